@@ -1,0 +1,115 @@
+// ov::Engine: the whole instrument behind the ov_ functions. It owns the
+// parameter registry (897 parameters declared by the constructor), the synth
+// section, the arpeggiators, the performance and tuning state and the output
+// stage. It is large, always heap-allocated through ov_create, never copied.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/shortcut_route.h"
+#include "params/param_indices.h"
+#include "params/params.h"
+#include "tuning/note_frequency_table.h"
+
+namespace ov {
+
+class Engine : private ParamIndices {
+public:
+    static constexpr int32_t kParamCount = 897;
+    // The intern pool holds the run-time formatted identifiers and names:
+    // two strings per parameter at the most.
+    static constexpr size_t kInternCapacity = static_cast<size_t>(kParamCount) * 2;
+    static constexpr size_t kInternEntryBytes = 40;
+
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    void prepare(double hostRate);
+
+    // Index of the first parameter whose identifier equals id; -1 when none.
+    int32_t findParam(const char* id) const;
+
+    Params& params() { return params_; }
+    const Params& params() const { return params_; }
+    const ParamIndices& indices() const { return *this; }
+
+    // Returns the pool entry equal to s, or interns a copy of it (39 bytes at
+    // most). The pool is process-wide, so a second engine adds nothing.
+    static const char* strdupStatic(const char* s);
+    static size_t internPoolUsed();
+
+    // ov_params_json: rebuilds the document and returns its characters, valid
+    // until the next call on this engine or its destruction.
+    const char* paramsJson();
+
+    // ov_set_tempo: clamps to 20..999 bpm and, while the tempo source is
+    // HOST, writes `tempo` and pulls it at once.
+    void setTempo(double bpm);
+
+    // Writes one parameter and makes it take effect before the next render.
+    void setParamAndPull(int32_t index, float value);
+
+    // Output stage switches and meters.
+    void setOutputClip(bool on) { outputClip_ = on; }
+    bool outputClip() const { return outputClip_; }
+    // Copies pre-clip L/R and post-clip L/R peaks into out[4] and clears them.
+    void takeOutputPeaks(float out[4]);
+
+    // The active tuning's name ("12-TET", a built-in's name, or "FILE") and
+    // the frequency of a note (clamped to 0..127) under the active table.
+    const char* tuningName() const;
+    double noteToHz(int32_t note) const;
+
+    double clockRate() const { return clockRate_; }
+    static constexpr int kShortcutRouteCount = 5;
+    const ShortcutRoute& shortcutRoute(int i) const { return shortcutRoutes_[i]; }
+    const std::vector<int32_t>& modJackParamIndices() const { return modJackParamIndices_; }
+    const std::vector<int32_t>& audioJackParamIndices() const { return audioJackParamIndices_; }
+    static constexpr int kBuiltinScaleCount = 11;
+    const NoteFrequencyTable& builtinTuningTable(int k) const { return builtinTuningTables_[k]; }
+    const NoteFrequencyTable* activeTuningTable() const { return activeTuningTable_; }
+    bool fileTuningLoaded() const { return fileTuningLoaded_; }
+    // Reads a parameter through a cached index; an absent index reads 0.
+    float param(int32_t index) const { return params_.get(index); }
+
+private:
+    void buildShortcutRoutes();
+    void buildJackParamIndices();
+    void resolveBuiltinScales();
+
+    ShortcutRoute shortcutRoutes_[kShortcutRouteCount];
+    // Pre-clip left, pre-clip right, post-clip left, post-clip right.
+    float outputPeaks_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Params params_;
+
+    // Tuning: the eleven built-in scales and the two installed file tables.
+    NoteFrequencyTable builtinTuningTables_[kBuiltinScaleCount];
+    NoteFrequencyTable fileTuningTables_[2];
+    int32_t fileTuningIndex_ = 0;
+    bool fileTuningLoaded_ = false;
+    const NoteFrequencyTable* activeTuningTable_ = nullptr;  // null = equal temperament
+
+    // Pull state: -1 (all bits) forces a full pull.
+    uint64_t lastPulledChange_ = ~uint64_t{0};
+    uint64_t legacyQualityStamps_[3] = {0, 0, 0};
+    uint64_t lastQualityStamp_ = ~uint64_t{0};
+    int32_t cabIrApplied_ = 0;
+
+    std::vector<int32_t> modJackParamIndices_;
+    std::vector<int32_t> audioJackParamIndices_;
+
+    bool outputClip_ = true;
+    uint64_t sampleClock_ = 0;
+    double seconds_ = 0.0;
+    double clockRate_ = 48000.0;
+    std::string paramsJson_;
+
+    friend struct EngineAccess;
+};
+
+}  // namespace ov

@@ -1,0 +1,123 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "params/param_choices.h"
+#include "tuning/builtin_scales.h"
+
+namespace ov {
+
+Engine::Engine() {
+    declareParams(params_);
+    resolveBuiltinScales();
+    buildShortcutRoutes();
+    buildJackParamIndices();
+}
+
+Engine::~Engine() = default;
+
+void Engine::resolveBuiltinScales() {
+    for (int k = 0; k < kBuiltinScaleCount; ++k) {
+        TuningResult result{};
+        if (!loadBuiltinScale(k, &builtinTuningTables_[k], &result)) builtinTuningTables_[k].clear();
+    }
+}
+
+void Engine::buildShortcutRoutes() {
+    const ParamIndices& ix = indices();
+    auto make = [](int32_t source, int32_t depth, uint16_t destination, uint8_t mapping) {
+        ShortcutRoute r;
+        r.sourceParam = source;
+        r.depthParam = depth;
+        r.destination = destination;
+        r.sourceMapping = mapping;
+        return r;
+    };
+    // Destinations: 46 cabinet size, 204/205 VCA 1/2 pan, 206/207 CV amp 1/2 CV.
+    shortcutRoutes_[0] = make(ix.pCabSizeModSrc_, ix.pCabSizeModDepth_, 46, 2);
+    shortcutRoutes_[1] = make(ix.pOutaPanSrc_, ix.pOutaPanDepth_, 204, 0);
+    shortcutRoutes_[2] = make(ix.pOutbPanSrc_, ix.pOutbPanDepth_, 205, 0);
+    shortcutRoutes_[3] = make(ix.pVcaCv_[0], -1, 206, 0);
+    shortcutRoutes_[4] = make(ix.pVcaCv_[1], -1, 207, 0);
+    std::stable_sort(std::begin(shortcutRoutes_), std::end(shortcutRoutes_),
+                     [](const ShortcutRoute& a, const ShortcutRoute& b) { return a.sourceParam < b.sourceParam; });
+}
+
+// The jack selectors are recognised by the identity of their label array: the
+// modulation jacks choose from kJack or kShClock, the audio jacks from
+// kAudioSource. Selectors with the same labels in another array are neither.
+void Engine::buildJackParamIndices() {
+    modJackParamIndices_.clear();
+    audioJackParamIndices_.clear();
+    for (int32_t i = 0; i < params_.count(); ++i) {
+        const char* const* labels = params_.spec(i).choices;
+        if (labels == param_choices::kJack || labels == param_choices::kShClock)
+            modJackParamIndices_.push_back(i);
+        else if (labels == param_choices::kAudioSource)
+            audioJackParamIndices_.push_back(i);
+    }
+}
+
+void Engine::prepare(double hostRate) {
+    sampleClock_ = 0;
+    seconds_ = 0.0;
+    clockRate_ = hostRate > 0.0 ? hostRate : 48000.0;
+    cabIrApplied_ = 0;
+    lastPulledChange_ = ~uint64_t{0};
+    for (ShortcutRoute& r : shortcutRoutes_) {
+        r.sourceStamp = 0;
+        r.depthStamp = 0;
+    }
+    lastQualityStamp_ = ~uint64_t{0};
+    std::fill(std::begin(legacyQualityStamps_), std::end(legacyQualityStamps_), 0);
+}
+
+int32_t Engine::findParam(const char* id) const {
+    if (id == nullptr) return -1;
+    for (int32_t i = 0; i < params_.count(); ++i)
+        if (std::strcmp(params_.spec(i).id, id) == 0) return i;
+    return -1;
+}
+
+const char* Engine::paramsJson() {
+    paramsJson_ = params_.toJson();
+    return paramsJson_.c_str();
+}
+
+void Engine::setParamAndPull(int32_t index, float value) {
+    params_.set(index, value);
+    // Forcing the pull marker makes the next block re-apply every parameter.
+    lastPulledChange_ = ~uint64_t{0};
+}
+
+void Engine::setTempo(double bpm) {
+    if (std::isnan(bpm)) return;
+    const double clamped = std::clamp(bpm, 20.0, 999.0);
+    if (param(pTempoSource_) >= 0.5f) return;  // MANUAL: the host tempo is ignored
+    const auto tempo = static_cast<float>(clamped);
+    if (tempo != param(pTempo_)) setParamAndPull(pTempo_, tempo);
+}
+
+void Engine::takeOutputPeaks(float out[4]) {
+    for (int k = 0; k < 4; ++k) {
+        out[k] = outputPeaks_[k];
+        outputPeaks_[k] = 0.0f;
+    }
+}
+
+const char* Engine::tuningName() const {
+    const auto selector = static_cast<int32_t>(param(pTuningScale_) + 0.5f);
+    if (selector >= 1 && selector <= kBuiltinScaleCount) return builtinScaleName(selector - 1);
+    if (selector == kBuiltinScaleCount + 1 && fileTuningLoaded_) return "FILE";
+    return "12-TET";
+}
+
+double Engine::noteToHz(int32_t note) const {
+    const int32_t key = std::clamp(note, 0, 127);
+    if (activeTuningTable_ != nullptr) return activeTuningTable_->hz[key];
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
+}  // namespace ov
