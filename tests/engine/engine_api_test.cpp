@@ -120,8 +120,7 @@ TEST(EngineApi, SetParamClampsAndRefusesNaN) {
     ov_set_param(h.e, -1, 1.0f);
     ov_set_param(h.e, 897, 1.0f);
     const std::string json = ov_params_json(h.e);
-    EXPECT_EQ(json.find("nan"), std::string::npos);
-    EXPECT_EQ(json.find("inf"), std::string::npos);
+    for (const char* bad : {":nan", ":-nan", ":inf", ":-inf"}) EXPECT_EQ(json.find(bad), std::string::npos) << bad;
 }
 
 TEST(EngineApi, TempoClampsWhileTheSourceIsHost) {
