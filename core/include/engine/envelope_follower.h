@@ -1,0 +1,50 @@
+// The input envelope follower behind the "Env Follower" modulation source.
+// Average-responding and calibrated to RMS: the rectifier is a softplus knee
+// 0.6 mV wide, scaled by pi / (2 sqrt 2) so a sine reads its RMS value. Two
+// stages follow it: a fast one with the player's attack and release, and a
+// slow 0.5 s / 2 s one; the optical amount blends toward max(fast, slow)^0.7
+// like a photocell's lag. Output clamped to 0..4. Per sample: one exp, one
+// log and (with optical > 0) one pow.
+#pragma once
+
+#include <cstdint>
+
+namespace ov {
+
+class EnvelopeFollower {
+public:
+    // Input choice: 0 AUTO (external input when in use, else the synth's own
+    // mix), 1 EXT, 2 SELF.
+    enum InputMode : int32_t { kAuto = 0, kExt = 1, kSelf = 2 };
+
+    // Coefficients from the follower rate (the host rate; 48000 when not a
+    // positive finite number) and the attack / release times in seconds.
+    void setTimes(double rate, float attackSeconds, float releaseSeconds);
+    void setOptical(float amount) { optical_ = amount; }
+
+    // One sample of the source (a non-finite source counts as 0).
+    float process(float source);
+
+    float output() const { return output_; }
+    void reset() { env1_ = env2_ = output_ = 0.0f; }
+
+    float env1() const { return env1_; }
+    float env2() const { return env2_; }
+
+private:
+    float attack1_ = 0.0f, release1_ = 0.0f;  // player's attack and release
+    float attack2_ = 0.0f, release2_ = 0.0f;  // fixed 0.5 s and 2 s
+    float optical_ = 1.0f;
+    float env1_ = 0.0f, env2_ = 0.0f, output_ = 0.0f;
+};
+
+// The body-contact hum: a 50 Hz sine at the voices' rate, as if a finger
+// touched the circuit.
+struct ContactHum {
+    double phase = 0.0;      // cycles, 0..1
+    double increment = 0.0;  // cycles per internal sample
+    void setRate(double internalRate) { increment = 50.0 / internalRate; phase = 0.0; }
+    float next();
+};
+
+}  // namespace ov

@@ -1,0 +1,49 @@
+#include "engine/envelope_follower.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/softplus_offset.h"
+
+namespace ov {
+namespace {
+
+float onePoleCoefficient(double seconds, double rate) {
+    const double samples = seconds * rate;
+    if (!(samples > 0.0)) return 1.0f;
+    return static_cast<float>(1.0 - std::exp(-1.0 / samples));
+}
+
+}  // namespace
+
+void EnvelopeFollower::setTimes(double rate, float attackSeconds, float releaseSeconds) {
+    const double r = rate > 0.0 && std::isfinite(rate) ? rate : 48000.0;
+    attack1_ = onePoleCoefficient(attackSeconds, r);
+    release1_ = onePoleCoefficient(releaseSeconds, r);
+    attack2_ = onePoleCoefficient(0.5, r);
+    release2_ = onePoleCoefficient(2.0, r);
+}
+
+float EnvelopeFollower::process(float source) {
+    const float s = std::isfinite(source) ? source : 0.0f;
+    const float a = std::min(std::fabs(s), 1.8f);
+    // Softplus rectifier with a 0.6 mV knee, shifted so that silence reads 0.
+    float y = a / 0.0006f - 1.0f;
+    if (y <= 30.0f) y = std::log(1.0f + std::exp(y));
+    const float r = (y - kSoftplusNeg1) * 0.0006f * 1.1107208f;
+    env1_ += (r - env1_) * (r > env1_ ? attack1_ : release1_);
+    env2_ += (env1_ - env2_) * (env1_ > env2_ ? attack2_ : release2_);
+    float out = env1_;
+    if (optical_ != 0.0f) out = env1_ + (std::pow(std::max(env1_, env2_), 0.7f) - env1_) * optical_;
+    output_ = std::clamp(out, 0.0f, 4.0f);
+    if (!std::isfinite(output_)) output_ = 0.0f;
+    return output_;
+}
+
+float ContactHum::next() {
+    phase += increment;
+    if (phase >= 1.0) phase -= 1.0;
+    return static_cast<float>(std::sin(2.0 * M_PI * phase));
+}
+
+}  // namespace ov
