@@ -1,0 +1,67 @@
+#pragma once
+// sinh x, cosh x and cosh x - 1 on a grid of 1024 points per unit over [0, 20], for the
+// diode-pair and transistor solvers of the effects (currents like Is sinh(v / Vt) and their
+// antiderivatives).
+//
+// Entry i holds (sinh x, cosh x, 2 sinh^2(x/2)) at x = i / 1024, i = 0..20480, computed in
+// double; the third column is cosh x - 1 without the cancellation near 0. Readers interpolate
+// linearly (relative error at most h^2/8 = 1.2e-7 for sinh and cosh); below 0.0625 a Taylor
+// series is used. Arguments are magnitudes: the solvers clamp to 20 themselves and continue
+// linearly beyond; a larger argument extrapolates the last interval.
+//
+// Built once when the library loads, read-only afterwards from any thread. Size 480 KiB.
+// Cost per lookup: one multiply, one floor, two 24-byte loads, three lerps.
+#include <cmath>
+
+namespace ov {
+
+struct SinhCosh {
+    double sinh;
+    double cosh;
+    double coshMinus1;
+};
+
+class SinhCoshTable {
+public:
+    static constexpr int kPointsPerUnit = 1024;
+    static constexpr int kSize = 20 * kPointsPerUnit + 1;
+    static constexpr double kSeriesLimit = 0.0625;
+
+    static const SinhCoshTable& get() {
+        static const SinhCoshTable table;
+        return table;
+    }
+
+    // x >= 0 by contract. A negative argument is taken by magnitude (sinh gets the sign back),
+    // so a caller's slip cannot index outside the table; NaN gives NaN.
+    SinhCosh lookup(double x) const {
+        const double ax = std::fabs(x);
+        if (ax < kSeriesLimit) {
+            const double u = x * x;
+            const double s = x * (1.0 + u * (1.0 / 6.0 + u * (1.0 / 120.0 + u * (1.0 / 5040.0 + u * (1.0 / 362880.0)))));
+            const double cm1 =
+                u * (0.5 + u * (1.0 / 24.0 + u * (1.0 / 720.0 + u * (1.0 / 40320.0 + u * (1.0 / 3628800.0)))));
+            return {s, 1.0 + cm1, cm1};
+        }
+        // The last interval (20479, 20480) also serves x = 20 and beyond; the compare keeps a
+        // NaN on a valid index (the fraction then carries it into the result).
+        const double p = ax * kPointsPerUnit;
+        const int i = p < kLastInterval ? static_cast<int>(p) : kLastInterval;  // floor: p >= 0
+        const double t = p - i;
+        const SinhCosh* e = entries_ + i;
+        const double s = e[0].sinh + t * (e[1].sinh - e[0].sinh);
+        return {std::copysign(s, x), e[0].cosh + t * (e[1].cosh - e[0].cosh),
+                e[0].coshMinus1 + t * (e[1].coshMinus1 - e[0].coshMinus1)};
+    }
+
+    const SinhCosh& entry(int i) const { return entries_[i]; }
+
+private:
+    static constexpr int kLastInterval = kSize - 2;
+
+    SinhCoshTable();
+
+    SinhCosh entries_[kSize];
+};
+
+}  // namespace ov

@@ -1,0 +1,30 @@
+#pragma once
+// Per-step jitter of the virtual-analogue oscillator: every band-limited step the oscillator
+// inserts gets its height nudged by a tiny reproducible pseudo-random amount, so repeated cycles
+// are not bit-identical (as no two cycles of a hardware oscillator are).
+//
+// StepJitter is the state record the oscillator owns: the jitter amount, the oscillator's random
+// seed and its draw counter. The counter is shared with the oscillator's other small random
+// perturbations, so the sequence depends on the order of draws within a sample.
+// Each draw hashes key = seed * 2^32 + counter with the splitmix64 finaliser and advances the
+// counter (wrapping). Cost: a few integer multiplies per draw; no allocation.
+#include <cstdint>
+
+namespace ov {
+
+struct StepJitter {
+    float amount = 0.0f;        // 0 (off) .. 1; the largest nudge is 0.02 * amount
+    std::uint32_t seed = 0;     // the oscillator's random seed
+    std::uint32_t counter = 0;  // advanced by every draw, wrapping
+};
+
+// Uniform value in [-1, 1] from the oscillator's hash (key seed * 2^32 + counter), advancing the
+// counter. The top 32 bits of the hash, read as a signed integer, scaled by 2^-31 in single
+// precision (the rounding can reach exactly 1 for the very largest integers).
+float drawJitter(StepJitter& j);
+
+// The step height to insert: height + r * amount * 0.02, r from drawJitter. With an amount not
+// above 0 the height is returned unchanged and the counter does not move.
+double jitterStep(StepJitter& j, double height);
+
+}  // namespace ov

@@ -1,0 +1,18 @@
+#include "dsp/sinh_cosh_table.h"
+
+namespace ov {
+
+SinhCoshTable::SinhCoshTable() {
+    for (int i = 0; i < kSize; ++i) {
+        const double x = static_cast<double>(i) / kPointsPerUnit;
+        const double sh = std::sinh(0.5 * x);
+        entries_[i] = {std::sinh(x), std::cosh(x), 2.0 * sh * sh};
+    }
+}
+
+namespace {
+// Builds the table while the library loads, before any engine exists.
+[[maybe_unused]] const SinhCoshTable& gBuiltAtLoad = SinhCoshTable::get();
+}  // namespace
+
+}  // namespace ov

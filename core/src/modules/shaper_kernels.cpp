@@ -1,0 +1,303 @@
+#include "modules/shaper_kernels.h"
+
+#include <bit>
+#include <cmath>
+
+#include "dsp/clean_state.h"
+#include "dsp/clip_curves.h"
+#include "dsp/fir_design.h"
+#include "dsp/shaper_curve_tables.h"
+#include "dsp/tanh_log_cosh_table.h"
+
+namespace ov {
+
+namespace {
+
+constexpr double kStageCutoff = 0.19;
+constexpr double kStageBeta = 9.0;
+
+// Second-order compensation: a symmetric 3-tap FIR (taps sum to 1, delay one oversampled
+// sample) that lifts the top octave the second-order ADAA's triangular averaging takes away.
+constexpr double kCompCentre = 1.18;
+constexpr double kCompSide = 0.09;
+
+double foldGainOf(float drive) { return 3.0 * std::atan(static_cast<double>(drive) / 42.0); }
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+double tanhCurve(double x) { return std::tanh(x); }
+
+// Up through n cascaded 2x stages: one sample becomes 2^n, in time order, in buf.
+template <int N>
+void upsample(Upsampler2x* up, double x, float* buf) {
+    float tmp[1 << N];
+    buf[0] = static_cast<float>(x);
+    int n = 1;
+    for (int s = 0; s < N; ++s) {
+        for (int j = 0; j < n; ++j) {
+            const UpsampledPair p = up[s].process(buf[j]);
+            tmp[2 * j] = p.even;
+            tmp[2 * j + 1] = p.odd;
+        }
+        n *= 2;
+        for (int j = 0; j < n; ++j) buf[j] = tmp[j];
+    }
+}
+
+// Down through the same cascade in reverse: the highest-rate stage first, each consuming the
+// pairs of the level above.
+template <int N>
+float downsample(Downsampler2x* down, float* buf) {
+    int n = 1 << N;
+    for (int s = N - 1; s >= 0; --s) {
+        n /= 2;
+        for (int j = 0; j < n; ++j) buf[j] = down[s].process(buf[2 * j], buf[2 * j + 1]);
+    }
+    return buf[0];
+}
+
+}  // namespace
+
+ShaperKernels::ShaperKernels() : foldGain_(foldGainOf(1.0f)), stages_(std::make_unique<ShaperStages>()) {}
+
+void ShaperKernels::prepare() {
+    const auto design = designKaiserSinc31(kStageCutoff, kStageBeta);
+    ShaperStages& st = *stages_;
+    for (auto* up : {st.up8, st.up8 + 1, st.up8 + 2, st.up4, st.up4 + 1, st.up4b, st.up4b + 1}) up->setTaps(design);
+    for (auto* down : {st.down8, st.down8 + 1, st.down8 + 2, st.down4, st.down4 + 1, st.down4b, st.down4b + 1}) {
+        down->setTaps(design);
+    }
+    shaperCurveTables();
+    foldGain_ = foldGainOf(drive_);
+    reset();
+}
+
+void ShaperKernels::reset() {
+    base_ = {};
+    mid_ = {};
+    for (double& d : delay4_) d = 0.0;
+    delay4Pos_ = 0;
+    x1b_ = x2b_ = ad2x1_ = ad2x2_ = 0.0;
+    ad2Primed_ = false;
+    comp1_ = comp2_ = 0.0;
+    for (double& d : delay3_) d = 0.0;
+    delay3Pos_ = 0;
+    apIn1_ = apOut1_ = 0.0;
+    ShaperStages& st = *stages_;
+    for (auto& s : st.up8) s.reset();
+    for (auto& s : st.down8) s.reset();
+    for (auto& s : st.up4) s.reset();
+    for (auto& s : st.down4) s.reset();
+    for (auto& s : st.up4b) s.reset();
+    for (auto& s : st.down4b) s.reset();
+}
+
+void ShaperKernels::setDrive(float x) {
+    drive_ = x >= 1.0f ? (x <= 100.0f ? x : 100.0f) : 1.0f;
+    foldGain_ = foldGainOf(drive_);
+}
+
+void ShaperKernels::setCurve(std::int32_t curve) {
+    if (curve == curve_) return;
+    curve_ = curve;
+    // The first-order caches hold the old curve's antiderivative; without this the next
+    // divided difference would mix two functions and spike by (F_new - F_old) / step.
+    base_.valid = false;
+    mid_.valid = false;
+    refreshSecondOrderCache();
+}
+
+void ShaperKernels::refreshSecondOrderCache() {
+    if (!ad2Primed_) return;
+    if (curve_ == kTube) {
+        ad2x1_ = asymRationalClipAd2(x1b_);
+        ad2x2_ = asymRationalClipAd2(x2b_);
+    } else if (curve_ == kDiode) {
+        ad2x1_ = asymAlgebraicClipAd2(x1b_);
+        ad2x2_ = asymAlgebraicClipAd2(x2b_);
+    }
+}
+
+void ShaperKernels::enterFamily(int quality, double lastOut) {
+    ShaperStages& st = *stages_;
+    if (quality >= 3) {
+        base_ = {};
+        x1b_ = x2b_ = ad2x1_ = ad2x2_ = 0.0;
+        ad2Primed_ = false;
+        comp1_ = comp2_ = 0.0;
+        // The all-pass starts at rest on lastOut (its DC gain is 1), so the three delayed
+        // samples come out as lastOut exactly instead of ringing from a cleared state.
+        apIn1_ = apOut1_ = lastOut;
+        for (auto& s : st.up8) s.reset();
+        for (auto& s : st.down8) s.reset();
+        for (auto& s : st.up4b) s.reset();
+        for (auto& s : st.down4b) s.reset();
+        for (double& d : delay3_) d = lastOut;
+        delay3Pos_ = 0;
+    } else {
+        mid_ = {};
+        for (auto& s : st.up4) s.reset();
+        for (auto& s : st.down4) s.reset();
+        for (double& d : delay4_) d = lastOut;
+        delay4Pos_ = 0;
+    }
+}
+
+double ShaperKernels::processMode(int quality, double x) {
+    const bool high = quality >= 3;
+    switch (curve_) {
+        case kTube: return high ? tube4xAdaa2(x) : tube4x(x);
+        case kTape: return high ? tape8xTable(x) : tape4x(x);
+        case kDiode: return high ? diode4xAdaa2(x) : diode4x(x);
+        case kFold: return high ? fold1x(x) : fold4x(x);
+        default: return x;
+    }
+}
+
+template <class Ad1, class Curve>
+double ShaperKernels::adaa1Step(Adaa1State& s, double v, Ad1 ad1, Curve curve) {
+    const double dx = v - s.x;
+    if (std::fabs(dx) > kTolerance) {
+        if (!s.valid) {
+            s.ad = ad1(s.x);
+            s.valid = true;
+        }
+        const double fv = ad1(v);
+        const double y = (fv - s.ad) / dx;
+        s.x = cleanState(v);
+        // Keep F cached only when the stored input is v itself (not flushed to 0).
+        if (sameBits(s.x, v)) {
+            s.ad = fv;
+        } else {
+            s.valid = false;
+        }
+        return y;
+    }
+    const double y = curve(0.5 * (s.x + v));
+    s.x = cleanState(v);
+    s.valid = false;
+    return y;
+}
+
+template <class Ad2, class Ad1, class Curve>
+double ShaperKernels::adaa2Step(double v, Ad2 ad2, Ad1 ad1, Curve curve) {
+    const double a = ad2(v);
+    if (!ad2Primed_) {
+        x1b_ = x2b_ = cleanState(v);
+        ad2x1_ = ad2x2_ = sameBits(x1b_, v) ? a : 0.0;
+        ad2Primed_ = true;
+        return curve(v);
+    }
+    double y;
+    const double span = v - x2b_;
+    if (std::fabs(span) > kTolerance) {
+        const double d01 = v - x1b_;
+        const double d12 = x1b_ - x2b_;
+        const double d1 = std::fabs(d01) > kTolerance ? (a - ad2x1_) / d01 : ad1(0.5 * (x1b_ + v));
+        const double d2 = std::fabs(d12) > kTolerance ? (ad2x1_ - ad2x2_) / d12 : ad1(0.5 * (x2b_ + x1b_));
+        y = 2.0 * (d1 - d2) / span;
+    } else {
+        const double m = 0.5 * (v + x2b_);
+        const double dm = m - x1b_;
+        if (std::fabs(dm) > kTolerance) {
+            y = (2.0 / dm) * (ad1(m) + (ad2x1_ - ad2(m)) / dm);
+        } else {
+            y = curve(0.5 * (x1b_ + m));
+        }
+    }
+    x2b_ = x1b_;
+    ad2x2_ = ad2x1_;
+    x1b_ = cleanState(v);
+    // F2(0) = 0: a flushed input takes its antiderivative along, so a NaN cannot linger.
+    ad2x1_ = sameBits(x1b_, v) ? a : 0.0;
+    return y;
+}
+
+double ShaperKernels::adaa2AsymAlgebraic(double v) {
+    return adaa2Step(v, asymAlgebraicClipAd2, asymAlgebraicClipAd1, asymAlgebraicClip);
+}
+
+double ShaperKernels::adaa2AsymRational(double v) {
+    return adaa2Step(v, asymRationalClipAd2, asymRationalClipAd1, asymRationalClip);
+}
+
+template <class Step>
+double ShaperKernels::firstOrder4x(double x, double gain, Step step) {
+    ShaperStages& st = *stages_;
+    float buf[4];
+    upsample<2>(st.up4, x, buf);
+    for (float& s : buf) s = static_cast<float>(step(gain * static_cast<double>(s)));
+    const double z = downsample<2>(st.down4, buf);
+    const double out = delay4_[delay4Pos_];
+    delay4_[delay4Pos_] = z;
+    delay4Pos_ = (delay4Pos_ + 1) & 3;
+    return out;
+}
+
+template <class Ad2, class Ad1, class Curve>
+double ShaperKernels::secondOrder4x(double x, Ad2 ad2, Ad1 ad1, Curve curve) {
+    ShaperStages& st = *stages_;
+    const double gain = drive_;
+    float buf[4];
+    upsample<2>(st.up4b, x, buf);
+    for (float& s : buf) {
+        const double y = adaa2Step(gain * static_cast<double>(s), ad2, ad1, curve);
+        const double compensated = kCompCentre * comp1_ - kCompSide * y - kCompSide * comp2_;
+        comp2_ = comp1_;
+        comp1_ = y;
+        s = static_cast<float>(compensated);
+    }
+    const double z = downsample<2>(st.down4b, buf);
+    const double delayed = delay3_[delay3Pos_];
+    delay3_[delay3Pos_] = z;
+    delay3Pos_ = delay3Pos_ == 2 ? 0 : delay3Pos_ + 1;
+    // First-order all-pass (1/3 + z^-1) / (1 + z^-1 / 3): half a sample of delay at low
+    // frequencies, completing the match with the first-order paths.
+    const double y = delayed / 3.0 + apIn1_ - apOut1_ / 3.0;
+    apIn1_ = delayed;
+    apOut1_ = cleanState(y);
+    return y;
+}
+
+double ShaperKernels::tube4x(double x) {
+    return firstOrder4x(x, drive_, [this](double v) {
+        return adaa1Step(mid_, v, asymRationalClipAd1, asymRationalClip);
+    });
+}
+
+double ShaperKernels::tape4x(double x) {
+    return firstOrder4x(x, drive_, [this](double v) { return adaa1Step(mid_, v, logCosh, tanhCurve); });
+}
+
+double ShaperKernels::diode4x(double x) {
+    return firstOrder4x(x, drive_, [this](double v) {
+        return adaa1Step(mid_, v, asymAlgebraicClipAd1, asymAlgebraicClip);
+    });
+}
+
+double ShaperKernels::fold4x(double x) {
+    return firstOrder4x(x, foldGain_, [this](double v) { return adaa1Step(mid_, v, sineFoldAd1, sineFold); });
+}
+
+double ShaperKernels::tape8xTable(double x) {
+    ShaperStages& st = *stages_;
+    const double gain = drive_;
+    float buf[8];
+    upsample<3>(st.up8, x, buf);
+    for (float& s : buf) {
+        s = static_cast<float>(adaa1Step(base_, gain * static_cast<double>(s), logCoshTable, tanhCurve));
+    }
+    return downsample<3>(st.down8, buf);
+}
+
+double ShaperKernels::fold1x(double x) { return adaa1Step(base_, foldGain_ * x, sineFoldAd1, sineFold); }
+
+double ShaperKernels::tube4xAdaa2(double x) {
+    return secondOrder4x(x, asymRationalClipAd2, asymRationalClipAd1, asymRationalClip);
+}
+
+double ShaperKernels::diode4xAdaa2(double x) {
+    return secondOrder4x(x, asymAlgebraicClipAd2, asymAlgebraicClipAd1, asymAlgebraicClip);
+}
+
+}  // namespace ov
