@@ -1,0 +1,55 @@
+#pragma once
+// ov::Cab -- LEAST FORM (the effects chain's frame only). The cabinet simulation as the chain
+// calls it: prepare (and the right cabinet's room-receiver set-up), the whole-cabinet process,
+// the split into the dry leg and the air room that the chain pairs into stereo, the direct level,
+// the output meter feed, the tail queries of idle detection and the room drift tick of the idle
+// path. Two instances per chain: the left/mono one is room receiver 0, the right one receiver 1.
+//
+// NOT BUILT YET: the convolution kernels, the size stage, the enclosure reflections, the
+// microphone chain and the air room. process() and processDry() are bypasses returning their
+// input; the room never runs here (roomRuns() is false, processRoom() returns 0), the cabinet is
+// never busy and has no tail. The cabinet work replaces this file.
+#include <cstdint>
+
+#include "fx/fx_rate.h"
+
+namespace ov {
+
+class Cab {
+public:
+    void prepare(double sampleRate) { sampleRate_ = effectRate(sampleRate); }
+    // Makes this cabinet the given room receiver (1 for the right cabinet of the pair).
+    void setAirChannel(int32_t receiver) { airChannel_ = receiver; }
+    void reset() {}
+
+    // Bypass: the cabinet model is not built yet.
+    float process(float x) { return x; }
+    // The cabinet without its air room (bypass for now).
+    float processDry(float x) { return x; }
+    // The air room fed with the dry leg; no room exists yet.
+    float processRoom(float) { return 0.0f; }
+    // Gain of the dry leg while the room runs.
+    float directLevel() const { return 1.0f; }
+    // The chain reports the cabinet's paired output for its meter.
+    void meterOutput(float y) { lastOutput_ = y; }
+    // Room drift of the idle path.
+    void advanceDrift() {}
+
+    bool isOff() const { return off_; }
+    void setOff(bool off) { off_ = off; }
+    bool roomRuns() const { return false; }
+    // True while a kernel switch, crossfade or room transition is in progress.
+    bool isBusy() const { return false; }
+    // Samples of tail the idle detector must wait at least.
+    int32_t tailLength() const { return 0; }
+    int32_t airChannel() const { return airChannel_; }
+    double sampleRate() const { return sampleRate_; }
+
+private:
+    double sampleRate_ = kFxDefaultRate;
+    int32_t airChannel_ = 0;
+    float lastOutput_ = 0.0f;
+    bool off_ = true;
+};
+
+}  // namespace ov

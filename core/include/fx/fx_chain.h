@@ -1,0 +1,198 @@
+#pragma once
+// ov::FxChain: the engine's effect rack between the summed voices and the output stage. It owns
+// one instance of every effect (two of the per-channel ones), the running order of the eleven
+// slot positions, the bus (A or B) of each slot type, the always-present character stage of each
+// bus, the 10 ms master crossfade of `fx_on`, the output gain `fx_out`, the idle (sleep)
+// bookkeeping and the effect meters.
+//
+// Per output sample the render loop calls exactly one of five entries:
+//   processMono (x)                          bus A, mono out
+//   processMonoDualBus (a, b)                buses A and B, mono out (sum of the buses)
+//   processMonoToStereo (x, outL, outR)      bus A, stereo out (turns stereo at the first stereo
+//                                            slot, or at the Cab when its air room runs)
+//   processStereo (l, r, outL, outR)         bus A stereo in, stereo out
+//   processStereoDualBus (aL, aR, aStereo, bL, bR, bStereo, outL, outR)
+//                                            both buses, each stereo or mono, stereo out (sum)
+// Each call: clock, fade step, bypass path at fade position 0, idle test, character stage (the
+// crossfade's dry signal), the slots in order with a meter tap before each and after the last,
+// the crossfade, the width stage (stereo outputs), idle detection, output gain, meter tick.
+// Nothing non-finite leaves an entry: a non-finite output sample is written as 0 (the idle
+// detector still sees it and stays awake).
+//
+// Idle: after max(2 s, both cabinets' tails) of exactly silent input with silent output, no
+// voice sounding and quiet tails (modulation drained or off or in ENSEMBLE mode, ensemble, tape
+// delay and reverb off, cabinets not busy), the chain sleeps: each sample then only ticks the
+// smoothers of the Comp, Wah, Fat, Stomp and Modulation and the cabinets' room drift, and returns
+// input x output gain. The first sample that breaks the silence is processed normally, no fade.
+//
+// Parameters arrive from the engine's pull on the audio thread through the setters; the chain is
+// built once with the engine, prepared per rate, never copied. Nothing allocates after
+// construction (the character stages' shapers and saturators allocate in their constructors).
+#include <cstdint>
+
+#include "fx/amp.h"
+#include "fx/cab.h"
+#include "fx/character_stage.h"
+#include "fx/comp.h"
+#include "fx/ensemble.h"
+#include "fx/eq.h"
+#include "fx/fat.h"
+#include "fx/fx_meters.h"
+#include "fx/fx_slot_order.h"
+#include "fx/master_fade.h"
+#include "fx/modulation.h"
+#include "fx/plate.h"
+#include "fx/room_width_rotation.h"
+#include "fx/stomp.h"
+#include "fx/tape_delay.h"
+#include "fx/wah.h"
+
+namespace ov {
+
+class FxChain {
+public:
+    static constexpr float kRootHalf = 0.70710677f;
+    // Output levels at or below this count as silent for idle detection.
+    static constexpr float kSilentLevel = 1e-12f;
+    static constexpr float kMaxOutputGain = 4.0f;
+
+    FxChain() = default;
+    FxChain(const FxChain&) = delete;
+    FxChain& operator=(const FxChain&) = delete;
+
+    // Prepares every member for the rate (48000 when not above 0 or not finite) in the rack's
+    // fixed order, publishes an empty telemetry snapshot, sets the fade and rotation ramp to
+    // lround(0.01 x rate) samples and the idle hold to lround(2 x rate), and starts idle.
+    void prepare(double sampleRate);
+
+    // --- Parameter pull --------------------------------------------------------------------
+    // Slot order from the eleven position values (indexed by slot type); adopted only when the
+    // stable sort yields a permutation. Returns whether it was adopted.
+    bool setSlotPositions(const float positions[kFxSlotCount]);
+    static void sortSlots(int32_t* begin, int32_t* end, const float* keys) { ov::sortSlots(begin, end, keys); }
+    void splitOrder() { order_.split(); }
+    // Bus flag of a slot type: false = bus A, true = bus B. Type 7 has no bus and stays A.
+    void setBusB(int32_t type, bool onBusB);
+    void setMasterOn(bool on) { fade_.setOn(on); }
+    // `fx_out`, linear, clamped to 0..4 (NaN is ignored).
+    void setOutputGain(float gain);
+    // `cab_room_width`, clamped to 0..1; a change glides over the rotation ramp.
+    void setRoomWidth(float width) { rotation_.setWidth(width); }
+    // The three character settings, written into both buses' stages (A first).
+    void setCharacterAir(float air);
+    void setCharacterWarmth(float warmth);
+    void setCharacterWidth(float width);
+
+    // --- Render loop -----------------------------------------------------------------------
+    // Once per block: true when no voice sounds and no external input feeds the effects. Also
+    // the amplifiers' nothing-is-playing hint; false clears the idle state at once.
+    void setSilentInput(bool silent);
+
+    float processMono(float x);
+    float processMonoDualBus(float a, float b);
+    void processMonoToStereo(float x, float* outL, float* outR);
+    void processStereo(float l, float r, float* outL, float* outR);
+    void processStereoDualBus(float aL, float aR, bool aStereo, float bL, float bR, bool bStereo, float* outL,
+                              float* outR);
+
+    // --- State -----------------------------------------------------------------------------
+    const FxSlotOrder& slotOrder() const { return order_; }
+    bool busB(int32_t type) const { return type >= 0 && type < kFxSlotCount && busB_[type]; }
+    bool anyBusB() const;
+    bool masterOn() const { return fade_.on(); }
+    // Master off with its fade finished: every sample takes the bypass path.
+    bool fullyOff() const { return fade_.fullyOff(); }
+    float outputGain() const { return outGain_; }
+    const MasterFade& fade() const { return fade_; }
+    bool idle() const { return idle_; }
+    bool silentInput() const { return noVoices_; }
+    int32_t idleHold() const { return idleHold_; }
+    int32_t silentRun() const { return silentRun_; }
+    uint64_t idleSamples() const { return idleSamples_; }
+    uint64_t processedSamples() const { return processedSamples_; }
+    bool meteringEnabled() const { return meters_.enabled; }
+    // The tail test of idle detection (stereo also asks the right cabinet).
+    bool tailsQuiet(bool stereo) const;
+
+    // --- Members ---------------------------------------------------------------------------
+    Stomp& stomp(int32_t ch) { return ch == 0 ? stompL_ : stompR_; }
+    Amp& amp(int32_t ch) { return ch == 0 ? ampL_ : ampR_; }
+    Cab& cab(int32_t ch) { return ch == 0 ? cabL_ : cabR_; }
+    Eq& eq(int32_t ch) { return ch == 0 ? eqL_ : eqR_; }
+    Comp& comp() { return comp_; }
+    Wah& wah() { return wah_; }
+    Fat& fat() { return fat_; }
+    Ensemble& ensemble() { return ensemble_; }
+    TapeDelay& tape() { return tape_; }
+    Plate& plate() { return plate_; }
+    Modulation& modulation() { return modulation_; }
+    CharacterStage& characterStage(int32_t bus) { return bus == 0 ? characterA_ : characterB_; }
+    const CharacterStage& characterStage(int32_t bus) const { return bus == 0 ? characterA_ : characterB_; }
+    RoomWidthRotation& roomWidth() { return rotation_; }
+    FxMeters& meters() { return meters_; }
+    const FxMeters& meters() const { return meters_; }
+
+private:
+    // One bus's signal while it walks the order: mono in l until it turns stereo.
+    struct BusSignal {
+        float l;
+        float r;
+        bool stereo;
+    };
+
+    float dispatchMono(int32_t type, float x);
+    void dispatchStereoMono(int32_t type, float& l, float& r);
+    float dispatchLateMono(int32_t k, float x);
+    void dispatchLateStereo(int32_t k, float& l, float& r);
+    void cabPairToStereo(float x, float& outL, float& outR);
+    float plateWet(float inL, float inR, float& wetL, float& wetR);
+    // One position on a bus that may still be mono (the mono-to-stereo and dual-bus walks).
+    void runPosition(int32_t position, BusSignal& s);
+
+    bool stayIdleMono(float x, bool stereo);
+    bool stayIdleStereo(float l, float r);
+    void idleTicks(bool stereoComp, bool rightStomp);
+    void updateIdle(float inLevel, float outLevel, bool stereo);
+
+    void tapMono(int32_t boundary, float x) {
+        if (meters_.enabled) meters_.tapMono(boundary, x);
+    }
+    void tapStereo(int32_t boundary, float l, float r) {
+        if (meters_.enabled) meters_.tapStereo(boundary, l, r);
+    }
+    void meterTick(bool active);
+    void stageSlotTelemetry();
+    uint32_t bypassMask() const;
+
+    Stomp stompL_;
+    RoomWidthRotation rotation_;
+    FxSlotOrder order_;
+    bool busB_[kFxSlotCount] = {};
+    Comp comp_;
+    Eq eqL_;
+    Amp ampL_;
+    Cab cabL_;
+    Ensemble ensemble_;
+    TapeDelay tape_;
+    Plate plate_;
+    Stomp stompR_;
+    Amp ampR_;
+    Cab cabR_;
+    Eq eqR_;
+    CharacterStage characterA_;
+    CharacterStage characterB_;
+    Modulation modulation_;
+    Wah wah_;
+    Fat fat_;
+    FxMeters meters_;
+    float outGain_ = 1.0f;
+    MasterFade fade_;
+    uint64_t processedSamples_ = 0;
+    int32_t idleHold_ = 96000;
+    int32_t silentRun_ = 0;
+    bool idle_ = true;
+    bool noVoices_ = false;
+    uint64_t idleSamples_ = 0;
+};
+
+}  // namespace ov

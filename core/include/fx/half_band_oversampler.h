@@ -1,0 +1,130 @@
+#pragma once
+// The 2x resampling stages of the effects that run nonlinear models above the base rate (the
+// pedal circuits, the amplifier's stages, the fat stage): an N-tap Kaiser-windowed sinc low-pass
+// (N odd, unit gain at DC) split into its two polyphase halves for interpolation, and the same
+// low-pass used unscaled for decimation. Effects cascade k stages each way for 2^k oversampling.
+//
+// Interpolator (P = (N + 1) / 2 taps per phase): phase A = 2 h[0], 2 h[2], ..., 2 h[N-1];
+// phase B = 0, 2 h[1], 2 h[3], ..., 2 h[N-2]. Each phase's first coefficient meets the oldest
+// sample of the window; since h is symmetric this equals zero-stuffing by 2 and filtering with
+// 2h, so the band below the cutoff passes at unity gain. Delay: (N - 1) / 2 high-rate samples.
+// Decimator: the N taps against the N newest high-rate samples, one output per pair (the pair's
+// later sample is the newest), i.e. filtering with h and keeping every second sample.
+//
+// Both stages keep doubled ring histories (each sample written twice, one window apart) so every
+// dot product reads a contiguous window. Cost: two P-tap dot products per input (interpolator),
+// one N-tap dot product per output (decimator). Designs run in the owner's prepare; process()
+// never allocates.
+//
+// Design instances: design (63 taps, P 32), design65 (65, P 33), design95 (95, P 48). Callers pass
+// the cutoff as a fraction of the oversampled rate (0.22 for the pedals and the fat stage, 0.2375
+// for the amplifier) and Kaiser beta 9.
+#include <array>
+#include <cstdint>
+
+#include "dsp/fir_design.h"
+#include "dsp/fir_dot.h"
+
+namespace ov {
+
+namespace halfband_detail {
+template <int L>
+inline float dot(const float* taps, const float* window) {
+    if constexpr (L == 95) {
+        return firDot95(taps, window);
+    } else {
+        return firDot<static_cast<std::size_t>(L)>(taps, window);
+    }
+}
+}  // namespace halfband_detail
+
+// The two high-rate samples made from one input, in time order.
+struct HalfbandPair {
+    float even;
+    float odd;
+};
+
+template <int N>
+struct HalfbandInterpolator {
+    static_assert(N % 2 == 1, "half-band designs have an odd length");
+    static constexpr int kTaps = N;
+    static constexpr int kPhaseTaps = (N + 1) / 2;
+
+    float ring[2 * kPhaseTaps] = {};
+    int32_t writeIndex = 0;
+    float phaseA[kPhaseTaps] = {};
+    float phaseB[kPhaseTaps] = {};
+
+    // Clears the history; the phases stay.
+    void reset() {
+        for (float& v : ring) v = 0.0f;
+        writeIndex = 0;
+    }
+
+    HalfbandPair process(float x) {
+        ring[writeIndex] = x;
+        ring[writeIndex + kPhaseTaps] = x;
+        writeIndex = writeIndex + 1 == kPhaseTaps ? 0 : writeIndex + 1;
+        const float* window = ring + writeIndex;  // oldest first
+        return {halfband_detail::dot<kPhaseTaps>(phaseA, window), halfband_detail::dot<kPhaseTaps>(phaseB, window)};
+    }
+};
+
+template <int N>
+struct HalfbandDecimator {
+    static_assert(N % 2 == 1, "half-band designs have an odd length");
+    static constexpr int kTaps = N;
+
+    float ring[2 * N] = {};
+    int32_t writeIndex = 0;
+    float taps[N] = {};
+
+    void setTaps(const std::array<float, N>& design) {
+        for (int i = 0; i < N; ++i) taps[i] = design[i];
+    }
+
+    // Clears the history; the taps stay.
+    void reset() {
+        for (float& v : ring) v = 0.0f;
+        writeIndex = 0;
+    }
+
+    // first and second are consecutive high-rate samples, first the earlier one.
+    float process(float first, float second) {
+        write(first);
+        write(second);
+        return halfband_detail::dot<N>(taps, ring + writeIndex);
+    }
+
+private:
+    void write(float x) {
+        ring[writeIndex] = x;
+        ring[writeIndex + N] = x;
+        writeIndex = writeIndex + 1 == N ? 0 : writeIndex + 1;
+    }
+};
+
+struct HalfbandOversampler {
+    // Fill the phases of one interpolator stage from the Kaiser design of its length; the ring
+    // and write index are not touched.
+    static void design(HalfbandInterpolator<63>& stage, double cutoff, double beta);
+    static void design65(HalfbandInterpolator<65>& stage, double cutoff, double beta);
+    static void design95(HalfbandInterpolator<95>& stage, double cutoff, double beta);
+
+    // The matching decimator taps: the same low-pass, unscaled.
+    template <int N>
+    static void designDecimator(HalfbandDecimator<N>& stage, double cutoff, double beta) {
+        stage.setTaps(designKaiserSinc<static_cast<std::size_t>(N)>(cutoff, beta));
+    }
+
+    // Splits any N-tap design into the two phases (the common step of the three instances).
+    template <int N>
+    static void splitPhases(HalfbandInterpolator<N>& stage, const std::array<float, static_cast<std::size_t>(N)>& h) {
+        constexpr int kP = HalfbandInterpolator<N>::kPhaseTaps;
+        for (int j = 0; j < kP; ++j) stage.phaseA[j] = 2.0f * h[2 * j];
+        stage.phaseB[0] = 0.0f;
+        for (int j = 1; j < kP; ++j) stage.phaseB[j] = 2.0f * h[2 * j - 1];
+    }
+};
+
+}  // namespace ov

@@ -1,0 +1,588 @@
+#include "fx/fx_chain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fx/fx_rate.h"
+
+namespace ov {
+namespace {
+
+constexpr int32_t kCab = slotIndex(FxSlotType::Cab);
+
+float magnitude(float x) { return std::fabs(x); }
+
+// The last guard of every entry: a non-finite sample leaves as 0.
+float finiteOrZero(float y) { return std::isfinite(y) ? y : 0.0f; }
+
+}  // namespace
+
+void FxChain::prepare(double sampleRate) {
+    const double fs = effectRate(sampleRate);
+    wah_.prepare(fs);
+    stompL_.prepare(fs);
+    comp_.prepare(fs);
+    eqL_.prepare(fs);
+    ampL_.prepare(fs);
+    cabL_.prepare(fs);
+    fat_.prepare(fs);
+    stompR_.prepare(fs);
+    ampR_.prepare(fs);
+    cabR_.prepare(fs);
+    cabR_.setAirChannel(1);  // the right cabinet hears the pair's second room position
+    eqR_.prepare(fs);
+    modulation_.prepare(fs);
+    ensemble_.prepare(fs);
+    tape_.prepare(fs);
+    plate_.prepare(fs);
+    characterA_.prepare(fs);
+    characterB_.prepare(fs);
+    meters_.prepare(fs);
+
+    idleHold_ = samplesFor(2.0, fs);
+    fade_.prepare(fs);
+    rotation_.prepare(fs);
+    idle_ = true;
+    noVoices_ = false;
+    silentRun_ = 0;
+    idleSamples_ = 0;
+    processedSamples_ = 0;
+}
+
+// --- Parameter pull ------------------------------------------------------------------------
+
+bool FxChain::setSlotPositions(const float positions[kFxSlotCount]) { return order_.adoptPositions(positions); }
+
+void FxChain::setBusB(int32_t type, bool onBusB) {
+    if (type < 0 || type >= kFxSlotCount || type == slotIndex(FxSlotType::EnsemblePosition)) return;
+    busB_[type] = onBusB;
+}
+
+bool FxChain::anyBusB() const {
+    for (bool b : busB_)
+        if (b) return true;
+    return false;
+}
+
+void FxChain::setOutputGain(float gain) {
+    if (std::isnan(gain)) return;
+    outGain_ = std::clamp(gain, 0.0f, kMaxOutputGain);
+}
+
+void FxChain::setCharacterAir(float air) {
+    characterA_.setAir(air);
+    characterB_.setAir(air);
+}
+
+void FxChain::setCharacterWarmth(float warmth) {
+    characterA_.setWarmth(warmth);
+    characterB_.setWarmth(warmth);
+}
+
+void FxChain::setCharacterWidth(float width) {
+    characterA_.setWidth(width);
+    characterB_.setWidth(width);
+}
+
+void FxChain::setSilentInput(bool silent) {
+    noVoices_ = silent;
+    ampL_.setSilentInput(silent);
+    ampR_.setSilentInput(silent);
+    if (!silent) idle_ = false;
+}
+
+// --- Frame helpers -------------------------------------------------------------------------
+
+bool FxChain::tailsQuiet(bool stereo) const {
+    const bool modulationQuiet =
+        modulation_.isOff() || modulation_.mode() == Modulation::kEnsembleMode || modulation_.drained();
+    if (!modulationQuiet) return false;
+    if (!ensemble_.isOff() || !tape_.isOff() || !plate_.isOff()) return false;
+    if (cabL_.isBusy()) return false;
+    return !(stereo && cabR_.isBusy());
+}
+
+bool FxChain::stayIdleMono(float x, bool stereo) {
+    if (!idle_) return false;
+    if (noVoices_ && x == 0.0f && tailsQuiet(stereo)) {
+        ++idleSamples_;
+        return true;
+    }
+    idle_ = false;
+    silentRun_ = 0;
+    return false;
+}
+
+bool FxChain::stayIdleStereo(float l, float r) {
+    if (!idle_) return false;
+    if (noVoices_ && l == 0.0f && r == 0.0f && tailsQuiet(true)) {
+        ++idleSamples_;
+        return true;
+    }
+    idle_ = false;
+    silentRun_ = 0;
+    return false;
+}
+
+// Smoothers and detectors keep moving with zero input while the chain sleeps.
+void FxChain::idleTicks(bool stereoComp, bool rightStomp) {
+    if (stereoComp) comp_.idleTickStereo();
+    else comp_.idleTickMono();
+    wah_.idleTick();
+    fat_.idleTick();
+    stompL_.idleTick();
+    if (rightStomp) stompR_.idleTick();
+    modulation_.idleTick();
+    if (!cabL_.isOff() && cabL_.roomRuns()) {
+        cabL_.advanceDrift();
+        if (!cabR_.isOff() && cabR_.roomRuns()) cabR_.advanceDrift();
+    }
+}
+
+// A silent sample: input exactly 0 and output finite and at most 1e-12. The run must reach the
+// larger of the idle hold and both cabinets' tails; then the chain sleeps once nothing sounds and
+// the tails are quiet, else the run waits at its goal and the test repeats.
+void FxChain::updateIdle(float inLevel, float outLevel, bool stereo) {
+    const bool silent = inLevel == 0.0f && std::isfinite(outLevel) && outLevel <= kSilentLevel;
+    if (!silent) {
+        silentRun_ = 0;
+        return;
+    }
+    const int32_t need = std::max({idleHold_, cabL_.tailLength(), cabR_.tailLength()});
+    if (silentRun_ < need) {
+        ++silentRun_;
+        if (silentRun_ < need) return;
+    }
+    if (noVoices_ && tailsQuiet(stereo)) {
+        idle_ = true;
+        silentRun_ = 0;
+    }
+}
+
+uint32_t FxChain::bypassMask() const {
+    if (!fade_.on()) return FxMeters::kAllBypassed;
+    const bool off[kFxSlotCount] = {stompL_.isOff(), ampL_.isOff(),     cabL_.isOff(),  comp_.isOff(),
+                                    eqL_.isOff(),    wah_.isOff(),      fat_.isOff(),   ensemble_.isOff(),
+                                    tape_.isOff(),   plate_.isOff(),    modulation_.isOff()};
+    uint32_t mask = 0;
+    for (int32_t t = 0; t < kFxSlotCount; ++t)
+        if (off[t]) mask |= 1u << t;
+    return mask;
+}
+
+// The chain head's peaks come from bus A's character stage. The effects' aux readings are not
+// collected yet (their accumulators arrive with the effects).
+void FxChain::stageSlotTelemetry() { characterA_.takePeaks(meters_.headIn, meters_.headOut); }
+
+void FxChain::meterTick(bool active) {
+    if (!meters_.tick(active)) return;
+    const uint32_t mask = bypassMask();
+    stageSlotTelemetry();
+    meters_.capture(order_.order, mask);
+}
+
+// --- Dispatchers ---------------------------------------------------------------------------
+
+float FxChain::dispatchMono(int32_t type, float x) {
+    switch (static_cast<FxSlotType>(type)) {
+        case FxSlotType::Stomp:
+            return stompL_.process(x);
+        case FxSlotType::Amp:
+            return ampL_.process(x);
+        case FxSlotType::Cab: {
+            if (cabL_.isOff() || !cabL_.roomRuns()) return cabL_.process(x);
+            // Both rooms of the pair hear the left cabinet's dry leg and fold back to mono.
+            const float d = cabL_.processDry(x);
+            const float rL = cabL_.processRoom(d);
+            const float rR = (!cabR_.isOff() && cabR_.roomRuns()) ? cabR_.processRoom(d) : 0.0f;
+            const float y = kRootHalf * (rL + rR) + cabL_.directLevel() * d;
+            cabL_.meterOutput(y);
+            return y;
+        }
+        case FxSlotType::Comp:
+            return comp_.processMono(x);
+        case FxSlotType::Eq:
+            return eqL_.process(x);
+        case FxSlotType::Wah: {
+            if (wah_.isOff()) return x;
+            const float g = wah_.stepInputGain();
+            wah_.follow(std::fabs(x * g));
+            const float w = wah_.process(0, x * g);
+            const float mix = wah_.mix();
+            return w * wah_.outputGain() * mix + (1.0f - mix) * x;
+        }
+        case FxSlotType::Fat:
+            return fat_.isOff() ? x : fat_.processChannel(0, x);
+        default:
+            return x;
+    }
+}
+
+void FxChain::dispatchStereoMono(int32_t type, float& l, float& r) {
+    switch (static_cast<FxSlotType>(type)) {
+        case FxSlotType::Stomp:
+            l = stompL_.process(l);
+            r = stompR_.process(r);
+            return;
+        case FxSlotType::Amp:
+            l = ampL_.process(l);
+            r = ampR_.process(r);
+            return;
+        case FxSlotType::Cab: {
+            if (cabL_.isOff() || !cabL_.roomRuns()) {
+                l = cabL_.process(l);
+                r = cabR_.process(r);
+                return;
+            }
+            const bool rightRoom = !cabR_.isOff() && cabR_.roomRuns();
+            const float dL = cabL_.processDry(l);
+            const float dR = cabR_.processDry(r);
+            float rL = cabL_.processRoom(dL);
+            float rR = rightRoom ? cabR_.processRoom(dR) : 0.0f;
+            rotation_.apply(rL, rR);
+            l = cabL_.directLevel() * dL + rL;
+            r = (rightRoom ? cabR_.directLevel() : 1.0f) * dR + rR;
+            cabL_.meterOutput(l);
+            cabR_.meterOutput(r);
+            return;
+        }
+        case FxSlotType::Comp:
+            comp_.processStereo(l, r);
+            return;
+        case FxSlotType::Eq:
+            l = eqL_.process(l);
+            r = eqR_.process(r);
+            return;
+        case FxSlotType::Wah: {
+            if (wah_.isOff()) return;
+            const float g = wah_.stepInputGain();
+            wah_.follow(std::max(std::fabs(l * g), std::fabs(r * g)));
+            const float wL = wah_.process(0, l * g);
+            const float wR = wah_.process(1, r * g);
+            const float mix = wah_.mix();
+            const float out = wah_.outputGain() * mix;
+            l = wL * out + (1.0f - mix) * l;
+            r = wR * out + (1.0f - mix) * r;
+            return;
+        }
+        case FxSlotType::Fat:
+            fat_.processStereo(l, r);
+            return;
+        default:
+            return;
+    }
+}
+
+// Wet frame of the reverb slot: the engine's output when it has one, else the input itself.
+// Returns the slot's bypass fade h after its step.
+float FxChain::plateWet(float inL, float inR, float& wetL, float& wetR) {
+    plate_.clearJustPrepared();
+    if (!plate_.renderEngine(inL, inR, wetL, wetR)) {
+        wetL = inL;
+        wetR = inR;
+    }
+    return plate_.stepBypassFade();
+}
+
+float FxChain::dispatchLateMono(int32_t k, float x) {
+    switch (k) {
+        case 1: {  // tape delay
+            if (tape_.isOff()) return x;
+            float w = tape_.tapeCharacter() ? tape_.processTapeMono(x) : tape_.processCleanMono(x);
+            if (tape_.ducking()) w *= tape_.duckGain(x);
+            const float mix = tape_.mix();
+            return mix >= 1.0f ? w : (1.0f - mix) * x + mix * w;
+        }
+        case 2: {  // reverb
+            if (plate_.isOff()) return x;
+            float wetL = 0.0f;
+            float wetR = 0.0f;
+            const float h = plateWet(x, x, wetL, wetR);
+            const float wet = 0.5f * (wetL + wetR);
+            const float y = h >= 1.0f ? x : (h <= 0.0f ? wet : x * h + wet * (1.0f - h));
+            plate_.meterWet(x, y);
+            return y;
+        }
+        case 3:  // modulation, or the ensemble in its mode
+            return modulation_.mode() == Modulation::kEnsembleMode ? ensemble_.processMono(x)
+                                                                    : modulation_.processMono(x);
+        default:  // the retired ensemble position passes through
+            return x;
+    }
+}
+
+void FxChain::dispatchLateStereo(int32_t k, float& l, float& r) {
+    switch (k) {
+        case 1:
+            tape_.processStereo(l, r);
+            return;
+        case 2: {
+            if (plate_.isOff()) return;
+            float wetL = 0.0f;
+            float wetR = 0.0f;
+            const float h = plateWet(l, r, wetL, wetR);
+            const float inMid = 0.5f * (l + r);
+            if (h <= 0.0f) {
+                l = wetL;
+                r = wetR;
+            } else if (h < 1.0f) {
+                l = l * h + wetL * (1.0f - h);
+                r = r * h + wetR * (1.0f - h);
+            }
+            plate_.meterWet(inMid, 0.5f * (l + r));
+            return;
+        }
+        case 3:
+            if (modulation_.mode() == Modulation::kEnsembleMode) ensemble_.processStereo(l, r);
+            else modulation_.processStereo(l, r);
+            return;
+        default:
+            return;
+    }
+}
+
+void FxChain::cabPairToStereo(float x, float& outL, float& outR) {
+    const bool leftRoom = !cabL_.isOff() && cabL_.roomRuns();
+    const float d = cabL_.isOff() ? x : cabL_.processDry(x);
+    float rL = leftRoom ? cabL_.processRoom(d) : 0.0f;
+    float rR = (!cabR_.isOff() && cabR_.roomRuns()) ? cabR_.processRoom(d) : 0.0f;
+    rotation_.apply(rL, rR);
+    const float g = leftRoom ? cabL_.directLevel() : 1.0f;
+    outL = g * d + rL;
+    outR = g * d + rR;
+    cabL_.meterOutput(outL);
+}
+
+void FxChain::runPosition(int32_t position, BusSignal& s) {
+    const int32_t type = order_.order[position];
+    if (s.stereo) {
+        tapStereo(position, s.l, s.r);
+        if (type < kMonoSlots) dispatchStereoMono(type, s.l, s.r);
+        else dispatchLateStereo(type - kMonoSlots, s.l, s.r);
+        return;
+    }
+    tapMono(position, s.l);
+    if (type >= kMonoSlots) {
+        s.r = s.l;
+        s.stereo = true;
+        dispatchLateStereo(type - kMonoSlots, s.l, s.r);
+    } else if (type == kCab && !cabL_.isOff() && cabL_.roomRuns()) {
+        const float x = s.l;
+        cabPairToStereo(x, s.l, s.r);
+        s.stereo = true;
+    } else {
+        s.l = dispatchMono(type, s.l);
+    }
+}
+
+// --- Entries -------------------------------------------------------------------------------
+
+float FxChain::processMono(float x) {
+    ++processedSamples_;
+    if (!fade_.step()) {
+        const float y = characterA_.processMono(x);
+        for (int32_t b = 0; b < FxMeters::kBoundaries; ++b) tapMono(b, y);
+        meterTick(true);
+        return finiteOrZero(y * outGain_);
+    }
+    if (stayIdleMono(x, false)) {
+        idleTicks(false, false);
+        meterTick(false);
+        return x * outGain_;
+    }
+    const float dry = characterA_.processMono(x);
+    float y = dry;
+    for (int32_t i = 0; i < kFxSlotCount; ++i) {
+        tapMono(i, y);
+        const int32_t type = order_.order[i];
+        y = type < kMonoSlots ? dispatchMono(type, y) : dispatchLateMono(type - kMonoSlots, y);
+    }
+    tapMono(FxMeters::kOutputBoundary, y);
+    if (fade_.fading()) y = fade_.blend(dry, y);
+    const float out = y * outGain_;
+    meterTick(true);
+    updateIdle(magnitude(x), magnitude(y), false);
+    return finiteOrZero(out);
+}
+
+float FxChain::processMonoDualBus(float a, float b) {
+    ++processedSamples_;
+    if (!fade_.step()) {
+        const float e = characterA_.processMono(a) + characterB_.processMono(b);
+        for (int32_t i = 0; i < FxMeters::kBoundaries; ++i) tapMono(i, e);
+        meterTick(true);
+        return finiteOrZero(e * outGain_);
+    }
+    if (stayIdleMono(std::max(magnitude(a), magnitude(b)), false)) {
+        idleTicks(false, false);
+        meterTick(false);
+        return (a + b) * outGain_;
+    }
+    const float dryA = characterA_.processMono(a);
+    const float dryB = characterB_.processMono(b);
+    float bus[2] = {dryA, dryB};
+    for (int32_t i = 0; i < kFxSlotCount; ++i) {
+        const int32_t type = order_.order[i];
+        float& v = bus[busB_[type] ? 1 : 0];
+        tapMono(i, v);
+        v = type < kMonoSlots ? dispatchMono(type, v) : dispatchLateMono(type - kMonoSlots, v);
+    }
+    if (fade_.fading()) {
+        bus[0] = fade_.blend(dryA, bus[0]);
+        bus[1] = fade_.blend(dryB, bus[1]);
+    }
+    const float sum = bus[0] + bus[1];
+    tapMono(FxMeters::kOutputBoundary, sum);
+    updateIdle(std::max(magnitude(a), magnitude(b)), std::max(magnitude(bus[0]), magnitude(bus[1])), false);
+    const float out = sum * outGain_;
+    meterTick(true);
+    return finiteOrZero(out);
+}
+
+void FxChain::processMonoToStereo(float x, float* outL, float* outR) {
+    ++processedSamples_;
+    if (!fade_.step()) {
+        const float y = characterA_.processMono(x);
+        for (int32_t b = 0; b < FxMeters::kBoundaries; ++b) {
+            if (b < order_.firstStereo) tapMono(b, y);
+            else tapStereo(b, y, y);
+        }
+        float l = y;
+        float r = y;
+        characterA_.applyWidth(l, r);
+        *outL = finiteOrZero(l * outGain_);
+        *outR = finiteOrZero(r * outGain_);
+        meterTick(true);
+        return;
+    }
+    if (stayIdleMono(x, order_.stereoCab)) {
+        idleTicks(order_.stereoComp, true);
+        meterTick(false);
+        *outL = x * outGain_;
+        *outR = x * outGain_;
+        return;
+    }
+    const float dry = characterA_.processMono(x);
+    BusSignal s{dry, dry, false};
+    for (int32_t i = 0; i < kFxSlotCount; ++i) runPosition(i, s);
+    if (!s.stereo) s.r = s.l;
+    tapStereo(FxMeters::kOutputBoundary, s.l, s.r);
+    if (fade_.fading()) {
+        s.l = fade_.blend(dry, s.l);
+        s.r = fade_.blend(dry, s.r);
+    }
+    characterA_.applyWidth(s.l, s.r);
+    updateIdle(magnitude(x), std::max(magnitude(s.l), magnitude(s.r)), order_.stereoCab);
+    *outL = finiteOrZero(s.l * outGain_);
+    *outR = finiteOrZero(s.r * outGain_);
+    meterTick(true);
+}
+
+void FxChain::processStereo(float l, float r, float* outL, float* outR) {
+    ++processedSamples_;
+    if (!fade_.step()) {
+        float yl = l;
+        float yr = r;
+        characterA_.processStereo(yl, yr);
+        for (int32_t b = 0; b < FxMeters::kBoundaries; ++b) tapStereo(b, yl, yr);
+        characterA_.applyWidth(yl, yr);
+        *outL = finiteOrZero(yl * outGain_);
+        *outR = finiteOrZero(yr * outGain_);
+        meterTick(true);
+        return;
+    }
+    if (stayIdleStereo(l, r)) {
+        idleTicks(true, true);
+        meterTick(false);
+        *outL = l * outGain_;
+        *outR = r * outGain_;
+        return;
+    }
+    float dryL = l;
+    float dryR = r;
+    characterA_.processStereo(dryL, dryR);
+    float yl = dryL;
+    float yr = dryR;
+    for (int32_t i = 0; i < kFxSlotCount; ++i) {
+        tapStereo(i, yl, yr);
+        const int32_t type = order_.order[i];
+        if (type < kMonoSlots) dispatchStereoMono(type, yl, yr);
+        else dispatchLateStereo(type - kMonoSlots, yl, yr);
+    }
+    tapStereo(FxMeters::kOutputBoundary, yl, yr);
+    if (fade_.fading()) {
+        yl = fade_.blend(dryL, yl);
+        yr = fade_.blend(dryR, yr);
+    }
+    characterA_.applyWidth(yl, yr);
+    updateIdle(std::max(magnitude(l), magnitude(r)), std::max(magnitude(yl), magnitude(yr)), true);
+    *outL = finiteOrZero(yl * outGain_);
+    *outR = finiteOrZero(yr * outGain_);
+    meterTick(true);
+}
+
+void FxChain::processStereoDualBus(float aL, float aR, bool aStereo, float bL, float bR, bool bStereo, float* outL,
+                                   float* outR) {
+    ++processedSamples_;
+    // A bus that is not stereo carries its mono value in its left argument.
+    auto busInput = [](CharacterStage& stage, float l, float r, bool stereo) {
+        BusSignal s{l, l, stereo};
+        if (stereo) {
+            s.r = r;
+            stage.processStereo(s.l, s.r);
+        } else {
+            s.l = stage.processMono(l);
+            s.r = s.l;
+        }
+        return s;
+    };
+    if (!fade_.step()) {
+        BusSignal a = busInput(characterA_, aL, aR, aStereo);
+        BusSignal b = busInput(characterB_, bL, bR, bStereo);
+        characterA_.applyWidth(a.l, a.r);
+        characterB_.applyWidth(b.l, b.r);
+        const float l = a.l + b.l;
+        const float r = a.r + b.r;
+        for (int32_t i = 0; i < FxMeters::kBoundaries; ++i) tapStereo(i, l, r);
+        meterTick(true);
+        *outL = finiteOrZero(l * outGain_);
+        *outR = finiteOrZero(r * outGain_);
+        return;
+    }
+    const float inL = std::max(magnitude(aL), magnitude(bL));
+    const float inR = std::max(magnitude(aR), magnitude(bR));
+    if (stayIdleStereo(inL, inR)) {
+        idleTicks(true, true);
+        meterTick(false);
+        *outL = (aL + bL) * outGain_;
+        *outR = (aR + bR) * outGain_;
+        return;
+    }
+    const BusSignal dryA = busInput(characterA_, aL, aR, aStereo);
+    const BusSignal dryB = busInput(characterB_, bL, bR, bStereo);
+    BusSignal bus[2] = {dryA, dryB};
+    for (int32_t i = 0; i < kFxSlotCount; ++i) runPosition(i, bus[busB_[order_.order[i]] ? 1 : 0]);
+    for (BusSignal& s : bus)
+        if (!s.stereo) s.r = s.l;
+    if (fade_.fading()) {
+        const BusSignal* dry[2] = {&dryA, &dryB};
+        for (int32_t k = 0; k < 2; ++k) {
+            bus[k].l = fade_.blend(dry[k]->l, bus[k].l);
+            bus[k].r = fade_.blend(dry[k]->r, bus[k].r);
+        }
+    }
+    characterA_.applyWidth(bus[0].l, bus[0].r);
+    characterB_.applyWidth(bus[1].l, bus[1].r);
+    const float l = bus[0].l + bus[1].l;
+    const float r = bus[0].r + bus[1].r;
+    tapStereo(FxMeters::kOutputBoundary, l, r);
+    const float inLevel = std::max({magnitude(aL), magnitude(aR), magnitude(bL), magnitude(bR)});
+    const float outLevel =
+        std::max({magnitude(bus[0].l), magnitude(bus[0].r), magnitude(bus[1].l), magnitude(bus[1].r)});
+    updateIdle(inLevel, outLevel, true);
+    *outL = finiteOrZero(l * outGain_);
+    *outR = finiteOrZero(r * outGain_);
+    meterTick(true);
+}
+
+}  // namespace ov

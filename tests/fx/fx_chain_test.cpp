@@ -1,0 +1,387 @@
+// The effects chain's frame: the five entries side by side, idle detection, the master fade and
+// the bypass path, two-bus routing of the slots and meter taps, the telemetry exchange, the
+// output gain, and robustness. The effects themselves are still pass-through here, so the tests
+// read the frame through its meter taps, the reverb slot's wet meter and the idle state.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "fx/fx_chain.h"
+#include "fx_bench.h"
+
+namespace {
+
+using ov::FxChain;
+using ov::FxMeters;
+using ov::FxTelemetrySnapshot;
+
+constexpr double kRate = 48000.0;
+constexpr int32_t kHold = 96000;  // lround(2 x 48000)
+
+struct Input {
+    float aL, aR, bL, bR;
+};
+struct Frame {
+    float l, r;
+};
+
+struct Entry {
+    const char* name;
+    std::function<Frame(FxChain&, const Input&)> run;
+    bool stereoOut;            // the width stage runs
+    uint32_t stereoBoundaries;  // boundaries tapped as a pair, with default order and bus A
+    bool readsRight;           // the A right input counts
+    bool readsBusB;            // bus B counts
+};
+
+const uint32_t kAllBoundaries = (1u << 12) - 1u;
+// The default order's first stereo slot (position 7) still receives a mono signal; the pair
+// exists from its output, boundary 8, on.
+const uint32_t kAfterFirstStereo = kAllBoundaries & ~((1u << 8) - 1u);
+
+const std::vector<Entry>& entries() {
+    static const std::vector<Entry> list = {
+        {"processMono", [](FxChain& c, const Input& in) {
+             const float y = c.processMono(in.aL);
+             return Frame{y, y};
+         }, false, 0u, false, false},
+        {"processMonoDualBus", [](FxChain& c, const Input& in) {
+             const float y = c.processMonoDualBus(in.aL, in.bL);
+             return Frame{y, y};
+         }, false, 0u, false, true},
+        {"processMonoToStereo", [](FxChain& c, const Input& in) {
+             Frame f{};
+             c.processMonoToStereo(in.aL, &f.l, &f.r);
+             return f;
+         }, true, kAfterFirstStereo, false, false},
+        {"processStereo", [](FxChain& c, const Input& in) {
+             Frame f{};
+             c.processStereo(in.aL, in.aR, &f.l, &f.r);
+             return f;
+         }, true, kAllBoundaries, true, false},
+        {"processStereoDualBus", [](FxChain& c, const Input& in) {
+             Frame f{};
+             c.processStereoDualBus(in.aL, in.aR, true, in.bL, in.bR, true, &f.l, &f.r);
+             return f;
+         }, true, kAllBoundaries, true, true},
+    };
+    return list;
+}
+
+std::unique_ptr<FxChain> makeChain(double rate = kRate) {
+    auto chain = std::make_unique<FxChain>();
+    chain->prepare(rate);
+    return chain;
+}
+
+uint32_t stereoMarks(const FxMeters& m) {
+    uint32_t mask = 0;
+    for (int b = 0; b < FxMeters::kBoundaries; ++b)
+        if (m.stereo[b]) mask |= 1u << b;
+    return mask;
+}
+
+TEST(FxChain, PrepareDerivesFadeIdleHoldAndRampFromTheRate) {
+    struct Row {
+        double rate;
+        int32_t tenMs;
+        int32_t twoS;
+    };
+    for (const Row r : {Row{48000.0, 480, 96000}, Row{44100.0, 441, 88200}, Row{96000.0, 960, 192000},
+                        Row{0.0, 480, 96000}, Row{-5.0, 480, 96000}}) {
+        SCOPED_TRACE(r.rate);
+        auto chain = makeChain(r.rate);
+        EXPECT_EQ(chain->fade().length(), r.tenMs);
+        EXPECT_EQ(chain->fade().position(), r.tenMs);
+        EXPECT_EQ(chain->roomWidth().rampLength(), r.tenMs);
+        EXPECT_EQ(chain->idleHold(), r.twoS);
+        EXPECT_TRUE(chain->idle());
+        EXPECT_FALSE(chain->silentInput());
+    }
+    // A chain prepared while switched off starts on its bypass path.
+    FxChain off;
+    off.setMasterOn(false);
+    off.prepare(kRate);
+    EXPECT_TRUE(off.fullyOff());
+}
+
+// The five entries differ in what they read, what they tap as a pair, whether the width stage
+// runs and which inputs keep the chain awake.
+TEST(FxChain, TheFiveEntriesDifferAsSpecified) {
+    for (const Entry& e : entries()) {
+        SCOPED_TRACE(e.name);
+        auto chain = makeChain();
+        chain->setCharacterWidth(1.0f);
+        bool spread = false;
+        for (int i = 0; i < 400; ++i) {
+            const float s = 0.3f * std::sin(0.6f * i);  // about 4.6 kHz, inside the width band
+            const Frame f = e.run(*chain, {s, s, 0.0f, 0.0f});
+            spread = spread || f.l != f.r;
+            ASSERT_NEAR(f.l + f.r, 2.0f * s, 1e-5f);
+        }
+        EXPECT_EQ(spread, e.stereoOut);
+        EXPECT_EQ(stereoMarks(chain->meters()), e.stereoBoundaries);
+
+        // Bus B reaches the output only through the dual-bus entries.
+        chain->setCharacterWidth(0.0f);
+        const Frame onlyB = e.run(*chain, {0.0f, 0.0f, 0.25f, 0.25f});
+        EXPECT_EQ(std::fabs(onlyB.l) > 0.0f, e.readsBusB);
+
+        // Idle after exactly the hold of silence, then a sample on each other input wakes it or not.
+        chain->setSilentInput(true);
+        e.run(*chain, {0.5f, 0.5f, 0.5f, 0.5f});
+        for (int32_t i = 1; i < kHold; ++i) e.run(*chain, {0, 0, 0, 0});
+        ASSERT_FALSE(chain->idle());
+        e.run(*chain, {0, 0, 0, 0});
+        ASSERT_TRUE(chain->idle());
+        const uint64_t idleBefore = chain->idleSamples();
+        const Frame asleep = e.run(*chain, {0, 0, 0, 0});
+        EXPECT_EQ(chain->idleSamples(), idleBefore + 1);
+        EXPECT_EQ(asleep.l, 0.0f);
+        e.run(*chain, {0.0f, 0.25f, 0.0f, 0.0f});
+        EXPECT_EQ(!chain->idle(), e.readsRight);
+        chain->setSilentInput(true);
+        if (!chain->idle()) {  // fall asleep again to try bus B
+            for (int32_t i = 0; i < kHold; ++i) e.run(*chain, {0, 0, 0, 0});
+            ASSERT_TRUE(chain->idle());
+        }
+        e.run(*chain, {0.0f, 0.0f, 0.25f, 0.25f});
+        EXPECT_EQ(!chain->idle(), e.readsBusB);
+    }
+}
+
+TEST(FxChain, FirstSoundAfterIdleIsProcessedAtOnceWithoutAFade) {
+    auto chain = makeChain();
+    chain->setOutputGain(0.5f);
+    chain->setSilentInput(true);
+    ASSERT_TRUE(chain->idle());
+    EXPECT_EQ(chain->processMono(0.0f), 0.0f);
+    EXPECT_TRUE(chain->idle());
+    EXPECT_EQ(chain->processMono(0.8f), 0.4f);
+    EXPECT_FALSE(chain->idle());
+    EXPECT_EQ(chain->fade().position(), chain->fade().length());
+    // A block with a sounding voice clears the idle state before its first sample.
+    for (int32_t i = 0; i < kHold; ++i) chain->processMono(0.0f);
+    ASSERT_TRUE(chain->idle());
+    chain->setSilentInput(false);
+    EXPECT_FALSE(chain->idle());
+    EXPECT_FALSE(chain->amp(0).silentInput());
+    for (int32_t i = 0; i < 3 * kHold; ++i) chain->processMono(0.0f);
+    EXPECT_FALSE(chain->idle());  // never asleep while a voice sounds
+}
+
+TEST(FxChain, RingingTailsKeepTheChainAwake) {
+    struct Row {
+        const char* name;
+        std::function<void(FxChain&)> engage;
+    };
+    const Row rows[] = {
+        {"tape delay on", [](FxChain& c) { c.tape().setOff(false); }},
+        {"reverb on", [](FxChain& c) { c.plate().setOff(false); }},
+        {"ensemble mode on", [](FxChain& c) {
+             c.modulation().setOff(false);
+             c.modulation().setMode(ov::Modulation::kEnsembleMode);
+             c.ensemble().setOff(false);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto chain = makeChain();
+        row.engage(*chain);
+        chain->setSilentInput(true);
+        chain->processMono(0.5f);
+        for (int32_t i = 0; i < 3 * kHold; ++i) chain->processMono(0.0f);
+        EXPECT_FALSE(chain->idle());
+        EXPECT_EQ(chain->silentRun(), kHold);  // the run waits at its goal
+    }
+    // The modulation slot engaged in any other mode only holds off sleep while it rings; the
+    // placeholder never rings, so the chain sleeps.
+    auto chain = makeChain();
+    chain->modulation().setOff(false);
+    chain->setSilentInput(true);
+    chain->processMono(0.5f);
+    for (int32_t i = 0; i < kHold; ++i) chain->processMono(0.0f);
+    EXPECT_TRUE(chain->idle());
+}
+
+TEST(FxChain, NonFiniteOutputNeverCountsAsSilentAndNeverLeaves) {
+    auto chain = makeChain();
+    chain->setSilentInput(true);
+    chain->processMono(0.5f);
+    for (int32_t i = 0; i < kHold - 10; ++i) chain->processMono(0.0f);
+    EXPECT_EQ(chain->silentRun(), kHold - 10);
+    EXPECT_EQ(chain->processMono(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_EQ(chain->silentRun(), 0);
+}
+
+TEST(FxChain, SwitchingOffFadesForOneFadeLengthThenFreezesTheSlots) {
+    auto chain = makeChain();
+    chain->plate().setOff(false);
+    chain->plate().setMix(0.5f);
+    for (int i = 0; i < 100; ++i) chain->processMono(0.3f);
+    const uint64_t ranBefore = chain->plate().wetMeter().count;
+    chain->setMasterOn(false);
+    for (int i = 0; i < 480; ++i) chain->processMono(0.3f);
+    // The reverb slot ran on the first 479 samples of the fade; the 480th took the bypass path.
+    EXPECT_EQ(chain->plate().wetMeter().count, ranBefore + 479);
+    EXPECT_TRUE(chain->fullyOff());
+    const float fadeState = chain->plate().bypassFade();
+    for (int i = 0; i < 2000; ++i) chain->processMono(0.3f);
+    EXPECT_EQ(chain->plate().wetMeter().count, ranBefore + 479);
+    EXPECT_EQ(chain->plate().bypassFade(), fadeState);
+
+    chain->setMasterOn(true);
+    chain->processMono(0.3f);
+    EXPECT_EQ(chain->plate().wetMeter().count, ranBefore + 480);  // resumes with the rising fade
+}
+
+TEST(FxChain, BypassedChainIsTheCharacterStageTimesTheOutputGainOnEveryTap) {
+    for (const Entry& e : entries()) {
+        SCOPED_TRACE(e.name);
+        auto chain = makeChain();
+        chain->setCharacterWarmth(0.6f);
+        chain->setOutputGain(0.5f);
+        chain->setMasterOn(false);
+        for (int i = 0; i < 480; ++i) e.run(*chain, {0.0f, 0.0f, 0.0f, 0.0f});
+        ASSERT_TRUE(chain->fullyOff());
+        chain->meters().reset();
+
+        ov::CharacterStage reference;
+        reference.setWarmth(0.6f);
+        reference.prepare(kRate);
+        float peak = 0.0f;
+        for (int i = 0; i < 300; ++i) {
+            const float x = 0.4f * std::sin(0.01f * i);
+            const Frame f = e.run(*chain, {x, x, 0.0f, 0.0f});
+            const float y = reference.processMono(x);
+            ASSERT_EQ(f.l, y * 0.5f) << i;
+            peak = std::max(peak, std::fabs(y));
+        }
+        for (int b = 0; b < FxMeters::kBoundaries; ++b) EXPECT_EQ(chain->meters().peak[b][0], peak) << b;
+    }
+}
+
+TEST(FxChain, EachSlotRunsAndTapsOnTheBusItsFlagNames) {
+    auto chain = makeChain();
+    const int32_t onB[] = {2, 8, 10};  // Cab, Tape, Modulation
+    for (int32_t t : onB) chain->setBusB(t, true);
+    chain->setBusB(7, true);  // the retired ensemble position has no bus: ignored
+    EXPECT_FALSE(chain->busB(7));
+    EXPECT_TRUE(chain->anyBusB());
+    const int32_t* order = chain->slotOrder().order;
+
+    EXPECT_EQ(chain->processMonoDualBus(0.5f, 0.25f), 0.75f);
+    const FxMeters& m = chain->meters();
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(m.peak[i][0], chain->busB(order[i]) ? 0.25f : 0.5f) << i;
+    EXPECT_EQ(m.peak[11][0], 0.75f);
+
+    // Two mono buses into a stereo output: each turns stereo at its own first stereo slot
+    // (bus B at the Modulation, position 7; bus A at the ensemble position, 8).
+    chain->meters().reset();
+    float l = 0.0f, r = 0.0f;
+    chain->processStereoDualBus(0.5f, 0.5f, false, 0.25f, 0.25f, false, &l, &r);
+    EXPECT_EQ(l, 0.75f);
+    EXPECT_EQ(r, 0.75f);
+    EXPECT_EQ(stereoMarks(chain->meters()), (1u << 9) | (1u << 10) | (1u << 11));
+    EXPECT_EQ(m.peak[7][0], 0.25f);
+    EXPECT_EQ(m.peak[8][0], 0.5f);
+
+    // With every slot on bus A, bus B passes only its character stage.
+    auto plain = makeChain();
+    plain->setCharacterAir(1.0f);
+    ov::CharacterStage reference;
+    reference.setAir(1.0f);
+    reference.prepare(kRate);
+    for (int i = 0; i < 500; ++i) {
+        const float b = 0.3f * std::sin(0.9f * i);
+        ASSERT_EQ(plain->processMonoDualBus(0.0f, b), 0.0f + reference.processMono(b)) << i;
+    }
+}
+
+TEST(FxChain, TelemetryPublishesOncePerMeterPeriod) {
+    auto chain = makeChain();
+    FxTelemetrySnapshot s;
+    chain->meters().readLatest(s);
+    EXPECT_EQ(s.generation, 0u);
+    EXPECT_EQ(s.window, 800);
+    EXPECT_EQ(s.sampleRate, 48000.0f);
+    EXPECT_EQ(s.sleeping, 1);
+    const int32_t shipped[11] = {1, 2, 3, 4, 5, 0, 6, 8, 9, 10, 7};  // position by slot type
+    for (int t = 0; t < 11; ++t) EXPECT_EQ(s.slots[t].position, shipped[t]) << t;
+
+    const float positions[11] = {10, 2, 3, 4, 5, 0, 6, 8, 9, 1, 7};  // stomp last, reverb second
+    ASSERT_TRUE(chain->setSlotPositions(positions));
+    chain->tape().setOff(false);
+    for (int i = 0; i < 799; ++i) chain->processMono(0.1f);
+    chain->meters().readLatest(s);
+    EXPECT_EQ(s.generation, 0u);
+    chain->processMono(0.1f);
+    chain->meters().readLatest(s);
+    EXPECT_EQ(s.generation, 1u);
+    EXPECT_EQ(s.sleeping, 0);
+    EXPECT_EQ(s.slots[0].position, 10);
+    EXPECT_EQ(s.slots[9].position, 1);
+    for (int t = 0; t < 11; ++t) EXPECT_EQ(s.slots[t].bypassed, t == 8 ? 0 : 1) << t;
+
+    // Switched off, every slot reads bypassed; a period spent asleep publishes a sleeping record.
+    chain->tape().setOff(true);
+    chain->setMasterOn(false);
+    for (int i = 0; i < 800; ++i) chain->processMono(0.1f);
+    chain->meters().readLatest(s);
+    for (int t = 0; t < 11; ++t) EXPECT_EQ(s.slots[t].bypassed, 1);
+    chain->setMasterOn(true);
+    chain->setSilentInput(true);
+    for (int32_t i = 0; i < kHold + 1600; ++i) chain->processMono(0.0f);
+    ASSERT_TRUE(chain->idle());
+    chain->meters().readLatest(s);
+    EXPECT_EQ(s.sleeping, 1);
+    EXPECT_GT(s.generation, 100u);
+}
+
+TEST(FxChain, OutputGainClampsToZeroToFourAndIgnoresNaN) {
+    auto chain = makeChain();
+    struct Row {
+        float set;
+        float gain;
+    };
+    for (const Row r : {Row{2.0f, 2.0f}, Row{9.0f, 4.0f}, Row{std::nanf(""), 4.0f}, Row{-1.0f, 0.0f},
+                        Row{0.25f, 0.25f}}) {
+        chain->setOutputGain(r.set);
+        EXPECT_EQ(chain->outputGain(), r.gain);
+        EXPECT_EQ(chain->processMono(0.5f), 0.5f * r.gain);
+    }
+}
+
+TEST(FxChain, EveryEntrySurvivesSilenceFullScaleNaNBurstsAndRateChanges) {
+    for (const Entry& e : entries()) {
+        SCOPED_TRACE(e.name);
+        auto chain = makeChain();
+        chain->setCharacterAir(1.0f);
+        chain->setCharacterWarmth(1.0f);
+        chain->setCharacterWidth(1.0f);
+        chain->setBusB(3, true);
+        std::vector<float> out;
+        auto feed = [&](float v) {
+            const Frame f = e.run(*chain, {v, v, v, v});
+            out.push_back(f.l);
+            out.push_back(f.r);
+        };
+        for (int i = 0; i < 1000; ++i) feed(0.0f);
+        for (float v : out) ASSERT_EQ(v, 0.0f);
+        for (int i = 0; i < 2000; ++i) feed(i % 40 < 20 ? 1.0f : -1.0f);
+        for (int i = 0; i < 64; ++i) feed(std::numeric_limits<float>::quiet_NaN());
+        for (int i = 0; i < 64; ++i) feed(-std::numeric_limits<float>::infinity());
+        for (double rate : {96000.0, 22050.0, 48000.0}) {
+            chain->prepare(rate);
+            for (int i = 0; i < 2000; ++i) feed(0.5f * std::sin(0.05f * i));
+        }
+        EXPECT_TRUE(fxbench::allFinite(out));
+        EXPECT_GT(fxbench::rms(out, out.size() - 2000, 2000), 0.05);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// The effects chain allocates nothing after prepare: every entry, the fade, idle, meter periods
+// and the parameter setters run with the global allocator watched.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "fx/fx_chain.h"
+
+namespace {
+std::atomic<bool> gWatching{false};
+std::atomic<int> gAllocations{0};
+
+void* allocate(std::size_t n) {
+    if (gWatching.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return allocate(n); }
+void* operator new[](std::size_t n) { return allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
+    auto chain = std::make_unique<ov::FxChain>();
+    chain->prepare(48000.0);
+    gAllocations = 0;
+    gWatching = true;
+    float l = 0.0f, r = 0.0f;
+    bool asleep[2] = {};
+    for (int pass = 0; pass < 2; ++pass) {
+        chain->setCharacterAir(pass == 0 ? 1.0f : 0.3f);
+        chain->setCharacterWarmth(pass == 0 ? 1.0f : 0.4f);
+        chain->setCharacterWidth(1.0f);
+        chain->setRoomWidth(pass == 0 ? 0.0f : 1.0f);
+        chain->setOutputGain(0.8f);
+        chain->setBusB(3, pass == 1);
+        const float positions[11] = {1, 2, 3, 4, 5, 0, 6, 8, 9, 10, static_cast<float>(pass * 3)};
+        chain->setSlotPositions(positions);
+        chain->tape().setOff(pass == 1);
+        chain->plate().setOff(pass == 1);
+        chain->setSilentInput(false);
+        for (int i = 0; i < 2000; ++i) {
+            const float x = 0.5f * std::sin(0.03f * i);
+            chain->processMono(x);
+            chain->processMonoDualBus(x, -x);
+            chain->processMonoToStereo(x, &l, &r);
+            chain->processStereo(x, -x, &l, &r);
+            chain->processStereoDualBus(x, x, false, -x, x, true, &l, &r);
+            if (i == 700) chain->setMasterOn(false);
+            if (i == 1500) chain->setMasterOn(true);
+        }
+        // Silence with the character stage out of the path, so the output reaches exact zero.
+        chain->setCharacterAir(0.0f);
+        chain->setCharacterWarmth(0.0f);
+        chain->setCharacterWidth(0.0f);
+        chain->setSilentInput(true);
+        for (int32_t i = 0; i < chain->idleHold() + 1000; ++i) chain->processMonoToStereo(0.0f, &l, &r);
+        asleep[pass] = chain->idle();
+    }
+    gWatching = false;  // (a failing check allocates its message)
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_FALSE(asleep[0]);  // the running tape and reverb keep the first pass awake
+    EXPECT_TRUE(asleep[1]);
+}
+
+}  // namespace
