@@ -215,13 +215,74 @@ TEST(EngineApi, EqualTemperamentWithoutATable) {
     EXPECT_DOUBLE_EQ(ov_note_to_hz(h.e, 69), 440.0);
     EXPECT_DOUBLE_EQ(ov_note_to_hz(h.e, 200), ov_note_to_hz(h.e, 127));
     EXPECT_DOUBLE_EQ(ov_note_to_hz(h.e, -5), ov_note_to_hz(h.e, 0));
-    // A built-in selected by the scale parameter names itself; "FILE" without
-    // a loaded file reads as 12-TET.
+}
+
+void renderOneBlock(OvEngine* e) {
+    float out[16];
+    ov_render_io(e, nullptr, out, 16);
+}
+
+TEST(EngineApi, ScaleSelectionTakesEffectAtTheNextBlock) {
+    EngineHandle h;
     const int32_t scale = indexOf(h.e, "tuning_scale");
     ov_set_param(h.e, scale, 1.0f);
+    renderOneBlock(h.e);
     EXPECT_STREQ(ov_tuning_name(h.e), "JUST");
+    EXPECT_NEAR(ov_note_to_hz(h.e, 60), 261.6255653005986, 1e-9);
+    EXPECT_NEAR(ov_note_to_hz(h.e, 67), 261.6255653005986 * 1.5, 1e-9);  // a just fifth
+    // "FILE" without an installed table plays and names equal temperament.
     ov_set_param(h.e, scale, 12.0f);
+    renderOneBlock(h.e);
     EXPECT_STREQ(ov_tuning_name(h.e), "12-TET");
+    EXPECT_DOUBLE_EQ(ov_note_to_hz(h.e, 69), 440.0);
+}
+
+TEST(EngineApi, InstalledTablesAndTheirRefusals) {
+    EngineHandle h;
+    double table[128];
+    for (int k = 0; k < 128; ++k) table[k] = 100.0 + k;
+    EXPECT_EQ(ov_set_tuning_table(h.e, table, 127), 0);
+    EXPECT_EQ(ov_set_tuning_table(h.e, nullptr, 128), 0);
+    for (double bad : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+        const double keep = table[5];
+        table[5] = bad;
+        EXPECT_EQ(ov_set_tuning_table(h.e, table, 128), 0) << bad;
+        table[5] = keep;
+    }
+    EXPECT_STREQ(ov_tuning_name(h.e), "12-TET");
+    EXPECT_DOUBLE_EQ(ov_note_to_hz(h.e, 69), 440.0);
+
+    ASSERT_EQ(ov_set_tuning_table(h.e, table, 128), 1);
+    EXPECT_STREQ(ov_tuning_name(h.e), "FILE");
+    EXPECT_EQ(valueOf(h.e, "tuning_scale"), 12.0f);
+    EXPECT_DOUBLE_EQ(ov_note_to_hz(h.e, 69), 169.0);
+    // Away to a built-in and back: the installed table returns.
+    const int32_t scale = indexOf(h.e, "tuning_scale");
+    ov_set_param(h.e, scale, 6.0f);
+    renderOneBlock(h.e);
+    EXPECT_STREQ(ov_tuning_name(h.e), "19-EDO");
+    ov_set_param(h.e, scale, 12.0f);
+    renderOneBlock(h.e);
+    EXPECT_DOUBLE_EQ(ov_note_to_hz(h.e, 69), 169.0);
+
+    ov_clear_tuning(h.e);
+    EXPECT_EQ(valueOf(h.e, "tuning_scale"), 0.0f);
+    EXPECT_STREQ(ov_tuning_name(h.e), "12-TET");
+    EXPECT_DOUBLE_EQ(ov_note_to_hz(h.e, 69), 440.0);
+}
+
+TEST(EngineApi, TuningTextsInstallOrLeaveTheTuningAlone) {
+    EngineHandle h;
+    const char* fifths = "! fifths.scl\n!\nFifths\n 2\n!\n 3/2\n 2/1\n";
+    ASSERT_EQ(ov_load_scl(h.e, fifths, -1, nullptr, 0), 1);
+    EXPECT_STREQ(ov_tuning_name(h.e), "FILE");
+    EXPECT_NEAR(ov_note_to_hz(h.e, 61), ov_note_to_hz(h.e, 60) * 1.5, 1e-9);
+    const double before = ov_note_to_hz(h.e, 61);
+    EXPECT_EQ(ov_load_scl(h.e, "not a scale", -1, nullptr, 0), 0);
+    EXPECT_EQ(ov_load_tun(h.e, "; no tuning section here\n"), 0);
+    EXPECT_DOUBLE_EQ(ov_note_to_hz(h.e, 61), before);
+    EXPECT_EQ(ov_load_scl(h.e, nullptr, -1, nullptr, 0), 0);
+    EXPECT_EQ(ov_load_tun(h.e, nullptr), 0);
 }
 
 }  // namespace

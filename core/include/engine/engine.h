@@ -65,6 +65,19 @@ public:
     const char* tuningName() const;
     double noteToHz(int32_t note) const;
 
+    // Tuning tables. The active table is one of the built-ins or the current
+    // installed buffer; null means equal temperament.
+    void setTuningTable(const NoteFrequencyTable* table);
+    void installTuningTable(const NoteFrequencyTable& table);
+    void clearTuning();
+    bool loadScl(const char* scale, int32_t scaleLength, const char* keyboardMap, int32_t mapLength);
+    bool loadTun(const char* text);
+    bool setTuningFrequencies(const double* noteHz, int32_t count);
+
+    // The once-per-block parameter pull: returns at once unless the
+    // registry's change counter moved since the last pull.
+    void applyParams();
+
     double clockRate() const { return clockRate_; }
     static constexpr int kShortcutRouteCount = 5;
     const ShortcutRoute& shortcutRoute(int i) const { return shortcutRoutes_[i]; }
@@ -81,6 +94,7 @@ private:
     void buildShortcutRoutes();
     void buildJackParamIndices();
     void resolveBuiltinScales();
+    void applyTuningScale();
 
     ShortcutRoute shortcutRoutes_[kShortcutRouteCount];
     // Pre-clip left, pre-clip right, post-clip left, post-clip right.
@@ -93,6 +107,7 @@ private:
     int32_t fileTuningIndex_ = 0;
     bool fileTuningLoaded_ = false;
     const NoteFrequencyTable* activeTuningTable_ = nullptr;  // null = equal temperament
+    int32_t tuningScaleApplied_ = 0;
 
     // Pull state: -1 (all bits) forces a full pull.
     uint64_t lastPulledChange_ = ~uint64_t{0};

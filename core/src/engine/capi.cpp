@@ -68,6 +68,7 @@ void ov_set_tempo(OvEngine* e, double bpm) {
 void ov_render_io(OvEngine* e, const float* input, float* output, int32_t n) {
     if (e == nullptr || output == nullptr || n <= 0) return;
     (void)input;
+    engineOf(e)->applyParams();
     // The render loop arrives with the voices; until then the engine is silent.
     for (int32_t i = 0; i < n; ++i) output[i] = 0.0f;
 }
@@ -75,6 +76,7 @@ void ov_render_io(OvEngine* e, const float* input, float* output, int32_t n) {
 void ov_render_io_stereo(OvEngine* e, const float* input, float* left, float* right, int32_t n) {
     if (e == nullptr || left == nullptr || right == nullptr || left == right || n <= 0) return;
     (void)input;
+    engineOf(e)->applyParams();
     for (int32_t i = 0; i < n; ++i) left[i] = right[i] = 0.0f;
 }
 
@@ -150,23 +152,31 @@ int32_t ov_audio_patch_rejected(OvEngine* e) {
 
 int32_t ov_load_scl(OvEngine* e, const char* scale, int32_t scaleLength, const char* keyboardMap, int32_t mapLength) {
     if (e == nullptr || scale == nullptr) return 0;
-    (void)scaleLength;
-    (void)keyboardMap;
-    (void)mapLength;
-    return 0;
+    try {
+        return engineOf(e)->loadScl(scale, scaleLength, keyboardMap, mapLength) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 int32_t ov_load_tun(OvEngine* e, const char* text) {
     if (e == nullptr || text == nullptr) return 0;
-    return 0;
+    try {
+        return engineOf(e)->loadTun(text) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 int32_t ov_set_tuning_table(OvEngine* e, const double* noteHz, int32_t count) {
-    if (e == nullptr || noteHz == nullptr || count != 128) return 0;
-    return 0;
+    if (e == nullptr) return 0;
+    return engineOf(e)->setTuningFrequencies(noteHz, count) ? 1 : 0;
 }
 
-void ov_clear_tuning(OvEngine* e) { (void)e; }
+void ov_clear_tuning(OvEngine* e) {
+    if (e == nullptr) return;
+    engineOf(e)->clearTuning();
+}
 
 const char* ov_tuning_name(OvEngine* e) {
     if (e == nullptr) return "12-TET";

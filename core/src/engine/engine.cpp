@@ -70,6 +70,7 @@ void Engine::prepare(double hostRate) {
         r.sourceStamp = 0;
         r.depthStamp = 0;
     }
+    applyParams();
     lastQualityStamp_ = ~uint64_t{0};
     std::fill(std::begin(legacyQualityStamps_), std::end(legacyQualityStamps_), 0);
 }
@@ -107,17 +108,11 @@ void Engine::takeOutputPeaks(float out[4]) {
     }
 }
 
-const char* Engine::tuningName() const {
-    const auto selector = static_cast<int32_t>(param(pTuningScale_) + 0.5f);
-    if (selector >= 1 && selector <= kBuiltinScaleCount) return builtinScaleName(selector - 1);
-    if (selector == kBuiltinScaleCount + 1 && fileTuningLoaded_) return "FILE";
-    return "12-TET";
-}
-
-double Engine::noteToHz(int32_t note) const {
-    const int32_t key = std::clamp(note, 0, 127);
-    if (activeTuningTable_ != nullptr) return activeTuningTable_->hz[key];
-    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+void Engine::applyParams() {
+    const uint64_t counter = params_.changeCounter();
+    if (counter == lastPulledChange_) return;
+    lastPulledChange_ = counter;
+    applyTuningScale();
 }
 
 }  // namespace ov
