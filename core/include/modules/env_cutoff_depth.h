@@ -1,0 +1,28 @@
+#pragma once
+// ov::EnvCutoffDepth: envelope-to-cutoff depth of one filter slot. Input 0 is Env 2, input
+// 1 the slot's alternative envelope source; out = depth x (useSecond ? in 1 : in 0), in
+// octaves of cutoff offset per unit of envelope. 2 in, 1 out; depth 0, input 0 selected at
+// construction. Cost: a select and a multiply.
+#include "modules/module.h"
+
+namespace ov {
+
+class EnvCutoffDepth final : public Module {
+public:
+    void prepare(const double&) override {}
+    void reset() override {}
+    int32_t numInputs() const override { return 2; }
+    int32_t numOutputs() const override { return 1; }
+    void process(const float* in, float* out) override { out[0] = (useSecond_ ? in[1] : in[0]) * depth_; }
+
+    void setDepth(float depth) { depth_ = depth; }
+    void setUseSecond(bool useSecond) { useSecond_ = useSecond; }
+    float depth() const { return depth_; }
+    bool useSecond() const { return useSecond_; }
+
+private:
+    float depth_ = 0.0f;
+    bool useSecond_ = false;
+};
+
+}  // namespace ov

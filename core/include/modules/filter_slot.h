@@ -1,0 +1,46 @@
+#pragma once
+// ov::FilterSlot: filter slot 1 of a voice. Input 0 audio, input 1 cutoff offset (octaves).
+// It owns two filter banks: its own bank (by value) filters the voice's main signal, the
+// twin bank (on the heap) filters the voice's stereo twin signal with the same settings.
+// A disabled slot outputs exact zeros (twin too) and keeps its banks frozen; the voice
+// resets both banks when it enables the slot again. 2 in, 1 out. Construction: enabled,
+// twin off, no twin source. Cost: one bank per sample, two with the twin running.
+#include <memory>
+
+#include "modules/filter_bank.h"
+#include "modules/module.h"
+
+namespace ov {
+
+class FilterSlot final : public Module {
+public:
+    FilterSlot();
+    ~FilterSlot() override;
+
+    void prepare(const double& sampleRate) override;
+    void reset() override;
+    int32_t numInputs() const override { return 2; }
+    int32_t numOutputs() const override { return 1; }
+    void process(const float* in, float* out) override;
+
+    void setEnabled(bool on) { enabled_ = on; }
+    void setTwinEnabled(bool on) { twinEnabled_ = on; }
+    void setTwinSource(const float* source) { twinSource_ = source; }
+    bool enabled() const { return enabled_; }
+    bool twinEnabled() const { return twinEnabled_; }
+    float twinOutput() const { return twinOutput_; }
+    const float* twinOutputPtr() const { return &twinOutput_; }
+
+    FilterBank& bank() { return bank_; }
+    FilterBank& twin() { return *twin_; }
+
+private:
+    FilterBank bank_;
+    std::unique_ptr<FilterBank> twin_;
+    const float* twinSource_ = nullptr;
+    float twinOutput_ = 0.0f;
+    bool enabled_ = true;
+    bool twinEnabled_ = false;
+};
+
+}  // namespace ov

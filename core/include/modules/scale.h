@@ -1,0 +1,23 @@
+#pragma once
+// ov::Scale: one input times a factor (LFO 1 times its cutoff depth in the voice).
+// 1 in, 1 out; factor starts at 0. Cost: one multiply.
+#include "modules/module.h"
+
+namespace ov {
+
+class Scale final : public Module {
+public:
+    void prepare(const double&) override {}
+    void reset() override {}
+    int32_t numInputs() const override { return 1; }
+    int32_t numOutputs() const override { return 1; }
+    void process(const float* in, float* out) override { out[0] = in[0] * factor_; }
+
+    void setFactor(float factor) { factor_ = factor; }
+    float factor() const { return factor_; }
+
+private:
+    float factor_ = 0.0f;
+};
+
+}  // namespace ov

@@ -1,0 +1,26 @@
+#pragma once
+// ov::Tap: passes its input through and remembers the last sample, so code outside the
+// graph can read it (the noise tap behind the voice's noise generator). 1 in, 1 out;
+// reset clears the remembered value. Cost: a copy.
+#include "modules/module.h"
+
+namespace ov {
+
+class Tap final : public Module {
+public:
+    void prepare(const double&) override {}
+    void reset() override { value_ = 0.0f; }
+    int32_t numInputs() const override { return 1; }
+    int32_t numOutputs() const override { return 1; }
+    void process(const float* in, float* out) override {
+        value_ = in[0];
+        out[0] = value_;
+    }
+
+    float value() const { return value_; }
+
+private:
+    float value_ = 0.0f;
+};
+
+}  // namespace ov

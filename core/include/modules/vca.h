@@ -1,0 +1,46 @@
+#pragma once
+// ov::Vca: voltage-controlled amplifier, the voice's output amplifiers (VCA 1 and VCA 2)
+// and its two CV amps. Input 0 is the signal, input 1 the control (gain) voltage.
+//   plain (LINEAR, offset 0, feedthrough 0): out = in0 x max(in1, 0)
+//   otherwise: c = max(in1 + offset, 0); EXP maps c to 10^((c - 1) x expRangeDb / 20)
+//              (unity at control 1, expRangeDb down at control 0, silent at c = 0);
+//              out = feedthrough x 0.001 x in1 + c x in0  (control bleed of a real VCA)
+// 2 in, 1 out. Construction: LINEAR, offset 0, range 96 dB, feedthrough 0 (plain), the
+// registry defaults of vca1_response, vca1_offset, vca1_exp_range and vca1_cv_ft.
+// Cost: two multiplies plain; a pow in EXP.
+#include "modules/module.h"
+
+namespace ov {
+
+class Vca final : public Module {
+public:
+    enum Response : int32_t { kLinear = 0, kExp = 1 };
+
+    void prepare(const double&) override {}
+    void reset() override {}
+    int32_t numInputs() const override { return 2; }
+    int32_t numOutputs() const override { return 1; }
+    void process(const float* in, float* out) override;
+
+    void setResponse(int32_t response);          // 0 LINEAR, 1 EXP; others read as LINEAR
+    void setOffset(float offset);                // clamped to 0..1
+    void setExpRangeDb(float db) { expRangeDb_ = db; }
+    void setCvFeedthrough(float feedthrough);    // clamped to 0..1
+
+    int32_t response() const { return response_; }
+    float offset() const { return offset_; }
+    float expRangeDb() const { return expRangeDb_; }
+    float cvFeedthrough() const { return feedthrough_; }
+    bool plain() const { return plain_; }
+
+private:
+    void updatePlain() { plain_ = response_ == kLinear && offset_ == 0.0f && feedthrough_ == 0.0f; }
+
+    int32_t response_ = kLinear;
+    float offset_ = 0.0f;
+    float expRangeDb_ = 96.0f;
+    float feedthrough_ = 0.0f;
+    bool plain_ = true;
+};
+
+}  // namespace ov

@@ -1,0 +1,55 @@
+#include "modules/shaper.h"
+
+#include <algorithm>
+
+namespace ov {
+
+namespace {
+bool sameFamily(int32_t a, int32_t b) { return (a >= 3) == (b >= 3); }
+}  // namespace
+
+void Shaper::prepare(const double& sampleRate) {
+    sampleRate_ = sampleRate > 0.0 ? sampleRate : kDefaultRate;
+    kernels_.prepare();
+    reset();
+}
+
+void Shaper::reset() {
+    kernels_.reset();
+    transition_ = 0;
+    lastOutput_ = 0.0;
+}
+
+void Shaper::setQuality(int32_t quality) {
+    const int32_t m = std::clamp(quality, 0, 4);
+    if (m == quality_) return;
+    previousQuality_ = quality_;
+    quality_ = m;
+    if (sameFamily(m, previousQuality_)) {
+        transition_ = 0;
+        return;
+    }
+    // The entering family starts from clean filters, primed on the last output, and fades
+    // in over the old one.
+    kernels_.enterFamily(m, lastOutput_);
+    transition_ = kCrossfadeSamples;
+}
+
+void Shaper::process(const float* in, float* out) {
+    const float x = in[0];
+    if (mix_ <= 0.0f) {
+        out[0] = x;
+        return;
+    }
+    double y = kernels_.processMode(quality_, x);
+    if (transition_ > 0) {
+        const double z = kernels_.processMode(previousQuality_, x);
+        y = (1.0 - static_cast<double>(transition_) / kCrossfadeSamples) * (y - z) + z;
+        --transition_;
+    }
+    lastOutput_ = y;
+    if (mix_ < 1.0f) y = x + (y - x) * static_cast<double>(mix_);
+    out[0] = static_cast<float>(y);
+}
+
+}  // namespace ov
