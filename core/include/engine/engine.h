@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/arp_pair.h"
+#include "engine/output_stage.h"
 #include "engine/shortcut_route.h"
+#include "engine/voice_manager.h"
 #include "params/param_indices.h"
 #include "params/params.h"
 #include "tuning/note_frequency_table.h"
@@ -78,6 +81,24 @@ public:
     // registry's change counter moved since the last pull.
     void applyParams();
 
+    // The render-mode step: quality tiers, the internal factor and the
+    // per-module tiers, applied when a quality parameter was set.
+    void applyRenderModes();
+
+    // One block: pull, render-mode step, the synth section (cut at
+    // arpeggiator steps while one runs) and the output stage.
+    void renderMono(const float* input, float* output, int32_t n);
+    void renderStereo(const float* input, float* left, float* right, int32_t n);
+
+    // The editor's frame of arpeggiator A's display state (84 floats).
+    int32_t arpState(float* out) { return arps_.writeStateFrame(sustainPedal_, out); }
+
+    VoiceManager& synth() { return synth_; }
+    const VoiceManager& synth() const { return synth_; }
+    ArpPair& arps() { return arps_; }
+    uint64_t sampleClock() const { return sampleClock_; }
+    double seconds() const { return seconds_; }
+
     double clockRate() const { return clockRate_; }
     static constexpr int kShortcutRouteCount = 5;
     const ShortcutRoute& shortcutRoute(int i) const { return shortcutRoutes_[i]; }
@@ -95,11 +116,19 @@ private:
     void buildJackParamIndices();
     void resolveBuiltinScales();
     void applyTuningScale();
+    void pullSynthSection();
+    void pullEffects();
+    void renderBlock(const float* input, float* left, float* right, int32_t n);
+    void runOutputStage(float* left, float* right, int32_t n);
+    struct ArpHost;
+    friend struct ArpHost;
 
     ShortcutRoute shortcutRoutes_[kShortcutRouteCount];
-    // Pre-clip left, pre-clip right, post-clip left, post-clip right.
-    float outputPeaks_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    OutputPeaks outputPeaks_;
     Params params_;
+    VoiceManager synth_;
+    ArpPair arps_;
+    bool sustainPedal_ = false;
 
     // Tuning: the eleven built-in scales and the two installed file tables.
     NoteFrequencyTable builtinTuningTables_[kBuiltinScaleCount];

@@ -67,17 +67,12 @@ void ov_set_tempo(OvEngine* e, double bpm) {
 
 void ov_render_io(OvEngine* e, const float* input, float* output, int32_t n) {
     if (e == nullptr || output == nullptr || n <= 0) return;
-    (void)input;
-    engineOf(e)->applyParams();
-    // The render loop arrives with the voices; until then the engine is silent.
-    for (int32_t i = 0; i < n; ++i) output[i] = 0.0f;
+    engineOf(e)->renderMono(input, output, n);
 }
 
 void ov_render_io_stereo(OvEngine* e, const float* input, float* left, float* right, int32_t n) {
     if (e == nullptr || left == nullptr || right == nullptr || left == right || n <= 0) return;
-    (void)input;
-    engineOf(e)->applyParams();
-    for (int32_t i = 0; i < n; ++i) left[i] = right[i] = 0.0f;
+    engineOf(e)->renderStereo(input, left, right, n);
 }
 
 void ov_set_output_clip(OvEngine* e, int32_t on) {
@@ -190,7 +185,7 @@ double ov_note_to_hz(OvEngine* e, int32_t note) {
 
 int32_t ov_arp_state(OvEngine* e, float* out, int32_t capacity) {
     if (e == nullptr || out == nullptr || capacity < kArpStateSize) return 0;
-    return 0;
+    return engineOf(e)->arpState(out);
 }
 
 int32_t ov_arp_state_size(void) { return kArpStateSize; }

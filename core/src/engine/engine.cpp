@@ -61,9 +61,11 @@ void Engine::buildJackParamIndices() {
 }
 
 void Engine::prepare(double hostRate) {
+    synth_.prepare(hostRate);
+    arps_.prepare(hostRate > 0.0 && std::isfinite(hostRate) ? hostRate : 48000.0);
     sampleClock_ = 0;
     seconds_ = 0.0;
-    clockRate_ = hostRate > 0.0 ? hostRate : 48000.0;
+    clockRate_ = hostRate > 0.0 && std::isfinite(hostRate) ? hostRate : 48000.0;
     cabIrApplied_ = 0;
     lastPulledChange_ = ~uint64_t{0};
     for (ShortcutRoute& r : shortcutRoutes_) {
@@ -73,6 +75,7 @@ void Engine::prepare(double hostRate) {
     applyParams();
     lastQualityStamp_ = ~uint64_t{0};
     std::fill(std::begin(legacyQualityStamps_), std::end(legacyQualityStamps_), 0);
+    applyRenderModes();
 }
 
 int32_t Engine::findParam(const char* id) const {
@@ -88,9 +91,17 @@ const char* Engine::paramsJson() {
 }
 
 void Engine::setParamAndPull(int32_t index, float value) {
+    const int32_t quality[] = {pEngineQuality_, pRenderQuality_, pSolver_,         pSolver2_,        pShaperQuality_,
+                               pStompQuality_,  pAmpQuality_,    pFilter1Quality_, pFilter2Quality_};
+    const uint64_t before = params_.changeCounter();
     params_.set(index, value);
-    // Forcing the pull marker makes the next block re-apply every parameter.
-    lastPulledChange_ = ~uint64_t{0};
+    if (std::find(std::begin(quality), std::end(quality), index) == std::end(quality)) {
+        applyParams();
+        return;
+    }
+    // Quality parameters are the render-mode step's; writing one does not
+    // cause a pull by itself.
+    if (lastPulledChange_ == before) lastPulledChange_ = params_.changeCounter();
 }
 
 void Engine::setTempo(double bpm) {
@@ -103,16 +114,10 @@ void Engine::setTempo(double bpm) {
 
 void Engine::takeOutputPeaks(float out[4]) {
     for (int k = 0; k < 4; ++k) {
-        out[k] = outputPeaks_[k];
-        outputPeaks_[k] = 0.0f;
+        out[k] = outputPeaks_.values[k];
+        outputPeaks_.values[k] = 0.0f;
     }
 }
 
-void Engine::applyParams() {
-    const uint64_t counter = params_.changeCounter();
-    if (counter == lastPulledChange_) return;
-    lastPulledChange_ = counter;
-    applyTuningScale();
-}
 
 }  // namespace ov

@@ -1,0 +1,49 @@
+// Whole-engine render cost per host sample at 48 kHz: an idle engine (no
+// voices, silent effects chain) and the external input through the chain.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "ov_api.h"
+
+namespace {
+
+void renderLoop(benchmark::State& state, OvEngine* e, const float* input) {
+    constexpr int32_t kBlock = 256;
+    std::vector<float> l(kBlock), r(kBlock);
+    for (auto _ : state) {
+        ov_render_io_stereo(e, input, l.data(), r.data(), kBlock);
+        benchmark::DoNotOptimize(l.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kBlock), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+int32_t indexOf(OvEngine* e, const char* id) {
+    const std::string json = ov_params_json(e);
+    int32_t index = 0;
+    const std::string key = std::string("{\"id\":\"") + id + "\"";
+    for (size_t p = json.find("{\"id\":\""); p != std::string::npos; p = json.find("{\"id\":\"", p + 1), ++index)
+        if (json.compare(p, key.size(), key) == 0) return index;
+    return -1;
+}
+
+}  // namespace
+
+static void BM_IdleEngine(benchmark::State& state) {
+    OvEngine* e = ov_create(48000.0);
+    renderLoop(state, e, nullptr);
+    ov_destroy(e);
+}
+BENCHMARK(BM_IdleEngine);
+
+static void BM_ExternalInputThroughChain(benchmark::State& state) {
+    OvEngine* e = ov_create(48000.0);
+    ov_set_param(e, indexOf(e, "ext_route"), 3.0f);  // voices and effects
+    std::vector<float> in(256, 0.25f);
+    renderLoop(state, e, in.data());
+    ov_destroy(e);
+}
+BENCHMARK(BM_ExternalInputThroughChain);

@@ -1,0 +1,44 @@
+// The render entries: per-block preparation, the synth section (cut at the
+// arpeggiators' event times while one runs), the output stage and the clock.
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/output_stage.h"
+#include "engine_arp_host.h"
+
+namespace ov {
+
+
+void Engine::renderBlock(const float* input, float* left, float* right, int32_t n) {
+    applyParams();
+    applyParams();
+    applyRenderModes();
+    if (arps_.anyOn()) {
+        ArpHost host{*this, input, left, right};
+        arps_.renderSplit(n, host);
+    } else {
+        synth_.render(input, left, right, n);
+    }
+    runOutputStage(left, right, n);
+    sampleClock_ += static_cast<uint64_t>(n);
+    seconds_ = static_cast<double>(sampleClock_) / clockRate_;
+}
+
+void Engine::renderMono(const float* input, float* output, int32_t n) { renderBlock(input, output, nullptr, n); }
+
+void Engine::renderStereo(const float* input, float* left, float* right, int32_t n) {
+    renderBlock(input, left, right, n);
+}
+
+// Volume over the bus headroom, soft clip, meters. The warmth saturation runs
+// once, at the character stage of the effects chain's input.
+void Engine::runOutputStage(float* left, float* right, int32_t n) {
+    const float gain = param(pVolume_) * output_stage::kBusHeadroom;
+    const float preL = output_stage::applyGainAndClip(left, n, gain, outputClip_);
+    const float preR = right != nullptr ? output_stage::applyGainAndClip(right, n, gain, outputClip_) : preL;
+    const float postL = output_stage::blockPeak(left, n);
+    const float postR = right != nullptr ? output_stage::blockPeak(right, n) : postL;
+    output_stage::raisePeaks(outputPeaks_, preL, preR, postL, postR);
+}
+
+}  // namespace ov
