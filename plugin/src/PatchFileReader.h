@@ -1,0 +1,59 @@
+// Reading one patch file of the patch folder into a PatchEntry: the bytes are
+// read with a hard bound, checked, parsed and normalised, or the file is
+// refused with a reason the page shows ("larger than 4 MB", "empty file",
+// "read back empty (N bytes on disk)", "not JSON: ...", "not a JSON object",
+// "could not be opened for reading: ...", "could not be read: ...").
+//
+// Hostile folders are expected: a symbolic link is followed only to a regular
+// file directly inside the folder, pipes and devices are never opened (opening
+// a pipe would block the worker), a file that grew past the bound after it
+// was listed is still read only up to the bound, and the JSON guards of
+// PatchJson apply. Cost: one bounded read of about 4 MiB at most and one parse.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+
+// Largest patch text in bytes, read or written (4 MiB).
+inline constexpr juce::int64 kMaxPatchFileBytes = 4194304;
+
+// One scanned patch file.
+struct PatchEntry {
+    juce::String file;        // file name without the folder
+    juce::int64 size = 0;     // bytes when scanned
+    juce::int64 mtime = 0;    // last modification, ms since 1970 UTC, when scanned
+    bool ok = false;          // read, and a JSON object
+    juce::String error;       // why it was refused, when not ok
+    juce::String id;          // effective id, when ok
+    juce::var patch;          // the normalised object, when ok
+    int jsonBytes = 0;        // UTF-8 bytes of the object as single-line JSON, when ok
+};
+
+// What a directory entry is, as far as reading it goes.
+enum class PatchFileKind {
+    regular,          // a regular file, or a link to one directly inside the folder
+    missing,          // gone, or a dangling link
+    notRegular,       // a directory, pipe, socket or device (or a link to one)
+    linkOutside,      // a link whose target is not directly inside the folder
+};
+PatchFileKind patchFileKind(const juce::File& file, const juce::File& folder);
+
+// Last modification time in milliseconds since 1970 UTC, 0 when unreadable.
+// Millisecond resolution: JUCE's own reading on this platform keeps whole
+// seconds only, which would hide a change made within the same second.
+juce::int64 modificationTimeMs(const juce::File& file);
+
+// Reads a file into `out`, stopping once more than `maxBytes` are in (so at
+// most one 64 KiB chunk past the bound); false with the refusal text
+// ("could not be opened for reading: ..." or "could not be read: ...") on
+// failure. The caller compares out.getSize() with maxBytes.
+bool readBounded(const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out, juce::String& error);
+
+// The whole reading of one candidate file (size and mtime as the directory
+// scan found them).
+PatchEntry readPatchFile(const juce::File& file, const juce::File& folder, juce::int64 size, juce::int64 mtime);
+
+// The part of readPatchFile after the bytes are in memory: checks, parses and
+// normalises them into `entry` (whose file, size and mtime are already set).
+void parsePatchBytes(PatchEntry& entry, const void* data, size_t numBytes);

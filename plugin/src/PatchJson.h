@@ -1,0 +1,40 @@
+// JSON text for the patch library, on top of JUCE's JSON reader and writer.
+//
+// Reading guards what JUCE's recursive-descent parser cannot: text nested
+// deeper than kMaxJsonDepth (which would exhaust the worker's stack), text
+// that is not UTF-8, and text after the end of the value (which JUCE quietly
+// ignores). Writing repairs the one escape JUCE writes that JSON does not
+// have ("\a" for U+0007), so every answer and file is strict JSON that a
+// browser's JSON.parse accepts. Non-finite numbers are written as null.
+// Cost: linear in the text.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+
+// Deepest nesting of arrays and objects accepted when reading. Patch
+// documents nest four levels; the bound only protects the stack.
+inline constexpr int kMaxJsonDepth = 256;
+
+// Parses UTF-8 bytes (an optional UTF-8 byte-order mark is skipped) as one
+// JSON value of any kind. On failure the Result's message says why, without
+// a prefix; `out` is then void.
+juce::Result parseJsonBytes(const void* data, size_t numBytes, juce::var& out);
+
+// True when the bytes are well-formed UTF-8 holding no zero byte.
+bool isCleanUtf8(const void* data, size_t numBytes);
+
+// The value as one line of strict JSON.
+juce::String toSingleLineJson(const juce::var& value);
+
+// The value as indented, multi-line strict JSON with line feeds only.
+juce::String toMultiLineJson(const juce::var& value);
+
+// A new object holding `object`'s members (values shared, not copied), or a
+// new empty object when `object` is not one. Members can then be set or
+// removed without touching the original.
+juce::var shallowCopyObject(const juce::var& object);
+
+// Sets a member in place when present, else appends it; no-op on a non-object.
+void setMember(juce::var& object, const juce::Identifier& key, const juce::var& value);

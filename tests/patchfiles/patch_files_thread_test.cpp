@@ -1,0 +1,209 @@
+// The worker thread, its request queue, the answer path and the object's
+// lifetime: which types are taken, how list requests coalesce, the poll while
+// a listing is wanted, revealing files, destruction while a handler runs, and
+// the rule that no lock is held during file I/O.
+#include "patch_test_support.h"
+
+#include <atomic>
+
+namespace {
+
+using patchtest::obj;
+using patchtest::parse;
+using patchtest::PatchFolderTest;
+using patchtest::WorkerGate;
+
+TEST_F(PatchFolderTest, ConstructionTouchesNothingAndOnlyPatchTypesAreTaken)
+{
+    auto& pf = files();
+    EXPECT_EQ(pf.getThreadName(), "Orvane patch files");
+    EXPECT_EQ(pf.getFolder(), folder_);
+    EXPECT_FALSE(pf.isThreadRunning());
+
+    for (const auto* type : { "", "bogus", "setParam", "patchRead", "ListPatches" })
+        EXPECT_FALSE(pf.handleMessage(type, obj({ { "type", type } }))) << type;
+    std::vector<juce::File> revealed;
+    PatchFilesTestAccess::setReveal(pf, [&](const juce::File& f) { revealed.push_back(f); });
+    EXPECT_TRUE(pf.handleMessage("revealFolder", obj({})));
+    EXPECT_TRUE(revealed.empty());  // the folder does not exist yet
+    EXPECT_FALSE(pf.isThreadRunning());
+    EXPECT_FALSE(folder_.exists());
+
+    for (const auto* type : { "readPatch", "writePatch", "deletePatch", "writeFavorites", "exportFactory",
+                              "migrateFromBrowserStore", "listPatches" })
+        EXPECT_TRUE(pf.handleMessage(type, obj({ { "type", type } }))) << type;
+    EXPECT_TRUE(pf.isThreadRunning());
+    EXPECT_TRUE(pf.isListingWanted());
+    waitFor("patchesListed");
+    EXPECT_TRUE(folder_.isDirectory());
+}
+
+TEST_F(PatchFolderTest, ListRequestsCoalesceOnlyDirectlyBehindEachOther)
+{
+    const struct {
+        const char* what;
+        const char* held;                  // first request, held while the others arrive
+        std::vector<const char*> then;
+        const char* served;                // request kinds in the order served
+        int listings;
+    } cases[] = {
+        { "two lists behind a write", "writePatch", { "listPatches", "listPatches" }, "request:2,request:0", 1 },
+        { "list, read, list", "writePatch", { "listPatches", "readPatch", "listPatches" },
+          "request:2,request:0,request:1,request:0", 2 },
+        { "a list while a list is served", "listPatches", { "listPatches" }, "request:0,request:0", 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        files_.reset();
+        answers_->clear();
+        WorkerGate gate;
+        const juce::String heldStage = juce::String("request:") + (juce::String(c.held) == "listPatches" ? "0" : "2");
+        gate.matches = [heldStage](const juce::String& s) { return s == heldStage; };
+        gate.install(files());
+        send(c.held);
+        ASSERT_TRUE(gate.entered.wait(10000));
+        for (const auto* type : c.then)
+            send(type, obj({ { "id", "" } }));
+        gate.release.signal();
+        barrier();
+        EXPECT_EQ(gate.requests(), juce::String(c.served) + ",request:1");
+        EXPECT_EQ(count("folderStatus"), c.listings);
+        EXPECT_EQ(count("patchesListed"), c.listings);  // empty folder: one chunk per listing
+    }
+}
+
+TEST_F(PatchFolderTest, WhileWatchingTheWorkerPollsAndListsChanges)
+{
+    send("listPatches");
+    EXPECT_EQ(listedEntries(1).size(), 0);
+    EXPECT_EQ(count("folderStatus"), 1);
+
+    // A file appears. The folder's time is moved well away from the scanned
+    // one, so the change is visible whatever the file system's clock grain.
+    writeFile("new.p1.json", patchText("p1", "New"));
+    folder_.setLastModificationTime(juce::Time::getCurrentTime() + juce::RelativeTime::seconds(30));
+
+    const auto entries = listedEntries(2);  // no request: the poll found it
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0]["id"].toString(), "p1");
+    EXPECT_EQ(count("folderStatus"), 1);  // a poll sends no folder status
+}
+
+TEST_F(PatchFolderTest, RevealShowsAListedFileOrElseTheFolder)
+{
+    writeFile("lead.abc.json", patchText("abc", "Lead"));
+    auto& pf = files();
+    std::vector<juce::File> revealed;
+    PatchFilesTestAccess::setReveal(pf, [&](const juce::File& f) { revealed.push_back(f); });
+    send("listPatches");
+    listing(1);
+
+    const struct {
+        juce::var event;
+        juce::File expected;
+    } cases[] = {
+        { obj({ { "id", "abc" } }), folder_.getChildFile("lead.abc.json") },
+        { obj({ { "id", 5 } }), folder_ },
+        { obj({}), folder_ },
+        { obj({ { "id", "factory:abc" } }), folder_ },
+        { obj({ { "id", "unknown" } }), folder_ },
+        { obj({ { "id", "../lead.abc" } }), folder_ },
+    };
+    for (const auto& c : cases) {
+        revealed.clear();
+        EXPECT_TRUE(pf.handleMessage("revealFolder", c.event));
+        ASSERT_EQ(revealed.size(), 1u) << juce::JSON::toString(c.event, true);
+        EXPECT_EQ(revealed[0], c.expected) << juce::JSON::toString(c.event, true);
+    }
+}
+
+TEST_F(PatchFolderTest, AnswersWithoutASinkAreDroppedButTheDiskChanges)
+{
+    auto& pf = files();
+    WorkerGate gate;  // used here only to see the worker start the next request
+    gate.matches = [](const juce::String& s) { return s == "request:1"; };
+    gate.install(pf);
+    pf.clearSink();
+    send("writePatch", obj({ { "patch", parse(patchText("quiet", "Quiet")) } }));
+    send("readPatch", obj({ { "id", "quiet" } }));
+    // The write, answer included, is over once the read has begun.
+    ASSERT_TRUE(gate.entered.wait(10000));
+    gate.release.signal();
+    auto log = answers_;
+    pf.setSink([log](const juce::String& name, const juce::String& text) { log->push_back({ name, text, parse(text) }); });
+    barrier();
+    EXPECT_EQ(count("patchWritten"), 0);
+    EXPECT_TRUE(folder_.getChildFile("quiet.quiet.json").existsAsFile());
+}
+
+// Destroying PatchFiles while its worker is inside a handler: the destructor
+// must wait for the worker (never stop it by force after a timeout), and the
+// scan must give up at the next file once asked to exit.
+TEST_F(PatchFolderTest, DestructionWaitsForTheWorkerWhichStopsBetweenFiles)
+{
+    for (int i = 0; i < 6; ++i)
+        writeFile("p" + juce::String(i) + ".json", patchText("p" + juce::String(i), "P"));
+
+    auto pf = std::make_unique<PatchFiles>();
+    std::atomic<int> patchReads { 0 };
+    juce::WaitableEvent entered, sawExit, release;
+    PatchFilesTestAccess::setProbe(*pf, [&](const juce::String& stage) {
+        if (!stage.startsWith("read:p") || patchReads++ != 0)
+            return;
+        entered.signal();
+        for (int i = 0; i < 4000 && !release.wait(5); ++i)
+            if (juce::Thread::currentThreadShouldExit())
+                sawExit.signal();
+    });
+    pf->handleMessage("listPatches", {});
+    ASSERT_TRUE(entered.wait(10000));
+
+    std::atomic<bool> released { false }, returnedWhileHeld { false };
+    std::thread destroyer([&] {
+        pf.reset();
+        returnedWhileHeld = !released.load();
+    });
+    ASSERT_TRUE(sawExit.wait(10000));  // the destructor has asked the worker to stop
+    // Hold the handler past the 2000 ms after which a timed stop would kill it.
+    juce::Thread::sleep(2500);
+    released = true;
+    release.signal();
+    destroyer.join();
+
+    EXPECT_FALSE(returnedWhileHeld.load());
+    EXPECT_EQ(patchReads.load(), 1);  // no file was read after the exit flag was set
+}
+
+TEST_F(PatchFolderTest, NoLockIsHeldDuringFileIo)
+{
+    writeFile("a.a1.json", patchText("a1", "A"));
+    writeFile("broken.json", "{");
+    auto& pf = files();
+    std::mutex mutex;
+    juce::StringArray stagesWithALockHeld, ioStages;
+    PatchFilesTestAccess::setProbe(pf, [&](const juce::String& stage) {
+        if (stage.startsWith("request:"))
+            return;
+        const bool free = PatchFilesTestAccess::locksFree(pf);
+        std::lock_guard<std::mutex> lock(mutex);
+        ioStages.addIfNotAlreadyThere(stage.upToFirstOccurrenceOf(":", true, false));
+        if (!free)
+            stagesWithALockHeld.add(stage);
+    });
+
+    send("listPatches");
+    listing(1);
+    send("writePatch", obj({ { "patch", parse(patchText("b1", "B")) } }));
+    send("writePatch", obj({ { "patch", parse(patchText("b1", "B renamed")) } }));
+    send("readPatch", obj({ { "id", "a1" } }));
+    send("deletePatch", obj({ { "id", "a1" } }));
+    send("writeFavorites", obj({ { "favorites", obj({ { "b1", "gold" } }) }, { "acknowledged", obj({}) } }));
+    waitFor("favoritesWritten");
+
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(stagesWithALockHeld.isEmpty()) << stagesWithALockHeld.joinIntoString(" ");
+    ioStages.sort(false);
+    EXPECT_EQ(ioStages.joinIntoString(" "), "delete: list: read: write:");
+}
+
+} // namespace

@@ -1,0 +1,252 @@
+// "listPatches": the folder status, the library index as read from disk, and
+// the listing in chunks: order, chunking, duplicate ids, the 8 MiB budget,
+// unusable folders, and a folder full of hostile files.
+#include "patch_test_support.h"
+
+#include <filesystem>
+#include <set>
+
+#include <sys/stat.h>
+
+namespace {
+
+using patchtest::keysOf;
+using patchtest::obj;
+using patchtest::PatchFolderTest;
+using patchtest::StrictJson;
+
+constexpr juce::int64 kBaseSeconds = 1700000000;
+
+juce::String text(const juce::var& v)
+{
+    return juce::JSON::toString(v, true);
+}
+
+TEST_F(PatchFolderTest, EmptyFolderGivesStatusAndOneEmptyChunk)
+{
+    send("listPatches");
+    const auto status = waitFor("folderStatus");
+    EXPECT_EQ(keysOf(status), "path,exists,writable,source,error");
+    EXPECT_EQ(status["path"].toString(), folder_.getFullPathName());
+    EXPECT_TRUE(static_cast<bool>(status["exists"]));
+    EXPECT_TRUE(static_cast<bool>(status["writable"]));
+    EXPECT_EQ(status["source"].toString(), "files");
+    EXPECT_TRUE(status["error"].isVoid());
+
+    const auto chunks = listing(1);
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(keysOf(chunks[0]), "generation,chunk,chunks,entries,favorites,acknowledged,factoryExported,banks,refused");
+    EXPECT_EQ(text(chunks[0]), R"({"generation": 1, "chunk": 0, "chunks": 1, "entries": [], "favorites": {}, )"
+                               R"("acknowledged": {}, "factoryExported": 0, "banks": {}, "refused": []})");
+    // The probe is gone again and nothing else was written.
+    EXPECT_EQ(folder_.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 0);
+    EXPECT_FALSE(folder_.getChildFile(".orvane-write-probe").exists());
+
+    send("listPatches");
+    EXPECT_EQ(listing(2).size(), 1u);
+}
+
+TEST_F(PatchFolderTest, SeventeenEntriesComeNewestFirstInTwoChunks)
+{
+    for (int i = 0; i < 17; ++i)
+        writeFile("p" + juce::String(i) + ".json", patchText("p" + juce::String(i), "P"), kBaseSeconds + i);
+    writeFile("broken.json", "{\"id\": ", kBaseSeconds + 100);
+    writeFile("library.json", R"({"schema": "orvane.library", "version": 1,
+        "favorites": {"p3": "gold", "factory:init": "red", "bad key!": "gold", "p4": "pink"},
+        "acknowledged": {"p5": "DEADBEEF", "p6": "xyz"},
+        "factoryExported": 3,
+        "banks": {"Leads": {"ships": true}, "Factory": {}, "Pads": {"ships": "yes"}, "Keys": {}}})");
+
+    send("listPatches");
+    const auto chunks = listing(1);
+    ASSERT_EQ(chunks.size(), 2u);
+    ASSERT_EQ(chunks[0]["entries"].size(), 16);
+    ASSERT_EQ(chunks[1]["entries"].size(), 1);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(static_cast<int>(chunks[static_cast<size_t>(k)]["chunk"]), k);
+        EXPECT_EQ(text(chunks[static_cast<size_t>(k)]["favorites"]), R"({"p3": "gold", "factory:init": "red"})");
+        EXPECT_EQ(text(chunks[static_cast<size_t>(k)]["acknowledged"]), R"({"p5": "DEADBEEF"})");
+        EXPECT_EQ(text(chunks[static_cast<size_t>(k)]["banks"]), R"({"Leads": {"ships": true}, "Keys": {"ships": false}})");
+        EXPECT_EQ(static_cast<int>(chunks[static_cast<size_t>(k)]["factoryExported"]), 3);
+    }
+    // The refused list travels once, in the last chunk.
+    EXPECT_EQ(chunks[0]["refused"].size(), 0);
+    ASSERT_EQ(chunks[1]["refused"].size(), 1);
+    EXPECT_EQ(chunks[1]["refused"][0]["file"].toString(), "broken.json");
+    EXPECT_TRUE(chunks[1]["refused"][0]["reason"].toString().startsWith("not JSON: "));
+
+    const auto entries = listedEntries(1);
+    for (int i = 0; i < 17; ++i) {
+        const auto& e = entries[i];
+        const int n = 16 - i;
+        EXPECT_EQ(e["id"].toString(), "p" + juce::String(n));
+        EXPECT_EQ(static_cast<juce::int64>(e["mtime"]), (kBaseSeconds + n) * 1000);
+        EXPECT_EQ(static_cast<juce::int64>(e["size"]), folder_.getChildFile(e["file"].toString()).getSize());
+    }
+    EXPECT_EQ(keysOf(entries[0]), "schema,format,id,name,values,routes,file,size,mtime,readOnly");
+    EXPECT_EQ(entries[0]["file"].toString(), "p16.json");
+    EXPECT_FALSE(static_cast<bool>(entries[0]["readOnly"]));
+}
+
+TEST_F(PatchFolderTest, DuplicateIdsKeepTheNewerFile)
+{
+    writeFile("old.json", patchText("dup", "Old"), kBaseSeconds);
+    writeFile("new.json", patchText("dup", "New"), kBaseSeconds + 5);
+    writeFile("b.json", patchText("same", "B"), kBaseSeconds + 2);
+    writeFile("a.json", patchText("same", "A"), kBaseSeconds + 2);
+    send("listPatches");
+    const auto chunk = listing(1)[0];
+    juce::StringArray listed;
+    for (const auto& e : *chunk["entries"].getArray())
+        listed.add(e["id"].toString() + "=" + e["file"].toString());
+    EXPECT_EQ(listed.joinIntoString(" "), "dup=new.json same=a.json");
+    juce::StringArray refused;
+    for (const auto& r : *chunk["refused"].getArray())
+        refused.add(r["file"].toString() + ": " + r["reason"].toString());
+    EXPECT_EQ(refused.joinIntoString(" | "),
+              "b.json: duplicate id same (newer file a.json wins) | old.json: duplicate id dup (newer file new.json wins)");
+}
+
+TEST_F(PatchFolderTest, EntriesPastEightMebibytesAreStubs)
+{
+    // Ten patches whose single-line JSON is exactly 1 MiB each: the newest
+    // eight fit the budget exactly, the two oldest are sent without values.
+    for (int i = 0; i < 10; ++i) {
+        const auto id = "big" + juce::String(i);
+        auto doc = obj({ { "schema", "orvane.patch" },
+                         { "id", id },
+                         { "name", "Big" },
+                         { "values", obj({ { "pad", "" } }) },
+                         { "routes", juce::Array<juce::var> { 1, 2 } } });
+        const auto shortLength = static_cast<int>(toSingleLineJson(doc).getNumBytesAsUTF8());
+        doc["values"].getDynamicObject()->setProperty("pad", juce::String::repeatedString("v", 1048576 - shortLength));
+        const auto body = toSingleLineJson(doc);
+        ASSERT_EQ(body.getNumBytesAsUTF8(), 1048576u);
+        writeFile(id + ".json", body, kBaseSeconds + i);
+    }
+    send("listPatches");
+    const auto entries = listedEntries(1);
+    ASSERT_EQ(entries.size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        const auto& e = entries[i];
+        const bool stub = i >= 8;
+        EXPECT_EQ(e["id"].toString(), "big" + juce::String(9 - i));
+        EXPECT_EQ(e.hasProperty("values"), !stub) << i;
+        EXPECT_EQ(static_cast<bool>(e["stub"]), stub) << i;
+        EXPECT_EQ(e["routes"].size(), 2) << i;
+    }
+    EXPECT_EQ(keysOf(entries[9]), "schema,id,name,routes,stub,file,size,mtime,readOnly");
+}
+
+TEST_F(PatchFolderTest, UnwritableFolderIsListedReadOnly)
+{
+    // A directory where the write probe would go: the probe cannot be
+    // created as a file, whatever the process's rights.
+    folder_.getChildFile(".orvane-write-probe").getChildFile("x").create();
+    writeFile("a.json", patchText("a", "A"));
+    send("listPatches");
+    const auto status = waitFor("folderStatus");
+    EXPECT_TRUE(static_cast<bool>(status["exists"]));
+    EXPECT_FALSE(static_cast<bool>(status["writable"]));
+    EXPECT_EQ(status["source"].toString(), "browser");
+    EXPECT_EQ(status["error"].toString(), "could not write inside " + folder_.getFullPathName());
+    const auto entries = listedEntries(1);
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(static_cast<bool>(entries[0]["readOnly"]));
+}
+
+TEST_F(PatchFolderTest, FolderThatCannotBeCreated)
+{
+    const auto blocker = root_.getChildFile("a-file");
+    blocker.replaceWithText("x");
+    useFolder(blocker.getChildFile("Presets").getFullPathName());
+    send("listPatches");
+    const auto status = waitFor("folderStatus");
+    EXPECT_FALSE(static_cast<bool>(status["exists"]));
+    EXPECT_FALSE(static_cast<bool>(status["writable"]));
+    EXPECT_EQ(status["source"].toString(), "browser");
+    EXPECT_TRUE(status["error"].isString());
+    EXPECT_TRUE(status["error"].toString().isNotEmpty());
+    const auto chunks = listing(1);
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0]["entries"].size(), 0);
+    EXPECT_EQ(chunks[0]["refused"].size(), 0);
+}
+
+TEST_F(PatchFolderTest, EnvironmentFolderIsTrimmedAndRelativeToTheWorkingDirectory)
+{
+    useFolder("   ");
+    EXPECT_TRUE(PatchFiles::resolveFolder().getFullPathName().endsWith("/Pelmarion/Orvane/Presets"));
+    useFolder(" patches ");
+    EXPECT_EQ(PatchFiles::resolveFolder(), juce::File::getCurrentWorkingDirectory().getChildFile("patches"));
+}
+
+TEST_F(PatchFolderTest, HostileFilesAreRefusedAndNothingIsWrittenOutside)
+{
+    folder_.createDirectory();
+    const auto outsideFile = root_.getChildFile("outside.json");
+    outsideFile.replaceWithText(R"({"id": "secret", "name": "Outside"})");
+    const auto outsideProbeTarget = root_.getChildFile("probe-target");
+
+    const auto huge = folder_.getChildFile("huge.json");
+    huge.create();
+    std::filesystem::resize_file(huge.getFullPathName().toStdString(), 64 * 1024 * 1024);
+    juce::MemoryBlock binary;
+    juce::Random rng(7);
+    for (int i = 0; i < 4096; ++i)
+        binary.append("\0\xff\x01", 1 + static_cast<size_t>(rng.nextInt(3)));
+    folder_.getChildFile("binary.json").replaceWithData(binary.getData(), binary.getSize());
+    writeFile("deep.json", juce::String::repeatedString("[", 1000000));
+    writeFile("types.json", R"({"id": 5, "name": ["x"], "bank": 7, "values": "v", "routes": {"a": 1}})");
+    writeFile("back\\slash.json", patchText("bs", "Back slash"));
+    writeFile("bell.json", patchText("bell", "Bell\\u0007"));
+    ASSERT_TRUE(outsideFile.createSymbolicLink(folder_.getChildFile("escape.json"), true));
+    ASSERT_EQ(::mkfifo(folder_.getChildFile("pipe.json").getFullPathName().toRawUTF8(), 0644), 0);
+    folder_.getChildFile("sub.json").createDirectory();
+    folder_.getChildFile("sub.json").getChildFile("inner.json").replaceWithText(patchText("inner", "Inner"));
+    writeFile(".hidden.json", patchText("hidden", "Hidden"));
+    writeFile("UPPER.JSON", patchText("upper", "Upper"));
+    writeFile("library.json", "\x01\x02 not json");
+    ASSERT_TRUE(outsideProbeTarget.createSymbolicLink(folder_.getChildFile(".orvane-write-probe"), true));
+
+    send("listPatches");
+    const auto status = waitFor("folderStatus");
+    EXPECT_TRUE(static_cast<bool>(status["writable"]));
+    const auto chunk = listing(1)[0];
+
+    std::set<juce::String> listed, refused;
+    for (const auto& e : *chunk["entries"].getArray())
+        listed.insert(e["file"].toString() + "=" + e["id"].toString());
+    // The "*.json" match ignores letter case, as on the shipped platform.
+    const std::set<juce::String> expectedListed { "types.json=" + derivedIdForFile("types.json"), "back\\slash.json=bs",
+                                                  "bell.json=bell", "UPPER.JSON=upper" };
+    EXPECT_EQ(listed, expectedListed);
+    for (const auto& r : *chunk["refused"].getArray())
+        refused.insert(r["file"].toString() + ": " + r["reason"].toString());
+    const std::set<juce::String> expectedRefused {
+        "binary.json: not JSON: the text is not UTF-8",
+        "deep.json: not JSON: nested deeper than 256 levels",
+        "escape.json: could not be opened for reading: a symbolic link to a file outside the folder",
+        "huge.json: larger than 4 MB",
+        "pipe.json: could not be opened for reading: not a regular file",
+    };
+    EXPECT_EQ(refused, expectedRefused);
+    for (const auto& e : *chunk["entries"].getArray())
+        if (e["file"].toString() == "types.json") {
+            EXPECT_FALSE(e.hasProperty("bank"));
+        }
+
+    // The link named like the write probe was replaced, not followed.
+    EXPECT_FALSE(outsideProbeTarget.exists());
+    // Every answer is strict JSON, the bell character included.
+    for (const auto& a : *answers_)
+        EXPECT_TRUE(StrictJson::valid(a.text)) << a.text.substring(0, 300);
+
+    // The worker is alive and serves the next request.
+    send("readPatch", obj({ { "id", "bs" } }));
+    const auto read = waitFor("patchRead");
+    EXPECT_TRUE(static_cast<bool>(read["ok"])) << read["error"].toString();
+    EXPECT_EQ(read["patch"]["name"].toString(), "Back slash");
+}
+
+} // namespace
