@@ -1,0 +1,40 @@
+// bootFromHost: the page's handling of the ready payload {params, routes, host, patch}.
+// The payload may arrive several times per editor opening (a retry, a page reload); each
+// arrival rebuilds everything it touches. The work is the hinge "bootFromHost", whose steps
+// run in this order: what the host said about itself, the registry, the routes, the
+// console, the analysis view, the patch identity, the page's own requests to the native
+// side, and last the automatic update check, so that the console exists before a banner
+// can appear.
+
+import { isPlainObject } from '../util/plain.js';
+import { registerStep, runHinge } from '../util/hinge.js';
+import { replaceHostInfo } from '../registry/page_state.js';
+import { adoptRegistry } from '../registry/adopt_registry.js';
+import { adoptRouteList } from '../modulation/route_mirror.js';
+import { postToEngine } from './transport.js';
+
+function text(x) {
+  return x === undefined || x === null ? '' : String(x);
+}
+
+// hostInfo from the payload's "host": version and format as text, "" when missing.
+export function hostInfoFrom(host) {
+  return { version: text(host.version), format: text(host.format) };
+}
+
+// A payload that is not an object counts as an empty one: the page then builds an empty
+// console rather than failing.
+export function bootFromHost(payload) {
+  runHinge('bootFromHost', isPlainObject(payload) ? payload : {});
+}
+
+export function registerBootSteps() {
+  registerStep('bootFromHost', 'hostInfo', (payload) => {
+    if (isPlainObject(payload.host)) replaceHostInfo(hostInfoFrom(payload.host));
+  });
+  registerStep('bootFromHost', 'adoptRegistry', (payload) => adoptRegistry(payload.params || []));
+  registerStep('bootFromHost', 'routes', (payload) => adoptRouteList(payload.routes));
+  // Asks for the effect meters' shape again, so the next meter push carries it to a page
+  // that can receive it.
+  registerStep('bootFromHost', 'fxShape', () => postToEngine({ type: 'fxShape' }));
+}

@@ -1,0 +1,129 @@
+// The editor's page: start-up order, the hinges' step tables, and the functions the page
+// exports (inside the page, `await import('./app.js')` returns this running instance).
+//
+// Start-up, when the script has been evaluated: the hinges are declared, every feature
+// registers its steps, the start-up hinge runs, and last the bridge object
+// window.orvaneFromHost is installed, so the native side's ready payload finds a page
+// that can build itself.
+
+import { declareHinges, registerStep, runHinge } from './util/hinge.js';
+import { registerBootSteps } from './bridge/boot.js';
+import { installHostBridge } from './bridge/host_bridge.js';
+import { startTheme } from './shell/theme.js';
+import { installGlobalListeners } from './shell/global_listeners.js';
+
+// Every hinge's steps, in the order they run. A step nobody registered is skipped.
+export const HINGE_STEPS = Object.freeze({
+  // Once, when the script has been evaluated: the display loops start (drawing nothing until
+  // data arrives), the page tabs and the scope's selects are drawn so the shell shows while
+  // it waits for the native side, then listeners, theme, console scale and Settings, and
+  // the preset store with the factory bank adopted after the player's own patches.
+  startUp: [
+    'frameLoops', 'pageTabs', 'scopeSelects', 'globalListeners', 'theme',
+    'consoleScale', 'settingsDialog', 'presetStore', 'factoryBank',
+  ],
+  // The ready payload.
+  bootFromHost: [
+    'hostInfo', 'outputClip', 'adoptRegistry', 'routes', 'modSourceSelection',
+    'noteRegistryCount', 'adoptRegistryForTags', 'buildSections', 'pushAnalysisView',
+    'patchIdentity', 'fxShape', 'presetStoreRequestList', 'scheduleAutomaticUpdateCheck',
+  ],
+  // After the registry tables were rebuilt: the delay's mode words follow the adopted
+  // "tape_mode", and patches read before the source names were known are read again.
+  registryAdopted: ['tapeModeWords', 'rereadStoredPatches'],
+  // A value written by anyone (argument: the id); each step acts only on the ids it
+  // concerns, and the patch chip's check comes last.
+  noteParamWritten: [
+    'sourceLabels', 'audioJackNorm', 'depthRings', 'combinerFormula', 'stompVariant',
+    'flowCables', 'modInSockets', 'vca2Lamp', 'voicePictures', 'reverbConsole',
+    'delayWords', 'effectDisplays', 'chainEditor', 'modelGates', 'filterCurves',
+    'patchChipCheck',
+  ],
+  // A host value arrived for an id (argument: the id): its built control repaints.
+  controlRefresh: ['builtControl'],
+  // Any route change.
+  patchChanged: [
+    'closeAttenuverter', 'railModSlots', 'renderCables', 'jackAttens', 'patchEdited', 'modelGates',
+  ],
+  // Something moved the console under the cable layer (resize, scroll, a banner).
+  layoutChanged: ['renderCables', 'floatingPanels'],
+  pointerMove: ['cableDrag'],
+  pointerUp: ['cableDrag'],
+  escapeKey: ['cableGestures', 'choiceMenu'],
+  pointerDownOutside: ['choiceMenu', 'cableMenu', 'attenuverter'],
+  // A decoded analysis frame (argument: the frame's present fields).
+  analysisArrived: ['prePeak', 'voiceCount', 'heldNotes'],
+
+  // Dispatch tables: one handler per name, called one at a time.
+  hostMessages: [
+    'updateInfo', 'folderStatus', 'patchesListed', 'patchRead', 'patchWritten', 'patchDeleted',
+    'favoritesWritten', 'patchesMigrated', 'factoryExported', 'patchIdentity',
+    'mod', 'arp', 'heldNotes', 'filterResponse', 'fxMeters', 'tuning',
+  ],
+  undoKeys: ['undo', 'redo'],
+  updateCheck: ['updateAboutDialogUpdateState', 'aboutCheckForUpdates', 'openUpdateDownload'],
+});
+
+// Steps whose features are not built yet. A feature that lands registers its steps and
+// takes them off this list; the unit tests hold the two in step.
+export const PENDING_STEPS = Object.freeze({
+  startUp: ['frameLoops', 'pageTabs', 'scopeSelects', 'consoleScale', 'settingsDialog', 'presetStore', 'factoryBank'],
+  bootFromHost: [
+    'outputClip', 'modSourceSelection', 'noteRegistryCount', 'adoptRegistryForTags', 'buildSections',
+    'pushAnalysisView', 'patchIdentity', 'presetStoreRequestList', 'scheduleAutomaticUpdateCheck',
+  ],
+  registryAdopted: HINGE_STEPS.registryAdopted,
+  noteParamWritten: HINGE_STEPS.noteParamWritten,
+  controlRefresh: HINGE_STEPS.controlRefresh,
+  patchChanged: HINGE_STEPS.patchChanged,
+  layoutChanged: HINGE_STEPS.layoutChanged,
+  pointerMove: HINGE_STEPS.pointerMove,
+  pointerUp: HINGE_STEPS.pointerUp,
+  escapeKey: HINGE_STEPS.escapeKey,
+  pointerDownOutside: HINGE_STEPS.pointerDownOutside,
+  analysisArrived: HINGE_STEPS.analysisArrived,
+  hostMessages: HINGE_STEPS.hostMessages,
+  undoKeys: HINGE_STEPS.undoKeys,
+  updateCheck: HINGE_STEPS.updateCheck,
+});
+
+// Declares the hinges and lets every built feature register its steps. Registering
+// touches nothing but the hinge tables, so it runs in Node as well.
+export function registerFeatures() {
+  declareHinges(HINGE_STEPS);
+  registerStep('startUp', 'globalListeners', installGlobalListeners);
+  registerStep('startUp', 'theme', startTheme);
+  registerBootSteps();
+}
+
+export function startPage() {
+  registerFeatures();
+  runHinge('startUp');
+  installHostBridge();
+}
+
+export { registerStep, runHinge, callStep, hingeAudit } from './util/hinge.js';
+export {
+  defsById, state, DISCRETE, DISCRETE_LABELS, DISCRETE_UNNAMED, MOD_SOURCES, MOD_SOURCE_JACK_ID,
+  hostInfo, slotRoutes, analysis, UI_LABELS, UI_GLOSS,
+} from './registry/page_state.js';
+export { adoptRegistry } from './registry/adopt_registry.js';
+export { isLogTaper, knobNorm, knobValueAt } from './registry/value_scale.js';
+export { fmt, decimalsFor } from './registry/fmt.js';
+export { controlTitle } from './registry/control_title.js';
+export { hasMarks, markPlace, markedReadout, markedRuler } from './registry/marks.js';
+export { noteParamWritten } from './registry/param_written.js';
+export { bootFromHost } from './bridge/boot.js';
+export { postToEngine, setEngineTransport } from './bridge/transport.js';
+export { patchChanged } from './modulation/route_mirror.js';
+export { applyTheme } from './shell/theme.js';
+export { openAboutDialog } from './shell/about.js';
+export { openExternalUrl } from './shell/links.js';
+export { noticeMount, noticeLayoutChanged } from './shell/notice.js';
+export { $ } from './util/dom.js';
+export { sizeCanvas } from './util/canvas.js';
+export { factoryBankDocument } from './library/factory_bank.js';
+
+// The page starts when the bundle runs in a document; importing this module anywhere else
+// (the Node unit tests) starts nothing.
+if (typeof document !== 'undefined') startPage();

@@ -1,0 +1,74 @@
+// The page's shared records. Records changed in place are exported as objects; records
+// replaced whole are exported as live bindings and replaced only through the one named
+// function beside them, so a search for that name finds every writer.
+//
+// Maps keyed by a parameter id are null-prototype objects or Map objects: ids come from
+// outside the page, and "__proto__" is a legal id.
+
+// Id -> registry entry as received in the ready payload, plus `idx`, its position in the
+// payload's "params". Empty until the first ready payload. Replaced by each adoption.
+export let defsById = new Map();
+export function replaceDefsById(map) {
+  defsById = map;
+}
+
+// The page's one copy of the patch's parameter values: `state.values` maps id -> plain
+// value. Replaced whole by each adoption; single values are written in place.
+export const state = { values: Object.create(null) };
+export function replaceValues(values) {
+  state.values = values;
+}
+
+// Whole-number parameters without names, still drawn as knobs and always integer-snapped.
+export const DISCRETE_UNNAMED = Object.freeze([
+  'poly', 'stack', 'release_poly', 'arp_octaves', 'tuning_octaves', 'tuning_semis',
+  'osc1_oct', 'osc2_oct', 'osc3_oct', 'osc4_oct',
+  'osc1_semi', 'osc2_semi', 'osc3_semi', 'osc4_semi',
+]);
+
+// The integer-snapped ids: DISCRETE_UNNAMED plus every id with at least two choices.
+// Changed in place by each adoption.
+export const DISCRETE = new Set(DISCRETE_UNNAMED);
+
+// Id -> choice labels, for every entry with at least two choices. Never seeded by the
+// page: before the first ready payload it is empty. Changed in place by each adoption.
+export const DISCRETE_LABELS = Object.create(null);
+
+// The modulation jack selector whose choices, after the first, name every modulation source.
+export const MOD_SOURCE_JACK_ID = 'sh_input';
+
+// The modulation sources' names in the engine's order. Replaced by each adoption.
+export let MOD_SOURCES = [];
+export function replaceModSources(names) {
+  MOD_SOURCES = names;
+}
+
+// What the host said about itself: {version, format}, both strings, empty until a ready
+// payload carries "host".
+export let hostInfo = { version: '', format: '' };
+export function replaceHostInfo(info) {
+  hostInfo = info;
+}
+
+export const MOD_ROUTE_COUNT = 64;
+
+// The route mirror: one entry per route slot, null or {sourceIdx, destIdx}. Changed in place.
+export const slotRoutes = new Array(MOD_ROUTE_COUNT).fill(null);
+
+// The words on the controls: id -> short label, id -> help sentence. Filled from the label
+// and help-text tables, and rewritten in place where one parameter's value changes the
+// words of others (the delay's modes).
+export const UI_LABELS = Object.create(null);
+export const UI_GLOSS = Object.create(null);
+
+// The latest analysis frame as the displays read it; changed in place by each frame.
+// `seq` counts frames, so every display that draws analysis repaints once per frame.
+export const analysis = {
+  seq: 0,
+  scope: [], // one Float32Array per channel
+  spectrum: null, // Float32Array or null
+  sampleRate: 0, // Hz; 0 until the host reports it
+  voices: 0,
+  audioPatchRejected: 0, // bit j: voice audio input j refused its patched source
+  lastFundamentalHz: 0,
+};

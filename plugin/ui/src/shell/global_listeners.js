@@ -1,0 +1,60 @@
+// The page-wide listeners, installed once at start-up. Each hands its event to a hinge, so
+// the features that care (cables, floating panels, menus, undo) join as they are built:
+// - window resize, and scrolling of the controls pane at most once per animation frame:
+//   the layout hinge (cables redrawn, floating panels repositioned);
+// - pointer move and up anywhere: a cable drag continues or ends;
+// - Escape: the cable gestures first, then the choice menu;
+// - pointer down anywhere, in the capture phase: menus and panels close when it lands
+//   outside them;
+// - the undo keys (not while typing into a text field);
+// - a click on the wordmark opens the About screen.
+
+import { $ } from '../util/dom.js';
+import { callStep, runHinge } from '../util/hinge.js';
+import { openAboutDialog } from './about.js';
+import { editsText, undoKeyAction } from './undo_keys.js';
+
+let installed = false;
+
+export function installGlobalListeners() {
+  if (installed) return;
+  installed = true;
+
+  window.addEventListener('resize', () => runHinge('layoutChanged'));
+
+  const pane = $('controls-pane');
+  if (pane) {
+    let framePending = false;
+    pane.addEventListener(
+      'scroll',
+      () => {
+        if (framePending) return;
+        framePending = true;
+        requestAnimationFrame(() => {
+          framePending = false;
+          runHinge('layoutChanged');
+        });
+      },
+      { passive: true },
+    );
+  }
+
+  window.addEventListener('pointermove', (ev) => runHinge('pointerMove', ev));
+  window.addEventListener('pointerup', (ev) => runHinge('pointerUp', ev));
+  document.addEventListener('pointerdown', (ev) => runHinge('pointerDownOutside', ev), true);
+
+  document.addEventListener('keydown', (ev) => {
+    if (ev.key === 'Escape') {
+      runHinge('escapeKey', ev);
+      return;
+    }
+    const action = undoKeyAction(ev, editsText(ev.target));
+    if (action) {
+      ev.preventDefault();
+      callStep('undoKeys', action);
+    }
+  });
+
+  const logo = document.querySelector('#topbar .logo');
+  if (logo) logo.addEventListener('click', () => openAboutDialog());
+}

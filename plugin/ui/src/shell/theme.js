@@ -1,0 +1,58 @@
+// The theme: the root element's data-theme is "dark" or "light", and the style sheet
+// defines every colour role for both. The player's choice is kept under "orvane-theme";
+// without one the page follows the system's light or dark preference.
+
+import { $, setAttr, setText } from '../util/dom.js';
+import { readStored, writeStored } from '../util/storage.js';
+
+export const THEME_STORAGE_KEY = 'orvane-theme';
+
+// The theme to open with: a stored choice, else light when the system prefers light.
+export function pickInitialTheme(stored, prefersLight) {
+  if (stored === 'dark' || stored === 'light') return stored;
+  return prefersLight ? 'light' : 'dark';
+}
+
+// What the theme button shows: the theme it switches to.
+export function themeToggleFace(theme) {
+  return theme === 'light'
+    ? { glyph: '☾', label: 'Switch to dark theme' }
+    : { glyph: '☀︎', label: 'Switch to light theme' };
+}
+
+export function currentTheme() {
+  return document.documentElement.getAttribute('data-theme') === 'light' ? 'light' : 'dark';
+}
+
+export function applyTheme(theme) {
+  const t = theme === 'light' ? 'light' : 'dark';
+  setAttr(document.documentElement, 'data-theme', t);
+  const button = $('theme-toggle');
+  if (!button) return;
+  const face = themeToggleFace(t);
+  setText(button, face.glyph);
+  setAttr(button, 'aria-label', face.label);
+  setAttr(button, 'title', face.label);
+}
+
+export function toggleTheme() {
+  const next = currentTheme() === 'light' ? 'dark' : 'light';
+  applyTheme(next);
+  writeStored(THEME_STORAGE_KEY, next);
+  return next;
+}
+
+function systemPrefersLight() {
+  try {
+    return Boolean(window.matchMedia && window.matchMedia('(prefers-color-scheme: light)').matches);
+  } catch {
+    return false;
+  }
+}
+
+// Start-up: apply the opening theme and wire the button (a missing button is skipped).
+export function startTheme() {
+  applyTheme(pickInitialTheme(readStored(THEME_STORAGE_KEY, null), systemPrefersLight()));
+  const button = $('theme-toggle');
+  if (button) button.addEventListener('click', () => toggleTheme());
+}

@@ -1,0 +1,116 @@
+// The shell in headless Chromium: the theme and its button, the About screen, and the
+// global listeners handing the undo keys on.
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { readyPayload } from '../support/fixture.mjs';
+import { openPage, startHarness } from '../support/browser.mjs';
+
+let harness;
+before(async () => {
+  harness = await startHarness();
+});
+after(async () => {
+  await harness?.close();
+});
+
+function themeButton(page) {
+  return page.evaluate(() => {
+    const b = document.getElementById('theme-toggle');
+    return [document.documentElement.dataset.theme, b.textContent, b.getAttribute('aria-label'), b.title];
+  });
+}
+
+test('the theme follows the system until the player picks one, which then sticks', async () => {
+  const { context, page, errors } = await openPage(harness, { colorScheme: 'light' });
+  assert.deepEqual(await themeButton(page), ['light', '☾', 'Switch to dark theme', 'Switch to dark theme']);
+  await page.evaluate(() => document.getElementById('theme-toggle').click());
+  assert.deepEqual(await themeButton(page), ['dark', '☀︎', 'Switch to light theme', 'Switch to light theme']);
+  assert.equal(await page.evaluate(() => localStorage.getItem('orvane-theme')), 'dark');
+  await page.reload();
+  await page.waitForFunction(() => Boolean(window.orvaneFromHost));
+  assert.equal(await page.getAttribute('html', 'data-theme'), 'dark', 'the stored choice beats the system');
+  const bg = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--bg-0').trim());
+  assert.equal(bg, '#080c11');
+  assert.deepEqual(errors, []);
+  await context.close();
+
+  const other = await openPage(harness, { colorScheme: 'dark' });
+  assert.equal(await other.page.getAttribute('html', 'data-theme'), 'dark', 'a fresh context stores nothing');
+  assert.equal(
+    await other.page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--accent').trim()),
+    '#66f2dd',
+  );
+  await other.context.close();
+});
+
+function aboutState(page) {
+  return page.evaluate(() => {
+    const overlay = document.getElementById('about-overlay');
+    const text = (id) => document.getElementById(id).textContent;
+    return {
+      open: !overlay.classList.contains('modal--hidden'),
+      overlays: document.querySelectorAll('#about-overlay').length,
+      badge: text('about-version'),
+      format: text('about-format'),
+      voices: text('about-voices'),
+    };
+  });
+}
+
+test('the About screen: opened from the wordmark, filled from the host, closed by ✕ or the backdrop', async () => {
+  const { context, page, native, errors } = await openPage(harness);
+  await page.click('#topbar .logo');
+  assert.deepEqual(await aboutState(page), {
+    open: true,
+    overlays: 1,
+    badge: 'development build',
+    format: 'unknown host',
+    voices: '32 polyphonic · analogue and wavetable oscillators',
+  });
+  assert.equal(await page.textContent('#about-title'), 'ORVANE');
+  assert.ok(await page.isHidden('#about-download'));
+  await page.click('#about-close');
+  assert.equal((await aboutState(page)).open, false);
+
+  assert.equal(await native.offerReady(readyPayload()), true);
+  await page.click('#topbar .logo');
+  assert.deepEqual(await aboutState(page), {
+    open: true,
+    overlays: 1,
+    badge: 'v0.5.0',
+    format: 'VST3 plug-in',
+    voices: '32 polyphonic · analogue and wavetable oscillators',
+  });
+  await page.click('#about-install-guide');
+  const events = (await native.events()).map((e) => e.payload);
+  assert.equal(events.at(-1).type, 'openUrl');
+  assert.match(events.at(-1).url, /^https:\/\//);
+  await page.mouse.click(5, 5); // the dimmed backdrop
+  assert.equal((await aboutState(page)).open, false);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('the undo keys reach the undo step, except while typing', async () => {
+  const { context, page, errors } = await openPage(harness);
+  await page.evaluate(async () => {
+    const app = await import('./app.js');
+    window.__undoCalls = [];
+    app.registerStep('undoKeys', 'undo', () => window.__undoCalls.push('undo'));
+    app.registerStep('undoKeys', 'redo', () => window.__undoCalls.push('redo'));
+    const field = document.createElement('input');
+    field.id = 'typing-field';
+    document.body.append(field);
+  });
+  await page.click('#voice-count');
+  await page.keyboard.press('Control+z');
+  await page.keyboard.press('Control+Shift+Z');
+  await page.keyboard.press('Control+y');
+  await page.keyboard.press('Control+Alt+z');
+  await page.focus('#typing-field');
+  await page.keyboard.press('Control+z');
+  assert.deepEqual(await page.evaluate(() => window.__undoCalls), ['undo', 'redo', 'redo']);
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -1,0 +1,64 @@
+// Headless Chromium (Debian's /usr/bin/chromium) driven by playwright-core, with the
+// built page served as the editor serves it and the stand-in native side installed. Each
+// test opens its page in a fresh browser context, so storage starts empty.
+
+import { mkdtemp, rm } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { buildPage } from '../../build.mjs';
+import { NativeStandIn, STAND_IN_INIT_SCRIPT } from './native_stand_in.mjs';
+import { startPageServer } from './page_server.mjs';
+
+export const CHROMIUM = '/usr/bin/chromium';
+const CHROMIUM_FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+// Builds the page, starts the server and the browser. playwright-core gives every launch
+// a fresh, empty user-data directory of its own.
+export async function startHarness() {
+  const bundleDir = await mkdtemp(path.join(os.tmpdir(), 'orvane-page-'));
+  await buildPage(bundleDir);
+  const server = await startPageServer(bundleDir);
+  const browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_FLAGS });
+  return {
+    server,
+    browser,
+    async close() {
+      await browser.close();
+      await server.close();
+      await rm(bundleDir, { recursive: true, force: true });
+    },
+  };
+}
+
+// Opens the page in a fresh context. options: colorScheme ("light" | "dark"), hold
+// (a promise that app.js waits for before it is served), waitForBridge (default true).
+// Returns {context, page, native, errors}; errors collects page errors and console errors.
+export async function openPage(harness, { colorScheme = 'dark', hold, waitForBridge = true } = {}) {
+  const context = await harness.browser.newContext({ colorScheme });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(String(err)));
+  page.on('console', (msg) => {
+    if (msg.type() === 'error') errors.push(msg.text());
+  });
+  await page.addInitScript(STAND_IN_INIT_SCRIPT);
+  if (hold) {
+    await page.route('**/app.js', async (route) => {
+      await hold;
+      await route.continue();
+    });
+  }
+  await page.goto(harness.server.url, { waitUntil: hold ? 'commit' : 'load' });
+  if (waitForBridge && !hold) await page.waitForFunction(() => Boolean(window.orvaneFromHost));
+  return { context, page, native: new NativeStandIn(page), errors };
+}

@@ -1,0 +1,60 @@
+// orvane_ui_fixture: writes the engine facts the editor's page is tested against
+// (plugin/ui/test/fixtures/engine.json). The page keeps no parameter table of its own,
+// so its tests read the engine's real registry from this file.
+//
+// Usage: orvane_ui_fixture OUTPUT.json
+//
+// The document, keys in this order:
+//   "params": the ready payload's parameter list for an engine created at 44100 Hz, each
+//             "value" at the parameter's default.
+#include <cstdio>
+#include <string>
+
+#include "json_reader.h"
+#include "ov_api.h"
+#include "ready_params.h"
+
+namespace {
+
+constexpr double kFixtureRateHz = 44100.0;
+
+bool writeFile(const char* path, const std::string& text) {
+    std::FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.json\n", argv[0]);
+        return 2;
+    }
+    OvEngine* engine = ov_create(kFixtureRateHz);
+    if (engine == nullptr) {
+        std::fprintf(stderr, "orvane_ui_fixture: could not create the engine\n");
+        return 1;
+    }
+    ui_fixture::JsonValue registry;
+    std::string error;
+    const bool parsed = ui_fixture::parseJson(ov_params_json(engine), registry, error);
+    ov_destroy(engine);
+    if (!parsed) {
+        std::fprintf(stderr, "orvane_ui_fixture: the registry JSON does not parse: %s\n", error.c_str());
+        return 1;
+    }
+
+    std::string doc = "{\n  \"params\": ";
+    if (!ui_fixture::readyParamsAtDefaults(registry, "    ", doc, error)) {
+        std::fprintf(stderr, "orvane_ui_fixture: %s\n", error.c_str());
+        return 1;
+    }
+    doc += "\n}\n";
+    if (!writeFile(argv[1], doc)) {
+        std::fprintf(stderr, "orvane_ui_fixture: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
