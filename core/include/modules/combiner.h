@@ -4,6 +4,7 @@
 // 4 MORPH a + (c - a) x morph, 5 MIN, 6 MAX; any other operation adds.
 // 2 in, 1 out. Construction: ADD, both gains 1, morph 0.5 (the registry defaults of
 // comb_mode, comb_atten_a, comb_atten_b, comb_blend), so a new combiner outputs in0 + in1.
+// A non-finite result (an overflowing product, a NaN input) leaves as 0.
 // Cost: a few flops and a switch.
 #include "modules/module.h"
 

@@ -2,7 +2,8 @@
 // ov::EnvCutoffDepth: envelope-to-cutoff depth of one filter slot. Input 0 is Env 2, input
 // 1 the slot's alternative envelope source; out = depth x (useSecond ? in 1 : in 0), in
 // octaves of cutoff offset per unit of envelope. 2 in, 1 out; depth 0, input 0 selected at
-// construction. Cost: a select and a multiply.
+// construction; a non-finite product leaves as 0. Cost: a select and a multiply.
+#include "modules/clean_sample.h"
 #include "modules/module.h"
 
 namespace ov {
@@ -13,7 +14,7 @@ public:
     void reset() override {}
     int32_t numInputs() const override { return 2; }
     int32_t numOutputs() const override { return 1; }
-    void process(const float* in, float* out) override { out[0] = (useSecond_ ? in[1] : in[0]) * depth_; }
+    void process(const float* in, float* out) override { out[0] = cleanSample((useSecond_ ? in[1] : in[0]) * depth_); }
 
     void setDepth(float depth) { depth_ = depth; }
     void setUseSecond(bool useSecond) { useSecond_ = useSecond; }

@@ -1,6 +1,7 @@
 #pragma once
 // ov::Scale: one input times a factor (LFO 1 times its cutoff depth in the voice).
-// 1 in, 1 out; factor starts at 0. Cost: one multiply.
+// 1 in, 1 out; factor starts at 0. A non-finite product leaves as 0. Cost: one multiply.
+#include "modules/clean_sample.h"
 #include "modules/module.h"
 
 namespace ov {
@@ -11,7 +12,7 @@ public:
     void reset() override {}
     int32_t numInputs() const override { return 1; }
     int32_t numOutputs() const override { return 1; }
-    void process(const float* in, float* out) override { out[0] = in[0] * factor_; }
+    void process(const float* in, float* out) override { out[0] = cleanSample(in[0] * factor_); }
 
     void setFactor(float factor) { factor_ = factor; }
     float factor() const { return factor_; }

@@ -8,7 +8,7 @@
 // a change within a family is instant.
 // 1 in, 1 out. Construction: 96000 Hz, drive 1 (range 1..100), mix 0, curve TUBE, quality 4
 // as both the current and the previous quality, no crossfade pending; the kernels' stage
-// block is allocated here and freed with the shaper.
+// block is allocated here and freed with the shaper. A non-finite input sample is shaped as 0.
 // Cost: nothing at mix 0; one kernel per sample (see shaper_kernels.h), two while crossfading.
 #include "modules/module.h"
 #include "modules/shaper_kernels.h"
@@ -26,7 +26,7 @@ public:
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
 
-    void setMix(float mix) { mix_ = mix; }
+    void setMix(float mix);  // clamped to 0..1 (NaN: 0)
     // drive = clamp(x, 1, 100); the fold gain follows.
     void setDrive(float drive) { kernels_.setDrive(drive); }
     // ShaperKernels::kTube .. kFold; any other value passes the input unchanged.

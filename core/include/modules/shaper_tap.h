@@ -2,8 +2,10 @@
 // ov::ShaperTap: a switchable insertion point for a shaper. Switched on, it runs its bound
 // shaper on the sample; switched off (or unbound) it passes its input through. The voice
 // binds both of its taps (before and after the filters) to the same shaper 2 and switches
-// on the one the Shape 2 placement selects. 1 in, 1 out; unbound and off at construction.
+// on the one the Shape 2 placement selects (a non-finite sample passes as 0).
+// 1 in, 1 out; unbound and off at construction.
 // Cost: a branch, plus the shaper when on.
+#include "modules/clean_sample.h"
 #include "modules/module.h"
 #include "modules/shaper.h"
 
@@ -19,7 +21,7 @@ public:
         if (enabled_ && shaper_ != nullptr) {
             shaper_->process(in, out);
         } else {
-            out[0] = in[0];
+            out[0] = cleanSample(in[0]);
         }
     }
 

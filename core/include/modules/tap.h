@@ -1,7 +1,8 @@
 #pragma once
 // ov::Tap: passes its input through and remembers the last sample, so code outside the
 // graph can read it (the noise tap behind the voice's noise generator). 1 in, 1 out;
-// reset clears the remembered value. Cost: a copy.
+// reset clears the remembered value; a non-finite sample passes as 0. Cost: a copy.
+#include "modules/clean_sample.h"
 #include "modules/module.h"
 
 namespace ov {
@@ -13,7 +14,7 @@ public:
     int32_t numInputs() const override { return 1; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override {
-        value_ = in[0];
+        value_ = cleanSample(in[0]);
         out[0] = value_;
     }
 

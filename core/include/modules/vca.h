@@ -2,12 +2,12 @@
 // ov::Vca: voltage-controlled amplifier, the voice's output amplifiers (VCA 1 and VCA 2)
 // and its two CV amps. Input 0 is the signal, input 1 the control (gain) voltage.
 //   plain (LINEAR, offset 0, feedthrough 0): out = in0 x max(in1, 0)
-//   otherwise: c = max(in1 + offset, 0); EXP maps c to 10^((c - 1) x expRangeDb / 20)
-//              (unity at control 1, expRangeDb down at control 0, silent at c = 0);
+//   otherwise: c = max(in1 + offset, 0); EXP maps c to 10^((min(c, 1) - 1) x expRangeDb / 20)
+//              (unity at control 1 and above, expRangeDb down at control 0, silent at c = 0);
 //              out = feedthrough x 0.001 x in1 + c x in0  (control bleed of a real VCA)
 // 2 in, 1 out. Construction: LINEAR, offset 0, range 96 dB, feedthrough 0 (plain), the
 // registry defaults of vca1_response, vca1_offset, vca1_exp_range and vca1_cv_ft.
-// Cost: two multiplies plain; a pow in EXP.
+// A non-finite or overflowing result leaves as 0. Cost: two multiplies plain; a pow in EXP.
 #include "modules/module.h"
 
 namespace ov {
@@ -15,6 +15,7 @@ namespace ov {
 class Vca final : public Module {
 public:
     enum Response : int32_t { kLinear = 0, kExp = 1 };
+    static constexpr float kDefaultExpRangeDb = 96.0f;
 
     void prepare(const double&) override {}
     void reset() override {}
@@ -24,8 +25,9 @@ public:
 
     void setResponse(int32_t response);          // 0 LINEAR, 1 EXP; others read as LINEAR
     void setOffset(float offset);                // clamped to 0..1
-    void setExpRangeDb(float db) { expRangeDb_ = db; }
+    void setExpRangeDb(float db);                // dB; non-finite reads as 96
     void setCvFeedthrough(float feedthrough);    // clamped to 0..1
+    void setCvFeed(float feedthrough) { setCvFeedthrough(feedthrough); }
 
     int32_t response() const { return response_; }
     float offset() const { return offset_; }
@@ -38,7 +40,7 @@ private:
 
     int32_t response_ = kLinear;
     float offset_ = 0.0f;
-    float expRangeDb_ = 96.0f;
+    float expRangeDb_ = kDefaultExpRangeDb;
     float feedthrough_ = 0.0f;
     bool plain_ = true;
 };

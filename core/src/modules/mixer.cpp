@@ -1,32 +1,137 @@
 #include "modules/mixer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "dsp/clip_curves.h"
+#include "modules/clean_sample.h"
 
 namespace ov {
+
+namespace {
+
+// NaN reads as 0.
+float unitClamp(float x) { return x > 0.0f ? std::min(x, 1.0f) : 0.0f; }
+
+// Drive stage settings from p = 1 - (1 - drive)^1.7.
+constexpr float kDriveKnee = 1.1f;
+constexpr double kDriveAsymmetry = 0.3;   // negative ceiling shrinks to 0.7 of the positive
+constexpr double kDriveBias = 0.32;
+constexpr float kDriveEmphasisHz = 160.0f;
+constexpr double kDriveToneHz = 96000.0;  // tone low-pass falls a decade to 9.6 kHz at full drive
+constexpr double kDriveSlew = 0.35;
+constexpr double kDriveDcHz = 20.0;       // envelope / DC tracking corner, at least 2 Hz
+// Ceiling 0.55 x 5.4545455^((1 - drive)^1.7): 3.0 at the lightest drive, 0.55 at full drive.
+constexpr double kDriveCeiling = 0.55;
+constexpr double kDriveCeilingSpan = 5.4545455;
+constexpr float kCompensationAmplitude = 1.25f;
+// softClip3 tends to 5 and reaches it in float once tanh rounds to 1 (inputs beyond about 21):
+// the largest float below 5 keeps the limiter's promise that magnitude 5 is never reached.
+constexpr float kOutputLimit = 4.9999995f;
+
+float limit(float x) { return std::clamp(softClip3(x), -kOutputLimit, kOutputLimit); }
+
+}  // namespace
 
 Mixer::Mixer() = default;
 
 void Mixer::prepare(const double& sampleRate) {
     saturator_.prepare(sampleRate, 0);
+    // Re-apply the stored drive to the freshly prepared saturator.
+    const float d = drive_;
+    drive_ = -1.0f;
+    setDrive(d);
     reset();
 }
 
 void Mixer::reset() {
     lastOutput_ = 0.0f;
+    twinOutput_ = 0.0f;
     saturator_.reset();
+}
+
+void Mixer::updateEffectiveGains() {
+    const float floor = leak_ != 0.0f ? kLeakGain * leak_ : 0.0f;
+    for (int32_t i = 0; i < kChannels; ++i) effGain_[i] = std::max(gain_[i], floor);
 }
 
 void Mixer::setGain(int32_t channel, float gain) {
     if (channel < 0 || channel >= kChannels) return;
-    gain_[channel] = std::clamp(gain, 0.0f, 1.0f);
+    gain_[channel] = unitClamp(gain);
+    updateEffectiveGains();
+}
+
+void Mixer::setLeak(float leak) {
+    leak_ = unitClamp(leak);
+    updateEffectiveGains();
+}
+
+void Mixer::setPans(bool on, const float pans[kFanChannels], float width) {
+    const float w = std::isfinite(width) ? std::clamp(width, 0.0f, 1.0f) : 1.0f;
+    bool anySide = false;
+    for (int32_t i = 0; i < kFanChannels; ++i) {
+        const float raw = on ? pans[i] : 0.0f;
+        const double p = raw == raw ? std::clamp(raw, -1.0f, 1.0f) : 0.0f;
+        // Constant-power pan: left = sqrt2 sin(a), right = sqrt2 cos(a), a = (p + 1) pi / 4.
+        // Their half sum and half difference are cos(p pi / 4) and -sin(p pi / 4), written
+        // directly so that a centred pan gives a side gain of exactly 0 (no rounding residue
+        // that would keep the twin path running).
+        const double q = p * std::numbers::pi / 4.0;
+        mid_[i] = static_cast<float>(std::cos(q));
+        side_[i] = static_cast<float>(-w * std::sin(q));
+        anySide = anySide || side_[i] != 0.0f;
+    }
+    twinActive_ = on && anySide;
+    if (!twinActive_) twinOutput_ = 0.0f;
+}
+
+void Mixer::setDrive(float x) {
+    const float d = unitClamp(x);
+    if (d == drive_) return;
+    // A stage switched in starts from clean filters rather than from whatever it held when it
+    // was last used.
+    if (drive_ == 0.0f) saturator_.reset();
+    drive_ = d;
+    if (d == 0.0f) return;
+    const double q = std::pow(1.0 - static_cast<double>(d), 1.7);
+    const double p = 1.0 - q;
+    SaturatorSettings& s = saturator_.settings;
+    s.knee = kDriveKnee;
+    s.asymmetry = static_cast<float>(1.0 - kDriveAsymmetry * p);
+    s.bias = static_cast<float>(kDriveBias * p);
+    s.emphasisDb = 0.0f;
+    s.emphasisHz = kDriveEmphasisHz;
+    s.smoothHz = static_cast<float>(kDriveToneHz * std::pow(0.1, p));
+    s.slew = static_cast<float>(kDriveSlew * p);
+    s.dcHz = static_cast<float>(std::max(kDriveDcHz * p, 2.0));
+    saturator_.updateCoefficients();
+    s.ceiling = static_cast<float>(std::max(0.0001, kDriveCeiling * std::pow(kDriveCeilingSpan, q)));
+    saturator_.updateCoefficients();
+    s.outputGain = saturator_.compensationGain(kCompensationAmplitude);
 }
 
 void Mixer::process(const float* in, float* out) {
-    // Plain weighted sum: leak, stereo fan, drive stage and soft clip are not built yet.
-    float s = 0.0f;
-    for (int32_t i = 0; i < kChannels; ++i) s += gain_[i] * in[i];
-    lastOutput_ = s;
-    out[0] = s;
+    float s;
+    if (!twinActive_) {
+        s = 0.0f;
+        for (int32_t i = 0; i < kChannels; ++i) s += effGain_[i] * in[i];
+    } else {
+        float main = 0.0f;
+        float twin = 0.0f;
+        for (int32_t i = 0; i < kFanChannels; ++i) {
+            const float o = effGain_[i] * in[i];
+            main += o * mid_[i];
+            twin += o * side_[i];
+        }
+        for (int32_t i = kFanChannels; i < kChannels; ++i) main += effGain_[i] * in[i];
+        s = main;
+        twinOutput_ = limit(cleanSample(twin));
+    }
+    s = cleanSample(s);
+    if (drive_ != 0.0f) s = saturator_.process(s);
+    lastOutput_ = cleanSample(limit(s));
+    out[0] = lastOutput_;
 }
 
 }  // namespace ov

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "modules/clean_sample.h"
+
 namespace ov {
 
 namespace {
@@ -35,8 +37,12 @@ void Shaper::setQuality(int32_t quality) {
     transition_ = kCrossfadeSamples;
 }
 
+void Shaper::setMix(float mix) { mix_ = mix > 0.0f ? std::min(mix, 1.0f) : 0.0f; }
+
 void Shaper::process(const float* in, float* out) {
-    const float x = in[0];
+    // A non-finite sample enters as silence: the oversampling stages would otherwise carry it
+    // through their histories for a whole filter length.
+    const float x = cleanSample(in[0]);
     if (mix_ <= 0.0f) {
         out[0] = x;
         return;
@@ -49,7 +55,7 @@ void Shaper::process(const float* in, float* out) {
     }
     lastOutput_ = y;
     if (mix_ < 1.0f) y = x + (y - x) * static_cast<double>(mix_);
-    out[0] = static_cast<float>(y);
+    out[0] = cleanSample(static_cast<float>(y));
 }
 
 }  // namespace ov

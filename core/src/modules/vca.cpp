@@ -3,16 +3,27 @@
 #include <algorithm>
 #include <cmath>
 
+#include "modules/clean_sample.h"
+
 namespace ov {
+
+namespace {
+// NaN reads as 0.
+float unitClamp(float x) { return x > 0.0f ? std::min(x, 1.0f) : 0.0f; }
+}  // namespace
 
 void Vca::process(const float* in, float* out) {
     if (plain_) {
-        out[0] = in[0] * std::max(in[1], 0.0f);
+        out[0] = cleanSample(in[0] * std::max(in[1], 0.0f));
         return;
     }
     float c = std::max(in[1] + offset_, 0.0f);
-    if (response_ == kExp) c = c > 0.0f ? std::pow(10.0f, (c - 1.0f) * expRangeDb_ * 0.05f) : 0.0f;
-    out[0] = feedthrough_ * 0.001f * in[1] + c * in[0];
+    if (response_ == kExp) {
+        // Full control is unity gain: an exponential amplifier driven past it (an overshooting
+        // envelope plus the offset) stays at unity instead of adding up to +expRangeDb of gain.
+        c = c > 0.0f ? std::pow(10.0f, (std::min(c, 1.0f) - 1.0f) * expRangeDb_ * 0.05f) : 0.0f;
+    }
+    out[0] = cleanSample(feedthrough_ * 0.001f * in[1] + c * in[0]);
 }
 
 void Vca::setResponse(int32_t response) {
@@ -21,12 +32,14 @@ void Vca::setResponse(int32_t response) {
 }
 
 void Vca::setOffset(float offset) {
-    offset_ = std::clamp(offset, 0.0f, 1.0f);
+    offset_ = unitClamp(offset);
     updatePlain();
 }
 
+void Vca::setExpRangeDb(float db) { expRangeDb_ = std::isfinite(db) ? db : kDefaultExpRangeDb; }
+
 void Vca::setCvFeedthrough(float feedthrough) {
-    feedthrough_ = std::clamp(feedthrough, 0.0f, 1.0f);
+    feedthrough_ = unitClamp(feedthrough);
     updatePlain();
 }
 
