@@ -13,7 +13,7 @@
 #include "modules/env_cutoff_depth.h"
 #include "modules/ext_input_source.h"
 #include "modules/feedback_hop.h"
-#include "modules/filter_bank.h"
+#include "filters/filter_bank.h"
 #include "modules/filter_mix.h"
 #include "modules/filter_slot.h"
 #include "modules/filter_slot2.h"

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/arp_pair.h"
+#include "engine/key_record.h"
+#include "engine/mpe_config.h"
 #include "engine/output_stage.h"
 #include "engine/shortcut_route.h"
 #include "engine/voice_manager.h"
@@ -111,6 +113,35 @@ public:
     // Reads a parameter through a cached index; an absent index reads 0.
     float param(int32_t index) const { return params_.get(index); }
 
+    // --- Notes, pedal, controllers, bend, pressure and MPE --------------------------------------
+    // Key events first bring pending parameter changes into force, are recorded in the key
+    // table, and go to the arpeggiators while one runs, else to the voices (channel-aware
+    // while an MPE zone exists). Notes outside 0..127 are ignored; velocities are clamped.
+    void noteOn(int32_t note, float velocity, int32_t channel);
+    void noteOff(int32_t note, int32_t channel);
+    void pedal(bool down);
+    bool pedalDown() const { return sustainPedal_; }
+    // True when the controller was taken (the MPE layer or the controller map).
+    bool controller(int32_t channel, int32_t controller, int32_t value);
+    void pitchBend(int32_t channel, int32_t value);        // 14-bit, centre 8192
+    void channelPressure(int32_t channel, int32_t value);  // 0..127
+    void polyPressure(int32_t channel, int32_t note, int32_t value);
+    void setGlobalPitchBend(float bend);     // -1..1
+    void setGlobalPressure(float pressure);  // 0..1
+    void setModWheel(float value);           // 0..1
+    // Re-derives every sounding voice's bend, pressure and timbre from its channel.
+    void refreshMpeExpression();
+    // After the zone layout changed: releases every note and clears the voices' expression.
+    void applyMpeConfig();
+    // Notes with keys down, ordered by first press; returns their count.
+    int32_t heldNotesInOrder(int32_t out[128]) const;
+    const KeyRecord& keyRecord(int32_t note) const { return keyTable_[note & 127]; }
+    const MpeConfig& mpe() const { return mpe_; }
+    float globalPitchBend() const { return globalPitchBend_; }
+    float modWheel() const { return modWheel_; }
+    float globalPressure() const { return globalPressure_; }
+    float globalTimbre() const { return globalTimbre_; }
+
 private:
     void buildShortcutRoutes();
     void buildJackParamIndices();
@@ -123,12 +154,31 @@ private:
     struct ArpHost;
     friend struct ArpHost;
 
+    // --- Notes and MIDI (engine_notes.cpp, engine_midi.cpp) ---------------------------------
+    void applyPendingChanges();
+    void recordKeyDown(int32_t note, float velocity, int32_t channel);
+    void clearKeyTable();
+    void returnNotesToVoices();
+    void refreshVoiceExpression(int32_t index, float bendRange);
+    void pullMpe();
+
     ShortcutRoute shortcutRoutes_[kShortcutRouteCount];
     OutputPeaks outputPeaks_;
     Params params_;
     VoiceManager synth_;
     ArpPair arps_;
     bool sustainPedal_ = false;
+
+    // --- Key table, performance values and MPE ------------------------------------------------
+    KeyRecord keyTable_[128];
+    uint64_t keyStampCounter_ = 0;
+    MpeConfig mpe_;
+    float globalTimbre_ = 0.0f;
+    float globalPitchBend_ = 0.0f;
+    float modWheel_ = 0.0f;
+    float globalPressure_ = 0.0f;
+    int32_t mpeLayoutZone_ = -1;     // last applied `mpe_zone`, -1 before the first pull
+    int32_t mpeLayoutMembers_ = -1;  // last applied `mpe_members`
 
     // Tuning: the eleven built-in scales and the two installed file tables.
     NoteFrequencyTable builtinTuningTables_[kBuiltinScaleCount];

@@ -18,6 +18,12 @@
 #include "engine/envelope_follower.h"
 #include "fx/fx_chain.h"
 
+// --- Voice allocation
+#include <array>
+
+#include "engine/key_list.h"
+#include "engine/voice_alloc_state.h"
+
 namespace ov {
 
 class Voice;
@@ -87,6 +93,85 @@ public:
     // True when any pan setting (or pan modulation) asks for per-voice panning.
     bool needsVoicePanning() const;
 
+    // --- Voice allocation -----------------------------------------------------------------
+    // Key presses become voices: the polyphony and stack limits, stealing by policy, the
+    // release-tail allowance, note off, the sustain pedal with re-pedal, the monophonic modes
+    // (MONO, LEGATO, DUO) with their note priorities, divide mode and the channel side of MPE.
+    // A voice is sounding while Env 1 (or an envelope a VCA takes its gain from) is not idle,
+    // releasing when those are past their gate, held when sounding and not releasing; ages
+    // are start stamps. Every decision is a scan of the pool; nothing allocates. Audio thread.
+    static constexpr int32_t kMaxPoly = 32;
+    static constexpr int32_t kMaxStack = 8;
+    static constexpr int32_t kKeyCount = 128;
+    static constexpr uint16_t kModePoly = 0;
+    static constexpr uint16_t kModeMono = 1;
+    static constexpr uint16_t kModeLegato = 2;
+    static constexpr uint16_t kModeDuo = 3;
+    static constexpr int32_t kStealOld = 0;
+    static constexpr int32_t kStealQuiet = 1;
+    static constexpr int32_t kStealLow = 2;
+    static constexpr int32_t kStealHigh = 3;
+    static constexpr uint16_t kPriorityLast = 0;
+    static constexpr uint16_t kPriorityLow = 1;
+    static constexpr uint16_t kPriorityHigh = 2;
+
+    // Key events (notes 0..127; the engine filters the rest).
+    void noteOn(int32_t note, float velocity);
+    void noteOnChannel(int32_t note, float velocity, int32_t channel);
+    void noteOff(int32_t note);
+    void noteOffChannel(int32_t note, int32_t channel);
+    void setSustain(bool down);
+    // Releases every sounding voice and forgets the held and pedal-held keys.
+    void allNotesOff();
+    // Resets every voice to silence at once and forgets every key.
+    void allSoundOff();
+
+    // Settings from the parameter pull. A change of poly, stack or divide re-applies the
+    // limits at once; a change of voice mode away from DUO clears every voice's second pitch.
+    void setPoly(int32_t poly);            // clamped to 1..32
+    void setStack(int32_t stack);          // clamped to 1..8
+    void setStealPolicy(int32_t policy);   // kept as given; unknown values steal as OLD
+    void setVoiceMode(int32_t mode);       // 0..3, others POLY
+    void setNotePriority(int32_t priority);  // 0..2, others LAST
+    void setReleasePoly(int32_t count);    // clamped to 0..32
+    void setDivide(bool on);
+    void setRepedal(bool on) { repedal_ = on; }
+    void setStackTune(const double semitones[kMaxStack]);  // each clamped to -24..24
+    // MPE zone present or not; DUO switches between mono and poly behaviour with it.
+    void setMpeActive(bool active);
+    // Arpeggiator A's modulation outputs, for every voice (clamped).
+    void setArpSources(float mod, float velocity, float gate);
+    void enforcePolyLimit();
+    void divideVoices();
+
+    // Queries.
+    bool isVoiceSounding(int32_t index) const { return voiceSounding(index); }
+    bool isVoiceReleasing(int32_t index) const;
+    bool isVoiceHeld(int32_t index) const { return voiceSounding(index) && !isVoiceReleasing(index); }
+    int32_t soundingVoiceCount() const;
+    int32_t heldVoiceCount() const;
+    // True when some held voice plays the note.
+    bool isKeySounding(int32_t note) const;
+    // The held key the note priority chooses, -1 when none is held.
+    int32_t priorityNote() const;
+    // Detune in semitones of stack voice k of n.
+    double stackDetune(int32_t k, int32_t n) const;
+    // The newest sounding voice, else the newest ever started, else -1.
+    int32_t newestVoice(bool* foundSounding = nullptr) const;
+    // POLY, MONO, LEGATO or DUO as played: DUO plays as POLY while an MPE zone exists.
+    uint16_t effectiveVoiceMode() const { return voiceMode_ == kModeDuo && mpeActive_ ? kModePoly : voiceMode_; }
+    const KeyList& heldKeys() const { return held_; }
+    const KeyList& sustainedKeys() const { return sustained_; }
+    bool sustain() const { return sustain_; }
+    bool mpeActive() const { return mpeActive_; }
+    int32_t monoNote() const { return monoNote_; }
+    int32_t poly() const { return poly_; }
+    int32_t stack() const { return stack_; }
+    uint16_t voiceMode() const { return voiceMode_; }
+    float noteVelocity(int32_t note) const { return noteVelocity_[static_cast<size_t>(note & 127)]; }
+    const VoiceAllocState& allocState(int32_t index) const { return alloc_[static_cast<size_t>(index)]; }
+    VoiceAllocState& allocState(int32_t index) { return alloc_[static_cast<size_t>(index)]; }
+
 private:
     struct BlockFlags {
         bool extToVoices = false;
@@ -103,6 +188,33 @@ private:
     BlockFlags beginBlock(const float* input, bool stereo);
     bool voiceSounding(int32_t index) const;
     void resetResampling();
+
+    // --- Voice allocation -----------------------------------------------------------------
+    void prepareAllocation();
+    int32_t polyCap() const;
+    int32_t voicesPerNote() const;
+    void releaseVoice(int32_t index);
+    int32_t releaseHeldVoicesOf(int32_t note);
+    void releaseKey(int32_t note);
+    void finishPedalHeldKeys();
+    void updateLegatoContext(bool noKeyHeld);
+    int32_t reuseReleasingVoice() const;
+    int32_t pickVoiceToSteal(int32_t note, bool heldOnly, bool spareKeysDown) const;
+    int32_t chooseStackVoice(int32_t note) const;
+    int32_t oldestReleasingVoice(int32_t note, bool anyChannel) const;
+    int32_t firstIdleVoice() const;
+    // Starts stack voice k of n for the note on the voice (soft start when it sounds).
+    void startVoice(int32_t index, int32_t note, float velocity, int32_t k, int32_t n, double detune);
+    void setStackPlace(int32_t index, int32_t k, int32_t n);
+    void setStackGain(int32_t index, int32_t n);
+    void stampVoiceChannel(int32_t index);
+    void noteOffMpe(int32_t note, int32_t channel);
+    bool isHeldOnChannel(int32_t index, int32_t note, int32_t channel) const;
+    void monoNoteOn(int32_t note, float velocity);
+    void monoNoteOff(int32_t note);
+    void monoPlay(int32_t note, float velocity, bool retrigger, bool legato, bool softRegate);
+    void applyDuo(int32_t index, int32_t upper, double detune, bool legato);
+    int32_t chooseDivideVoice(int32_t note, const int32_t* keys, const int32_t* shares, int32_t count) const;
 
     uint64_t refreshCursor_ = 0;
     double internalRate_ = 96000.0;
@@ -148,6 +260,41 @@ private:
     ExtRoute extRoute_ = ExtRoute::Off;
     float extGain_ = 1.0f;
     std::vector<int32_t> activeVoices_;
+
+    // --- Voice allocation state -------------------------------------------------------------
+    uint64_t noteOnCounter_ = 0;      // drives the spread ladder
+    KeyList held_;                    // held keys in press order, newest last
+    KeyList sustained_;               // keys released while the pedal was down
+    bool sustain_ = false;
+    float alternate_ = -1.0f;         // negated at every note-on: the first note gets +1
+    int32_t poly_ = 8;
+    int32_t stack_ = 1;
+    int32_t voiceLimit_ = kVoiceLimit;
+    int32_t releasePoly_ = 2;
+    bool repedal_ = true;
+    bool divide_ = false;
+    int32_t stealPolicy_ = kStealOld;
+    uint16_t voiceMode_ = kModePoly;
+    uint16_t notePriority_ = kPriorityLast;
+    int32_t pendingChannel_ = -1;     // channel of the note being started, -1 none
+    bool sameNoteOtherChannel_ = false;
+    std::array<uint8_t, kKeyCount> noteChannel_ = [] {
+        std::array<uint8_t, kKeyCount> a{};
+        a.fill(255);
+        return a;
+    }();
+    std::array<float, kKeyCount> noteVelocity_ = [] {
+        std::array<float, kKeyCount> a{};
+        a.fill(1.0f);
+        return a;
+    }();
+    bool mpeActive_ = false;
+    int32_t monoNote_ = -1;
+    double stackTune_[kMaxStack] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    bool useStackTune_ = false;
+    uint64_t startCounter_ = 1;
+    float arpSources_[3] = {0.0f, 1.0f, 0.0f};  // Arp Mod, Arp Vel, Arp Gate
+    std::array<VoiceAllocState, kVoiceLimit> alloc_{};
 };
 
 }  // namespace ov

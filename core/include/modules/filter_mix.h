@@ -22,7 +22,11 @@ public:
     void setMode(int32_t mode) { mode_ = mode; }
     // Balance 0..1 (clamped): 0 slot 1 only, 0.5 both at full weight, 1 slot 2 only.
     void setBalance(float balance);
-    void setTwinEnabled(bool on) { twinEnabled_ = on; }
+    // A switch of the flag clears the twin output, so a stopped twin mix reads 0.
+    void setTwinEnabled(bool on) {
+        if (on != twinEnabled_) twinOutput_ = 0.0f;
+        twinEnabled_ = on;
+    }
     void setTwinSources(const float* slot1, const float* slot2) {
         twinSource1_ = slot1;
         twinSource2_ = slot2;

@@ -7,7 +7,7 @@
 // twin off, no twin source. Cost: one bank per sample, two with the twin running.
 #include <memory>
 
-#include "modules/filter_bank.h"
+#include "filters/filter_bank.h"
 #include "modules/module.h"
 
 namespace ov {
@@ -24,7 +24,11 @@ public:
     void process(const float* in, float* out) override;
 
     void setEnabled(bool on) { enabled_ = on; }
-    void setTwinEnabled(bool on) { twinEnabled_ = on; }
+    // A switch of the flag clears the twin output, so a stopped twin reads 0.
+    void setTwinEnabled(bool on) {
+        if (on != twinEnabled_) twinOutput_ = 0.0f;
+        twinEnabled_ = on;
+    }
     void setTwinSource(const float* source) { twinSource_ = source; }
     bool enabled() const { return enabled_; }
     bool twinEnabled() const { return twinEnabled_; }

@@ -6,7 +6,7 @@
 // series off, twin off.
 #include <memory>
 
-#include "modules/filter_bank.h"
+#include "filters/filter_bank.h"
 #include "modules/module.h"
 
 namespace ov {
@@ -24,7 +24,11 @@ public:
 
     void setEnabled(bool on) { enabled_ = on; }
     void setSerial(bool on) { serial_ = on; }
-    void setTwinEnabled(bool on) { twinEnabled_ = on; }
+    // A switch of the flag clears the twin output, so a stopped twin reads 0.
+    void setTwinEnabled(bool on) {
+        if (on != twinEnabled_) twinOutput_ = 0.0f;
+        twinEnabled_ = on;
+    }
     void setTwinSources(const float* parallel, const float* serial) {
         twinSourceParallel_ = parallel;
         twinSourceSerial_ = serial;

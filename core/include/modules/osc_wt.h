@@ -1,8 +1,25 @@
 #pragma once
-// ov::wt::OscWt: the wavetable oscillator core held inside each oscillator slot (not a
-// graph node of its own). Input 0 FM, input 1 sync; output 0 audio, output 1 sync pulse.
-// 2 in, 2 out. Construction: 48000 Hz, 440 Hz, no tables bound.
+// ov::wt::OscWt: the wavetable core of an oscillator slot (used when the slot's model is
+// WAVETABLE). It plays one of twelve band-limited spectra (modules/wavetable_set.h), choosing
+// the pair of quarter-octave tables around its pitch and crossfading between them, with the
+// slot's pitch, through-zero FM, pulse width (PLS), hard and soft sync and phase mode.
+//
+// Ports as the VA core: in 0 FM, in 1 sync (fractional time of the master's wrap, 0 = none);
+// out 0 audio, out 1 sync (fractional time of this core's wrap, forward or backward, else 0).
+// 2 in, 2 out. Construction: 48000 Hz, 440 Hz, SAW, no tables bound (silent until prepared).
+//
+// The output passes through a 32-sample residual ring with the same 16-sample latency as the
+// VA core, so the two models of a slot line up in time and the sync corrections (a step
+// residual for HARD, a ramp residual for SOFT) sit where the waveform jumps.
+//
+// Cost per sample: two interpolated table reads and a crossfade (four reads for PLS); the band
+// is recomputed only when the increment changes, with a table-driven log2. No allocation after
+// prepare; prepare may build the rate's table set (see tableSetFor).
+#include <cstdint>
+
+#include "modules/blep_residuals.h"
 #include "modules/module.h"
+#include "modules/wavetable_set.h"
 
 namespace ov::wt {
 
@@ -10,20 +27,68 @@ class OscWt final : public Module {
 public:
     static constexpr double kDefaultRate = 48000.0;
 
+    OscWt();
+
     void prepare(const double& sampleRate) override;
     void reset() override;
     int32_t numInputs() const override { return 2; }
     int32_t numOutputs() const override { return 2; }
     void process(const float* in, float* out) override;
 
+    // One sample: returns the audio, leaves the sync output in syncOut().
+    double tick(double fm, double sync);
+
+    void setWave(int32_t wave);         // 0..11 (WaveType)
+    void setFrequency(double hz);       // finite
+    void setFmDepth(double depth);      // finite
+    void setPulseWidth(float pw);       // 0..1
+    void setSyncMode(int32_t mode);     // 0 OFF, 1 HARD, 2 SOFT
+    void setPhaseMode(int32_t mode);    // 0 KEY, 1 FREE
+    void setPhase(double phase);        // wrapped into [0, 1)
+    void setModel(bool wavetable) { model_ = wavetable; }
+
+    // The band-limited table value of the selected wave at phase x (no ring, no latency).
+    double read(double x) const;
+
     double sampleRate() const { return sampleRate_; }
     double frequency() const { return frequency_; }
     bool hasTables() const { return tables_ != nullptr; }
+    const TableSet* tables() const { return tables_; }
+    int32_t wave() const { return wave_; }
+    double phase() const { return phase_; }
+    double direction() const { return direction_; }
+    double syncOut() const { return syncOut_; }
+    int32_t bandLo() const { return bandLo_; }
+    int32_t bandHi() const { return bandHi_; }
+    float bandFraction() const { return bandFraction_; }
+    float pulseWidth() const { return pw_; }
+    int32_t syncMode() const { return syncMode_; }
+    int32_t phaseMode() const { return phaseMode_; }
+    double fmDepth() const { return fmDepth_; }
+    bool model() const { return model_; }
 
 private:
+    void chooseBands(double increment);
+    double readType(int32_t type, double x) const;
+
+    const TableSet* tables_ = nullptr;
+    const ResidualTables* residuals_ = nullptr;
     double sampleRate_ = kDefaultRate;
     double frequency_ = 440.0;
-    const void* tables_ = nullptr;
+    double phase_ = 0.0;
+    double direction_ = 1.0;
+    double fmDepth_ = 0.0;
+    double syncOut_ = 0.0;
+    double cachedIncrement_ = 0.0;
+    float pw_ = 0.5f;
+    int32_t wave_ = kWaveSaw;
+    int32_t syncMode_ = 0;
+    int32_t phaseMode_ = 0;
+    int32_t bandLo_ = 0;
+    int32_t bandHi_ = 0;
+    float bandFraction_ = 0.0f;
+    ResidualRing ring_;
+    bool model_ = false;
 };
 
 }  // namespace ov::wt

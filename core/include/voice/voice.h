@@ -48,6 +48,16 @@
 #include "voice/compiled_graph.h"
 #include "voice/module_graph.h"
 
+// --- Per-sample tick and modulation
+#include "voice/mod_routing.h"
+#include "voice/random_walk.h"
+#include "voice/voice_tick_inputs.h"
+
+// --- Note path, reset and setters
+#include "tuning/note_frequency_table.h"
+#include "voice/glide_state.h"
+#include "voice/mapper_table.h"
+
 namespace ov {
 
 class ModMatrix;
@@ -184,6 +194,307 @@ public:
     FeedbackHop& hop(int jack) { return hops_[jack]; }
     ExtInputSource& extInput() { return extInput_; }
 
+    // --- Note path and pitch ---------------------------------------------------------------
+    // How a note starts and where the pitch comes from. Pitches in Hz, note offsets in
+    // semitones, glide, bend and drift terms in cents. Audio thread, no allocation.
+    //
+    // Hard start: stack gain snapped, graph and running state reset, per-note random values
+    // drawn from the stamp, pitch set, FREE oscillator and LFO phases placed from the engine
+    // clock, velocity applied, envelopes gated, Ramp 1 triggered.
+    void noteOn(int32_t note, float velocity, double offset, uint64_t stamp);
+    // Soft start of a sounding voice: nothing is reset; the main glide starts from the pitch
+    // sounding so far (not marked legato), the oscillators' reset time is re-spread.
+    void noteOnLegato(int32_t note, float velocity, double offset, uint64_t stamp);
+    // Moves the main pitch to a note without restarting anything.
+    void setNote(int32_t note, double offset);
+    // The note law: tuning-table entry (key = note + transpose clamped to 0..127) x
+    // 2^(offset/12), or 440 x 2^((key + offset - 69)/12) without a resolved table; times
+    // 2^(fine/1200).
+    double noteHz(int32_t note, double offset) const;
+    // Second (DUO) pitch with its own glide; oscillators 2 and 4 follow it.
+    void glideToNote(int32_t note, double offset, bool legato);
+    // Starts `glide` from previousHz (plus the glide's unfinished offset) to the note, under
+    // the glide mode (OFF, ALWAYS, LEGATO with legato set) and law (TIME, RATE); a glide of
+    // one step or less, or a zero or non-finite interval, leaves it idle.
+    void startGlide(GlideState& glide, double previousHz, int32_t note, double offset, bool legato);
+    // The pitch sum and every oscillator and LFO frequency law; clears the pitch-dirty flag.
+    void updatePitch();
+    void updateFrequencies() { updatePitch(); }
+    void updatePitchCurveCents();
+    void setPitchBend(float bend);                // -1..1
+    void setPitchBendRange(float semitones);      // 0..24
+    void setBendRange(float semitones) { setPitchBendRange(semitones); }
+    // Velocity scaling of the envelopes' levels and times, the ramps and the cutoff.
+    void applyVelocity(float velocity);
+    // velocity clamped to 0..1 and applied, envelopes gated (restart: the retrigger dip for
+    // sounding envelopes), Ramp 1 triggered.
+    void setVelocityAndGate(float velocity, bool restart);
+    void gateEnvelopes(bool restart);
+    void stepMapper(int32_t note);
+    // Env 1 releasing (with VCA-linked envelopes: none of them still held, one releasing).
+    bool isReleasing() const;
+    // Leaves DUO: no second pitch, its glide idle, Key Follow 2 = Key Follow.
+    void clearDuo();
+
+    // Note-path settings (the parameter application and the engine write them).
+    void setTransposeAndFine(int32_t semitones, double cents);
+    void setTuningTable(const NoteFrequencyTable* table) { tuningTable_ = table; }
+    void setClock(const double* seconds) { clock_ = seconds; }
+    void setStartPhaseOffset(double cycles) { startPhaseOffset_ = cycles; }
+    void setGlide(int32_t mode, int32_t law, double seconds);  // 0 OFF 1 ALWAYS 2 LEGATO; 0 TIME 1 RATE
+    void setPitchRandAmount(float cents);                      // 0..50
+    void setMasterPitch(double semitones, int32_t source);     // then updateMasterPitchRoute
+    void setMpeCents(double cents);
+    void setKeyCurveAmount(float amount);                      // -1..1
+    void setSagCents(double cents);
+    void setTempo(double bpm);
+    void setOscTuning(int osc, int32_t octave, int32_t semitone, double fineCents);
+    void setOscFreqLaw(int osc, int32_t mode, float amount);    // Freq step (SEMI .. SYNC)
+    void setOscDetuneLaw(int osc, int32_t mode, float amount);  // Detune step (CENTS .. MTPLY)
+    // One-step tune law of oscillator osc (PITCH .. BEAT OFFSET); puts it in force.
+    void setOscTuneLaw(int osc, int32_t mode, float amount);
+    void setOscTuneLawOn(int osc, bool on);
+    void setLfoPhaseMode(int lfo, int32_t mode);    // 0 GATE, 1 FREE
+    void setLfoPhase(int lfo, float phase);         // 0..1
+    void setLfoKeyTrack(int lfo, float octaves);    // then updateLfoKeyTrackMask
+    void setEnvMonoTrigger(int env, bool mono);
+    void setPhraseStart(bool on) { phraseStart_ = on; }
+    void setEnvLeader(const Voice* leader) { envLeader_ = leader; }
+    void setMapper(MapperTable* mapper) { mapper_ = mapper; }
+    void setVelocityRampAmount(int ramp, float amount);  // 0..1
+    void setVelocityCutoff(float octaves);
+    void setEnvTimeBend(float amount);                   // scale 1 + 2 x amount
+    void setOscResetUs(double microseconds);             // then applyOscResetSpread
+    void setStackGainSnap(bool on) { stackGainSnap_ = on; }
+
+    int32_t note() const { return note_; }
+    double noteOffset() const { return noteOffset_; }
+    uint64_t startStamp() const { return noteStamp_; }
+    float velocity() const { return velocity_; }
+    double baseHz() const { return baseHz_; }
+    double keyHz() const { return keyHz_; }
+    double duoHz() const { return duoHz_; }
+    float keyFollow() const { return keyFollow_; }
+    float duoKeyFollow() const { return duoKeyFollow_; }
+    bool duoActive() const { return duoActive_; }
+    int32_t duoNote() const { return duoNote_; }
+    const GlideState& glide() const { return glide_; }
+    const GlideState& duoGlide() const { return duoGlide_; }
+    double glideRate() const { return glideRate_; }
+    float pitchBend() const { return pitchBend_; }
+    float pitchBendRange() const { return pitchBendRange_; }
+    double pitchRandCents() const { return pitchRandCents_; }
+    double noteRandom() const { return noteRandom_; }
+    float randomNoteSource() const { return randomNoteSource_; }
+    double keyCurveCents() const { return keyCurveCents_; }
+    double oscPreLawHz(int osc) const { return oscPreLawHz_[osc]; }
+    double oscTuneFixedHz(int osc) const { return oscTuneFixedHz_[osc]; }
+    double lfoRateHz(int lfo) const { return lfoRateHz_[lfo]; }
+    float env1VelGain() const { return env1VelGain_; }
+    float env3VelGain() const { return env3VelGain_; }
+    float ramp1VelGain() const { return ramp1VelGain_; }
+    float ramp2VelGain() const { return ramp2VelGain_; }
+    float velCutoffOctaves() const { return velCutoffOctaves_; }
+    float velocityCutoffAmount() const { return velCutoffAmount_; }
+    float mapperValue() const { return mapperValue_; }
+    bool pitchDirty() const { return pitchDirty_; }
+    bool stackGainSnap() const { return stackGainSnap_; }
+    const OscSlot& oscillator(int k) const { return osc_[k]; }
+    OscSlot& oscillator(int k) { return osc_[k]; }
+    const Adsr& envelope(int i) const { return env_[i]; }
+    Adsr& envelope(int i) { return env_[i]; }
+    const Lfo& lfo(int j) const { return lfo_[j]; }
+    Lfo& lfo(int j) { return lfo_[j]; }
+    const Ramp& ramp(int k) const { return ramp_[k]; }
+    Noise& noise() { return noise_; }
+    RingMod& ringModulator() { return ring_; }
+
+    // --- Reset, prepare and parameter setters ---------------------------------------------
+    // prepare: recompiles the graph into reserved storage, prepares every node and the
+    // modules outside the graph at `sampleRate` (96000 when not above 0), sets the drift
+    // walks' 0.5 Hz smoothing, then resets. May allocate (graph storage, wavetable sets).
+    void prepare(const double& sampleRate);
+    // Back to silence and to the state after construction: modules, note state, glides,
+    // accumulators; every random stream re-seeded from the voice seed, so the next note
+    // renders the same as after any other reset. No allocation.
+    void reset();
+    // The seed every random stream of the voice derives from: the pool index unless set.
+    void setVoiceSeed(uint32_t seed) {
+        voiceSeed_ = seed;
+        voiceSeedSet_ = true;
+    }
+    uint32_t voiceSeed() const { return voiceSeedSet_ ? voiceSeed_ : static_cast<uint32_t>(poolIndex_); }
+
+    // Envelope env 0..2 (others ignored): base times clamped to attack 0.0005..16 s, decay
+    // 0.001..32 s, sustain 0..1, release 0.001..32 s, pushed with their modulation at once.
+    void setEnvelopeTimes(int env, float attack, float decay, float sustain, float release);
+    // Writes one stage (0 A, 1 D, 2 S, 3 R) into the envelope when it differs from the value
+    // last written (floors 0.0005 s, 0.001 s, 0.001 s; sustain 0..1).
+    void setEnvelopeStageTime(int env, int stage, float value);
+    void setEnvelopePunch(int env, float punch);
+    void setVelocityLevelAmount(int env, float amount);  // 0..1
+    void setVelocityRateAmount(int env, float amount);   // -4..4
+    // Each oscillator's reset time = clamp((1 + 0.15 x note random) x setting, 0, 100) us.
+    void applyOscResetSpread();
+    // The engine's noise-in-use flag: mixer channel 4 gain 0 while set, 1 otherwise.
+    void setNoiseInUse(bool inUse);
+    // Feedback level = mixer channel 5 gain; makeup 1/level above 0.0001 unless the curve is
+    // MIXER; at or below it the feedback display values are cleared too.
+    void updateFeedbackLevel();
+    void setLfoAnalog(int lfo, float amount);
+    // One-step tune law of LFO lfo (HERTZ precomputes its frequency); in force from now on.
+    void setLfoTuneLaw(int lfo, int32_t mode, float amount);
+    static int32_t sanitizeChoice8(int32_t choice) { return choice >= 1 && choice <= 8 ? choice : 0; }
+    void updateMasterPitchRoute();
+    void updateDynamicRouting();
+    void updateSourceMask();
+    void updateLinkedEnvelopes();
+    void updateLfoKeyTrackMask();
+    // Component tolerances from unitVariance: factors 1 + 0.06/0.04/0.1 x amount x r (r from
+    // the voice seed), exactly 1 at amount 0.
+    void setUnitVariance();
+    void updateOscFan();
+
+    // Settings behind the setters above.
+    void setUnitVarianceAmount(float amount) { unitVariance_ = amount; }
+    void setVcaControl(int vca, float depth, int32_t source, bool on);
+    void setVca2Enabled(bool on) { vca2Enabled_ = on; }
+    void setDynamicSelector(int index, int32_t source);  // VoiceSelector index; -1 none
+    void setSelectorA(int32_t source) { selectorA_ = source; }
+    void setSelectorB(int32_t source) { selectorB_ = source; }
+    void setExtraSelector(int k, int32_t source, bool on);
+    void setExternalInputFlag(bool on) { externalInputFlag_ = on; }
+    void setOscFan(bool on, const float pans[4], float narrow);
+
+    float envelopeBaseTime(int env, int stage) const;
+    float envelopeAppliedTime(int env, int stage) const;
+    float envelopePunchBase(int env) const { return envBasePunch_[env]; }
+    float lfoAnalogBase(int lfo) const { return lfoBaseAnalog_[lfo]; }
+    float velocityLevelAmount(int env) const { return velEnvLevel_[env]; }
+    float velocityRateAmount(int env) const { return velEnvRate_[env]; }
+    double varianceA() const { return varianceA_; }
+    float varianceB() const { return varianceB_; }
+    float varianceC() const { return varianceC_; }
+    bool masterPitchActive() const { return masterPitchActive_; }
+    bool dynamicRouting() const { return dynamicRouting_; }
+    bool dynamicInputs() const { return dynamicInputs_; }
+    bool needsSourceTick() const { return needsSourceTick_; }
+    uint64_t patchSourceMask() const { return patchSourceMask_; }
+    uint64_t audioSourceMask() const { return audioSourceMask_; }
+    bool envelopesLinked() const { return linked_; }
+    const Adsr* linkedEnvelope(int k) const { return linkedEnvs_[k]; }
+    bool noiseInUse() const { return noiseInUse_; }
+    float feedbackLevel() const { return feedbackLevel_; }
+    float feedbackMakeup() const { return feedbackMakeup_; }
+    bool twinActive() const { return twinActive_; }
+
+    // The same operations under the names the parameter application uses.
+    void setEnvAdsr(int env, float a, float d, float s, float r) { setEnvelopeTimes(env, a, d, s, r); }
+    void setEnvelopeStage(int env, int stage, float value) { setEnvelopeStageTime(env, stage, value); }
+    void setEnvPunch(int env, float punch) { setEnvelopePunch(env, punch); }
+    void setVelEnvLevel(int env, float amount) { setVelocityLevelAmount(env, amount); }
+    void setVelEnvRate(int env, float amount) { setVelocityRateAmount(env, amount); }
+    void setLfoRateMode(int lfo, int32_t mode, float amount) { setLfoTuneLaw(lfo, mode, amount); }
+    void applyOscResetTime() { applyOscResetSpread(); }
+    void setNoiseDemand(bool inUse) { setNoiseInUse(inUse); }
+    void updateFeedbackGain() { updateFeedbackLevel(); }
+    void updateVcaEnvShortcuts() { updateLinkedEnvelopes(); }
+    void updateLfoKeyTrack() { updateLfoKeyTrackMask(); }
+    void rollVariance() { setUnitVariance(); }
+    void refreshStereoSpread() { updateOscFan(); }
+
+    // --- Per-sample tick and modulation ------------------------------------------------------
+    // Sources are numbered by ov::ModSource, destinations by ov::ModDestination; the tick
+    // computes only the sources some route or selector reads, accumulates the per-voice
+    // routes into modDest(), applies the routed destinations to the modules (restoring a
+    // knob value once when its modulation returns to exactly 0), runs the compiled graph and
+    // carries the feedback hops. Everything here runs on the audio thread and allocates
+    // nothing.
+    static constexpr uint64_t kAudioModSourceBits = kAudioModSourceMask;
+
+    // One sample at the internal rate; returns output A (the VCA 1 path). Afterwards
+    // outputB() (while output B is engaged), sideOutput() (stereo voice) and the feedback
+    // telemetry hold the same sample's values.
+    float tick();
+    float outputB() const { return outB_; }
+    float sideOutput() const { return side_; }
+    // The summed feedback return entering the feedback saturation, and what leaves it.
+    float feedbackSatIn() const { return feedbackSatIn_; }
+    float feedbackSatOut() const { return feedbackSatOut_; }
+
+    // The engine's route table (null: no routes are evaluated) and the engine signals.
+    void setRouteTable(ModMatrix* table) { routeTable_ = table; }
+    const ModMatrix* routeTable() const { return routeTable_; }
+    void setSharedInputs(const VoiceSharedInputs& inputs);
+    VoiceTickSettings& tickSettings() { return tick_; }
+    const VoiceTickSettings& tickSettings() const { return tick_; }
+    DestinationBases& destinationBases() { return bases_; }
+    const DestinationBases& destinationBases() const { return bases_; }
+    VoicePerformance& performance() { return perf_; }
+    const VoicePerformance& performance() const { return perf_; }
+
+    const float* sources() const { return sources_; }
+    const float* modDest() const { return modDest_; }
+    float* modDest() { return modDest_; }
+    // Sources the routes read (50 bits; Key Follow added whenever Key Follow 2 is in).
+    uint64_t routedSourceMask() const { return routedSourceMask_; }
+    uint16_t envRoutedMask() const { return envRoutedMask_; }
+    // Bit g set when destination group g has a per-voice route (bits 0 and 14 also for
+    // key-tracked LFO rates).
+    int32_t routedGroupMask() const { return routedGroupMask_; }
+
+    // Inspection of modulated state (tests and displays).
+    const Shaper& shaper1() const { return shaper1_; }
+    const SampleHold& sampleHold() const { return sampleHold_; }
+    const Vca& cvAmp(int k) const { return cvAmp_[k]; }
+    double oscDriftCents(int osc) const { return oscDriftCents_[osc]; }
+    const RandomWalk& sharedDriftWalk() const { return sharedDrift_; }
+    bool modulated(int destination) const { return (modFlags_[destination >> 6] >> (destination & 63)) & 1u; }
+    // Morph and vowel of filter slot 0 or 1 as modulated (the banks take them once they can).
+    float filterMorph(int slot) const { return filterMorphNow_[slot & 1]; }
+    float vowel(int slot) const { return vowelNow_[slot & 1]; }
+
+    // --- Route changes -------------------------------------------------------------------
+    // After any change of the route table: clears the accumulator, rebuilds the source masks
+    // and destination groups, and writes every modulated setting back to its knob value.
+    void onRoutesChanged();
+    void updateRoutedGroups();
+    void updateEnvRoutedMask();
+    void updateLfoPhaseOffsets();
+    // LFO lfo (0..2) phase offset = frac(spread x the voice's stack position).
+    void updateLfoPhaseOffset(int lfo, float spread);
+    void restoreEnvTimes();
+    // Which shaper-2 place is engaged, from the Shape 2 mix (base + modulation) and placement.
+    void updateShape2Placement();
+    bool shaper2Feedback() const { return shaper2Feedback_; }
+
+    // --- Destination application (called by the tick) --------------------------------------
+    // Envelope times 30..41: routed stages whose accumulator moved; force = all four stages of
+    // one envelope (after its base times changed).
+    void applyEnvTimeDestinations();
+    void applyEnvTimeDestination(int env, bool force);
+    // Mixer channel c from destination d: clamp(base + d, 0, 1) while d != 0, base once after.
+    void applyMixerLevelDestination(int destination, int channel, float base);
+    void applyGroupedDestinations();
+    void applyModuleDestinations();
+
+    // --- Muting --------------------------------------------------------------------------
+    // Mutes the graph nodes whose contribution is exactly zero and nothing else reads,
+    // bypasses idle shaper taps and the filter mix, recompiles on a change. Cheap (a hash)
+    // when nothing it depends on changed. True when it recompiled.
+    bool refreshMutedNodes();
+    uint64_t muteStateHash() const;
+    static constexpr int kMuteCandidateCount = 13;
+    void findMutableNodes(bool mutableOut[kMuteCandidateCount]) const;
+    bool isDestRouted(int destination) const;
+    bool isLevelSilent(float level, int destination) const;
+
+    // --- Live modulation snapshot ------------------------------------------------------------
+    void sampleSources(float out[kModSourceCount]) const;
+    void fillModAmounts(float amount[kModDestinationCount], uint8_t live[kModDestinationCount]) const;
+    void envelopeTelemetry(float stage[3], float progress[3]) const;
+    void lfoDisplayPhases(float phase[3]) const;
+
 private:
     struct EnvTimes {
         float attack = 0.01f;
@@ -266,6 +577,185 @@ private:
     int32_t vca2GainNode_ = -1;
     int32_t poolIndex_ = 0;
     int32_t scopeTapNode_ = -1;
+
+    // --- Note path and pitch state -----------------------------------------------------------
+    int32_t note_ = -1;
+    double noteOffset_ = 0.0;
+    int32_t transpose_ = 0;
+    double fineCents_ = 0.0;
+    const NoteFrequencyTable* tuningTable_ = nullptr;
+    const double* clock_ = nullptr;  // the engine's running time in seconds
+    double startPhaseOffset_ = 0.0;
+    double baseHz_ = 440.0;
+    float keyFollow_ = 0.0f;
+    uint64_t noteStamp_ = 0;
+    float velocity_ = 0.0f;
+    GlideState glide_;
+    GlideState duoGlide_;
+    uint16_t glideMode_ = 0;
+    uint16_t glideLaw_ = 0;
+    double glideTime_ = 0.0;
+    double glideRate_ = 96000.0;
+    bool duoActive_ = false;
+    int32_t duoNote_ = -1;
+    double duoBaseHz_ = 440.0;
+    double duoHz_ = 440.0;
+    float duoKeyFollow_ = 0.0f;
+    float pitchBend_ = 0.0f;
+    float pitchBendRange_ = 2.0f;
+    float pitchRandAmount_ = 0.0f;
+    double pitchRandCents_ = 0.0;
+    double noteRandom_ = 0.0;
+    float randomNoteSource_ = 0.0f;
+    double masterPitchDepth_ = 0.0;
+    int32_t masterPitchSource_ = 9;  // Aftertouch
+    double mpeCents_ = 0.0;
+    float keyCurveAmount_ = 0.0f;
+    double keyCurveCents_ = 0.0;
+    double sagCents_ = 0.0;
+    double contactCents_ = 0.0;
+    double oscDriftCents_[4] = {0.0, 0.0, 0.0, 0.0};
+    double keyHz_ = 440.0;
+    double tempoBpm_ = 120.0;
+    int32_t oscOctave_[4] = {0, 0, 0, 0};
+    int32_t oscSemitone_[4] = {0, 0, 0, 0};
+    double oscFineCents_[4] = {0.0, 0.0, 0.0, 0.0};
+    double oscPreLawHz_[4] = {440.0, 440.0, 440.0, 440.0};
+    uint8_t oscTuneLawOn_[4] = {0, 0, 0, 0};
+    int32_t oscTuneMode_[4] = {0, 0, 0, 0};
+    float oscTuneAmount_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    double oscTuneFixedHz_[4] = {0.0, 0.0, 0.0, 0.0};
+    uint8_t lfoTuneLawOn_[3] = {0, 0, 0};
+    int32_t lfoTuneMode_[3] = {0, 0, 0};
+    float lfoTuneAmount_[3] = {0.0f, 0.0f, 0.0f};
+    double lfoTuneFixedHz_[3] = {0.0, 0.0, 0.0};
+    double lfoRateHz_[3] = {1.0, 1.0, 1.0};
+    int32_t lfoPhaseMode_[3] = {0, 0, 0};
+    float lfoKeyTrack_[3] = {0.0f, 0.0f, 0.0f};
+    float lfoPhase_[3] = {0.0f, 0.0f, 0.0f};
+    uint8_t envMonoTrigger_[3] = {0, 0, 0};
+    bool phraseStart_ = false;
+    const Voice* envLeader_ = nullptr;
+    const Adsr* linkedEnvs_[2] = {nullptr, nullptr};
+    bool linked_ = false;
+    MapperTable* mapper_ = nullptr;
+    float mapperValue_ = 0.0f;
+    float velEnvLevel_[3] = {0.0f, 0.0f, 0.0f};
+    float velEnvRate_[3] = {0.0f, 0.0f, 0.0f};
+    float velRampLevel_[2] = {0.0f, 0.0f};
+    float velCutoffAmount_ = 0.0f;  // octaves of cutoff per unit velocity
+    float env1VelGain_ = 0.0f;
+    float env3VelGain_ = 1.0f;
+    float ramp1VelGain_ = 1.0f;
+    float ramp2VelGain_ = 1.0f;
+    float velCutoffOctaves_ = 0.0f;
+    float envTimeBend_ = 0.0f;
+    float envTimeBendScale_ = 1.0f;
+    double oscResetUs_ = 0.0;
+    bool pitchDirty_ = false;
+    bool stackGainSnap_ = true;
+
+    // --- Reset, prepare and setter state ----------------------------------------------------
+    uint32_t voiceSeed_ = 0;
+    bool voiceSeedSet_ = false;
+    float envBasePunch_[3] = {0.0f, 0.0f, 0.0f};
+    float lfoBaseAnalog_[3] = {0.0f, 0.0f, 0.0f};
+    float unitVariance_ = 0.0f;
+    double varianceA_ = 1.0;
+    float varianceB_ = 1.0f;
+    float varianceC_ = 1.0f;
+    bool masterPitchActive_ = false;
+    float vcaCvDepth_[2] = {0.0f, 0.0f};
+    int32_t vcaCvSource_[2] = {-1, -1};
+    bool vcaCvOn_[2] = {false, false};
+    bool vca2Enabled_ = false;
+    int32_t dynamicSelectors_[kVoiceSelectorCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    bool dynamicRouting_ = false;
+    int32_t selectorA_ = -1;
+    int32_t selectorB_ = -1;
+    int32_t extraSelectors_[2] = {-1, -1};
+    bool extraSelectorOn_[2] = {false, false};
+    bool externalInputFlag_ = false;
+    uint64_t patchSourceMask_ = 0;
+    uint64_t audioSourceMask_ = 0;
+    bool dynamicInputs_ = false;
+    bool needsSourceTick_ = false;
+    float oscFanPan_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool oscFanOn_ = false;
+    float oscFanNarrow_ = 0.0f;
+    uint64_t oscFanHash_ = 0;
+    bool twinActive_ = false;
+    bool noiseInUse_ = false;
+    float feedbackLevel_ = 0.0f;
+    float feedbackMakeup_ = 0.0f;
+
+    // --- Per-sample tick and modulation state ----------------------------------------------------
+    struct PitchInputs {  // what the last pitch refresh saw
+        double oscDriftCents[4] = {0.0, 0.0, 0.0, 0.0};
+        double contactCents = 0.0;
+        double glideCents[2] = {0.0, 0.0};
+        float masterPitchMod = 0.0f;
+        float pitchDest[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};  // 208, 11..14
+    };
+
+    void computeSources(uint64_t mask);
+    void accumulateRoutes();
+    void applyInlineDestinations();
+    void runOutsideModules();
+    void applyOscillatorPwFm();
+    float applyFeedbackCurve(float s);
+    bool pitchInputsChanged();
+    float selectedSource(int32_t source) const;
+    void setModulated(int d, bool on);
+    bool restoring(int d, float& value);
+    float mapperOutput() const;
+    // Filter slot k's settings on its bank, and on its twin bank too when withTwin.
+    void setFilterResonance(int slot, float value, bool withTwin = true);
+    void setFilterDrive(int slot, float value, bool withTwin = true);
+    void setFilterMorph(int slot, float value, bool withTwin = true);
+    void setVowel(int slot, float value, bool withTwin = true);
+
+    VoiceTickSettings tick_;
+    DestinationBases bases_;
+    VoicePerformance perf_;
+    VoiceSharedInputs shared_;
+    uint64_t routedSourceMask_ = 0;
+    int32_t routedGroupMask_ = 0;  // 15 bits, see routedGroupMask()
+    bool anyRoutedGroup_ = false;
+    uint64_t modFlags_[4] = {0, 0, 0, 0};  // one bit per destination: currently modulated
+    bool shaper2Feedback_ = false;
+    bool lfo2CutoffApplied_ = false;
+    RandomWalk sharedDrift_;
+    RandomWalk oscDrift_[4];
+    RandomWalk lfoDrift_[3];
+    RandomWalk filterDriftWalk_;
+    double driftWeightOwn_[4] = {0.0, 0.0, 0.0, 0.0};
+    double driftWeightShared_[4] = {1.0, 1.0, 1.0, 1.0};
+    float driftCents_ = 0.0f;
+    float stackGainTarget_ = 1.0f;
+    float stackGain_ = 1.0f;
+    float stackGainStep_ = 0.0f;
+    float contactGain_ = 0.0f;
+    double contactFilterOctaves_ = 0.0;
+    PitchInputs pitchSeen_;
+    float feedbackSatIn_ = 0.0f;
+    float feedbackSatOut_ = 0.0f;
+    float outB_ = 0.0f;
+    float side_ = 0.0f;
+    float dropoutGate_ = 1.0f;
+    float dropoutSmoothed_ = 1.0f;
+    int32_t dropoutHold_ = 0;
+    uint32_t dropoutSeed_ = 0;
+    uint32_t dropoutCounter_ = 0;
+    uint64_t muteHash_ = 0;
+    int32_t compiledRevision_ = -1;
+    float cvAmpOut_[2] = {0.0f, 0.0f};    // CV amp outputs, clamped to +-10 (sources 18, 19)
+    float combinerOut_ = 0.0f;             // combiner output, clamped to +-10 (source 31)
+    float pwmDepthNow_[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // LFO 1 to pulse width, modulated
+    float feedbackRaw_ = 0.0f;             // the filter mix's retained output this sample
+    uint32_t inlineRouted_ = 0;            // bit d - 15: destination d (15..29) has a per-voice route
+    float filterMorphNow_[2] = {0.0f, 0.0f};  // each slot's morph, modulated
+    float vowelNow_[2] = {0.0f, 0.0f};        // each slot's vowel, modulated
 };
 
 // Deleter of an owning voice pointer: destroys and frees a non-null voice.

@@ -88,45 +88,37 @@ int32_t ov_output_peaks(OvEngine* e, float* out, int32_t capacity) {
 
 void ov_note_on(OvEngine* e, int32_t note, float velocity, int32_t channel) {
     if (e == nullptr || !inRange(note, 128)) return;
-    (void)velocity;
-    (void)channel;
+    engineOf(e)->noteOn(note, velocity, channel);
 }
 
 void ov_note_off(OvEngine* e, int32_t note, int32_t channel) {
     if (e == nullptr || !inRange(note, 128)) return;
-    (void)channel;
+    engineOf(e)->noteOff(note, channel);
 }
 
 int32_t ov_midi_cc(OvEngine* e, int32_t channel, int32_t controller, int32_t value) {
-    (void)e;
-    (void)channel;
-    (void)controller;
-    (void)value;
-    return 0;
+    if (e == nullptr) return 0;
+    return engineOf(e)->controller(channel, controller, value) ? 1 : 0;
 }
 
 void ov_midi_pitch_bend(OvEngine* e, int32_t channel, int32_t value) {
-    (void)e;
-    (void)channel;
-    (void)value;
+    if (e == nullptr) return;
+    engineOf(e)->pitchBend(channel, value);
 }
 
 void ov_midi_channel_pressure(OvEngine* e, int32_t channel, int32_t value) {
-    (void)e;
-    (void)channel;
-    (void)value;
+    if (e == nullptr) return;
+    engineOf(e)->channelPressure(channel, value);
 }
 
 void ov_midi_poly_pressure(OvEngine* e, int32_t channel, int32_t note, int32_t value) {
-    (void)e;
-    (void)channel;
-    (void)note;
-    (void)value;
+    if (e == nullptr) return;
+    engineOf(e)->polyPressure(channel, note, value);
 }
 
 int32_t ov_active_voices(OvEngine* e) {
-    (void)e;
-    return 0;
+    if (e == nullptr) return 0;
+    return engineOf(e)->synth().soundingVoiceCount();
 }
 
 bool ov_set_mod_route(OvEngine* e, int32_t slot, int32_t source, int32_t destination) {

@@ -17,17 +17,37 @@ struct Engine::ArpHost {
     void arpDispatchAt(int32_t pos) {
         e.seconds_ = static_cast<double>(e.sampleClock_ + static_cast<uint64_t>(pos)) / e.clockRate_;
     }
-    // Note events reach the voices once voice allocation is in place.
-    void arpNoteOn(int32_t, float, int32_t) {}
-    void arpNoteOff(int32_t, int32_t) {}
-    void arpSources(float, float, float) {}
+    // Arpeggiator notes always take the channel-aware entries: a note's channel matters
+    // whenever an MPE zone exists.
+    void arpNoteOn(int32_t note, float velocity, int32_t channel) {
+        e.synth_.noteOnChannel(note, velocity, channel);
+        e.refreshMpeExpression();
+    }
+    void arpNoteOff(int32_t note, int32_t channel) { e.synth_.noteOffChannel(note, channel); }
+    void arpSources(float mod, float velocity, float gate) { e.synth_.setArpSources(mod, velocity, gate); }
     void arpRender(int32_t pos, int32_t n) {
         e.synth_.render(input ? input + pos : nullptr, left + pos, right ? right + pos : nullptr, n);
     }
-    // The engine's key table arrives with voice allocation: no keys yet.
-    int32_t arpHeldKeys(ArpKey*) { return 0; }
-    void arpVoicesReleaseAll() {}
-    void arpVoicesTakeBack() {}
+    // The keys down, in first-press order, from the engine's key table.
+    int32_t arpHeldKeys(ArpKey* out) {
+        int32_t notes[128];
+        const int32_t count = e.heldNotesInOrder(notes);
+        for (int32_t i = 0; i < count; ++i) {
+            const KeyRecord& k = e.keyTable_[notes[i]];
+            out[i] = ArpKey{notes[i], k.downs, k.velocity, k.channel};
+        }
+        return count;
+    }
+    // An arpeggiator starts: the voices let go of the pedal and of every note.
+    void arpVoicesReleaseAll() {
+        if (e.synth_.sustain()) e.synth_.setSustain(false);
+        e.synth_.allNotesOff();
+    }
+    // Both stopped: the keys still down play on the voices, under the engine's pedal.
+    void arpVoicesTakeBack() {
+        e.returnNotesToVoices();
+        if (e.sustainPedal_) e.synth_.setSustain(true);
+    }
 };
 
 }  // namespace ov

@@ -33,8 +33,14 @@ void Engine::applyParams() {
         arps_.switchRunState(change, sustainPedal_, host);
     }
 
+    // MPE zones and bend ranges.
+    pullMpe();
+
     applyTuningScale();
     pullEffects();
+
+    // Voices playing in an MPE zone take the bend range and expression afresh.
+    if (mpe_.anyEnabled()) refreshMpeExpression();
 
     lastPulledChange_ = params_.changeCounter();
 }
@@ -63,6 +69,43 @@ void Engine::pullSynthSection() {
                        std::clamp(param(pEnvFollowRelease_), 0.0001f, 8.0f),
                        std::clamp(param(pEnvFollowOptical_), 0.0f, 1.0f), followInput);
     synth_.setBodyContact(param(pBendContact_) > 0.0f);
+
+    // --- Voice allocation: polyphony, stack, steal policy, voice mode, note priority, release
+    // tails, divide, re-pedal and the unison tuning. Poly, stack and divide re-apply the limits
+    // only when they change; a voice mode change away from DUO clears the second pitches.
+    synth_.setPoly(rounded(param(pPoly_)));
+    synth_.setStack(rounded(param(pStack_)));
+    synth_.setStealPolicy(rounded(param(pStealPolicy_)));
+    synth_.setVoiceMode(static_cast<uint16_t>(rounded(param(pVoiceMode_))));
+    synth_.setNotePriority(rounded(param(pNotePriority_)));
+    synth_.setReleasePoly(rounded(param(pReleasePoly_)));
+    synth_.setDivide(param(pDivide_) >= 0.5f);
+    synth_.setRepedal(param(pRepedal_) >= 0.5f);
+    double stackTune[VoiceManager::kMaxStack];
+    for (int32_t k = 0; k < VoiceManager::kMaxStack; ++k) stackTune[k] = param(pStackTune_[k]);
+    synth_.setStackTune(stackTune);
+}
+
+// --- MPE: the parameters' bend ranges (kept by zones whose range came by RPN), and the zone
+// layout from `mpe_zone` and `mpe_members`, applied only when it changed.
+void Engine::pullMpe() {
+    mpe_.setDefaultBendRanges(param(pPitchBendRange_), param(pMpeBendRange_));
+    const int32_t zone = rounded(param(pMpeZone_));
+    const int32_t members = rounded(param(pMpeMembers_));
+    if (zone == mpeLayoutZone_ && members == mpeLayoutMembers_) return;
+    mpeLayoutZone_ = zone;
+    mpeLayoutMembers_ = members;
+    if (zone == 1) {
+        mpe_.configureZone(true, 0);
+        mpe_.configureZone(false, members);
+    } else if (zone == 2) {
+        mpe_.configureZone(false, 0);
+        mpe_.configureZone(true, members);
+    } else {
+        mpe_.configureZone(false, 0);
+        mpe_.configureZone(true, 0);
+    }
+    applyMpeConfig();
 }
 
 // The effects chain's frame settings: bus flags, master switch, slot order,

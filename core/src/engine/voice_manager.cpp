@@ -46,6 +46,9 @@ void VoiceManager::prepare(double hostRate) {
     wahFollower_ = modFxLfo_ = 0.0f;
 
     fx_.prepare(host);
+
+    // Voice allocation: the new pool starts idle (voice_allocation.cpp).
+    prepareAllocation();
 }
 
 void VoiceManager::resetResampling() {
@@ -105,10 +108,6 @@ bool VoiceManager::needsVoicePanning() const {
     if (vca2On_ && outPan_[1] != 0.0f) return true;
     return false;
 }
-
-// Voices sound only once notes can start; until the voice's note path and
-// envelopes exist, no voice is ever sounding.
-bool VoiceManager::voiceSounding(int32_t) const { return false; }
 
 VoiceManager::BlockFlags VoiceManager::beginBlock(const float* input, bool stereo) {
     BlockFlags f;

@@ -1,15 +1,57 @@
 #include "modules/osc_slot.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ov {
 
 void OscSlot::prepare(const double& sampleRate) {
-    wavetable_.prepare(sampleRate);
     OscVA::prepare(sampleRate);
+    wavetable_.prepare(sampleRate);
 }
 
 void OscSlot::reset() {
     OscVA::reset();
     wavetable_.reset();
+}
+
+void OscSlot::process(const float* in, float* out) {
+    if (wavetable_.model()) {
+        wavetable_.process(in, out);
+        return;
+    }
+    OscVA::process(in, out);
+}
+
+void OscSlot::setPulseWidth(float pw) {
+    const float clamped = std::isfinite(pw) ? std::clamp(pw, 0.05f, 0.95f) : 0.5f;
+    OscVA::setPulseWidth(clamped);
+    wavetable_.setPulseWidth(clamped);
+}
+
+void OscSlot::setFrequency(double hz) {
+    OscVA::setFrequency(hz);
+    wavetable_.setFrequency(hz);
+}
+
+void OscSlot::setFmDepth(double depth) {
+    OscVA::setFmDepth(depth);
+    wavetable_.setFmDepth(depth);
+}
+
+void OscSlot::setSyncMode(int32_t mode) {
+    OscVA::setSyncMode(mode);
+    wavetable_.setSyncMode(mode <= 0 ? 0 : (mode == 1 ? 1 : 2));
+}
+
+void OscSlot::setPhaseMode(int32_t mode) {
+    OscVA::setPhaseMode(mode);
+    wavetable_.setPhaseMode(mode);
+}
+
+void OscSlot::setPhase(double phase) {
+    OscVA::setPhase(phase);
+    wavetable_.setPhase(phase);
 }
 
 }  // namespace ov

@@ -1,0 +1,91 @@
+// Filter models per input sample at 96 kHz: the ladder in each quality tier (arguments: tier,
+// and 1 when the cutoff offset sweeps so the coefficients are recomputed every sample, 0 for
+// a fixed cutoff), the low-pass gate (argument: mode; cutoff sweeping, gate level moving),
+// and the bank's dispatch overhead (the ladder through a bank versus called directly).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "filters/filter_bank.h"
+#include "filters/ladder_filter.h"
+#include "filters/lowpass_gate.h"
+
+namespace {
+
+constexpr double kRate = 96000.0;
+
+std::vector<float> testSignal() {
+    std::vector<float> x(4096);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float>(0.6 * std::sin(0.031 * i) + 0.3 * std::sin(0.2 * i));
+    return x;
+}
+
+// A slow cutoff sweep in octaves, so the coefficient path runs as it does under modulation.
+float sweep(std::size_t i) { return static_cast<float>(std::sin(0.0005 * i)); }
+
+void BM_Ladder(benchmark::State& state) {
+    ov::Ladder ladder;
+    ladder.setQuality(static_cast<int32_t>(state.range(0)));
+    ladder.prepare(kRate);
+    ladder.setCutoff(1200.0);
+    ladder.setResonance(3.0f);
+    ladder.setDrive(2.0f);
+    const std::vector<float> x = testSignal();
+    std::size_t i = 0;
+    float out = 0.0f;
+    for (auto _ : state) {
+        const float in[2] = {x[i & 4095], state.range(1) != 0 ? sweep(i) : 0.0f};
+        ladder.process(in, &out);
+        benchmark::DoNotOptimize(out);
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Ladder)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}});
+
+void BM_LowpassGate(benchmark::State& state) {
+    ov::LowpassGate gate;
+    gate.setMode(static_cast<int32_t>(state.range(0)));
+    gate.prepare(kRate);
+    gate.setCutoff(1200.0);
+    gate.setResonance(2.0f);
+    const std::vector<float> x = testSignal();
+    std::size_t i = 0;
+    float out = 0.0f;
+    for (auto _ : state) {
+        gate.setGate(0.5f + 0.5f * static_cast<float>(std::sin(0.001 * i)));  // as the voice does
+        const float in[2] = {x[i & 4095], sweep(i)};
+        gate.process(in, &out);
+        benchmark::DoNotOptimize(out);
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LowpassGate)->DenseRange(0, 2);
+
+// Fixed cutoff here, so the difference to BM_LadderDirect is the bank's indirect call and gain.
+template <bool kThroughBank>
+void BM_LadderDispatch(benchmark::State& state) {
+    ov::FilterBank bank;
+    bank.prepare(kRate);
+    bank.setCutoff(1200.0);
+    bank.setResonance(3.0f);
+    bank.setDrive(0.5f);  // gain != 1: the bank multiplies
+    ov::FilterModel& target = kThroughBank ? static_cast<ov::FilterModel&>(bank) : bank.ladder();
+    const std::vector<float> x = testSignal();
+    std::size_t i = 0;
+    float out = 0.0f;
+    for (auto _ : state) {
+        const float in[2] = {x[i & 4095], 0.0f};
+        target.process(in, &out);
+        benchmark::DoNotOptimize(out);
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LadderDispatch<true>)->Name("BM_LadderThroughBank");
+BENCHMARK(BM_LadderDispatch<false>)->Name("BM_LadderDirect");
+
+}  // namespace

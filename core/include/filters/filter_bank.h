@@ -1,0 +1,100 @@
+#pragma once
+// ov::FilterBank: the model selector a filter slot runs. It owns one instance of each of the
+// fourteen filter models (one heap block per bank, allocated at construction; every bank has
+// its own models and state) and forwards each request to the model selected by an index
+// 0..13 (FilterModelIndex). It adds three things of its own:
+//   - a resonance taper mapping the user range 0..4.2 onto each model's own range
+//     (taperResonance), so every model starts to ring at a similar knob position;
+//   - an output gain per model and drive (filterDriveGain) that keeps the loudness roughly
+//     steady as the drive changes;
+//   - two options kept while another model is active and applied when their model becomes
+//     active: thickness (ladder, 0..1) and drive character (15-mode filter, 0..4).
+//
+// Models not implemented yet occupy their slots as ov::UnbuiltFilterModel: selecting one is
+// silent and modelBuilt(index) says so. Built so far: LADDER (0) and LPG (8).
+//
+// Selecting a model resets only the newly active model; the one left keeps its state until it
+// is selected again. Cutoff, resonance and drive are not re-sent on a switch: the parameter
+// push sends them right after selecting. prepare and reset reach all fourteen models.
+// prepare also makes sure the calibration tables exist for the rate and for the other rate
+// the engine can switch to (see filter_calibration.h), so a rate switch never builds them on
+// the audio thread.
+// 2 in (audio, cutoff offset in octaves), 1 out. Construction: LADDER, drive 1, gain 1,
+// thickness 0, drive character 1; models at 96000 Hz, cutoff 800 Hz, drive 1.
+// Cost per sample: one indirect call and at most one multiply; the gain is recomputed only
+// when the drive or the model changes. Nothing allocates after construction.
+#include <cstdint>
+#include <memory>
+
+#include "filters/filter_model.h"
+#include "filters/filter_options.h"
+#include "filters/ladder_filter.h"
+#include "filters/lowpass_gate.h"
+
+namespace ov {
+
+class FilterBank final : public FilterModel {
+public:
+    static constexpr double kDefaultRate = 96000.0;
+
+    FilterBank();
+    ~FilterBank() override;
+
+    void prepare(const double& sampleRate) override;
+    void reset() override;
+    void process(const float* in, float* out) override;
+
+    void setCutoff(double hz) override;
+    // Through the resonance taper of the active model.
+    void setResonance(float r) override;
+    // The active model receives d as given (it clamps); the bank's gain follows the clamped
+    // drive (0.1..100), recomputed only when that changes.
+    void setDrive(float d) override;
+    void setPoles(int32_t n) override;
+    void setHighpass(bool on) override;
+    float lastOutput() const override;
+
+    // Selects model 0..13 (other values are clamped into that range). Nothing happens when it
+    // is already active; otherwise the new model is reset and the gain recomputed.
+    void setModel(int32_t index);
+    void setThickness(float t);
+    void setDriveChar(int32_t c);
+    // Writes the per-model options into their models, whichever is active: thickness and drive
+    // character through the setters above, the LPG mode into the gate (then its mode refresh).
+    // The options of models not built yet are kept in options() for them.
+    void applyOptions(const FilterOptions& options);
+    const FilterOptions& options() const { return options_; }
+
+    int32_t model() const { return type_; }
+    FilterModel* activeModel();
+    FilterModel& modelAt(int32_t index);
+    // False for slots still held by ov::UnbuiltFilterModel (they output silence).
+    static bool modelBuilt(int32_t index);
+
+    float drive() const { return drive_; }
+    float gain() const { return gain_; }
+    float thickness() const { return thickness_; }
+    int32_t driveChar() const { return driveChar_; }
+    double sampleRate() const { return sampleRate_; }
+    Ladder& ladder();
+    LowpassGate& lowpassGate();
+    // Counts resets of the whole bank (not model switches), so an owner's reset rules can be
+    // observed.
+    uint32_t resetCount() const { return resetCount_; }
+
+private:
+    struct ModelSet;
+
+    int32_t type_ = kFilterLadder;
+    float drive_ = 1.0f;
+    float gain_ = 1.0f;
+    float thickness_ = 0.0f;
+    int32_t driveChar_ = 1;
+    FilterOptions options_;
+    std::unique_ptr<ModelSet> models_;
+    FilterModel* model_[kFilterModelCount] = {};
+    double sampleRate_ = kDefaultRate;
+    uint32_t resetCount_ = 0;
+};
+
+}  // namespace ov

@@ -1,0 +1,72 @@
+#pragma once
+// The filter models' 2x resampling pair: FilterUpsampler2x (polyphase interpolator) and
+// FilterDownsampler2x (decimator), both from one 23-tap Kaiser-windowed sinc low-pass
+// (cutoff 0.2375 of the doubled rate, window parameter 9, unit DC gain; designFilterResampler).
+// Models that oversample (the ladder at quality 3 and 4, and the cascade, Wasp, formant and
+// PRO 3 models) chain one pair per factor of 2. The structure is the one of the shared dsp
+// stages (dsp/upsampler_2x.h) at the models' shorter length: doubled histories so every
+// window is contiguous, polyphase halves 2 (h0, h2, .., h22) and 2 (0, h21, h19, .., h1).
+// Delay: 11 samples of the high rate per stage.
+// Cost: two 12-tap dot products per input sample up, one 23-tap dot product per output down.
+#include <array>
+#include <cstdint>
+
+#include "dsp/fir_dot.h"
+
+namespace ov {
+
+inline constexpr int kFilterResamplerTaps = 23;
+std::array<float, kFilterResamplerTaps> designFilterResampler();
+
+struct FilterUpsampledPair {
+    float first;
+    float second;
+};
+
+class FilterUpsampler2x {
+public:
+    static constexpr int kPhaseTaps = 12;
+
+    void setTaps(const std::array<float, kFilterResamplerTaps>& design);
+    void reset();
+
+    FilterUpsampledPair process(float x) {
+        history_[index_] = x;
+        history_[index_ + kPhaseTaps] = x;
+        index_ = index_ + 1 == kPhaseTaps ? 0 : index_ + 1;
+        const float* window = history_ + index_;  // oldest first
+        return {firDot12(phaseA_, window), firDot12(phaseB_, window)};
+    }
+
+private:
+    float history_[2 * kPhaseTaps] = {};
+    int32_t index_ = 0;
+    float phaseA_[kPhaseTaps] = {};
+    float phaseB_[kPhaseTaps] = {};
+};
+
+class FilterDownsampler2x {
+public:
+    void setTaps(const std::array<float, kFilterResamplerTaps>& design);
+    void reset();
+
+    // first and second are consecutive high-rate samples, first the earlier one.
+    float process(float first, float second) {
+        write(first);
+        write(second);
+        return firDot23(taps_, history_ + index_);
+    }
+
+private:
+    void write(float x) {
+        history_[index_] = x;
+        history_[index_ + kFilterResamplerTaps] = x;
+        index_ = index_ + 1 == kFilterResamplerTaps ? 0 : index_ + 1;
+    }
+
+    float history_[2 * kFilterResamplerTaps] = {};
+    int32_t index_ = 0;
+    float taps_[kFilterResamplerTaps] = {};
+};
+
+}  // namespace ov

@@ -1,0 +1,72 @@
+#pragma once
+// The wavetable oscillator's band-limited tables: twelve spectra (SAW, PLS, TRI, SIN, FRMNT,
+// GLASS, ORGAN, VOWEL, BRASS, METAL, PRIME, COMB), each rendered as single cycles of 2048
+// points (plus one repeated point for interpolation) at every harmonic limit the 48
+// quarter-octave bands need, so that no harmonic of a note reaches 0.2375 of the sample rate.
+// PLS is not stored: the oscillator reads it as the difference of two SAW reads.
+//
+// A TableSet is built for one sample rate by additive synthesis through the 2048-point inverse
+// FFT (11 stored types x D distinct limits, D <= 48: about 3.5 MB and some 450 transforms at
+// 48 kHz), and shared by every oscillator of the process. tableSetFor keeps one set per rate
+// for the life of the process: lookups scan a lock-free list (acquire loads); a missing rate is
+// built under a mutex and published with a release store. Only prepare calls it; the audio
+// path only reads a set it already holds.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ov::wt {
+
+inline constexpr int32_t kWaveTypes = 12;
+inline constexpr int32_t kStoredTypes = 11;
+inline constexpr int32_t kBands = 48;
+inline constexpr int32_t kTableLength = 2048;
+inline constexpr int32_t kTablePoints = kTableLength + 1;
+inline constexpr int32_t kSpectrumLines = 1024;    // index 0 is DC and stays 0
+inline constexpr int32_t kMaxHarmonicLimit = 1024;
+inline constexpr double kLowestBandHz = 8.175798915643707;  // MIDI note 0
+inline constexpr double kHarmonicCeiling = 0.2375;          // of the sample rate
+
+enum WaveType : int32_t {
+    kWaveSaw = 0, kWavePulse, kWaveTri, kWaveSine, kWaveFormant, kWaveGlass,
+    kWaveOrgan, kWaveVowel, kWaveBrass, kWaveMetal, kWavePrime, kWaveComb
+};
+
+struct SpectrumLine {
+    double amplitude;
+    double phase;  // radians; harmonic h contributes amplitude x sin(2 pi h n / 2048 + phase)
+};
+using Spectrum = std::array<SpectrumLine, kSpectrumLines>;
+
+struct TableSet {
+    std::vector<float> tables;              // D x 11 x 2049 values
+    Spectrum spectrum{};                    // work record of the builder
+    std::vector<double> real, imaginary;    // 2048-point work arrays of the builder
+    std::vector<int32_t> limits;            // distinct harmonic limits, in the order found
+    std::array<int32_t, kBands> bandTable{};  // band -> index into limits
+    int32_t distinctLimits = 0;             // D
+    double rate = 0.0;
+    double baseBand = 0.0;                  // 4 log2(rate / 8.1758 Hz)
+    bool built = false;
+
+    // First point of the stored table of `type` (any but PLS) for quarter-octave `band`.
+    const float* table(int32_t type, int32_t band) const {
+        const int32_t stored = type - (type > kWavePulse ? 1 : 0);
+        return tables.data() + (static_cast<std::size_t>(stored) * distinctLimits + bandTable[band]) * kTablePoints;
+    }
+};
+
+// Amplitudes and phases of one spectral type (all 1024 lines cleared first).
+void fillSpectrum(int32_t type, Spectrum& spectrum);
+// Gain that brings types 4..11 to the rms of a full-scale saw (1/sqrt 3), reduced so the peak
+// stays within 2; 1 for types 0..3 and for a silent spectrum. Uses the set's work arrays.
+double normalisationGain(TableSet& set, int32_t type);
+// Builds `set` for `rate` (no work when it is built for that rate already). Allocates.
+void buildTables(TableSet& set, double rate);
+// The shared set for `rate`, built on first request. May allocate and lock: prepare only.
+const TableSet* tableSetFor(double rate);
+// How many distinct-rate sets the process holds.
+int32_t cachedTableSetCount();
+
+}  // namespace ov::wt

@@ -1,0 +1,41 @@
+#pragma once
+// ov::RandomWalk: a bounded, leaky random walk for analog drift. Each step draws a uniform
+// number from (seed, counter) through the splitmix64 finaliser, so a walk replays exactly
+// after its seed and counter are restored, and moves value by (2u - 1) x step while leaking
+// toward 0 by the factor (1 - leak); value stays in [-1, 1]. With leak = 1 - e^(-pi / rate)
+// and step = sqrt(leak) the walk is noise low-passed at about 0.5 Hz.
+//
+// drawUnit is the same counter-based draw without the walk, for other per-sample random
+// decisions. Cost: one 64-bit mix per step; no state beyond the five fields.
+#include <algorithm>
+#include <cstdint>
+
+namespace ov {
+
+struct RandomWalk {
+    uint32_t seed = 0;
+    uint32_t counter = 0;
+    double leak = 0.0;
+    double step = 0.0;
+    double value = 0.0;
+
+    // Uniform in [0, 1) from the next counter value.
+    static double drawUnit(uint32_t seed, uint32_t& counter) {
+        uint64_t z = (static_cast<uint64_t>(seed) << 32) | counter;
+        ++counter;
+        z ^= z >> 30;
+        z *= 0xbf58476d1ce4e5b9ull;
+        z ^= z >> 27;
+        z *= 0x94d049bb133111ebull;
+        z ^= z >> 31;
+        return static_cast<double>(z >> 32) * (1.0 / 4294967296.0);
+    }
+
+    double advance() {
+        const double u = drawUnit(seed, counter);
+        value = std::clamp((2.0 * u - 1.0) * step + (1.0 - leak) * value, -1.0, 1.0);
+        return value;
+    }
+};
+
+}  // namespace ov

@@ -1,0 +1,114 @@
+#include "filters/filter_bank.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "filters/filter_calibration.h"
+#include "filters/filter_drive_gain.h"
+#include "filters/resonance_taper.h"
+#include "filters/unbuilt_filter_model.h"
+
+namespace ov {
+
+struct FilterBank::ModelSet {
+    Ladder ladder;
+    LowpassGate lowpassGate;
+    // Placeholders for the models still to be built, indexed by model (the slots of built
+    // models are never used).
+    UnbuiltFilterModel unbuilt[kFilterModelCount];
+};
+
+bool FilterBank::modelBuilt(int32_t index) { return index == kFilterLadder || index == kFilterLowpassGate; }
+
+FilterBank::FilterBank() : models_(std::make_unique<ModelSet>()) {
+    for (int32_t i = 0; i < kFilterModelCount; ++i) model_[i] = &models_->unbuilt[i];
+    model_[kFilterLadder] = &models_->ladder;
+    model_[kFilterLowpassGate] = &models_->lowpassGate;
+    gain_ = filterDriveGain(type_, drive_);
+}
+
+FilterBank::~FilterBank() = default;
+
+Ladder& FilterBank::ladder() { return models_->ladder; }
+LowpassGate& FilterBank::lowpassGate() { return models_->lowpassGate; }
+
+FilterModel* FilterBank::activeModel() {
+    return type_ >= 0 && type_ < kFilterModelCount ? model_[type_] : model_[kFilterLadder];
+}
+
+FilterModel& FilterBank::modelAt(int32_t index) {
+    return *model_[std::clamp(index, 0, kFilterModelCount - 1)];
+}
+
+void FilterBank::prepare(const double& sampleRate) {
+    sampleRate_ = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : kDefaultRate;
+    ensureCalibrationTables(sampleRate_);
+    for (FilterModel* m : model_) m->prepare(sampleRate_);
+}
+
+void FilterBank::reset() {
+    ++resetCount_;
+    for (FilterModel* m : model_) m->reset();
+}
+
+void FilterBank::process(const float* in, float* out) {
+    activeModel()->process(in, out);
+    if (gain_ != 1.0f) out[0] *= gain_;
+}
+
+void FilterBank::setCutoff(double hz) { activeModel()->setCutoff(hz); }
+
+void FilterBank::setResonance(float r) { activeModel()->setResonance(taperResonance(type_, r)); }
+
+void FilterBank::setDrive(float d) {
+    activeModel()->setDrive(d);
+    if (d != d) return;
+    const float clamped = std::clamp(d, 0.1f, 100.0f);
+    if (clamped == drive_) return;
+    drive_ = clamped;
+    gain_ = filterDriveGain(type_, drive_);
+}
+
+void FilterBank::setPoles(int32_t n) { activeModel()->setPoles(n); }
+
+void FilterBank::setHighpass(bool on) { activeModel()->setHighpass(on); }
+
+float FilterBank::lastOutput() const {
+    const int32_t t = type_ >= 0 && type_ < kFilterModelCount ? type_ : kFilterLadder;
+    const float y = model_[t]->lastOutput();
+    return gain_ != 1.0f ? y * gain_ : y;
+}
+
+void FilterBank::setModel(int32_t index) {
+    const int32_t m = std::clamp(index, 0, kFilterModelCount - 1);
+    if (m == type_) return;
+    type_ = m;
+    activeModel()->reset();
+    gain_ = filterDriveGain(type_, drive_);
+    if (type_ == kFilterLadder) models_->ladder.setThickness(thickness_);
+    // The 15-mode filter (model 6) takes the drive character here once it is built; until then
+    // the character waits in the bank.
+}
+
+void FilterBank::setThickness(float t) {
+    if (t != t) return;
+    thickness_ = std::clamp(t, 0.0f, 1.0f);
+    if (type_ == kFilterLadder) models_->ladder.setThickness(thickness_);
+}
+
+void FilterBank::setDriveChar(int32_t c) {
+    driveChar_ = std::clamp(c, 0, 4);
+    // Reaches the 15-mode filter when that model is built and active (see setModel).
+}
+
+void FilterBank::applyOptions(const FilterOptions& options) {
+    options_ = options;
+    setThickness(options.thickness);
+    setDriveChar(options.driveChar);
+    models_->lowpassGate.setMode(options.lpgMode);
+    // Still to reach their models once built: 15-mode mode, Steiner input blend, Wasp response
+    // and variant (then its variant refresh), formant vowel (with both update flags), Sallen-Key
+    // revision and response, PRO 3 slope.
+}
+
+}  // namespace ov

@@ -1,0 +1,325 @@
+// One sample of one voice. The order is fixed: drifts and glides, the pitch refresh, the
+// modulation sources (which therefore read what the modules produced one sample earlier),
+// the per-voice routes, the destinations, the modules outside the graph, the feedback
+// return, the compiled graph, the output gains, the one-sample feedback hops and the
+// circuit bends.
+#include <algorithm>
+#include <cmath>
+
+#include "voice/mod_matrix.h"
+#include "voice/voice.h"
+
+namespace ov {
+
+namespace {
+
+constexpr float kOutputLimit = 4.9999995f;  // just inside +-5, the render loop's headroom
+constexpr uint64_t kAllSources = (uint64_t{1} << kModSourceCount) - 1;
+
+void advanceGlide(GlideState& g) {
+    if (!g.active) return;
+    g.progress += g.step;
+    if (g.progress >= 1.0) {
+        g.cents = 0.0;
+        g.startCents = 0.0;
+        g.step = 0.0;
+        g.progress = 1.0;
+        g.active = false;
+    } else {
+        g.cents = (1.0 - g.progress) * g.startCents;
+    }
+}
+
+}  // namespace
+
+void Voice::setSharedInputs(const VoiceSharedInputs& inputs) { shared_ = inputs; }
+
+bool Voice::pitchInputsChanged() {
+    // Exact comparisons; a NaN counts as changed. The cache takes every new value.
+    bool changed = false;
+    auto track = [&changed](auto& seen, auto now) {
+        if (!(seen == now)) {
+            seen = now;
+            changed = true;
+        }
+    };
+    PitchInputs& seen = pitchSeen_;
+    for (int k = 0; k < 4; ++k) track(seen.oscDriftCents[k], oscDriftCents_[k]);
+    track(seen.contactCents, contactCents_);
+    track(seen.glideCents[0], glide_.cents);
+    track(seen.glideCents[1], duoGlide_.cents);
+    const int32_t mps = masterPitchSource_;
+    track(seen.masterPitchMod, masterPitchDepth_ != 0.0 && mps >= 0 && mps < kModSourceCount ? sources_[mps] : 0.0f);
+    track(seen.pitchDest[0], modDest_[kDestPitch]);
+    for (int k = 0; k < 4; ++k) track(seen.pitchDest[1 + k], modDest_[kDestOsc1Pitch + k]);
+    return changed;
+}
+
+void Voice::runOutsideModules() {
+    float out[1];
+    float in[2];
+    env_[2].process(nullptr, out);
+    ramp_[0].process(nullptr, out);
+
+    // LFO 2 and 3: at audio rate when a patch point or the spare channel plays them, else the
+    // control-rate tick (which falls back to the full process where it cannot interpolate).
+    const int32_t spare = dynamicRouting_ ? dynamicSelectors_[kSelSpare] : -1;
+    for (int n = 1; n < 3; ++n) {
+        Lfo& lfo = lfo_[n];
+        if (lfo.rate() != 0.0) {
+            const bool audio = (n == 1 ? lfo2Audio_ : lfo3Audio_) || spare == (n == 1 ? kSrcLfo2 : kSrcLfo3);
+            if (audio) {
+                lfo.process(nullptr, out);
+            } else {
+                lfo.tickControlRate();
+            }
+        }
+    }
+    lfo2Value_.setValue(lfo_[1].lastOutput());
+    lfo3Value_.setValue(lfo_[2].lastOutput());
+
+    if (dynamicRouting_) {
+        const int32_t* sel = dynamicSelectors_;
+        in[0] = selectedSource(sel[kSelSampleHoldInput]);
+        in[1] = selectedSource(sel[kSelSampleHoldTrigger]);
+        sampleHold_.process(in, out);
+        for (int k = 0; k < 2; ++k) {
+            in[0] = selectedSource(sel[kSelLag1Input + k]);
+            lag_[k].process(in, out);
+        }
+        for (int k = 0; k < 2; ++k) {
+            in[0] = selectedSource(sel[kSelCvAmp1Input + 2 * k]);
+            in[1] = selectedSource(sel[kSelCvAmp1Cv + 2 * k]) + modDest_[kDestCvAmp1Cv + k];
+            cvAmp_[k].process(in, out);
+            cvAmpOut_[k] = std::clamp(out[0], -10.0f, 10.0f);
+        }
+        in[0] = selectedSource(sel[kSelCombinerA]);
+        in[1] = selectedSource(sel[kSelCombinerB]);
+        combiner_.process(in, out);
+        combinerOut_ = std::clamp(out[0], -10.0f, 10.0f);
+        ringIn_.setValue(selectedSource(sel[kSelRingCarrier]));
+        auxValue_.setValue(selectedSource(sel[kSelSpare]));
+    }
+    // An env-to-cutoff source (filter 1: selector A, filter 2: selector B) replaces Env 2 at
+    // that filter's depth input; an unselected one keeps its last value.
+    const int32_t envSource[2] = {selectorA_, selectorB_};
+    for (int k = 0; k < 2; ++k) {
+        if (envSource[k] >= 0 && envSource[k] < kModSourceCount) envAlt_[k].setValue(sources_[envSource[k]]);
+    }
+    // A VCA whose gain is neither Env 1 nor Env 2 reads its source through its value node.
+    if (vca1GainNode_ == n_.vcaCv[0]) vcaGainValue_[0].setValue(selectedSource(vcaGainSource_[0]));
+    if (outBActive_ && vca2GainNode_ == n_.vcaCv[1]) vcaGainValue_[1].setValue(selectedSource(vcaGainSource_[1]));
+}
+
+float Voice::applyFeedbackCurve(float s) {
+    const float drive = feedbackLevel_;
+    if (!(drive > 0.0001f)) {
+        feedbackSatIn_ = 0.0f;
+        feedbackSatOut_ = 0.0f;
+        return s;
+    }
+    const float x = drive * s;
+    const int32_t curve = tick_.feedbackCurve;
+    if (curve <= 0 || curve > 4) {  // MIXER: the mixer applies the level itself
+        feedbackSatIn_ = x;
+        feedbackSatOut_ = x;
+        return s;
+    }
+    float y = 0.0f;
+    if (std::isfinite(x)) {
+        const float a = std::fabs(x);
+        switch (curve) {
+            case 1: y = std::tanh(x); break;                                          // TAPE
+            case 2: y = x >= 0.0f ? 1.4f * std::tanh(x / 1.4f) : 0.7f * std::tanh(x / 0.7f); break;  // TUBE
+            case 3:                                                                   // DIODE
+                if (a <= 0.7f) {
+                    y = x;
+                } else if (a >= 1.3f) {
+                    y = std::copysign(1.0f, x);
+                } else {
+                    y = std::copysign(a - 0.8333333f * (a - 0.7f) * (a - 0.7f), x);
+                }
+                break;
+            default:  // FOLD: one sine fold, flat beyond 3 pi / 2
+                y = a <= 4.712389f ? std::sin(x) : (x > 0.0f ? -1.0f : 1.0f);
+                break;
+        }
+    }
+    feedbackSatIn_ = x;
+    feedbackSatOut_ = y;
+    // The mixer applies the level again at its feedback channel: undo it here.
+    return y * feedbackMakeup_;
+}
+
+float Voice::tick() {
+    const VoiceTickSettings& t = tick_;
+
+    // 1. Unison gain ramp.
+    if (stackGainTarget_ != stackGain_) {
+        stackGain_ += stackGainStep_;
+        if ((stackGain_ > stackGainTarget_) == (stackGainStep_ > 0.0f)) {
+            stackGain_ = stackGainTarget_;
+            stackGainStep_ = 0.0f;
+        }
+    }
+
+    // 2. Analog drift: a walk shared by the oscillators plus each oscillator's own.
+    const double slop = t.slopCents;
+    const double shared = sharedDrift_.advance();
+    driftCents_ = static_cast<float>(slop * shared);
+    if (slop == 0.0) {
+        for (double& c : oscDriftCents_) c = 0.0;
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            const double own = oscDrift_[k].advance();
+            oscDriftCents_[k] = slop * driftWeightOwn_[k] * own + slop * shared * driftWeightShared_[k];
+        }
+    }
+
+    // 3. LFO rate drift.
+    for (int n = 0; n < 3; ++n) {
+        double scale = 1.0;
+        if (t.lfoDrift[n] && slop != 0.0) scale = std::exp2(slop * lfoDrift_[n].advance() / 1200.0);
+        if (lfo_[n].rateScale() != scale) lfo_[n].setRateScale(scale);  // restarts its 8-sample segment
+    }
+
+    // 4. Body contact: the hum, louder under pressure.
+    if (t.contact > 0.0f) {
+        const float hum = shared_.humSine != nullptr ? *shared_.humSine : 0.0f;
+        const float u = (perf_.aftertouch * 0.65f + 0.35f) * hum;
+        contactGain_ = u * t.contactOutputCoef;
+        contactCents_ = static_cast<double>(u) * t.contactPitchCoef;
+        contactFilterOctaves_ = static_cast<double>(u) * t.contactFilterCoef;
+    }
+
+    // 5. Cutoff drift.
+    double cutoffDrift = filterDriftWalk_.advance() * t.filterDrift * 0.3;
+    if (t.starve > 0.0f || t.contact > 0.0f) cutoffDrift += t.starveCutoffOctaves + contactFilterOctaves_;
+    cutoffDrift_.setValue(static_cast<float>(cutoffDrift));
+
+    // 6. Glides; 7. pitch refresh when a pitch term moved.
+    advanceGlide(glide_);
+    advanceGlide(duoGlide_);
+    if (pitchInputsChanged() || pitchDirty_) updatePitch();
+
+    // 8. Sources; 9. per-voice routes.
+    const uint64_t mask = needsSourceTick_ ? kAllSources : routedSourceMask_;
+    if (mask != 0) {
+        computeSources(mask);
+        if (routeTable_ != nullptr) accumulateRoutes();
+    }
+
+    // 10. Cutoff offsets (octaves): key tracking plus the Cutoff destinations.
+    cutoffMod1_.setValue(keyFollow_ * t.filterKeyTrack[0] + modDest_[kDestCutoff]);
+    cutoffMod2_.setValue(keyFollow_ * t.filterKeyTrack[1] + modDest_[kDestCutoff] + modDest_[kDestCutoff2]);
+    if (t.lfo2ToCutoff != 0.0f) {
+        lfo2Cutoff_.setValue(t.lfo2ToCutoff * lfo_[1].lastOutput());
+        lfo2CutoffApplied_ = true;
+    } else if (lfo2CutoffApplied_) {
+        lfo2Cutoff_.setValue(0.0f);
+        lfo2CutoffApplied_ = false;
+    }
+
+    // 11. Envelope times.
+    applyEnvTimeDestinations();
+
+    // 12. Low-pass gate: open while Env 1 is held.
+    const bool lpg1 = filter1_.bank().model() == kFilterLowpassGate;
+    const bool lpg2 = filter2_.bank().model() == kFilterLowpassGate;
+    if (lpg1 || lpg2) {
+        const int32_t stage = env_[0].stage();
+        const float gate = stage != Adsr::kIdle && stage != Adsr::kRelease ? 1.0f : 0.0f;
+        const bool stereo = twinActive_;
+        if (lpg1) {
+            filter1_.bank().lowpassGate().setGate(gate);
+            if (stereo) filter1_.twin().lowpassGate().setGate(gate);
+        }
+        if (lpg2) {
+            filter2_.bank().lowpassGate().setGate(gate);
+            if (stereo) filter2_.twin().lowpassGate().setGate(gate);
+        }
+    }
+
+    // 13., 14. Destinations.
+    applyInlineDestinations();
+    applyGroupedDestinations();
+
+    // 15. Modules outside the graph; 16. pulse width and FM.
+    runOutsideModules();
+    applyOscillatorPwFm();
+
+    // 17. Pull: oscillators 1..3 feel the next oscillator's phase.
+    if (t.pull > 0.0f) {
+        for (int k = 0; k < 3; ++k) osc_[k].setPullPhase(osc_[k + 1].phase());
+    }
+
+    // 18. Feedback return: the filter mix's previous output, through shaper 2 when it sits in
+    // the feedback path, then the feedback saturation.
+    float s = filterMix_.lastOutput();
+    feedbackRaw_ = s;
+    if (shaper2Feedback_) {
+        float o;
+        shaper2_.process(&s, &o);
+        s = o;
+    }
+    feedbackReturn_.setValue(applyFeedbackCurve(s));
+
+    // 19. The graph.
+    compiled_.run();
+
+    // 20. Output A.
+    const float gain = env1VelGain_ * stackGain_;
+    float main = compiled_.mainOutput() * gain * t.outALevel;
+
+    // 21. Feedback hops take this sample's sources, to play them during the next one.
+    carryFeedbackHops();
+
+    // 22. Stereo side: VCA 1's gain applied to the filter mix's twin signal.
+    const bool stereo = twinActive_;
+    if (stereo) {
+        float c = std::max(compiled_.read(vca1GainNode_) + vca1_.offset(), 0.0f);
+        if (vca1_.response() == Vca::kExp) {
+            c = c > 0.0f ? std::pow(10.0f, (c - 1.0f) * vca1_.expRangeDb() * 0.05f) : 0.0f;
+        }
+        side_ = c * filterMix_.twinOutput() * gain * t.outALevel;
+    }
+
+    // 23. Output B.
+    if (outBActive_) {
+        float b = compiled_.auxOutput() * gain * t.outBLevel;
+        const float d = modDest_[kDestVca2Volume];
+        if (d != 0.0f) b = std::clamp(b * std::clamp(1.0f + d, 0.0f, 2.0f), -kOutputLimit, kOutputLimit);
+        outB_ = b;
+    }
+
+    // 24. Amp Level.
+    const float amp = modDest_[kDestAmpLevel];
+    if (amp != 0.0f) {
+        const float k = std::clamp(1.0f + amp, 0.0f, 2.0f);
+        main = std::clamp(main * k, -kOutputLimit, kOutputLimit);
+        if (stereo) side_ = std::clamp(side_ * k, -kOutputLimit, kOutputLimit);
+    }
+
+    // 25. Circuit bends.
+    if (t.contact > 0.0f) main += feedbackRaw_ * contactGain_ * stackGain_;
+    if (t.bridge > 0.0f) main += t.bridge * std::clamp(main * mixer_.lastOutput(), -5.0f, 5.0f);
+    if (t.starve > 0.0f) main *= t.starveGain;
+
+    // 26. Glitch: random dropouts, faded in and out.
+    if (t.glitch > 0.0f) {
+        const double u = RandomWalk::drawUnit(dropoutSeed_, dropoutCounter_);
+        if (dropoutHold_ > 0) {
+            --dropoutHold_;
+        } else if (static_cast<double>(t.glitch) * t.glitch * 0.00018 > u) {
+            dropoutHold_ = static_cast<int32_t>(u * 40000000.0 * t.glitch + 384.0);
+            dropoutGate_ = 0.0f;
+        }
+        if (dropoutHold_ == 0) dropoutGate_ = 1.0f;
+        dropoutSmoothed_ += (dropoutGate_ - dropoutSmoothed_) * 0.01f;
+        main *= dropoutSmoothed_;
+        if (stereo) side_ *= dropoutSmoothed_;
+    }
+    return main;
+}
+
+}  // namespace ov

@@ -1,0 +1,54 @@
+#pragma once
+// Bench helpers for the filter tests: drive a filter model with a sine (or anything) one
+// sample at a time and read its steady-state gain at the drive frequency, the way one would
+// on a bench with a generator and a selective voltmeter.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "../dsp/tone_measure.h"
+#include "filters/filter_model.h"
+
+namespace bench {
+
+inline float step(ov::FilterModel& f, float x, float octaves = 0.0f) {
+    const float in[2] = {x, octaves};
+    float out = 0.0f;
+    f.process(in, &out);
+    return out;
+}
+
+inline std::vector<float> run(ov::FilterModel& f, const std::vector<float>& x, float octaves = 0.0f) {
+    std::vector<float> y(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) y[i] = step(f, x[i], octaves);
+    return y;
+}
+
+// Steady-state gain in dB at hz: the filter is reset, driven for `settleSeconds`, then measured
+// over whole cycles (at least `measureSeconds`).
+inline double gainDb(ov::FilterModel& f, double rate, double hz, double amplitude, double settleSeconds = 0.1,
+                     double measureSeconds = 0.1) {
+    f.reset();
+    const double freq = hz / rate;
+    const std::size_t settle = static_cast<std::size_t>(settleSeconds * rate);
+    const double cycles = std::ceil(measureSeconds * hz);
+    const std::size_t count = static_cast<std::size_t>(std::lround(cycles / freq));
+    const std::vector<float> x = tone::sine(settle + count, freq, amplitude);
+    const std::vector<float> y = run(f, x);
+    return tone::db(tone::measure(y, settle, count, freq).amplitude / amplitude);
+}
+
+inline bool allFinite(const std::vector<float>& y) {
+    for (float v : y)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+inline float peak(const std::vector<float>& y, std::size_t first = 0) {
+    float p = 0.0f;
+    for (std::size_t i = first; i < y.size(); ++i) p = std::max(p, std::fabs(y[i]));
+    return p;
+}
+
+}  // namespace bench

@@ -1,0 +1,326 @@
+// The ladder: settings, quality tiers, the small-signal response against the four-pole shape,
+// self-oscillation at the cutoff, the thickness and mix options, and robustness.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "filter_bench.h"
+#include "filters/ladder_filter.h"
+
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double kPi = std::numbers::pi;
+
+struct PreparedLadder {
+    ov::Ladder ladder;
+    explicit PreparedLadder(double rate, int32_t quality = 2, double cutoff = 1000.0, float resonance = 0.0f) {
+        ladder.setQuality(quality);
+        ladder.prepare(rate);
+        ladder.setCutoff(cutoff);
+        ladder.setResonance(resonance);
+    }
+};
+
+// Small-signal response of the ladder as designed: four bilinear one-poles of gain G (from the
+// ladder's own coefficients), the half-sample average that the antiderivative tanh amounts to
+// for small signals, and the feedback k around them.
+double expectedDb(const ov::Ladder& l, double f, double rate, double k) {
+    const double g = l.coefs().g;
+    const double t = g / (1.0 - g);
+    const Complex z = std::polar(1.0, -2.0 * kPi * f / rate);
+    const Complex stage = t * (1.0 + z) / ((1.0 + t) + (t - 1.0) * z);
+    const Complex forward = stage * stage * stage * stage * 0.5 * (1.0 + z);
+    return 20.0 * std::log10(std::abs(forward / (1.0 + k * forward)));
+}
+
+// Frequency of a steady oscillation by counting rising zero crossings, interpolated.
+double oscillationHz(const std::vector<float>& y, std::size_t first, double rate) {
+    double firstCross = -1.0, lastCross = -1.0;
+    int crossings = 0;
+    for (std::size_t i = first + 1; i < y.size(); ++i) {
+        if (y[i - 1] < 0.0f && y[i] >= 0.0f) {
+            const double at = (i - 1) + y[i - 1] / (y[i - 1] - y[i]);
+            if (firstCross < 0.0) firstCross = at;
+            lastCross = at;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / (lastCross - firstCross) : 0.0;
+}
+
+TEST(Ladder, SettersClampAndDriveBelowOneIsMadeUp) {
+    ov::Ladder l;
+    l.setPoles(0);
+    EXPECT_EQ(l.poles(), 1);
+    l.setPoles(7);
+    EXPECT_EQ(l.poles(), 4);
+    l.setPoles(2);
+    EXPECT_EQ(l.poles(), 2);
+    l.setCutoff(5.0);
+    EXPECT_EQ(l.cutoff(), 20.0);
+    l.setCutoff(1e6);
+    EXPECT_EQ(l.cutoff(), 20000.0);
+    l.setResonance(9.0f);
+    EXPECT_EQ(l.resonance(), 4.2f);
+    l.setDrive(0.0f);
+    EXPECT_EQ(l.drive(), 0.1f);
+    l.setQuality(9);
+    EXPECT_EQ(l.quality(), 4);
+
+    struct Case {
+        float drive;
+        double outGain;
+        bool grid;  // at quality 2
+    };
+    for (const Case c : {Case{0.5f, 2.0, false}, Case{1.0f, 1.0, false}, Case{4.0f, 1.0, true}}) {
+        PreparedLadder p(48000.0);
+        p.ladder.setDrive(c.drive);
+        bench::step(p.ladder, 0.0f);
+        EXPECT_EQ(p.ladder.coefs().outGain, c.outGain) << c.drive;
+        EXPECT_EQ(p.ladder.usesGrid(), c.grid) << c.drive;
+    }
+
+    // Drive 0.5 halves what enters the tanh and doubles the output: at small signal the two
+    // cancel, so the response matches drive 1.
+    PreparedLadder half(48000.0), unity(48000.0);
+    half.ladder.setDrive(0.5f);
+    const std::vector<float> x = tone::sine(4000, 700.0 / 48000.0, 0.01);
+    const std::vector<float> a = bench::run(half.ladder, x), b = bench::run(unity.ladder, x);
+    for (std::size_t i = 0; i < x.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-6) << i;
+}
+
+TEST(Ladder, QualityChoosesTheSolverAndTheOversampling) {
+    struct Case {
+        int32_t quality;
+        uint64_t coresPerSample;
+        double processingRate;
+        bool grid;
+    };
+    const Case cases[] = {{0, 1, 48000.0, false}, {1, 1, 48000.0, false}, {2, 1, 48000.0, false},
+                          {3, 2, 96000.0, true},  {4, 4, 192000.0, true}};
+    for (const Case& c : cases) {
+        PreparedLadder p(48000.0, c.quality, 20000.0);
+        const uint64_t before = p.ladder.coreRuns();
+        bench::run(p.ladder, std::vector<float>(100, 0.1f), 2.0f);
+        EXPECT_EQ(p.ladder.coreRuns() - before, 100 * c.coresPerSample) << c.quality;
+        EXPECT_EQ(p.ladder.usesGrid(), c.grid) << c.quality;
+        // The cutoff limit is 0.45 x the processing rate: 20 kHz x 4 is clamped there, and the
+        // stage gain G shows which frequency the stages were designed for.
+        const double fc = 0.45 * c.processingRate;
+        const double lambda = kPi - kPi * fc / c.processingRate;
+        const double fd = std::min(fc / std::tan(lambda / 4.0), 0.45 * c.processingRate);
+        const double t = std::tan(kPi * fd / c.processingRate);
+        EXPECT_NEAR(p.ladder.coefs().g, t / (1.0 + t), 1e-12) << c.quality;
+    }
+    // Quality 0 makes one evaluation per sample: its output differs from the Newton solution
+    // under strong feedback but stays close at small signal.
+    PreparedLadder q0(48000.0, 0, 1000.0, 2.0f), q2(48000.0, 2, 1000.0, 2.0f);
+    const std::vector<float> x = tone::sine(4800, 300.0 / 48000.0, 0.01);
+    const std::vector<float> a = bench::run(q0.ladder, x), b = bench::run(q2.ladder, x);
+    EXPECT_GT(tone::rms(a, 2400, 2400), 0.5 * tone::rms(b, 2400, 2400));
+    EXPECT_NE(a, b);
+}
+
+TEST(Ladder, SmallSignalResponseIsTheFourPoleLowpass) {
+    struct Case {
+        double rate;
+        int32_t quality;
+        float resonance;
+        double factor;  // oversampling of the tier
+    };
+    const double freqs[] = {100.0, 250.0, 400.0, 500.0, 700.0, 1000.0, 1500.0, 2000.0, 4000.0, 8000.0};
+    for (const Case& c : {Case{48000.0, 2, 0.0f, 1.0}, Case{96000.0, 2, 0.0f, 1.0}, Case{48000.0, 2, 2.0f, 1.0},
+                          Case{48000.0, 0, 0.0f, 1.0}, Case{48000.0, 1, 0.0f, 1.0}, Case{48000.0, 3, 2.0f, 2.0},
+                          Case{48000.0, 4, 0.0f, 4.0}}) {
+        PreparedLadder p(c.rate, c.quality, 1000.0, c.resonance);
+        for (double f : freqs) {
+            const double measured = bench::gainDb(p.ladder, c.rate, f, 0.02);
+            // Oversampled tiers: the stages run at the higher rate; the 23-tap resamplers are
+            // flat to well within the tolerance below 8 kHz.
+            const double expected = expectedDb(p.ladder, f, c.rate * c.factor, c.resonance);
+            EXPECT_NEAR(measured, expected, 0.05) << "rate " << c.rate << " q" << c.quality << " res "
+                                                   << c.resonance << " at " << f << " Hz";
+        }
+    }
+
+    // Bench figures at 48 kHz, cutoff 1 kHz, resonance 0: the -3 dB point (by bisection on the
+    // measured gain) and the roll-off per octave well above the cutoff.
+    PreparedLadder p(48000.0, 2, 1000.0, 0.0f);
+    double lo = 200.0, hi = 1000.0;
+    for (int i = 0; i < 24; ++i) {
+        const double mid = std::sqrt(lo * hi);
+        (bench::gainDb(p.ladder, 48000.0, mid, 0.02) > -3.0103 ? lo : hi) = mid;
+    }
+    const double minus3 = std::sqrt(lo * hi);
+    const double slope48 = bench::gainDb(p.ladder, 48000.0, 8000.0, 0.02) - bench::gainDb(p.ladder, 48000.0, 4000.0, 0.02);
+    PreparedLadder p96(96000.0, 2, 1000.0, 0.0f);
+    const double slope96 = bench::gainDb(p96.ladder, 96000.0, 8000.0, 0.02) - bench::gainDb(p96.ladder, 96000.0, 4000.0, 0.02);
+    std::printf("[ bench    ] ladder 1 kHz res 0: -3 dB at %.1f Hz; slope 4-8 kHz %.2f dB/oct at 48 kHz, %.2f at 96 kHz\n",
+                minus3, slope48, slope96);
+    // Four equal poles at fd are 3 dB down at fd sqrt(2^(1/4) - 1) = 0.435 fd.
+    EXPECT_NEAR(minus3, 0.435 * 1000.0, 0.05 * 435.0);
+    EXPECT_LT(slope96, -22.0);
+    EXPECT_GT(slope96, -26.0);
+}
+
+TEST(Ladder, StepAndImpulseResponses) {
+    constexpr double rate = 48000.0;
+    for (float k : {0.0f, 2.0f}) {
+        for (int32_t q : {0, 2, 4}) {
+            // Step: at DC every stage passes unity, so the output settles where
+            // y = tanh(a - k y); four real poles do not overshoot, the resonant loop does.
+            constexpr float a = 0.05f;
+            PreparedLadder p(rate, q, 1000.0, k);
+            const std::vector<float> y = bench::run(p.ladder, std::vector<float>(4800, a));
+            double settled = 0.0;
+            for (int i = 0; i < 200; ++i) settled = 0.5 * settled + 0.5 * std::tanh(a - k * settled);
+            EXPECT_NEAR(y.back(), settled, 1e-6) << "k " << k << " q" << q;
+            const double overshoot = bench::peak(y) / settled - 1.0;
+            if (k == 0.0f) {
+                EXPECT_LT(overshoot, 1e-4) << q;
+            } else {
+                EXPECT_GT(overshoot, 0.05) << q;
+            }
+
+            // Impulse (small enough for the tanh to be linear): its sum is the DC gain 1/(1 + k).
+            constexpr float small = 1e-3f;
+            p.ladder.reset();
+            std::vector<float> impulse(4800, 0.0f);
+            impulse[0] = small;
+            const std::vector<float> h = bench::run(p.ladder, impulse);
+            double sum = 0.0;
+            for (float v : h) sum += v;
+            EXPECT_NEAR(sum / small, 1.0 / (1.0 + k), 1e-4) << "k " << k << " q" << q;
+        }
+    }
+}
+
+TEST(Ladder, HighResonanceSelfOscillatesAtTheCutoff) {
+    struct Case {
+        double rate;
+        int32_t quality;
+        double cutoff;
+    };
+    const Case cases[] = {{48000.0, 2, 1000.0}, {48000.0, 0, 1000.0}, {48000.0, 3, 1000.0}, {48000.0, 4, 1000.0},
+                          {96000.0, 2, 1000.0}, {48000.0, 2, 5000.0}, {96000.0, 4, 5000.0}};
+    for (const Case& c : cases) {
+        PreparedLadder p(c.rate, c.quality, c.cutoff, 4.2f);
+        std::vector<float> x(static_cast<std::size_t>(c.rate), 0.0f);
+        x[0] = 0.1f;  // a kick; the loop does the rest
+        const std::vector<float> y = bench::run(p.ladder, x);
+        const double hz = oscillationHz(y, x.size() / 2, c.rate);
+        const double errorPercent = 100.0 * (hz / c.cutoff - 1.0);
+        std::printf("[ bench    ] ladder self-oscillation: rate %.0f q%d cutoff %.0f Hz -> %.2f Hz (%+.2f %%), peak %.2f\n",
+                    c.rate, c.quality, c.cutoff, hz, errorPercent, bench::peak(y, x.size() / 2));
+        // Sustained: the last quarter is as loud as the quarter before it.
+        const float third = bench::peak(std::vector<float>(y.begin() + y.size() / 2, y.begin() + 3 * y.size() / 4));
+        EXPECT_GT(bench::peak(y, 3 * y.size() / 4), 0.95f * third) << "sustained";
+        EXPECT_GT(third, 0.05f);
+        EXPECT_NEAR(errorPercent, 0.0, 2.0) << c.rate << " q" << c.quality << " " << c.cutoff;
+    }
+    // Below the threshold the ring dies away.
+    PreparedLadder p(48000.0, 2, 1000.0, 3.5f);
+    std::vector<float> x(48000, 0.0f);
+    x[0] = 0.1f;
+    EXPECT_LT(bench::peak(bench::run(p.ladder, x), 40000), 1e-6f);
+}
+
+TEST(Ladder, PolesAndMixesPickTheirStageCombinations) {
+    constexpr double rate = 48000.0;
+    struct Case {
+        int32_t poles;
+        bool highpass, bandpass;
+    };
+    const Case cases[] = {{1, false, false}, {2, false, false}, {3, false, false}, {4, false, false},
+                          {1, true, false},  {2, true, false},  {3, true, false},  {4, true, false},
+                          {2, false, true},  {4, false, true},  {2, true, true}};
+    // Small-signal expectation at resonance 0: w = A x (the averaged tanh input), y_n = S^n w.
+    auto expected = [&](const Case& c, const ov::Ladder& l, double f) {
+        const double g = l.coefs().g, t = g / (1.0 - g);
+        const Complex z = std::polar(1.0, -2.0 * kPi * f / rate);
+        const Complex s = t * (1.0 + z) / ((1.0 + t) + (t - 1.0) * z);
+        const Complex w = 0.5 * (1.0 + z);
+        const Complex y1 = s * w, y2 = s * y1, y3 = s * y2, y4 = s * y3;
+        Complex out;
+        if (c.bandpass) out = c.poles == 2 ? 2.0 * (y1 - y2) : 4.0 * (y2 - 2.0 * y3 + y4);
+        else if (c.highpass) {
+            const Complex hp[4] = {w - y1, w - 2.0 * y1 + y2, w - 3.0 * y1 + 3.0 * y2 - y3,
+                                   w - 4.0 * y1 + 6.0 * y2 - 4.0 * y3 + y4};
+            out = hp[c.poles - 1];
+        } else {
+            const Complex lp[4] = {y1, y2, y3, y4};
+            out = lp[c.poles - 1];
+        }
+        return 20.0 * std::log10(std::abs(out));
+    };
+    for (const Case& c : cases) {
+        PreparedLadder p(rate);
+        p.ladder.setPoles(c.poles);
+        p.ladder.setHighpass(c.highpass);
+        p.ladder.setBandpass(c.bandpass);
+        for (double f : {50.0, 300.0, 1000.0, 3000.0, 12000.0}) {
+            const double measured = bench::gainDb(p.ladder, rate, f, 0.02, 0.2, 0.2);
+            const double e = expected(c, p.ladder, f);
+            if (e < -70.0) {
+                EXPECT_LT(measured, -60.0) << c.poles << c.highpass << c.bandpass << " " << f;
+            } else {
+                EXPECT_NEAR(measured, e, 0.05) << c.poles << " hp " << c.highpass << " bp " << c.bandpass << " " << f;
+            }
+        }
+    }
+}
+
+TEST(Ladder, ThicknessActsOnlyWithResonanceAndRestoresTheBass) {
+    constexpr double rate = 48000.0;
+    PreparedLadder noResonance(rate);
+    noResonance.ladder.setThickness(1.0f);
+    bench::step(noResonance.ladder, 0.0f);
+    EXPECT_FALSE(noResonance.ladder.coefs().thickActive);
+    EXPECT_EQ(noResonance.ladder.coefs().inputA, 0.0);
+
+    // With resonance the feedback loop thins the bass (DC gain 1/(1 + k)); thickness brings
+    // part of it back.
+    PreparedLadder thin(rate, 2, 1000.0, 3.0f), thick(rate, 2, 1000.0, 3.0f);
+    thick.ladder.setThickness(1.0f);
+    const double thinDb = bench::gainDb(thin.ladder, rate, 60.0, 0.02, 0.2, 0.2);
+    const double thickDb = bench::gainDb(thick.ladder, rate, 60.0, 0.02, 0.2, 0.2);
+    EXPECT_TRUE(thick.ladder.coefs().thickActive);
+    EXPECT_NEAR(thinDb, -20.0 * std::log10(4.0), 0.2);
+    EXPECT_GT(thickDb, thinDb + 3.0);
+}
+
+TEST(Ladder, SurvivesSilenceFullScaleNanAndRateChangeInEveryTier) {
+    for (int32_t q = 0; q <= 4; ++q) {
+        PreparedLadder p(48000.0, q, 2000.0, 4.2f);
+        p.ladder.setDrive(100.0f);
+        EXPECT_EQ(bench::peak(bench::run(p.ladder, std::vector<float>(1000, 0.0f))), 0.0f) << q;
+
+        std::vector<float> loud(6000);
+        for (std::size_t i = 0; i < loud.size(); ++i) loud[i] = (i / 20) % 2 ? 1.0f : -1.0f;
+        const std::vector<float> y = bench::run(p.ladder, loud);
+        EXPECT_TRUE(bench::allFinite(y)) << q;
+        EXPECT_LE(bench::peak(y), ov::kScaledInputLimit) << q;
+
+        // A sustained NaN/inf burst, then a finite signal: the output is finite throughout and
+        // the filter is working again afterwards.
+        std::vector<float> burst(4000, 0.0f);
+        for (std::size_t i = 0; i < 1000; ++i)
+            burst[i] = i % 3 ? std::numeric_limits<float>::quiet_NaN() : -std::numeric_limits<float>::infinity();
+        const std::vector<float> tail = tone::sine(3000, 500.0 / 48000.0, 0.5);
+        std::copy(tail.begin(), tail.end(), burst.begin() + 1000);
+        const std::vector<float> r = bench::run(p.ladder, burst, std::numeric_limits<float>::quiet_NaN());
+        EXPECT_TRUE(bench::allFinite(r)) << q;
+        EXPECT_GT(bench::peak(r, 3000), 0.05f) << q;
+
+        p.ladder.prepare(96000.0);
+        EXPECT_TRUE(bench::allFinite(bench::run(p.ladder, loud, 1.0f))) << q;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// Divide mode: the polyphony shared among the keys that are down, re-balanced at every key
+// event, with soft restarts of voices taken from other keys and 8 ms unison gain ramps.
+#include <cmath>
+
+#include "voice_rig.h"
+
+namespace {
+
+using voicetest::Rig;
+
+Rig& divided(Rig& rig) {
+    rig.set("divide", 1);
+    rig.set("poly", 8);
+    return rig;
+}
+
+TEST(DivideMode, OneKeyPlaysEveryVoiceAsAUnisonAtFullVelocity) {
+    Rig rig;
+    divided(rig).on(60, 0.3f);
+    const std::vector<int32_t> v = rig.heldVoicesOf(60);
+    ASSERT_EQ(v.size(), 8u);
+    for (size_t k = 0; k < v.size(); ++k) {
+        const ov::Voice& voice = rig.voice(v[k]);
+        EXPECT_NEAR(voice.noteOffset(), (static_cast<double>(k) / 7.0 - 0.5) * 0.1, 1e-12) << k;
+        EXPECT_FLOAT_EQ(voice.velocity(), 1.0f) << k;
+        EXPECT_FLOAT_EQ(voice.performance().stackPosition, static_cast<float>(k) / 8.0f) << k;
+        EXPECT_FLOAT_EQ(rig.vm().allocState(v[k]).stackIndex, static_cast<float>(k) / 7.0f) << k;
+        EXPECT_FLOAT_EQ(rig.vm().allocState(v[k]).stackGainTarget, 1.0f / std::sqrt(8.0f)) << k;
+        EXPECT_FLOAT_EQ(rig.vm().allocState(v[k]).spreadPosition, 0.0f) << k;
+    }
+}
+
+TEST(DivideMode, SecondKeyTakesTheFirstKeysNewestHalfAndTheRestRampTheirGain) {
+    Rig rig;
+    divided(rig).on(60);
+    std::vector<int32_t> first = rig.heldVoicesOf(60);
+    std::sort(first.begin(), first.end(),
+              [&](int32_t a, int32_t b) { return rig.voice(a).startStamp() < rig.voice(b).startStamp(); });
+    rig.on(67);
+
+    const std::vector<int32_t> kept(first.begin(), first.begin() + 4);
+    std::vector<int32_t> taken(first.begin() + 4, first.end());
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(rig.heldVoicesOf(60), kept);
+    EXPECT_EQ(rig.heldVoicesOf(67), taken);
+    EXPECT_EQ(ov_active_voices(rig.h()), 8);
+
+    // The kept voices glide from 1/sqrt(8) to 1/2 over 8 ms of the internal rate.
+    const double samples = rig.vm().internalRate() * 0.008;
+    const auto step = static_cast<float>((0.5 - static_cast<double>(1.0f / std::sqrt(8.0f))) / samples);
+    for (int32_t i : kept) {
+        const ov::VoiceAllocState& s = rig.vm().allocState(i);
+        EXPECT_FLOAT_EQ(s.stackGainTarget, 0.5f) << i;
+        EXPECT_FLOAT_EQ(s.stackGain, 1.0f / std::sqrt(8.0f)) << i;
+        EXPECT_FLOAT_EQ(s.stackGainStep, step) << i;
+    }
+    // The restarted voices take their gain at once and spread to the other side.
+    for (int32_t i : taken) {
+        const ov::VoiceAllocState& s = rig.vm().allocState(i);
+        EXPECT_FLOAT_EQ(s.stackGain, 0.5f) << i;
+        EXPECT_EQ(s.stackGainStep, 0.0f) << i;
+        EXPECT_FLOAT_EQ(s.spreadPosition, -1.0f) << i;
+    }
+}
+
+TEST(DivideMode, SharesFollowTheKeysDown) {
+    struct Row {
+        const char* name;
+        std::vector<int32_t> press;
+        std::vector<int32_t> release;
+        std::vector<std::pair<int32_t, int32_t>> shares;  // key, voices
+    };
+    const Row rows[] = {
+        {"three keys: older keys get the remainder", {60, 64, 67}, {}, {{60, 3}, {64, 3}, {67, 2}}},
+        {"nine keys: the oldest is dropped",
+         {60, 61, 62, 63, 64, 65, 66, 67, 68},
+         {},
+         {{60, 0}, {61, 1}, {62, 1}, {63, 1}, {64, 1}, {65, 1}, {66, 1}, {67, 1}, {68, 1}}},
+        {"a released key gives its voices back", {60, 64}, {64}, {{60, 8}, {64, 0}}},
+        {"releasing the middle key", {60, 64, 67}, {64}, {{60, 4}, {64, 0}, {67, 4}}},
+    };
+    for (const Row& row : rows) {
+        Rig rig;
+        divided(rig);
+        for (int32_t key : row.press) rig.on(key);
+        for (int32_t key : row.release) rig.off(key);
+        for (const auto& [key, count] : row.shares) EXPECT_EQ(rig.heldCount(key), count) << row.name << " key " << key;
+        EXPECT_LE(rig.heldNotes().size(), 8u) << row.name;
+    }
+}
+
+TEST(DivideMode, PedalHeldKeysKeepAShareUntilThePedalLifts) {
+    Rig rig;
+    divided(rig);
+    rig.set("repedal", 0);
+    rig.on(60);
+    rig.cc(64, 127);
+    rig.off(60);
+    EXPECT_EQ(rig.heldCount(60), 8);
+    rig.on(67);
+    EXPECT_EQ(rig.heldCount(67), 4);
+    EXPECT_EQ(rig.heldCount(60), 4);
+    rig.cc(64, 0);
+    EXPECT_EQ(rig.heldCount(60), 0);
+    EXPECT_EQ(rig.heldCount(67), 4);
+}
+
+// Under MPE voices re-shared to a key follow the channel the key was struck on, and a key's
+// release ends the key: voices it took over during other keys' events, or a second finger
+// on the same key, must not leave anything held once every finger is up.
+TEST(DivideMode, MpeReleasesLeaveNoVoiceHeld) {
+    Rig rig;
+    divided(rig);
+    rig.set("mpe_zone", 1);
+    rig.on(60, 1.0f, 1);
+    rig.on(64, 1.0f, 2);
+    rig.off(64, 2);
+    ASSERT_EQ(rig.heldCount(60), 8);
+    for (int32_t i : rig.heldVoicesOf(60)) EXPECT_EQ(rig.vm().allocState(i).mpeChannel, 1) << i;
+    rig.off(60, 1);
+    EXPECT_TRUE(rig.heldNotes().empty());
+
+    // The same key held by two fingers while another key comes and goes.
+    rig.on(60, 1.0f, 1);
+    rig.on(64, 1.0f, 2);
+    rig.on(60, 1.0f, 3);
+    rig.off(64, 2);
+    rig.off(60, 3);
+    rig.off(60, 1);
+    EXPECT_TRUE(rig.heldNotes().empty());
+    EXPECT_TRUE(rig.vm().heldKeys().empty());
+}
+
+TEST(DivideMode, MonophonicModesIgnoreDivide) {
+    Rig rig;
+    divided(rig);
+    rig.set("voice_mode", 1);
+    rig.on(60);
+    rig.on(64);
+    EXPECT_EQ(rig.heldNotes(), std::vector<int32_t>{64});
+}
+
+}  // namespace
