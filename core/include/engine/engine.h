@@ -18,6 +18,7 @@
 #include "params/param_indices.h"
 #include "params/params.h"
 #include "tuning/note_frequency_table.h"
+#include "voice/mod_route_slots.h"
 
 namespace ov {
 
@@ -91,6 +92,12 @@ public:
     // arpeggiator steps while one runs) and the output stage.
     void renderMono(const float* input, float* output, int32_t n);
     void renderStereo(const float* input, float* left, float* right, int32_t n);
+
+    // Route slots 0..63: set (source, destination) or clear. A change makes
+    // every voice rebuild its masks and forces the next full pull.
+    bool setModRoute(int32_t slot, uint16_t source, uint16_t destination);
+    void clearModRoute(int32_t slot);
+    int32_t modSnapshot(float* out);
 
     // The editor's frame of arpeggiator A's display state (84 floats).
     int32_t arpState(float* out) { return arps_.writeStateFrame(sustainPedal_, out); }
@@ -166,6 +173,7 @@ private:
     OutputPeaks outputPeaks_;
     Params params_;
     VoiceManager synth_;
+    ModRouteSlots routeSlots_;
     ArpPair arps_;
     bool sustainPedal_ = false;
 

@@ -26,6 +26,8 @@ public:
     float process(float source);
 
     float output() const { return output_; }
+    // The voices read the "Env Follower" source through this pointer.
+    const float* outputPtr() const { return &output_; }
     void reset() { env1_ = env2_ = output_ = 0.0f; }
 
     float env1() const { return env1_; }

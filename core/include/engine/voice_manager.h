@@ -14,6 +14,11 @@
 #include <vector>
 
 #include "dsp/fir243.h"
+#include "engine/triple_buffer.h"
+#include "tuning/note_frequency_table.h"
+#include "voice/mapper_table.h"
+#include "voice/mod_matrix.h"
+#include "voice/mod_snapshot.h"
 #include "engine/dc_blocker.h"
 #include "engine/envelope_follower.h"
 #include "fx/fx_chain.h"
@@ -92,6 +97,21 @@ public:
 
     // True when any pan setting (or pan modulation) asks for per-voice panning.
     bool needsVoicePanning() const;
+
+    // --- Routes, shared engine state and the live snapshot --------------------
+    ModMatrix& modMatrix() { return modMatrix_; }
+    const ModMatrix& modMatrix() const { return modMatrix_; }
+    float* globalDestinations() { return globalDestinations_; }
+    MapperTable& mapper() { return mapper_; }
+    // The engine's running time and tuning table, handed to every voice.
+    void setClockSource(const double* seconds);
+    void setTuningTable(const NoteFrequencyTable* table);
+    // After the route table changed: every voice rebuilds its masks and writes
+    // its modulated settings back; the global accumulator is cleared.
+    void routesChanged();
+    // The message thread's read of the newest live-modulation snapshot.
+    void readModSnapshot(ModSnapshot& out) { modSnapshots_.read(out); }
+    void publishModSnapshot();
 
     // --- Voice allocation -----------------------------------------------------------------
     // Key presses become voices: the polyphony and stack limits, stealing by policy, the
@@ -188,6 +208,11 @@ private:
     BlockFlags beginBlock(const float* input, bool stereo);
     bool voiceSounding(int32_t index) const;
     void resetResampling();
+    void wireVoice(int32_t index);
+    void prepareVoices();
+    void refreshVoiceGraphs();
+    void updatePanTargets();
+    void recordFeedbackTelemetry(float in, float out);
 
     // --- Voice allocation -----------------------------------------------------------------
     void prepareAllocation();
@@ -256,6 +281,13 @@ private:
     float contactValue_ = 0.0f;
     float contactSub_[2] = {0.0f, 0.0f};
     bool contactOn_ = false;
+
+    ModMatrix modMatrix_;
+    float globalDestinations_[kModDestinationCount] = {};
+    TripleBuffer<ModSnapshot> modSnapshots_;
+    MapperTable mapper_;
+    const double* clock_ = nullptr;
+    const NoteFrequencyTable* tuningTable_ = nullptr;
 
     ExtRoute extRoute_ = ExtRoute::Off;
     float extGain_ = 1.0f;

@@ -123,13 +123,12 @@ int32_t ov_active_voices(OvEngine* e) {
 
 bool ov_set_mod_route(OvEngine* e, int32_t slot, int32_t source, int32_t destination) {
     if (e == nullptr || !inRange(slot, kRouteSlots)) return false;
-    (void)source;
-    (void)destination;
-    return false;
+    return engineOf(e)->setModRoute(slot, static_cast<uint16_t>(source), static_cast<uint16_t>(destination));
 }
 
 void ov_clear_mod_route(OvEngine* e, int32_t slot) {
     if (e == nullptr || !inRange(slot, kRouteSlots)) return;
+    engineOf(e)->clearModRoute(slot);
 }
 
 int32_t ov_audio_patch_rejected(OvEngine* e) {
@@ -184,7 +183,7 @@ int32_t ov_arp_state_size(void) { return kArpStateSize; }
 
 int32_t ov_mod_snapshot(OvEngine* e, float* out, int32_t capacity) {
     if (e == nullptr || out == nullptr || capacity < kModSnapshotSize) return 0;
-    return 0;
+    return engineOf(e)->modSnapshot(out);
 }
 
 int32_t ov_mod_snapshot_size(void) { return kModSnapshotSize; }

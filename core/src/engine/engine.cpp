@@ -10,6 +10,7 @@
 namespace ov {
 
 Engine::Engine() {
+    synth_.setClockSource(&seconds_);
     declareParams(params_);
     resolveBuiltinScales();
     buildShortcutRoutes();

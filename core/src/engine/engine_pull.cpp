@@ -36,6 +36,10 @@ void Engine::applyParams() {
     // MPE zones and bend ranges.
     pullMpe();
 
+    // Route depths: each slot's depth parameter into its route.
+    for (int32_t slot = 0; slot < kModRouteSlotCount; ++slot)
+        routeSlots_.applyDepth(synth_.modMatrix(), slot, param(pModDepth_[slot]));
+
     applyTuningScale();
     pullEffects();
 

@@ -28,7 +28,7 @@ size_t textLength(const char* text, int32_t length) {
 
 void Engine::setTuningTable(const NoteFrequencyTable* table) {
     activeTuningTable_ = table;
-    // The voices take the pointer and re-pitch when the voice pool exists.
+    synth_.setTuningTable(table);
 }
 
 void Engine::installTuningTable(const NoteFrequencyTable& table) {

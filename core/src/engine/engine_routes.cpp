@@ -1,0 +1,28 @@
+// The engine's 64 user route slots over the modulation matrix.
+#include "engine/engine.h"
+#include "voice/mod_snapshot.h"
+
+namespace ov {
+
+bool Engine::setModRoute(int32_t slot, uint16_t source, uint16_t destination) {
+    if (!ModRouteSlots::accepts(slot, source, destination)) return false;
+    const ModRouteSlots::SetResult result =
+        routeSlots_.set(synth_.modMatrix(), slot, source, destination, params_.get(pModDepth_[slot]));
+    synth_.routesChanged();
+    lastPulledChange_ = ~uint64_t{0};
+    return result == ModRouteSlots::SetResult::Placed;
+}
+
+void Engine::clearModRoute(int32_t slot) {
+    if (!routeSlots_.clear(synth_.modMatrix(), slot)) return;
+    synth_.routesChanged();
+    lastPulledChange_ = ~uint64_t{0};
+}
+
+int32_t Engine::modSnapshot(float* out) {
+    ModSnapshot snapshot;
+    synth_.readModSnapshot(snapshot);
+    return flattenModSnapshot(snapshot, out);
+}
+
+}  // namespace ov
