@@ -60,6 +60,32 @@ TEST(RenderPath, InternalRatePerTierAndHostRate) {
     }
 }
 
+TEST(RenderPath, TierChangeWaitsForSilenceBeforeTheFactorChanges) {
+    Rig rig;
+    std::vector<float> l(512), r(512);
+    ov_note_on(rig.h(), 60, 1.0f, 0);
+    ov_render_io_stereo(rig.h(), nullptr, l.data(), r.data(), 512);
+    rig.set("render_quality", 0.0f);  // ECO: host rate
+    ov_render_io_stereo(rig.h(), nullptr, l.data(), r.data(), 512);
+    EXPECT_EQ(rig.engine->synth().factor(), 2);  // a voice sounds: kept
+    ov_note_off(rig.h(), 60, 0);
+    for (int b = 0; b < 400 && ov_active_voices(rig.h()) > 0; ++b)
+        ov_render_io_stereo(rig.h(), nullptr, l.data(), r.data(), 512);
+    ASSERT_EQ(ov_active_voices(rig.h()), 0);
+    ov_render_io_stereo(rig.h(), nullptr, l.data(), r.data(), 512);
+    EXPECT_EQ(rig.engine->synth().factor(), 1);
+    EXPECT_DOUBLE_EQ(rig.engine->synth().internalRate(), 48000.0);
+    // The voices play on at the new rate, at the right pitch.
+    ov_note_on(rig.h(), 69, 1.0f, 0);
+    std::vector<float> tone(48000), right(48000);
+    for (int pos = 0; pos < 48000; pos += 512)
+        ov_render_io_stereo(rig.h(), nullptr, tone.data() + pos, right.data() + pos, std::min(512, 48000 - pos));
+    int crossings = 0;
+    for (size_t i = 24001; i < tone.size(); ++i)
+        if (tone[i - 1] < 0.0f && tone[i] >= 0.0f) ++crossings;
+    EXPECT_NEAR(crossings, 220, 3);  // 440 Hz over half a second
+}
+
 TEST(RenderPath, ExternalInputThroughTheChainAndOutputStage) {
     Rig rig;
     rig.set("ext_route", 2.0f);  // FX
