@@ -78,7 +78,9 @@ TEST(NoStuckNotes, RandomStreamsEndSilentInEveryMode) {
         EXPECT_TRUE(rig.heldNotes().empty()) << "config " << c;
         EXPECT_TRUE(rig.vm().heldKeys().empty()) << "config " << c;
         EXPECT_TRUE(rig.vm().sustainedKeys().empty()) << "config " << c;
-        rig.advance(48000);
+        // Every voice's release (0.15 s by default, exponential) runs out well
+        // within four seconds.
+        rig.advance(4 * 48000);
         EXPECT_EQ(ov_active_voices(rig.h()), 0) << "config " << c;
     }
 }

@@ -15,6 +15,7 @@
 #include "engine/output_stage.h"
 #include "engine/shortcut_route.h"
 #include "engine/voice_manager.h"
+#include "fx/fx_pull_settings.h"
 #include "params/param_indices.h"
 #include "params/params.h"
 #include "tuning/note_frequency_table.h"
@@ -88,6 +89,25 @@ public:
     // per-module tiers, applied when a quality parameter was set.
     void applyRenderModes();
 
+    // --- Legacy migrations (engine_migrations.cpp) -------------------------------------------
+    // Retired parameters folded into their successors when their set stamp moved; each resets
+    // its legacy parameter (except the quality aliases) so it acts once per setting.
+    void migrateLegacyEnsemble();
+    void migrateLegacyWahVoice();
+    void migrateLegacyModPairs();
+    void migrateLegacyQuality();
+
+    // --- Pull read-backs --------------------------------------------------------------------
+    // Full pulls done so far (past the gate).
+    uint64_t pullCount() const { return pullCount_; }
+    // Bit k: audio patch point k is requested and refused by the voices.
+    uint16_t rejectedPatchMask() const { return rejectedPatchMask_; }
+    bool noiseSourceInUse() const { return noiseSourceInUse_; }
+    // Recomputes whether any selector, patch point or route uses the noise generator.
+    void updateNoiseOutPatched();
+    // The effects' settings as the last pull converted them.
+    const FxPullSettings& fxSettings() const { return fxSettings_; }
+
     // One block: pull, render-mode step, the synth section (cut at
     // arpeggiator steps while one runs) and the output stage.
     void renderMono(const float* input, float* output, int32_t n);
@@ -155,7 +175,11 @@ private:
     void resolveBuiltinScales();
     void applyTuningScale();
     void pullSynthSection();
+    void pullVoices();
     void pullEffects();
+    void pullEffectSettings();
+    void pullCombiner();
+    void pullTranspose();
     void renderBlock(const float* input, float* left, float* right, int32_t n);
     void runOutputStage(float* left, float* right, int32_t n);
     struct ArpHost;
@@ -201,6 +225,13 @@ private:
     uint64_t legacyQualityStamps_[3] = {0, 0, 0};
     uint64_t lastQualityStamp_ = ~uint64_t{0};
     int32_t cabIrApplied_ = 0;
+    uint64_t pullCount_ = 0;
+    bool noiseSourceInUse_ = false;
+    float rejectedPatchValues_[10] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+    uint16_t rejectedPatchMask_ = 0;
+    uint64_t legacyEnsembleStamp_ = 0;
+    uint64_t legacyWahVoiceStamp_ = 0;
+    FxPullSettings fxSettings_;
 
     std::vector<int32_t> modJackParamIndices_;
     std::vector<int32_t> audioJackParamIndices_;

@@ -106,6 +106,12 @@ public:
     // The engine's running time and tuning table, handed to every voice.
     void setClockSource(const double* seconds);
     void setTuningTable(const NoteFrequencyTable* table);
+    // Global transpose (semitones) and fine tune (cents) from the tuning parameters. Each
+    // voice takes them clamped to +-60 semitones and +-100 cents (non-finite cents read 0)
+    // and, when they differ from its own, re-pitches its note (voice_manager_transpose.cpp).
+    void setTranspose(int32_t semitones, double cents);
+    int32_t transpose() const { return transpose_; }
+    double fineTuneCents() const { return fineTuneCents_; }
     // After the route table changed: every voice rebuilds its masks and writes
     // its modulated settings back; the global accumulator is cleared.
     void routesChanged();
@@ -283,6 +289,8 @@ private:
     bool contactOn_ = false;
 
     ModMatrix modMatrix_;
+    int32_t transpose_ = 0;
+    double fineTuneCents_ = 0.0;
     float globalDestinations_[kModDestinationCount] = {};
     TripleBuffer<ModSnapshot> modSnapshots_;
     MapperTable mapper_;

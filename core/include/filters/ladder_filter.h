@@ -26,8 +26,10 @@
 // 2 in (audio, cutoff offset in octaves), 1 out. Construction: 96000 Hz, cutoff 800 Hz,
 // 4 poles, resonance 0, drive 1, thickness 0, quality 2.
 // Cost per input sample: one core (quality 0..2), two (3) or four (4) cores plus the 23-tap
-// resampling; a core is up to 8 Newton steps, each one antiderivative tanh evaluation.
-// Coefficients (up to five tangents and an arctangent) are recomputed only on a change.
+// resampling; a core is up to 8 Newton steps (usually one or two) plus a final evaluation, each
+// one antiderivative tanh step: a table lookup (log cosh and tanh together, exact to ~1e-14 or
+// from the grid) and a division. Coefficients (up to five tangents, rational-form, and an
+// arctangent) are recomputed only on a change, which under an envelope is every sample.
 #include <cstdint>
 
 #include "filters/filter_model.h"
@@ -99,12 +101,16 @@ private:
         float thickness = 0.0f;
     };
 
+    // Refreshes the coefficient set for this offset and processing rate unless it is current.
     void computeCoefs(double octaves, double rate);
+    bool coefsCurrent(double octaves, double rate) const;
+    void designCoefs(double octaves, double rate);
     double tick(double x);
+    // The core sample with the log-cosh method fixed (Curve: the exact or the grid evaluation),
+    // so the Newton loop carries no method test and no call.
+    template <class Curve>
+    double tickWith(double x, const Curve& curve);
     double logCosh(double x) const;
-    // First-order antiderivative tanh from the previous argument to a: its value and its
-    // derivative with respect to a.
-    void tanhStep(double a, double& value, double& slope, double& fa, bool& fComputed) const;
 
     double sampleRate_ = kDefaultRate;
     double cutoff_ = 800.0;

@@ -8,7 +8,7 @@
 // forms are exact: |x| - ln 2 and +-1.
 //
 // Built once on first use (thread-safe static), read-only afterwards. 80 KiB.
-// Cost per evaluation: one truncation, two 16-byte loads, two cubics.
+// Cost per evaluation: one truncation, two 16-byte loads, a cubic and its derivative.
 #include <cmath>
 #include <numbers>
 
@@ -18,6 +18,22 @@ struct LogCoshAndSlope {
     double value;  // log cosh x
     double slope;  // d/dx of value, ~tanh x
 };
+
+// The cubic Hermite interpolant on one grid interval [x_i, x_i + 1/kPointsPerUnit] through the
+// values y0, y1 with slopes m0, m1 (per unit of x), at fraction t of the interval, and its
+// derivative with respect to x. Written as y0 + c1 t + c2 t^2 + c3 t^3 summed in two halves, so
+// the chain from t to the result is short and the derivative shares the coefficients.
+template <int kPointsPerUnit>
+inline LogCoshAndSlope hermiteLogCosh(double y0, double y1, double m0, double m1, double t) {
+    constexpr double h = 1.0 / kPointsPerUnit;
+    const double dy = y1 - y0;
+    const double c2 = 3.0 * dy - h * (2.0 * m0 + m1);
+    const double c3 = h * (m0 + m1) - 2.0 * dy;
+    const double tc3 = t * c3;
+    const double value = (y0 + t * (h * m0)) + (t * t) * (c2 + tc3);
+    const double slope = m0 + (t * kPointsPerUnit) * (2.0 * c2 + 3.0 * tc3);
+    return {value, slope};
+}
 
 class LogCoshGrid {
 public:
@@ -35,18 +51,10 @@ public:
         if (!(ax < kLimit)) return {ax - std::numbers::ln2, std::copysign(1.0, x)};
         const double p = ax * kPointsPerUnit;
         const int i = static_cast<int>(p);
-        const double t = p - i;
-        const double t2 = t * t;
-        const double t3 = t2 * t;
-        constexpr double h = 1.0 / kPointsPerUnit;
         const Point& a = points_[i];
         const Point& b = points_[i + 1];
-        const double value = (2.0 * t3 - 3.0 * t2 + 1.0) * a.logCosh + (t3 - 2.0 * t2 + t) * a.tanh * h +
-                             (3.0 * t2 - 2.0 * t3) * b.logCosh + (t3 - t2) * b.tanh * h;
-        const double slope =
-            kPointsPerUnit * ((6.0 * t2 - 6.0 * t) * a.logCosh + (3.0 * t2 - 4.0 * t + 1.0) * a.tanh * h +
-                              (6.0 * t - 6.0 * t2) * b.logCosh + (3.0 * t2 - 2.0 * t) * b.tanh * h);
-        return {value, std::copysign(slope, x)};
+        const LogCoshAndSlope f = hermiteLogCosh<kPointsPerUnit>(a.logCosh, b.logCosh, a.tanh, b.tanh, p - i);
+        return {f.value, std::copysign(f.slope, x)};
     }
     double value(double x) const { return eval(x).value; }
 

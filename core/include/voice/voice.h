@@ -495,6 +495,36 @@ public:
     void envelopeTelemetry(float stage[3], float progress[3]) const;
     void lfoDisplayPhases(float phase[3]) const;
 
+    // --- Parameter application extras (voice_setters_extra.cpp) ------------------------------
+    // The voice parameter applier writes module settings and knob bases directly; these are
+    // the few voice-level operations it and the pull need besides.
+    friend class VoiceParamApplier;
+    int32_t transpose() const { return transpose_; }
+    double fineTuneCents() const { return fineCents_; }
+    // Takes a new global transpose (semitones) and fine tune (cents) and re-pitches: a voice
+    // holding a note recomputes its base frequency, key curve and key follow from the note;
+    // every voice recomputes its frequencies. Nothing happens when both are unchanged.
+    void retune(int32_t semitones, double cents);
+    // Glide mode on change (OFF stops both glides and re-pitches), law, time in seconds.
+    void setGlideSettings(int32_t mode, int32_t law, double seconds);
+    // Power starve 0..1 on change: pitch offset -150 x cents, level factor 1 - 0.6 x,
+    // envelope time factor 1 + 2 x, cutoff offset -1.5 x octaves; velocity re-applied.
+    void setPowerStarve(float amount);
+    double starvePitchCents() const { return starvePitchCents_; }
+    // Body contact amount 0..1 and node (0 OSC, 1 FILTER, 2 VCA), on change.
+    void setBodyContact(float amount, int32_t node);
+    // The free-running LFO phase setting: a FREE LFO moves by the change of the setting.
+    void setLfoPhaseSetting(int lfo, float phase);
+    int32_t glideMode() const { return glideMode_; }
+    int32_t glideLaw() const { return glideLaw_; }
+    double glideTime() const { return glideTime_; }
+    float variance() const { return unitVariance_; }
+    float oscSpreadPosition(int osc) const { return oscFanPan_[osc & 3]; }
+    bool oscSpreadActive() const { return oscFanOn_; }
+    // Combiner: operation 0..6, sources A and B (-1 none), attenuators -1..1, blend 0..1;
+    // the raw attenuators and blend are kept as their bases.
+    void setCombiner(int32_t operation, int32_t sourceA, int32_t sourceB, float attenA, float attenB, float blend);
+
 private:
     struct EnvTimes {
         float attack = 0.01f;
@@ -653,6 +683,9 @@ private:
     float envTimeBendScale_ = 1.0f;
     double oscResetUs_ = 0.0;
     bool pitchDirty_ = false;
+    double starvePitchCents_ = 0.0;
+    float contactNodeAmount_ = 0.0f;
+    int32_t contactNode_ = 0;
     bool stackGainSnap_ = true;
 
     // --- Reset, prepare and setter state ----------------------------------------------------

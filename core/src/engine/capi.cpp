@@ -132,8 +132,8 @@ void ov_clear_mod_route(OvEngine* e, int32_t slot) {
 }
 
 int32_t ov_audio_patch_rejected(OvEngine* e) {
-    (void)e;
-    return 0;
+    if (e == nullptr) return 0;
+    return engineOf(e)->rejectedPatchMask();
 }
 
 int32_t ov_load_scl(OvEngine* e, const char* scale, int32_t scaleLength, const char* keyboardMap, int32_t mapLength) {

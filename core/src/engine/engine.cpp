@@ -76,6 +76,8 @@ void Engine::prepare(double hostRate) {
     applyParams();
     lastQualityStamp_ = ~uint64_t{0};
     std::fill(std::begin(legacyQualityStamps_), std::end(legacyQualityStamps_), 0);
+    legacyEnsembleStamp_ = 0;
+    legacyWahVoiceStamp_ = 0;
     applyRenderModes();
 }
 

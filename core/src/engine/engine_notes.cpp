@@ -17,8 +17,11 @@ bool isChannel(int32_t channel) { return static_cast<uint32_t>(channel) < 16u; }
 // What a render block does before it renders, so that a note sees the same settings the
 // block it falls into will use.
 void Engine::applyPendingChanges() {
+    migrateLegacyEnsemble();
+    migrateLegacyWahVoice();
     applyParams();
-    applyParams();
+    migrateLegacyModPairs();
+    applyParams();  // a no-op unless a migration or the route mirroring set parameters
     applyRenderModes();
 }
 

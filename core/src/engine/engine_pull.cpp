@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/render_quality.h"
 #include "engine_arp_host.h"
+#include "voice/voice_param_applier.h"
 
 namespace ov {
 namespace {
@@ -23,8 +24,16 @@ float finiteClamped(float v, float lo, float hi) { return std::isfinite(v) ? std
 void Engine::applyParams() {
     const uint64_t counter = params_.changeCounter();
     if (counter == lastPulledChange_) return;
+    ++pullCount_;
 
-    pullSynthSection();
+    updateNoiseOutPatched();
+
+    // VCA outputs into the voice manager: output B runs while its level is not 0.
+    synth_.setVca2On(param(pOutbLevel_) != 0.0f);
+    synth_.setOutPan(0, finiteClamped(param(pOutaPan_), -1.0f, 1.0f));
+    synth_.setOutPan(1, finiteClamped(param(pOutbPan_), -1.0f, 1.0f));
+    synth_.setOutBusB(0, rounded(param(pOutaFxBus_)) == 1);
+    synth_.setOutBusB(1, rounded(param(pOutbFxBus_)) == 1);
 
     // Tempo and arpeggiators: settings, then the run-state transitions.
     {
@@ -36,11 +45,15 @@ void Engine::applyParams() {
     // MPE zones and bend ranges.
     pullMpe();
 
+    // The voice section into every voice.
+    pullVoices();
+
+    pullSynthSection();
+
     // Route depths: each slot's depth parameter into its route.
     for (int32_t slot = 0; slot < kModRouteSlotCount; ++slot)
         routeSlots_.applyDepth(synth_.modMatrix(), slot, param(pModDepth_[slot]));
 
-    applyTuningScale();
     pullEffects();
 
     // Voices playing in an MPE zone take the bend range and expression afresh.
@@ -49,13 +62,187 @@ void Engine::applyParams() {
     lastPulledChange_ = params_.changeCounter();
 }
 
-// VCA outputs, pans and the side-chain settings of the synth section.
+void Engine::updateNoiseOutPatched() {
+    constexpr int32_t kNoiseJackChoice = 18;   // "Noise" after "OFF" / "INTERNAL"
+    constexpr int32_t kNoisePatchChoice = 13;  // "NOISE" among the audio patch sources
+    constexpr uint16_t kNoiseSource = 17;
+    bool inUse = false;
+    for (int32_t i : modJackParamIndices_)
+        if (rounded(param(i)) == kNoiseJackChoice) inUse = true;
+    for (int32_t i : audioJackParamIndices_)
+        if (rounded(param(i)) == kNoisePatchChoice) inUse = true;
+    const ModMatrix& matrix = synth_.modMatrix();
+    for (int32_t r = 0; r < matrix.count() && !inUse; ++r)
+        if (matrix.route(r).source == kNoiseSource) inUse = true;
+    noiseSourceInUse_ = inUse;
+}
+
+// Steps 2, 6 and 7 of the pull: the shared per-voice values (with the analog-character and
+// capacitor-failure adjustments, slope records, trigger flags and patch-point choices), the
+// oscillator spread for monophonic play, and the application to every voice in pool order.
+void Engine::pullVoices() {
+    VoicePullInputs in;
+
+    // Analog character: one knob drags the circuit imperfections toward their worst case.
+    double slop = param(pSlop_), pitchRand = param(pPitchRand_), filterDrift = param(pFilterDrift_);
+    double character = param(pCharacterAnalog_), jitter = param(pOscJitter_), grit = param(pOscGrit_);
+    double sag = param(pOscSag_), curve = param(pOscCurve_);
+    double resetUs = param(pOscResetUs_), resetTrim = param(pOscResetTrim_);
+    const double a = param(pAnalogLarger_);
+    if (a > 0.0) {
+        slop += (50.0 - slop) * (0.56 * a);
+        pitchRand += (50.0 - pitchRand) * (0.24 * a);
+        filterDrift += (1.0 - filterDrift) * (0.75 * a);
+        character += (1.0 - character) * a;
+        jitter += (1.0 - jitter) * (0.55 * a);
+        grit += (1.0 - grit) * (0.5 * a);
+        sag += (1.0 - sag) * (0.7 * a);
+        curve += ((curve >= 0.0 ? 1.0 : -1.0) - curve) * (0.6 * a);
+        resetUs += (100.0 - resetUs) * (0.38 * a);
+        resetTrim -= resetTrim * (0.55 * a);
+    }
+    // A failing timing capacitor: more sag and jitter, a slower, untrimmed reset.
+    const double b = param(pBendCapFail_);
+    if (b > 0.0) {
+        sag = std::max(0.6 * b, static_cast<double>(static_cast<float>(sag)));
+        jitter = std::max(0.35 * b, static_cast<double>(static_cast<float>(jitter)));
+        resetTrim = (1.0 - b) * resetTrim;
+        resetUs = resetUs + 60.0 * b;
+    }
+    in.slop = static_cast<float>(slop);
+    in.pitchRand = static_cast<float>(pitchRand);
+    in.filterDrift = static_cast<float>(filterDrift);
+    in.characterAnalog = static_cast<float>(character);
+    in.oscJitter = static_cast<float>(jitter);
+    in.oscGrit = static_cast<float>(grit);
+    in.oscSag = static_cast<float>(sag);
+    in.oscCurve = static_cast<float>(curve);
+    in.oscResetUs = resetUs;
+    in.oscResetTrim = resetTrim;
+
+    in.tempo = param(pTempo_);
+    in.pitchBendRange = param(pPitchBendRange_);
+    in.feedback = param(pFeedback_);
+    in.feedbackSat = std::clamp(rounded(param(pFeedbackSat_)), 0, 4);
+    in.extLevel = param(pExtLevel_);
+    const int32_t shapeCurve = rounded(param(pShapeCurve_));
+    in.shapeCurve = shapeCurve >= 0 && shapeCurve <= 2 ? shapeCurve : 3;
+    in.shapeDrive = param(pShapeDrive_);
+    in.shapeMix = param(pShapeMix_);
+
+    const int32_t model[2] = {pFilterModel_, pFilter2Model_};
+    const int32_t cutoff[2] = {pCutoff_, pCutoff2_};
+    const int32_t reso[2] = {pReso_, pReso2_};
+    const int32_t drive[2] = {pDrive_, pDrive2_};
+    const int32_t morph[2] = {pFilterMorph_, pFilter2Morph_};
+    const int32_t keyTrack[2] = {pFilterKeyTrack_, pFilter2KeyTrack_};
+    const int32_t envToCutoff[2] = {pEnvToCutoff_, pFilter2EnvToCutoff_};
+    const int32_t envSrc[2] = {pFilterEnvSrc_, pFilter2EnvSrc_};
+    const int32_t slope[2] = {pFilterSlope_, pFilter2Slope_};
+    for (int s = 0; s < 2; ++s) {
+        in.filterModel[s] = std::clamp(rounded(param(model[s])), 0, 13);
+        in.cutoff[s] = param(cutoff[s]);
+        in.reso[s] = param(reso[s]);
+        in.drive[s] = param(drive[s]);
+        in.morph[s] = param(morph[s]);
+        in.keyTrack[s] = param(keyTrack[s]);
+        in.envToCutoff[s] = param(envToCutoff[s]);
+        in.filterEnvSrc[s] = rounded(param(envSrc[s])) - 1;
+        // "LP 6" .. "HP 24" are poles 1..4 in two flavours; "BP 12" and "BP 24" band-pass.
+        const int32_t m = rounded(param(slope[s]));
+        if (m == 8 || m == 9)
+            in.slope[s] = FilterSlope{m == 8 ? 2 : 4, false, true};
+        else
+            in.slope[s] = FilterSlope{(m & 3) + 1, m >= 4 && m <= 7, false};
+    }
+    in.filterBalance = param(pFilterBalance_);
+    const int32_t routing = rounded(param(pFilterRouting_));
+    in.filterRouting = routing >= 0 && routing <= 2 ? routing : 3;
+
+    const int32_t env[3][4] = {{pEnvA_, pEnvD_, pEnvS_, pEnvR_},
+                               {pEnv2A_, pEnv2D_, pEnv2S_, pEnv2R_},
+                               {pEnv3A_, pEnv3D_, pEnv3S_, pEnv3R_}};
+    const int32_t trigger[3] = {pEnvTrigger_, pEnv2Trigger_, pEnv3Trigger_};
+    const int32_t personality[3] = {pEnvPersonality_, pEnv2Personality_, pEnv3Personality_};
+    const int32_t punch[3] = {pEnvPunch_, pEnv2Punch_, pEnv3Punch_};
+    const int32_t loop[3] = {pEnvLoop_, pEnv2Loop_, pEnv3Loop_};
+    const int32_t hold[3] = {pEnvHold_, pEnv2Hold_, pEnv3Hold_};
+    const int32_t velLevel[3] = {pVelEnv1Level_, pVelEnv2Level_, pVelEnv3Level_};
+    const int32_t velRate[3] = {pVelEnv1Rate_, pVelEnv2Rate_, pVelEnv3Rate_};
+    const bool poly = rounded(param(pVoiceMode_)) == 0;
+    for (int e = 0; e < 3; ++e) {
+        for (int k = 0; k < 4; ++k) in.env[e][k] = param(env[e][k]);
+        // MONO, or PATCH while the voice mode is not POLY.
+        const int32_t t = rounded(param(trigger[e]));
+        in.envMonoTrigger[e] = t == 1 || (t == 2 && !poly);
+        in.envPersonality[e] = rounded(param(personality[e]));
+        in.envPunch[e] = param(punch[e]);
+        in.envLoop[e] = param(loop[e]) >= 0.5f;
+        in.envHold[e] = param(hold[e]);
+        in.velEnvLevel[e] = param(velLevel[e]);
+        in.velEnvRate[e] = param(velRate[e]);
+    }
+    in.velRampLevel[0] = param(pVelRamp1Level_);
+    in.velRampLevel[1] = param(pVelRamp2Level_);
+    in.velCutoff = param(pVelCutoff_);
+    in.vcaLevel[0] = param(pOutaLevel_);
+    in.vcaLevel[1] = param(pOutbLevel_);
+    in.vcaEnv[0] = rounded(param(pOutaEnv_));
+    in.vcaEnv[1] = rounded(param(pOutbEnv_));
+    in.lfoDrift[0] = param(pLfoDrift_) >= 0.5f;
+    in.lfoDrift[1] = param(pLfo2Drift_) >= 0.5f;
+
+    // Patch points: while the values are the ones the voices refused, keep the wiring as it is.
+    const int32_t jacks = std::min<int32_t>(static_cast<int32_t>(audioJackParamIndices_.size()), VoicePullInputs::kPatchPoints);
+    for (int32_t k = 0; k < jacks; ++k) in.patchRaw[k] = param(audioJackParamIndices_[static_cast<size_t>(k)]);
+    bool stillRefused = true;
+    for (int32_t k = 0; k < VoicePullInputs::kPatchPoints; ++k)
+        if (!(in.patchRaw[k] == rejectedPatchValues_[k])) stillRefused = false;
+    if (!stillRefused) {
+        std::fill(std::begin(rejectedPatchValues_), std::end(rejectedPatchValues_), -1.0f);
+        for (int32_t k = 0; k < VoicePullInputs::kPatchPoints; ++k) in.patchSelect[k] = rounded(in.patchRaw[k]) - 1;
+    }
+
+    // Oscillator spread: in monophonic play the audible oscillators fan out across the field.
+    float spread[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const int32_t mode = rounded(param(pVoiceMode_));
+    const bool countsPoly = mode == 0 || (mode == 3 && mpe_.anyEnabled());
+    const int32_t polyCount = std::min(std::clamp(rounded(param(pPoly_)), 1, 32), 64);
+    if (!(countsPoly && polyCount > 1)) {
+        int32_t audible[4];
+        int32_t n = 0;
+        for (int32_t k = 0; k < 4; ++k)
+            if (param(pOscLevel_[k]) > 0.0f) audible[n++] = k;
+        const float amount = param(pVoiceSpread_);
+        if (amount > 0.0f && n >= 2) {
+            in.stackSpreadActive = true;
+            for (int32_t j = 0; j < n; ++j)
+                spread[audible[j]] = (2.0f * static_cast<float>(j) / static_cast<float>(n - 1) - 1.0f) * amount;
+        }
+    }
+    in.stackSpread = spread;
+
+    in.noiseSourceInUse = noiseSourceInUse_;
+    in.clockSeconds = &seconds_;
+    in.rejectedPatchValues = rejectedPatchValues_;
+
+    VoiceParamApplier apply(in, *this);
+    for (int32_t i = 0; i < synth_.voiceCount(); ++i) apply(synth_.voice(i));
+
+    uint16_t mask = 0;
+    for (int32_t k = 0; k < VoicePullInputs::kPatchPoints; ++k) {
+        const auto bit = static_cast<uint16_t>(1u << k);
+        if (stillRefused) {
+            if (rounded(in.patchRaw[k]) >= 1) mask = static_cast<uint16_t>(mask | bit);
+        } else if (in.patchSelect[k] >= 0 && (apply.rejectedMask() & bit) != 0) {
+            mask = static_cast<uint16_t>(mask | bit);
+        }
+    }
+    rejectedPatchMask_ = mask;
+}
+
+// Voice pan and spread, the side-chain settings and the voice-manager settings.
 void Engine::pullSynthSection() {
-    synth_.setVca2On(param(pOutbLevel_) != 0.0f);
-    synth_.setOutPan(0, finiteClamped(param(pOutaPan_), -1.0f, 1.0f));
-    synth_.setOutPan(1, finiteClamped(param(pOutbPan_), -1.0f, 1.0f));
-    synth_.setOutBusB(0, rounded(param(pOutaFxBus_)) == 1);
-    synth_.setOutBusB(1, rounded(param(pOutbFxBus_)) == 1);
     synth_.setVoicePan(finiteClamped(param(pVoicePan_), -1.0f, 1.0f));
     synth_.setVoiceSpread(finiteClamped(param(pVoiceSpread_), 0.0f, 1.0f));
 
@@ -82,6 +269,14 @@ void Engine::pullSynthSection() {
     synth_.setStealPolicy(rounded(param(pStealPolicy_)));
     synth_.setVoiceMode(static_cast<uint16_t>(rounded(param(pVoiceMode_))));
     synth_.setNotePriority(rounded(param(pNotePriority_)));
+    // The mapper: mode, step count and its 128 values (-1..1).
+    {
+        MapperTable& mapper = synth_.mapper();
+        const int32_t mode = rounded(param(pMapMode_));
+        mapper.mode = static_cast<uint16_t>(mode >= 0 && mode < 4 ? mode : 0);
+        mapper.count = std::clamp(rounded(param(pMapSteps_)), 2, MapperTable::kCapacity);
+        for (int32_t k = 0; k < MapperTable::kCapacity; ++k) mapper.values[k] = finiteClamped(param(pMapV_[k]), -1.0f, 1.0f);
+    }
     synth_.setReleasePoly(rounded(param(pReleasePoly_)));
     synth_.setDivide(param(pDivide_) >= 0.5f);
     synth_.setRepedal(param(pRepedal_) >= 0.5f);
@@ -112,37 +307,36 @@ void Engine::pullMpe() {
     applyMpeConfig();
 }
 
-// The effects chain's frame settings: bus flags, master switch, slot order,
-// room width, character stage and output gain. The effects' own settings
-// arrive with the effects.
+// Step 9: the effects chain's bus flags and master switch, the tuning, then the effects'
+// settings (engine_fx_pull.cpp), with the combiner pushed to the voices on the way.
 void Engine::pullEffects() {
     FxChain& fx = synth_.fx();
     const int32_t bus[kFxSlotCount] = {pStompFxBus_, pAmpFxBus_, pCabFxBus_,  pCompFxBus_,  pEqFxBus_,   pWahFxBus_,
                                        pFatFxBus_,   -1,         pTapeFxBus_, pPlateFxBus_, pModfxFxBus_};
     for (int32_t t = 0; t < kFxSlotCount; ++t)
         if (bus[t] >= 0) fx.setBusB(t, rounded(param(bus[t])) == 1);
-    fx.setMasterOn(param(pFxOn_) >= 0.5f);
-    fx.setRoomWidth(param(pCabRoomWidth_));
-    const float positions[kFxSlotCount] = {param(pStompPos_), param(pAmpPos_),  param(pCabPos_),  param(pCompPos_),
-                                           param(pEqPos_),    param(pWahPos_),  param(pFatPos_),  param(pEnsPos_),
-                                           param(pTapePos_),  param(pPlatePos_), param(pModfxPos_)};
-    fx.setSlotPositions(positions);
-    fx.setCharacterAir(param(pCharacterAir_));
-    fx.setCharacterWarmth(param(pCharacterWarmth_));
-    fx.setCharacterWidth(param(pCharacterWidth_));
-    fx.setOutputGain(param(pFxOut_));
+    fxSettings_.wasIdle = fx.fullyOff();
+    fxSettings_.masterOn = param(pFxOn_) >= 0.5f;
+    fx.setMasterOn(fxSettings_.masterOn);
 
-    // The switches that decide whether a slot holds a tail.
-    const int32_t modMode = std::clamp(rounded(param(pModfxMode_)), 0, 3);
-    fx.tape().setOff(param(pTapeOn_) < 0.5f);
-    fx.plate().setOff(param(pPlateOn_) < 0.5f);
-    fx.plate().setMix(param(pPlateMix_));
-    fx.modulation().setOff(param(pModfxOn_) < 0.5f);
-    fx.modulation().setMode(modMode);
-    fx.ensemble().setOff(!(param(pModfxOn_) >= 0.5f && modMode == 3));
+    applyTuningScale();
+    pullTranspose();
+
+    pullEffectSettings();
+}
+
+// Global transpose (octaves and semitones, each rounded half away from zero) and fine tune.
+void Engine::pullTranspose() {
+    auto awayFromZero = [](float v) {
+        if (!std::isfinite(v)) return 0;
+        return static_cast<int32_t>(std::clamp(v < 0.0f ? v - 0.5f : v + 0.5f, -1.0e6f, 1.0e6f));
+    };
+    const int32_t transpose = 12 * awayFromZero(param(pTuningOctaves_)) + awayFromZero(param(pTuningSemis_));
+    synth_.setTranspose(transpose, static_cast<double>(param(pTuningCents_)));
 }
 
 void Engine::applyRenderModes() {
+    migrateLegacyQuality();
     const uint64_t m = render_quality::latestQualityStamp(params_, indices());
     const int32_t tier = render_quality::effectiveQuality(params_, indices());
     bool factorChanged = false;

@@ -10,9 +10,7 @@ namespace ov {
 
 
 void Engine::renderBlock(const float* input, float* left, float* right, int32_t n) {
-    applyParams();
-    applyParams();
-    applyRenderModes();
+    applyPendingChanges();  // migrations, pulls and the render-mode step
     if (arps_.anyOn()) {
         ArpHost host{*this, input, left, right};
         arps_.renderSplit(n, host);

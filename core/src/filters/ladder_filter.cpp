@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "dsp/clean_state.h"
-#include "dsp/tanh_log_cosh_table.h"
+#include "filters/exact_log_cosh.h"
 #include "filters/log_cosh_grid.h"
+#include "filters/prewarp_tan.h"
 
 namespace ov {
 namespace {
@@ -84,48 +86,45 @@ void Ladder::updateNonlinearity() {
 }
 
 double Ladder::logCosh(double x) const {
-    if (useGrid_) return LogCoshGrid::get().value(x);
-    const double ax = std::fabs(x);
-    return ax >= LogCoshGrid::kLimit ? ax - std::numbers::ln2 : ov::logCosh(x);
+    return useGrid_ ? LogCoshGrid::get().value(x) : exactLogCoshAndTanh(x).value;
 }
 
-void Ladder::tanhStep(double a, double& value, double& slope, double& fa, bool& fComputed) const {
-    const double d = a - xPrev_;
-    if (std::fabs(d) > kAdaaTolerance) {
-        double tanhA;
-        if (useGrid_) {
-            const LogCoshAndSlope e = LogCoshGrid::get().eval(a);
-            fa = e.value;
-            tanhA = e.slope;
-        } else {
-            // log cosh and tanh from one exponential: with e = exp(-2|a|),
-            // log cosh a = log1p(e) + |a| - ln 2 and tanh |a| = (1 - e) / (1 + e).
-            const double ax = std::fabs(a);
-            const double e = std::exp(-2.0 * ax);
-            fa = std::log1p(e) + ax - std::numbers::ln2;
-            tanhA = std::copysign((1.0 - e) / (1.0 + e), a);
-        }
-        const double df = fa - fPrev_;
-        const double inv = 1.0 / d;
-        value = df * inv;
-        slope = (tanhA - value) * inv;  // = (tanh(a) d - df) / d^2
-        fComputed = true;
-        return;
-    }
-    const double mid = 0.5 * (a + xPrev_);
-    value = useGrid_ ? LogCoshGrid::get().eval(mid).slope : std::tanh(mid);
-    slope = 0.5 * (1.0 - value * value);
-    fComputed = false;
+namespace {
+
+// The two ways of evaluating log cosh with its slope: to double precision from the fine shared
+// table, or from the coarse grid (whose slope is the derivative of its own interpolant).
+struct ExactCurve {
+    LogCoshAndSlope operator()(double x) const { return exactLogCoshAndTanh(x); }
+};
+
+struct GridCurve {
+    const LogCoshGrid& grid;
+    LogCoshAndSlope operator()(double x) const { return grid.eval(x); }
+};
+
+// cleanState without a branch: 0 unless kStateFloor <= |v| <= the largest double (NaN fails).
+inline double cleanLadderState(double v) {
+    const double a = std::fabs(v);
+    const bool keep = (a >= kStateFloor) & (a <= std::numeric_limits<double>::max());
+    return keep ? v : 0.0;
+}
+
+}  // namespace
+
+bool Ladder::coefsCurrent(double octaves, double rate) const {
+    if (!(coefValid_ && rate == coefKey_.rate && cutoff_ == coefKey_.cutoff && drive_ == coefKey_.drive &&
+          resonance_ == coefKey_.resonance && thickness_ == coefKey_.thickness))
+        return false;
+    return quality_ == 1 ? std::fabs(octaves - coefKey_.octaves) < kOffsetHysteresis : octaves == coefKey_.octaves;
 }
 
 void Ladder::computeCoefs(double octaves, double rate) {
-    if (coefValid_ && rate == coefKey_.rate && cutoff_ == coefKey_.cutoff && drive_ == coefKey_.drive &&
-        resonance_ == coefKey_.resonance && thickness_ == coefKey_.thickness) {
-        const bool sameOffset = quality_ == 1 ? std::fabs(octaves - coefKey_.octaves) < kOffsetHysteresis
-                                              : octaves == coefKey_.octaves;
-        if (sameOffset) return;
-    }
+    if (!coefsCurrent(octaves, rate)) designCoefs(octaves, rate);
+}
+
+void Ladder::designCoefs(double octaves, double rate) {
     const double fMax = 0.45 * rate;
+    const double piOverRate = kPi / rate;  // off the per-sample chain: the rate rarely changes
     const double fc = std::clamp(cutoff_ * std::exp2(octaves), 20.0, fMax);
 
     LadderCoefs c;
@@ -138,26 +137,28 @@ void Ladder::computeCoefs(double octaves, double rate) {
     }
     // Design frequency: each stage must contribute a quarter of the loop's -180 degrees at fc,
     // minus the half-sample delay of the anti-aliased tanh (and the thickness low-pass's lag).
-    const double lambda = kPi - kPi * fc / rate;
-    const double fd = std::clamp(fc * kQuarterTan / std::tan((lambda + theta) / 4.0), 20.0, fMax);
+    // The tangents come as fractions so each formula spends one division.
+    const double lambda = kPi - fc * piOverRate;
+    const TanFraction quarter = prewarpTanFraction((lambda + theta) / 4.0);
+    const double fd = std::clamp(fc * kQuarterTan * quarter.den / quarter.num, 20.0, fMax);
 
-    const double t = std::tan(kPi * fd / rate);
-    c.g = t / (1.0 + t);
+    const TanFraction t = prewarpTanFraction(fd * piOverRate);
+    c.g = t.num / (t.num + t.den);  // t / (1 + t)
     c.g4 = c.g * c.g * c.g * c.g;
     c.k = resonance_;
     c.driveGain = drive_;
     c.outGain = drive_ < 1.0f ? 1.0 / drive_ : 1.0;
     if (c.thickActive) {
-        const double tA = std::tan(kPi * fth / rate);
-        c.thickA = tA / (1.0 + tA);
+        const TanFraction tA = prewarpTanFraction(fth * piOverRate);
+        c.thickA = tA.num / (tA.num + tA.den);
         const double ratio = fc / fd;
-        const double tq = std::tan(lambda / 4.0) / kQuarterTan;
+        const double tq = prewarpTan(lambda / 4.0) / kQuarterTan;
         const double shape = (ratio * ratio + 1.0) / (tq * tq + 1.0);
         const double h = std::sqrt((fth / fc) * (fth / fc) + 1.0) * shape * shape;
         c.kThick = std::min(4.0, h) * (1.0 - c.thickA) * c.k;
         c.thickBoost = thickness_ * c.kThick / (1.0 - c.thickA);
-        const double j = std::tan(0.8 * kPi * fth / rate);
-        c.inputA = j / (j + 1.0);
+        const TanFraction j = prewarpTanFraction(0.8 * fth * piOverRate);
+        c.inputA = j.num / (j.num + j.den);
     } else {
         c.thickA = 0.0;
         c.kThick = c.k;
@@ -170,6 +171,13 @@ void Ladder::computeCoefs(double octaves, double rate) {
 }
 
 double Ladder::tick(double x) {
+    // The setters of drive and quality keep the method current (updateNonlinearity), so the
+    // choice is read here, once per sample, and the core runs with it fixed.
+    return useGrid_ ? tickWith(x, GridCurve{LogCoshGrid::get()}) : tickWith(x, ExactCurve{});
+}
+
+template <class Curve>
+double Ladder::tickWith(double x, const Curve& curve) {
     const LadderCoefs& c = coef_;
     ++coreRuns_;
     double e = 0.0;
@@ -177,50 +185,75 @@ double Ladder::tick(double x) {
         e = c.kThick * thickState_;
         const double old = inputState_;
         const double v = (x - old) * c.inputA;
-        inputState_ = cleanState(old + 2.0 * v);
+        inputState_ = cleanLadderState(old + 2.0 * v);
         x = x + (1.0 - c.inputA) * (x - old) * c.thickBoost;
     }
     const double g = c.g;
     const double h = 1.0 - g;
+    const double s1 = s1_, s2 = s2_, s3 = s3_, s4 = s4_;
     // The fourth stage's output without the input's contribution.
-    const double s = g * g * g * h * s1_ + g * g * h * s2_ + g * h * s3_ + h * s4_;
+    const double s = g * g * g * h * s1 + g * g * h * s2 + g * h * s3 + h * s4;
 
-    updateNonlinearity();
     const double u0 = x * c.driveGain;
     const double kf = c.thickActive ? c.kThick : c.k;
-    auto argument = [&](double y) { return u0 - kf * y + e; };
+    const double xPrev = xPrev_;
+    const double fPrev = fPrev_;
+    const double g4 = c.g4;
+    const double loopGain = c.kThick * g4;
 
-    double w, slope, fa;
-    bool fComputed;
+    // Antiderivative tanh from xPrev to a: (F(a) - F(xPrev)) / (a - xPrev), or the curve at the
+    // midpoint when the two arguments are too close for the quotient.
     double y = y4_;
     if (quality_ != 0) {
         for (int n = 0; n < kMaxNewtonSteps; ++n) {
-            tanhStep(argument(y), w, slope, fa, fComputed);
-            const double step = (y - c.g4 * w - s) / (c.kThick * c.g4 * slope + 1.0);
+            const double a = u0 - kf * y + e;
+            const double d = a - xPrev;
+            double w, slope;
+            if (std::fabs(d) > kAdaaTolerance) {
+                const LogCoshAndSlope f = curve(a);
+                const double inv = 1.0 / d;
+                w = (f.value - fPrev) * inv;
+                slope = (f.slope - w) * inv;  // = (tanh(a) d - (F(a) - F(xPrev))) / d^2
+            } else {
+                w = curve(0.5 * (a + xPrev)).slope;
+                slope = 0.5 * (1.0 - w * w);
+            }
+            const double step = (y - g4 * w - s) / (loopGain * slope + 1.0);
             y -= step;
             if (std::fabs(step) < kNewtonTolerance) break;
         }
     } else {
-        tanhStep(argument(y), w, slope, fa, fComputed);
-        y = c.g4 * w + s;
+        const double a = u0 - kf * y + e;
+        const double d = a - xPrev;
+        const double w = std::fabs(d) > kAdaaTolerance ? (curve(a).value - fPrev) / d : curve(0.5 * (a + xPrev)).slope;
+        y = g4 * w + s;
     }
-    y = cleanState(y);
-    const double a = argument(y);
-    tanhStep(a, w, slope, fa, fComputed);
-    xPrev_ = cleanState(a);
-    fPrev_ = fComputed && xPrev_ == a ? fa : logCosh(xPrev_);
+    y = cleanLadderState(y);
+    const double a = u0 - kf * y + e;
+    const double d = a - xPrev;
+    const double aKept = cleanLadderState(a);
+    double w;
+    if (std::fabs(d) > kAdaaTolerance) {
+        const double fa = curve(a).value;
+        w = (fa - fPrev) / d;
+        fPrev_ = aKept == a ? fa : curve(aKept).value;
+    } else {
+        w = curve(0.5 * (a + xPrev)).slope;
+        fPrev_ = curve(aKept).value;
+    }
+    xPrev_ = aKept;
 
-    const double y1 = h * s1_ + g * w;
-    s1_ = cleanState(2.0 * y1 - s1_);
-    const double y2 = h * s2_ + g * y1;
-    s2_ = cleanState(2.0 * y2 - s2_);
-    const double y3 = h * s3_ + g * y2;
-    s3_ = cleanState(2.0 * y3 - s3_);
-    const double y4 = h * s4_ + g * y3;
-    s4_ = cleanState(2.0 * y4 - s4_);
-    y4_ = cleanState(y4);
+    const double y1 = h * s1 + g * w;
+    s1_ = cleanLadderState(2.0 * y1 - s1);
+    const double y2 = h * s2 + g * y1;
+    s2_ = cleanLadderState(2.0 * y2 - s2);
+    const double y3 = h * s3 + g * y2;
+    s3_ = cleanLadderState(2.0 * y3 - s3);
+    const double y4 = h * s4 + g * y3;
+    s4_ = cleanLadderState(2.0 * y4 - s4);
+    y4_ = cleanLadderState(y4);
 
-    if (c.thickActive) thickState_ = cleanState(thickState_ + 2.0 * (y4 - thickState_) * c.thickA);
+    if (c.thickActive) thickState_ = cleanLadderState(thickState_ + 2.0 * (y4 - thickState_) * c.thickA);
 
     double out;
     if (bandpass_) {
@@ -247,12 +280,11 @@ void Ladder::process(const float* in, float* out) {
     // A non-finite sample reads as silence; a non-finite offset as no offset.
     const double x = std::isfinite(in[0]) ? in[0] : 0.0;
     const double octaves = std::isfinite(in[1]) ? in[1] : 0.0;
-    const int stages = quality_ == 4 ? 2 : (quality_ == 3 ? 1 : 0);
     float y;
-    if (stages == 0) {
+    if (quality_ < 3) {
         computeCoefs(octaves, sampleRate_);
         y = static_cast<float>(tick(x));
-    } else if (stages == 1) {
+    } else if (quality_ == 3) {
         computeCoefs(octaves, 2.0 * sampleRate_);
         const FilterUpsampledPair p = up_[0].process(static_cast<float>(x));
         const float a = static_cast<float>(tick(p.first));

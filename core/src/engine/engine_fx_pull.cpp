@@ -1,0 +1,259 @@
+// The effects half of the parameter pull: the effect parameters of the registry become the
+// effects' settings records (fx/fx_pull_settings.h) and the chain's own settings, in a fixed
+// order. Steps that restart an effect's state run only on a real change; everything else is
+// re-sent on every pull and must be harmless when unchanged.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.h"
+#include "voice/voice.h"
+
+namespace ov {
+namespace {
+
+constexpr double kHalfPi = 1.57079632679489661923;
+
+int32_t rounded(float v) { return static_cast<int32_t>(v + 0.5f); }
+float clamped(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
+float dbToGain(float dB) { return std::pow(10.0f, dB / 20.0f); }
+
+}  // namespace
+
+void Engine::pullEffectSettings() {
+    FxChain& fx = synth_.fx();
+    FxPullSettings& s = fxSettings_;
+
+    // Stomp, amplifier, cabinet and EQ per channel: the cabinet's impulse response changes
+    // only when the choice moved.
+    const int32_t ir = rounded(param(pCabIr_));
+    s.cabIrChanged = ir != cabIrApplied_;
+    cabIrApplied_ = ir;
+    s.cabIr = ir;
+
+    fx.setRoomWidth(clamped(param(pCabRoomWidth_), 0.0f, 1.0f));
+
+    // Wah.
+    WahSettings& w = s.wah;
+    w.bypassed = param(pWahOn_) < 0.5f;
+    w.mode = std::clamp(rounded(param(pWahMode_)), 0, 1);
+    w.pedal = param(pWahPedal_);
+    w.inputDb = clamped(param(pWahInput_), -24.0f, 24.0f);
+    w.inputGain = dbToGain(w.inputDb);
+    w.sens = clamped(param(pWahSens_), -1.0f, 1.0f);
+    w.attackMs = clamped(param(pWahAttack_), 1.0f, 4000.0f);
+    w.releaseMs = clamped(param(pWahRelease_), 10.0f, 4000.0f);
+    w.mix = clamped(param(pWahMix_), 0.0f, 1.0f);
+    w.level = param(pWahLevel_);
+    w.response = std::clamp(rounded(param(pWahResponse_)), 0, 2);
+    w.reso = param(pWahReso_);
+    w.sweepLow = param(pWahSweepLow_);
+    w.sweepHigh = param(pWahSweepHigh_);
+    const int32_t wahModel = std::clamp(rounded(param(pWahModel_)), 0, 16);
+    if (wahModel != w.model) {
+        w.model = wahModel;
+        ++w.modelChanges;
+    }
+    fx.wah().setOff(w.bypassed);
+
+    // Fat stage.
+    FatSettings& f = s.fat;
+    f.bypassed = param(pFatOn_) < 0.5f;
+    const int32_t fatMode = std::clamp(rounded(param(pFatMode_)), 0, 3);
+    if (fatMode != f.mode) {
+        f.mode = fatMode;
+        ++f.modeChanges;
+    }
+    f.drive = clamped(param(pFatDrive_), 0.0f, 1.0f);
+    f.color = clamped(param(pFatColor_), -1.0f, 1.0f);
+    f.shape = clamped(param(pFatShape_), 0.0f, 1.0f);
+    f.density = clamped(param(pFatDensity_), 0.0f, 1.0f);
+    f.body = clamped(param(pFatBody_), 0.0f, 1.0f);
+    f.transient = clamped(param(pFatTransient_), -1.0f, 1.0f);
+    f.mix = clamped(param(pFatMix_), 0.0f, 1.0f);
+    // Equal-power dry/wet pair.
+    f.dryGain = static_cast<float>(std::cos(f.mix * kHalfPi));
+    f.wetGain = static_cast<float>(std::sin(f.mix * kHalfPi));
+    f.outDb = clamped(param(pFatOut_), -12.0f, 12.0f);
+    f.outGain = dbToGain(f.outDb);
+    const bool autoGain = param(pFatAuto_) >= 0.5f;
+    if (autoGain != f.autoGain) {
+        f.autoGain = autoGain;
+        ++f.autoGainRestarts;
+    }
+    fx.fat().setOff(f.bypassed);
+
+    pullCombiner();
+
+    // Compressor.
+    CompSettings& c = s.comp;
+    c.bypassed = param(pCompOn_) < 0.5f;
+    const int32_t compModel = rounded(param(pCompModel_));
+    c.model = compModel >= 0 && compModel < 3 ? compModel : 0;
+    c.thresholdDb = param(pCompThresh_);
+    c.ratio = clamped(param(pCompRatio_), 1.0f, 20.0f);
+    c.attack = param(pCompAttack_);
+    c.release = param(pCompRelease_);
+    c.makeupDb = clamped(param(pCompMakeup_), -12.0f, 24.0f);
+    c.makeupGain = std::pow(10.0f, 0.05f * c.makeupDb);
+    c.mix = clamped(param(pCompMix_), 0.0f, 1.0f);
+    c.multiband = param(pCompMultiband_) >= 0.5f;
+    c.multibandDepth = param(pCompMbDepth_);
+    c.bandGainDb[0] = clamped(param(pCompMbLow_), -24.0f, 24.0f);
+    c.bandGainDb[1] = clamped(param(pCompMbMid_), -24.0f, 24.0f);
+    c.bandGainDb[2] = clamped(param(pCompMbHigh_), -24.0f, 24.0f);
+    c.sat = clamped(param(pCompSat_), 0.0f, 1.0f);
+    c.satDrive = 3.0f * c.sat;
+    // The saturator's gain at full drive is undone so that the knob changes colour, not level.
+    c.satNormalisation = c.sat == 0.0f ? 1.0f : 1.0f / (3.0f * c.sat);
+    c.autoMakeup = param(pCompAutoMakeup_) >= 0.5f;
+    fx.comp().setOff(c.bypassed);
+
+    // Slot order: stable sort of the types by their position keys; kept only as a permutation.
+    const float positions[kFxSlotCount] = {param(pStompPos_), param(pAmpPos_),  param(pCabPos_),  param(pCompPos_),
+                                           param(pEqPos_),    param(pWahPos_),  param(pFatPos_),  param(pEnsPos_),
+                                           param(pTapePos_),  param(pPlatePos_), param(pModfxPos_)};
+    fx.setSlotPositions(positions);
+
+    // Modulation effect, and the ensemble it becomes in ENSEMBLE mode.
+    ModulationSettings& m = s.modulation;
+    const bool modOn = param(pModfxOn_) >= 0.5f;
+    m.bypassed = !modOn;
+    const int32_t modMode = std::clamp(rounded(param(pModfxMode_)), 0, 3);
+    if (modMode != m.mode) {
+        m.mode = modMode;
+        ++m.modeChanges;
+    }
+    m.rate = param(pModfxRate_);
+    m.depth = clamped(param(pModfxDepth_), 0.0f, 1.0f);
+    m.feedback = clamped(param(pModfxFeedback_), -1.0f, 1.0f);
+    m.mix = clamped(param(pModfxMix_), 0.0f, 1.0f);
+    m.spread = param(pModfxSpread_);
+    const int32_t stages = std::clamp(rounded(param(pModfxStages_)), 0, 3);
+    if (stages != m.stages) {
+        m.stages = stages;
+        ++m.stageChanges;
+    }
+    const int32_t shape = std::clamp(rounded(param(pModfxLfoShape_)), 0, 8);
+    if (shape != m.lfoShape) {
+        m.lfoShape = shape;
+        ++m.shapeChanges;
+    }
+    fx.modulation().setOff(m.bypassed);
+    fx.modulation().setMode(modMode);
+
+    EnsembleSettings& e = s.ensemble;
+    e.bypassed = !(modOn && modMode == 3);
+    e.rate = param(pModfxRate_);
+    e.depth = param(pModfxDepth_);
+    e.mix = clamped(param(pModfxMix_), 0.0f, 1.0f);
+    e.feedback = clamped(std::fabs(param(pModfxFeedback_)), 0.0f, 1.0f);
+    e.spread = param(pModfxSpread_);
+    fx.ensemble().setOff(e.bypassed);
+
+    // Tape delay.
+    TapeSettings& t = s.tape;
+    const int32_t tapeMode = std::clamp(rounded(param(pTapeMode_)), 0, 3);
+    if (tapeMode != t.mode) {
+        t.mode = tapeMode;
+        ++t.modeChanges;
+    }
+    t.sync = param(pTapeSync_) >= 0.5f;
+    t.note = std::clamp(rounded(param(pTapeNote_)), 0, 13);
+    t.tempo = std::clamp(static_cast<double>(param(pTempo_)), 20.0, 999.0);
+    t.syncedTimeMs = std::clamp(60000.0 / t.tempo * TapeSettings::kNoteBeats[t.note], 20.0, 1500.0);
+    const bool tapeOff = param(pTapeOn_) < 0.5f;
+    if (tapeOff && !t.bypassed) ++t.clearRequests;
+    t.bypassed = tapeOff;
+    t.timeMs = clamped(param(pTapeTime_), 20.0f, 1500.0f);
+    t.feedback = clamped(param(pTapeFeedback_), 0.0f, 0.92f);
+    t.mix = clamped(param(pTapeMix_), 0.0f, 1.0f);
+    t.speed = param(pTapeSpeed_);
+    t.drive = param(pTapeDrive_);
+    t.wow = param(pTapeWow_);
+    t.flutter = param(pTapeFlutter_);
+    t.pingpong = param(pTapePingpong_);
+    t.spread = clamped(param(pTapeSpread_), -0.5f, 0.5f);
+    const float duckThreshold = clamped(param(pTapeDuckThresh_), -60.0f, 0.0f);
+    const float duckAttack = clamped(param(pTapeDuckAttack_), 1.0f, 200.0f);
+    const float duckRelease = clamped(param(pTapeDuckRelease_), 20.0f, 2000.0f);
+    if (duckThreshold != t.duckThresholdDb || duckAttack != t.duckAttackMs || duckRelease != t.duckReleaseMs) {
+        t.duckThresholdDb = duckThreshold;
+        t.duckAttackMs = duckAttack;
+        t.duckReleaseMs = duckRelease;
+        ++t.duckChanges;
+    }
+    t.duck = clamped(param(pTapeDuck_), 0.0f, 1.0f);
+    t.diffusion = clamped(param(pTapeDiffusion_), 0.0f, 1.0f);
+    t.diffusionGain = 0.72f * t.diffusion;
+    fx.tape().setOff(t.bypassed);
+
+    // Reverb slot: the engine's settings are committed only when one of them moved.
+    PlateSettings& p = s.plate;
+    p.bypassed = param(pPlateOn_) < 0.5f;
+    p.decay = param(pPlateDecay_);
+    p.size = param(pPlateSize_);
+    p.damping = param(pPlateDamping_);
+    bool commit = false;
+    const float diffusion = clamped(param(pPlateDiffusion_), 0.0f, 1.0f);
+    commit |= diffusion != p.diffusion;
+    p.diffusion = diffusion;
+    p.mix = param(pPlateMix_);
+    const float width = clamped(param(pPlateWidth_), 0.0f, 1.0f);
+    commit |= width != p.width;
+    p.width = width;
+    const int32_t velmMode = std::clamp(rounded(param(pPlateVelmMode_)), 0, 9);
+    commit |= velmMode != p.velmMode;
+    p.velmMode = velmMode;
+    const double tempo = param(pTempo_);
+    commit |= tempo != p.tempo;
+    p.tempo = tempo;
+    const int32_t velm[PlateSettings::kVelmCount] = {
+        pPlateVelmPredelay_,     pPlateVelmPredelaySync_, pPlateVelmPredelayNote_, pPlateVelmTone_,
+        pPlateVelmEarlyLate_,    pPlateVelmEarlyBypass_,  pPlateVelmBassDecay_,    pPlateVelmTrebleDecay_,
+        pPlateVelmCrossover_,    pPlateVelmLowCut_,       pPlateVelmHighCut_,      pPlateVelmModDepth_,
+        pPlateVelmModRate_,      pPlateVelmRandomness_,   pPlateVelmShimmer_,      pPlateVelmShimPitch_,
+        pPlateVelmShimPitch2_,   pPlateVelmShimTone_,     pPlateVelmShimDelay_,    pPlateVelmShimSync_,
+        pPlateVelmShimNote_,     pPlateVelmShimJitter_,   pPlateVelmShimScale_,    pPlateVelmFreeze_,
+        pPlateVelmDrive_,        pPlateVelmWetGain_,      pPlateVelmClarity_,      pPlateVelmClarityMode_,
+        pPlateVelmDuck_,         pPlateVelmDuckThresh_,   pPlateVelmDuckAttack_,   pPlateVelmDuckRelease_,
+        pPlateVelmDuckSpectral_, pPlateVelmDuckFreq_,     pPlateVelmDuckTail_,     pPlateVelmOutput_,
+        pPlateVelmShape_};
+    for (int k = 0; k < PlateSettings::kVelmCount; ++k) {
+        const float v = param(velm[k]);
+        if (v != static_cast<float>(p.velm[k])) {
+            p.velm[k] = v;
+            commit = true;
+        }
+    }
+    if (commit) ++p.commits;
+    fx.plate().setOff(p.bypassed);
+    fx.plate().setMix(p.mix);
+
+    // Character stages of both buses, then the chain's output gain.
+    s.character.air = clamped(param(pCharacterAir_), 0.0f, 1.0f);
+    s.character.warmth = clamped(param(pCharacterWarmth_), 0.0f, 1.0f);
+    s.character.width = clamped(param(pCharacterWidth_), 0.0f, 1.0f);
+    fx.setCharacterAir(s.character.air);
+    fx.setCharacterWarmth(s.character.warmth);
+    fx.setCharacterWidth(s.character.width);
+    s.outputGain = clamped(param(pFxOut_), 0.0f, 4.0f);
+    fx.setOutputGain(s.outputGain);
+}
+
+// The combiner's settings go to every voice between the fat stage and the compressor.
+void Engine::pullCombiner() {
+    int32_t mode = rounded(param(pCombMode_));
+    if (mode < 0 || mode >= 7) mode = 0;
+    auto source = [](float v) {
+        const int32_t s = rounded(v) - 1;
+        return s >= 0 && s <= 49 ? s : -1;
+    };
+    const int32_t a = source(param(pCombA_));
+    const int32_t b = source(param(pCombB_));
+    const float attenA = param(pCombAttenA_);
+    const float attenB = param(pCombAttenB_);
+    const float blend = param(pCombBlend_);
+    for (int32_t i = 0; i < synth_.voiceCount(); ++i) synth_.voice(i).setCombiner(mode, a, b, attenA, attenB, blend);
+}
+
+}  // namespace ov

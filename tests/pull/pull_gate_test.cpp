@@ -1,0 +1,103 @@
+// The pull's gate: nothing happens while the registry is unchanged; a real change costs
+// exactly one full pull; route edits and prepare force one; the quality parameters alone
+// never do. And the full pull allocates nothing.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "pull_rig.h"
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<int64_t> gAllocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using pulltest::Rig;
+
+TEST(PullGate, UnchangedValuesCauseNoPullAndAChangeCausesExactlyOne) {
+    Rig rig;
+    rig.render();
+    const uint64_t base = rig.engine().pullCount();
+
+    rig.render();
+    EXPECT_EQ(rig.engine().pullCount(), base) << "an idle block pulls";
+
+    rig.set("cutoff", rig.get("cutoff"));  // same value: stamp moves, counter does not
+    rig.render();
+    EXPECT_EQ(rig.engine().pullCount(), base);
+
+    rig.set("cutoff", 1234.0f);
+    EXPECT_EQ(rig.engine().pullCount(), base) << "ov_set_param pulled by itself";
+    rig.render();
+    EXPECT_EQ(rig.engine().pullCount(), base + 1);
+    rig.render();
+    EXPECT_EQ(rig.engine().pullCount(), base + 1);
+}
+
+TEST(PullGate, RouteEditsAndPrepareForceOnePull) {
+    Rig rig;
+    rig.render();
+    uint64_t n = rig.engine().pullCount();
+
+    ASSERT_TRUE(ov_set_mod_route(rig.api(), 3, 0, 30));
+    rig.render();
+    EXPECT_EQ(rig.engine().pullCount(), n + 1);
+    n = rig.engine().pullCount();
+
+    ov_clear_mod_route(rig.api(), 3);
+    rig.render();
+    EXPECT_EQ(rig.engine().pullCount(), n + 1);
+    n = rig.engine().pullCount();
+
+    ov_prepare(rig.api(), 44100.0);
+    EXPECT_GE(rig.engine().pullCount(), n + 1);
+    n = rig.engine().pullCount();
+    rig.render();
+    EXPECT_EQ(rig.engine().pullCount(), n);
+}
+
+TEST(PullGate, QualityParametersNeverPullBySetParamAndPullOthersPullAtOnce) {
+    Rig rig;
+    rig.render();
+    uint64_t n = rig.engine().pullCount();
+    rig.engine().setParamAndPull(rig.index("render_quality"), 1.0f);
+    EXPECT_EQ(rig.engine().pullCount(), n);
+    rig.render();
+    EXPECT_EQ(rig.engine().pullCount(), n) << "a quality parameter caused a pull";
+
+    rig.engine().setParamAndPull(rig.index("cutoff"), 700.0f);
+    EXPECT_EQ(rig.engine().pullCount(), n + 1);
+    EXPECT_DOUBLE_EQ(rig.voice(0).filterSlot1().bank().ladder().cutoff(), 700.0);
+}
+
+TEST(PullGate, AFullPullAllocatesNothing) {
+    Rig rig;
+    ov_note_on(rig.api(), 60, 0.8f, 0);
+    rig.render();
+    // Touch a structural setting too, so rewiring and model changes run under the counter.
+    const char* ids[] = {"cutoff", "filter_model", "osc2_fm_in", "filter_slope", "lfo_shape", "tuning_semis", "comp_sat",
+                         "tape_note", "osc1_wave", "outb_level"};
+    const float values[] = {321.0f, 3.0f, 2.0f, 9.0f, 6.0f, 3.0f, 0.5f, 4.0f, 1.0f, 0.5f};
+    for (size_t k = 0; k < std::size(ids); ++k) rig.set(ids[k], values[k]);
+    const uint64_t before = rig.engine().pullCount();
+    gAllocations = 0;
+    gCounting = true;
+    rig.engine().applyParams();
+    gCounting = false;
+    EXPECT_EQ(rig.engine().pullCount(), before + 1);
+    EXPECT_EQ(gAllocations.load(), 0);
+}
+
+}  // namespace
