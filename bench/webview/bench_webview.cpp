@@ -25,7 +25,10 @@ struct Bench {
     int eventsSeen = 0;
     bool eventsInOrder = true;
     bool loaded = false;
-    juce::TemporaryFile dataFolder;
+    // A scratch user-data folder, removed at the end.
+    juce::File dataFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                .getNonexistentChildFile("orvane-webview-bench", "", false);
+    ~Bench() { dataFolder.deleteRecursively(); }
 
     bool open()
     {
@@ -37,7 +40,7 @@ struct Bench {
         auto options = Browser::Options{}
                            .withNativeIntegrationEnabled()
                            .withHelperExecutable(juce::File(ORVANE_WEBVIEW_HELPER_PATH))
-                           .withUserDataFolder(dataFolder.getFile())
+                           .withUserDataFolder(dataFolder)
                            .withResourceProvider([](const juce::String&) -> std::optional<Browser::Resource> {
                                const juce::String text(kPage);
                                std::vector<std::byte> bytes(text.getNumBytesAsUTF8());

@@ -3,29 +3,12 @@
 // cut at arpeggiator events puts notes at the right samples of the output.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "arp_test_host.h"
 #include "params/param_indices.h"
 #include "params/params.h"
-
-namespace {
-std::atomic<uint64_t> gNewCalls{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    gNewCalls.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -48,7 +31,7 @@ TEST(ArpRealtime, AudioPathDoesNotAllocate) {
     params.set(ix.pArpBMode_, 11.0f);
     float frame[ov::kArpStateFrameSize];
 
-    const uint64_t before = gNewCalls.load();
+    const ovtest::AllocationScope scope;
     params.set(ix.pArpOn_, 1.0f);
     params.set(ix.pArpBOn_, 1.0f);
     pair->switchRunState(pair->pullSettings(params, ix), false, *host);
@@ -72,7 +55,7 @@ TEST(ArpRealtime, AudioPathDoesNotAllocate) {
     params.set(ix.pArpBOn_, 0.0f);
     pair->switchRunState(pair->pullSettings(params, ix), false, *host);
     pair->allNotesOff();
-    const uint64_t allocations = gNewCalls.load() - before;
+    const std::size_t allocations = scope.count();
 
     EXPECT_EQ(allocations, 0u);
     EXPECT_GT(host->events.size(), 50u);  // the run did play

@@ -2,40 +2,18 @@
 // and the parameter setters run with the global allocator watched.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "fx/fx_chain.h"
-
-namespace {
-std::atomic<bool> gWatching{false};
-std::atomic<int> gAllocations{0};
-
-void* allocate(std::size_t n) {
-    if (gWatching.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    void* p = std::malloc(n == 0 ? 1 : n);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace {
 
 TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
     auto chain = std::make_unique<ov::FxChain>();
     chain->prepare(48000.0);
-    gAllocations = 0;
-    gWatching = true;
+    const ovtest::AllocationScope allocations;
     float l = 0.0f, r = 0.0f;
     bool asleep[2] = {};
     for (int pass = 0; pass < 2; ++pass) {
@@ -68,8 +46,8 @@ TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
         for (int32_t i = 0; i < chain->idleHold() + 1000; ++i) chain->processMonoToStereo(0.0f, &l, &r);
         asleep[pass] = chain->idle();
     }
-    gWatching = false;  // (a failing check allocates its message)
-    EXPECT_EQ(gAllocations.load(), 0);
+    const std::size_t allocated = allocations.count();  // (a failing check allocates its message)
+    EXPECT_EQ(allocated, 0u);
     EXPECT_FALSE(asleep[0]);  // the running tape and reverb keep the first pass awake
     EXPECT_TRUE(asleep[1]);
 }

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 #include "voice/mod_matrix.h"
 #include "voice/mod_route_slots.h"
 #include "voice/mod_routing.h"

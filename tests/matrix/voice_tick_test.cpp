@@ -10,7 +10,7 @@
 #include <functional>
 #include <limits>
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 #include "dsp/clip_curves.h"
 #include "matrix_rig.h"
 

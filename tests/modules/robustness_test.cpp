@@ -10,7 +10,7 @@
 #include <numbers>
 #include <vector>
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 #include "module_rig.h"
 #include "modules/adsr.h"
 #include "modules/combiner.h"
@@ -420,7 +420,7 @@ TEST(Robustness, NoAllocationAfterPrepare) {
         const auto input = [](std::size_t i, int p) { return signal(i, p, 0.9f); };
         std::vector<float> y(4096);
         float in[16] = {};
-        const modtest::AllocationScope scope;
+        const ovtest::AllocationScope scope;
         for (std::size_t i = 0; i < y.size(); ++i) {
             for (int p = 0; p < m->numInputs(); ++p) in[p] = input(i, p);
             m->process(in, &y[i]);

@@ -1,26 +1,8 @@
 // The pull's gate: nothing happens while the registry is unchanged; a real change costs
 // exactly one full pull; route edits and prepare force one; the quality parameters alone
 // never do. And the full pull allocates nothing.
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "pull_rig.h"
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<int64_t> gAllocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -92,12 +74,11 @@ TEST(PullGate, AFullPullAllocatesNothing) {
     const float values[] = {321.0f, 3.0f, 2.0f, 9.0f, 6.0f, 3.0f, 0.5f, 4.0f, 1.0f, 0.5f};
     for (size_t k = 0; k < std::size(ids); ++k) rig.set(ids[k], values[k]);
     const uint64_t before = rig.engine().pullCount();
-    gAllocations = 0;
-    gCounting = true;
+    const ovtest::AllocationScope allocations;
     rig.engine().applyParams();
-    gCounting = false;
+    const std::size_t allocated = allocations.count();
     EXPECT_EQ(rig.engine().pullCount(), before + 1);
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(allocated, 0u);
 }
 
 }  // namespace

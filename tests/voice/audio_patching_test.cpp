@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 #include "voice/voice.h"
 
 namespace {

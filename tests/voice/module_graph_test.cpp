@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 #include "modules/sum.h"
 #include "modules/value_source.h"
 #include "voice/module_graph.h"

@@ -132,6 +132,12 @@ private:
     double thickState_ = 0.0;
     double inputState_ = 0.0;
     float lastOut_ = 0.0f;
+    // log2(cutoff / rate) and log2(20 Hz / rate) for the stage-gain lookup, with the cutoff and
+    // rate they were taken for.
+    double ratioKeyCutoff_ = -1.0;
+    double ratioKeyRate_ = -1.0;
+    double log2CutoffRatio_ = 0.0;
+    double log2LowestRatio_ = 0.0;
     FilterUpsampler2x up_[2];
     FilterDownsampler2x down_[2];
     uint64_t coreRuns_ = 0;

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
-#include "filters/exact_log_cosh.h"
+#include "filters/ladder_stage_gain.h"
 #include "filters/log_cosh_grid.h"
 #include "filters/prewarp_tan.h"
 
@@ -22,6 +22,8 @@ constexpr int kMaxNewtonSteps = 8;
 constexpr double kAdaaTolerance = 1e-6;
 // Quality 1 keeps its coefficients while the cutoff offset moves less than this (octaves).
 constexpr double kOffsetHysteresis = 1e-4;
+// log2 of the highest cutoff, 0.45 of the processing rate.
+const double kLog2HighestRatio = std::log2(0.45);
 
 // tan(pi/4) as the machine computes it: the design formula's reference slope.
 const double kQuarterTan = std::tan(kPi / 4.0);
@@ -86,15 +88,17 @@ void Ladder::updateNonlinearity() {
 }
 
 double Ladder::logCosh(double x) const {
-    return useGrid_ ? LogCoshGrid::get().value(x) : exactLogCoshAndTanh(x).value;
+    const LogCoshGrid& grid = LogCoshGrid::get();
+    return useGrid_ ? grid.value(x) : grid.evalExact(x).value;
 }
 
 namespace {
 
-// The two ways of evaluating log cosh with its slope: to double precision from the fine shared
-// table, or from the coarse grid (whose slope is the derivative of its own interpolant).
+// The two ways of evaluating log cosh with its slope from the log-cosh grid: to double
+// precision (the quintic interpolant), or the grid's own cubic.
 struct ExactCurve {
-    LogCoshAndSlope operator()(double x) const { return exactLogCoshAndTanh(x); }
+    const LogCoshGrid& grid;
+    LogCoshAndSlope operator()(double x) const { return grid.evalExact(x); }
 };
 
 struct GridCurve {
@@ -123,32 +127,42 @@ void Ladder::computeCoefs(double octaves, double rate) {
 }
 
 void Ladder::designCoefs(double octaves, double rate) {
-    const double fMax = 0.45 * rate;
-    const double piOverRate = kPi / rate;  // off the per-sample chain: the rate rarely changes
-    const double fc = std::clamp(cutoff_ * std::exp2(octaves), 20.0, fMax);
-
     LadderCoefs c;
     c.thickActive = thickness_ > 0.0f && resonance_ > 0.0f;
-    double fth = 0.0;
-    double theta = 0.0;
-    if (c.thickActive) {
-        fth = std::clamp(0.35 * thickness_ * fc, 0.1, fMax);
-        theta = std::atan(fth / fc);
-    }
-    // Design frequency: each stage must contribute a quarter of the loop's -180 degrees at fc,
-    // minus the half-sample delay of the anti-aliased tanh (and the thickness low-pass's lag).
-    // The tangents come as fractions so each formula spends one division.
-    const double lambda = kPi - fc * piOverRate;
-    const TanFraction quarter = prewarpTanFraction((lambda + theta) / 4.0);
-    const double fd = std::clamp(fc * kQuarterTan * quarter.den / quarter.num, 20.0, fMax);
-
-    const TanFraction t = prewarpTanFraction(fd * piOverRate);
-    c.g = t.num / (t.num + t.den);  // t / (1 + t)
-    c.g4 = c.g * c.g * c.g * c.g;
     c.k = resonance_;
     c.driveGain = drive_;
     c.outGain = drive_ < 1.0f ? 1.0 / drive_ : 1.0;
-    if (c.thickActive) {
+    const double fMax = 0.45 * rate;
+    if (!c.thickActive) {
+        // G depends on fc/rate alone: read it in octaves from the stage-gain table, with the
+        // fc clamp (20 Hz .. 0.45 rate) applied to log2(fc/rate).
+        if (cutoff_ != ratioKeyCutoff_ || rate != ratioKeyRate_) {
+            ratioKeyCutoff_ = cutoff_;
+            ratioKeyRate_ = rate;
+            log2CutoffRatio_ = std::log2(cutoff_ / rate);
+            log2LowestRatio_ = std::log2(20.0 / rate);
+        }
+        const double log2Ratio = std::clamp(log2CutoffRatio_ + octaves, log2LowestRatio_, kLog2HighestRatio);
+        c.g = LadderStageGainTable::get().gain(log2Ratio, rate);
+        c.g4 = c.g * c.g * c.g * c.g;
+        c.thickA = 0.0;
+        c.kThick = c.k;
+        c.thickBoost = 0.0;
+        c.inputA = 0.0;
+    } else {
+        const double piOverRate = kPi / rate;
+        const double fc = std::clamp(cutoff_ * std::exp2(octaves), 20.0, fMax);
+        const double fth = std::clamp(0.35 * thickness_ * fc, 0.1, fMax);
+        const double theta = std::atan(fth / fc);
+        // Design frequency: each stage must contribute a quarter of the loop's -180 degrees at
+        // fc, minus the half-sample delay of the anti-aliased tanh and the thickness low-pass's
+        // lag. The tangents come as fractions so each formula spends one division.
+        const double lambda = kPi - fc * piOverRate;
+        const TanFraction quarter = prewarpTanFraction((lambda + theta) / 4.0);
+        const double fd = std::clamp(fc * kQuarterTan * quarter.den / quarter.num, 20.0, fMax);
+        const TanFraction t = prewarpTanFraction(fd * piOverRate);
+        c.g = t.num / (t.num + t.den);  // t / (1 + t)
+        c.g4 = c.g * c.g * c.g * c.g;
         const TanFraction tA = prewarpTanFraction(fth * piOverRate);
         c.thickA = tA.num / (tA.num + tA.den);
         const double ratio = fc / fd;
@@ -159,11 +173,6 @@ void Ladder::designCoefs(double octaves, double rate) {
         c.thickBoost = thickness_ * c.kThick / (1.0 - c.thickA);
         const TanFraction j = prewarpTanFraction(0.8 * fth * piOverRate);
         c.inputA = j.num / (j.num + j.den);
-    } else {
-        c.thickA = 0.0;
-        c.kThick = c.k;
-        c.thickBoost = 0.0;
-        c.inputA = 0.0;
     }
     coef_ = c;
     coefKey_ = {octaves, rate, cutoff_, drive_, resonance_, thickness_};
@@ -173,7 +182,8 @@ void Ladder::designCoefs(double octaves, double rate) {
 double Ladder::tick(double x) {
     // The setters of drive and quality keep the method current (updateNonlinearity), so the
     // choice is read here, once per sample, and the core runs with it fixed.
-    return useGrid_ ? tickWith(x, GridCurve{LogCoshGrid::get()}) : tickWith(x, ExactCurve{});
+    const LogCoshGrid& grid = LogCoshGrid::get();
+    return useGrid_ ? tickWith(x, GridCurve{grid}) : tickWith(x, ExactCurve{grid});
 }
 
 template <class Curve>

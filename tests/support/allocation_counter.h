@@ -1,7 +1,7 @@
-// Counts calls of the global operator new in this test program (the replacement lives in
-// allocation_counter.cpp), so a test can assert that a stretch of code allocates nothing.
+// Counts calls of the global allocation functions in a test program that links this
+// file (every form of operator new and new[] is replaced, so the sanitizers see matched
+// pairs), so a test can assert that a stretch of code allocates nothing.
 #pragma once
-#include <atomic>
 #include <cstddef>
 
 namespace ovtest {

@@ -1,0 +1,79 @@
+#pragma once
+// The ladder's one-pole stage gain G as a function of where the cutoff sits in the processing
+// band, without thickness. The stages are tuned to the design frequency
+//   fd = fc tan(pi/4) / tan((pi - pi fc/rate) / 4), clamped to 20 Hz .. 0.45 rate,
+// which puts the loop's -180 degree point on fc with the antiderivative tanh's half-sample
+// delay included, and G = t / (1 + t) with t = tan(pi fd / rate). G depends on fc/rate alone.
+//
+// ladderStageGain evaluates that formula (two tangents, three divisions); LadderStageGainTable
+// serves it every sample while an envelope moves the cutoff: a degree-5 polynomial per cell of
+// log2(fc/rate) (1/16 octave, 1/128 near the top), fitted at build time to the formula
+// evaluated in long double, so the cutoff is read in octaves directly and no exponential,
+// tangent or division is left. Relative error below 1e-13 (the tests hold it to the double
+// formula). Above the point where fd reaches 0.45 rate G is constant; below 2^-20 of the rate
+// the table defers to the formula.
+//
+// Built once when the library loads, read-only afterwards. About 26 KiB, of which a voice
+// reads the few cells around its cutoff.
+// Cost per lookup: one multiply, one truncation, six loads, a degree-5 polynomial.
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace ov {
+
+// G for a cutoff at the fraction fcOverRate of the processing rate (already clamped to
+// 20 Hz .. 0.45 rate by the caller).
+double ladderStageGain(double fcOverRate, double rate);
+
+class LadderStageGainTable {
+public:
+    // Cell widths: 1/16 octave, and 1/128 octave over the top two and a quarter octaves below
+    // the clamp point, where G bends towards its limit and a wide cell would lose digits.
+    static constexpr int kCellsPerOctave = 16;
+    static constexpr int kFineCellsPerOctave = 128;
+    static constexpr int kFineCoarseCells = 36;  // the fine region spans 36 coarse cells
+    static constexpr double kLowestLog2Ratio = -20.0;
+
+    static const LadderStageGainTable& get() {
+        static const LadderStageGainTable table;
+        return table;
+    }
+
+    // G at log2(fc/rate) = log2Ratio (at most log2 0.45).
+    double gain(double log2Ratio, double rate) const {
+        if (log2Ratio >= clampLog2Ratio_) return clampedGain_;
+        const double* c;
+        double t;
+        if (log2Ratio >= fineLog2Ratio_) {
+            const double p = (log2Ratio - fineLog2Ratio_) * kFineCellsPerOctave;
+            const int i = static_cast<int>(p);
+            t = p - i;
+            c = &fine_[static_cast<size_t>(i) * 6];
+        } else {
+            const double p = (log2Ratio - firstLog2Ratio_) * kCellsPerOctave;
+            if (!(p >= 0.0)) return ladderStageGain(std::exp2(log2Ratio), rate);
+            const int i = static_cast<int>(p);
+            t = p - i;
+            c = &coarse_[static_cast<size_t>(i) * 6];
+        }
+        const double t2 = t * t;
+        return (c[0] + t * c[1]) + t2 * ((c[2] + t * c[3]) + t2 * (c[4] + t * c[5]));
+    }
+
+    // log2(fc/rate) from which the design frequency is clamped and G no longer moves.
+    double clampLog2Ratio() const { return clampLog2Ratio_; }
+
+private:
+    LadderStageGainTable();
+    static void fit(std::vector<double>& coefs, double start, int cells, int cellsPerOctave);
+
+    double clampLog2Ratio_ = 0.0;
+    double clampedGain_ = 0.0;
+    double fineLog2Ratio_ = 0.0;
+    double firstLog2Ratio_ = 0.0;
+    std::vector<double> coarse_;  // six coefficients per cell, lowest power of t first
+    std::vector<double> fine_;
+};
+
+}  // namespace ov

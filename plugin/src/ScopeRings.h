@@ -1,0 +1,64 @@
+// OutputScopeRing: the last 8192 rendered samples of each output channel, for
+// the editor's scope. The audio thread is the only writer; the editor copies
+// the newest window without any synchronisation beyond relaxed atomics.
+//
+// The writer stores samples ahead of the write position and then advances
+// it, so a copy of the newest 2048 samples is disturbed only when more than
+// 6144 new samples arrive while it runs; such a copy shows a mix of old and
+// new samples, which a display tolerates. Cost: one relaxed store per sample
+// and channel.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+class OutputScopeRing {
+public:
+    static constexpr uint32_t kLength = 8192;
+    static constexpr int kWindow = 2048;
+
+    // Audio thread: appends n samples (right may be null in mono) and sets
+    // the channel count to 2 with a right channel, else 1.
+    void write(const float* left, const float* right, int n) noexcept {
+        const uint32_t w = write_.load(std::memory_order_relaxed);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t at = (w + static_cast<uint32_t>(i)) & (kLength - 1);
+            left_[at].store(left[i], std::memory_order_relaxed);
+            if (right != nullptr) right_[at].store(right[i], std::memory_order_relaxed);
+        }
+        write_.store(w + static_cast<uint32_t>(n), std::memory_order_relaxed);
+        channels_.store(right != nullptr ? 2 : 1, std::memory_order_relaxed);
+    }
+
+    // Editor: copies the newest n samples (at most 2048) of each channel, the
+    // oldest first; returns the channel count (0 before the first render),
+    // clamped to 0..2. right is written only for 2 channels.
+    int copyLatest(float* left, float* right, int n = kWindow) const noexcept {
+        n = std::clamp(n, 0, kWindow);
+        const int channels = std::clamp(channels_.load(std::memory_order_relaxed), 0, 2);
+        const uint32_t end = write_.load(std::memory_order_relaxed);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t at = (end - static_cast<uint32_t>(n) + static_cast<uint32_t>(i)) & (kLength - 1);
+            if (channels >= 1 && left != nullptr) left[i] = left_[at].load(std::memory_order_relaxed);
+            if (channels == 2 && right != nullptr) right[i] = right_[at].load(std::memory_order_relaxed);
+        }
+        return channels;
+    }
+
+    uint32_t writePosition() const noexcept { return write_.load(std::memory_order_relaxed); }
+    int channels() const noexcept { return channels_.load(std::memory_order_relaxed); }
+
+    void clear() noexcept {
+        for (auto& s : left_) s.store(0.0f, std::memory_order_relaxed);
+        for (auto& s : right_) s.store(0.0f, std::memory_order_relaxed);
+        write_.store(0, std::memory_order_relaxed);
+        channels_.store(0, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<float> left_[kLength] = {};
+    std::atomic<float> right_[kLength] = {};
+    std::atomic<uint32_t> write_{0};
+    std::atomic<int32_t> channels_{0};
+};

@@ -1,0 +1,221 @@
+#include "webview/WebBrowserComponent.h"
+
+#include "webview/HelperLocation.h"
+#include "webview/ResourceRoot.h"
+#include "webview/WebKitHelperBackend.h"
+
+namespace orvane {
+
+namespace {
+
+WebBrowserComponent::BackendFactory& backendFactoryOverride()
+{
+    static WebBrowserComponent::BackendFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+// ---- Options -----------------------------------------------------------------
+
+WebBrowserComponent::Options WebBrowserComponent::Options::withBackend(Backend backend) const
+{
+    auto copy = *this;
+    copy.backend_ = backend;
+    return copy;
+}
+
+WebBrowserComponent::Options WebBrowserComponent::Options::withKeepPageLoadedWhenBrowserIsHidden() const
+{
+    auto copy = *this;
+    copy.keepPageLoaded_ = true;
+    return copy;
+}
+
+WebBrowserComponent::Options WebBrowserComponent::Options::withNativeIntegrationEnabled(bool enabled) const
+{
+    auto copy = *this;
+    copy.nativeIntegration_ = enabled;
+    return copy;
+}
+
+WebBrowserComponent::Options WebBrowserComponent::Options::withResourceProvider(ResourceProvider provider) const
+{
+    auto copy = *this;
+    copy.resourceProvider_ = std::move(provider);
+    return copy;
+}
+
+WebBrowserComponent::Options WebBrowserComponent::Options::withEventListener(const juce::Identifier& eventId,
+                                                                             NativeEventListener listener) const
+{
+    auto copy = *this;
+    copy.eventListeners_.emplace_back(eventId, std::move(listener));
+    return copy;
+}
+
+WebBrowserComponent::Options WebBrowserComponent::Options::withUserDataFolder(const juce::File& folder) const
+{
+    auto copy = *this;
+    copy.userDataFolder_ = folder;
+    return copy;
+}
+
+WebBrowserComponent::Options WebBrowserComponent::Options::withHelperExecutable(const juce::File& program) const
+{
+    auto copy = *this;
+    copy.helperExecutable_ = program;
+    return copy;
+}
+
+// ---- Test seam ---------------------------------------------------------------
+
+WebBrowserComponent::ScopedBackendFactory::ScopedBackendFactory(BackendFactory factory)
+    : previous_(std::exchange(backendFactoryOverride(), std::move(factory)))
+{
+}
+
+WebBrowserComponent::ScopedBackendFactory::~ScopedBackendFactory()
+{
+    backendFactoryOverride() = std::move(previous_);
+}
+
+// ---- Component ---------------------------------------------------------------
+
+WebBrowserComponent::WebBrowserComponent() : WebBrowserComponent(Options{}) {}
+
+WebBrowserComponent::WebBrowserComponent(const Options& options) : options_(options)
+{
+    setOpaque(true);
+    WebViewBackend::Client& client = *this;
+    if (const auto& factory = backendFactoryOverride()) {
+        backend_ = factory(client, options_);
+    } else {
+        WebKitHelperBackend::Settings settings;
+        settings.helper = options_.getHelperExecutable() != juce::File() ? options_.getHelperExecutable()
+                                                                          : findWebViewHelper();
+        settings.userDataFolder = options_.getUserDataFolder() != juce::File() ? options_.getUserDataFolder()
+                                                                                : getDefaultUserDataFolder();
+        settings.nativeIntegration = options_.getNativeIntegrationsEnabled();
+        backend_ = std::make_unique<WebKitHelperBackend>(client, settings);
+    }
+    viewComponentChanged();
+}
+
+WebBrowserComponent::~WebBrowserComponent()
+{
+    backend_.reset();
+}
+
+void WebBrowserComponent::goToURL(const juce::String& url)
+{
+    backend_->goToURL(url);
+}
+
+void WebBrowserComponent::stop()
+{
+    backend_->stop();
+}
+
+void WebBrowserComponent::refresh()
+{
+    backend_->reload();
+}
+
+void WebBrowserComponent::evaluateJavascript(const juce::String& script, EvaluationCallback callback)
+{
+    backend_->evaluate(script, std::move(callback));
+}
+
+juce::String WebBrowserComponent::getResourceProviderRoot()
+{
+    return kResourceRoot;
+}
+
+juce::File WebBrowserComponent::getDefaultUserDataFolder()
+{
+    const juce::String xdgData = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
+    const juce::File dataHome = juce::File::isAbsolutePath(xdgData)
+                                    ? juce::File(xdgData)
+                                    : juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                                          .getChildFile(".local")
+                                          .getChildFile("share");
+    juce::String host =
+        juce::File::getSpecialLocation(juce::File::hostApplicationPath).getFileNameWithoutExtension();
+    if (host.isEmpty())
+        host = "host";
+    return dataHome.getChildFile("Orvane").getChildFile("WebView").getChildFile(juce::File::createLegalFileName(host));
+}
+
+void WebBrowserComponent::pageFinishedLoading(const juce::String&) {}
+
+juce::String WebBrowserComponent::getFailureReason() const
+{
+    return backend_->getFailureReason();
+}
+
+void WebBrowserComponent::resized()
+{
+    if (auto* view = backend_->getViewComponent())
+        placeView(*view);
+}
+
+void WebBrowserComponent::placeView(juce::Component& view)
+{
+    // An embedded X window cannot be given an empty size (the server refuses
+    // it with an error); while this component is empty the view keeps its
+    // last size and is clipped away.
+    if (!getLocalBounds().isEmpty())
+        view.setBounds(getLocalBounds());
+}
+
+void WebBrowserComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::black);
+    if (const auto reason = backend_->getFailureReason(); reason.isNotEmpty()) {
+        g.setColour(juce::Colours::lightgrey);
+        g.setFont(15.0f);
+        g.drawFittedText("The page cannot be shown: " + reason, getLocalBounds().reduced(24),
+                         juce::Justification::centred, 4);
+    }
+}
+
+// ---- Backend client ----------------------------------------------------------
+
+std::optional<WebBrowserComponent::Resource> WebBrowserComponent::resourceRequested(const juce::String& path)
+{
+    if (const auto& provider = options_.getResourceProvider())
+        return provider(path);
+    return std::nullopt;
+}
+
+void WebBrowserComponent::pageEventReceived(const juce::String& eventId, const juce::var& payload)
+{
+    if (!options_.getNativeIntegrationsEnabled())
+        return;
+    const juce::Component::SafePointer<WebBrowserComponent> self(this);
+    for (const auto& [id, listener] : options_.getEventListeners()) {
+        if (id.toString() != eventId || !listener)
+            continue;
+        listener(payload);
+        if (self == nullptr)
+            return;
+    }
+}
+
+void WebBrowserComponent::pageLoaded(const juce::String& url)
+{
+    pageFinishedLoading(url);
+}
+
+void WebBrowserComponent::viewComponentChanged()
+{
+    auto* view = backend_ != nullptr ? backend_->getViewComponent() : nullptr;
+    if (view != nullptr && view->getParentComponent() != this) {
+        addAndMakeVisible(view);
+        placeView(*view);
+    }
+    repaint();
+}
+
+}  // namespace orvane

@@ -1,0 +1,98 @@
+// Shared pieces of the editor tests: one JUCE message manager for the
+// program, and an editor over a real processor whose web view is the test
+// double, with helpers that pick the pushes out of the recorded scripts.
+#pragma once
+
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+#include "webview/testing/MessagePump.h"
+#include "webview/testing/WebViewTestDouble.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace editortest {
+
+class JuceEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { init_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { init_.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> init_;
+};
+
+inline ::testing::Environment* const juceEnvironment = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
+
+inline const juce::String kCallPrefix = "window.orvaneFromHost && window.orvaneFromHost.";
+
+// The JSON argument of a plain call script for method, or void when the
+// script is not one.
+inline juce::var callArgument(const juce::String& script, const juce::String& method) {
+    const juce::String head = kCallPrefix + method + "(";
+    if (!script.startsWith(head) || !script.endsWith(");")) return {};
+    return juce::JSON::parse(script.substring(head.length(), script.length() - 2));
+}
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        processor = std::make_unique<OrvaneAudioProcessor>();
+        editor = std::make_unique<OrvaneAudioProcessorEditor>(*processor);
+    }
+    void TearDown() override {
+        editor.reset();
+        processor.reset();
+    }
+
+    // Scripts evaluated since the last clear that call method (plain form).
+    std::vector<juce::var> calls(const juce::String& method) const {
+        std::vector<juce::var> out;
+        for (const auto& e : page.evaluations()) {
+            const juce::String head = kCallPrefix + method + "(";
+            if (e.script.startsWith(head)) out.push_back(callArgument(e.script, method));
+        }
+        return out;
+    }
+    int readyOffers() const {
+        int n = 0;
+        for (const auto& e : page.evaluations())
+            if (e.script.startsWith("(function(){ if (window.orvaneFromHost) { window.orvaneFromHost.ready(")) ++n;
+        return n;
+    }
+    // Loads the page and has it confirm the first ready offer.
+    void deliverReady() {
+        page.finishPageLoad();
+        editor->timerCallback();
+        ASSERT_EQ(page.pendingResultCount(), 1);
+        page.resolveNext(true);
+        ASSERT_TRUE(editor->isReadyDelivered());
+        page.clearEvaluations();
+    }
+    void prepare() {
+        processor->setRateAndBufferSizeDetails(48000.0, 256);
+        processor->prepareToPlay(48000.0, 256);
+    }
+    void block() {
+        juce::AudioBuffer<float> buffer(2, 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor->processBlock(buffer, midi);
+    }
+    juce::RangedAudioParameter& param(const char* id) {
+        auto* p = processor->parameters().getParameter(id);
+        EXPECT_NE(p, nullptr) << id;
+        return *p;
+    }
+    float plain(const char* id) { return processor->parameters().getRawParameterValue(id)->load(); }
+    void event(const juce::String& json) { ASSERT_TRUE(page.emitEvent("orvane", juce::JSON::parse(json))) << json; }
+
+    orvane::WebViewTestDouble page;  // first, so the editor's view attaches to it
+    std::unique_ptr<OrvaneAudioProcessor> processor;
+    std::unique_ptr<OrvaneAudioProcessorEditor> editor;
+};
+
+}  // namespace editortest

@@ -1,0 +1,124 @@
+// The audio thread in steady state allocates nothing and takes no lock, while
+// the editor's side keeps writing routes, keyboard notes, tuning tables and
+// parameters, and MIDI arrives in every block.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "processor_fixture.h"
+
+namespace {
+
+TEST_F(ProcessorTest, SteadyStateBlocksNeitherAllocateNorLock) {
+    ASSERT_TRUE(setLayout(juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
+    prepare(48000.0, 512);
+    struct Head : juce::AudioPlayHead {
+        juce::Optional<PositionInfo> getPosition() const override {
+            PositionInfo info;
+            info.setBpm(128.0);
+            return info;
+        }
+    } head;
+    proc->setPlayHead(&head);
+
+    std::atomic<bool> audioDone{false};
+    std::atomic<int> editorRounds{0};
+    long allocations = -1, locks = -1;
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 10000);
+        juce::MidiBuffer midi;
+        midi.ensureSize(4096);
+        auto fillMidi = [&](int b) {
+            midi.clear();
+            midi.addEvent(juce::MidiMessage::noteOn(1 + b % 16, 36 + b % 60, juce::uint8{100}), 3);
+            midi.addEvent(juce::MidiMessage::controllerEvent(2, 74, b % 128), 90);
+            midi.addEvent(juce::MidiMessage::pitchWheel(3, (b * 97) % 16384), 200);
+            midi.addEvent(juce::MidiMessage::channelPressureChange(4, b % 128), 300);
+            midi.addEvent(juce::MidiMessage::noteOff(1 + b % 16, 36 + b % 60), 400);
+        };
+        for (int b = 0; b < 3; ++b) {  // warm-up: the first blocks hand over everything
+            fillMidi(b);
+            proc->processBlock(buffer, midi);
+        }
+        int lastRound = editorRounds.load();
+        {
+            const spy::CountOnThisThread counting;
+            for (int b = 0; b < 400; ++b) {
+                {
+                    // The host's buffers, filled before the call; and every
+                    // block finds a fresh round of editor changes.
+                    const spy::CountOnThisThread::Pause pause;
+                    while (editorRounds.load() == lastRound) std::this_thread::yield();
+                    lastRound = editorRounds.load();
+                    const int n = b % 7 == 0 ? 10000 : 512;  // long blocks split into spans
+                    buffer.setSize(2, n, false, false, true);
+                    fillMidi(b);
+                }
+                proc->processBlock(buffer, midi);
+            }
+            allocations = spy::allocations();
+            locks = spy::mutexLocks();
+        }
+        audioDone.store(true);
+    });
+
+    // The editor side, meanwhile, on this thread.
+    double table[128];
+    for (int i = 0; !audioDone.load(); ++i) {
+        proc->setModRouteFromUi(i % 64, i % 50, i % 216);
+        proc->pushUiNote(i % 128, 0.7f, i % 2 == 0);
+        for (int n = 0; n < 128; ++n) table[n] = 440.0 * std::pow(2.0, (n - 69 + (i % 3)) / 12.0);
+        proc->handOverTuningTable(table);
+        setPlain("osc1_fine", static_cast<float>(i % 100) / 100.0f);
+        setPlain("fat_mode", static_cast<float>(i % 4));
+        editorRounds.fetch_add(1);
+    }
+    audio.join();
+    proc->setPlayHead(nullptr);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
+    // The editor's changes did reach the engine during the counted blocks.
+    EXPECT_GT(spy::count(spy::Call::SetParam), 897 + 100);
+    EXPECT_GT(spy::count(spy::Call::SetTuningTable), 100);
+    EXPECT_GT(spy::count(spy::Call::SetRoute), 64);
+}
+
+// The counter sees what it is meant to see: an allocation and a lock on the
+// counting thread, nothing from other threads.
+TEST(CountingAllocator, SeesAllocationsAndLocksOnTheCountingThreadOnly) {
+    std::mutex m;
+    std::atomic<bool> go{false};
+    std::thread other([&] {
+        while (!go.load()) std::this_thread::yield();
+        delete new int(3);
+        const std::lock_guard<std::mutex> hold(m);
+    });
+    const spy::CountOnThisThread counting;
+    go.store(true);
+    other.join();
+    EXPECT_EQ(spy::allocations(), 0);
+    EXPECT_EQ(spy::mutexLocks(), 0);
+    // The compiler may drop an allocation it can see is unused: keep each.
+    auto keep = [](const void* p) { asm volatile("" : : "g"(p) : "memory"); };
+    int* i = new int(1);
+    keep(i);
+    delete i;
+    void* raw = std::malloc(10);
+    keep(raw);
+    std::free(raw);
+    {
+        juce::HeapBlock<float> heap(64);
+        keep(heap.get());
+    }
+    {
+        std::vector<int> v(100);
+        keep(v.data());
+    }
+    { const std::lock_guard<std::mutex> hold(m); }
+    const long allocations = spy::allocations(), locks = spy::mutexLocks();
+    EXPECT_EQ(allocations, 4);
+    EXPECT_EQ(locks, 1);
+}
+
+}  // namespace

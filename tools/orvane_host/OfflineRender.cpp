@@ -1,0 +1,114 @@
+#include "OfflineRender.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace orvanehost {
+namespace {
+
+// A transport that is always playing at a fixed tempo, advanced per block.
+class FixedTempoPlayHead : public juce::AudioPlayHead {
+public:
+    FixedTempoPlayHead(double bpm, double sampleRate) : bpm_(bpm), sampleRate_(sampleRate) {}
+
+    void setSamplePosition(int64_t position) { position_ = position; }
+
+    juce::Optional<PositionInfo> getPosition() const override {
+        PositionInfo info;
+        const double seconds = static_cast<double>(position_) / sampleRate_;
+        info.setBpm(bpm_);
+        info.setTimeSignature(TimeSignature{4, 4});
+        info.setTimeInSamples(position_);
+        info.setTimeInSeconds(seconds);
+        info.setPpqPosition(seconds * bpm_ / 60.0);
+        info.setIsPlaying(true);
+        return info;
+    }
+
+private:
+    double bpm_;
+    double sampleRate_;
+    int64_t position_ = 0;
+};
+
+}  // namespace
+
+RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
+                   const RenderSettings& settings, juce::AudioBuffer<float>& out) {
+    const double rate = settings.sampleRate;
+    const int block = juce::jmax(1, settings.blockSize);
+    const double lastEvent = sequence.getNumEvents() > 0 ? sequence.getEndTime() : 0.0;
+    const int64_t total = static_cast<int64_t>(std::ceil((lastEvent + settings.tailSeconds) * rate));
+
+    FixedTempoPlayHead playHead(settings.bpm, rate);
+    plugin.setPlayHead(&playHead);
+    plugin.setNonRealtime(true);
+    plugin.prepareToPlay(rate, block);
+
+    const int outChannels = plugin.getTotalNumOutputChannels();
+    const int bufferChannels = juce::jmax(plugin.getTotalNumInputChannels(), outChannels);
+    juce::AudioBuffer<float> buffer(bufferChannels, block);
+    juce::MidiBuffer midi;
+    out.setSize(outChannels, static_cast<int>(total));
+    out.clear();
+
+    int next = 0;
+    for (int64_t start = 0; start < total; start += block) {
+        const int n = static_cast<int>(juce::jmin<int64_t>(block, total - start));
+        buffer.setSize(bufferChannels, n, false, false, true);
+        buffer.clear();  // silence on every input, the sidechain included
+        midi.clear();
+        while (next < sequence.getNumEvents()) {
+            const juce::MidiMessage& m = sequence.getEventPointer(next)->message;
+            const int64_t at = static_cast<int64_t>(std::llround(m.getTimeStamp() * rate));
+            if (at >= start + n) break;
+            midi.addEvent(m, static_cast<int>(juce::jmax<int64_t>(0, at - start)));
+            ++next;
+        }
+        playHead.setSamplePosition(start);
+        plugin.processBlock(buffer, midi);
+        for (int c = 0; c < outChannels; ++c) out.copyFrom(c, static_cast<int>(start), buffer, c, 0, n);
+    }
+    plugin.releaseResources();
+    plugin.setPlayHead(nullptr);
+
+    RenderStats stats;
+    stats.channels = outChannels;
+    stats.samples = total;
+    stats.seconds = static_cast<double>(total) / rate;
+    for (int c = 0; c < outChannels; ++c) {
+        const float* s = out.getReadPointer(c);
+        for (int64_t i = 0; i < total; ++i) {
+            if (!std::isfinite(s[i]))
+                ++stats.nonFinite;
+            else
+                stats.peak = juce::jmax(stats.peak, std::abs(s[i]));
+        }
+    }
+    return stats;
+}
+
+bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error) {
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    if (!stream->openedOk()) {
+        error = "cannot write " + file.getFullPathName();
+        return false;
+    }
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(audio.getNumChannels()), 32, {}, 0));
+    if (writer == nullptr) {
+        error = "the WAV writer refused the format";
+        return false;
+    }
+    stream.release();  // the writer owns the stream now
+    if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples())) {
+        error = "writing " + file.getFullPathName() + " failed";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orvanehost

@@ -1,0 +1,34 @@
+// Offline rendering through a loaded plug-in: the MIDI sequence is played in
+// blocks as a host would (events at their sample positions, a play head at a
+// fixed tempo), the output is collected, measured and written as a 32-bit
+// float WAV file.
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace orvanehost {
+
+struct RenderSettings {
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    double tailSeconds = 1.5;  // rendered after the last MIDI event
+    double bpm = 120.0;
+};
+
+struct RenderStats {
+    int channels = 0;
+    int64_t samples = 0;
+    double seconds = 0.0;
+    float peak = 0.0f;       // largest finite magnitude
+    int64_t nonFinite = 0;   // NaN or infinite samples
+};
+
+// Prepares the plug-in, plays the sequence (times in seconds) into out and
+// releases it. The plug-in keeps its current bus layout.
+RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
+                   const RenderSettings& settings, juce::AudioBuffer<float>& out);
+
+bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error);
+
+}  // namespace orvanehost

@@ -1,0 +1,191 @@
+// orvane_host: a small offline VST3 host. It loads a .vst3 bundle with the
+// framework's own VST3 hosting, reports what a host sees of it, optionally
+// restores a state blob and sets parameters by their texts, plays a MIDI file
+// or the built-in phrase, and writes the output as a WAV file.
+//
+//   orvane_host BUNDLE [--info] [--params]
+//               [--state-in FILE] [--set NAME_OR_INDEX=TEXT]... [--state-out FILE]
+//               [--phrase | --midi FILE] [--out FILE.wav]
+//               [--rate HZ] [--block N] [--tail SECONDS] [--sidechain]
+//
+// Exit status: 0 on success, 1 when loading or rendering fails, 2 on a usage
+// error.
+#include "DemoPhrase.h"
+#include "OfflineRender.h"
+#include "PluginReport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+struct Options {
+    juce::String bundle;
+    bool info = false;
+    bool params = false;
+    bool phrase = false;
+    bool sidechain = false;
+    juce::String midiFile;
+    juce::String outFile;
+    juce::String stateIn;
+    juce::String stateOut;
+    juce::StringArray sets;
+    orvanehost::RenderSettings render;
+};
+
+int usage(const char* why) {
+    std::fprintf(stderr,
+                 "orvane_host: %s\n"
+                 "usage: orvane_host BUNDLE [--info] [--params] [--state-in FILE] [--set NAME_OR_INDEX=TEXT]...\n"
+                 "                   [--state-out FILE] [--phrase | --midi FILE] [--out FILE.wav]\n"
+                 "                   [--rate HZ] [--block N] [--tail SECONDS] [--sidechain]\n",
+                 why);
+    return 2;
+}
+
+int fail(const juce::String& message) {
+    std::fprintf(stderr, "orvane_host: %s\n", message.toRawUTF8());
+    return 1;
+}
+
+bool parse(int argc, char** argv, Options& o, juce::String& error) {
+    for (int i = 1; i < argc; ++i) {
+        const juce::String a = argv[i];
+        auto value = [&](juce::String& into) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            into = argv[++i];
+            return true;
+        };
+        juce::String v;
+        if (a == "--info") {
+            o.info = true;
+        } else if (a == "--params") {
+            o.params = true;
+        } else if (a == "--phrase") {
+            o.phrase = true;
+        } else if (a == "--sidechain") {
+            o.sidechain = true;
+        } else if (a == "--midi") {
+            if (!value(o.midiFile)) return false;
+        } else if (a == "--out") {
+            if (!value(o.outFile)) return false;
+        } else if (a == "--state-in") {
+            if (!value(o.stateIn)) return false;
+        } else if (a == "--state-out") {
+            if (!value(o.stateOut)) return false;
+        } else if (a == "--set") {
+            if (!value(v)) return false;
+            if (!v.contains("=")) {
+                error = "--set wants NAME_OR_INDEX=TEXT";
+                return false;
+            }
+            o.sets.add(v);
+        } else if (a == "--rate") {
+            if (!value(v)) return false;
+            o.render.sampleRate = v.getDoubleValue();
+        } else if (a == "--block") {
+            if (!value(v)) return false;
+            o.render.blockSize = v.getIntValue();
+        } else if (a == "--tail") {
+            if (!value(v)) return false;
+            o.render.tailSeconds = v.getDoubleValue();
+        } else if (a.startsWith("--")) {
+            error = "unknown option " + a;
+            return false;
+        } else if (o.bundle.isEmpty()) {
+            o.bundle = a;
+        } else {
+            error = "more than one bundle given";
+            return false;
+        }
+    }
+    if (o.bundle.isEmpty()) error = "no bundle given";
+    else if (o.phrase && o.midiFile.isNotEmpty()) error = "--phrase and --midi exclude each other";
+    else if ((o.phrase || o.midiFile.isNotEmpty()) != o.outFile.isNotEmpty()) error = "a render needs both a source and --out";
+    else if (!(o.render.sampleRate >= 8000.0 && o.render.sampleRate <= 384000.0)) error = "--rate must be 8000..384000";
+    else if (o.render.blockSize < 1 || o.render.blockSize > 65536) error = "--block must be 1..65536";
+    else if (!(o.render.tailSeconds >= 0.0 && o.render.tailSeconds <= 60.0)) error = "--tail must be 0..60";
+    return error.isEmpty();
+}
+
+int run(const Options& o) {
+    const juce::File bundle = juce::File::getCurrentWorkingDirectory().getChildFile(o.bundle);
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, bundle.getFullPathName());
+    if (found.isEmpty()) return fail("no VST3 plug-in found in " + bundle.getFullPathName());
+    const juce::PluginDescription& description = *found[0];
+
+    juce::String error;
+    std::unique_ptr<juce::AudioPluginInstance> plugin =
+        format.createInstanceFromDescription(description, o.render.sampleRate, o.render.blockSize, error);
+    if (plugin == nullptr) return fail("could not create " + description.name + ": " + error);
+
+    if (o.info) orvanehost::printPluginInfo(description, *plugin);
+
+    if (o.stateIn.isNotEmpty()) {
+        juce::MemoryBlock state;
+        if (!juce::File(o.stateIn).loadFileAsData(state)) return fail("cannot read state " + o.stateIn);
+        plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        std::printf("restored state: %zu bytes\n", state.getSize());
+    }
+    for (const juce::String& s : o.sets) {
+        const juce::String key = s.upToFirstOccurrenceOf("=", false, false);
+        const juce::String text = s.fromFirstOccurrenceOf("=", false, false);
+        juce::AudioProcessorParameter* p = orvanehost::findParameter(*plugin, key);
+        if (p == nullptr) return fail("no parameter " + key);
+        p->setValueNotifyingHost(p->getValueForText(text));
+        std::printf("set \"%s\" from \"%s\": %s (normalised %g)\n", p->getName(256).toRawUTF8(), text.toRawUTF8(),
+                    p->getCurrentValueAsText().toRawUTF8(), static_cast<double>(p->getValue()));
+    }
+    if (o.params) orvanehost::printParameters(*plugin);
+    if (o.stateOut.isNotEmpty()) {
+        juce::MemoryBlock state;
+        plugin->getStateInformation(state);
+        if (!juce::File(o.stateOut).replaceWithData(state.getData(), state.getSize()))
+            return fail("cannot write state " + o.stateOut);
+        std::printf("saved state: %zu bytes\n", state.getSize());
+    }
+
+    if (o.outFile.isEmpty()) return 0;
+    juce::MidiMessageSequence sequence;
+    if (o.phrase) {
+        sequence = orvanehost::demoPhrase();
+    } else if (!orvanehost::loadMidiFile(juce::File(o.midiFile), sequence, error)) {
+        return fail(error);
+    }
+    if (o.sidechain) {
+        auto layout = plugin->getBusesLayout();
+        if (!layout.inputBuses.isEmpty()) layout.inputBuses.getReference(0) = juce::AudioChannelSet::stereo();
+        if (!plugin->setBusesLayout(layout)) return fail("the plug-in refused a stereo sidechain");
+    }
+    juce::AudioBuffer<float> audio;
+    const orvanehost::RenderStats stats = orvanehost::render(*plugin, sequence, o.render, audio);
+    const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile(o.outFile);
+    if (!orvanehost::writeWav(out, audio, o.render.sampleRate, error)) return fail(error);
+    const double peakDb = stats.peak > 0.0f ? 20.0 * std::log10(static_cast<double>(stats.peak)) : -HUGE_VAL;
+    std::printf("wrote: %s\n", out.getFullPathName().toRawUTF8());
+    std::printf("length: %.3f s (%lld samples, %d channels at %.0f Hz)\n", stats.seconds,
+                static_cast<long long>(stats.samples), stats.channels, o.render.sampleRate);
+    std::printf("peak: %.9g (%.2f dBFS)\n", static_cast<double>(stats.peak), peakDb);
+    std::printf("non-finite samples: %lld\n", static_cast<long long>(stats.nonFinite));
+    return stats.nonFinite == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    juce::String error;
+    if (!parse(argc, argv, options, error)) return usage(error.toRawUTF8());
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const int status = run(options);
+    std::fflush(stdout);
+    return status;
+}
