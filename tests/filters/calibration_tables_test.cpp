@@ -12,6 +12,7 @@
 #include "filters/filter_bank.h"
 #include "filters/filter_calibration.h"
 #include "filters/lowpass_gate.h"
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -41,19 +42,48 @@ TEST(CalibrationTables, OneTablePerKindAndExactRate) {
     EXPECT_EQ(ov::diodeCalTable(std::numeric_limits<double>::quiet_NaN()), &ov::zeroCalTable<ov::CalTable160>());
 }
 
-TEST(CalibrationTables, APrepareBuildsBothCandidateInternalRates) {
-    // A rate nobody else uses in this program.
+// The engine's internal rate is the host rate or twice it. A host prepare reaches fresh banks
+// (the engine builds its voices anew) and must leave the tables for both ready; the switch
+// between them re-prepares the same banks on the audio thread and must only find them.
+TEST(CalibrationTables, HostPreparesBuildBothCandidateRatesAndSwitchesOnlyFindThem) {
+    auto built = [](double rate) { return ov::calibrationTablesBuilt(rate); };
+    // Rates nobody else uses in this program.
     constexpr double kHost = 37000.0;
-    ASSERT_FALSE(ov::calibrationTablesBuilt(kHost));
+    constexpr double kTopHost = 39000.0;  // a host prepare that starts in the top tier
+    ASSERT_FALSE(built(kHost) || built(2.0 * kHost) || built(4.0 * kHost));
+    ASSERT_FALSE(built(kTopHost) || built(2.0 * kTopHost));
+
     ov::FilterBank bank;
     bank.prepare(kHost);
-    EXPECT_TRUE(ov::calibrationTablesBuilt(kHost));
-    EXPECT_TRUE(ov::calibrationTablesBuilt(2.0 * kHost)) << "the doubled internal rate";
-    EXPECT_TRUE(ov::calibrationTablesBuilt(0.5 * kHost));
-    // Re-preparing at the switched-to rate (as the audio thread does on a quality change)
-    // finds its tables and builds nothing further.
-    bank.prepare(2.0 * kHost);
-    EXPECT_FALSE(ov::calibrationTablesBuilt(4.0 * kHost));
+    EXPECT_TRUE(built(kHost));
+    EXPECT_TRUE(built(2.0 * kHost)) << "the doubled internal rate";
+    EXPECT_TRUE(built(0.5 * kHost));
+    ov::FilterBank top;
+    top.prepare(2.0 * kTopHost);
+    EXPECT_TRUE(built(kTopHost)) << "the host rate itself";
+
+    {
+        // Up to the doubled rate and back, and down from it: found, nothing built.
+        ovtest::AllocationScope scope;
+        bank.prepare(2.0 * kHost);
+        bank.prepare(kHost);
+        top.prepare(kTopHost);
+        EXPECT_EQ(scope.count(), 0u);
+    }
+    EXPECT_FALSE(built(4.0 * kHost));
+    EXPECT_FALSE(built(0.5 * kTopHost));
+    EXPECT_EQ(bank.ladder().sampleRate(), kHost);
+
+    // The host moves from kHost to twice it, whose tables exist from the first prepare: the new
+    // banks still build the tables of the rate the top tier would switch them to.
+    ov::FilterBank moved;
+    moved.prepare(2.0 * kHost);
+    EXPECT_TRUE(built(4.0 * kHost)) << "the doubled rate after a host-rate change";
+    {
+        ovtest::AllocationScope scope;
+        moved.prepare(4.0 * kHost);
+        EXPECT_EQ(scope.count(), 0u);
+    }
 
     // Before prepare a model reads the all-zero table.
     ov::LowpassGate lpg;

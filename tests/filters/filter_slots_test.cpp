@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "dsp/clip_curves.h"
@@ -135,6 +136,19 @@ TEST(FilterSlots, BalanceWeighsTheParallelSlots) {
     float out = 0.0f;
     mix.process(in, &out);
     EXPECT_FLOAT_EQ(out, 3.0f + 2.0f * std::tanh(0.5f));
+
+    // A NaN balance keeps the balance in force, the construction one included.
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    ov::FilterMix fresh;
+    fresh.setBalance(kNaN);
+    EXPECT_EQ(fresh.weight1(), 1.0f);
+    EXPECT_EQ(fresh.weight2(), 1.0f);
+    mix.setBalance(0.75f);
+    mix.setBalance(kNaN);
+    EXPECT_EQ(mix.weight1(), 0.5f);
+    EXPECT_EQ(mix.weight2(), 1.0f);
+    mix.process(in, &out);
+    EXPECT_FLOAT_EQ(out, 3.0f);
 }
 
 TEST(FilterSlots, TwinsFollowTheMainPathAndStopWhenOff) {

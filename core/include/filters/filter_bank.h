@@ -18,7 +18,10 @@
 // push sends them right after selecting. prepare and reset reach all fourteen models.
 // prepare also makes sure the calibration tables exist for the rate and for the other rate
 // the engine can switch to (see filter_calibration.h), so a rate switch never builds them on
-// the audio thread.
+// the audio thread. A re-prepare at the rate the tables were last ensured around, or at half
+// or twice it, is taken as that switch and only binds the tables it finds (it allocates
+// nothing); a bank's first prepare always ensures, and the engine builds its voices, and so
+// their banks, anew for every host prepare.
 // 2 in (audio, cutoff offset in octaves), 1 out. Construction: LADDER, drive 1, gain 1,
 // thickness 0, drive character 1; models at 96000 Hz, cutoff 800 Hz, drive 1.
 // Cost per sample: one indirect call and at most one multiply; the gain is recomputed only
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<ModelSet> models_;
     FilterModel* model_[kFilterModelCount] = {};
     double sampleRate_ = kDefaultRate;
+    double calibratedAround_ = 0.0;  // the rate of the last ensureCalibrationTables, 0 before
     uint32_t resetCount_ = 0;
 };
 

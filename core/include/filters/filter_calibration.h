@@ -64,9 +64,9 @@ const Table& zeroCalTable() {
     return table;
 }
 
-// Builds the tables of every kind for sampleRate, sampleRate / 2 and 2 sampleRate, unless
-// tables for sampleRate exist already (then it only looks, so a re-prepare at a rate the
-// engine switched to builds nothing). Call from prepare only: it locks and may allocate.
+// Builds the tables of every kind for whichever of sampleRate, sampleRate / 2 and
+// 2 sampleRate lack them. Call from a host prepare only: it locks and may allocate (a
+// re-prepare at the rate the engine switched to must not call it, see FilterBank::prepare).
 void ensureCalibrationTables(double sampleRate);
 // True when every kind holds a table for exactly this rate (looks, never builds).
 bool calibrationTablesBuilt(double sampleRate);

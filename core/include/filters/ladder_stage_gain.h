@@ -9,13 +9,14 @@
 // serves it every sample while an envelope moves the cutoff: a degree-5 polynomial per cell of
 // log2(fc/rate) (1/16 octave, 1/128 near the top), fitted at build time to the formula
 // evaluated in long double, so the cutoff is read in octaves directly and no exponential,
-// tangent or division is left. Relative error below 1e-13 (the tests hold it to the double
-// formula). Above the point where fd reaches 0.45 rate G is constant; below 2^-20 of the rate
-// the table defers to the formula.
+// tangent or division is left. Relative error below 1e-13 (the tests hold the table and
+// ladderStageGain to the design evaluated in long double). Above the point where fd reaches
+// 0.45 rate G is constant; below 2^-20 of the rate the table defers to the formula.
 //
 // Built once when the library loads, read-only afterwards. About 26 KiB, of which a voice
 // reads the few cells around its cutoff.
 // Cost per lookup: one multiply, one truncation, six loads, a degree-5 polynomial.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -33,6 +34,7 @@ public:
     static constexpr int kCellsPerOctave = 16;
     static constexpr int kFineCellsPerOctave = 128;
     static constexpr int kFineCoarseCells = 36;  // the fine region spans 36 coarse cells
+    static constexpr int kFineCells = kFineCoarseCells * (kFineCellsPerOctave / kCellsPerOctave);
     static constexpr double kLowestLog2Ratio = -20.0;
 
     static const LadderStageGainTable& get() {
@@ -45,15 +47,17 @@ public:
         if (log2Ratio >= clampLog2Ratio_) return clampedGain_;
         const double* c;
         double t;
+        // A ratio an ulp below a region's end can round to the end of its last cell: the cell
+        // index is capped there (t then sits at 1).
         if (log2Ratio >= fineLog2Ratio_) {
             const double p = (log2Ratio - fineLog2Ratio_) * kFineCellsPerOctave;
-            const int i = static_cast<int>(p);
+            const int i = std::min(static_cast<int>(p), kFineCells - 1);
             t = p - i;
             c = &fine_[static_cast<size_t>(i) * 6];
         } else {
             const double p = (log2Ratio - firstLog2Ratio_) * kCellsPerOctave;
             if (!(p >= 0.0)) return ladderStageGain(std::exp2(log2Ratio), rate);
-            const int i = static_cast<int>(p);
+            const int i = std::min(static_cast<int>(p), coarseCells_ - 1);
             t = p - i;
             c = &coarse_[static_cast<size_t>(i) * 6];
         }
@@ -72,6 +76,7 @@ private:
     double clampedGain_ = 0.0;
     double fineLog2Ratio_ = 0.0;
     double firstLog2Ratio_ = 0.0;
+    int coarseCells_ = 0;
     std::vector<double> coarse_;  // six coefficients per cell, lowest power of t first
     std::vector<double> fine_;
 };

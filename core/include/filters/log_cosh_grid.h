@@ -58,11 +58,13 @@ public:
     }
     double value(double x) const { return eval(x).value; }
 
-    // log cosh x and tanh x to double precision (errors ~2e-16 and ~1e-15) from the same points:
-    // the quintic Hermite interpolant, which also matches the second derivative of log cosh,
-    // 1 - tanh^2, at both ends of the interval; the slope is its derivative. Its error vanishes
-    // like x^3 at the origin, so ratios of small differences keep their relative accuracy. From
-    // |x| = 20 on: |x| - ln 2 and +-1. Cost: about 45 flops, no table beyond the grid's.
+    // log cosh x and tanh x from the same points: the quintic Hermite interpolant, which also
+    // matches the second derivative of log cosh, 1 - tanh^2, at both ends of the interval; the
+    // slope is its derivative. The value is within 6e-16 per unit of |x| (a few ulp); the slope
+    // within 3e-13 up to |x| = 2 and about 2e-12 beyond, the rounding of the grid's values divided by
+    // the cell width. In the first cell the error vanishes like x^3 (below 1e-9 x^3), so ratios
+    // of small differences keep their relative accuracy. From |x| = 20 on: |x| - ln 2 and +-1.
+    // Cost: about 45 flops, no table beyond the grid's.
     LogCoshAndSlope evalExact(double x) const {
         const double ax = std::fabs(x);
         if (!(ax < kLimit)) return {ax - std::numbers::ln2, std::copysign(1.0, x)};

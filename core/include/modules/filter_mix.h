@@ -20,7 +20,8 @@ public:
     void process(const float* in, float* out) override;
 
     void setMode(int32_t mode) { mode_ = mode; }
-    // Balance 0..1 (clamped): 0 slot 1 only, 0.5 both at full weight, 1 slot 2 only.
+    // Balance 0..1 (clamped): 0 slot 1 only, 0.5 both at full weight, 1 slot 2 only. NaN
+    // keeps the current balance.
     void setBalance(float balance);
     // A switch of the flag clears the twin output, so a stopped twin mix reads 0.
     void setTwinEnabled(bool on) {

@@ -42,7 +42,13 @@ FilterModel& FilterBank::modelAt(int32_t index) {
 
 void FilterBank::prepare(const double& sampleRate) {
     sampleRate_ = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : kDefaultRate;
-    ensureCalibrationTables(sampleRate_);
+    // The internal-rate switch moves by a factor of two and runs on the audio thread: the
+    // tables it reads were built around the rate it left. Anything else is a host prepare.
+    const double around = calibratedAround_;
+    if (sampleRate_ != around && sampleRate_ != 0.5 * around && sampleRate_ != 2.0 * around) {
+        ensureCalibrationTables(sampleRate_);
+        calibratedAround_ = sampleRate_;
+    }
     for (FilterModel* m : model_) m->prepare(sampleRate_);
 }
 

@@ -326,12 +326,11 @@ bool calibrationTablesBuilt(double sampleRate) {
 
 void ensureCalibrationTables(double sampleRate) {
     if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) return;
-    if (calibrationTablesBuilt(sampleRate)) return;
     // The engine's internal rate is the host rate or twice it, and it switches between the
-    // two on the audio thread; a prepare at either of them builds both candidates here.
-    buildAllKinds(sampleRate);
-    buildAllKinds(0.5 * sampleRate);
-    buildAllKinds(2.0 * sampleRate);
+    // two on the audio thread. sampleRate may be either, so both neighbours are candidates;
+    // each cache builds only the rates it lacks (a host that moved from 48 to 96 kHz finds
+    // 96 kHz from before but still needs 192 kHz).
+    for (const double rate : {sampleRate, 0.5 * sampleRate, 2.0 * sampleRate}) buildAllKinds(rate);
 }
 
 void bindCalLookup(CalLookup& lookup, const CalTable192x2* table, double rate) {

@@ -50,10 +50,10 @@ LadderStageGainTable::LadderStageGainTable() {
     clampedGain_ = static_cast<double>(gainFromDesignRatio(kMaxDesignRatio));
     // Cells end exactly at the clamp point, so no cell straddles the kink.
     fineLog2Ratio_ = clampLog2Ratio_ - static_cast<double>(kFineCoarseCells) / kCellsPerOctave;
-    const int coarseCells = static_cast<int>(std::ceil((fineLog2Ratio_ - kLowestLog2Ratio) * kCellsPerOctave));
-    firstLog2Ratio_ = fineLog2Ratio_ - static_cast<double>(coarseCells) / kCellsPerOctave;
-    fit(coarse_, firstLog2Ratio_, coarseCells, kCellsPerOctave);
-    fit(fine_, fineLog2Ratio_, kFineCoarseCells * (kFineCellsPerOctave / kCellsPerOctave), kFineCellsPerOctave);
+    coarseCells_ = static_cast<int>(std::ceil((fineLog2Ratio_ - kLowestLog2Ratio) * kCellsPerOctave));
+    firstLog2Ratio_ = fineLog2Ratio_ - static_cast<double>(coarseCells_) / kCellsPerOctave;
+    fit(coarse_, firstLog2Ratio_, coarseCells_, kCellsPerOctave);
+    fit(fine_, fineLog2Ratio_, kFineCells, kFineCellsPerOctave);
 }
 
 void LadderStageGainTable::fit(std::vector<double>& coefs, double start, int cells, int cellsPerOctave) {

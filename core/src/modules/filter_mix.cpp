@@ -1,6 +1,7 @@
 #include "modules/filter_mix.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dsp/clip_curves.h"
 
@@ -12,6 +13,9 @@ void FilterMix::reset() {
 }
 
 void FilterMix::setBalance(float balance) {
+    // A NaN (a broken modulation sum) would pass the clamp and silence or poison the mix:
+    // the previous balance stays, as with the filters' own setters.
+    if (std::isnan(balance)) return;
     const float b = std::clamp(balance, 0.0f, 1.0f);
     weight1_ = std::min(2.0f * (1.0f - b), 1.0f);
     weight2_ = std::min(2.0f * b, 1.0f);
