@@ -1,5 +1,6 @@
 // Whole-engine render cost per host sample at 48 kHz: an idle engine (no
-// voices, silent effects chain) and the external input through the chain.
+// voices, silent effects chain), the external input through the chain, and
+// one held note on the 2x path (voice at 96 kHz, 243-tap decimation).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -47,3 +48,18 @@ static void BM_ExternalInputThroughChain(benchmark::State& state) {
     ov_destroy(e);
 }
 BENCHMARK(BM_ExternalInputThroughChain);
+
+// The default tier at 48 kHz runs the voices at twice the host rate: one held
+// note ticks twice per host sample and its mix is decimated by the 243-tap
+// low-pass.
+static void BM_DecimationOneVoice(benchmark::State& state) {
+    OvEngine* e = ov_create(48000.0);
+    ov_note_on(e, 60, 1.0f, 0);
+    std::vector<float> l(256), r(256);
+    ov_render_io_stereo(e, nullptr, l.data(), r.data(), 256);
+    if (ov_active_voices(e) != 1) state.SkipWithError("expected one sounding voice");
+    renderLoop(state, e, nullptr);
+    if (ov_active_voices(e) != 1) state.SkipWithError("the voice stopped during the run");
+    ov_destroy(e);
+}
+BENCHMARK(BM_DecimationOneVoice);

@@ -8,19 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/engine.h"
-#include "ov_api.h"
+#include "api_rig.h"
 
 namespace {
 
-OvEngine* handleOf(ov::Engine& e) { return reinterpret_cast<OvEngine*>(&e); }
-
-struct Rig {
-    explicit Rig(double rate = 48000.0) { engine->prepare(rate); }
-    std::unique_ptr<ov::Engine> engine = std::make_unique<ov::Engine>();
-    OvEngine* h() { return handleOf(*engine); }
-    void set(const char* id, float v) { ov_set_param(h(), engine->findParam(id), v); }
-};
+using engine_test::Rig;
 
 TEST(RenderPath, FreshEngineRendersExactZerosForAnyBlockSize) {
     Rig rig;

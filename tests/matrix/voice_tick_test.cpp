@@ -69,10 +69,11 @@ TEST(VoiceTick, OutputAIsTheGraphOutputTimesVelocityStackAndLevel) {
     Rig rig;
     rig.v().tickSettings().outALevel = 2.0f;
     rig.v().noteOn(57, 0.9f, 0.0, 1);
+    rig.v().setStackGain(0.5f, 0.5f, 0.0f);  // one of four unison voices
     float peak = 0.0f;
     for (int i = 0; i < 2000; ++i) {
         const float out = rig.v().tick();
-        ASSERT_EQ(out, rig.v().compiled().mainOutput() * rig.v().env1VelGain() * 2.0f) << i;
+        ASSERT_EQ(out, rig.v().compiled().mainOutput() * rig.v().env1VelGain() * 0.5f * 2.0f) << i;
         peak = std::max(peak, std::fabs(out));
     }
     EXPECT_GT(peak, 0.01f);

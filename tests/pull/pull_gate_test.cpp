@@ -51,17 +51,54 @@ TEST(PullGate, RouteEditsAndPrepareForceOnePull) {
 }
 
 TEST(PullGate, QualityParametersNeverPullBySetParamAndPullOthersPullAtOnce) {
-    Rig rig;
+    // At 96 kHz every tier below MASTER runs at the host rate, so no row moves the oversampling
+    // factor (which forces a pull of its own, below). The targets of the legacy aliases are off
+    // their defaults, so `engine_quality` and the solvers migrate nothing.
+    Rig rig(96000.0);
+    rig.set("render_quality", 1.0f).set("filter1_quality", 2.0f).set("filter2_quality", 2.0f);
     rig.render();
-    uint64_t n = rig.engine().pullCount();
-    rig.engine().setParamAndPull(rig.index("render_quality"), 1.0f);
-    EXPECT_EQ(rig.engine().pullCount(), n);
-    rig.render();
-    EXPECT_EQ(rig.engine().pullCount(), n) << "a quality parameter caused a pull";
-
-    rig.engine().setParamAndPull(rig.index("cutoff"), 700.0f);
-    EXPECT_EQ(rig.engine().pullCount(), n + 1);
+    struct Row {
+        const char* id;
+        float value;
+        uint64_t pulls;  // at once, and none in the blocks after
+    };
+    const Row rows[] = {{"engine_quality", 0.0f, 0}, {"render_quality", 3.0f, 0}, {"solver", 3.0f, 0},
+                        {"solver2", 0.0f, 0},        {"shaper_quality", 2.0f, 0}, {"stomp_quality", 3.0f, 0},
+                        {"amp_quality", 1.0f, 0},    {"filter1_quality", 4.0f, 0}, {"filter2_quality", 1.0f, 0},
+                        {"cutoff", 700.0f, 1}};
+    for (const Row& r : rows) {
+        const int32_t index = rig.index(r.id);
+        ASSERT_NE(rig.params().get(index), r.value) << r.id;
+        const uint64_t n = rig.engine().pullCount();
+        rig.engine().setParamAndPull(index, r.value);
+        EXPECT_EQ(rig.params().get(index), r.value) << r.id;
+        EXPECT_EQ(rig.engine().pullCount(), n + r.pulls) << r.id;
+        rig.render();
+        rig.render();
+        EXPECT_EQ(rig.engine().pullCount(), n + r.pulls) << r.id << " pulled in a later block";
+    }
+    EXPECT_EQ(rig.engine().synth().qualityTier(), 3);
     EXPECT_DOUBLE_EQ(rig.voice(0).filterSlot1().bank().ladder().cutoff(), 700.0);
+}
+
+TEST(PullGate, AnOversamplingFactorChangeForcesOnePull) {
+    Rig rig;  // 48 kHz: ECO runs at the host rate, the other tiers at twice it
+    rig.render();
+    struct Row {
+        float tier;
+        int32_t factor;
+        uint64_t pulls;
+    };
+    const Row rows[] = {{1.0f, 2, 0}, {0.0f, 1, 1}, {0.0f, 1, 0}, {3.0f, 2, 1}, {4.0f, 2, 0}, {0.0f, 1, 1}};
+    for (const Row& r : rows) {
+        const uint64_t n = rig.engine().pullCount();
+        rig.engine().setParamAndPull(rig.index("render_quality"), r.tier);
+        rig.render();
+        EXPECT_EQ(rig.engine().synth().factor(), r.factor) << r.tier;
+        EXPECT_EQ(rig.engine().pullCount(), n + r.pulls) << r.tier;
+        rig.render();
+        EXPECT_EQ(rig.engine().pullCount(), n + r.pulls) << r.tier << " pulled again";
+    }
 }
 
 TEST(PullGate, AFullPullAllocatesNothing) {

@@ -23,9 +23,9 @@ TEST(DivideMode, OneKeyPlaysEveryVoiceAsAUnisonAtFullVelocity) {
         const ov::Voice& voice = rig.voice(v[k]);
         EXPECT_NEAR(voice.noteOffset(), (static_cast<double>(k) / 7.0 - 0.5) * 0.1, 1e-12) << k;
         EXPECT_FLOAT_EQ(voice.velocity(), 1.0f) << k;
-        EXPECT_FLOAT_EQ(voice.performance().stackPosition, static_cast<float>(k) / 8.0f) << k;
-        EXPECT_FLOAT_EQ(rig.vm().allocState(v[k]).stackIndex, static_cast<float>(k) / 7.0f) << k;
-        EXPECT_FLOAT_EQ(rig.vm().allocState(v[k]).stackGainTarget, 1.0f / std::sqrt(8.0f)) << k;
+        EXPECT_FLOAT_EQ(voice.stackPosition(), static_cast<float>(k) / 8.0f) << k;
+        EXPECT_FLOAT_EQ(voice.stackIndex(), static_cast<float>(k) / 7.0f) << k;
+        EXPECT_FLOAT_EQ(voice.stackGain(), 1.0f / std::sqrt(8.0f)) << k;
         EXPECT_FLOAT_EQ(rig.vm().allocState(v[k]).spreadPosition, 0.0f) << k;
     }
 }
@@ -49,18 +49,37 @@ TEST(DivideMode, SecondKeyTakesTheFirstKeysNewestHalfAndTheRestRampTheirGain) {
     const double samples = rig.vm().internalRate() * 0.008;
     const auto step = static_cast<float>((0.5 - static_cast<double>(1.0f / std::sqrt(8.0f))) / samples);
     for (int32_t i : kept) {
-        const ov::VoiceAllocState& s = rig.vm().allocState(i);
-        EXPECT_FLOAT_EQ(s.stackGainTarget, 0.5f) << i;
-        EXPECT_FLOAT_EQ(s.stackGain, 1.0f / std::sqrt(8.0f)) << i;
-        EXPECT_FLOAT_EQ(s.stackGainStep, step) << i;
+        const ov::Voice& v = rig.voice(i);
+        EXPECT_FLOAT_EQ(v.stackGainTarget(), 0.5f) << i;
+        EXPECT_FLOAT_EQ(v.stackGain(), 1.0f / std::sqrt(8.0f)) << i;
+        EXPECT_FLOAT_EQ(v.stackGainStep(), step) << i;
     }
     // The restarted voices take their gain at once and spread to the other side.
     for (int32_t i : taken) {
-        const ov::VoiceAllocState& s = rig.vm().allocState(i);
-        EXPECT_FLOAT_EQ(s.stackGain, 0.5f) << i;
-        EXPECT_EQ(s.stackGainStep, 0.0f) << i;
-        EXPECT_FLOAT_EQ(s.spreadPosition, -1.0f) << i;
+        EXPECT_FLOAT_EQ(rig.voice(i).stackGain(), 0.5f) << i;
+        EXPECT_EQ(rig.voice(i).stackGainStep(), 0.0f) << i;
+        EXPECT_FLOAT_EQ(rig.vm().allocState(i).spreadPosition, -1.0f) << i;
     }
+
+    // The voice's own tick runs the ramp: linear, landing exactly on 1/2 after 8 ms.
+    ov::Voice& kept0 = rig.voice(kept[0]);
+    const auto ramp = static_cast<int32_t>(std::ceil(samples));
+    const float start = kept0.stackGain();
+    float last = start;
+    const float level = kept0.tickSettings().outALevel;
+    for (int32_t n = 1; n <= ramp + 1; ++n) {
+        const float out = kept0.tick();
+        const float g = kept0.stackGain();
+        ASSERT_EQ(out, kept0.compiled().mainOutput() * kept0.env1VelGain() * g * level) << n;
+        if (n < ramp - 1) {
+            ASSERT_GT(g, last) << n;
+            ASSERT_LT(g, 0.5f) << n;
+            ASSERT_NEAR(g, start + static_cast<float>(n) * step, 1e-5f) << n;
+        }
+        last = g;
+    }
+    EXPECT_EQ(kept0.stackGain(), 0.5f);
+    EXPECT_EQ(kept0.stackGainStep(), 0.0f);
 }
 
 TEST(DivideMode, SharesFollowTheKeysDown) {
@@ -116,7 +135,12 @@ TEST(DivideMode, MpeReleasesLeaveNoVoiceHeld) {
     rig.on(64, 1.0f, 2);
     rig.off(64, 2);
     ASSERT_EQ(rig.heldCount(60), 8);
-    for (int32_t i : rig.heldVoicesOf(60)) EXPECT_EQ(rig.vm().allocState(i).mpeChannel, 1) << i;
+    // All eight, the four given back by 64 included, follow the finger's expression.
+    ov_midi_channel_pressure(rig.h(), 1, 127);
+    for (int32_t i : rig.heldVoicesOf(60)) {
+        EXPECT_EQ(rig.vm().allocState(i).mpeChannel, 1) << i;
+        EXPECT_FLOAT_EQ(rig.voice(i).performance().aftertouch, 1.0f) << i;
+    }
     rig.off(60, 1);
     EXPECT_TRUE(rig.heldNotes().empty());
 
@@ -125,7 +149,8 @@ TEST(DivideMode, MpeReleasesLeaveNoVoiceHeld) {
     rig.on(64, 1.0f, 2);
     rig.on(60, 1.0f, 3);
     rig.off(64, 2);
-    rig.off(60, 3);
+    rig.off(60, 3);  // in divide mode voices belong to the key: its first release ends it
+    EXPECT_TRUE(rig.heldNotes().empty());
     rig.off(60, 1);
     EXPECT_TRUE(rig.heldNotes().empty());
     EXPECT_TRUE(rig.vm().heldKeys().empty());

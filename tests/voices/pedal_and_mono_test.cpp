@@ -92,18 +92,43 @@ TEST(MonoModes, MonoLastGlidesRegatesAndReturnsWithTheStoredVelocity) {
     rig.advance(9600);
     ASSERT_NE(rig.voice(v).envelope(0).stage(), ov::Adsr::kAttack);
 
+    // A new key re-gates hard: the (singing) attack restarts at once from the level it had.
+    ov::Adsr& env = rig.voice(v).envelope(0);
+    const double pressed = env.output();
+    ASSERT_GT(pressed, 0.1);
     rig.on(64, 0.9f);
     EXPECT_EQ(rig.heldVoicesOf(64), std::vector<int32_t>{v});
     EXPECT_EQ(rig.voice(v).startStamp(), stamp);  // moved, not restarted
-    EXPECT_EQ(rig.voice(v).envelope(0).stage(), ov::Adsr::kAttack);
+    EXPECT_EQ(env.stage(), ov::Adsr::kAttack);
+    EXPECT_EQ(env.dipCount(), 0);
+    EXPECT_DOUBLE_EQ(env.attackStart(), pressed);
     EXPECT_FLOAT_EQ(rig.voice(v).velocity(), 0.9f);
 
+    // The return to the older key re-gates softly: the sounding envelope first dips linearly
+    // to silence over 6 ms, then attacks from 0.
     rig.advance(9600);
+    const double returned = env.output();
+    ASSERT_GT(returned, 0.1);
     rig.off(64);
     EXPECT_EQ(rig.heldVoicesOf(60), std::vector<int32_t>{v});
     EXPECT_FLOAT_EQ(rig.voice(v).velocity(), 0.5f);
-    EXPECT_EQ(rig.voice(v).envelope(0).stage(), ov::Adsr::kAttack);
+    EXPECT_EQ(env.stage(), ov::Adsr::kAttack);
+    EXPECT_EQ(env.dipLength(), static_cast<int32_t>(std::lround(0.006 * env.sampleRate())));
+    ASSERT_EQ(env.dipCount(), env.dipLength());
     EXPECT_EQ(rig.vm().monoNote(), 60);
+    float out = 0.0f;
+    double last = returned;
+    for (int32_t s = 1; s < env.dipLength(); ++s) {
+        env.process(nullptr, &out);
+        ASSERT_NEAR(env.output(), returned * (1.0 - static_cast<double>(s) / env.dipLength()), 1e-9) << s;
+        ASSERT_LT(env.output(), last) << s;
+        last = env.output();
+    }
+    env.process(nullptr, &out);
+    EXPECT_EQ(env.output(), 0.0);
+    EXPECT_EQ(env.attackStart(), 0.0);
+    env.process(nullptr, &out);
+    EXPECT_GT(env.output(), 0.0);  // attacking again
 
     rig.off(60);
     EXPECT_TRUE(rig.releasing(v));

@@ -92,6 +92,8 @@ TEST(PolyAllocation, NinthKeySoftStartsTheOldestKeysVoice) {
 TEST(PolyAllocation, StackVoicesGetDetuneLadderPlacesAndEqualPowerGain) {
     Rig rig;
     rig.set("stack", 3);
+    rig.set("mod1_depth", 15.0f);
+    ASSERT_TRUE(ov_set_mod_route(rig.h(), 0, ov::kSrcStackIndex, ov::kDestPan));
     rig.on(60);
     const std::vector<int32_t> v = rig.heldVoicesOf(60);
     ASSERT_EQ(v.size(), 3u);
@@ -100,12 +102,15 @@ TEST(PolyAllocation, StackVoicesGetDetuneLadderPlacesAndEqualPowerGain) {
     const float index[] = {0.0f, 0.5f, 1.0f};
     for (size_t k = 0; k < 3; ++k) {
         EXPECT_NEAR(rig.voice(v[k]).noteOffset(), detune[k], 1e-12) << k;
-        EXPECT_FLOAT_EQ(rig.voice(v[k]).performance().stackPosition, position[k]) << k;
-        const ov::VoiceAllocState& s = rig.vm().allocState(v[k]);
-        EXPECT_FLOAT_EQ(s.stackIndex, index[k]) << k;
-        EXPECT_FLOAT_EQ(s.stackGainTarget, 1.0f / std::sqrt(3.0f)) << k;
-        EXPECT_FLOAT_EQ(s.stackGain, s.stackGainTarget) << k;
-        EXPECT_EQ(s.stackGainStep, 0.0f) << k;
+        const ov::Voice& voice = rig.voice(v[k]);
+        EXPECT_FLOAT_EQ(voice.stackPosition(), position[k]) << k;
+        EXPECT_FLOAT_EQ(voice.stackIndex(), index[k]) << k;
+        EXPECT_FLOAT_EQ(voice.stackGainTarget(), 1.0f / std::sqrt(3.0f)) << k;
+        EXPECT_FLOAT_EQ(voice.stackGain(), voice.stackGainTarget()) << k;
+        EXPECT_EQ(voice.stackGainStep(), 0.0f) << k;
+        // The Stack Index source a route reads is the index, not the position.
+        rig.voice(v[k]).tick();
+        EXPECT_FLOAT_EQ(voice.sources()[ov::kSrcStackIndex], index[k]) << k;
     }
 
     // Any stack tuning replaces the ladder, cycling over the eight entries.
@@ -116,6 +121,29 @@ TEST(PolyAllocation, StackVoicesGetDetuneLadderPlacesAndEqualPowerGain) {
     EXPECT_DOUBLE_EQ(rig.voice(w[0]).noteOffset(), 0.0);
     EXPECT_NEAR(rig.voice(w[1]).noteOffset(), 0.3, 1e-6);
     EXPECT_DOUBLE_EQ(rig.voice(w[2]).noteOffset(), 0.0);
+}
+
+// The unison gain reaches the sound. With every stack tuning equal the three voices of a
+// stack play the same pitch in phase (a stack tuning also zeroes the start-phase offsets),
+// so they sum coherently: at 1/sqrt(3) each the stack is sqrt(3) times one voice (three times
+// without the gain); voices that do not line up add in power and keep the level of one.
+TEST(PolyAllocation, StackOfThreeSoundsWithEqualPowerGain) {
+    auto rms = [](float stack) {
+        Rig rig;
+        rig.set("stack", stack);
+        for (const char* id : {"stack_tune_1", "stack_tune_2", "stack_tune_3"}) rig.set(id, 0.01f);
+        rig.on(57, 0.5f);
+        std::vector<float> out(19200);  // 75 blocks of 256
+        for (size_t pos = 0; pos < out.size(); pos += 256) ov_render_io(rig.h(), nullptr, out.data() + pos, 256);
+        EXPECT_EQ(rig.heldCount(57), static_cast<int32_t>(stack));
+        double power = 0.0;
+        for (size_t i = 4800; i < out.size(); ++i) power += static_cast<double>(out[i]) * out[i];
+        return std::sqrt(power / static_cast<double>(out.size() - 4800));
+    };
+    const double one = rms(1.0f);
+    const double three = rms(3.0f);
+    ASSERT_GT(one, 1e-3);
+    EXPECT_NEAR(three / one, std::sqrt(3.0), 0.01);
 }
 
 TEST(PolyAllocation, SpreadLadderAndAlternateSignPerNote) {
@@ -197,6 +225,28 @@ TEST(PolyAllocation, QuietStealsTheVoiceWithTheLowestAmplitudeEnvelope) {
     rig.on(60);        // 60 starts from silence
     rig.on(70);
     EXPECT_EQ(rig.heldNotes(), (std::vector<int32_t>{40, 50, 70}));
+}
+
+// Equal levels (nothing has run yet) fall back to the oldest voice, which here is not the
+// first one in pool order: the first voice was reused for a later key.
+TEST(PolyAllocation, QuietTieGoesToTheOldestVoiceNotTheFirstInPoolOrder) {
+    Rig rig;
+    rig.set("poly", 3);
+    rig.set("steal_policy", 1);
+    rig.set("release_poly", 0);
+    rig.on(40);
+    rig.on(50);
+    rig.on(60);
+    rig.off(40);
+    rig.on(70);  // the pool is at its cap: the tail of 40 (voice 0) is taken over
+    ASSERT_EQ(rig.heldVoicesOf(70), std::vector<int32_t>{0});
+    ASSERT_LT(rig.voice(1).startStamp(), rig.voice(2).startStamp());
+    ASSERT_LT(rig.voice(2).startStamp(), rig.voice(0).startStamp());
+    for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(static_cast<float>(rig.voice(i).envelope(0).level()), 0.0f) << i;
+
+    rig.on(80);
+    EXPECT_EQ(rig.heldNotes(), (std::vector<int32_t>{60, 70, 80}));
+    EXPECT_EQ(rig.heldVoicesOf(80), std::vector<int32_t>{1});
 }
 
 TEST(PolyAllocation, LoweringPolyReleasesTheOldestKeysAtTheNextPull) {

@@ -89,6 +89,11 @@ public:
     // per-module tiers, applied when a quality parameter was set.
     void applyRenderModes();
 
+    // Copies the held performance state (pitch bend, mod wheel, channel
+    // pressure, sustain pedal, timbre) into every voice, then re-derives the
+    // MPE expression; voices rebuilt by prepare or a rate change need it.
+    void pushPerformanceState();
+
     // --- Legacy migrations (engine_migrations.cpp) -------------------------------------------
     // Retired parameters folded into their successors when their set stamp moved; each resets
     // its legacy parameter (except the quality aliases) so it acts once per setting.
@@ -182,6 +187,7 @@ private:
     void pullTranspose();
     void renderBlock(const float* input, float* left, float* right, int32_t n);
     void runOutputStage(float* left, float* right, int32_t n);
+    void applyQualityTiers();
     struct ArpHost;
     friend struct ArpHost;
 

@@ -3,7 +3,8 @@
 // pre- and post-clip peak meters read (and cleared) by the editor.
 //
 // The warmth saturation that precedes the volume belongs to the effects
-// chain's character stage; the caller passes a per-channel saturate step.
+// chain's character stage; the engine runs its per-channel output saturators
+// on the buffers before these steps.
 #pragma once
 
 #include <cmath>

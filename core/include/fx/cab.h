@@ -8,9 +8,11 @@
 // NOT BUILT YET: the convolution kernels, the size stage, the enclosure reflections, the
 // microphone chain and the air room. process() and processDry() are bypasses returning their
 // input; the room never runs here (roomRuns() is false, processRoom() returns 0), the cabinet is
-// never busy and has no tail. The cabinet work replaces this file.
+// never busy and has no tail. The cabinet work replaces this file. The settings record the
+// parameter pull hands over is held already, for the cabinet to read.
 #include <cstdint>
 
+#include "fx/fx_pull_settings.h"
 #include "fx/fx_rate.h"
 
 namespace ov {
@@ -45,11 +47,21 @@ public:
     int32_t airChannel() const { return airChannel_; }
     double sampleRate() const { return sampleRate_; }
 
+    // --- Settings from the parameter pull ------------------------------------------------
+    // The whole record arrives on every pull; the on/off switch follows it.
+    void setSettings(const CabSettings& s) {
+        settings_ = s;
+        off_ = s.off;
+    }
+    const CabSettings& settings() const { return settings_; }
+    // --- end of settings from the parameter pull -----------------------------------------
+
 private:
     double sampleRate_ = kFxDefaultRate;
     int32_t airChannel_ = 0;
     float lastOutput_ = 0.0f;
     bool off_ = true;
+    CabSettings settings_;  // as last handed over by the pull
 };
 
 }  // namespace ov

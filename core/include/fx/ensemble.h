@@ -19,6 +19,8 @@ public:
     float processMono(float x) { return x; }
     void processStereo(float&, float&) {}
 
+    // The first voice's last LFO value (the voices' "ModFx LFO" source in ENSEMBLE mode).
+    double lfoOutput() const { return lfoValue_; }
     bool isOff() const { return off_; }
     void setOff(bool off) { off_ = off; }
     double sampleRate() const { return sampleRate_; }
@@ -26,6 +28,7 @@ public:
 private:
     double sampleRate_ = kFxDefaultRate;
     bool off_ = true;
+    double lfoValue_ = 0.0;
 };
 
 }  // namespace ov

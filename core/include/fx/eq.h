@@ -3,7 +3,9 @@
 // calls it: prepare and the per-sample process. Two instances per chain (left/mono and right).
 //
 // NOT BUILT YET: the low shelf, mid peak and high shelf, their setters and the analysis ring.
-// process() is a bypass; the equaliser work replaces this file.
+// process() is a bypass; the equaliser work replaces this file. The settings record the
+// parameter pull hands over is held already, for the bands to read.
+#include "fx/fx_pull_settings.h"
 #include "fx/fx_rate.h"
 
 namespace ov {
@@ -20,9 +22,19 @@ public:
     void setOff(bool off) { off_ = off; }
     double sampleRate() const { return sampleRate_; }
 
+    // --- Settings from the parameter pull ------------------------------------------------
+    // The whole record arrives on every pull; the on/off switch follows it.
+    void setSettings(const EqSettings& s) {
+        settings_ = s;
+        off_ = s.off;
+    }
+    const EqSettings& settings() const { return settings_; }
+    // --- end of settings from the parameter pull -----------------------------------------
+
 private:
     double sampleRate_ = kFxDefaultRate;
     bool off_ = true;
+    EqSettings settings_;  // as last handed over by the pull
 };
 
 }  // namespace ov

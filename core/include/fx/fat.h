@@ -25,9 +25,18 @@ public:
     void setOff(bool off) { off_ = off; }
     double sampleRate() const { return sampleRate_; }
 
+    // SQUASH clips at twice the rate only while this is set; the render-mode step sets it
+    // whenever the effective quality tier is above ECO and clears the oversampler histories
+    // when it changes.
+    bool oversample() const { return oversample_; }
+    void setOversample(bool on) { oversample_ = on; }
+    // Clears the 2x oversampler and look-ahead histories; this least form holds none yet.
+    void resetOversampling() {}
+
 private:
     double sampleRate_ = kFxDefaultRate;
     bool off_ = true;
+    bool oversample_ = true;
 };
 
 }  // namespace ov

@@ -131,6 +131,84 @@ struct PlateSettings {
     uint32_t commits = 0;          // advances on every commit of pending settings
 };
 
+// --- Per-channel effects: stomp, amplifier, cabinet, EQ ----------------------------------
+// The pull fills one record of each for the left/mono instance and one for the right; both
+// read the same parameters, so the two channels always hold the same values. Every record is
+// handed to its effect instance on every pull (setSettings); the instance compares what it
+// held with what it gets and rebuilds only what moved.
+
+struct StompSettings {
+    // The circuits; any stored circuit value other than these six runs RAT.
+    static constexpr int32_t kScream = 0, kMuff = 1, kRat = 2, kOpMuff = 3, kKlon = 4, kFace = 5;
+    bool off = true;
+    int32_t circuit = kScream;  // rounded, unclamped: the value a change is compared with
+    int32_t circuitModel = kScream;  // the circuit that runs
+    int32_t variant = 1;        // 0..2
+    float inputDb = 0.0f;       // -96..24
+    float inputGain = 1.0f;
+    float drive = 1.0f;         // 0.02..100, also the drive smoother's target
+    float tone = 0.5f;          // 0..1, also the tone smoother's target
+    float cleanup = 0.0f;       // 0..1, also the cleanup smoother's target
+    float outputDb = 0.0f;      // -24..12
+    float outputGain = 1.0f;
+    float mix = 1.0f;           // 0..1, no smoother
+    uint32_t circuitChanges = 0;  // change ramp restarts, the new circuit is set up
+    uint32_t variantChanges = 0;  // change ramp restarts
+    // Pulls made while the rack was fully off: the next processed sample snaps every smoother
+    // to its target and rebuilds the circuit state.
+    uint32_t primeClears = 0;
+};
+
+struct AmpSettings {
+    bool off = true;
+    int32_t model = 0;       // 0..9
+    float inputDb = -36.0f;  // -60..0
+    float inputGain = 0.015848932f;
+    float drive = 0.5f;      // 0..1
+    float bass = 0.5f;       // 0..1, the tone stack
+    float mid = 0.5f;
+    float treble = 0.5f;
+    float presence = 0.0f;   // 0..1, the presence shelf
+    float sag = 0.5f;        // 0..1
+    float level = 1.0f;      // 0..8, linear
+    uint32_t modelChanges = 0;  // model record attached, stages rebuilt, circuit and tone-stack state cleared
+};
+
+struct CabSettings {
+    bool off = true;
+    int32_t ir = 0;            // 0..9, the built-in response last requested
+    float level = 1.0f;        // 0..4, linear
+    float size = 1.0f;         // 0.25..4
+    float sizeReso = 0.0f;     // 0..1
+    float air = 0.0f;          // 0..2
+    int32_t mic = 0;           // 0..3
+    float micPos = 0.0f;       // 0..4
+    float micDist = 0.0f;      // 0..1
+    float roomSize = 1.0f;     // 0.5..3, requested (the room glides to it once built)
+    float roomShape = 0.0f;    // 0..1, requested
+    uint32_t irRequests = 0;   // a new kernel is to be served
+    uint32_t airChanges = 0;   // the room's quiet marks cleared: it reports a tail until it settles
+};
+
+struct EqSettings {
+    // Raw values: the bands' own setters clamp and redesign on change.
+    bool off = true;
+    float lowFreq = 120.0f;  // Hz
+    float lowGain = 0.0f;    // dB
+    float midFreq = 1000.0f;
+    float midGain = 0.0f;
+    float midQ = 0.7f;
+    float highFreq = 6000.0f;
+    float highGain = 0.0f;
+};
+
+struct FxChannelSettings {
+    StompSettings stomp;
+    AmpSettings amp;
+    CabSettings cab;
+    EqSettings eq;
+};
+
 struct CharacterSettings {
     float air = 0.0f;
     float warmth = 0.0f;
@@ -138,6 +216,8 @@ struct CharacterSettings {
 };
 
 struct FxPullSettings {
+    static constexpr int32_t kChannels = 2;  // left/mono, right
+    FxChannelSettings channel[kChannels];
     WahSettings wah;
     FatSettings fat;
     CompSettings comp;
@@ -148,7 +228,7 @@ struct FxPullSettings {
     CharacterSettings character;
     float outputGain = 1.0f;  // 0..4
     bool masterOn = true;
-    bool wasIdle = false;     // the chain was fully idle before this pull
+    bool wasIdle = false;     // master off with its fade finished before this pull applied `fx_on`
     int32_t cabIr = 0;
     bool cabIrChanged = false;
 };

@@ -28,6 +28,8 @@ public:
     // No line holds anything yet.
     bool drained() const { return true; }
 
+    // The last primary LFO value (the voices' "ModFx LFO" source outside ENSEMBLE mode).
+    double lfoOutput() const { return lfoOut_; }
     int32_t mode() const { return mode_; }
     void setMode(int32_t mode) { mode_ = mode; }
     bool isOff() const { return off_; }
@@ -38,6 +40,7 @@ private:
     double sampleRate_ = kFxDefaultRate;
     int32_t mode_ = 0;
     bool off_ = true;
+    double lfoOut_ = 0.0;
 };
 
 }  // namespace ov

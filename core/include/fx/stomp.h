@@ -6,9 +6,11 @@
 //
 // NOT BUILT YET: the six circuits (SCREAM, MUFF, RAT, OPMUFF, KLON, FACE), their oversampled
 // solvers, the smoothers, the change ramp and the 70-sample dry path. process() is a bypass that
-// returns its input unchanged; the stomp-box work replaces this file.
+// returns its input unchanged; the stomp-box work replaces this file. The settings record the
+// parameter pull hands over is held already, for the circuits to read.
 #include <cstdint>
 
+#include "fx/fx_pull_settings.h"
 #include "fx/fx_rate.h"
 
 namespace ov {
@@ -29,10 +31,20 @@ public:
     uint8_t qualityTier() const { return quality_; }
     double sampleRate() const { return sampleRate_; }
 
+    // --- Settings from the parameter pull ------------------------------------------------
+    // The whole record arrives on every pull; the on/off switch follows it.
+    void setSettings(const StompSettings& s) {
+        settings_ = s;
+        off_ = s.off;
+    }
+    const StompSettings& settings() const { return settings_; }
+    // --- end of settings from the parameter pull -----------------------------------------
+
 private:
     double sampleRate_ = kFxDefaultRate;
     bool off_ = true;
-    uint8_t quality_ = 2;
+    uint8_t quality_ = 4;
+    StompSettings settings_;  // as last handed over by the pull
 };
 
 }  // namespace ov

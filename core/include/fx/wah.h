@@ -31,6 +31,8 @@ public:
     float process(int32_t, float x) { return x; }
     void idleTick() {}
 
+    // The slow envelope of the follower: the voices' "Wah Follower" source reads it per block.
+    float envelope() const { return envelope_; }
     float outputGain() const { return outputGain_; }
     float mix() const { return mix_; }
     bool isOff() const { return off_; }
@@ -42,6 +44,7 @@ private:
     float inputGain_ = 1.0f;
     float inputGainTarget_ = 1.0f;
     float gainRetain_ = 0.0f;
+    float envelope_ = 0.0f;
     float outputGain_ = 1.0f;
     float mix_ = 1.0f;
     bool off_ = true;

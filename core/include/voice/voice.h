@@ -193,6 +193,10 @@ public:
     ShaperTap& postTap() { return postTap_; }
     FeedbackHop& hop(int jack) { return hops_[jack]; }
     ExtInputSource& extInput() { return extInput_; }
+    // Quality tiers 0..4 from the engine's render-mode step (voice_quality.cpp): the Ladder
+    // model of each filter slot's main and twin bank, and both shapers.
+    void setFilterQuality(int32_t slot1Tier, int32_t slot2Tier);
+    void setShaperQuality(int32_t tier);
 
     // --- Note path and pitch ---------------------------------------------------------------
     // How a note starts and where the pitch comes from. Pitches in Hz, note offsets in
@@ -266,6 +270,14 @@ public:
     void setEnvTimeBend(float amount);                   // scale 1 + 2 x amount
     void setOscResetUs(double microseconds);             // then applyOscResetSpread
     void setStackGainSnap(bool on) { stackGainSnap_ = on; }
+    // The voice's place in its key's stack (unison): position k / n re-derives the LFO phase
+    // offsets at once; index k / (n - 1) is the Stack Index source and the stack-index node.
+    void setStackPlace(float position, float index);
+    // The unison gain ramp: the tick moves gain toward target by step each sample and stops
+    // there. A non-finite gain or target reads 1, a non-finite step 0.
+    void setStackGain(float target, float gain, float step);
+    // The main glide from the pitch sounding now to the note (a held voice moved to a key).
+    void startMainGlide(int32_t note, double offset, bool legato) { startGlide(glide_, baseHz_, note, offset, legato); }
 
     int32_t note() const { return note_; }
     double noteOffset() const { return noteOffset_; }
@@ -299,6 +311,11 @@ public:
     float mapperValue() const { return mapperValue_; }
     bool pitchDirty() const { return pitchDirty_; }
     bool stackGainSnap() const { return stackGainSnap_; }
+    float stackPosition() const { return perf_.stackPosition; }
+    float stackIndex() const { return stackIndex_.value(); }
+    float stackGain() const { return stackGain_; }
+    float stackGainTarget() const { return stackGainTarget_; }
+    float stackGainStep() const { return stackGainStep_; }
     const OscSlot& oscillator(int k) const { return osc_[k]; }
     OscSlot& oscillator(int k) { return osc_[k]; }
     const Adsr& envelope(int i) const { return env_[i]; }

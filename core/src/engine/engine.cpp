@@ -74,6 +74,7 @@ void Engine::prepare(double hostRate) {
         r.depthStamp = 0;
     }
     applyParams();
+    pushPerformanceState();  // the rebuilt voices take the held bend, wheel, pressure, pedal
     lastQualityStamp_ = ~uint64_t{0};
     std::fill(std::begin(legacyQualityStamps_), std::end(legacyQualityStamps_), 0);
     legacyEnsembleStamp_ = 0;

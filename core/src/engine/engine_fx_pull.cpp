@@ -17,18 +17,116 @@ int32_t rounded(float v) { return static_cast<int32_t>(v + 0.5f); }
 float clamped(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
 float dbToGain(float dB) { return std::pow(10.0f, dB / 20.0f); }
 
+// What the pull knows before either channel is filled.
+struct ChannelPullContext {
+    bool chainWasOff;  // master off and its fade finished before this pull applied `fx_on`
+    bool irChanged;    // `cab_ir` rounded moved since the previous pull
+    int32_t ir;        // `cab_ir` rounded
+};
+
+// One channel's stomp, EQ, amplifier and cabinet. The amp model comes before its tone controls
+// because the tone stack is set up for the model.
+void pullChannel(const Engine& e, const ChannelPullContext& ctx, FxChannelSettings& c) {
+    const ParamIndices& ix = e.indices();
+    auto p = [&e](int32_t index) { return e.param(index); };
+
+    StompSettings& st = c.stomp;
+    st.off = p(ix.pStompOn_) < 0.5f;
+    if (ctx.chainWasOff) ++st.primeClears;
+
+    EqSettings& eq = c.eq;
+    eq.off = p(ix.pEqOn_) < 0.5f;
+    eq.lowFreq = p(ix.pEqLowFreq_);
+    eq.lowGain = p(ix.pEqLowGain_);
+    eq.midFreq = p(ix.pEqMidFreq_);
+    eq.midGain = p(ix.pEqMidGain_);
+    eq.midQ = p(ix.pEqMidQ_);
+    eq.highFreq = p(ix.pEqHighFreq_);
+    eq.highGain = p(ix.pEqHighGain_);
+
+    // A new circuit or variant restarts the change ramp; only a new circuit is set up again.
+    const int32_t circuit = rounded(p(ix.pStompCircuit_));
+    if (circuit != st.circuit) {
+        st.circuit = circuit;
+        st.circuitModel = circuit >= StompSettings::kScream && circuit <= StompSettings::kFace ? circuit
+                                                                                                : StompSettings::kRat;
+        ++st.circuitChanges;
+    }
+    const int32_t variant = std::clamp(rounded(p(ix.pStompVariant_)), 0, 2);
+    if (variant != st.variant) {
+        st.variant = variant;
+        ++st.variantChanges;
+    }
+    st.inputDb = clamped(p(ix.pStompInput_), -96.0f, 24.0f);
+    st.inputGain = dbToGain(st.inputDb);
+    st.drive = clamped(p(ix.pStompDrive_), 0.02f, 100.0f);
+    st.tone = clamped(p(ix.pStompTone_), 0.0f, 1.0f);
+    st.cleanup = clamped(p(ix.pStompCleanup_), 0.0f, 1.0f);
+    st.outputDb = clamped(p(ix.pStompOutput_), -24.0f, 12.0f);
+    st.outputGain = dbToGain(st.outputDb);
+    st.mix = clamped(p(ix.pStompMix_), 0.0f, 1.0f);
+
+    AmpSettings& a = c.amp;
+    const int32_t model = std::clamp(rounded(p(ix.pAmpModel_)), 0, 9);
+    if (model != a.model) {
+        a.model = model;
+        ++a.modelChanges;
+    }
+    a.off = p(ix.pAmpOn_) < 0.5f;
+    // The input trim's range is the amplifier's own: -60..0 dB.
+    a.inputDb = clamped(p(ix.pAmpInput_), -60.0f, 0.0f);
+    a.inputGain = dbToGain(a.inputDb);
+    a.drive = clamped(p(ix.pAmpDrive_), 0.0f, 1.0f);
+    a.bass = clamped(p(ix.pAmpBass_), 0.0f, 1.0f);
+    a.mid = clamped(p(ix.pAmpMid_), 0.0f, 1.0f);
+    a.treble = clamped(p(ix.pAmpTreble_), 0.0f, 1.0f);
+    a.presence = clamped(p(ix.pAmpPresence_), 0.0f, 1.0f);
+    a.sag = clamped(p(ix.pAmpSag_), 0.0f, 1.0f);
+    a.level = clamped(p(ix.pAmpLevel_), 0.0f, 8.0f);
+
+    CabSettings& cab = c.cab;
+    cab.off = p(ix.pCabOn_) < 0.5f;
+    // The kernel is requested only on the pull where the choice moved, for both channels alike.
+    if (ctx.irChanged) {
+        cab.ir = std::clamp(ctx.ir, 0, 9);
+        ++cab.irRequests;
+    }
+    cab.level = clamped(p(ix.pCabLevel_), 0.0f, 4.0f);
+    cab.size = clamped(p(ix.pCabSize_), 0.25f, 4.0f);
+    cab.sizeReso = clamped(p(ix.pCabSizeReso_), 0.0f, 1.0f);
+    const float air = clamped(p(ix.pCabAir_), 0.0f, 2.0f);
+    if (air != cab.air) {
+        cab.air = air;
+        ++cab.airChanges;
+    }
+    cab.mic = std::clamp(rounded(p(ix.pCabMic_)), 0, 3);
+    cab.micPos = clamped(p(ix.pCabMicPos_), 0.0f, 4.0f);
+    cab.micDist = clamped(p(ix.pCabMicDist_), 0.0f, 1.0f);
+    cab.roomSize = clamped(p(ix.pCabRoomSize_), 0.5f, 3.0f);
+    cab.roomShape = clamped(p(ix.pCabRoomShape_), 0.0f, 1.0f);
+}
+
 }  // namespace
 
 void Engine::pullEffectSettings() {
     FxChain& fx = synth_.fx();
     FxPullSettings& s = fxSettings_;
 
-    // Stomp, amplifier, cabinet and EQ per channel: the cabinet's impulse response changes
-    // only when the choice moved.
+    // Stomp, amplifier, cabinet and EQ per channel, left then right, from the same parameters:
+    // the cabinet's impulse response changes only when the choice moved.
     const int32_t ir = rounded(param(pCabIr_));
     s.cabIrChanged = ir != cabIrApplied_;
     cabIrApplied_ = ir;
     s.cabIr = ir;
+    const ChannelPullContext context{s.wasIdle, s.cabIrChanged, ir};
+    for (int32_t ch = 0; ch < FxPullSettings::kChannels; ++ch) {
+        FxChannelSettings& c = s.channel[ch];
+        pullChannel(*this, context, c);
+        fx.stomp(ch).setSettings(c.stomp);
+        fx.eq(ch).setSettings(c.eq);
+        fx.amp(ch).setSettings(c.amp);
+        fx.cab(ch).setSettings(c.cab);
+    }
 
     fx.setRoomWidth(clamped(param(pCabRoomWidth_), 0.0f, 1.0f));
 

@@ -142,6 +142,23 @@ void Engine::setModWheel(float value) {
     for (int32_t i = 0; i < synth_.voiceCount(); ++i) synth_.voice(i).performance().modWheel = modWheel_;
 }
 
+void Engine::pushPerformanceState() {
+    const float bend = clampedOr0(globalPitchBend_, -1.0f, 1.0f);
+    const float wheel = clampedOr0(modWheel_, 0.0f, 1.0f);
+    const float pressure = clampedOr0(globalPressure_, 0.0f, 1.0f);
+    const float timbre = clampedOr0(globalTimbre_, -1.0f, 1.0f);
+    for (int32_t i = 0; i < synth_.voiceCount(); ++i) {
+        Voice& v = synth_.voice(i);
+        v.setPitchBend(bend);  // recomputes the voice's frequencies
+        VoicePerformance& perf = v.performance();
+        perf.modWheel = wheel;
+        perf.aftertouch = pressure;
+        perf.sustain = sustainPedal_;
+        perf.timbre = timbre;
+    }
+    if (mpe_.anyEnabled()) refreshMpeExpression();
+}
+
 void Engine::applyMpeConfig() {
     synth_.allNotesOff();
     synth_.setMpeActive(mpe_.anyEnabled());

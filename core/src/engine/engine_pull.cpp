@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/render_quality.h"
 #include "engine_arp_host.h"
+#include "voice/voice.h"
 #include "voice/voice_param_applier.h"
 
 namespace ov {
@@ -341,14 +342,47 @@ void Engine::applyRenderModes() {
     const int32_t tier = render_quality::effectiveQuality(params_, indices());
     bool factorChanged = false;
     if (tier != synth_.qualityTier() && synth_.setQuality(tier)) {
+        // The voices were re-prepared for the new rate: everything they hold
+        // from the registry and the performance is given to them again.
         factorChanged = true;
         lastPulledChange_ = ~uint64_t{0};
         applyParams();
+        pushPerformanceState();
     }
     if (m == lastQualityStamp_ && !factorChanged) return;
-    // Per-module tiers (filters, shapers, amplifier, stomp, fat stage) are
-    // handed to those modules here as they arrive.
+    applyQualityTiers();
     lastQualityStamp_ = m;
+}
+
+// The per-module tiers. They read the parameters, not the section's tier, so
+// while a factor change waits for silence they already follow the new tier.
+void Engine::applyQualityTiers() {
+    using render_quality::followQuality;
+    constexpr int32_t kTopTier = render_quality::kTierCount - 1;
+    const ParamIndices& ix = indices();
+    const int32_t filter1 = std::min(render_quality::filterQuality(params_, ix, 0), kTopTier);
+    const int32_t filter2 = std::min(render_quality::filterQuality(params_, ix, 1), kTopTier);
+    const int32_t shaper = std::min(followQuality(params_, ix, pShaperQuality_), kTopTier);
+    for (int32_t i = 0; i < synth_.voiceCount(); ++i) {
+        Voice& v = synth_.voice(i);
+        v.setFilterQuality(filter1, filter2);
+        v.setShaperQuality(shaper);
+    }
+
+    FxChain& fx = synth_.fx();
+    const auto amp = static_cast<uint8_t>(std::min(followQuality(params_, ix, pAmpQuality_), kTopTier));
+    const auto stomp = static_cast<uint8_t>(std::min(followQuality(params_, ix, pStompQuality_), kTopTier));
+    for (int32_t ch = 0; ch < 2; ++ch) {
+        if (fx.amp(ch).qualityTier() != amp) fx.amp(ch).setQualityTier(amp);
+        if (fx.stomp(ch).qualityTier() != stomp) fx.stomp(ch).setQualityTier(stomp);
+    }
+    // The fat stage oversamples its SQUASH clipper above ECO; its histories
+    // belong to the old rate and are dropped on a switch.
+    const bool oversample = std::min(render_quality::effectiveQuality(params_, ix), kTopTier) != 0;
+    if (fx.fat().oversample() != oversample) {
+        fx.fat().setOversample(oversample);
+        fx.fat().resetOversampling();
+    }
 }
 
 }  // namespace ov

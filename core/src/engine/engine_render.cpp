@@ -8,7 +8,6 @@
 
 namespace ov {
 
-
 void Engine::renderBlock(const float* input, float* left, float* right, int32_t n) {
     applyPendingChanges();  // migrations, pulls and the render-mode step
     if (arps_.anyOn()) {
@@ -28,9 +27,20 @@ void Engine::renderStereo(const float* input, float* left, float* right, int32_t
     renderBlock(input, left, right, n);
 }
 
-// Volume over the bus headroom, soft clip, meters. The warmth saturation runs
-// once, at the character stage of the effects chain's input.
+// Warmth, volume over the bus headroom, soft clip, meters. The warmth is the
+// bus-A character stage's saturation run once more on the chain's output,
+// each channel through its own saturator; at warmth 0 it is skipped, so the
+// output carries no added latency or colour. A NaN amount counts as set.
 void Engine::runOutputStage(float* left, float* right, int32_t n) {
+    CharacterStage& character = synth_.fx().characterStage(0);
+    if (character.warmth() != 0.0f) {
+        OversamplingSaturator& satL = character.outputSaturator(0);
+        for (int32_t i = 0; i < n; ++i) left[i] = satL.process(left[i]);
+        if (right != nullptr) {
+            OversamplingSaturator& satR = character.outputSaturator(1);
+            for (int32_t i = 0; i < n; ++i) right[i] = satR.process(right[i]);
+        }
+    }
     const float gain = param(pVolume_) * output_stage::kBusHeadroom;
     const float preL = output_stage::applyGainAndClip(left, n, gain, outputClip_);
     const float preR = right != nullptr ? output_stage::applyGainAndClip(right, n, gain, outputClip_) : preL;

@@ -6,7 +6,6 @@
 
 #include "engine/voice_manager.h"
 #include "voice/voice.h"
-#include "voice_alloc_adapter.h"
 
 namespace ov {
 namespace {
@@ -293,32 +292,29 @@ void VoiceManager::startVoice(int32_t index, int32_t note, float velocity, int32
 }
 
 void VoiceManager::setStackPlace(int32_t index, int32_t k, int32_t n) {
-    Voice& v = *voices_[static_cast<size_t>(index)];
-    v.performance().stackPosition = n <= 1 ? 0.0f : static_cast<float>(k) / static_cast<float>(n);
-    alloc::writeStackIndex(v, alloc_[static_cast<size_t>(index)],
-                           n <= 1 ? 0.0f : static_cast<float>(k) / static_cast<float>(n - 1));
-    v.updateLfoPhaseOffsets();
+    const float position = n <= 1 ? 0.0f : static_cast<float>(k) / static_cast<float>(n);
+    const float stackIndex = n <= 1 ? 0.0f : static_cast<float>(k) / static_cast<float>(n - 1);
+    voices_[static_cast<size_t>(index)]->setStackPlace(position, stackIndex);
 }
 
 // Equal-power unison: n voices of a key at 1/sqrt(n) each. A voice just started takes it at
 // once; a voice whose share changes while it plays ramps there over 8 ms.
 void VoiceManager::setStackGain(int32_t index, int32_t n) {
     Voice& v = *voices_[static_cast<size_t>(index)];
-    VoiceAllocState& s = alloc_[static_cast<size_t>(index)];
     const float g = static_cast<float>(1.0 / std::sqrt(static_cast<double>(std::max(n, 1))));
     if (v.stackGainSnap()) {
         v.setStackGainSnap(false);
-        alloc::writeStackGain(v, s, g, g, 0.0f);
+        v.setStackGain(g, g, 0.0f);
         return;
     }
-    const float gain = alloc::stackGainOf(v, s);
+    const float gain = v.stackGain();
     if (gain == g) {
-        alloc::writeStackGain(v, s, g, gain, 0.0f);
+        v.setStackGain(g, gain, 0.0f);
         return;
     }
     const double samples = std::max(internalRate_ * kStackGainRampSeconds, 1.0);
     const auto step = static_cast<float>((static_cast<double>(g) - gain) / samples);
-    alloc::writeStackGain(v, s, g, step == 0.0f ? g : gain, step);
+    v.setStackGain(g, step == 0.0f ? g : gain, step);
 }
 
 // --- Note on -------------------------------------------------------------------------------------

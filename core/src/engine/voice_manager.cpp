@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/effect_sources.h"
 #include "engine/render_quality.h"
 #include "voice/voice.h"
 
@@ -194,6 +195,11 @@ VoiceManager::BlockFlags VoiceManager::beginBlock(const float* input, bool stere
     refreshVoiceGraphs();
 
     fx_.setSilentInput(activeVoices_.empty() && !f.extToFx);
+
+    // The effect-driven sources every voice reads, fixed for the block.
+    const EffectSources sources = effectSources(tapEffectSources(fx_));
+    wahFollower_ = sources.wahFollower;
+    modFxLfo_ = sources.modFxLfo;
 
     f.voicePanning = stereo && (needsVoicePanning() || vca2On_);
     f.dualBus = outBusB_[0] == 1 || (vca2On_ && outBusB_[1] == 1);

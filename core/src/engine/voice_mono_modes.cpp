@@ -6,7 +6,6 @@
 
 #include "engine/voice_manager.h"
 #include "voice/voice.h"
-#include "voice_alloc_adapter.h"
 
 namespace ov {
 
@@ -95,7 +94,7 @@ void VoiceManager::monoPlay(int32_t note, float velocity, bool retrigger, bool l
             const int32_t i = heldVoices[j];
             Voice& v = *voices_[static_cast<size_t>(i)];
             const double d = stackDetune(j, n);
-            alloc::startMainGlide(v, note, d, legato);
+            v.startMainGlide(note, d, legato);
             v.setNote(note, d);
             stampVoiceChannel(i);
             alloc_[static_cast<size_t>(i)].spreadPosition = 0.0f;

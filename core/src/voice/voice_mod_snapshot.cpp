@@ -25,7 +25,7 @@ void Voice::sampleSources(float out[kModSourceCount]) const {
         fill(kSrcVelocity, velocity_);
         fill(kSrcKeyFollow, keyFollow_);
         fill(kSrcRandomNote, randomNoteSource_);
-        fill(kSrcStackIndex, perf_.stackPosition);
+        fill(kSrcStackIndex, stackIndex_.value());
         fill(kSrcPitchBend, pitchBend_);
         fill(kSrcModWheel, perf_.modWheel);
         fill(kSrcAftertouch, perf_.aftertouch);

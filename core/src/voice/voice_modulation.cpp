@@ -61,7 +61,7 @@ void Voice::computeSources(uint64_t mask) {
     if (want(kSrcVelocity)) src[kSrcVelocity] = velocity_;
     if (want(kSrcKeyFollow)) src[kSrcKeyFollow] = keyFollow_;
     if (want(kSrcRandomNote)) src[kSrcRandomNote] = randomNoteSource_;
-    if (want(kSrcStackIndex)) src[kSrcStackIndex] = perf_.stackPosition;
+    if (want(kSrcStackIndex)) src[kSrcStackIndex] = stackIndex_.value();
     if (want(kSrcPitchBend)) src[kSrcPitchBend] = pitchBend_;
     if (want(kSrcModWheel)) src[kSrcModWheel] = perf_.modWheel;
     if (want(kSrcAftertouch)) src[kSrcAftertouch] = perf_.aftertouch;

@@ -1,6 +1,6 @@
 // ov::Voice: voice-level operations of the parameter application that go beyond storing a
-// setting: global retuning, glide switching, power starve, body contact and the FREE LFO
-// phase setting.
+// setting: global retuning, glide switching, power starve, body contact, the FREE LFO
+// phase setting, and the stack place and unison gain the voice allocation gives a voice.
 #include <algorithm>
 #include <cmath>
 
@@ -73,6 +73,18 @@ void Voice::setLfoPhaseSetting(int lfo, float phase) {
     if (d == 0.0f || lfoPhaseMode_[lfo] != 1) return;  // 1 = FREE
     const double p = lfo_[lfo].phase() + static_cast<double>(d);
     lfo_[lfo].setPhase(p - std::floor(p));  // restarts its 8-sample segment
+}
+
+void Voice::setStackPlace(float position, float index) {
+    perf_.stackPosition = std::isfinite(position) ? position : 0.0f;
+    stackIndex_.setValue(index);
+    updateLfoPhaseOffsets();
+}
+
+void Voice::setStackGain(float target, float gain, float step) {
+    stackGainTarget_ = std::isfinite(target) ? target : 1.0f;
+    stackGain_ = std::isfinite(gain) ? gain : 1.0f;
+    stackGainStep_ = std::isfinite(step) ? step : 0.0f;
 }
 
 }  // namespace ov

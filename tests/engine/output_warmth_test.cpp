@@ -1,0 +1,79 @@
+// The output stage's warmth: the bus-A character stage's per-channel output
+// saturator runs on the effects chain's output before the volume, and not at
+// all while the warmth is 0.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "api_rig.h"
+#include "engine/output_stage.h"
+#include "fx/character_stage.h"
+
+namespace {
+
+using engine_test::Rig;
+
+constexpr int32_t kBlock = 512;
+constexpr float kGain = 1.0f * ov::output_stage::kBusHeadroom;  // default volume
+
+std::vector<float> sine(float amplitude) {
+    std::vector<float> x(kBlock);
+    for (int32_t i = 0; i < kBlock; ++i)
+        x[static_cast<size_t>(i)] = amplitude * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * i / 48000.0));
+    return x;
+}
+
+// The external input goes to the effects only, every slot off: the chain's
+// output is its bus-A character stage's input stage.
+Rig fxInputRig(float warmth) {
+    Rig rig;
+    rig.set("ext_route", 2.0f);
+    rig.set("character_warmth", warmth);
+    return rig;
+}
+
+TEST(OutputWarmth, ZeroWarmthLeavesTheOutputStageBitTransparent) {
+    Rig rig = fxInputRig(0.0f);
+    const std::vector<float> in = sine(0.8f);
+    std::vector<float> mono(kBlock), l(kBlock), r(kBlock);
+    ov_render_io(rig.h(), in.data(), mono.data(), kBlock);
+    ov_render_io_stereo(rig.h(), in.data(), l.data(), r.data(), kBlock);
+    for (size_t i = 0; i < in.size(); ++i) {
+        ASSERT_EQ(mono[i], kGain * in[i]) << i;
+        ASSERT_EQ(l[i], kGain * in[i]) << i;
+        ASSERT_EQ(r[i], kGain * in[i]) << i;
+    }
+}
+
+// Reference: a character stage set alike, its input stage then its output
+// saturator of the channel, then the volume. Each engine channel has its own
+// saturator state, so left and right match the one-channel reference.
+TEST(OutputWarmth, WarmthSaturatesEachChannelBeforeTheVolume) {
+    for (float warmth : {0.3f, 1.0f}) {
+        ov::CharacterStage ref;
+        ref.prepare(48000.0);
+        ref.setWarmth(warmth);
+        const std::vector<float> in = sine(0.8f);
+        std::vector<float> expected(kBlock);
+        for (size_t i = 0; i < in.size(); ++i)
+            expected[i] = kGain * ref.outputSaturator(0).process(ref.processMono(in[i]));
+
+        Rig mono = fxInputRig(warmth);
+        Rig stereo = fxInputRig(warmth);
+        std::vector<float> m(kBlock), l(kBlock), r(kBlock);
+        ov_render_io(mono.h(), in.data(), m.data(), kBlock);
+        ov_render_io_stereo(stereo.h(), in.data(), l.data(), r.data(), kBlock);
+        float deviation = 0.0f;
+        for (size_t i = 0; i < in.size(); ++i) {
+            ASSERT_EQ(m[i], expected[i]) << warmth << " @ " << i;
+            ASSERT_EQ(l[i], expected[i]) << warmth << " @ " << i;
+            ASSERT_EQ(r[i], expected[i]) << warmth << " @ " << i;
+            deviation = std::max(deviation, std::fabs(m[i] - kGain * in[i]));
+        }
+        // Saturated twice (chain input and output), the sine is audibly bent.
+        EXPECT_GT(deviation, 0.01f * kGain) << warmth;
+    }
+}
+
+}  // namespace

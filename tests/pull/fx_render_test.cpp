@@ -1,0 +1,144 @@
+// The render runs through the effects chain: what only the chain does (its output gain, the
+// character stage's air and width) shows in what ov_render_io delivers, with the external input
+// routed into the effects as the signal. And `fx_out` at 0 silences the output without
+// blinding the idle detector, which looks at the level before the gain.
+#include <cmath>
+
+#include "pull_rig.h"
+
+namespace {
+
+using pulltest::kRate;
+using pulltest::Rig;
+using pulltest::rmsDb;
+
+constexpr int32_t kLength = 9600;  // 0.2 s
+constexpr int32_t kSettled = 4800;  // measure from here on
+
+std::vector<float> sine(double hz, float amplitude, int32_t n = kLength) {
+    std::vector<float> x(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        x[static_cast<size_t>(i)] = amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * i / kRate));
+    return x;
+}
+
+struct Stereo {
+    std::vector<float> l, r;
+};
+
+// Renders the input in blocks of 256; right is empty for a mono render.
+Stereo renderInput(Rig& rig, const std::vector<float>& in, bool stereo) {
+    Stereo out{std::vector<float>(in.size()), stereo ? std::vector<float>(in.size()) : std::vector<float>()};
+    for (size_t pos = 0; pos < in.size(); pos += 256) {
+        const auto n = static_cast<int32_t>(std::min<size_t>(256, in.size() - pos));
+        if (stereo)
+            ov_render_io_stereo(rig.api(), in.data() + pos, out.l.data() + pos, out.r.data() + pos, n);
+        else
+            ov_render_io(rig.api(), in.data() + pos, out.l.data() + pos, n);
+    }
+    return out;
+}
+
+// An engine whose only signal is the external input, fed to the effects.
+Rig& inputIntoEffects(Rig& rig) {
+    rig.set("ext_route", 2.0f);  // FX
+    return rig;
+}
+
+TEST(FxRender, OutputGainScalesTheRenderedSignal) {
+    const std::vector<float> in = sine(1000.0, 0.25f);
+    for (bool stereo : {false, true}) {
+        Rig reference;
+        const Stereo unity = renderInput(inputIntoEffects(reference), in, stereo);
+        ASSERT_GT(rmsDb(unity.l, kSettled, kLength), -40.0);
+        for (float gain : {0.0f, 0.5f, 2.0f}) {
+            Rig rig;
+            inputIntoEffects(rig).set("fx_out", gain);
+            const Stereo out = renderInput(rig, in, stereo);
+            for (size_t i = 0; i < in.size(); ++i) {
+                ASSERT_NEAR(out.l[i], gain * unity.l[i], 1e-6f)
+                    << "stereo " << stereo << " gain " << gain << " at " << i;
+                if (stereo) {
+                    ASSERT_NEAR(out.r[i], gain * unity.r[i], 1e-6f) << "gain " << gain << " at " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(FxRender, AirLiftsTheTopOfTheMonoRender) {
+    struct Row {
+        double hz;
+        double liftDb;
+        double tolerance;
+    };
+    const Row rows[] = {{12000.0, 10.0, 2.5}, {500.0, 0.0, 1.0}};
+    for (const Row& r : rows) {
+        const std::vector<float> in = sine(r.hz, 0.05f);
+        Rig plain, bright;
+        const Stereo flat = renderInput(inputIntoEffects(plain), in, false);
+        const Stereo lifted = renderInput(inputIntoEffects(bright).set("character_air", 1.0f), in, false);
+        EXPECT_NEAR(rmsDb(lifted.l, kSettled, kLength) - rmsDb(flat.l, kSettled, kLength), r.liftDb, r.tolerance)
+            << r.hz << " Hz";
+    }
+}
+
+TEST(FxRender, WidthSpreadsTheStereoRenderOnlyAboveTheCrossover) {
+    struct Row {
+        double hz;
+        double minSideDb;  // L - R against L + R
+        double maxSideDb;
+    };
+    const Row rows[] = {{5000.0, -1.0, 0.5}, {100.0, -60.0, -35.0}};
+    for (const Row& r : rows) {
+        const std::vector<float> in = sine(r.hz, 0.25f);
+        Rig narrow, wide;
+        const Stereo a = renderInput(inputIntoEffects(narrow), in, true);
+        const Stereo b = renderInput(inputIntoEffects(wide).set("character_width", 1.0f), in, true);
+        std::vector<float> side(in.size()), sumA(in.size()), sumB(in.size());
+        for (size_t i = 0; i < in.size(); ++i) {
+            ASSERT_EQ(a.l[i], a.r[i]) << "width 0 must keep a mono source mono";
+            side[i] = b.l[i] - b.r[i];
+            sumA[i] = a.l[i] + a.r[i];
+            sumB[i] = b.l[i] + b.r[i];
+        }
+        const double sideDb = rmsDb(side, kSettled, kLength) - rmsDb(sumA, kSettled, kLength);
+        EXPECT_GT(sideDb, r.minSideDb) << r.hz << " Hz";
+        EXPECT_LT(sideDb, r.maxSideDb) << r.hz << " Hz";
+        EXPECT_NEAR(rmsDb(sumB, kSettled, kLength), rmsDb(sumA, kSettled, kLength), 0.1) << r.hz << " Hz: L+R moved";
+    }
+}
+
+TEST(FxRender, ZeroOutputGainSilencesButIdleDetectionReadsTheLevelBeforeIt) {
+    // The air shelf rings on after the input stops, so the silent run starts late, and at the
+    // same sample whatever the output gain.
+    const std::vector<float> in = sine(3000.0, 0.5f, 4800);
+    int32_t runs[2] = {0, 0};
+    int32_t sleptAfter[2] = {0, 0};
+    for (int32_t k = 0; k < 2; ++k) {
+        const float gain = k == 0 ? 0.0f : 1.0f;
+        Rig rig;
+        inputIntoEffects(rig).set("character_air", 1.0f).set("fx_out", gain);
+        const Stereo out = renderInput(rig, in, false);
+        if (gain == 0.0f) {
+            for (float y : out.l) ASSERT_EQ(y, 0.0f);
+        }
+        rig.render(512);  // no input from here on
+        const ov::FxChain& fx = rig.engine().synth().fx();
+        ASSERT_FALSE(fx.idle());
+        runs[k] = fx.silentRun();
+        int32_t samples = 512;
+        while (!fx.idle() && samples < 4 * 48000) {
+            rig.render(64);
+            samples += 64;
+        }
+        sleptAfter[k] = samples;
+    }
+    EXPECT_GT(runs[0], 0);
+    EXPECT_LT(runs[0], 512) << "no tail after the input stopped";
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(sleptAfter[0], sleptAfter[1]);
+    EXPECT_LT(sleptAfter[0], 4 * 48000);
+}
+
+}  // namespace
