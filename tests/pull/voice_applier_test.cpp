@@ -1,13 +1,45 @@
 // The voice parameter applier's conversions at their edges: values the registry would clamp
-// away are fed through the inputs record directly; the rest go through the registry.
+// away are fed through the inputs record directly or stored past the registry's range; the
+// rest go through the registry. Also how applied settings meet the routes the voice's tick
+// adds on top (envelope times, mixer levels, LFO rates).
 #include <cmath>
+#include <functional>
+#include <limits>
 
+#include "modules/value_source.h"
 #include "pull_rig.h"
 #include "voice/voice_param_applier.h"
 
 namespace {
 
 using pulltest::Rig;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The registry clamps every write, but the applier must still map whatever a caller stores
+// (old state, a host writing past the range): the parameter's range is opened and the value
+// stored as is.
+void storeRaw(Rig& rig, const char* id, float value) {
+    const int32_t i = rig.index(id);
+    ParamDef& spec = const_cast<ParamDef&>(rig.params().spec(i));
+    spec.min = -kInf;
+    spec.max = kInf;
+    rig.params().set(i, value);
+}
+
+// The voice that plays `note` after the rig rendered it.
+ov::Voice& playing(Rig& rig, int32_t note) {
+    for (int32_t i = 0; i < rig.voiceCount(); ++i)
+        if (rig.voice(i).note() == note) return rig.voice(i);
+    ADD_FAILURE() << "no voice plays note " << note;
+    return rig.voice(0);
+}
+
+// The output of a value node of the voice graph (the ring carrier, spare and alternate
+// envelope inputs).
+float nodeValue(const ov::Voice& v, int32_t node) {
+    return static_cast<const ov::ValueSource*>(v.graph().node(node))->value();
+}
 
 TEST(VoiceApplier, ReadingConventions) {
     using A = ov::VoiceParamApplier;
@@ -40,7 +72,121 @@ struct Direct {
         ov::VoiceParamApplier a(in, rig.engine());
         a(voice());
     }
+    void raw(const char* id, float value) { storeRaw(rig, id, value); }
 };
+
+// Per-sample modulation starts from the knob value as stored, so the voice keeps it raw
+// while the module gets it clamped.
+TEST(VoiceApplier, BasesKeepTheRawValueWhileModulesGetItClamped) {
+    using V = ov::Voice;
+    using Read = std::function<double(V&)>;
+    struct Row {
+        const char* what;
+        std::function<void(Direct&)> setup;
+        Read base;
+        double raw;
+        Read module;
+        double clamped;
+    };
+    const auto envDepth = [](V& v) {
+        return static_cast<const ov::EnvCutoffDepth*>(v.graph().node(v.nodes().envDepth[0]))->depth();
+    };
+    const Row rows[] = {
+        {"env_hold", [](Direct& d) { d.in.envHold[0] = -1.0f; },
+         [](V& v) { return v.destinationBases().envHold[0]; }, -1.0, [](V& v) { return v.envelope(0).hold(); }, 0.0},
+        {"env2_punch", [](Direct& d) { d.in.envPunch[1] = 3.0f; },
+         [](V& v) { return v.envelopePunchBase(1); }, 3.0, [](V& v) { return v.envelope(1).punch(); }, 1.0},
+        {"env_to_cutoff", [](Direct& d) { d.in.envToCutoff[0] = 12.0f; },
+         [](V& v) { return v.destinationBases().envToCutoff[0]; }, 12.0, envDepth, 10.0},
+        {"shape_drive", [](Direct& d) { d.in.shapeDrive = 300.0f; },
+         [](V& v) { return v.destinationBases().shaperDrive[0]; }, 300.0,
+         [](V& v) { return v.shaper1().drive(); }, 100.0},
+        {"feedback", [](Direct& d) { d.in.feedback = 1.5f; },
+         [](V& v) { return v.destinationBases().mixerLevel[5]; }, 1.5, [](V& v) { return v.mixer().gain(5); }, 1.0},
+        {"filter2_morph", [](Direct& d) { d.in.morph[1] = -2.0f; },
+         [](V& v) { return v.destinationBases().filterMorph[1]; }, -2.0, [](V& v) { return v.filterMorph(1); }, 0.0},
+        {"osc2_pw", [](Direct& d) { d.raw("osc2_pw", 2.0f); },
+         [](V& v) { return v.destinationBases().pulseWidth[1]; }, 2.0,
+         [](V& v) { return v.oscillator(1).pulseWidth(); }, 0.95},
+        {"noise_level", [](Direct& d) { d.raw("noise_level", 2.0f); },
+         [](V& v) { return v.destinationBases().noiseLevel; }, 2.0, [](V& v) { return v.noise().level(); }, 1.0},
+        {"shape2_drive", [](Direct& d) { d.raw("shape2_drive", 0.5f); },
+         [](V& v) { return v.destinationBases().shaperDrive[1]; }, 0.5, [](V& v) { return v.shaper2().drive(); }, 1.0},
+        {"ring_imbalance", [](Direct& d) { d.raw("ring_imbalance", 3.0f); },  // gain (1 + 0.05 x 1) x slope 1
+         [](V& v) { return v.destinationBases().ringImbalance; }, 3.0,
+         [](V& v) { return v.ringModulator().gainPlus(); }, 1.05},
+        {"vca1_offset", [](Direct& d) { d.raw("vca1_offset", 2.0f); },
+         [](V& v) { return v.destinationBases().cvAmpGain[0]; }, 2.0, [](V& v) { return v.cvAmp(0).offset(); }, 1.0},
+        {"ramp1_up", [](Direct& d) { d.raw("ramp1_up", 50.0f); },
+         [](V& v) { return v.destinationBases().rampUp[0]; }, 50.0, [](V& v) { return v.ramp(0).rise(); }, 20.0},
+        {"sh_droop", [](Direct& d) { d.raw("sh_droop", 2.0e6f); },
+         [](V& v) { return v.destinationBases().sampleHoldDroop; }, 2.0e6,
+         [](V& v) { return v.sampleHold().droop(); }, 1.0e6},
+    };
+    for (const Row& r : rows) {
+        Direct d;
+        r.setup(d);
+        d.apply();
+        EXPECT_NEAR(r.base(d.voice()), r.raw, 1e-6 * std::max(1.0, std::fabs(r.raw))) << r.what << " base";
+        EXPECT_NEAR(r.module(d.voice()), r.clamped, 1e-6 * std::max(1.0, r.clamped)) << r.what;
+    }
+}
+
+// Choices and times past their range take the fallback each setting defines.
+TEST(VoiceApplier, OutOfRangeChoicesAndTimesTakeTheirFallbacks) {
+    using V = ov::Voice;
+    struct Row {
+        const char* what;
+        std::function<void(Direct&)> setup;
+        std::function<double(V&)> observe;
+        double expected;
+    };
+    const Row rows[] = {
+        {"osc4_wave 7 is PLS", [](Direct& d) { d.raw("osc4_wave", 7.0f); },
+         [](V& v) { return v.oscillator(3).wave(); }, 3},
+        {"shape2_pos 2.6 is FBACK", [](Direct& d) { d.raw("shape2_pos", 2.6f); },
+         [](V& v) { return v.tickSettings().shape2Placement; }, 2},
+        {"shape2_curve 7 is FOLD", [](Direct& d) { d.raw("shape2_curve", 7.0f); },
+         [](V& v) { return v.shaper2().curve(); }, 3},
+        {"lfo2_shape 9 is SINE", [](Direct& d) { d.raw("lfo2_shape", 9.0f); },
+         [](V& v) { return v.lfo(1).shape(); }, 0},
+        {"ramp1_up 0", [](Direct& d) { d.raw("ramp1_up", 0.0f); }, [](V& v) { return v.ramp(0).rise(); }, 0.002},
+        {"ramp1_down 0", [](Direct& d) { d.raw("ramp1_down", 0.0f); }, [](V& v) { return v.ramp(0).fall(); }, 0.003},
+        {"ramp1_down 0, samples per fall", [](Direct& d) { d.raw("ramp1_down", 0.0f); },
+         [](V& v) { return 1.0 / (v.ramp(0).fallInc() * v.ramp(0).sampleRate()); }, 0.003},
+        {"sh_droop infinite", [](Direct& d) { d.raw("sh_droop", kInf); },
+         [](V& v) { return v.sampleHold().droop(); }, 0},
+        {"sh_clock INTERNAL clears the external clock",
+         [](Direct& d) {
+             d.rig.set("sh_clock", 2.0f);  // "Env 1"
+             d.apply();
+             d.rig.set("sh_clock", 0.0f);
+         },
+         [](V& v) { return v.sampleHold().externalClock(); }, 0},
+        {"master_pitch_depth infinite is 0", [](Direct& d) { d.raw("master_pitch_depth", kInf); },
+         [](V& v) { return v.masterPitchActive(); }, 0},
+        {"glide_mode 3 is OFF",
+         [](Direct& d) {
+             d.rig.set("glide_mode", 1.0f);
+             d.apply();
+             d.raw("glide_mode", 3.0f);
+         },
+         [](V& v) { return v.glideMode(); }, 0},
+        {"glide_time 30", [](Direct& d) { d.raw("glide_time", 30.0f); }, [](V& v) { return v.glideTime(); }, 20},
+        {"tempo 10 plays as 20 bpm",  // LFO 2 at 12 beats per bar: 12 x 20 / 240 Hz
+         [](Direct& d) {
+             d.rig.set("lfo2_tune_mode", 4.0f).set("lfo2_tune_amt", 12.0f);
+             d.in.tempo = 10.0;
+         },
+         [](V& v) { return v.lfoRateHz(1); }, 1},
+    };
+    for (const Row& r : rows) {
+        Direct d;
+        r.setup(d);
+        d.apply();
+        EXPECT_NEAR(r.observe(d.voice()), r.expected, 1e-6) << r.what;
+    }
+}
 
 TEST(VoiceApplier, VcaLevelsKeepTheirWiderBoundAndNanReadsZero) {
     Direct d;
@@ -95,16 +241,30 @@ TEST(VoiceApplier, StackSpreadPositionsAreSanitised) {
     for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(d.voice().oscSpreadPosition(k), 0.0f) << k;
 }
 
+// The imbalance x and the diode slope h give the lattice gains (1 +- 0.05 x) h and the leaks
+// 0.01 x and 0.005 x; the knee Vl is kept just above the threshold Vb.
 TEST(VoiceApplier, RingModulatorDiodeAndImbalance) {
-    Rig rig;
-    rig.set("ring_imbalance", 1.0f).set("ring_diode_h", 2.0f).set("ring_diode_vb", 2.0f).set("ring_diode_vl", 1.0f);
-    rig.render();
-    const ov::RingMod& ring = rig.voice(7).ringModulator();
-    EXPECT_NEAR(ring.gainPlus(), 2.1, 1e-6);
-    EXPECT_NEAR(ring.gainMinus(), 1.9, 1e-6);
-    EXPECT_NEAR(ring.leakSum(), 0.01, 1e-9);
-    EXPECT_NEAR(ring.leakDifference(), 0.005, 1e-9);
-    EXPECT_NEAR(ring.diodeVl(), 2.0001f, 1e-6);
+    struct Row {
+        float imbalance, slope, vb, vl;
+        double plus, minus, leakSum, leakDifference;
+        float kneeVl;
+    };
+    const Row rows[] = {
+        {1.0f, 2.0f, 2.0f, 1.0f, 2.1, 1.9, 0.01, 0.005, 2.0001f},
+        {0.0f, 1.0f, 0.2f, 0.8f, 1.0, 1.0, 0.0, 0.0, 0.8f},
+    };
+    for (const Row& r : rows) {
+        Rig rig;
+        rig.set("ring_imbalance", r.imbalance).set("ring_diode_h", r.slope);
+        rig.set("ring_diode_vb", r.vb).set("ring_diode_vl", r.vl);
+        rig.render();
+        const ov::RingMod& ring = rig.voice(7).ringModulator();
+        EXPECT_NEAR(ring.gainPlus(), r.plus, 1e-6) << r.imbalance;
+        EXPECT_NEAR(ring.gainMinus(), r.minus, 1e-6) << r.imbalance;
+        EXPECT_NEAR(ring.leakSum(), r.leakSum, 1e-9) << r.imbalance;
+        EXPECT_NEAR(ring.leakDifference(), r.leakDifference, 1e-9) << r.imbalance;
+        EXPECT_NEAR(ring.diodeVl(), r.kneeVl, 1e-6) << r.imbalance;
+    }
 }
 
 TEST(VoiceApplier, HertzTuneModeKeepsItsFrequencyWhenLeft) {
@@ -141,16 +301,244 @@ TEST(VoiceApplier, FreeLfoPhaseMovesByTheChangeOfTheSetting) {
     EXPECT_NEAR(v.lfo(0).phase(), 0.9, 1e-12);
 }
 
+// A triangle core runs backwards after a soft sync; a waveform change into or out of TRI
+// starts it forward again and any other change leaves it. Oscillator 4 has no sync step,
+// which would otherwise reset the direction on every call.
+TEST(VoiceApplier, WaveChangesIntoOrOutOfTriangleRestartThePhaseForward) {
+    Direct d;
+    d.rig.set("osc4_wave", 2.0f);  // SAW
+    d.apply();
+    struct Step {
+        float wave;
+        double direction;
+    };
+    const Step steps[] = {{3.0f, -1.0}, {1.0f, 1.0}, {1.0f, -1.0}, {2.0f, 1.0}};  // PLS, TRI, TRI, SAW
+    for (const Step& s : steps) {
+        d.voice().oscillator(3).setDirection(-1.0);
+        d.rig.set("osc4_wave", s.wave);
+        d.apply();
+        EXPECT_EQ(d.voice().oscillator(3).direction(), s.direction) << "to wave " << s.wave;
+    }
+}
+
+// Without a patched FM input every sync link stays wired whatever the settings, so a sync
+// change is only stored; with one patched the links follow the settings, re-wired at once.
+TEST(VoiceApplier, SyncChangesRewireOnlyWhileAnFmInputIsPatched) {
+    Rig rig;
+    rig.render();
+    ov::Voice& v = rig.voice(0);
+    const auto osc1Synced = [&v] { return v.graph().inputAt(v.nodes().osc[0], 1)->connected(); };
+    const int32_t unpatched = v.graph().revision();
+    rig.set("osc1_sync", 1.0f);  // HARD
+    rig.render();
+    EXPECT_EQ(v.oscSync(0), 1);
+    EXPECT_EQ(v.graph().revision(), unpatched);
+    rig.set("osc1_sync", 0.0f);
+    rig.render();
+    EXPECT_TRUE(osc1Synced()) << "all links stay while no FM input is patched";
+    EXPECT_EQ(v.graph().revision(), unpatched);
+
+    rig.set("osc2_fm_in", 13.0f);  // NOISE
+    rig.render();
+    ASSERT_TRUE(v.hasPatchedFmInput());
+    EXPECT_FALSE(osc1Synced());
+    const int32_t patched = v.graph().revision();
+    rig.set("osc1_sync", 2.0f);  // SOFT
+    rig.engine().applyParams();
+    EXPECT_TRUE(osc1Synced());
+    EXPECT_FALSE(v.routingDirty());
+    EXPECT_NE(v.graph().revision(), patched);
+}
+
+// Each note's reset comparators run up to 15 % slower or faster, never past 100 us.
+TEST(VoiceApplier, OscillatorResetTimeSpreadStopsAtTheLongestReset) {
+    Rig rig;
+    rig.set("osc_reset_us", 50.0f);
+    for (int32_t n = 60; n < 68; ++n) ov_note_on(rig.api(), n, 1.0f, 0);
+    rig.render();
+    rig.set("osc_reset_us", 100.0f);
+    rig.render();
+    int32_t slower = 0;
+    for (int32_t n = 60; n < 68; ++n) {
+        const ov::Voice& v = playing(rig, n);
+        const double spread = (1.0 + 0.15 * v.noteRandom()) * 100.0;
+        slower += spread > 100.0;
+        for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(v.oscillator(k).resetTimeUs(), std::min(spread, 100.0)) << n;
+    }
+    EXPECT_GT(slower, 0) << "no note drew a slower comparator";
+}
+
+// A source selector switched off must not leave its last value in the graph: the tick stops
+// writing the value node, so the applier zeroes it, also while a note plays.
+TEST(VoiceApplier, SourceSelectorsSwitchedOffZeroTheirValueNodes) {
+    struct Row {
+        const char* id;
+        int32_t (*node)(const ov::Voice&);
+    };
+    const Row rows[] = {
+        {"ring_carrier", [](const ov::Voice& v) { return v.nodes().ringIn; }},
+        {"spare_src", [](const ov::Voice& v) { return v.nodes().aux; }},
+        {"filter_env_src", [](const ov::Voice& v) { return v.nodes().envAlt[0]; }},
+        {"filter2_env_src", [](const ov::Voice& v) { return v.nodes().envAlt[1]; }},
+    };
+    for (const Row& r : rows) {
+        Rig rig;
+        rig.set("macro1", 0.8f).set(r.id, 23.0f);  // "Macro 1"
+        ov_note_on(rig.api(), 60, 1.0f, 0);
+        rig.render();
+        ov::Voice& v = playing(rig, 60);
+        ASSERT_FLOAT_EQ(nodeValue(v, r.node(v)), 0.8f) << r.id;
+        rig.set(r.id, 0.0f);  // OFF
+        rig.engine().applyParams();
+        EXPECT_EQ(nodeValue(v, r.node(v)), 0.0f) << r.id;
+        rig.render();
+        EXPECT_EQ(nodeValue(v, r.node(v)), 0.0f) << r.id;
+    }
+}
+
+// Each voice keeps its own component tolerances: a new analog amount scales the same three
+// draws (1 + k x amount x u), and at 0 the knob values reach the filters unchanged.
+TEST(VoiceApplier, AnalogVarianceScalesEachVoicesOwnDraws) {
+    Rig rig;
+    rig.set("cutoff", 1000.0f).set("reso", 0.5f).set("drive", 2.0f);
+    rig.render();
+    ov::Voice& v = rig.voice(9);
+    EXPECT_EQ(v.filterSlot1().bank().ladder().cutoff(), 1000.0);
+    EXPECT_EQ(v.destinationBases().resonance[0], 0.5f);
+    EXPECT_EQ(v.destinationBases().filterDrive[0], 2.0f);
+
+    rig.set("character_analog", 0.3f);
+    rig.render();
+    const double offsets[3] = {v.varianceA() - 1.0, v.varianceB() - 1.0, v.varianceC() - 1.0};
+    for (double o : offsets) ASSERT_NE(o, 0.0);
+    rig.set("character_analog", 0.4f);
+    rig.render();
+    EXPECT_NEAR(v.varianceA() - 1.0, offsets[0] * 4.0 / 3.0, 1e-9);
+    EXPECT_NEAR(v.varianceB() - 1.0, offsets[1] * 4.0 / 3.0, 1e-6);
+    EXPECT_NEAR(v.varianceC() - 1.0, offsets[2] * 4.0 / 3.0, 1e-6);
+    EXPECT_NEAR(v.filterSlot1().bank().ladder().cutoff(), 1000.0 * v.varianceA(), 1e-6);
+    EXPECT_NEAR(v.destinationBases().resonance[0], 0.5f * v.varianceB(), 1e-6);
+    EXPECT_NEAR(v.destinationBases().filterDrive[0], 2.0f * v.varianceC(), 1e-6);
+}
+
+// A lag time of 0 follows at once; a time past an hour is held to an hour, so a linear lag
+// climbs one block's length / 3600 s per block toward a constant input of 1.
+TEST(VoiceApplier, LagTimesFollowAtOnceAtZeroAndStopAtAnHour) {
+    Rig rig;
+    rig.set("macro1", 1.0f).set("slew1_source", 23.0f);  // "Macro 1"
+    storeRaw(rig, "slew1_rise", 5000.0f);
+    ov_note_on(rig.api(), 60, 1.0f, 0);
+    rig.render();
+    ov::Voice& v = playing(rig, 60);
+    float sources[ov::Voice::kModSourceCount];
+    v.sampleSources(sources);
+    const double before = sources[ov::kSrcLag1];
+    rig.render();
+    v.sampleSources(sources);
+    const double perBlock = pulltest::kBlock / pulltest::kRate / 3600.0;
+    EXPECT_NEAR(sources[ov::kSrcLag1] - before, perBlock, perBlock * 1e-3);
+
+    rig.set("slew1_rise", 0.0f);
+    rig.render();
+    v.sampleSources(sources);
+    EXPECT_EQ(sources[ov::kSrcLag1], 1.0f);
+}
+
+// Routed envelope times and mixer levels, applied by the voice's tick.
+constexpr int32_t kSrcModWheel = 8;
+constexpr int32_t kDestEnv1Decay = 31;
+constexpr int32_t kDestFeedbackLevel = 73;
+
+void modWheel(Rig& rig, int32_t value) { ov_midi_cc(rig.api(), 0, 1, value); }
+
+// Recomputing an envelope's coefficients is costly: the tick hands a routed stage to the
+// envelope only on the samples where the routed value moved.
+TEST(VoiceApplier, RoutedEnvelopeTimesAreRecomputedOnlyWhenTheRoutedValueMoves) {
+    Rig rig;
+    rig.set("env_d", 0.1f).set("mod1_depth", 1.0f);  // one octave at full wheel
+    ASSERT_TRUE(ov_set_mod_route(rig.api(), 0, kSrcModWheel, kDestEnv1Decay));
+    modWheel(rig, 127);
+    ov_note_on(rig.api(), 60, 1.0f, 0);
+    rig.render();
+    ov::Voice& v = playing(rig, 60);
+    ASSERT_NEAR(v.envelope(0).decay(), 0.2f, 1e-6);
+
+    // A decay the tick would overwrite if it handed the unchanged stage over again.
+    v.envelope(0).setDecay(5.0f);
+    rig.renderSeconds(0.02);
+    EXPECT_EQ(v.envelope(0).decay(), 5.0f);
+
+    // A new base is handed over at once with the modulation in force ...
+    rig.set("env_d", 0.15f);
+    rig.render();
+    EXPECT_NEAR(v.envelope(0).decay(), 0.3f, 1e-6);
+    // ... and a moved route value on the next sample.
+    modWheel(rig, 0);
+    rig.render();
+    EXPECT_NEAR(v.envelope(0).decay(), 0.15f, 1e-6);
+}
+
+// A mixer level follows knob + modulation while modulated and returns to its knob, clamped,
+// once the modulation is exactly 0 again; the knob itself is kept as stored (1.2).
+TEST(VoiceApplier, AModulatedMixerLevelReturnsToItsClampedKnob) {
+    Rig rig;
+    storeRaw(rig, "feedback", 1.2f);
+    rig.set("mod1_depth", -7.5f);  // -0.5 of level at full wheel
+    ASSERT_TRUE(ov_set_mod_route(rig.api(), 0, kSrcModWheel, kDestFeedbackLevel));
+    modWheel(rig, 127);
+    ov_note_on(rig.api(), 60, 1.0f, 0);
+    rig.render();
+    ov::Voice& v = playing(rig, 60);
+    EXPECT_FLOAT_EQ(v.destinationBases().mixerLevel[5], 1.2f);
+    EXPECT_NEAR(v.mixer().gain(5), 0.7f, 1e-6);
+    modWheel(rig, 0);
+    rig.render();
+    EXPECT_EQ(v.mixer().gain(5), 1.0f);
+}
+
+// Key tracking and routes move an LFO's settings through the same routed groups of the
+// voice; setting the key tracking, which every pull does, must leave a routed setting routed.
+TEST(VoiceApplier, RoutedLfoSettingsKeepFollowingTheirRoutesAcrossPulls) {
+    struct Row {
+        const char* what;
+        int32_t destination;
+        double (*read)(const ov::Voice&);
+    };
+    const Row rows[] = {
+        {"LFO 1 Rate", 60, [](const ov::Voice& v) { return v.lfo(0).rate(); }},
+        {"LFO 2 Rate", 61, [](const ov::Voice& v) { return v.lfo(1).rate(); }},
+        {"LFO 3 Rate", 212, [](const ov::Voice& v) { return v.lfo(2).rate(); }},
+        {"LFO 3 Smooth", 213, [](const ov::Voice& v) { return static_cast<double>(v.lfo(2).smooth()); }},
+    };
+    for (const Row& r : rows) {
+        Rig rig;
+        rig.set("mod1_depth", 3.0f);
+        ASSERT_TRUE(ov_set_mod_route(rig.api(), 0, kSrcModWheel, r.destination));
+        modWheel(rig, 0);
+        ov_note_on(rig.api(), 60, 1.0f, 0);
+        rig.render();
+        ov::Voice& v = playing(rig, 60);
+        const double knob = r.read(v);
+        modWheel(rig, 127);
+        rig.render();
+        const double routed = r.read(v);
+        EXPECT_GT(routed, knob) << r.what;
+        rig.set("cutoff", 900.0f);  // any pull
+        modWheel(rig, 0);
+        rig.render();
+        EXPECT_EQ(r.read(v), knob) << r.what;
+        modWheel(rig, 127);
+        rig.render();
+        EXPECT_EQ(r.read(v), routed) << r.what;
+    }
+}
+
 TEST(VoiceApplier, PowerStarveAndClockBend) {
     Rig rig;
     rig.set("bend_starve", 0.5f);
     ov_note_on(rig.api(), 81, 1.0f, 0);  // 880 Hz
     rig.render();
-    int32_t sounding = -1;
-    for (int32_t i = 0; i < rig.voiceCount(); ++i)
-        if (rig.voice(i).note() == 81) sounding = i;
-    ASSERT_GE(sounding, 0);
-    ov::Voice& v = rig.voice(sounding);
+    ov::Voice& v = playing(rig, 81);
     EXPECT_DOUBLE_EQ(v.starvePitchCents(), -75.0);
     EXPECT_FLOAT_EQ(v.tickSettings().starveGain, 0.7f);
     EXPECT_FLOAT_EQ(v.tickSettings().starveCutoffOctaves, -0.75f);

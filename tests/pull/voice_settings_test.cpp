@@ -15,6 +15,8 @@ struct Case {
     std::function<double(ov::Voice&)> observe;
     double expected;
     double tolerance = 1e-6;
+    const char* alsoId = nullptr;  // a second parameter the row needs, set first
+    float alsoValue = 0.0f;
 };
 
 double ladderOf(ov::Voice& v, int slot, int what) {
@@ -27,13 +29,25 @@ double ladderOf(ov::Voice& v, int slot, int what) {
     }
 }
 
+// How many of the four banks (both slots, primary and twin) carry a two-pole band-pass ladder.
+double bandpass12Banks(ov::Voice& v) {
+    ov::FilterBank* banks[4] = {&v.filterSlot1().bank(), &v.filterSlot1().twin(), &v.filterSlot2().bank(),
+                                &v.filterSlot2().twin()};
+    double n = 0;
+    for (ov::FilterBank* b : banks) n += b->ladder().poles() == 2 && !b->ladder().highpass() && b->ladder().bandpass();
+    return n;
+}
+
 void runTable(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         Rig rig;
+        if (c.alsoId != nullptr) rig.set(c.alsoId, c.alsoValue);
         rig.set(c.id, c.value);
         rig.render();
         for (int32_t i = 0; i < rig.voiceCount(); ++i) {
-            ASSERT_NEAR(c.observe(rig.voice(i)), c.expected, c.tolerance) << c.id << " = " << c.value << ", voice " << i;
+            ASSERT_NEAR(c.observe(rig.voice(i)), c.expected, c.tolerance)
+                << c.id << " = " << c.value << " with " << (c.alsoId != nullptr ? c.alsoId : "defaults") << ", voice "
+                << i;
         }
     }
 }
@@ -51,6 +65,8 @@ TEST(VoiceSettings, OscillatorsReachEveryVoice) {
         {"osc1_model", 1.0f, [](ov::Voice& v) { return v.oscillator(0).model(); }, 1},
         // Pitch offsets: semitones round half away from zero.
         {"osc1_semi", 2.5f, [](ov::Voice& v) { return v.oscPreLawHz(0) / v.keyHz(); }, std::exp2(3.0 / 12.0), 1e-9},
+        {"osc1_semi", -2.5f, [](ov::Voice& v) { return v.oscPreLawHz(0) / v.keyHz(); }, std::exp2(-3.0 / 12.0), 1e-9},
+        {"osc1_oct", 0.49f, [](ov::Voice& v) { return v.oscPreLawHz(0) / v.keyHz(); }, 1.0, 1e-9},
         {"osc2_tune_mode", 2.0f, [](ov::Voice& v) { return v.oscTuneFixedHz(1); }, 0.0},
         {"osc3_fm", 0.7f, [](ov::Voice& v) { return v.oscillator(2).fmDepth(); }, 0.7, 1e-6},
         {"osc1_pw_depth", 0.4f, [](ov::Voice& v) { return v.oscillator(0).pwDepth(); }, 0.4, 1e-6},
@@ -98,6 +114,13 @@ TEST(VoiceSettings, FiltersReachEveryVoiceWithTheirSlopes) {
         {"filter2_slope", 5.0f, [](ov::Voice& v) { return ladderOf(v, 1, 1); }, 2},
         {"filter2_slope", 5.0f, [](ov::Voice& v) { return ladderOf(v, 1, 2); }, 1},
         {"filter_slope", 8.0f, [](ov::Voice& v) { return v.filterSlot1().twin().ladder().poles(); }, 2},
+        {"filter2_slope", 8.0f, bandpass12Banks, 2},  // "BP 12" on slot 2 only
+        {"filter2_slope", 8.0f, bandpass12Banks, 4, 0.0, "filter_slope", 8.0f},
+        // A patched filter 2 input decides the routing: from FILT 1 in series, from anything
+        // else in parallel; unpatched, the routing setting rules.
+        {"filter_routing", 3.0f, [](ov::Voice& v) { return v.filterRouting(); }, 3},
+        {"filter2_in", 5.0f, [](ov::Voice& v) { return v.filterRouting(); }, 1, 0.0, "filter_routing", 3.0f},
+        {"filter2_in", 1.0f, [](ov::Voice& v) { return v.filterRouting(); }, 2, 0.0, "filter_routing", 1.0f},
     });
 }
 
@@ -112,6 +135,16 @@ TEST(VoiceSettings, EnvelopesVcasAndVelocityReachEveryVoice) {
         {"env3_loop", 1.0f, [](ov::Voice& v) { return v.envelope(2).loop() ? 1.0 : 0.0; }, 1},
         {"env_hold", 0.2f, [](ov::Voice& v) { return v.envelope(0).hold(); }, 0.2, 1e-6},
         {"outa_level", 1.5f, [](ov::Voice& v) { return v.tickSettings().outALevel; }, 1.5, 1e-6},
+        // VCA 1 gain from Env 3 is read through its value node, which the source tick must
+        // feed; from Env 2 the envelope is linked directly and no source is computed.
+        {"outa_env", 10.0f, [](ov::Voice& v) { return v.dynamicInputs() && (v.patchSourceMask() >> 10 & 1u); }, 1},
+        {"outa_env", 2.0f, [](ov::Voice& v) { return v.dynamicInputs() || v.patchSourceMask() != 0; }, 0},
+        {"outa_env", 2.0f, [](ov::Voice& v) { return v.linkedEnvelope(0) == &v.envelope(1); }, 1},
+        // A CV amp is a plain multiplier only while LINEAR with no offset and no feed-through.
+        {"vca1_offset", 0.0f, [](ov::Voice& v) { return v.cvAmp(0).plain(); }, 1},
+        {"vca1_offset", 0.1f, [](ov::Voice& v) { return v.cvAmp(0).plain(); }, 0},
+        {"vca2_response", 1.0f, [](ov::Voice& v) { return v.cvAmp(1).plain(); }, 0},
+        {"vca2_cv_ft", 0.2f, [](ov::Voice& v) { return v.cvAmp(1).plain(); }, 0},
         {"vel_env2_rate", 2.0f, [](ov::Voice& v) { return v.velocityRateAmount(1); }, 2.0, 1e-6},
         {"vel_cutoff", 3.0f, [](ov::Voice& v) { return v.velocityCutoffAmount(); }, 3.0, 1e-6},
     });
@@ -125,6 +158,22 @@ TEST(VoiceSettings, LfosModulatorsPitchGlideAndBendsReachEveryVoice) {
         {"lfo_spread", 0.5f, [](ov::Voice& v) { return v.destinationBases().lfoSpread[0]; }, 0.5, 1e-6},
         {"ramp1_up", 0.0f, [](ov::Voice& v) { return v.ramp(0).rise(); }, 0.002, 1e-7},
         {"sh_rate", 7.0f, [](ov::Voice& v) { return v.destinationBases().sampleHoldRateHz; }, 7.0, 1e-6},
+        {"sh_clock", 1.0f, [](ov::Voice& v) { return v.sampleHold().externalClock(); }, 1},  // "LFO 1"
+        // Rise time in samples x increment = 1 (1/96 per sample at 48 kHz).
+        {"ramp1_up", 0.002f, [](ov::Voice& v) { return v.ramp(0).riseInc() * v.ramp(0).sampleRate() * 0.002; }, 1,
+         1e-6},
+        // The master-pitch route runs only with both a source and a depth.
+        {"master_pitch_depth", 5.0f, [](ov::Voice& v) { return v.masterPitchActive(); }, 1},
+        {"master_pitch_src", 9.0f, [](ov::Voice& v) { return v.masterPitchActive(); }, 0, 0, "master_pitch_depth",
+         0.0f},
+        // Body contact on the VCA node: 0.03 of gain per unit of hum, nothing on pitch or cutoff.
+        {"bend_contact", 0.5f, [](ov::Voice& v) { return v.tickSettings().contactOutputCoef; }, 0.015, 1e-7,
+         "bend_contact_node", 2.0f},
+        {"bend_contact", 0.5f,
+         [](ov::Voice& v) {
+             return std::fabs(v.tickSettings().contactPitchCoef) + std::fabs(v.tickSettings().contactFilterCoef);
+         },
+         0, 0, "bend_contact_node", 2.0f},
         {"glide_time", 2.0f, [](ov::Voice& v) { return v.glideTime(); }, 2.0, 1e-6},
         {"glide_mode", 1.0f, [](ov::Voice& v) { return v.glideMode(); }, 1},
         {"glide_law", 1.0f, [](ov::Voice& v) { return v.glideLaw(); }, 1},
