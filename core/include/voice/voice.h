@@ -771,6 +771,7 @@ private:
     VoiceSharedInputs shared_;
     uint64_t routedSourceMask_ = 0;
     int32_t routedGroupMask_ = 0;  // 15 bits, see routedGroupMask()
+    int32_t routeGroupMask_ = 0;   // the groups the routes alone ask for (no key tracking)
     bool anyRoutedGroup_ = false;
     uint64_t modFlags_[4] = {0, 0, 0, 0};  // one bit per destination: currently modulated
     bool shaper2Feedback_ = false;

@@ -49,14 +49,6 @@ void VoiceParamApplier::applyLfos(Voice& v) const {
 
     const int32_t keyTrack[3] = {ix_.pLfoKeyTrack_, ix_.pLfo2KeyTrack_, ix_.pLfo3KeyTrack_};
     for (int j = 0; j < 3; ++j) v.setLfoKeyTrack(j, clamped(read(keyTrack[j]), -1.0f, 1.0f));
-    // The key-track setter rewrites the routed-group bits of the LFO destinations (group 0:
-    // LFO 1 and 2 rates; group 14: LFO 3 rate, smooth, analog, spread) from the key tracking
-    // alone; a route on one of them needs its group applied by the tick as well.
-    if (v.isDestRouted(kDestLfo1Rate) || v.isDestRouted(kDestLfo2Rate)) v.routedGroupMask_ |= 1 << 0;
-    for (int d = kDestLfo3Rate; d <= kDestLfo3Spread; ++d) {
-        if (v.isDestRouted(d)) v.routedGroupMask_ |= 1 << 14;
-    }
-    v.anyRoutedGroup_ = v.routedGroupMask_ != 0;
 
     if (in_.clockSeconds != nullptr) v.setClock(in_.clockSeconds);
 }

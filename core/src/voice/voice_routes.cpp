@@ -51,11 +51,8 @@ void Voice::updateRoutedGroups() {
             }
         }
     }
-    anyRoutedGroup_ = mask != 0;
-    // Key-tracked LFO rates are written every tick, routed or not.
-    if (lfoKeyTrack_[0] != 0.0f || lfoKeyTrack_[1] != 0.0f) mask |= 1 << 0;
-    if (lfoKeyTrack_[2] != 0.0f) mask |= 1 << 14;
-    routedGroupMask_ = mask;
+    routeGroupMask_ = mask;
+    updateLfoKeyTrackMask();
 }
 
 void Voice::updateEnvRoutedMask() {

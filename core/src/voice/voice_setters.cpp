@@ -189,8 +189,11 @@ void Voice::updateLinkedEnvelopes() {
     linked_ = linkedEnvs_[0] != nullptr || linkedEnvs_[1] != nullptr;
 }
 
+// Key-tracked LFO rates are written every tick, routed or not, so key tracking asks for the
+// LFO rate groups (bit 0: LFO 1 and 2; bit 14: LFO 3) on top of what the routes ask for. The
+// route bits are kept apart so that a key-tracking change never drops a routed group.
 void Voice::updateLfoKeyTrackMask() {
-    int32_t mask = routedGroupMask_ & ~(0x1 | 0x4000);
+    int32_t mask = routeGroupMask_;
     if (lfoKeyTrack_[0] != 0.0f || lfoKeyTrack_[1] != 0.0f) mask |= 0x1;
     if (lfoKeyTrack_[2] != 0.0f) mask |= 0x4000;
     routedGroupMask_ = mask;
