@@ -8,12 +8,20 @@
 
 #include "modules/adsr.h"
 #include "modules/combiner.h"
+#include "modules/env_cutoff_depth.h"
+#include "modules/ext_input_source.h"
+#include "modules/feedback_hop.h"
 #include "modules/lfo.h"
 #include "modules/mixer.h"
 #include "modules/ramp.h"
 #include "modules/sample_hold.h"
+#include "modules/scale.h"
 #include "modules/shaper.h"
+#include "modules/shaper_tap.h"
 #include "modules/slew.h"
+#include "modules/sum.h"
+#include "modules/tap.h"
+#include "modules/value_source.h"
 #include "modules/vca.h"
 
 namespace {
@@ -198,5 +206,49 @@ void BM_Combiner(benchmark::State& state) {
     runModule(state, comb);
 }
 BENCHMARK(BM_Combiner)->DenseRange(0, 6)->ArgName("operation");
+
+// The one-line modules, each set up as the voice uses it and run through the same harness.
+// Each is a few instructions, so these figures lie close to the harness's own floor.
+void setUp(ov::Scale& m, const benchmark::State&) { m.setFactor(0.7f); }
+void setUp(ov::Sum&, const benchmark::State&) {}
+void setUp(ov::Tap&, const benchmark::State&) {}
+void setUp(ov::EnvCutoffDepth& m, const benchmark::State&) {
+    m.setDepth(2.0f);
+    m.setUseSecond(true);
+}
+void setUp(ov::ValueSource& m, const benchmark::State&) { m.setValue(0.3f); }
+void setUp(ov::FeedbackHop& m, const benchmark::State&) { m.setValue(0.3f); }
+void setUp(ov::ExtInputSource& m, const benchmark::State&) {
+    static const float sample = 0.25f;
+    m.setSource(&sample);
+}
+// Argument: the tap switched on (running a TUBE shaper at quality 2) or passing through.
+void setUp(ov::ShaperTap& m, const benchmark::State& state) {
+    static ov::Shaper shaper;
+    shaper.setQuality(2);
+    shaper.setDrive(20.0f);
+    shaper.setMix(1.0f);
+    shaper.prepare(kRate);
+    m.bind(&shaper);
+    m.setEnabled(state.range(0) != 0);
+}
+
+template <class M>
+void BM_OneLine(benchmark::State& state) {
+    M m;
+    m.prepare(kRate);
+    setUp(m, state);
+    runModule(state, m);
+}
+BENCHMARK_TEMPLATE(BM_OneLine, ov::Scale);
+BENCHMARK_TEMPLATE(BM_OneLine, ov::Sum);
+BENCHMARK_TEMPLATE(BM_OneLine, ov::Tap);
+BENCHMARK_TEMPLATE(BM_OneLine, ov::EnvCutoffDepth);
+BENCHMARK_TEMPLATE(BM_OneLine, ov::ShaperTap)->Arg(0)->Arg(1)->ArgName("on");
+BENCHMARK_TEMPLATE(BM_OneLine, ov::ExtInputSource);
+BENCHMARK_TEMPLATE(BM_OneLine, ov::StackSource);
+BENCHMARK_TEMPLATE(BM_OneLine, ov::DriftSource);
+BENCHMARK_TEMPLATE(BM_OneLine, ov::FeedbackSource);
+BENCHMARK_TEMPLATE(BM_OneLine, ov::FeedbackHop);
 
 }  // namespace

@@ -124,7 +124,10 @@ void PatchFiles::run()
         }
         if (!have) {
             const bool watching = listingWanted_.load();
-            wait(watching ? kPollIntervalMs : -1);
+            const int timeoutMs = watching ? kPollIntervalMs : -1;
+            if (idleProbe_)
+                idleProbe_("wait:" + juce::String(timeoutMs));
+            wait(timeoutMs);
             if (threadShouldExit())
                 return;
             if (watching)
@@ -154,16 +157,21 @@ void PatchFiles::serve(const Request& request)
     case 4:
         handleWriteFavorites(request.payload);
         break;
+    case 5:
+        handleExportFactory();
+        break;
+    case 6:
+        handleMigrate(request.payload);
+        break;
     default:
-        // Kinds 5 (factory export) and 6 (browser-store migration) need the
-        // compiled factory bank, which this library does not carry yet; they
-        // are accepted and dropped without an answer.
         break;
     }
 }
 
 void PatchFiles::pollFolder()
 {
+    if (idleProbe_)
+        idleProbe_("poll:" + folder_.getFileName());
     {
         const juce::ScopedLock lock(queueLock_);
         if (!requests_.empty())

@@ -110,11 +110,14 @@ private:
     void emitListing();
     void handleList();
 
-    // Read, write, delete and favourites (PatchFilesHandlers.cpp).
+    // Read, write, delete, favourites, factory export and migration
+    // (PatchFilesHandlers.cpp).
     void handleReadPatch(const juce::var& event);
     void handleWritePatch(const juce::var& event);
     void handleDeletePatch(const juce::var& event);
     void handleWriteFavorites(const juce::var& event);
+    void handleExportFactory();
+    void handleMigrate(const juce::var& event);
     bool validatePatch(const juce::var& page, juce::var& stored, juce::String& id, juce::String& name,
                        juce::String& error);
     bool writePatchFile(const juce::var& stored, const juce::String& id, const juce::String& name,
@@ -164,9 +167,12 @@ private:
 
     // Seams for tests: the probe is called on the worker before each request
     // ("request:<kind>") and before each file operation ("list:", "read:",
-    // "write:", "delete:" + file name); it must be set before the first
+    // "write:", "delete:" + file name); the idle probe before each idle wait
+    // ("wait:2000" while watching, "wait:-1" for a wait without limit) and at
+    // each poll ("poll:" + folder name). Both must be set before the first
     // request. The reveal action shows a file or folder in the file manager.
     std::function<void(const juce::String& stage)> probe_;
+    std::function<void(const juce::String& stage)> idleProbe_;
     std::function<void(const juce::File&)> reveal_;
 
     JUCE_DECLARE_NON_COPYABLE(PatchFiles)

@@ -1,7 +1,8 @@
-// PatchFiles: the handlers of "readPatch", "writePatch", "deletePatch" and
-// "writeFavorites", the validation of a patch sent by the page, and the
-// writing of patch files and of the library index. Each handler sends exactly
-// one answer; no exception leaves a handler.
+// PatchFiles: the handlers of "readPatch", "writePatch", "deletePatch",
+// "writeFavorites", "exportFactory" and "migrateFromBrowserStore", the
+// validation of a patch sent by the page, and the writing of patch files and
+// of the library index. Each handler answers (the migration with its folder
+// status and listing after it); no exception leaves a handler.
 #include "PatchFiles.h"
 
 #include "PatchJson.h"
@@ -332,4 +333,45 @@ bool PatchFiles::writeLibrary()
     if (!folder_.isDirectory())
         folder_.createDirectory();
     return writeText(libraryFile_, toMultiLineJson(libraryDocument()));
+}
+
+// The factory export writes the compiled factory bank into "Factory". This
+// library does not carry the compiled bank yet, so a forced export ends as the
+// export of a missing bank does: refused with its text, nothing written, and
+// factoryExported left alone so the page asks again later.
+void PatchFiles::handleExportFactory()
+{
+    ensureChecked();
+    emit("factoryExported",
+         answer({ { "ok", false }, { "written", 0 }, { "error", "the compiled factory bank did not parse" } }));
+}
+
+// The move of the page's browser-stored patches into the folder is not carried
+// by this library yet. It still answers in full, moving nothing: every patch it
+// was sent is reported as failed (with the element's own id and name), or one
+// failure without id and name when only stars came, so the page keeps its
+// store and asks again at its next start. The folder status and a listing
+// follow as after a real move.
+void PatchFiles::handleMigrate(const juce::var& event)
+{
+    static const juce::String notCarried = "moving patches from the browser store is not available in this build";
+    auto member = [](const juce::var& element, const char* key) {
+        return element.getDynamicObject() != nullptr ? element.getDynamicObject()->getProperty(key) : juce::var();
+    };
+    juce::Array<juce::var> failed;
+    if (auto* patches = event.getProperty("patches", juce::var()).getArray())
+        for (const auto& element : *patches)
+            failed.add(answer({ { "id", member(element, "id") },
+                                { "name", member(element, "name") },
+                                { "error", notCarried } }));
+    if (failed.isEmpty())
+        failed.add(answer({ { "id", juce::var() }, { "name", juce::var() }, { "error", notCarried } }));
+
+    ensureChecked();
+    scan();
+    if (threadShouldExit())
+        return;
+    emit("patchesMigrated", answer({ { "written", 0 }, { "skipped", 0 }, { "failed", failed } }));
+    emitFolderStatus();
+    emitListing();
 }

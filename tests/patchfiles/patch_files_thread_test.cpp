@@ -89,6 +89,114 @@ TEST_F(PatchFolderTest, WhileWatchingTheWorkerPollsAndListsChanges)
     EXPECT_EQ(count("folderStatus"), 1);  // a poll sends no folder status
 }
 
+// The worker's requests and idle stages ("wait:<ms>", "poll:<folder>"), with
+// the time each was reached.
+struct IdleLog {
+    std::mutex mutex;
+    juce::StringArray stages;
+    std::vector<juce::uint32> times;
+
+    void install(PatchFiles& files)
+    {
+        PatchFilesTestAccess::setIdleProbe(files, [this](const juce::String& stage) { add(stage); });
+        PatchFilesTestAccess::setProbe(files, [this](const juce::String& stage) {
+            if (stage.startsWith("request:"))
+                add(stage);
+        });
+    }
+    void add(const juce::String& stage)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stages.add(stage);
+        times.push_back(juce::Time::getMillisecondCounter());
+    }
+    int size()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stages.size();
+    }
+    // The index of the first `stage` at or after `from`, once the worker has reached it.
+    int next(const juce::String& stage, int from)
+    {
+        int found = -1;
+        EXPECT_TRUE(patchtest::pumpUntil([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (int i = from; i < stages.size() && found < 0; ++i)
+                found = stages[i] == stage ? i : -1;
+            return found >= 0;
+        })) << stage << " after " << from;
+        return found;
+    }
+    juce::String from(int index)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        juce::StringArray tail;
+        for (int i = index; i < stages.size(); ++i)
+            tail.add(stages[i]);
+        return tail.joinIntoString(" ");
+    }
+    juce::uint32 timeAt(int index)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return times[static_cast<size_t>(index)];
+    }
+};
+
+// Idle, the worker waits without limit until a listing is wanted; then it
+// waits 2000 ms at a time and polls after each wait; once the listing is no
+// longer wanted it polls once more (that wait began while it was wanted) and
+// goes back to waiting without limit. A wake that finds nothing to do (a
+// request's signal arriving after the worker had already taken the request)
+// only repeats the wait. Timed waits are cut short with notify() where only
+// their order matters.
+TEST_F(PatchFolderTest, WorkerPollsEveryTwoSecondsOnlyWhileAListingIsWanted)
+{
+    auto& pf = files();
+    IdleLog idle;
+    idle.install(pf);
+    const juce::String poll = "poll:" + folder_.getFileName();
+
+    barrier();  // a request before any listing
+    idle.next("wait:-1", 0);
+    juce::Thread::sleep(300);
+    // Only unlimited waits (one or more) after the request: no poll.
+    EXPECT_EQ(idle.from(0).removeCharacters(" ").replace("wait:-1", ""), "request:1") << idle.from(0);
+
+    send("listPatches");
+    listing(1);
+    const int listed = idle.next("request:0", 0);
+    // The first timed wait runs its course: the poll comes 2000 ms after it began.
+    const int firstWait = idle.next("wait:2000", listed);
+    const int firstPoll = idle.next(poll, firstWait);
+    EXPECT_GE(idle.timeAt(firstPoll) - idle.timeAt(firstWait), 1950u);
+    int at = firstPoll;
+    for (int n = 0; n < 4; ++n) {
+        at = idle.next("wait:2000", at);
+        pf.notify();
+        at = idle.next(poll, at);
+    }
+    const int lastWait = idle.next("wait:2000", at);
+    juce::String expected = "request:0";
+    for (int n = 0; n < 5; ++n)
+        expected << " wait:2000 " << poll;
+    EXPECT_EQ(idle.from(listed), expected + " wait:2000");
+
+    pf.setListingWanted(false);
+    pf.notify();
+    idle.next("wait:-1", lastWait);
+    EXPECT_EQ(idle.from(lastWait), "wait:2000 " + poll + " wait:-1");
+
+    // A change in the folder is no longer looked for.
+    writeFile("later.json", patchText("later", "Later"));
+    folder_.setLastModificationTime(juce::Time::getCurrentTime() + juce::RelativeTime::seconds(30));
+    const int stagesBefore = idle.size();
+    juce::Thread::sleep(2500);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(idle.size(), stagesBefore);
+    EXPECT_EQ(count("patchesListed"), 1);
+    files_.reset();  // the worker ends before the log it writes to
+}
+
 TEST_F(PatchFolderTest, RevealShowsAListedFileOrElseTheFolder)
 {
     writeFile("lead.abc.json", patchText("abc", "Lead"));
@@ -199,6 +307,7 @@ TEST_F(PatchFolderTest, NoLockIsHeldDuringFileIo)
     send("deletePatch", obj({ { "id", "a1" } }));
     send("writeFavorites", obj({ { "favorites", obj({ { "b1", "gold" } }) }, { "acknowledged", obj({}) } }));
     waitFor("favoritesWritten");
+    files_.reset();  // a later poll's rescan would call the probe after its state is gone
 
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_TRUE(stagesWithALockHeld.isEmpty()) << stagesWithALockHeld.joinIntoString(" ");

@@ -4,6 +4,7 @@
 #include "patch_test_support.h"
 
 #include <filesystem>
+#include <mutex>
 #include <set>
 
 #include <sys/stat.h>
@@ -105,6 +106,54 @@ TEST_F(PatchFolderTest, DuplicateIdsKeepTheNewerFile)
         refused.add(r["file"].toString() + ": " + r["reason"].toString());
     EXPECT_EQ(refused.joinIntoString(" | "),
               "b.json: duplicate id same (newer file a.json wins) | old.json: duplicate id dup (newer file new.json wins)");
+}
+
+// A rescan keeps what it read before for a file whose size and time are both
+// unchanged; it reads again a file whose time or size moved, a new file, and
+// a file it refused (which may have been repaired at the same size and time).
+TEST_F(PatchFolderTest, RescanRereadsOnlyChangedFiles)
+{
+    writeFile("same.json", patchText("same", "Same"), kBaseSeconds);
+    writeFile("touched.json", patchText("touched", "Touched"), kBaseSeconds + 1);
+    writeFile("grown.json", patchText("grown", "Grown"), kBaseSeconds + 2);
+    writeFile("broken.json", "{", kBaseSeconds + 3);
+    writeFile("gone.json", patchText("gone", "Gone"), kBaseSeconds + 4);
+    auto& pf = files();
+    std::mutex mutex;
+    juce::StringArray reads;
+    PatchFilesTestAccess::setProbe(pf, [&](const juce::String& stage) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stage.startsWith("read:"))
+            reads.add(stage.fromFirstOccurrenceOf(":", false, false));
+    });
+    auto takeReads = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        reads.sort(false);
+        const auto all = reads.joinIntoString(" ");
+        reads.clear();
+        return all;
+    };
+    send("listPatches");
+    listing(1);
+    EXPECT_EQ(takeReads(), "broken.json gone.json grown.json same.json touched.json");
+
+    // Same bytes, newer time; more bytes, same time; one new, one deleted.
+    folder_.getChildFile("touched.json").setLastModificationTime(juce::Time((kBaseSeconds + 10) * 1000));
+    writeFile("grown.json", patchText("grown", "Grown Larger"), kBaseSeconds + 2);
+    writeFile("new.json", patchText("new", "New"), kBaseSeconds + 5);
+    folder_.getChildFile("gone.json").deleteFile();
+    send("listPatches");
+    juce::StringArray listed;
+    for (const auto& e : listedEntries(2))
+        listed.add(e["id"].toString() + "=" + e["name"].toString());
+    EXPECT_EQ(takeReads(), "broken.json grown.json new.json touched.json");
+    EXPECT_EQ(listed.joinIntoString(" "), "touched=Touched new=New grown=Grown Larger same=Same");
+
+    // Nothing changed: only the refused file is read again.
+    send("listPatches");
+    listing(3);
+    EXPECT_EQ(takeReads(), "broken.json");
+    files_.reset();  // the worker ends before the probe's state
 }
 
 TEST_F(PatchFolderTest, EntriesPastEightMebibytesAreStubs)

@@ -1,7 +1,7 @@
 // Shared fixture of the patch-library tests: a JUCE message loop on the test
 // thread (answers arrive through MessageManager::callAsync), a fresh patch
 // folder per test named by ORVANE_PATCH_DIR, a sink that records answers, and
-// access to PatchFiles' test seams (the worker probe and the reveal action).
+// access to PatchFiles' test seams (the worker probes and the reveal action).
 #pragma once
 
 #include "PatchFiles.h"
@@ -19,6 +19,10 @@ struct PatchFilesTestAccess {
     static void setProbe(PatchFiles& files, std::function<void(const juce::String&)> probe)
     {
         files.probe_ = std::move(probe);
+    }
+    static void setIdleProbe(PatchFiles& files, std::function<void(const juce::String&)> probe)
+    {
+        files.idleProbe_ = std::move(probe);
     }
     static void setReveal(PatchFiles& files, std::function<void(const juce::File&)> reveal)
     {
