@@ -110,7 +110,8 @@ public:
     bool noiseSourceInUse() const { return noiseSourceInUse_; }
     // Recomputes whether any selector, patch point or route uses the noise generator.
     void updateNoiseOutPatched();
-    // The effects' settings as the last pull converted them.
+    // The effects' settings: the pull's conversion of the registry, with the global
+    // modulation of the current block applied on top.
     const FxPullSettings& fxSettings() const { return fxSettings_; }
 
     // One block: pull, render-mode step, the synth section (cut at
@@ -123,6 +124,21 @@ public:
     bool setModRoute(int32_t slot, uint16_t source, uint16_t destination);
     void clearModRoute(int32_t slot);
     int32_t modSnapshot(float* out);
+
+    // --- Global modulation (engine_global_mod.cpp) ----------------------------------------------
+    // Moves every global destination's setting (engine/global_destinations.h) from the base value
+    // in the registry by the accumulator's entry (216 floats, one per destination): a non-zero
+    // (or NaN) modulation stores the modulated value and marks the destination; a zero one
+    // restores the plain base once, where the mark is set, and otherwise leaves the setting as
+    // the pull wrote it. Runs once per block while a global route exists, and with a zeroed
+    // accumulator and every mark set after any route change, so every setting returns to its base.
+    void applyGlobalDestinations(const float* accumulator);
+    // Whether the destination's setting (42..215) is modulated; the EQ's seven share one mark.
+    bool globalModActive(int32_t destination) const {
+        return destination >= kFirstGlobalDest && destination < kModDestinationCount &&
+               globalModActive_[destination - kFirstGlobalDest];
+    }
+    bool eqModActive() const { return eqModActive_; }
 
     // The editor's frame of arpeggiator A's display state (84 floats).
     int32_t arpState(float* out) { return arps_.writeStateFrame(sustainPedal_, out); }
@@ -186,6 +202,9 @@ private:
     void pullCombiner();
     void pullTranspose();
     void renderBlock(const float* input, float* left, float* right, int32_t n);
+    void runGlobalModulation();
+    void applyEqModulation(const float* accumulator);
+    void resetModDestinations();
     void runOutputStage(float* left, float* right, int32_t n);
     void applyQualityTiers();
     struct ArpHost;
@@ -238,6 +257,8 @@ private:
     uint64_t legacyEnsembleStamp_ = 0;
     uint64_t legacyWahVoiceStamp_ = 0;
     FxPullSettings fxSettings_;
+    bool globalModActive_[kModDestinationCount - kFirstGlobalDest] = {};
+    bool eqModActive_ = false;
 
     std::vector<int32_t> modJackParamIndices_;
     std::vector<int32_t> audioJackParamIndices_;

@@ -102,6 +102,15 @@ public:
     ModMatrix& modMatrix() { return modMatrix_; }
     const ModMatrix& modMatrix() const { return modMatrix_; }
     float* globalDestinations() { return globalDestinations_; }
+    // True when some route targets a global destination (the matrix keeps those routes last).
+    bool hasGlobalRoutes() const { return modMatrix_.count() != modMatrix_.perVoiceCount(); }
+    // Once per block, before the effects' settings are moved (voice_manager_global_mod.cpp):
+    // each source's mean over the sounding voices (one voice gives its own values, none gives
+    // zeros), then every global route adds its source's mean times its scaled depth into its
+    // destination, whose sum starts from 0. Global modulation therefore follows the voices one
+    // block late and moves in steps of one block.
+    void sumGlobalModulation();
+    const float* globalSources() const { return globalSources_; }
     MapperTable& mapper() { return mapper_; }
     // The engine's running time and tuning table, handed to every voice.
     void setClockSource(const double* seconds);
@@ -292,6 +301,7 @@ private:
     int32_t transpose_ = 0;
     double fineTuneCents_ = 0.0;
     float globalDestinations_[kModDestinationCount] = {};
+    float globalSources_[kModSourceCount] = {};
     TripleBuffer<ModSnapshot> modSnapshots_;
     MapperTable mapper_;
     const double* clock_ = nullptr;

@@ -4,7 +4,8 @@
 // times, and counters that advance on the changes that restart an effect's state (mode
 // switches, model switches, stage changes, automatic-gain restarts). The effect classes read
 // their record when they process; a counter that moved tells them to clear what the change
-// invalidates. Everything here is the unmodulated base; global modulation acts on top.
+// invalidates. The pull writes the unmodulated base; global modulation then moves the routed
+// fields in place, once per block, and puts the base back when its modulation ends.
 //
 // Units: dB where the name says Db, milliseconds (Ms), Hz, beats per minute; amounts 0..1.
 #include <cstdint>

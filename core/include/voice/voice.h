@@ -451,6 +451,19 @@ public:
     const VoicePerformance& performance() const { return perf_; }
 
     const float* sources() const { return sources_; }
+    // Adds the 50 source values of the last tick into sum: the synth section averages them over
+    // the sounding voices once per block for the routes into global destinations.
+    void addSources(float* sum) const {
+        for (int s = 0; s < kModSourceCount; ++s) sum[s] += sources_[s];
+    }
+    // The output character's saturation amount (`character_warmth`, base or globally
+    // modulated): kept as given, the mixer's saturation stage takes it clamped to 0..1 and
+    // recomputes only when that changed.
+    void setCharacterWarmth(float warmth) {
+        characterWarmth_ = warmth;
+        mixer_.setSaturation(warmth);
+    }
+    float characterWarmth() const { return characterWarmth_; }
     const float* modDest() const { return modDest_; }
     float* modDest() { return modDest_; }
     // Sources the routes read (50 bits; Key Follow added whenever Key Follow 2 is in).
@@ -592,6 +605,7 @@ private:
     FeedbackHop hops_[kAudioJackCount];
     ModMatrix* routeTable_ = nullptr;
     float sources_[kModSourceCount] = {};
+    float characterWarmth_ = 0.0f;
     float modDest_[kModDestinationCount] = {};
     DriftSource cutoffMod1_;
     DriftSource lfo2Cutoff_;

@@ -10,6 +10,7 @@ namespace ov {
 
 void Engine::renderBlock(const float* input, float* left, float* right, int32_t n) {
     applyPendingChanges();  // migrations, pulls and the render-mode step
+    runGlobalModulation();  // only while a route targets an effect setting
     if (arps_.anyOn()) {
         ArpHost host{*this, input, left, right};
         arps_.renderSplit(n, host);

@@ -8,14 +8,14 @@ bool Engine::setModRoute(int32_t slot, uint16_t source, uint16_t destination) {
     if (!ModRouteSlots::accepts(slot, source, destination)) return false;
     const ModRouteSlots::SetResult result =
         routeSlots_.set(synth_.modMatrix(), slot, source, destination, params_.get(pModDepth_[slot]));
-    synth_.routesChanged();
+    resetModDestinations();
     lastPulledChange_ = ~uint64_t{0};
     return result == ModRouteSlots::SetResult::Placed;
 }
 
 void Engine::clearModRoute(int32_t slot) {
     if (!routeSlots_.clear(synth_.modMatrix(), slot)) return;
-    synth_.routesChanged();
+    resetModDestinations();
     lastPulledChange_ = ~uint64_t{0};
 }
 

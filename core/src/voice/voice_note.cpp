@@ -35,7 +35,8 @@ void Voice::noteOn(int32_t note, float velocity, double offset, uint64_t stamp) 
     stackGain_ = stackGainTarget_;
     stackGainStep_ = 0.0f;
     stackGainSnap_ = true;
-    uint64_t routed = routeTable_ != nullptr ? routeTable_->perVoiceSourceMask() : 0;
+    // Global routes read the voices' sources too (their mean over the sounding voices).
+    uint64_t routed = routeTable_ != nullptr ? routeTable_->perVoiceSourceMask() | routeTable_->globalSourceMask() : 0;
     if (routed & (uint64_t{1} << kSrcKeyFollow2)) routed |= uint64_t{1} << kSrcKeyFollow;
     routedSourceMask_ = routed;
     audioSourceMask_ = (routed | patchSourceMask_) & kAudioModSourceMask;
@@ -88,7 +89,7 @@ void Voice::noteOnLegato(int32_t note, float velocity, double offset, uint64_t s
     stackGain_ = stackGainTarget_;
     stackGainStep_ = 0.0f;
     stackGainSnap_ = true;
-    uint64_t routed = routeTable_ != nullptr ? routeTable_->perVoiceSourceMask() : 0;
+    uint64_t routed = routeTable_ != nullptr ? routeTable_->perVoiceSourceMask() | routeTable_->globalSourceMask() : 0;
     if (routed & (uint64_t{1} << kSrcKeyFollow2)) routed |= uint64_t{1} << kSrcKeyFollow;
     routedSourceMask_ = routed;
     audioSourceMask_ = (routed | patchSourceMask_) & kAudioModSourceMask;

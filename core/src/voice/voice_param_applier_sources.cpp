@@ -51,7 +51,7 @@ void VoiceParamApplier::applyMixerCharacterAndBends(Voice& v) const {
     const float crosstalk = clamped(read(ix_.pBendCrosstalk_), 0.0f, 1.0f);
     v.tick_.crosstalk = crosstalk;
     v.mixer_.setCrosstalk(crosstalk);
-    v.mixer_.setSaturation(clamped(read(ix_.pCharacterWarmth_), 0.0f, 1.0f));  // recomputes on change
+    v.setCharacterWarmth(read(ix_.pCharacterWarmth_));  // the mixer clamps and recomputes on change
 
     v.tick_.glitch = clamped(read(ix_.pBendGlitch_), 0.0f, 1.0f);
     // Clock bend: a sagging master clock pulls every note toward 440 Hz.

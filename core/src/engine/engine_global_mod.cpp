@@ -1,0 +1,88 @@
+// Global modulation: once per block the synth section reduces the routes into global
+// destinations to one value each, and the engine moves the effect settings behind them around
+// their registry bases. A setting is touched only while it is modulated and once more when its
+// modulation returns to 0, so an idle destination costs one comparison per block and the
+// pull's value stands otherwise.
+#include "engine/engine.h"
+#include "engine/global_destinations.h"
+
+namespace ov {
+namespace {
+
+// NaN passes both bounds, so a NaN modulation reaches the target as NaN.
+float clampToRow(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
+// After the pulls and the render-mode step, so the bases are the registry's current values.
+void Engine::runGlobalModulation() {
+    if (!synth_.hasGlobalRoutes()) return;
+    synth_.sumGlobalModulation();
+    applyGlobalDestinations(synth_.globalDestinations());
+}
+
+void Engine::applyGlobalDestinations(const float* accumulator) {
+    GlobalModTargets targets{fxSettings_, synth_.fx(), synth_};
+    const ParamIndices& ix = indices();
+    for (int32_t r = 0; r < kGlobalDestinationRowCount; ++r) {
+        if (r == kRowsBeforeEqGroup) applyEqModulation(accumulator);
+        const GlobalDestinationRow& row = kGlobalDestinationRows[r];
+        const float m = accumulator[row.destination];
+        bool& active = globalModActive_[row.destination - kFirstGlobalDest];
+        if (m == 0.0f && !active) continue;  // a NaN is "not 0"
+        active = m != 0.0f;
+        const float base = param(ix.*row.base);
+        const float value = active ? globalLawValue(row.law, base, m) : base;
+        row.store(targets, clampToRow(value, row.lo, row.hi), value);
+    }
+
+    FxChain& fx = synth_.fx();
+    const uint32_t changed = targets.changedChannelRecords;
+    for (int32_t ch = 0; ch < FxPullSettings::kChannels; ++ch) {
+        const FxChannelSettings& c = fxSettings_.channel[ch];
+        if ((changed & GlobalModTargets::kStompRecords) != 0) fx.stomp(ch).setSettings(c.stomp);
+        if ((changed & GlobalModTargets::kAmpRecords) != 0) fx.amp(ch).setSettings(c.amp);
+        if ((changed & GlobalModTargets::kCabRecords) != 0) fx.cab(ch).setSettings(c.cab);
+    }
+}
+
+// The three bands are designed together, so any modulated EQ value re-sends all seven, each
+// from its own base and modulation, to both EQs.
+void Engine::applyEqModulation(const float* accumulator) {
+    bool modulated = false;
+    for (const EqGroupRow& row : kEqGroupRows) modulated |= accumulator[row.destination] != 0.0f;
+    if (!modulated && !eqModActive_) return;
+    eqModActive_ = modulated;
+
+    float v[kEqGroupSize];
+    const ParamIndices& ix = indices();
+    for (int32_t k = 0; k < kEqGroupSize; ++k) {
+        const EqGroupRow& row = kEqGroupRows[k];
+        const float m = accumulator[row.destination];
+        const float base = param(ix.*row.base);
+        v[k] = m != 0.0f ? globalLawValue(row.law, base, m) : base;
+    }
+    for (int32_t ch = 0; ch < FxPullSettings::kChannels; ++ch) {
+        EqSettings& eq = fxSettings_.channel[ch].eq;
+        eq.lowFreq = v[0];
+        eq.lowGain = v[1];
+        eq.midFreq = v[2];
+        eq.midGain = v[3];
+        eq.midQ = v[4];
+        eq.highFreq = v[5];
+        eq.highGain = v[6];
+        synth_.fx().eq(ch).setSettings(eq);
+    }
+}
+
+// After any change of the route set: the voices drop their modulation and rebuild their masks,
+// the global accumulator is cleared, and every global setting returns to its base at once (a
+// removed route leaves nothing behind, even though no block may run while no global route exists).
+void Engine::resetModDestinations() {
+    synth_.routesChanged();
+    for (bool& active : globalModActive_) active = true;
+    eqModActive_ = true;
+    applyGlobalDestinations(synth_.globalDestinations());
+}
+
+}  // namespace ov
