@@ -93,6 +93,8 @@ public:
     void setPatchIdentityFromUi(const juce::String& id, const juce::String& name, bool edited) {
         patchIdentity_.setFromUi(id, name, edited);
     }
+    // A restored state's 64 route slots: the generation rises by one.
+    void restoreModRoutes(const std::array<RouteSlot, RouteTable::kSlots>& slots) { routes_.replaceAll(slots); }
     // A restored state's identity: bumps the identity generation.
     void restorePatchIdentity(const PatchIdentity& identity) { patchIdentity_.restore(identity); }
     // Queues an on-screen keyboard note; dropped when the note is outside

@@ -53,15 +53,10 @@ LoadOutcome unwrap(const void* data, size_t size, const XmlLimits& limits, std::
     return LoadOutcome::Loaded;
 }
 
-// A whole-number attribute of a route entry, or its default when absent;
-// false when present but not a whole number.
-bool integerOr(const XmlNode& node, std::string_view name, int32_t fallback, int32_t& out) {
+// An integer attribute as the framework reads it, or `fallback` when absent.
+int32_t integerOr(const XmlNode& node, std::string_view name, int32_t fallback) noexcept {
     const std::string* text = node.attribute(name);
-    if (text == nullptr) {
-        out = fallback;
-        return true;
-    }
-    return readInteger(*text, out);
+    return text != nullptr ? readInteger(*text) : fallback;
 }
 
 void readRoutes(const XmlNode& root, RouteSlots& routes, LoadReport& report) {
@@ -71,16 +66,15 @@ void readRoutes(const XmlNode& root, RouteSlots& routes, LoadReport& report) {
     std::array<bool, RouteTable::kSlots> seen{};
     for (const XmlNode& entry : list->children) {
         if (entry.tag != kRouteTag) continue;
-        int32_t slot = -1, source = 0, destination = 0;
-        if (!integerOr(entry, "slot", -1, slot) || !integerOr(entry, "source", 0, source) ||
-            !integerOr(entry, "destination", 0, destination) || slot < 0 || slot >= RouteTable::kSlots) {
+        const int32_t slot = integerOr(entry, "slot", -1);
+        if (slot < 0 || slot >= RouteTable::kSlots) {
             ++report.skippedRoutes;
             continue;
         }
         const auto s = static_cast<size_t>(slot);
         if (seen[s]) ++report.replacedRoutes;
         seen[s] = true;
-        routes[s] = RouteSlot{true, source, destination};
+        routes[s] = RouteSlot{true, integerOr(entry, "source", 0), integerOr(entry, "destination", 0)};
     }
 }
 
@@ -100,9 +94,7 @@ PatchIdentity readIdentity(const XmlNode& root) {
     if (patch == nullptr) return identity;
     if (const std::string* id = patch->attribute("id")) identity.id = toJuce(*id);
     if (const std::string* name = patch->attribute("name")) identity.name = toJuce(*name);
-    int32_t edited = 0;
-    if (const std::string* text = patch->attribute("edited"))
-        identity.edited = readInteger(*text, edited) && edited != 0;
+    identity.edited = integerOr(*patch, "edited", 0) != 0;
     return identity;
 }
 
@@ -161,7 +153,6 @@ const char* describe(LoadOutcome outcome) noexcept {
         case LoadOutcome::TooLarge: return "state too large";
         case LoadOutcome::Malformed: return "state is not well-formed XML";
         case LoadOutcome::WrongRoot: return "root element is not OrvaneState";
-        case LoadOutcome::BadVersion: return "format version is not a whole number";
     }
     return "unknown";
 }
@@ -218,11 +209,7 @@ DecodedState decodeState(const void* data, size_t size, const ParamCatalogue& ca
         return out;
     }
 
-    int32_t version = 1;
-    if (const std::string* v = root.attribute("formatVersion"); v != nullptr && !readInteger(*v, version)) {
-        report.outcome = LoadOutcome::BadVersion;
-        return out;
-    }
+    int32_t version = integerOr(root, "formatVersion", 1);
     report.formatVersion = version;
     report.newerFormat = version > kCurrentFormatVersion;
     version = std::min(version, kCurrentFormatVersion);

@@ -30,15 +30,18 @@
 //     document without "PARAMETERS" leaves every parameter as it was;
 //   - a value that is not a finite number takes the parameter's default; one
 //     outside the range is clamped; a whole-step parameter is snapped;
-//   - a route entry with a slot outside 0..63, or a slot, source or
-//     destination that is not a whole number, is skipped; a later entry for
-//     a slot replaces an earlier one; a route whose source is outside 0..49
-//     or destination outside 0..215 is dropped (the engine could not apply it);
-//   - a format version above 9 is read as 9.
+//   - integer attributes (format version, route slot, source and
+//     destination, the identity's edited flag) read as the framework reads
+//     them (StateXml's readInteger: "8.5" is 8, "x" is 0);
+//   - a route entry without a slot, or with one outside 0..63, is skipped; a
+//     later entry for a slot replaces an earlier one; a route whose source is
+//     outside 0..49 or destination outside 0..215 is dropped (the engine
+//     could not apply it);
+//   - a format version above 9 is read as 9; one missing is read as 1.
 // The report says which of these happened.
 //
 // Message thread only; allocates. Cost: linear in the blob; a full state is
-// about 33 KB and saves or loads in a millisecond or two.
+// about 40 KB and saves or loads in a millisecond or two.
 #pragma once
 
 #include "PatchIdentity.h"
@@ -85,7 +88,6 @@ enum class LoadOutcome {
     TooLarge,    // the XML text is longer than the reader accepts
     Malformed,   // not well-formed (or not acceptable) XML
     WrongRoot,   // the root element is not exactly "OrvaneState"
-    BadVersion,  // "formatVersion" present but not a whole number
 };
 const char* describe(LoadOutcome outcome) noexcept;
 
@@ -97,7 +99,7 @@ struct LoadReport {
     bool hasParameters = false;  // the document had "PARAMETERS"
     int repairedValues = 0;      // not a finite number: took the default
     int clampedValues = 0;       // outside the range: clamped
-    int skippedRoutes = 0;       // slot out of range or not a whole number
+    int skippedRoutes = 0;       // slot missing or outside 0..63
     int replacedRoutes = 0;      // a later entry for the same slot won
     int droppedRoutes = 0;       // source or destination outside the engine's lists
     bool loaded() const noexcept { return outcome == LoadOutcome::Loaded; }

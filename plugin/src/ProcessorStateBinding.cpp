@@ -16,13 +16,7 @@ class ProcessorTarget {
 public:
     explicit ProcessorTarget(OrvaneAudioProcessor& processor) : processor_(processor) {}
 
-    void installRoutes(const RouteSlots& routes) {
-        for (int s = 0; s < RouteTable::kSlots; ++s) {
-            const RouteSlot& r = routes[static_cast<size_t>(s)];
-            if (r.active) processor_.setModRouteFromUi(s, r.source, r.destination);
-            else processor_.clearModRouteFromUi(s);
-        }
-    }
+    void installRoutes(const RouteSlots& routes) { processor_.restoreModRoutes(routes); }
 
     void restoreIdentity(const PatchIdentity& identity) { processor_.restorePatchIdentity(identity); }
 

@@ -40,8 +40,9 @@ bool setPlainExactly(juce::RangedAudioParameter& parameter, ParamSlot::Kind kind
 void saveProcessorState(const OrvaneAudioProcessor& processor, juce::MemoryBlock& dest);
 
 // setStateInformation: decodes the blob and, when it loads, installs the
-// routes, restores the identity (bumping its generation) and sets the
-// parameters, in that order; otherwise changes nothing.
+// routes (all 64 slots at once: one route-generation step), restores the
+// identity (one identity-generation step) and sets the parameters, in that
+// order; otherwise changes nothing.
 LoadReport loadProcessorState(OrvaneAudioProcessor& processor, const void* data, int sizeInBytes);
 
 }  // namespace pluginstate

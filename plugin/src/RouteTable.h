@@ -39,6 +39,12 @@ public:
         write(slot, {});
         touch();
     }
+    // Every slot at once (a restored state): one flag store and one
+    // generation step for the whole table.
+    void replaceAll(const std::array<RouteSlot, kSlots>& slots) noexcept {
+        for (int s = 0; s < kSlots; ++s) write(s, slots[static_cast<size_t>(s)]);
+        touch();
+    }
     // Every slot to {false, 0, 0}, without touching flag or generation.
     void resetSlots() noexcept {
         for (int s = 0; s < kSlots; ++s) write(s, {});

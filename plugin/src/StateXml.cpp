@@ -1,5 +1,6 @@
 #include "StateXml.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -321,18 +322,17 @@ bool readFiniteReal(std::string_view text, double& out) noexcept {
     return true;
 }
 
-bool readInteger(std::string_view text, int32_t& out) noexcept {
-    text = trim(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (text.empty() || text.front() == '-' || text.front() == '+') return false;
-    }
-    if (text.empty()) return false;
-    int32_t v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 10);
-    if (ec != std::errc() || end != text.data() + text.size()) return false;
-    out = v;
-    return true;
+int32_t readInteger(std::string_view text) noexcept {
+    constexpr int64_t kMax = INT32_MAX;
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative) ++i;
+    int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        magnitude = std::min(magnitude * 10 + (text[i] - '0'), kMax + 1);
+    if (negative) return static_cast<int32_t>(-magnitude);
+    return static_cast<int32_t>(std::min(magnitude, kMax));
 }
 
 std::string formatReal(double value) {

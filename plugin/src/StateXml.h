@@ -51,12 +51,17 @@ struct XmlLimits {
 // On failure returns false with `error` saying why; `root` is then empty.
 bool parseXml(std::string_view text, XmlNode& root, std::string& error, const XmlLimits& limits = {});
 
-// Attribute numbers. Surrounding ASCII white space is allowed, nothing else
-// around the number.
-// A decimal real (optional sign, digits, point, exponent) that is finite.
+// Attribute numbers.
+// A decimal real (optional sign, digits, point, exponent) that is finite;
+// surrounding ASCII white space is allowed, nothing else around the number.
 bool readFiniteReal(std::string_view text, double& out) noexcept;
-// A decimal integer (optional sign, digits only) that fits 32 bits.
-bool readInteger(std::string_view text, int32_t& out) noexcept;
+// An integer attribute as the framework's XML element reads one, so that a
+// state any earlier writer stored reads the same: leading white space, an
+// optional minus, then the decimal digits up to the first other character
+// ("8.5" reads 8, "12abc" 12); text without leading digits reads 0 ("x",
+// "+5", ""). Where the framework wraps a number beyond 32 bits around, this
+// saturates at the nearest 32-bit value.
+int32_t readInteger(std::string_view text) noexcept;
 
 // The shortest decimal text that reads back as exactly the same value.
 std::string formatReal(double value);

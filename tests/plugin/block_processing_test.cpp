@@ -3,6 +3,7 @@
 // parameters, routes, latency, tempo, tuning tables and keyboard notes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "processor_fixture.h"
@@ -32,6 +33,25 @@ protected:
                               std::to_string(e.b) + "," + std::to_string(e.c));
         }
         return out;
+    }
+
+    // The route calls of the last blocks, and whether they all came before
+    // the first parameter call.
+    struct RouteTrace {
+        std::vector<spy::Event> routes;
+        bool beforeParameters = true;
+    };
+    static RouteTrace routeTrace() {
+        RouteTrace t;
+        bool paramSeen = false;
+        for (const spy::Event& e : spy::events()) {
+            if (e.call == Call::SetRoute || e.call == Call::ClearRoute) {
+                t.routes.push_back(e);
+                if (paramSeen) t.beforeParameters = false;
+            }
+            if (e.call == Call::SetParam) paramSeen = true;
+        }
+        return t;
     }
 };
 
@@ -269,24 +289,56 @@ TEST_F(BlockProcessingTest, RouteEditsApplyOnceInTheNextBlockWithTheFinalTable) 
     EXPECT_EQ(proc->routesGeneration(), before + 3);
     setPlain("mod1_depth", 0.5f);
     block();
-    const auto all = spy::events();
-    std::vector<spy::Event> routes;
-    size_t firstParam = all.size(), lastRoute = 0;
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (all[i].call == Call::SetRoute || all[i].call == Call::ClearRoute) {
-            routes.push_back(all[i]);
-            lastRoute = i;
-        }
-        if (all[i].call == Call::SetParam) firstParam = std::min(firstParam, i);
-    }
-    ASSERT_EQ(routes.size(), 64u);
+    const RouteTrace t = routeTrace();
+    ASSERT_EQ(t.routes.size(), 64u);
     for (int s = 0; s < 64; ++s) {
-        EXPECT_EQ(routes[static_cast<size_t>(s)].a, s);
-        EXPECT_EQ(routes[static_cast<size_t>(s)].call, s == 5 ? Call::SetRoute : Call::ClearRoute);
+        EXPECT_EQ(t.routes[static_cast<size_t>(s)].a, s);
+        EXPECT_EQ(t.routes[static_cast<size_t>(s)].call, s == 5 ? Call::SetRoute : Call::ClearRoute);
     }
-    EXPECT_EQ(routes[5].b, 4);
-    EXPECT_EQ(routes[5].c, 6);
-    EXPECT_LT(lastRoute, firstParam);  // routes before parameters
+    EXPECT_EQ(t.routes[5].b, 4);
+    EXPECT_EQ(t.routes[5].c, 6);
+    EXPECT_GT(spy::count(Call::SetParam), 0);
+    EXPECT_TRUE(t.beforeParameters);
+    spy::reset();
+    block();
+    EXPECT_EQ(spy::count(Call::SetRoute) + spy::count(Call::ClearRoute), 0);
+}
+
+// A restored state publishes its whole route table at once: one generation
+// step, and one re-apply in the next block, before the restored parameters.
+TEST_F(BlockProcessingTest, AStateLoadAppliesItsRoutesOnceBeforeItsParameters) {
+    juce::MemoryBlock blob;
+    float depthValue = 0.0f;
+    {
+        OrvaneAudioProcessor saved;
+        saved.setModRouteFromUi(9, 3, 46);
+        saved.setModRouteFromUi(63, 49, 215);
+        juce::RangedAudioParameter& depth = *saved.parameters().getParameter("mod10_depth");
+        depth.setValueNotifyingHost(depth.convertTo0to1(0.5f));
+        depthValue = saved.readParam(depth.getParameterIndex());
+        saved.getStateInformation(blob);
+    }
+    spy::reset();
+    const uint32_t before = proc->routesGeneration();
+    proc->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    EXPECT_EQ(proc->routesGeneration(), before + 1);
+    block();
+    const RouteTrace t = routeTrace();
+    ASSERT_EQ(t.routes.size(), 64u);
+    for (int s = 0; s < 64; ++s) {
+        EXPECT_EQ(t.routes[static_cast<size_t>(s)].a, s);
+        EXPECT_EQ(t.routes[static_cast<size_t>(s)].call, s == 9 || s == 63 ? Call::SetRoute : Call::ClearRoute);
+    }
+    EXPECT_EQ(t.routes[9].b, 3);
+    EXPECT_EQ(t.routes[9].c, 46);
+    EXPECT_EQ(t.routes[63].b, 49);
+    EXPECT_EQ(t.routes[63].c, 215);
+    ASSERT_NE(depthValue, 0.0f);
+    const auto depths = spy::events(Call::SetParam);
+    EXPECT_TRUE(std::any_of(depths.begin(), depths.end(), [&](const spy::Event& e) {
+        return e.a == indexOf("mod10_depth") && e.f == depthValue;
+    })) << "the restored depth did not reach the engine";
+    EXPECT_TRUE(t.beforeParameters);
     spy::reset();
     block();
     EXPECT_EQ(spy::count(Call::SetRoute) + spy::count(Call::ClearRoute), 0);

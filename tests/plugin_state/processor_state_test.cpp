@@ -75,7 +75,7 @@ TEST(ProcessorState, RoundTripRestoresEveryParameterBitExactly) {
         EXPECT_EQ(report.clampedValues + report.repairedValues, 0);
         expectSameRecords(restored, original);
         EXPECT_EQ(restored.patchIdentityGeneration(), identityGeneration + 1);
-        EXPECT_NE(restored.routesGeneration(), routesGeneration);
+        EXPECT_EQ(restored.routesGeneration(), routesGeneration + 1);  // one step for the whole table
         EXPECT_TRUE(restored.routes().isDirty());
         EXPECT_EQ(save(restored), blob);
     }

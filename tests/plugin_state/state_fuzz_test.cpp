@@ -172,6 +172,24 @@ std::string violation(const pluginstate::ParamCatalogue& catalogue, const plugin
     return "";
 }
 
+bool sameRoutes(const pluginstate::RouteSlots& a, const pluginstate::RouteSlots& b) {
+    for (size_t slot = 0; slot < a.size(); ++slot)
+        if (a[slot].active != b[slot].active || a[slot].source != b[slot].source ||
+            a[slot].destination != b[slot].destination)
+            return false;
+    return true;
+}
+
+// The identity a saved state carries: none while the name is empty (a
+// loaded "Patch" may have an id or the edited flag without a name).
+PatchIdentity savedIdentity(const PatchIdentity& identity) {
+    return identity.name.isEmpty() ? PatchIdentity{} : identity;
+}
+
+bool sameIdentity(const PatchIdentity& a, const PatchIdentity& b) {
+    return a.id == b.id && a.name == b.name && a.edited == b.edited;
+}
+
 TEST(StateFuzz, MutatedStatesAreRefusedOrAppliedWhole) {
     const pluginstate::ParamCatalogue& catalogue = registryCatalogue();
     std::vector<Bytes> seeds = {savedState(catalogue, 1), savedState(catalogue, 2)};
@@ -203,9 +221,11 @@ TEST(StateFuzz, MutatedStatesAreRefusedOrAppliedWhole) {
             pluginstate::writeState(catalogue, s, again);
             RecordingTarget second;
             pluginstate::loadState(again.getData(), again.getSize(), catalogue, second);
-            if (second.values != target.values || second.identity.name != target.identity.name ||
-                second.identity.id != target.identity.id)
-                problem = "not stable under a second save and load";
+            if (second.values != target.values) problem = "values not stable under a second save and load";
+            else if (!sameRoutes(second.routes, target.routes))
+                problem = "routes not stable under a second save and load";
+            else if (!sameIdentity(second.identity, savedIdentity(target.identity)))
+                problem = "identity not stable under a second save and load";
         }
         if (problem.empty()) ++clean;
         else ADD_FAILURE() << "blob " << n << ": " << problem;
@@ -213,6 +233,9 @@ TEST(StateFuzz, MutatedStatesAreRefusedOrAppliedWhole) {
     std::printf("[ state fuzz ] %d of %d mutated blobs ran clean;", clean, kBlobs);
     for (const auto& [outcome, count] : outcomes) std::printf(" %s: %d;", outcome.c_str(), count);
     std::printf("\n");
+    std::fflush(stdout);
+    RecordProperty("clean_blobs", clean);
+    RecordProperty("mutated_blobs", kBlobs);
     EXPECT_EQ(clean, kBlobs);
 }
 

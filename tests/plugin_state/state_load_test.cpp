@@ -4,7 +4,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <utility>
 
 #include "state_test_support.h"
 
@@ -132,12 +134,13 @@ TEST(StateLoad, DocumentShapes) {
          noParams, {}, {{1, 2, 3}}, {"i", "N", true}},
         {"a later entry for the same slot wins",
          documentText(9, {}, {{3, 1, 1}, {3, 4, 5}}), all, {1000.0f, 8.0f, 0.0f}, {{3, 4, 5}}, {}},
-        {"entries with a slot outside 0..63, or not a whole number, are skipped",
+        {"entries without a slot or with one outside 0..63 are skipped; integers read as the framework reads them",
          "<OrvaneState formatVersion=\"9\"><ModRoutes><Route slot=\"64\" source=\"1\" destination=\"1\"/>"
          "<Route slot=\"-1\" source=\"1\" destination=\"1\"/><Route source=\"1\" destination=\"1\"/>"
-         "<Route slot=\"2.5\" source=\"1\" destination=\"1\"/><Route slot=\"4\" source=\"x\" destination=\"1\"/>"
-         "<Route slot=\"5\" source=\"1\" destination=\"99999999999\"/><Route slot=\"6\"/></ModRoutes></OrvaneState>",
-         noParams, {}, {{6, 0, 0}}, {}},
+         "<Route slot=\"2.5\" source=\"1.9\" destination=\" 12abc\"/><Route slot=\"4\" source=\"x\" destination=\"1\"/>"
+         "<Route slot=\"5\" source=\"1\" destination=\"99999999999\"/><Route slot=\"6\"/>"
+         "<Route slot=\"x\" source=\"+7\" destination=\"3e2\"/></ModRoutes></OrvaneState>",
+         noParams, {}, {{0, 0, 3}, {2, 1, 12}, {4, 0, 1}, {6, 0, 0}}, {}},
         {"routes the engine cannot apply are dropped",
          documentText(9, {}, {{0, 50, 1}, {1, -1, 1}, {2, 1, 216}, {3, 1, -5}, {4, 49, 215}}), all,
          {1000.0f, 8.0f, 0.0f}, {{4, 49, 215}}, {}},
@@ -202,6 +205,42 @@ TEST(StateLoad, ReportCountsWhatWasRepaired) {
     EXPECT_EQ(d.report.replacedRoutes, 1);
     EXPECT_EQ(d.report.skippedRoutes, 1);
     EXPECT_EQ(d.report.droppedRoutes, 1);
+}
+
+// Integer attributes read as the framework's XML element reads them, so a
+// state any earlier writer stored loads as it did there; only a number
+// beyond 32 bits saturates where the framework would wrap it around.
+TEST(StateLoad, IntegersReadAsTheFrameworkReadsThem) {
+    const std::pair<const char*, int32_t> texts[] = {
+        {"8", 8},           {"8.5", 8},          {"-8.9", -8},     {" \t\n12abc", 12}, {"007", 7},
+        {"", 0},            {"x", 0},            {"+5", 0},        {"-", 0},           {"- 5", 0},
+        {"3e2", 3},         {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
+        {"2147483648", INT32_MAX}, {"99999999999999999999", INT32_MAX}, {"-4294967297", INT32_MIN}};
+    for (const auto& [text, want] : texts) EXPECT_EQ(pluginstate::readInteger(text), want) << '"' << text << '"';
+
+    // The version decides the migrations: "8.5" is version 8, whose
+    // "lfo_to_cutoff" becomes a route; text that is no number is version 0,
+    // older than the first, so every migration runs (version 1's volume
+    // rescale among them).
+    const pluginstate::ParamCatalogue catalogue = {{"lfo_to_cutoff", -10.0f, 10.0f, 0.0f, 0.0f},
+                                                   {"volume", 0.0f, 6.0f, 1.0f, 0.0f}};
+    struct Row {
+        const char* version;
+        int formatVersion;
+        bool volumeRescaled;
+    };
+    for (const Row& row : {Row{"8.5", 8, false}, Row{"nine", 0, true}, Row{"9.9", 9, false}}) {
+        SCOPED_TRACE(row.version);
+        const pluginstate::DecodedState d = decode(
+            blobOf(std::string("<OrvaneState formatVersion=\"") + row.version + "\"><PARAMETERS>"
+                   "<PARAM id=\"lfo_to_cutoff\" value=\"3\"/><PARAM id=\"volume\" value=\"1\"/></PARAMETERS>"
+                   "</OrvaneState>"),
+            catalogue);
+        ASSERT_TRUE(d.report.loaded());
+        EXPECT_EQ(d.report.formatVersion, row.formatVersion);
+        EXPECT_EQ(d.snapshot.routes[0].active, row.formatVersion < 9) << "lfo_to_cutoff migrated";
+        EXPECT_EQ(d.snapshot.values[1], row.volumeRescaled ? static_cast<float>(1.0 / 0.199526) : 1.0f);
+    }
 }
 
 // A newer format is read as version 9: nothing is migrated.
@@ -277,8 +316,6 @@ TEST(StateLoad, RefusedBlobsApplyNothing) {
         {"root one letter longer", blobOf("<OrvaneStates formatVersion=\"9\"/>"), LoadOutcome::WrongRoot},
         {"another plug-in's state", blobOf("<PARAMETERS><PARAM id=\"cutoff\" value=\"1\"/></PARAMETERS>"),
          LoadOutcome::WrongRoot},
-        {"version not a whole number", blobOf("<OrvaneState formatVersion=\"nine\"/>"), LoadOutcome::BadVersion},
-        {"version with a fraction", blobOf("<OrvaneState formatVersion=\"8.5\"/>"), LoadOutcome::BadVersion},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -2,6 +2,11 @@
 
 #include <cstdio>
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wunused-parameter", "-Wnon-virtual-dtor", "-Wextra")
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 namespace orvanehost {
 namespace {
 
@@ -14,6 +19,32 @@ juce::String yesNo(bool b) { return b ? "yes" : "no"; }
 juce::String describeSet(const juce::AudioChannelSet& set) {
     if (set.isDisabled()) return "disabled";
     return set.getDescription() + " (" + juce::String(set.size()) + " ch)";
+}
+
+// The number of programs the plug-in publishes in its first program list, as
+// its component's unit information gives it, or "no program list". The
+// framework's hosting side reads that list only through a program-change
+// parameter, which a plug-in built on the framework has only with two
+// programs or more, so the host's own program count is 0 for one program.
+juce::String publishedPrograms(juce::AudioPluginInstance& p) {
+    struct ComponentOf : juce::ExtensionsVisitor {
+        Steinberg::Vst::IComponent* component = nullptr;
+        void visitVST3Client(const VST3Client& client) override { component = client.getIComponentPtr(); }
+    } visitor;
+    p.getExtensions(visitor);
+    Steinberg::Vst::IComponent* component = visitor.component;
+    if (component == nullptr) return "no component";
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    if (component->queryInterface(Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**>(&units)) !=
+            Steinberg::kResultOk ||
+        units == nullptr)
+        return "no unit information";
+    juce::String result = "no program list";
+    Steinberg::Vst::ProgramListInfo list{};
+    if (units->getProgramListCount() > 0 && units->getProgramListInfo(0, list) == Steinberg::kResultOk)
+        result = juce::String(list.programCount);
+    units->release();
+    return result;
 }
 
 // The plug-in's current layout with one bus replaced.
@@ -38,10 +69,8 @@ void printPluginInfo(const juce::PluginDescription& d, juce::AudioPluginInstance
     line("produces midi", yesNo(p.producesMidi()));
     line("midi effect", yesNo(p.isMidiEffect()));
     line("tail seconds", juce::String(p.getTailLengthSeconds(), 3));
-    // A VST3 plug-in publishes a program list only for two programs or more;
-    // without one it has exactly one program, its current state.
-    line("program list entries", juce::String(p.getNumPrograms()));
-    line("programs", juce::String(juce::jmax(1, p.getNumPrograms())));
+    line("programs", publishedPrograms(p));
+    line("host-selectable programs", juce::String(p.getNumPrograms()));
     line("latency samples", juce::String(p.getLatencySamples()));
 
     int automatable = 0;

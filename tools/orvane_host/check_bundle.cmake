@@ -1,10 +1,17 @@
 # Checks the built VST3 bundle through orvane_host, as a host sees it.
-#   cmake -DHOST=... -DBUNDLE=... -DPROBE=... -DWORK=... -DCHECK=bundle|finite|audible -P check_bundle.cmake
+#   cmake -DHOST=... -DBUNDLE=... -DPROBE=... -DNM=... -DSTATE_FIXTURE=... -DWORK=...
+#         -DCHECK=bundle|finite|audible|state|exports -P check_bundle.cmake
 # CHECK=bundle   identity, MIDI, tail, programs, buses and layouts, the host
 #                parameters, and the two-state parameters' texts;
 # CHECK=finite   the demo phrase renders, at its length, with no NaN or inf;
 # CHECK=audible  the demo phrase is louder than -60 dBFS; while the engine
-#                alone makes no sound yet, the test reports itself skipped.
+#                alone makes no sound yet, the test reports itself skipped;
+# CHECK=state    a saved state (every parameter off its default, 43 routes, an
+#                identity) restored through the bundle comes back with every
+#                parameter, route and the identity as stored, and a second
+#                save and load gives the same bytes;
+# CHECK=exports  the module exports GetPluginFactory, ModuleEntry and
+#                ModuleExit, the Linux VST3 entry points.
 cmake_minimum_required(VERSION 3.25)
 
 function(run_host out_var)
@@ -41,7 +48,11 @@ if(CHECK STREQUAL "bundle")
       "accepts midi: yes"
       "produces midi: no"
       "tail seconds: 8.000"
+      # The plug-in's own program list: one program. The framework's host
+      # selects programs only through a program-change parameter, which the
+      # wrapper adds for two programs or more.
       "programs: 1"
+      "host-selectable programs: 0"
       "latency samples: 0"
       "input bus 0: \"Sidechain\" default Stereo (2 ch), enabled by default no, main yes"
       "output bus 0: \"Output\" default Stereo (2 ch), enabled by default yes, main yes"
@@ -118,6 +129,87 @@ elseif(CHECK STREQUAL "finite" OR CHECK STREQUAL "audible")
     endif()
   endif()
 
+elseif(CHECK STREQUAL "state")
+  # Host parameters 0..896 are the registry's; what follows is the framework's.
+  set(registry_params 897)
+  file(MAKE_DIRECTORY ${WORK})
+  set(saved ${WORK}/state-saved.bin)
+  set(resaved ${WORK}/state-resaved.bin)
+  run_host(first --state-in ${STATE_FIXTURE} --state-out ${saved} --dump-state --params)
+  run_host(second --state-in ${saved} --state-out ${resaved} --dump-state --params)
+
+  # The fixture really carries a full state.
+  expect_line("${first}" "state in: root OrvaneState, formatVersion 9, ${registry_params} parameters, 43 routes, patch yes")
+
+  # Everything the fixture stores comes back in the state the plug-in saves
+  # after restoring it: every parameter's value, in the shortest text that
+  # reads back as the same single-precision value, so equal text is an equal
+  # value bit for bit; every route, and no other; the identity.
+  string(REGEX MATCHALL "state in (param|route|patch) [^\n]*" stored "${first}")
+  list(LENGTH stored stored_count)
+  if(NOT stored_count EQUAL 941)
+    message(FATAL_ERROR "the fixture's summary has ${stored_count} entries, not 897 + 43 + 1:\n${first}")
+  endif()
+  set(lost "")
+  foreach(entry IN LISTS stored)
+    string(REPLACE "state in " "state out " restored "${entry}")
+    string(FIND "${first}" "${restored}\n" at)
+    if(at EQUAL -1)
+      string(APPEND lost "  ${entry}\n")
+    endif()
+  endforeach()
+  if(NOT lost STREQUAL "")
+    message(FATAL_ERROR "restored through the bundle and saved again, these came back different or not at all:\n${lost}")
+  endif()
+  count_matches("${first}" "\nstate out route " routes_out)
+  if(NOT routes_out EQUAL 43)
+    message(FATAL_ERROR "the saved state holds ${routes_out} routes, the restored one 43")
+  endif()
+
+  # The host, through the edit controller, sees the restored values: no
+  # registry parameter shows its default, and a second restore shows the same.
+  string(REGEX MATCHALL "\nparam [0-9]+ [^\n]*" host_first "${first}")
+  string(REGEX MATCHALL "\nparam [0-9]+ [^\n]*" host_second "${second}")
+  if(NOT host_first STREQUAL host_second)
+    message(FATAL_ERROR "the host parameters differ after the first and the second restore")
+  endif()
+  set(at_default 0)
+  foreach(p IN LISTS host_first)
+    if(NOT p MATCHES "^\nparam ([0-9]+) .* value=(\"[^\"]*\") default=(\"[^\"]*\")$")
+      message(FATAL_ERROR "unexpected parameter line: ${p}")
+    endif()
+    if(CMAKE_MATCH_1 LESS registry_params AND "${CMAKE_MATCH_2}" STREQUAL "${CMAKE_MATCH_3}")
+      math(EXPR at_default "${at_default} + 1")
+    endif()
+  endforeach()
+  if(NOT at_default EQUAL 0)
+    message(FATAL_ERROR "${at_default} host parameters show their default after the restore (for a parameter "
+      "newer than the fixture, write it again with orvane_state_fixture)")
+  endif()
+
+  # The saved state, restored and saved again, is the same to the byte.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${saved} ${resaved} RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "${saved} and ${resaved} differ: a second save and load changed the state")
+  endif()
+
+elseif(CHECK STREQUAL "exports")
+  file(GLOB modules ${BUNDLE}/Contents/*-linux/*.so)
+  list(LENGTH modules module_count)
+  if(NOT module_count EQUAL 1)
+    message(FATAL_ERROR "expected one module in ${BUNDLE}/Contents/<arch>-linux, found: ${modules}")
+  endif()
+  execute_process(COMMAND ${NM} -D --defined-only ${modules}
+    OUTPUT_VARIABLE symbols ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NM} -D ${modules} failed (${status}):\n${err}")
+  endif()
+  foreach(entry GetPluginFactory ModuleEntry ModuleExit)
+    if(NOT symbols MATCHES "(^|\n)[0-9a-f]+ T ${entry}\n")
+      message(FATAL_ERROR "${modules} does not export the function ${entry}:\n${symbols}")
+    endif()
+  endforeach()
+
 else()
-  message(FATAL_ERROR "CHECK must be bundle, finite or audible")
+  message(FATAL_ERROR "CHECK must be bundle, finite, audible, state or exports")
 endif()

@@ -4,15 +4,21 @@
 // or the built-in phrase, and writes the output as a WAV file.
 //
 //   orvane_host BUNDLE [--info] [--params]
-//               [--state-in FILE] [--set NAME_OR_INDEX=TEXT]... [--state-out FILE]
+//               [--state-in FILE] [--set NAME_OR_INDEX=TEXT]... [--state-out FILE] [--dump-state]
 //               [--phrase | --midi FILE] [--out FILE.wav]
 //               [--rate HZ] [--block N] [--tail SECONDS] [--sidechain]
+//
+// State files are component states, the bytes a host stores for the plug-in
+// (--state-in also takes the framework host's own state form). --dump-state
+// prints the plug-in state read from --state-in ("state in") and the one the
+// plug-in saves after the settings ("state out"), line by line.
 //
 // Exit status: 0 on success, 1 when loading or rendering fails, 2 on a usage
 // error.
 #include "DemoPhrase.h"
 #include "OfflineRender.h"
 #include "PluginReport.h"
+#include "StateFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -28,6 +34,7 @@ struct Options {
     bool params = false;
     bool phrase = false;
     bool sidechain = false;
+    bool dumpState = false;
     juce::String midiFile;
     juce::String outFile;
     juce::String stateIn;
@@ -40,7 +47,7 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "orvane_host: %s\n"
                  "usage: orvane_host BUNDLE [--info] [--params] [--state-in FILE] [--set NAME_OR_INDEX=TEXT]...\n"
-                 "                   [--state-out FILE] [--phrase | --midi FILE] [--out FILE.wav]\n"
+                 "                   [--state-out FILE] [--dump-state] [--phrase | --midi FILE] [--out FILE.wav]\n"
                  "                   [--rate HZ] [--block N] [--tail SECONDS] [--sidechain]\n",
                  why);
     return 2;
@@ -71,6 +78,8 @@ bool parse(int argc, char** argv, Options& o, juce::String& error) {
             o.phrase = true;
         } else if (a == "--sidechain") {
             o.sidechain = true;
+        } else if (a == "--dump-state") {
+            o.dumpState = true;
         } else if (a == "--midi") {
             if (!value(o.midiFile)) return false;
         } else if (a == "--out") {
@@ -114,8 +123,11 @@ bool parse(int argc, char** argv, Options& o, juce::String& error) {
     return error.isEmpty();
 }
 
+// A path as given on the command line, relative to the working directory.
+juce::File pathOf(const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile(path); }
+
 int run(const Options& o) {
-    const juce::File bundle = juce::File::getCurrentWorkingDirectory().getChildFile(o.bundle);
+    const juce::File bundle = pathOf(o.bundle);
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile(found, bundle.getFullPathName());
@@ -131,9 +143,10 @@ int run(const Options& o) {
 
     if (o.stateIn.isNotEmpty()) {
         juce::MemoryBlock state;
-        if (!juce::File(o.stateIn).loadFileAsData(state)) return fail("cannot read state " + o.stateIn);
-        plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        if (!pathOf(o.stateIn).loadFileAsData(state)) return fail("cannot read state " + o.stateIn);
+        orvanehost::restoreState(*plugin, state);
         std::printf("restored state: %zu bytes\n", state.getSize());
+        if (o.dumpState) orvanehost::printStateSummary("in", orvanehost::componentStateOf(state));
     }
     for (const juce::String& s : o.sets) {
         const juce::String key = s.upToFirstOccurrenceOf("=", false, false);
@@ -145,19 +158,21 @@ int run(const Options& o) {
                     p->getCurrentValueAsText().toRawUTF8(), static_cast<double>(p->getValue()));
     }
     if (o.params) orvanehost::printParameters(*plugin);
-    if (o.stateOut.isNotEmpty()) {
-        juce::MemoryBlock state;
-        plugin->getStateInformation(state);
-        if (!juce::File(o.stateOut).replaceWithData(state.getData(), state.getSize()))
-            return fail("cannot write state " + o.stateOut);
-        std::printf("saved state: %zu bytes\n", state.getSize());
+    if (o.stateOut.isNotEmpty() || o.dumpState) {
+        const juce::MemoryBlock state = orvanehost::saveComponentState(*plugin);
+        if (o.stateOut.isNotEmpty()) {
+            if (!pathOf(o.stateOut).replaceWithData(state.getData(), state.getSize()))
+                return fail("cannot write state " + o.stateOut);
+            std::printf("saved state: %zu bytes\n", state.getSize());
+        }
+        if (o.dumpState) orvanehost::printStateSummary("out", state);
     }
 
     if (o.outFile.isEmpty()) return 0;
     juce::MidiMessageSequence sequence;
     if (o.phrase) {
         sequence = orvanehost::demoPhrase();
-    } else if (!orvanehost::loadMidiFile(juce::File(o.midiFile), sequence, error)) {
+    } else if (!orvanehost::loadMidiFile(pathOf(o.midiFile), sequence, error)) {
         return fail(error);
     }
     if (o.sidechain) {
@@ -167,7 +182,7 @@ int run(const Options& o) {
     }
     juce::AudioBuffer<float> audio;
     const orvanehost::RenderStats stats = orvanehost::render(*plugin, sequence, o.render, audio);
-    const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile(o.outFile);
+    const juce::File out = pathOf(o.outFile);
     if (!orvanehost::writeWav(out, audio, o.render.sampleRate, error)) return fail(error);
     const double peakDb = stats.peak > 0.0f ? 20.0 * std::log10(static_cast<double>(stats.peak)) : -HUGE_VAL;
     std::printf("wrote: %s\n", out.getFullPathName().toRawUTF8());

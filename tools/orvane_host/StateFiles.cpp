@@ -1,0 +1,78 @@
+#include "StateFiles.h"
+
+#include <cstdio>
+
+namespace orvanehost {
+namespace {
+
+// The framework host's state document and its component-state child (the
+// component state base64-encoded as its text).
+constexpr const char* kHostStateTag = "VST3PluginState";
+constexpr const char* kComponentTag = "IComponent";
+
+std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& block) {
+    return juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+}
+
+bool isHostForm(const juce::XmlElement* xml) { return xml != nullptr && xml->hasTagName(kHostStateTag); }
+
+const char* text(const juce::String& s) { return s.toRawUTF8(); }
+
+}  // namespace
+
+void restoreState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& file) {
+    if (isHostForm(xmlOf(file).get())) {
+        plugin.setStateInformation(file.getData(), static_cast<int>(file.getSize()));
+        return;
+    }
+    juce::XmlElement head(kHostStateTag);
+    head.createNewChildElement(kComponentTag)->addTextElement(file.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary(head, wrapped);
+    plugin.setStateInformation(wrapped.getData(), static_cast<int>(wrapped.getSize()));
+}
+
+juce::MemoryBlock componentStateOf(const juce::MemoryBlock& file) {
+    const std::unique_ptr<juce::XmlElement> xml = xmlOf(file);
+    if (!isHostForm(xml.get())) return file;
+    juce::MemoryBlock component;
+    if (const juce::XmlElement* child = xml->getChildByName(kComponentTag))
+        component.fromBase64Encoding(child->getAllSubText());
+    return component;
+}
+
+juce::MemoryBlock saveComponentState(juce::AudioPluginInstance& plugin) {
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation(hostState);
+    return componentStateOf(hostState);
+}
+
+void printStateSummary(const char* tag, const juce::MemoryBlock& componentState) {
+    // The plug-in's part ends at its own stored length; the wrapper's private
+    // data after it is not read.
+    const std::unique_ptr<juce::XmlElement> root = xmlOf(componentState);
+    if (root == nullptr) {
+        std::printf("state %s: no state document (%zu bytes)\n", tag, componentState.getSize());
+        return;
+    }
+    const juce::XmlElement* parameters = root->getChildByName("PARAMETERS");
+    const juce::XmlElement* routes = root->getChildByName("ModRoutes");
+    const juce::XmlElement* patch = root->getChildByName("Patch");
+    std::printf("state %s: root %s, formatVersion %s, %d parameters, %d routes, patch %s\n", tag,
+                text(root->getTagName()), text(root->getStringAttribute("formatVersion", "(none)")),
+                parameters != nullptr ? parameters->getNumChildElements() : 0,
+                routes != nullptr ? routes->getNumChildElements() : 0, patch != nullptr ? "yes" : "no");
+    if (parameters != nullptr)
+        for (const juce::XmlElement* p : parameters->getChildIterator())
+            std::printf("state %s param %s=%s\n", tag, text(p->getStringAttribute("id")),
+                        text(p->getStringAttribute("value")));
+    if (routes != nullptr)
+        for (const juce::XmlElement* r : routes->getChildIterator())
+            std::printf("state %s route %s: %s -> %s\n", tag, text(r->getStringAttribute("slot")),
+                        text(r->getStringAttribute("source")), text(r->getStringAttribute("destination")));
+    if (patch != nullptr)
+        std::printf("state %s patch id=\"%s\" name=\"%s\" edited=%s\n", tag, text(patch->getStringAttribute("id")),
+                    text(patch->getStringAttribute("name")), text(patch->getStringAttribute("edited")));
+}
+
+}  // namespace orvanehost

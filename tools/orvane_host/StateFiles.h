@@ -1,0 +1,32 @@
+// State files as a VST3 host keeps them. What a host stores for a plug-in is
+// its component state: the bytes IComponent::getState writes (for a plug-in
+// built on the framework, the plug-in's own state followed by the wrapper's
+// private data). The framework's hosting side wraps that, and the edit
+// controller's state, in its own "VST3PluginState" document; these functions
+// move between the two forms, so the tool reads and writes component states
+// and the plug-in restores them through IComponent::setState as in a host.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace orvanehost {
+
+// Restores a state file into the plug-in: the framework host's own form as
+// it is, anything else as the plug-in's component state.
+void restoreState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& file);
+
+// The plug-in's component state, as a host would store it.
+juce::MemoryBlock saveComponentState(juce::AudioPluginInstance& plugin);
+
+// The component state inside a state file (the file itself unless it is the
+// framework host's form).
+juce::MemoryBlock componentStateOf(const juce::MemoryBlock& file);
+
+// The plug-in state inside a component state, one fact per line, each line
+// starting "state <tag> ": a summary (root element, format version, counts),
+// then "param ID=VALUE" per stored parameter, "route SLOT: SOURCE -> DEST"
+// per route and the "patch" identity, with the stored texts unchanged, so
+// two states can be compared line by line.
+void printStateSummary(const char* tag, const juce::MemoryBlock& componentState);
+
+}  // namespace orvanehost
