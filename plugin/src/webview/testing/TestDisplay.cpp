@@ -76,19 +76,25 @@ TestDisplay::TestDisplay()
     XSetErrorHandler(countXError);
 }
 
-void TestDisplay::startServer()
+// Starts Xvfb on display :number and waits until it listens. Returns its pid, or -1 when it
+// could not start or exited (a display number another server holds makes it exit at once).
+pid_t TestDisplay::spawnServer(int number, juce::String& problem)
 {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
-        problem_ = "no pipe for Xvfb";
-        return;
+        problem = "no pipe for Xvfb";
+        return -1;
     }
     // Xvfb writes its display number to fd 3 once it listens.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
     posix_spawn_file_actions_addclosefrom_np(&actions, 4);
-    std::vector<std::string> args{ "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp" };
+    // Silence its start-up chatter (and its complaint about a taken display).
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char display[16];
+    std::snprintf(display, sizeof display, ":%d", number);
+    std::vector<std::string> args{ "Xvfb", display, "-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp" };
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
@@ -99,12 +105,11 @@ void TestDisplay::startServer()
     ::close(ready[1]);
     if (spawned != 0) {
         ::close(ready[0]);
-        problem_ = "Xvfb could not be started (is the xvfb package installed?)";
-        return;
+        problem = "Xvfb could not be started (is the xvfb package installed?)";
+        return -1;
     }
-    serverPid_ = pid;
 
-    std::string number;
+    std::string reported;
     for (;;) {
         pollfd fd{ ready[0], POLLIN, 0 };
         if (::poll(&fd, 1, kStartTimeoutMs) <= 0)
@@ -112,15 +117,39 @@ void TestDisplay::startServer()
         char c = 0;
         if (::read(ready[0], &c, 1) != 1 || c == '\n')
             break;
-        number.push_back(c);
+        reported.push_back(c);
     }
     ::close(ready[0]);
-    if (number.empty()) {
-        problem_ = "Xvfb did not report a display";
-        return;
+    if (reported != std::to_string(number)) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        problem = "Xvfb did not report a display";
+        return -1;
     }
-    name_ = ":" + juce::String(number);
-    ::setenv("DISPLAY", name_.toRawUTF8(), 1);
+    problem = {};
+    return pid;
+}
+
+void TestDisplay::startServer()
+{
+    // An explicit number far above the usual ones: Xvfb's own choice (-displayfd alone) takes
+    // the lowest free number, often :0, where any program started without DISPLAY (the
+    // framework falls back to :0.0) would attach to this short-lived server and lose its
+    // connection when the test ends. Start at a number spread by the pid and step on while a
+    // number is taken.
+    const int first = 400 + static_cast<int>(::getpid() % 500);
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        const int number = 400 + (first - 400 + attempt * 7) % 500;
+        const pid_t pid = spawnServer(number, problem_);
+        if (pid > 0) {
+            serverPid_ = pid;
+            name_ = ":" + juce::String(number);
+            ::setenv("DISPLAY", name_.toRawUTF8(), 1);
+            return;
+        }
+        if (problem_.startsWith("Xvfb could not be started") || problem_.startsWith("no pipe"))
+            return;
+    }
 }
 
 TestDisplay::~TestDisplay()

@@ -1,6 +1,7 @@
 // TestDisplay: an X display for tests and benchmarks that open real windows.
 // With $DISPLAY set it is used as it is; otherwise the first call starts
-// Xvfb on a free display number (-displayfd) and sets DISPLAY for this
+// Xvfb on a free display number from :400 up (never a low one that a
+// program without DISPLAY would fall back to) and sets DISPLAY for this
 // process. The server lives until the program exits, since the framework
 // keeps its X connection open until then.
 //
@@ -17,6 +18,8 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+
+#include <sys/types.h>
 
 namespace orvane {
 
@@ -39,6 +42,7 @@ public:
 private:
     TestDisplay();
     void startServer();
+    static pid_t spawnServer(int number, juce::String& problem);
 
     juce::String name_;
     juce::String problem_;
