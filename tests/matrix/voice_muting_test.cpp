@@ -1,6 +1,7 @@
-// Muting the graph nodes that contribute nothing and bypassing idle shaper taps and the
-// filter mix: what mutes them, what keeps them running (levels, routes, FM and sync, patch
-// cables, crosstalk), and that an unchanged refresh does not compile again.
+// Muting the graph nodes that contribute nothing and bypassing idle shaper taps, the filter
+// mix and a ring modulator at mix 0: what mutes them, what keeps them running (levels, routes,
+// FM and sync, patch cables, crosstalk), that an unchanged refresh does not compile again, and
+// that what stops running (LFO 1's evaluation, slot 2's cutoff junction) reads the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,15 +16,38 @@ using ov::Voice;
 
 bool muted(const Voice& v, int32_t node) { return v.graph().muted(node); }
 
+// One change to a fresh rig and whether the node under test stays idle after it.
+struct ChangeCase {
+    const char* what;
+    std::function<void(Rig&)> change;
+    bool idle;
+};
+bool inProgram(const Voice& v, int32_t node) {
+    const std::vector<int32_t>& order = v.compiled().order();
+    return std::find(order.begin(), order.end(), node) != order.end();
+}
+
+// Two voices ticked alike; their main outputs must agree bit for bit.
+void expectSameOutput(Voice& a, Voice& b, int samples, const char* what) {
+    for (int i = 0; i < samples; ++i) ASSERT_EQ(a.tick(), b.tick()) << what << " sample " << i;
+}
+
 TEST(VoiceMuting, DefaultVoiceRunsOnlyWhatSounds) {
     Rig rig;
     Voice& v = rig.v();
     EXPECT_TRUE(v.refreshMutedNodes());
     const Voice::Nodes& n = v.nodes();
     for (int32_t node : {n.osc[1], n.osc[2], n.osc[3], n.noise, n.noiseTap, n.filter2, n.feedback, n.extIn, n.aux,
-                         n.cutoffDrift, n.velCutoff, n.cutoffMod[0], n.lfo2Cutoff}) {
+                         n.cutoffDrift, n.velCutoff, n.cutoffMod[0], n.lfo2Cutoff, n.lfo1Depth, n.envAlt[0],
+                         n.envAlt[1]}) {
         EXPECT_TRUE(muted(v, node)) << node;
     }
+    // LFO 1 runs unevaluated; slot 2's cutoff junction and the ring modulator do not run.
+    EXPECT_TRUE(inProgram(v, n.lfo1));
+    EXPECT_TRUE(v.lfo(0).deferred());
+    EXPECT_FALSE(inProgram(v, n.sum[1]));
+    EXPECT_FALSE(inProgram(v, n.ring));
+    EXPECT_FALSE(inProgram(v, n.ringIn));
     EXPECT_FALSE(muted(v, n.osc[0]));
     EXPECT_FALSE(muted(v, n.filter1));
     // Muted nodes are out of the program and read as exact zeros.
@@ -36,15 +60,11 @@ TEST(VoiceMuting, DefaultVoiceRunsOnlyWhatSounds) {
     EXPECT_EQ(v.graph().bypassInput(n.preTap), 0);
     EXPECT_EQ(v.graph().bypassInput(n.postTap), 0);
     EXPECT_EQ(v.graph().bypassInput(n.filterMix), 0);
+    EXPECT_EQ(v.graph().bypassInput(n.ring), 0);
 }
 
 TEST(VoiceMuting, WhatKeepsOscillatorTwoRunning) {
-    struct Case {
-        const char* what;
-        std::function<void(Rig&)> change;
-        bool oscTwoMuted;
-    };
-    const Case cases[] = {
+    const ChangeCase cases[] = {
         {"nothing: level 0", [](Rig&) {}, true},
         {"level above 0", [](Rig& r) { r.v().destinationBases().mixerLevel[1] = 0.3f; }, false},
         {"a route into Osc 2 Level with the knob at 0",
@@ -57,13 +77,13 @@ TEST(VoiceMuting, WhatKeepsOscillatorTwoRunning) {
         {"read as a modulation source", [](Rig& r) { r.route(0, ov::kSrcOsc2, ov::kDestPan, 1.0f); }, false},
         {"a route into Osc 3 Level", [](Rig& r) { r.route(0, ov::kSrcLfo1, ov::kDestOsc3Level, 1.0f); }, true},
     };
-    for (const Case& c : cases) {
+    for (const ChangeCase& c : cases) {
         Rig rig;
         rig.v().refreshMutedNodes();
         ASSERT_TRUE(muted(rig.v(), rig.v().nodes().osc[1]));
         c.change(rig);
         rig.v().refreshMutedNodes();
-        EXPECT_EQ(muted(rig.v(), rig.v().nodes().osc[1]), c.oscTwoMuted) << c.what;
+        EXPECT_EQ(muted(rig.v(), rig.v().nodes().osc[1]), c.idle) << c.what;
     }
 }
 
@@ -97,6 +117,94 @@ TEST(VoiceMuting, NoiseAndTapFollowTheNoiseLevelAndItsRoute) {
     v.refreshMutedNodes();
     EXPECT_FALSE(muted(v, v.nodes().noise));
     EXPECT_FALSE(muted(v, v.nodes().noiseTap));
+}
+
+TEST(VoiceMuting, WhatKeepsTheRingModulatorInTheProgram) {
+    const ChangeCase cases[] = {
+        {"nothing: mix 0", [](Rig&) {}, true},
+        {"mix above 0", [](Rig& r) { r.v().destinationBases().ringMix = 0.4f; }, false},
+        {"a route into Ring Mix", [](Rig& r) { r.route(0, ov::kSrcLfo1, ov::kDestRingMix, 1.0f); }, false},
+        {"read as a modulation source", [](Rig& r) { r.route(0, ov::kSrcRing, ov::kDestPan, 1.0f); }, false},
+        {"a route into Noise Level", [](Rig& r) { r.route(0, ov::kSrcLfo1, ov::kDestNoiseLevel, 1.0f); }, true},
+    };
+    for (const ChangeCase& c : cases) {
+        Rig rig;
+        c.change(rig);
+        rig.v().refreshMutedNodes();
+        const Voice::Nodes& n = rig.v().nodes();
+        EXPECT_EQ(rig.v().graph().bypassInput(n.ring) == 0, c.idle) << c.what;
+        EXPECT_EQ(inProgram(rig.v(), n.ring), !c.idle) << c.what;
+    }
+}
+
+TEST(VoiceMuting, LfoOneIsEvaluatedLazilyOnlyWhileNothingReadsItsPort) {
+    // Idle here: LFO 1 deferred.
+    const ChangeCase cases[] = {
+        {"construction wiring", [](Rig&) {}, true},
+        {"patched into filter 1", [](Rig& r) { r.v().setJackSelect(ov::kJackFilter1In, ov::kAudioSrcLfo1); }, false},
+        {"on the scope", [](Rig& r) { r.v().setScopeTap(r.v().nodes().lfo1); }, false},
+        {"oscillator 3 patched instead",
+         [](Rig& r) { r.v().setJackSelect(ov::kJackFilter1In, ov::kAudioSrcOsc3); }, true},
+    };
+    for (const ChangeCase& c : cases) {
+        Rig rig;
+        c.change(rig);
+        ASSERT_TRUE(rig.v().applyAudioPatches()) << c.what;
+        rig.v().refreshMutedNodes();
+        EXPECT_EQ(rig.v().lfo(0).deferred(), c.idle) << c.what;
+    }
+
+    // Routed to the cutoff and the pulse width, a lazily evaluated LFO 1 sounds exactly like
+    // one that is evaluated every sample (kept so by the scope reading its port).
+    Rig lazy, eager;
+    for (Rig* r : {&lazy, &eager}) {
+        r->route(0, ov::kSrcLfo1, ov::kDestCutoff, 2.0f);
+        r->route(1, ov::kSrcLfo1, ov::kDestOsc1Pw, 0.5f);
+        r->v().lfo(0).setRate(37.0);
+        r->v().oscillator(0).setWave(ov::OscVA::kWavePulse);
+    }
+    eager.v().setScopeTap(eager.v().nodes().lfo1);
+    ASSERT_TRUE(eager.v().applyAudioPatches());
+    for (Rig* r : {&lazy, &eager}) {
+        r->v().refreshMutedNodes();
+        r->v().noteOn(57, 0.8f, 0.0, 1);
+    }
+    ASSERT_TRUE(lazy.v().lfo(0).deferred());
+    ASSERT_FALSE(eager.v().lfo(0).deferred());
+    expectSameOutput(lazy.v(), eager.v(), 4000, "LFO 1 routed");
+}
+
+TEST(VoiceMuting, SlotTwoCutoffJunctionReadsTheSameWhetherOrNotItRuns) {
+    // Slot 2 muted (single routing) against slot 2 running (parallel): the display's Cutoff 2
+    // amount is the junction either way.
+    Rig idle, running;
+    for (Rig* r : {&idle, &running}) {
+        r->route(0, ov::kSrcVelocity, ov::kDestEnvToCutoff + 1, 1.5f);
+        r->route(1, ov::kSrcLfo1, ov::kDestCutoff2, 0.7f);
+        r->route(2, ov::kSrcKeyFollow, ov::kDestCutoff, 0.3f);
+        r->v().tickSettings().filterKeyTrack[1] = 0.5f;
+        r->v().lfo(0).setRate(9.0);
+    }
+    running.v().setFilterRouting(static_cast<int32_t>(ov::FilterRouting::Parallel));
+    running.v().applyFilterRouting();
+    for (Rig* r : {&idle, &running}) {
+        r->v().refreshMutedNodes();
+        r->v().noteOn(64, 0.7f, 0.0, 1);
+    }
+    const Voice::Nodes& n = idle.v().nodes();
+    ASSERT_FALSE(inProgram(idle.v(), n.sum[1]));
+    ASSERT_TRUE(inProgram(running.v(), n.sum[1]));
+    float amountIdle[ov::kModDestinationCount] = {}, amountRunning[ov::kModDestinationCount] = {};
+    uint8_t live[ov::kModDestinationCount] = {};
+    for (int block = 0; block < 6; ++block) {
+        idle.ticks(200);
+        running.ticks(200);
+        idle.v().fillModAmounts(amountIdle, live);
+        running.v().fillModAmounts(amountRunning, live);
+        EXPECT_EQ(amountIdle[ov::kDestCutoff2], running.v().compiled().read(n.sum[1])) << block;
+        EXPECT_EQ(amountIdle[ov::kDestCutoff2], amountRunning[ov::kDestCutoff2]) << block;
+    }
+    EXPECT_NE(amountIdle[ov::kDestCutoff2], 0.0f);
 }
 
 TEST(VoiceMuting, UnchangedRefreshesCompileAtMostOnce) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -319,6 +320,49 @@ TEST(Lfo, ControlRateTickMatchesProcess) {
         full.setAnalog(f.analog);
         cheap.setAnalog(f.analog);
         for (int i = 0; i < 4800; ++i) ASSERT_EQ(tick(full), cheap.tickControlRate()) << f.shape << " " << i;
+    }
+}
+
+TEST(Lfo, DeferredOutputIsBitForBitTheEagerOne) {
+    // A deferred LFO next to an eager twin, read only now and then; halfway one setting changes
+    // after an unread sample, and that sample is read right after the change. Every read must
+    // equal the twin's output of that sample.
+    struct Case {
+        const char* what;
+        int32_t shape;
+        double rateHz;
+        std::function<void(ov::Lfo&)> change;
+        bool portSilent;  // the process port reads 0 after the change
+    };
+    const Case cases[] = {
+        {"sine, offset", ov::Lfo::kSine, 3.0, [](ov::Lfo& l) { l.setPhaseOffset(0.3); }, true},
+        {"triangle to square", ov::Lfo::kTri, 7.0, [](ov::Lfo& l) { l.setShape(ov::Lfo::kSquare); }, true},
+        {"edged saw, rate", ov::Lfo::kSawUp, 900.0, [](ov::Lfo& l) { l.setRate(1500.0); }, true},
+        {"square gains the analog stage", ov::Lfo::kSquare, 40.0, [](ov::Lfo& l) { l.setAnalog(0.6f); }, false},
+        {"saw down, reseeded", ov::Lfo::kSawDown, 5.0, [](ov::Lfo& l) { l.seed(99); }, true},
+        {"sine, reset", ov::Lfo::kSine, 11.0, [](ov::Lfo& l) { l.reset(); }, true},
+        {"random runs eagerly", ov::Lfo::kRandom, 300.0, [](ov::Lfo& l) { l.setSmooth(0.5f); }, false},
+    };
+    for (const Case& c : cases) {
+        ov::Lfo eager, lazy;
+        init(eager, c.shape, c.rateHz);
+        init(lazy, c.shape, c.rateHz);
+        lazy.setDeferred(true);
+        float port = 0.0f;
+        for (int i = 0; i < 4000; ++i) {
+            if (i == 2003) {
+                c.change(eager);
+                c.change(lazy);
+                ASSERT_EQ(lazy.lastOutput(), eager.lastOutput()) << c.what << ": read after the change";
+            }
+            const float y = tick(eager);
+            port = tick(lazy);
+            if (i % 5 == 0 || i == 3999) {
+                ASSERT_EQ(lazy.lastOutput(), y) << c.what << " " << i;
+            }
+        }
+        EXPECT_EQ(port == 0.0f, c.portSilent) << c.what;
+        EXPECT_EQ(lazy.phase(), eager.phase()) << c.what;
     }
 }
 

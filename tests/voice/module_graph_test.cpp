@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "support/allocation_counter.h"
+#include "modules/env_cutoff_depth.h"
+#include "modules/mixer.h"
 #include "modules/sum.h"
 #include "modules/value_source.h"
+#include "modules/vca.h"
 #include "voice/module_graph.h"
 
 namespace {
@@ -419,6 +422,65 @@ TEST(ModuleGraphCompile, RecompileKeepsTheBufferAndAllocatesNothing) {
     EXPECT_EQ(std::vector<float>(b.program.signal().begin(), b.program.signal().end()), expected);
     EXPECT_EQ(b.program.read(a), 2.0f);
     EXPECT_EQ(b.program.mainOutput(), 6.5f);
+}
+
+TEST(ModuleGraphRun, DirectKernelsReadEveryPortInOrderAndSurviveAMove) {
+    // Eight value nodes with distinct values feed the multi-input modules, which the program
+    // runs through their direct kernels: each result must be the module's own process on the
+    // same inputs in port order, also after the program was moved.
+    ov::DriftSource values[8];
+    ov::Mixer mixer, mixerRef;
+    ov::Sum sum, sumRef;
+    ov::EnvCutoffDepth depth, depthRef;
+    ov::Vca vca, vcaRef;
+    for (int k = 0; k < 8; ++k) {
+        mixer.setGain(k, 0.1f * static_cast<float>(k + 1));
+        mixerRef.setGain(k, 0.1f * static_cast<float>(k + 1));
+    }
+    for (ov::EnvCutoffDepth* d : {&depth, &depthRef}) {
+        d->setDepth(1.5f);
+        d->setUseSecond(true);
+    }
+    vca.setOffset(0.25f);  // not the plain path
+    vcaRef.setOffset(0.25f);
+
+    Bench b;
+    int32_t v[8];
+    for (int k = 0; k < 8; ++k) v[k] = b.graph.addNode(&values[k]);
+    const int32_t m = b.graph.addNode(&mixer), s = b.graph.addNode(&sum), d = b.graph.addNode(&depth),
+                  a = b.graph.addNode(&vca);
+    for (int k = 0; k < 8; ++k) b.graph.connect(v[k], 0, m, k);
+    for (int k = 0; k < 6; ++k) b.graph.connect(v[7 - k], 0, s, k);
+    b.graph.connect(v[2], 0, d, 0);
+    b.graph.connect(v[5], 0, d, 1);
+    b.graph.connect(v[6], 0, a, 0);
+    b.graph.connect(v[4], 0, a, 1);
+    for (int32_t node : {m, s, d, a}) b.graph.markOutput(node);
+    ASSERT_EQ(b.compile(), nullptr);
+
+    auto check = [&](ov::CompiledGraph& program, float scale) {
+        float in[8];
+        for (int k = 0; k < 8; ++k) {
+            in[k] = scale * (0.5f + static_cast<float>(k)) * (k % 2 == 0 ? 1.0f : -1.0f);
+            values[k].setValue(in[k]);
+        }
+        program.run();
+        const float sumIn[6] = {in[7], in[6], in[5], in[4], in[3], in[2]};
+        const float depthIn[2] = {in[2], in[5]};
+        const float vcaIn[2] = {in[6], in[4]};
+        float y[4];
+        mixerRef.process(in, &y[0]);
+        sumRef.process(sumIn, &y[1]);
+        depthRef.process(depthIn, &y[2]);
+        vcaRef.process(vcaIn, &y[3]);
+        EXPECT_EQ(program.read(m), y[0]);
+        EXPECT_EQ(program.read(s), y[1]);
+        EXPECT_EQ(program.read(d), y[2]);
+        EXPECT_EQ(program.read(a), y[3]);
+    };
+    check(b.program, 1.0f);
+    ov::CompiledGraph moved(std::move(b.program));
+    check(moved, 0.3f);
 }
 
 TEST(ModuleGraphCompile, MoveTakesTheProgramAndEmptiesTheSource) {

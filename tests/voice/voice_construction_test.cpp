@@ -136,7 +136,8 @@ TEST(VoiceConstruction, OutputsMarksAndSwitches) {
     EXPECT_EQ(g.output(), (PortRef{19, 0}));
     EXPECT_EQ(g.auxOutput(), (PortRef{-1, 0}));
     EXPECT_EQ(g.tapNode(), -1);
-    EXPECT_EQ(g.roots(), (std::vector<int32_t>{17, 18, 15}));
+    // Env 1, Env 2 and LFO 1 (which runs whether or not its cutoff path does).
+    EXPECT_EQ(g.roots(), (std::vector<int32_t>{17, 18, 7}));
     for (int i = 0; i < ov::ModuleGraph::kFixedRootCount; ++i) EXPECT_EQ(g.hopRoot(i), -1);
     EXPECT_EQ(voice->vca1GainNode(), 17);
     EXPECT_EQ(voice->vca2GainNode(), 17);

@@ -44,9 +44,11 @@ public:
 
     void prepare(const double& sampleRate) override;
     void reset() override;
-    int32_t numInputs() const override { return 0; }
+    static constexpr int32_t kInputs = 0;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
+    GraphKernel graphKernel() const override;
 
     // --- Gate ----------------------------------------------------------------------------
     // Attack start: from the current output when fromLevel, else from 0; with sing the peak
@@ -117,17 +119,20 @@ private:
     int32_t stageSamples(float seconds) const;
     double timeConstantSamples(float seconds) const;
     void computeAttackNorm();
-    void markSeen();
+    // The per-sample steps are inline (defined in adsr.cpp, the only place that calls them), so
+    // process runs the common stages without a call.
+    inline void markSeen();
+    inline void step(const float* in, float* out);  // process's body, also the graph kernel's
     void resynchronise();
     void tickAttack();
     void tickSnapAttack();
     void tickAnalogAttack();
     double shapeAnalogAttack(double peak) const;
     void tickHold();
-    void tickDecay();
+    inline void tickDecay();
     void tickSnapDecay();
-    void tickAnalogDecay();
-    void tickRelease();
+    inline void tickAnalogDecay();
+    inline void tickRelease();
     void restartLoop();
     void goIdle();
 

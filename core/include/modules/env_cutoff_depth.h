@@ -12,9 +12,11 @@ class EnvCutoffDepth final : public Module {
 public:
     void prepare(const double&) override {}
     void reset() override {}
-    int32_t numInputs() const override { return 2; }
+    static constexpr int32_t kInputs = 2;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override { out[0] = cleanSample((useSecond_ ? in[1] : in[0]) * depth_); }
+    GraphKernel graphKernel() const override { return &directKernel<EnvCutoffDepth>; }
 
     void setDepth(float depth) { depth_ = depth; }
     void setUseSecond(bool useSecond) { useSecond_ = useSecond; }

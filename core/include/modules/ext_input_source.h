@@ -13,9 +13,11 @@ class ExtInputSource final : public Module {
 public:
     void prepare(const double&) override {}
     void reset() override {}
-    int32_t numInputs() const override { return 0; }
+    static constexpr int32_t kInputs = 0;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float*, float* out) override { out[0] = cleanSample(*source_); }
+    GraphKernel graphKernel() const override { return &directKernel<ExtInputSource>; }
 
     void setSource(const float* sample) { source_ = sample != nullptr ? sample : &kSilence; }
     const float* source() const { return source_; }

@@ -14,9 +14,11 @@ class FeedbackHop final : public Module {
 public:
     void prepare(const double&) override { value_ = 0.0f; }
     void reset() override { value_ = 0.0f; }
-    int32_t numInputs() const override { return 0; }
+    static constexpr int32_t kInputs = 0;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float*, float* out) override { out[0] = value_; }
+    GraphKernel graphKernel() const override { return &directKernel<FeedbackHop>; }
 
     void setValue(float v) { value_ = std::isfinite(v) ? v : 0.0f; }
     float value() const { return value_; }

@@ -15,9 +15,11 @@ public:
 
     void prepare(const double&) override {}
     void reset() override;
-    int32_t numInputs() const override { return 2; }
+    static constexpr int32_t kInputs = 2;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
+    GraphKernel graphKernel() const override;
 
     void setMode(int32_t mode) { mode_ = mode; }
     // Balance 0..1 (clamped): 0 slot 1 only, 0.5 both at full weight, 1 slot 2 only. NaN

@@ -19,9 +19,11 @@ public:
 
     void prepare(const double& sampleRate) override;
     void reset() override;
-    int32_t numInputs() const override { return 2; }
+    static constexpr int32_t kInputs = 2;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
+    GraphKernel graphKernel() const override;
 
     void setEnabled(bool on) { enabled_ = on; }
     // A switch of the flag clears the twin output, so a stopped twin reads 0.
@@ -39,6 +41,8 @@ public:
     FilterBank& twin() { return *twin_; }
 
 private:
+    inline void step(const float* in, float* out);  // process's body, also the graph kernel's
+
     FilterBank bank_;
     std::unique_ptr<FilterBank> twin_;
     const float* twinSource_ = nullptr;

@@ -18,9 +18,11 @@ public:
 
     void prepare(const double& sampleRate) override;
     void reset() override;
-    int32_t numInputs() const override { return 3; }
+    static constexpr int32_t kInputs = 3;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
+    GraphKernel graphKernel() const override;
 
     void setEnabled(bool on) { enabled_ = on; }
     void setSerial(bool on) { serial_ = on; }

@@ -25,8 +25,13 @@
 // every other case runs process. The update countdown restarts the 8-sample segment: any change
 // of rate, rate scale, phase, offset or shape sets it to 8, as does every process.
 //
+// Deferred output: while the owner reads the output only through lastOutput (nothing reads the
+// process port), setDeferred(true) lets process advance a periodic shape without the analog
+// stage (SINE .. SQUARE at analog 0) and leave its evaluation until lastOutput asks; the port
+// then receives 0. Any change that would alter that evaluation (shape, duty, reset) settles the
+// pending value first, so lastOutput returns bit for bit what process would have stored.
 // Construction: 48000 Hz, 1 Hz, rate scale 1, SINE, phase and offset 0, duty 0.5 / 0.5, seed 0,
-// countdown 8, frequency law {3, 0, 0, 0} (not in use).
+// countdown 8, frequency law {3, 0, 0, 0} (not in use), not deferred.
 // Cost: a sine or a few flops per sample; a chaotic shape up to 8 RK4 steps (at most 8 only at
 // very high rates, usually 1); tickControlRate a multiply-add on 7 of 8 samples.
 #include <cstdint>
@@ -59,9 +64,11 @@ public:
 
     void prepare(const double& sampleRate) override;
     void reset() override;
-    int32_t numInputs() const override { return 0; }
+    static constexpr int32_t kInputs = 0;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
+    GraphKernel graphKernel() const override;
 
     // One sample at control cost (see above); returns the output also stored as lastOutput.
     float tickControlRate();
@@ -75,6 +82,7 @@ public:
     void setSmooth(float smooth);      // 0..1: RANDOM/DRUNK full swing over `smooth` cycles
     void setAnalog(float amount);      // 0..1, then updateAnalog
     void setUpdateCountdown(int32_t samples) { updateCountdown_ = samples; }
+    void setDeferred(bool on) { deferred_ = on; }
     void setFreqLaw(const FreqLaw& law) { freqLaw_ = law; }
     // New seed: restarts the random stream, re-places the attractors and re-derives the duty.
     void seed(uint32_t seed);
@@ -95,7 +103,11 @@ public:
     double duty() const { return duty_; }
     double dutyRest() const { return dutyRest_; }
     int32_t updateCountdown() const { return updateCountdown_; }
-    float lastOutput() const { return lastOutput_; }
+    float lastOutput() const {
+        if (pending_) settle();
+        return lastOutput_;
+    }
+    bool deferred() const { return deferred_; }
     float smooth() const { return smooth_; }
     float analog() const { return analog_; }
     uint32_t seedValue() const { return seed_; }
@@ -110,21 +122,29 @@ public:
     }
 
 private:
+    // The helpers marked inline are defined in lfo.cpp, their only caller.
     double draw();
-    double warp(double x) const;
+    inline double warp(double x) const;
     double slewRandom(double inc);
     double evaluate(double p, double inc, bool wrapped);
+    double periodicValue(double p, double inc) const;  // SINE .. SQUARE: no state
+    void settle() const;                                // evaluates a deferred output
     double advanceChaos(ChaosState& s, double inc, bool lorenz);
-    double outputPhase() const;
+    inline double outputPhase() const;
     double phaseIncrement() const { return rateScale_ * rate_ / sampleRate_; }
-    bool advancePhase(double inc);
+    inline bool advancePhase(double inc);
 
     double sampleRate_ = kDefaultRate;
     double rate_ = 1.0;
     double phase_ = 0.0;
     double rateScale_ = 1.0;
     int32_t shape_ = kSine;
-    float lastOutput_ = 0.0f;
+    // The output, or (while pending_) the phase and step it is to be evaluated at.
+    mutable float lastOutput_ = 0.0f;
+    mutable bool pending_ = false;
+    bool deferred_ = false;
+    double pendingPhase_ = 0.0;
+    double pendingInc_ = 0.0;
     int32_t updateCountdown_ = kUpdateSamples;
     float smooth_ = 0.0f;
     double smoothRate_ = 0.0;

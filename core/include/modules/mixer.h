@@ -30,9 +30,11 @@ public:
 
     void prepare(const double& sampleRate) override;
     void reset() override;
-    int32_t numInputs() const override { return kChannels; }
+    static constexpr int32_t kInputs = kChannels;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
+    GraphKernel graphKernel() const override;
 
     // Channel gain, clamped to 0..1; channels outside 0..7 are ignored.
     void setGain(int32_t channel, float gain);

@@ -15,12 +15,25 @@
 //   process(in,out) one sample: reads numInputs values from in, writes numOutputs values to
 //                   out. An unconnected input reads 0. Keeps no reference to either array.
 //
-// Cost: one virtual call per node per sample; process never allocates, locks or throws,
+// Cost: one indirect call per node per sample; process never allocates, locks or throws,
 // and nothing non-finite or denormal leaves it. Modules are created by value in their owner
 // and never copied or moved afterwards, because the graph refers to them by address.
+//
+// Graph kernel: the compiled graph does not call process itself but the module's kernel, a
+// plain function that reads the node's inputs straight from the graph's signal buffer (the
+// slot of each input in `slots`, `count` of them) and writes the outputs at `out`. The
+// default kernel gathers the inputs into an array and makes the virtual process call; a
+// final class whose numInputs returns its constant kInputs returns directKernel<Class>, whose
+// gather unrolls and whose process call is direct (inlined where the body is visible, so the
+// small junction modules cost a few instructions). Both run exactly the same process.
 #include <cstdint>
+#include <type_traits>
 
 namespace ov {
+
+class Module;
+
+using GraphKernel = void (*)(Module& module, const float* buffer, const int32_t* slots, int32_t count, float* out);
 
 class Module {
 public:
@@ -34,6 +47,34 @@ public:
     virtual int32_t numInputs() const = 0;
     virtual int32_t numOutputs() const = 0;
     virtual void process(const float* in, float* out) = 0;
+
+    // The kernel the compiled graph runs for this module (see above); read once per compile.
+    virtual GraphKernel graphKernel() const { return &gatherKernel; }
+
+    // The default kernel: gathers `count` inputs (at most 16) and calls process virtually.
+    static void gatherKernel(Module& module, const float* buffer, const int32_t* slots, int32_t count, float* out) {
+        float in[16];
+        for (int32_t j = 0; j < count; ++j) in[j] = buffer[slots[j]];
+        module.process(in, out);
+    }
 };
+
+// The kernel of a final module class M with M::kInputs inputs (what its numInputs returns):
+// the gather is unrolled and M::process is called without the virtual dispatch. `Body`, when
+// given, is a non-virtual member with process's signature that process itself only forwards
+// to (an inline body in the module's source file, which the kernel then inlines as well).
+template <class M, void (M::*Body)(const float*, float*) = nullptr>
+void directKernel(Module& module, const float* buffer, const int32_t* slots, int32_t, float* out) {
+    static_assert(std::is_final_v<M>, "a subclass could override process behind the direct call");
+    constexpr int32_t kInputs = M::kInputs;
+    float gathered[kInputs > 0 ? kInputs : 1];
+    for (int32_t j = 0; j < kInputs; ++j) gathered[j] = buffer[slots[j]];
+    const float* in = kInputs > 0 ? gathered : nullptr;
+    if constexpr (Body == nullptr) {
+        static_cast<M&>(module).M::process(in, out);
+    } else {
+        (static_cast<M&>(module).*Body)(in, out);
+    }
+}
 
 }  // namespace ov

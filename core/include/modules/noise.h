@@ -25,9 +25,11 @@ public:
 
     void prepare(const double& sampleRate) override;
     void reset() override;
-    int32_t numInputs() const override { return 0; }
+    static constexpr int32_t kInputs = 0;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
+    GraphKernel graphKernel() const override;
 
     void setType(int32_t type);   // 0..3
     void setLevel(float level);   // finite; 0 or below switches the generator off

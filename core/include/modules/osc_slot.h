@@ -17,7 +17,14 @@ class OscSlot final : public OscVA {
 public:
     void prepare(const double& sampleRate) override;
     void reset() override;
-    void process(const float* in, float* out) override;
+    void process(const float* in, float* out) override {
+        if (wavetable_.model()) {
+            wavetable_.process(in, out);
+            return;
+        }
+        OscVA::process(in, out);
+    }
+    GraphKernel graphKernel() const override;
 
     // Pulse width of both cores, clamped to 0.05..0.95.
     void setPulseWidth(float pw);

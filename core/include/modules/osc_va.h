@@ -42,7 +42,8 @@ public:
 
     void prepare(const double& sampleRate) override;
     void reset() override;
-    int32_t numInputs() const override { return 2; }
+    static constexpr int32_t kInputs = 2;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 2; }
     void process(const float* in, float* out) override;
 
@@ -134,8 +135,11 @@ public:
     double effectiveFrequency() const;
 
 protected:
-    // The rolloff stage on one core output (the slot applies it to the VA core only).
-    double applyRolloff(double y);
+    // The rolloff stage on one core output (the slot applies it to the VA core only). The
+    // per-sample helpers marked inline are defined in osc_va.cpp, their only caller.
+    inline double applyRolloff(double y);
+    // The body of tick, inline for process.
+    inline double tickCore(double fm, double sync);
 
 private:
     // One breakpoint of the waveform over a cycle: at `position` the value jumps by `jump`
@@ -172,7 +176,7 @@ private:
 
     void refreshShape(double effectiveHz);  // shape and its breakpoints for this sample
     void chooseShape(double effectiveHz);
-    double value(double x) const;
+    inline double value(double x) const;
     double slope(double x) const;
     int breakpoints(Breakpoint* out) const;
     double curveH(double y) const;
@@ -180,8 +184,8 @@ private:
 
     // Moves the phase from a at signed speed v (phase per sample) for `span` of the sample,
     // starting at fraction mu0, placing every event it crosses; returns the new phase.
-    double move(double a, double v, double mu0, double span, bool reportWrap);
-    void crossForward(double lo, double hi, double a, double v, double mu0);
+    inline double move(double a, double v, double mu0, double span, bool reportWrap);
+    inline void crossForward(double lo, double hi, double a, double v, double mu0);
     void crossBackward(double lo, double hi, double a, double v, double mu0);
     void emit(const Breakpoint& bp, bool forward, double mu, double speed);
     void forwardWrap(double mu, double speed);
@@ -226,6 +230,8 @@ private:
     int32_t syncMode_ = kSyncOff;
     int32_t phaseMode_ = kPhaseKey;
     double syncOut_ = 0.0;
+    double hz_ = 0.0;        // effectiveFrequency() as of the last shape rebuild
+    double plainInc_ = 0.0;  // hz_ / sampleRate_: the phase step without FM or pull
     const ResidualTables* residuals_ = nullptr;
     ResidualRing ring_;
     ShapeState st_;

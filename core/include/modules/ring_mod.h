@@ -44,9 +44,11 @@ public:
 
     void prepare(const double& sampleRate) override;
     void reset() override;
-    int32_t numInputs() const override { return Inputs; }
+    static constexpr int32_t kInputs = Inputs;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return Outputs; }
     void process(const float* in, float* out) override;
+    GraphKernel graphKernel() const override;
 
     void setMode(int32_t mode) { mode_ = mode == kIdeal ? kIdeal : kDiode; }
     void setMix(float mix);              // 0..1

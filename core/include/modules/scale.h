@@ -10,9 +10,11 @@ class Scale final : public Module {
 public:
     void prepare(const double&) override {}
     void reset() override {}
-    int32_t numInputs() const override { return 1; }
+    static constexpr int32_t kInputs = 1;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override { out[0] = cleanSample(in[0] * factor_); }
+    GraphKernel graphKernel() const override { return &directKernel<Scale>; }
 
     void setFactor(float factor) { factor_ = factor; }
     float factor() const { return factor_; }

@@ -22,9 +22,11 @@ public:
 
     void prepare(const double& sampleRate) override;
     void reset() override;
-    int32_t numInputs() const override { return 1; }
+    static constexpr int32_t kInputs = 1;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
+    GraphKernel graphKernel() const override;
 
     void setMix(float mix);  // clamped to 0..1 (NaN: 0)
     // drive = clamp(x, 1, 100); the fold gain follows.

@@ -15,7 +15,8 @@ class ShaperTap final : public Module {
 public:
     void prepare(const double&) override {}
     void reset() override {}
-    int32_t numInputs() const override { return 1; }
+    static constexpr int32_t kInputs = 1;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override {
         if (enabled_ && shaper_ != nullptr) {
@@ -24,6 +25,7 @@ public:
             out[0] = cleanSample(in[0]);
         }
     }
+    GraphKernel graphKernel() const override { return &directKernel<ShaperTap>; }
 
     void bind(Shaper* shaper) { shaper_ = shaper; }
     void setEnabled(bool on) { enabled_ = on; }

@@ -18,6 +18,7 @@ public:
     void process(const float* in, float* out) override {
         out[0] = cleanSample(((in[0] + in[1]) + (in[2] + in[3])) + (in[4] + in[5]));
     }
+    GraphKernel graphKernel() const override { return &directKernel<Sum>; }
 };
 
 }  // namespace ov

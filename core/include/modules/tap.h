@@ -11,12 +11,14 @@ class Tap final : public Module {
 public:
     void prepare(const double&) override {}
     void reset() override { value_ = 0.0f; }
-    int32_t numInputs() const override { return 1; }
+    static constexpr int32_t kInputs = 1;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override {
         value_ = cleanSample(in[0]);
         out[0] = value_;
     }
+    GraphKernel graphKernel() const override { return &directKernel<Tap>; }
 
     float value() const { return value_; }
 

@@ -17,7 +17,8 @@ class ValueSource : public Module {
 public:
     void prepare(const double&) override {}
     void reset() override {}
-    int32_t numInputs() const override { return 0; }
+    static constexpr int32_t kInputs = 0;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float*, float* out) override { out[0] = value_; }
 
@@ -28,8 +29,17 @@ private:
     float value_ = 0.0f;
 };
 
-class StackSource final : public ValueSource {};
-class DriftSource final : public ValueSource {};
-class FeedbackSource final : public ValueSource {};
+class StackSource final : public ValueSource {
+public:
+    GraphKernel graphKernel() const override { return &directKernel<StackSource>; }
+};
+class DriftSource final : public ValueSource {
+public:
+    GraphKernel graphKernel() const override { return &directKernel<DriftSource>; }
+};
+class FeedbackSource final : public ValueSource {
+public:
+    GraphKernel graphKernel() const override { return &directKernel<FeedbackSource>; }
+};
 
 }  // namespace ov

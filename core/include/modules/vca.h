@@ -19,9 +19,11 @@ public:
 
     void prepare(const double&) override {}
     void reset() override {}
-    int32_t numInputs() const override { return 2; }
+    static constexpr int32_t kInputs = 2;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
+    GraphKernel graphKernel() const override;
 
     void setResponse(int32_t response);          // 0 LINEAR, 1 EXP; others read as LINEAR
     void setOffset(float offset);                // clamped to 0..1

@@ -11,7 +11,8 @@
 // running keep their previous outputs and a recompile causes no discontinuity; code outside
 // the graph reads audio-rate sources and feedback returns from it, one sample late.
 //
-// Cost of run(): per step one virtual process call plus one load per input; no allocation.
+// Cost of run(): per step one indirect call of the module's graph kernel (which gathers the
+// inputs and processes; see modules/module.h) plus one load per input; no allocation.
 // Movable (a move takes the arrays, outputs and error text and leaves the source empty),
 // not copyable. Audio thread; one voice owns it.
 #include <cstdint>
@@ -23,10 +24,15 @@
 
 namespace ov {
 
-// One step of the program: run `module` on inputs inputSlots[inputBase .. +inputCount),
-// writing its outputs from buffer slot outputBase on.
+// One step of the program: run `module` (through its graph kernel) on inputs
+// inputSlots[inputBase .. +inputCount), writing its outputs from buffer slot outputBase on.
+// `slots` and `out` are those two places as pointers, set by the compile that made the step
+// (the arrays they point into keep their storage until the next compile).
 struct GraphStep {
     Module* module = nullptr;
+    GraphKernel kernel = nullptr;
+    const int32_t* slots = nullptr;
+    float* out = nullptr;
     int32_t inputBase = 0;
     int32_t inputCount = 0;
     int32_t outputBase = 0;
@@ -45,14 +51,8 @@ public:
 
     // Runs every step once: one sample of the graph.
     void run() {
-        float in[kMaxInputs];
-        float* buffer = signal_.data();
-        const int32_t* slots = inputSlots_.data();
-        for (const GraphStep& step : steps_) {
-            const int32_t* s = slots + step.inputBase;
-            for (int32_t j = 0; j < step.inputCount; ++j) in[j] = buffer[s[j]];
-            step.module->process(in, buffer + step.outputBase);
-        }
+        const float* buffer = signal_.data();
+        for (const GraphStep& step : steps_) step.kernel(*step.module, buffer, step.slots, step.inputCount, step.out);
     }
 
     // prepare(rate) on every node of the program, in node order (not only the running ones).

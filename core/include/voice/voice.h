@@ -510,11 +510,12 @@ public:
 
     // --- Muting --------------------------------------------------------------------------
     // Mutes the graph nodes whose contribution is exactly zero and nothing else reads,
-    // bypasses idle shaper taps and the filter mix, recompiles on a change. Cheap (a hash)
-    // when nothing it depends on changed. True when it recompiled.
+    // bypasses idle shaper taps, the filter mix and a ring modulator at mix 0, defers LFO 1's
+    // evaluation while only code outside the graph reads it, recompiles on a change. Cheap (a
+    // hash) when nothing it depends on changed. True when it recompiled.
     bool refreshMutedNodes();
     uint64_t muteStateHash() const;
-    static constexpr int kMuteCandidateCount = 13;
+    static constexpr int kMuteCandidateCount = 16;
     void findMutableNodes(bool mutableOut[kMuteCandidateCount]) const;
     bool isDestRouted(int destination) const;
     bool isLevelSilent(float level, int destination) const;
@@ -522,6 +523,8 @@ public:
     // --- Live modulation snapshot ------------------------------------------------------------
     void sampleSources(float out[kModSourceCount]) const;
     void fillModAmounts(float amount[kModDestinationCount], uint8_t live[kModDestinationCount]) const;
+    // Slot 2's cutoff junction as the graph computes it (the display reads it once per block).
+    float cutoff2Junction() const;
     void envelopeTelemetry(float stage[3], float progress[3]) const;
     void lfoDisplayPhases(float phase[3]) const;
 

@@ -165,7 +165,7 @@ void Adsr::computeAttackNorm() {
     attackNorm_ = 1.0 / n;
 }
 
-void Adsr::markSeen() {
+inline void Adsr::markSeen() {
     seenStage_ = stage_;
     seenSnap_ = snap_;
 }
@@ -293,7 +293,11 @@ void Adsr::resynchronise() {
     markSeen();
 }
 
-void Adsr::process(const float*, float* out) {
+void Adsr::process(const float* in, float* out) { step(in, out); }
+
+GraphKernel Adsr::graphKernel() const { return &directKernel<Adsr, &Adsr::step>; }
+
+inline void Adsr::step(const float*, float* out) {
     if (stage_ != seenStage_ || snap_ != seenSnap_) resynchronise();
     switch (stage_) {
         case kAttack: tickAttack(); break;
@@ -309,6 +313,7 @@ void Adsr::process(const float*, float* out) {
     out[0] = cleanSample(static_cast<float>(output_ * gain_));
     markSeen();
 }
+
 
 void Adsr::tickAttack() {
     if (dipCount_ >= 1) {
@@ -405,7 +410,7 @@ void Adsr::tickHold() {
     if (stageCount_ >= holdSamples_) enterDecay();
 }
 
-void Adsr::tickDecay() {
+inline void Adsr::tickDecay() {
     if (snap_) {
         tickSnapDecay();
     } else {
@@ -443,7 +448,7 @@ void Adsr::tickSnapDecay() {
     }
 }
 
-void Adsr::tickAnalogDecay() {
+inline void Adsr::tickAnalogDecay() {
     decayY_ += decayStep_;
     decayD_ = cleanState(decayD_ * (1.0 - decayCoef_));
     level_ = cleanState(level_ + (sustain_ - level_) * decayCoef_);
@@ -485,7 +490,7 @@ void Adsr::restartLoop() {
     markSeen();
 }
 
-void Adsr::tickRelease() {
+inline void Adsr::tickRelease() {
     if (fastRelease_) {
         level_ -= level_ * fastReleaseCoef_;
         output_ = level_;

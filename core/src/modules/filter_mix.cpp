@@ -39,4 +39,6 @@ void FilterMix::process(const float* in, float* out) {
     }
 }
 
+GraphKernel FilterMix::graphKernel() const { return &directKernel<FilterMix>; }
+
 }  // namespace ov

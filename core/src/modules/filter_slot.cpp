@@ -18,7 +18,11 @@ void FilterSlot::reset() {
     twinOutput_ = 0.0f;
 }
 
-void FilterSlot::process(const float* in, float* out) {
+void FilterSlot::process(const float* in, float* out) { step(in, out); }
+
+GraphKernel FilterSlot::graphKernel() const { return &directKernel<FilterSlot, &FilterSlot::step>; }
+
+inline void FilterSlot::step(const float* in, float* out) {
     if (!enabled_) {
         out[0] = 0.0f;
         twinOutput_ = 0.0f;

@@ -33,4 +33,6 @@ void FilterSlot2::process(const float* in, float* out) {
     }
 }
 
+GraphKernel FilterSlot2::graphKernel() const { return &directKernel<FilterSlot2>; }
+
 }  // namespace ov

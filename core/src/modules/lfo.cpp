@@ -65,6 +65,7 @@ void Lfo::prepare(const double& sampleRate) {
 }
 
 void Lfo::reset() {
+    pending_ = false;
     updateCountdown_ = kUpdateSamples;
     drawCounter_ = 1;
     rateScale_ = 1.0;
@@ -93,6 +94,7 @@ void Lfo::seed(uint32_t seed) {
 }
 
 void Lfo::updateAnalog() {
+    if (pending_) settle();  // evaluated with the duty it was processed under
     if (!(analog_ > 0.0f)) {
         analogSlew_ = 0.0;
         duty_ = dutyRest_ = 0.5;
@@ -130,6 +132,7 @@ void Lfo::setRateScale(double scale) {
 void Lfo::setShape(int32_t shape) {
     const int32_t s = shape >= 0 && shape < kShapeCount ? shape : kSine;
     if (s == shape_) return;
+    if (pending_) settle();
     shape_ = s;
     updateCountdown_ = kUpdateSamples;
 }
@@ -156,7 +159,7 @@ void Lfo::setAnalog(float amount) {
     updateAnalog();
 }
 
-double Lfo::outputPhase() const {
+inline double Lfo::outputPhase() const {
     double p = phase_;
     if (phaseOffset_ != 0.0) {
         p += phaseOffset_;
@@ -166,7 +169,7 @@ double Lfo::outputPhase() const {
 }
 
 // Advances the running phase; true when it wrapped.
-bool Lfo::advancePhase(double inc) {
+inline bool Lfo::advancePhase(double inc) {
     phase_ += inc;
     if (phase_ >= 1.0 || phase_ < 0.0) {
         phase_ = wrapUnit(phase_);
@@ -175,7 +178,7 @@ bool Lfo::advancePhase(double inc) {
     return false;
 }
 
-double Lfo::warp(double x) const {
+inline double Lfo::warp(double x) const {
     if (duty_ == 0.5) return x;
     return x < duty_ ? 0.5 * x / duty_ : 0.5 + 0.5 * (x - duty_) / dutyRest_;
 }
@@ -208,7 +211,7 @@ double Lfo::advanceChaos(ChaosState& s, double inc, bool lorenz) {
     return lorenz ? lorenzOutput(s) : rosslerOutput(s);
 }
 
-double Lfo::evaluate(double p, double inc, bool wrapped) {
+double Lfo::periodicValue(double p, double inc) const {
     switch (shape_) {
         case kTri: {
             const double w = warp(p);
@@ -221,6 +224,17 @@ double Lfo::evaluate(double p, double inc, bool wrapped) {
             const double q = high ? p + dutyRest_ : p - duty_;
             return blep(p, inc) + (high ? 1.0 : -1.0) - blep(q, inc);
         }
+        default: return std::sin(kTwoPi * warp(p));
+    }
+}
+
+void Lfo::settle() const {
+    lastOutput_ = cleanSample(static_cast<float>(periodicValue(pendingPhase_, pendingInc_)));
+    pending_ = false;
+}
+
+double Lfo::evaluate(double p, double inc, bool wrapped) {
+    switch (shape_) {
         case kRandom:
             if (wrapped) randomTarget_ = draw();
             return slewRandom(inc);
@@ -234,7 +248,7 @@ double Lfo::evaluate(double p, double inc, bool wrapped) {
             return slewRandom(inc);
         case kLorenz: return advanceChaos(lorenz_, inc, true);
         case kRossler: return advanceChaos(rossler_, inc, false);
-        default: return std::sin(kTwoPi * warp(p));
+        default: return periodicValue(p, inc);
     }
 }
 
@@ -243,6 +257,14 @@ void Lfo::process(const float*, float* out) {
     const double inc = phaseIncrement();
     const bool wrapped = advancePhase(inc);
     updateCountdown_ = kUpdateSamples;
+    if (deferred_ && shape_ <= kSquare && !(analog_ > 0.0f)) {
+        pendingPhase_ = p;
+        pendingInc_ = inc;
+        pending_ = true;
+        out[0] = 0.0f;
+        return;
+    }
+    pending_ = false;
     double y = evaluate(p, inc, wrapped);
     if (analog_ > 0.0f && shape_ <= kSquare) {
         // Analog stage: a slew limit (a full swing takes at least 2 ms x amount) and a one-pole.
@@ -255,13 +277,16 @@ void Lfo::process(const float*, float* out) {
     out[0] = lastOutput_;
 }
 
+GraphKernel Lfo::graphKernel() const { return &directKernel<Lfo>; }
+
 float Lfo::tickControlRate() {
     const double inc = phaseIncrement();
     if (shape_ != kSine || analog_ > 0.0f || !(std::fabs(inc) * kUpdateSamples <= kControlRateMaxSegment)) {
         float out = 0.0f;
         process(nullptr, &out);
-        return out;
+        return lastOutput();
     }
+    pending_ = false;
     if (updateCountdown_ <= 0 || updateCountdown_ >= kUpdateSamples) {
         // One sine pair per segment: the start and the end of the next 8 samples.
         const double p0 = outputPhase();

@@ -134,4 +134,6 @@ void Mixer::process(const float* in, float* out) {
     out[0] = lastOutput_;
 }
 
+GraphKernel Mixer::graphKernel() const { return &directKernel<Mixer>; }
+
 }  // namespace ov

@@ -79,4 +79,6 @@ void Noise::process(const float*, float* out) {
     out[0] = static_cast<float>(std::clamp(y, -1.5, 1.5) * level_);
 }
 
+GraphKernel Noise::graphKernel() const { return &directKernel<Noise>; }
+
 }  // namespace ov

@@ -15,13 +15,7 @@ void OscSlot::reset() {
     wavetable_.reset();
 }
 
-void OscSlot::process(const float* in, float* out) {
-    if (wavetable_.model()) {
-        wavetable_.process(in, out);
-        return;
-    }
-    OscVA::process(in, out);
-}
+GraphKernel OscSlot::graphKernel() const { return &directKernel<OscSlot>; }
 
 void OscSlot::setPulseWidth(float pw) {
     const float clamped = std::isfinite(pw) ? std::clamp(pw, 0.05f, 0.95f) : 0.5f;

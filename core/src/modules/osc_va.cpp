@@ -76,12 +76,12 @@ void OscVA::reset() {
 }
 
 void OscVA::process(const float* in, float* out) {
-    const double y = applyRolloff(tick(in[0], in[1]));
+    const double y = applyRolloff(tickCore(in[0], in[1]));
     out[0] = static_cast<float>(y);
     out[1] = static_cast<float>(syncOut_);
 }
 
-double OscVA::applyRolloff(double y) {
+inline double OscVA::applyRolloff(double y) {
     if (rolloff_ == 0.0f) return y;
     // A slew limiter with a soft knee: small differences follow with gain g, large ones at most
     // maxSlope per sample.
@@ -309,7 +309,7 @@ void OscVA::chooseShape(double effectiveHz) {
     }
 }
 
-double OscVA::value(double x) const {
+inline double OscVA::value(double x) const {
     const ShapeState& s = st_;
     switch (s.shape) {
         case Shape::kSine:
@@ -467,7 +467,7 @@ void OscVA::emit(const Breakpoint& bp, bool forward, double mu, double speed) {
     if (ramp != 0.0) addRamp(ramp, mu);
 }
 
-void OscVA::crossForward(double lo, double hi, double a, double v, double mu0) {
+inline void OscVA::crossForward(double lo, double hi, double a, double v, double mu0) {
     for (int i = 1; i < bpCount_; ++i) {
         const Breakpoint& bp = bp_[i];
         if (bp.position > lo && bp.position <= hi) emit(bp, true, mu0 + (bp.position - a) / v, v);
@@ -517,7 +517,7 @@ void OscVA::reverseDirection(double p, double mu, double from, double to, double
     if (change != 0.0) addRamp(change, std::max(mu, kEarliestEvent));
 }
 
-double OscVA::move(double a, double v, double mu0, double span, bool reportWrap) {
+inline double OscVA::move(double a, double v, double mu0, double span, bool reportWrap) {
     if (v == 0.0 || !(span > 0.0)) return a;
     const double speed = std::abs(v);
     double end = a + v * span;
@@ -571,24 +571,34 @@ void OscVA::pulseWidthMotion() {
     pwKnown_ = true;
 }
 
-double OscVA::tick(double fm, double sync) {
+double OscVA::tick(double fm, double sync) { return tickCore(fm, sync); }
+
+inline double OscVA::tickCore(double fm, double sync) {
     syncOut_ = 0.0;
     if (!std::isfinite(fm)) fm = 0.0;
     if (!std::isfinite(sync)) sync = 0.0;
-    const double f = effectiveFrequency();
-    // The waveform's shape follows its settings; it is rebuilt only after one changed.
+    // The waveform's shape, the frequency it plays and the plain phase step follow the
+    // settings (every setter marks the shape dirty); they are rebuilt only after one changed.
     if (shapeDirty_) {
-        refreshShape(f);
+        hz_ = effectiveFrequency();
+        plainInc_ = hz_ / sampleRate_;
+        refreshShape(hz_);
         shapeDirty_ = false;
     }
+    const double f = hz_;
 
     // MTPLY detune with amount 0 multiplies the frequency by 0: the core stands still and
     // only FM moves the read position.
     if (detuneMode_ == kDetuneMultiply && detuneAmount_ == 0.0f) return value(frac(fm * fmDepth_ + phase_));
 
-    double inc = (fm * fmDepth_ + 1.0) * f;
-    if (pull_ > 0.0) inc += std::sin(kTwoPi * (pullPhase_ - phase_)) * f * pull_;
-    inc /= sampleRate_;
+    // Without FM or pull the step is (0 + 1) f / rate, which the cached plain step is exactly.
+    const double fmTerm = fm * fmDepth_;
+    double inc = plainInc_;
+    if (fmTerm != 0.0 || pull_ > 0.0) {
+        inc = (fmTerm + 1.0) * f;
+        if (pull_ > 0.0) inc += std::sin(kTwoPi * (pullPhase_ - phase_)) * f * pull_;
+        inc /= sampleRate_;
+    }
     if (sag_ > 0.0f) {
         const double r = nextRandom();
         const double u = sagState_ + (r - sagState_) * sagCoefficient_;

@@ -191,6 +191,11 @@ void RingModT<I, O>::process(const float* in, float* out) {
     out[0] = flushTiny(mix_ < 1.0f ? bus + (y - bus) * mix_ : y);
 }
 
+template <int I, int O>
+GraphKernel RingModT<I, O>::graphKernel() const {
+    return &directKernel<RingModT<I, O>>;
+}
+
 template class RingModT<2, 1>;
 
 }  // namespace ov

@@ -58,4 +58,6 @@ void Shaper::process(const float* in, float* out) {
     out[0] = cleanSample(static_cast<float>(y));
 }
 
+GraphKernel Shaper::graphKernel() const { return &directKernel<Shaper>; }
+
 }  // namespace ov

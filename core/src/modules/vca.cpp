@@ -26,6 +26,8 @@ void Vca::process(const float* in, float* out) {
     out[0] = cleanSample(feedthrough_ * 0.001f * in[1] + c * in[0]);
 }
 
+GraphKernel Vca::graphKernel() const { return &directKernel<Vca>; }
+
 void Vca::setResponse(int32_t response) {
     response_ = response == kExp ? kExp : kLinear;
     updatePlain();

@@ -330,8 +330,11 @@ const char* ModuleGraph::compile(CompiledGraph& out) {
     }
 
     for (int32_t i : out.order_) {
-        out.steps_.push_back(GraphStep{nodes_[static_cast<size_t>(i)], inputBase_[static_cast<size_t>(i)], inputCount(i),
-                                       out.outputBase_[static_cast<size_t>(i)]});
+        Module* module = nodes_[static_cast<size_t>(i)];
+        const int32_t base = inputBase_[static_cast<size_t>(i)];
+        const int32_t output = out.outputBase_[static_cast<size_t>(i)];
+        out.steps_.push_back(GraphStep{module, module->graphKernel(), out.inputSlots_.data() + base,
+                                       out.signal_.data() + output, base, inputCount(i), output});
     }
     return nullptr;
 }

@@ -125,10 +125,12 @@ void Voice::buildGraph() {
     g.connect(n_.env1, 0, n_.vca2, 1);
     vca2GainNode_ = n_.env1;
 
-    // Code outside the graph reads the envelopes' levels and slot 2's cutoff junction.
+    // Code outside the graph reads the envelopes' levels; LFO 1 runs (its phase moves) even
+    // while its cutoff path is muted and nothing patches it. Slot 2's cutoff junction runs only
+    // with slot 2 (the display evaluates it when it does not: cutoff2Junction).
     g.markOutput(n_.env1);
     g.markOutput(n_.env2);
-    g.markOutput(n_.sum[1]);
+    g.markOutput(n_.lfo1);
 
     for (int i = 0; i < kAudioJackCount; ++i) n_.hop[i] = g.addNode(&hops_[i]);
     n_.lfo2 = g.addNode(&lfo2Value_);

@@ -58,6 +58,37 @@ void Voice::sampleSources(float out[kModSourceCount]) const {
     for (int s = kSrcOsc1; s <= kSrcExt; ++s) out[s] = 0.0f;
 }
 
+float Voice::cutoff2Junction() const {
+    const std::vector<int32_t>& order = compiled_.order();
+    if (std::find(order.begin(), order.end(), n_.sum[1]) != order.end()) return compiled_.read(n_.sum[1]);
+    // Not in the program: its modules (all stateless) run here on what they would have read in
+    // the last tick. Env 2 and LFO 1 always run; a muted term reads 0, a value node its value.
+    auto term = [this](int32_t node, float value) { return graph_.muted(node) ? 0.0f : value; };
+    float lfo = 0.0f;
+    if (!graph_.muted(n_.lfo1Depth)) {
+        Scale scale;
+        scale.setFactor(lfo1Depth_.factor());
+        const float in = lfo_[0].lastOutput();
+        scale.process(&in, &lfo);
+    }
+    EnvCutoffDepth depth;
+    depth.setDepth(envDepth_[1].depth());
+    depth.setUseSecond(envDepth_[1].useSecond());
+    const float envIn[2] = {compiled_.read(n_.env2), envAlt_[1].value()};
+    float env = 0.0f;
+    depth.process(envIn, &env);
+    const float in[Sum::kInputs] = {lfo,
+                                    env,
+                                    term(n_.cutoffDrift, cutoffDrift_.value()),
+                                    term(n_.velCutoff, velCutoff_.value()),
+                                    term(n_.cutoffMod[1], cutoffMod2_.value()),
+                                    term(n_.lfo2Cutoff, lfo2Cutoff_.value())};
+    Sum sum;
+    float out = 0.0f;
+    sum.process(in, &out);
+    return out;
+}
+
 void Voice::fillModAmounts(float amount[kModDestinationCount], uint8_t live[kModDestinationCount]) const {
     auto routed = [this](int d) {
         if (routeTable_ == nullptr) return false;
@@ -80,7 +111,7 @@ void Voice::fillModAmounts(float amount[kModDestinationCount], uint8_t live[kMod
                        velCutoffAmount_ != 0.0f || t.lfo2ToCutoff != 0.0f;
     amount[kDestCutoff] = compiled_.read(n_.sum[0]);
     live[kDestCutoff] = routed(kDestCutoff) || fixed || envDepth_[0].depth() != 0.0f || t.filterKeyTrack[0] != 0.0f;
-    amount[kDestCutoff2] = compiled_.read(n_.sum[1]);
+    amount[kDestCutoff2] = cutoff2Junction();
     live[kDestCutoff2] = routed(kDestCutoff2) || routed(kDestCutoff) || fixed || envDepth_[1].depth() != 0.0f ||
                          t.filterKeyTrack[1] != 0.0f;
 

@@ -1,9 +1,10 @@
 // Muting and bypassing the parts of a voice's graph that contribute exactly nothing:
 // oscillators 2..4 at level 0, the noise, filter slot 2 under single routing, the silent
-// mixer channels and the idle cutoff value nodes. A muted node is not run (compile zeroes its
-// outputs, so its readers see exact zeros); a node is muted only when nothing outside its
-// normal connections reads it. A hash of everything the decision reads makes an unchanged
-// refresh cost one pass over about 40 values.
+// mixer channels, the idle cutoff value nodes, the fixed LFO 1 cutoff path at depth 0, the
+// unselected alternative envelope inputs and the ring modulator at mix 0. A muted node is not
+// run (compile zeroes its outputs, so its readers see exact zeros); a node is muted only when
+// nothing outside its normal connections reads it. A hash of everything the decision reads
+// makes an unchanged refresh cost one pass over about 40 values.
 #include <cstring>
 
 #include "voice/mod_matrix.h"
@@ -27,9 +28,9 @@ uint32_t bitsOf(float x) {
 }
 
 // The destinations whose routing keeps a candidate (or the filter mix) alive, in hash order.
-constexpr int kMuteDests[13] = {kDestOsc1Level, kDestOsc2Level, kDestOsc3Level, kDestOsc4Level, kDestOsc1Fm,
+constexpr int kMuteDests[14] = {kDestOsc1Level, kDestOsc2Level, kDestOsc3Level, kDestOsc4Level, kDestOsc1Fm,
                                 kDestOsc2Fm,    kDestOsc3Fm,    kDestOsc4Fm,    kDestNoiseLevel, kDestFeedback,
-                                kDestExtLevel,  kDestSpareLevel, kDestCutoff};
+                                kDestExtLevel,  kDestSpareLevel, kDestCutoff,   kDestRingMix};
 
 }  // namespace
 
@@ -52,11 +53,12 @@ uint64_t Voice::muteStateHash() const {
     const VoiceTickSettings& t = tick_;
     const float values[] = {t.pull,          t.crosstalk,          bases_.noiseLevel,  bases_.mixerLevel[5],
                             bases_.mixerLevel[6], bases_.mixerLevel[7], t.filterDrift, t.starve,
-                            t.contact,       velCutoffAmount_,     t.filterKeyTrack[0], t.lfo2ToCutoff};
+                            t.contact,       velCutoffAmount_,     t.filterKeyTrack[0], t.lfo2ToCutoff,
+                            bases_.ringMix,  lfo1Depth_.factor()};
     for (float v : values) h = fnvStep(h, bitsOf(v));
     uint32_t flags = 0;
     for (bool f : {cableFeedback_, twinActive_, shaper2Feedback_, postTap_.enabled(), preTap_.enabled(),
-                   lfo2CutoffApplied_}) {
+                   lfo2CutoffApplied_, envDepth_[0].useSecond(), envDepth_[1].useSecond()}) {
         flags = (flags << 1) | (f ? 1u : 0u);
     }
     flags = (flags << 2) | (static_cast<uint32_t>(filterMix_.mode()) & 3u);
@@ -65,7 +67,7 @@ uint64_t Voice::muteStateHash() const {
     h = fnvStep(h, flags);
     h = fnvStep(h, static_cast<uint32_t>(graph_.revision()));
     uint32_t routed = 0;
-    for (int i = 0; i < 13; ++i) {
+    for (int i = 0; i < 14; ++i) {
         if (isDestRouted(kMuteDests[i])) routed |= 1u << i;
     }
     h = fnvStep(h, routed);
@@ -76,7 +78,8 @@ uint64_t Voice::muteStateHash() const {
 void Voice::findMutableNodes(bool mutableOut[kMuteCandidateCount]) const {
     const int32_t candidates[kMuteCandidateCount] = {
         n_.osc[1],  n_.osc[2],   n_.osc[3],       n_.noise,    n_.noiseTap,    n_.filter2,   n_.feedback,
-        n_.extIn,   n_.aux,      n_.cutoffDrift,  n_.velCutoff, n_.cutoffMod[0], n_.lfo2Cutoff};
+        n_.extIn,   n_.aux,      n_.cutoffDrift,  n_.velCutoff, n_.cutoffMod[0], n_.lfo2Cutoff, n_.lfo1Depth,
+        n_.envAlt[0], n_.envAlt[1]};
     // Each candidate's normal readers, then its one allowed extra reader (both inputs for the
     // oscillators' FM and sync links).
     const Reader normal[kMuteCandidateCount][2] = {
@@ -84,10 +87,11 @@ void Voice::findMutableNodes(bool mutableOut[kMuteCandidateCount]) const {
         {{n_.noiseTap, 0}, {-1, 0}},       {{n_.mixer, 4}, {-1, 0}},          {{n_.filterMix, 1}, {-1, 0}},
         {{n_.mixer, 5}, {-1, 0}},          {{n_.mixer, 6}, {-1, 0}},          {{n_.mixer, 7}, {-1, 0}},
         {{n_.sum[0], 2}, {n_.sum[1], 2}},  {{n_.sum[0], 3}, {n_.sum[1], 3}},  {{n_.sum[0], 4}, {-1, 0}},
-        {{n_.sum[0], 5}, {n_.sum[1], 5}},
+        {{n_.sum[0], 5}, {n_.sum[1], 5}},  {{n_.sum[0], 0}, {n_.sum[1], 0}},  {{n_.envDepth[0], 1}, {-1, 0}},
+        {{n_.envDepth[1], 1}, {-1, 0}},
     };
-    const int32_t extraReader[kMuteCandidateCount] = {n_.osc[0], n_.osc[1], n_.osc[2], -1, -1, n_.vca2, -1,
-                                                      -1,        -1,        -1,        -1, -1, -1};
+    const int32_t extraReader[kMuteCandidateCount] = {n_.osc[0], n_.osc[1], n_.osc[2], -1, -1, n_.vca2, -1, -1,
+                                                      -1,        -1,        -1,        -1, -1, -1,      -1, -1};
 
     const ModuleGraph& g = graph_;
     for (int c = 0; c < kMuteCandidateCount; ++c) {
@@ -148,11 +152,25 @@ bool Voice::refreshMutedNodes() {
     mute[10] = velCutoffAmount_ == 0.0f && can[10];
     mute[11] = !isDestRouted(kDestCutoff) && t.filterKeyTrack[0] == 0.0f && can[11];
     mute[12] = t.lfo2ToCutoff == 0.0f && !lfo2CutoffApplied_ && can[12];
+    // The fixed LFO 1 cutoff path multiplies by its depth: at depth 0 it adds exact zeros. An
+    // envelope depth reads its alternative input only while that source is selected.
+    mute[13] = lfo1Depth_.factor() == 0.0f && can[13];
+    mute[14] = !envDepth_[0].useSecond() && can[14];
+    mute[15] = !envDepth_[1].useSecond() && can[15];
 
     // Shaper taps pass straight through while shaper 2 is not placed there.
     graph_.setBypass(n_.preTap, preTap_.enabled() ? -1 : 0);
     const bool shape2Read = ((audioSourceMask_ >> kSrcShape2) & 1u) != 0;
     graph_.setBypass(n_.postTap, postTap_.enabled() || shape2Read ? -1 : 0);
+
+    // The ring modulator passes its bus untouched at mix 0: it is bypassed while no route can
+    // raise the mix within the block and nothing outside the graph reads its output slot (the
+    // Ring audio-rate source, a feedback hop). Its carrier value node then runs no more either.
+    bool ringRead = ((audioSourceMask_ >> kSrcRing) & 1u) != 0;
+    if (cableFeedback_) {
+        for (const FeedbackHop& hop : hops_) ringRead = ringRead || hop.sourceNode() == n_.ring;
+    }
+    graph_.setBypass(n_.ring, !(bases_.ringMix > 0.0f) && !isDestRouted(kDestRingMix) && !ringRead ? 0 : -1);
 
     // The filter mix runs whenever its retained output feeds something or it mixes; else it
     // passes the one slot it selects.
@@ -172,11 +190,27 @@ bool Voice::refreshMutedNodes() {
 
     const int32_t candidates[kMuteCandidateCount] = {
         n_.osc[1], n_.osc[2], n_.osc[3], n_.noise, n_.noiseTap, n_.filter2, n_.feedback,
-        n_.extIn,  n_.aux,    n_.cutoffDrift, n_.velCutoff, n_.cutoffMod[0], n_.lfo2Cutoff};
+        n_.extIn,  n_.aux,    n_.cutoffDrift, n_.velCutoff, n_.cutoffMod[0], n_.lfo2Cutoff, n_.lfo1Depth,
+        n_.envAlt[0], n_.envAlt[1]};
     bool changed = false;
     for (int c = 0; c < kMuteCandidateCount; ++c) {
         if (graph_.muted(candidates[c]) != mute[c]) changed = graph_.setMuted(candidates[c], mute[c]) || changed;
     }
+
+    // LFO 1 always runs (a marked output: routes, pulse width and the display read it through
+    // lastOutput). With its cutoff path muted and no patch, hop or scope reading its port, its
+    // value is evaluated only when asked for.
+    const ModuleGraph& g = graph_;
+    bool lfo1Read = !mute[13] || g.tapNode() == n_.lfo1;
+    if (cableFeedback_) {
+        for (const FeedbackHop& hop : hops_) lfo1Read = lfo1Read || hop.sourceNode() == n_.lfo1;
+    }
+    for (int32_t k = 0; k < g.nodeCount() && !lfo1Read; ++k) {
+        for (int32_t l = 0; l < g.inputCount(k); ++l) {
+            if (g.inputAt(k, l)->node == n_.lfo1 && k != n_.lfo1Depth) lfo1Read = true;
+        }
+    }
+    lfo_[0].setDeferred(!lfo1Read);
     if (!changed && graph_.revision() == compiledRevision_) return false;
     compiledRevision_ = graph_.revision();
     compileGraph();
