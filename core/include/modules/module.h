@@ -60,21 +60,32 @@ public:
 };
 
 // The kernel of a final module class M with M::kInputs inputs (what its numInputs returns):
-// the gather is unrolled and M::process is called without the virtual dispatch. `Body`, when
-// given, is a non-virtual member with process's signature that process itself only forwards
-// to (an inline body in the module's source file, which the kernel then inlines as well).
-template <class M, void (M::*Body)(const float*, float*) = nullptr>
-void directKernel(Module& module, const float* buffer, const int32_t* slots, int32_t, float* out) {
+// the gather is unrolled and M::process is called without the virtual dispatch.
+namespace detail {
+
+// Gathers a node's inputs from the graph's signal buffer and hands them to call(in).
+template <class M, class Call>
+inline void gatherAndRun(const float* buffer, const int32_t* slots, Call call) {
     static_assert(std::is_final_v<M>, "a subclass could override process behind the direct call");
     constexpr int32_t kInputs = M::kInputs;
     float gathered[kInputs > 0 ? kInputs : 1];
     for (int32_t j = 0; j < kInputs; ++j) gathered[j] = buffer[slots[j]];
-    const float* in = kInputs > 0 ? gathered : nullptr;
-    if constexpr (Body == nullptr) {
-        static_cast<M&>(module).M::process(in, out);
-    } else {
-        (static_cast<M&>(module).*Body)(in, out);
-    }
+    call(kInputs > 0 ? gathered : nullptr);
+}
+
+}  // namespace detail
+
+template <class M>
+void directKernel(Module& module, const float* buffer, const int32_t* slots, int32_t, float* out) {
+    detail::gatherAndRun<M>(buffer, slots, [&](const float* in) { static_cast<M&>(module).M::process(in, out); });
+}
+
+// The same with the module's per-sample body named: a non-virtual member with process's
+// signature that process itself only forwards to (an inline body in the module's source
+// file, which the kernel then inlines as well).
+template <class M, void (M::*Body)(const float*, float*)>
+void directKernelVia(Module& module, const float* buffer, const int32_t* slots, int32_t, float* out) {
+    detail::gatherAndRun<M>(buffer, slots, [&](const float* in) { (static_cast<M&>(module).*Body)(in, out); });
 }
 
 }  // namespace ov

@@ -295,7 +295,7 @@ void Adsr::resynchronise() {
 
 void Adsr::process(const float* in, float* out) { step(in, out); }
 
-GraphKernel Adsr::graphKernel() const { return &directKernel<Adsr, &Adsr::step>; }
+GraphKernel Adsr::graphKernel() const { return &directKernelVia<Adsr, &Adsr::step>; }
 
 inline void Adsr::step(const float*, float* out) {
     if (stage_ != seenStage_ || snap_ != seenSnap_) resynchronise();

@@ -20,7 +20,7 @@ void FilterSlot::reset() {
 
 void FilterSlot::process(const float* in, float* out) { step(in, out); }
 
-GraphKernel FilterSlot::graphKernel() const { return &directKernel<FilterSlot, &FilterSlot::step>; }
+GraphKernel FilterSlot::graphKernel() const { return &directKernelVia<FilterSlot, &FilterSlot::step>; }
 
 inline void FilterSlot::step(const float* in, float* out) {
     if (!enabled_) {
