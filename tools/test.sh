@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: a Release build with every suite in parallel,
 # then the engine suites again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (no benchmarks, no plug-in side).
+# UndefinedBehaviorSanitizer (no benchmarks, no plug-in side), and last the
+# editor and web view suites under the same sanitizers.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup-debian.sh"
@@ -17,3 +18,29 @@ cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZ
 cmake --build "$root/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure
+
+# The editor, the web view and the real editor in a window, under the same
+# sanitizers: a build of its own with the plug-in side, of those three test
+# programs and the helper they start only (not the plug-in, its host or the
+# other plug-in suites). Reports go to files, so that one from a helper
+# process, whose exit status no test sees, fails the run as well. A full
+# unwind on each allocation lets the leak checker tell what the desktop
+# libraries under the helper keep until exit (suppressed by library) from
+# leaks of our own code.
+asan_editor="$root/build-asan-editor"
+cmake -S "$root" -B "$asan_editor" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BUILD_BENCH=OFF
+cmake --build "$asan_editor" -j "$jobs" --target test_editor test_webview test_real_editor
+reports="$asan_editor/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+status=0
+ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:log_path=$reports/asan" \
+LSAN_OPTIONS="suppressions=$root/tools/sanitizer/lsan_desktop.supp:print_suppressions=0" \
+UBSAN_OPTIONS="print_stacktrace=1:log_path=$reports/ubsan" \
+  ctest --test-dir "$asan_editor" -j "$jobs" -L '^(editor|webview|real_editor)$' --output-on-failure || status=$?
+if [ -n "$(ls -A "$reports")" ]; then
+  cat "$reports"/* >&2
+  echo "Sanitizer reports above (kept in $reports)." >&2
+  status=1
+fi
+exit "$status"

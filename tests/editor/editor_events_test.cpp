@@ -2,6 +2,10 @@
 // the silent refusal of anything out of range.
 #include "editor_fixture.h"
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 using editortest::EditorTest;
 
 TEST_F(EditorTest, SetParamClampsAndSnapsPlainValuesAndIgnoresUnknownIds) {
@@ -144,18 +148,89 @@ TEST_F(EditorTest, TuningLoadsAnswerWithTheirResult) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(keys.getName(k).toString(), order[k]);
 }
 
-TEST_F(EditorTest, AnalysisViewFxShapeAndUnknownTypesAreAccepted) {
+TEST_F(EditorTest, AnalysisViewChoosesTheSpectrumOrTheScope) {
     EXPECT_TRUE(editor->isSpectrumOn());
     event(R"({"type":"analysisView","view":"scope","windowMs":40})");
     EXPECT_FALSE(editor->isSpectrumOn());
     event(R"({"type":"analysisView","view":"spectrum"})");
     EXPECT_TRUE(editor->isSpectrumOn());
-    // Types nobody knows, and events without a type, are passed on to the
-    // patch library, which ignores them: nothing is answered.
-    event(R"({"type":"SetParam","id":"osc1_wave","value":0})");
-    event(R"({"no":"type"})");
-    event("[1,2,3]");
-    event(R"({"type":"fxShape"})");
+    event(R"({"type":"analysisView"})");  // no view: the scope
+    EXPECT_FALSE(editor->isSpectrumOn());
+}
+
+// The patch library's seams: the worker's probe, which sees each request as
+// it is served ("request:<kind>"), and the reveal action.
+struct PatchFilesTestAccess {
+    static void setProbe(PatchFiles& files, std::function<void(const juce::String&)> probe) {
+        files.probe_ = std::move(probe);
+    }
+    static void setReveal(PatchFiles& files, std::function<void(const juce::File&)> reveal) {
+        files.reveal_ = std::move(reveal);
+    }
+};
+
+TEST_F(EditorTest, TypesTheEditorDoesNotHandleGoWholeToThePatchLibrary) {
+    const juce::File folder = juce::File::createTempFile("orvane-editor-patches");
+    ASSERT_TRUE(folder.createDirectory());
+    reopenWithPatchFolder(folder);
+    // Request kinds as the worker serves them (shared with the worker, which
+    // may outlive this body when an assertion ends it early).
+    struct Served {
+        std::mutex lock;
+        juce::StringArray kinds;
+    };
+    const auto served = std::make_shared<Served>();
+    PatchFilesTestAccess::setProbe(processor->patchFiles(), [served](const juce::String& stage) {
+        if (!stage.startsWith("request:")) return;
+        const std::lock_guard<std::mutex> hold(served->lock);
+        served->kinds.add(stage.fromFirstOccurrenceOf(":", false, false));
+    });
+    auto servedSoFar = [served] {
+        const std::lock_guard<std::mutex> hold(served->lock);
+        return served->kinds;
+    };
+    const auto revealed = std::make_shared<std::vector<juce::File>>();
+    PatchFilesTestAccess::setReveal(processor->patchFiles(), [revealed](const juce::File& f) { revealed->push_back(f); });
+
+    // Every type the editor does not know, in the order sent. The library
+    // queues its own kinds for its worker and refuses the rest; the editor's
+    // own types never reach it. A listing goes last, so that once it is served
+    // everything sent before it has been.
+    for (const char* json : {
+             R"({"type":"readPatch","id":"no-such-patch"})",
+             R"({"type":"writePatch"})",
+             R"({"type":"deletePatch","id":"no-such-patch"})",
+             R"({"type":"writeFavorites"})",
+             R"({"type":"exportFactory"})",
+             R"({"type":"migrateFromBrowserStore"})",
+             R"({"type":"SetParam","id":"osc1_wave","value":0})",
+             R"({"type":"listpatches"})",
+             R"({"type":""})",
+             R"({"no":"type"})",
+             "[1,2,3]",
+             R"({"type":"setParam","id":"osc1_pw","value":0.25})",
+             R"({"type":"fxShape"})",
+             R"({"type":"listPatches"})",
+         })
+        event(json);
+    ASSERT_TRUE(orvane::pumpMessagesUntil([&] { return servedSoFar().contains("0"); }, 15000));
+    EXPECT_EQ(servedSoFar().joinIntoString(",").toStdString(), "1,2,3,4,5,6,0");
+
+    // The library got the whole event: its answer names the id the page sent.
+    ASSERT_TRUE(orvane::pumpMessagesUntil([&] { return !guardedCalls("patchRead").empty(); }, 15000));
+    const auto read = guardedCalls("patchRead");
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0]["id"].toString().toStdString(), "no-such-patch");
+    EXPECT_FALSE(static_cast<bool>(read[0]["ok"]));
+    // Types are matched exactly: "SetParam" was the library's to refuse, and changed nothing.
     EXPECT_EQ(plain("osc1_wave"), 2.0f);
-    EXPECT_TRUE(page.evaluations().empty());
+
+    // Revealing the folder is done on the message thread, at once.
+    event(R"({"type":"revealFolder"})");
+    ASSERT_EQ(revealed->size(), 1u);
+    EXPECT_EQ(revealed->front(), folder);
+
+    editor.reset();
+    processor.reset();
+    folder.deleteRecursively();
 }

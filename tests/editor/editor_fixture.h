@@ -7,25 +7,16 @@
 #include "PluginProcessor.h"
 #include "webview/testing/MessagePump.h"
 #include "webview/testing/WebViewTestDouble.h"
+#include "support/juce_environment.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace editortest {
-
-class JuceEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { init_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { init_.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> init_;
-};
-
-inline ::testing::Environment* const juceEnvironment = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
 
 inline const juce::String kCallPrefix = "window.orvaneFromHost && window.orvaneFromHost.";
 
@@ -57,6 +48,16 @@ protected:
         }
         return out;
     }
+    // Arguments of the guarded call scripts for method (the form of the
+    // patch library's answers), in the order they were evaluated.
+    std::vector<juce::var> guardedCalls(const juce::String& method) const {
+        std::vector<juce::var> out;
+        const juce::String head = kCallPrefix + method + " && window.orvaneFromHost." + method + "(";
+        for (const auto& e : page.evaluations())
+            if (e.script.startsWith(head) && e.script.endsWith(");"))
+                out.push_back(juce::JSON::parse(e.script.substring(head.length(), e.script.length() - 2)));
+        return out;
+    }
     int readyOffers() const {
         int n = 0;
         for (const auto& e : page.evaluations())
@@ -71,6 +72,16 @@ protected:
         page.resolveNext(true);
         ASSERT_TRUE(editor->isReadyDelivered());
         page.clearEvaluations();
+    }
+    // A new processor and editor whose patch library keeps its files in
+    // folder (the processor resolves the folder as it is made).
+    void reopenWithPatchFolder(const juce::File& folder) {
+        editor.reset();
+        processor.reset();
+        ::setenv("ORVANE_PATCH_DIR", folder.getFullPathName().toRawUTF8(), 1);
+        processor = std::make_unique<OrvaneAudioProcessor>();
+        ::unsetenv("ORVANE_PATCH_DIR");
+        editor = std::make_unique<OrvaneAudioProcessorEditor>(*processor);
     }
     void prepare() {
         processor->setRateAndBufferSizeDetails(48000.0, 256);

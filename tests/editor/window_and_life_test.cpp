@@ -66,28 +66,13 @@ TEST_F(EditorTest, DestroyingTheEditorLeavesPendingCallbacksHarmless) {
 TEST_F(EditorTest, ClosingStopsTheListingPollAndDropsPatchLibraryAnswers) {
     const juce::File folder = juce::File::createTempFile("orvane-editor-patches");
     ASSERT_TRUE(folder.createDirectory());
-    // The processor resolves its folder at construction.
-    editor.reset();
-    processor.reset();
-    ::setenv("ORVANE_PATCH_DIR", folder.getFullPathName().toRawUTF8(), 1);
-    processor = std::make_unique<OrvaneAudioProcessor>();
-    editor = std::make_unique<OrvaneAudioProcessorEditor>(*processor);
-    ::unsetenv("ORVANE_PATCH_DIR");
+    reopenWithPatchFolder(folder);
 
     // A type the editor does not handle goes to the patch library, whose
     // answers come back through emitToPage's guarded form.
     event(R"({"type":"listPatches"})");
     EXPECT_TRUE(processor->patchFiles().isListingWanted());
-    const bool answered = orvane::pumpMessagesUntil(
-        [&] {
-            for (const auto& e : page.evaluations())
-                if (e.script.startsWith("window.orvaneFromHost && window.orvaneFromHost.patchesListed && "
-                                        "window.orvaneFromHost.patchesListed({"))
-                    return true;
-            return false;
-        },
-        5000);
-    EXPECT_TRUE(answered);
+    EXPECT_TRUE(orvane::pumpMessagesUntil([&] { return !guardedCalls("patchesListed").empty(); }, 15000));
 
     event(R"({"type":"listPatches"})");
     editor.reset();

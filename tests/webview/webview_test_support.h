@@ -4,6 +4,7 @@
 
 #include "frame.h"
 #include "webview/testing/MessagePump.h"
+#include "support/juce_environment.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace webviewtest {
-
-class JuceEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { init_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { init_.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> init_;
-};
-
-inline ::testing::Environment* const juceEnvironment = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
 
 // One frame: prefix, header, body.
 inline std::string frameBytes(const std::string& header, const std::string& body = {})

@@ -1,0 +1,202 @@
+// The real editor in a window: the processor's own createEditor, the web view
+// helper found beside this program (as beside the Standalone), WebKitGTK, and
+// the page as built and compiled into the editor. Nothing is stood in for.
+//
+// The check a player's first minute depends on: the page loads and confirms
+// the ready payload (and adopts the registry from it), a parameter the page
+// writes through its own transport reaches the processor, and the 33 ms tick
+// sends that parameter, and only it, back in "paramsChanged", which the page
+// adopts into its values.
+//
+// Run by CTest under xvfb-run; on its own it starts an Xvfb itself when no
+// display is set. Every wait is on a condition, with generous limits for a
+// loaded machine (the first start of the helper and WebKit takes seconds).
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+#include "webview/testing/MessagePump.h"
+#include "webview/testing/TestDisplay.h"
+#include "support/juce_environment.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using orvane::pumpMessagesUntil;
+
+// From the editor's creation to a confirmed ready payload: the helper, WebKit's
+// web and network processes and the page's first load.
+constexpr int kPageTimeoutMs = 120000;
+// Any later step: one event, one tick, one script's round trip.
+constexpr int kStepTimeoutMs = 30000;
+
+// The page's module instance, fetched once into a slot the test owns; the
+// page's own scripts never read it.
+const char* kLoadApp =
+    "window.__realEditorCheck = { app: null, error: null, seen: [] };"
+    "import(new URL('app.js', document.baseURI).href).then("
+    "  (app) => { window.__realEditorCheck.app = app; },"
+    "  (e) => { window.__realEditorCheck.error = String(e); });"
+    "true;";
+const char* kAppState =
+    "window.__realEditorCheck.error || (window.__realEditorCheck.app !== null);";
+// Records every "paramsChanged" argument, then lets the page adopt it as usual.
+const char* kRecordParamsChanged =
+    "(function(){ const bridge = window.orvaneFromHost; const adopt = bridge.paramsChanged;"
+    "  bridge.paramsChanged = (changed) => { window.__realEditorCheck.seen.push(changed); return adopt(changed); };"
+    "  return true; })();";
+
+class RealEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto& display = orvane::TestDisplay::get();
+        ASSERT_TRUE(display.isAvailable()) << display.getProblem();
+        xErrorsBefore_ = orvane::TestDisplay::getXErrorCount();
+
+        // Local storage, caches and the patch folder go to a scratch folder,
+        // through the same defaults the editor uses in a host.
+        scratch_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                       .getNonexistentChildFile("orvane-real-editor", "", false);
+        ASSERT_TRUE(scratch_.createDirectory());
+        ::setenv("XDG_DATA_HOME", scratch_.getChildFile("data").getFullPathName().toRawUTF8(), 1);
+        ::setenv("ORVANE_PATCH_DIR", scratch_.getChildFile("patches").getFullPathName().toRawUTF8(), 1);
+
+        processor_ = std::make_unique<OrvaneAudioProcessor>();
+        processor_->setRateAndBufferSizeDetails(48000.0, 512);
+        processor_->prepareToPlay(48000.0, 512);
+        editorOwner_.reset(processor_->createEditor());
+        editor_ = dynamic_cast<OrvaneAudioProcessorEditor*>(editorOwner_.get());
+        ASSERT_NE(editor_, nullptr);
+
+        window_.setSize(editor_->getWidth(), editor_->getHeight());
+        window_.addAndMakeVisible(*editor_);
+        window_.addToDesktop(0);
+        window_.setVisible(true);
+    }
+
+    void TearDown() override
+    {
+        window_.removeAllChildren();
+        editorOwner_.reset();
+        processor_.reset();
+        ::unsetenv("XDG_DATA_HOME");
+        ::unsetenv("ORVANE_PATCH_DIR");
+        if (scratch_ != juce::File())
+            scratch_.deleteRecursively();
+        EXPECT_EQ(orvane::TestDisplay::getXErrorCount(), xErrorsBefore_) << "X errors while the editor was open";
+    }
+
+    // A script's completion value in the page; nothing (and a failure) when
+    // it throws or no answer comes.
+    std::optional<juce::var> evaluate(const juce::String& script)
+    {
+        struct Answer {
+            bool done = false;
+            std::optional<juce::var> value;
+            juce::String error;
+        };
+        auto answer = std::make_shared<Answer>();
+        editor_->getWebView()->evaluateJavascript(script, [answer](orvane::EvaluationResult result) {
+            answer->done = true;
+            if (const auto* value = result.getResult())
+                answer->value = *value;
+            else
+                answer->error = result.getError()->message;
+        });
+        if (!pumpMessagesUntil([answer] { return answer->done; }, kStepTimeoutMs)) {
+            ADD_FAILURE() << "no answer from the page to: " << script;
+            return std::nullopt;
+        }
+        if (!answer->value.has_value())
+            ADD_FAILURE() << "the page threw: " << answer->error << "\nfor: " << script;
+        return answer->value;
+    }
+
+    // Evaluates the script until its value satisfies accept, letting the
+    // message loop run between tries. The last value seen, or nothing on time-out.
+    template <typename Accept>
+    std::optional<juce::var> pollPage(const juce::String& script, Accept accept)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + kStepTimeoutMs;
+        std::optional<juce::var> last;
+        while (juce::Time::getMillisecondCounter() < deadline) {
+            last = evaluate(script);
+            if (!last.has_value())
+                return std::nullopt;
+            if (accept(*last))
+                return last;
+            pumpMessagesUntil([] { return false; }, 20);
+        }
+        ADD_FAILURE() << "the page never gave the awaited value for: " << script
+                      << "\nlast: " << juce::JSON::toString(last.value_or(juce::var()), true);
+        return std::nullopt;
+    }
+
+    float plain(const char* id) const { return processor_->parameters().getRawParameterValue(id)->load(); }
+
+    juce::File scratch_;
+    int xErrorsBefore_ = 0;
+    std::unique_ptr<OrvaneAudioProcessor> processor_;
+    std::unique_ptr<juce::AudioProcessorEditor> editorOwner_;
+    OrvaneAudioProcessorEditor* editor_ = nullptr;
+    juce::Component window_;
+};
+
+TEST_F(RealEditor, PageConfirmsTheReadyPayloadAndAWriteFromItComesBackInParamsChanged)
+{
+    // The page loads, its bridge installs itself, and the 33 ms tick's offer is confirmed.
+    ASSERT_TRUE(pumpMessagesUntil([&] { return editor_->isReadyDelivered(); }, kPageTimeoutMs))
+        << "no confirmed ready payload; the web view says: \"" << editor_->getWebView()->getFailureReason() << "\"";
+    EXPECT_EQ(editor_->getWebView()->getNumChildComponents(), 1) << "the helper's window is embedded";
+
+    ASSERT_TRUE(evaluate(kLoadApp).has_value());
+    const auto loaded = pollPage(kAppState, [](const juce::var& v) { return !(v.isBool() && !static_cast<bool>(v)); });
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_TRUE(loaded->isBool() && static_cast<bool>(*loaded)) << "app.js did not import: " << loaded->toString();
+
+    // The page built its tables from the payload: every parameter, with the
+    // processor's current value.
+    const auto registry = evaluate("window.__realEditorCheck.app.defsById.size;");
+    ASSERT_TRUE(registry.has_value());
+    EXPECT_EQ(static_cast<int>(*registry), 897);
+    const auto adopted = evaluate("window.__realEditorCheck.app.state.values.cutoff;");
+    ASSERT_TRUE(adopted.has_value());
+    EXPECT_FLOAT_EQ(static_cast<float>(static_cast<double>(*adopted)), plain("cutoff"));
+
+    // The page writes the cutoff through the transport all its controls use.
+    const double written = 3456.5;
+    ASSERT_NE(plain("cutoff"), static_cast<float>(written));
+    ASSERT_TRUE(evaluate(kRecordParamsChanged).has_value());
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.postToEngine({ type: 'setParam', id: 'cutoff', value: "
+                         + juce::String(written) + " }); true;")
+                    .has_value());
+
+    ASSERT_TRUE(pumpMessagesUntil([&] { return std::abs(plain("cutoff") - written) < 0.01; }, kStepTimeoutMs))
+        << "the processor's cutoff stayed at " << plain("cutoff");
+    const float held = plain("cutoff");
+
+    // The tick sends it back, alone, and the page adopts it.
+    const auto seen = pollPage("JSON.stringify(window.__realEditorCheck.seen);", [](const juce::var& v) {
+        return v.toString() != "[]";
+    });
+    ASSERT_TRUE(seen.has_value());
+    const juce::var pushes = juce::JSON::parse(seen->toString());
+    ASSERT_TRUE(pushes.isArray());
+    ASSERT_EQ(pushes.size(), 1) << seen->toString();
+    auto* changed = pushes[0].getDynamicObject();
+    ASSERT_NE(changed, nullptr) << seen->toString();
+    ASSERT_EQ(changed->getProperties().size(), 1) << seen->toString();
+    ASSERT_TRUE(changed->hasProperty("cutoff")) << seen->toString();
+    EXPECT_FLOAT_EQ(static_cast<float>(static_cast<double>(changed->getProperty("cutoff"))), held);
+    const auto value = evaluate("window.__realEditorCheck.app.state.values.cutoff;");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_FLOAT_EQ(static_cast<float>(static_cast<double>(*value)), held);
+}
+
+}  // namespace
