@@ -4,7 +4,13 @@
 // held notes and the periodic display frames.
 #include "PluginEditor.h"
 
+#include "FixedDecimal.h"
+
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 juce::String OrvaneAudioProcessorEditor::callScript(const juce::String& method, const juce::String& argument) {
     return "window.orvaneFromHost && window.orvaneFromHost." + method + "(" + argument + ");";
@@ -65,7 +71,7 @@ void OrvaneAudioProcessorEditor::timerCallback() {
         pushHeldNotes();
     }
 
-    const int32_t n = tick_;
+    const uint32_t n = tick_;
     tick_ = n + 1;
 
     if (readyDelivered_) {
@@ -120,25 +126,127 @@ void OrvaneAudioProcessorEditor::pushHeldNotes() {
     if (webView_ != nullptr) webView_->evaluateJavascript(callScript("heldNotes", notes));
 }
 
-// ---- Pushes of the display, modulation and update features ----------------
-// The tick calls these on their cadence; each is completed together with the
-// feature that owns its frame, and until then sends nothing.
+// ---- Periodic display frames ----------------------------------------------
+// Each frame goes through its own gate (the last frame sent and a repeat
+// count): a changed frame goes at once, an unchanged one 25 more times, then
+// not until it changes. The numbers are written by hand with a fixed count of
+// decimals; the framework's JSON writer would cost several times as much for
+// frames of hundreds or thousands of values.
 
-void OrvaneAudioProcessorEditor::pushAnalysis() {
-    // Scope and spectrum frames: not sent yet (through analysisGate_).
+namespace {
+
+// The largest frames accepted from the engine, with room for growth of the
+// layouts; both are read into one stack buffer of the larger size.
+constexpr int kModFrameCapacity = 512;
+constexpr int kArpFrameCapacity = 256;
+constexpr int kEngineFrameBuffer = std::max(kModFrameCapacity, kArpFrameCapacity);
+
+constexpr std::string_view kModScriptHead = "window.orvaneFromHost && window.orvaneFromHost.mod(";
+// The arpeggiator call tests for its method too: a page without it ignores the frame.
+constexpr std::string_view kArpScriptHead =
+    "window.orvaneFromHost && window.orvaneFromHost.arp && window.orvaneFromHost.arp(";
+
+// The analysis frame: four int32 fields, then up to two windows of samples.
+constexpr int kAnalysisHeader = 4;
+constexpr int kScopeWindow = OutputScopeRing::kWindow;
+static_assert(kScopeWindow == AnalysisSpectrum::kWindow, "the spectrum transforms the scope window");
+// 2 x 2048 samples at about 9 bytes each, the spectrum and the counters.
+constexpr size_t kAnalysisScriptReserve = 36880;
+
+float intBits(int32_t v) {
+    float f;
+    std::memcpy(&f, &v, sizeof f);
+    return f;
+}
+
+void appendList(std::string& text, const float* values, int count, int decimals) {
+    text += '[';
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += ',';
+        orvane::appendFixed(text, values[i], decimals);
+    }
+    text += ']';
+}
+
+}  // namespace
+
+void OrvaneAudioProcessorEditor::pushEngineFrame(PeriodicFrameGate& gate, int size, int capacity,
+                                                 EngineFrameRead read, std::string_view head) {
+    if (webView_ == nullptr || size < 1 || size > std::min(capacity, kEngineFrameBuffer)) return;
+    std::array<float, kEngineFrameBuffer> frame;
+    // Null-engine guarded, and under the lock that release takes.
+    if ((processor_.*read)(frame.data(), size) != size) return;
+    if (!gate.admit(frame.data(), static_cast<size_t>(size))) return;
+    std::string script;
+    script.reserve(static_cast<size_t>(size) * 8 + 64);
+    script += head;
+    appendList(script, frame.data(), size, 4);
+    script += ");";
+    webView_->evaluateJavascript(juce::String::fromUTF8(script.data(), static_cast<int>(script.size())));
 }
 
 void OrvaneAudioProcessorEditor::pushModSnapshot() {
-    // Live modulation frames: not sent yet (through modGate_).
-}
-
-void OrvaneAudioProcessorEditor::pushFxMeters() {
-    // Effect meter frames and their shape: not sent yet (shapeConfirmed, fxGate_).
+    pushEngineFrame(modGate_, OrvaneAudioProcessor::modSnapshotSize(), kModFrameCapacity,
+                    &OrvaneAudioProcessor::modSnapshot, kModScriptHead);
 }
 
 void OrvaneAudioProcessorEditor::pushArpState() {
-    // Arpeggiator frames: not sent yet (through arpGate_).
+    pushEngineFrame(arpGate_, OrvaneAudioProcessor::arpStateSize(), kArpFrameCapacity,
+                    &OrvaneAudioProcessor::arpState, kArpScriptHead);
 }
+
+void OrvaneAudioProcessorEditor::pushFxMeters() {
+    // Effect meter frames and their shape: not sent yet (shapeConfirmed,
+    // fxGate_); the engine publishes no meter frame so far.
+    ++fxMeterPushes_;
+}
+
+void OrvaneAudioProcessorEditor::pushAnalysis() {
+    if (webView_ == nullptr) return;
+    analysisFrame_.resize(kAnalysisHeader + 2 * kScopeWindow);
+    float* left = analysisFrame_.data() + kAnalysisHeader;
+    float* right = left + kScopeWindow;
+    const int channels = processor_.outputScope().copyLatest(left, right, kScopeWindow);
+    const int32_t voices = processor_.activeVoices();
+    const int32_t lastNote = processor_.lastNote();
+    const int32_t rejected = processor_.audioPatchRejected();
+    analysisFrame_[0] = intBits(channels);
+    analysisFrame_[1] = intBits(voices);
+    analysisFrame_[2] = intBits(lastNote);
+    analysisFrame_[3] = intBits(rejected);
+    // The spectrum and the peaks stay out of the comparison: a held-back push
+    // leaves the peaks accumulating in the engine until the next one reads them.
+    if (!analysisGate_.admit(analysisFrame_.data(), static_cast<size_t>(kAnalysisHeader + channels * kScopeWindow)))
+        return;
+
+    std::string script;
+    script.reserve(kAnalysisScriptReserve);
+    script += "window.orvaneFromHost && window.orvaneFromHost.analysis({\"scope\":[";
+    for (int c = 0; c < channels; ++c) {
+        if (c > 0) script += ',';
+        appendList(script, left + c * kScopeWindow, kScopeWindow, 4);
+    }
+    script += ']';
+    if (spectrumOn) {
+        spectrum_.clear();
+        for (int c = 0; c < channels; ++c) spectrum_.addChannel(left + c * kScopeWindow);
+        script += ",\"spectrum\":";
+        appendList(script, spectrum_.bands().data(), AnalysisSpectrum::kBands, 2);
+    }
+    float peaks[4] = {};
+    if (processor_.readOutputPeaks(peaks)) {
+        script += ",\"prePeak\":";
+        appendList(script, peaks, 2, 3);
+    }
+    script += ",\"voices\":" + std::to_string(voices);
+    script += ",\"lastNote\":" + std::to_string(lastNote);
+    script += ",\"audioPatchRejected\":" + std::to_string(rejected);
+    script += "});";
+    webView_->evaluateJavascript(juce::String::fromUTF8(script.data(), static_cast<int>(script.size())));
+}
+
+// ---- Pushes of the filter display and the update check ---------------------
+// Each is completed together with the feature that owns it.
 
 void OrvaneAudioProcessorEditor::pushFilterResponse(int) {
     // Measured filter responses: not answered yet.

@@ -18,6 +18,7 @@
 // Message thread only, except parameterChanged (any thread).
 #pragma once
 
+#include "AnalysisSpectrum.h"
 #include "PeriodicFrameGate.h"
 #include "PluginProcessor.h"
 #include "UpdateThreadOwner.h"
@@ -31,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -83,7 +85,9 @@ public:
     juce::var buildRoutesVar() const;
     void pushHeldNotes();
 
-    // Pushes owned by the display, modulation and update features.
+    // The periodic display frames, each through its own repeat gate: the
+    // output scope with spectrum, peaks and counters; the live modulation
+    // frame; the effect meters; arpeggiator A's frame.
     void pushAnalysis();
     void pushModSnapshot();
     void pushFxMeters();
@@ -99,6 +103,8 @@ public:
     bool isReadyPending() const noexcept { return readyPending_; }
     bool isReadyDelivered() const noexcept { return readyDelivered_; }
     bool isSpectrumOn() const noexcept { return spectrumOn; }
+    // How often the tick has called pushFxMeters (for tests of the cadence).
+    int32_t fxMeterPushCount() const noexcept { return fxMeterPushes_; }
 
     // The note an on-screen keyboard event asks for: "note" (60) and, for a
     // note-on, "vel" (1.0) clamped to 0..1; a note-off has velocity 0. The
@@ -122,6 +128,12 @@ private:
 
     void send(const juce::String& method, const juce::var& argument);
     void sendParamChanges();
+    // Reads an engine frame of size values (nothing when size is not within
+    // 1..capacity or the read returns another count) and, when its gate
+    // admits it, sends head + "[v,...,v]" + ");" with 4 decimals per value.
+    using EngineFrameRead = int (OrvaneAudioProcessor::*)(float*, int);
+    void pushEngineFrame(PeriodicFrameGate& gate, int size, int capacity, EngineFrameRead read,
+                         std::string_view head);
     void setParamFromUi(const juce::String& id, float plainValue);
     void setWindowSizeFromUi(int width, int height);
     void loadTuningFromUi(bool isScala, const juce::var& event);
@@ -141,14 +153,21 @@ private:
     int64_t seenRoutesGeneration_ = -1;
     int64_t seenIdentityGeneration_ = -1;
     bool readyDelivered_ = false;
-    int32_t tick_ = 0;
+    uint32_t tick_ = 0;  // wraps (after years) instead of overflowing
     std::vector<float> paramCache_;
     std::vector<ParamTap> paramTaps_;
-    // Display and modulation push state (filled by those features).
-    // Each gate keeps its frame's last-sent copy and repeat count.
+    // Display and modulation push state. Each gate keeps its frame's
+    // last-sent copy and repeat count; a page load resets them all.
+    // shapeConfirmed: the page has accepted the meter frame's shape.
     bool shapeConfirmed = false;
     PeriodicFrameGate modGate_, fxGate_, arpGate_, analysisGate_;
     bool spectrumOn = true;
+    int32_t fxMeterPushes_ = 0;
+    // The analysis push's frame as its gate compares it: channels, voices,
+    // last note and rejected inputs (their int32 bits), then each channel's
+    // 2048 newest output samples.
+    std::vector<float> analysisFrame_;
+    AnalysisSpectrum spectrum_;
     NoteSet lastHeldNotes_{};
     bool heldNotesSent_ = false;
 

@@ -58,6 +58,21 @@ protected:
                 out.push_back(juce::JSON::parse(e.script.substring(head.length(), e.script.length() - 2)));
         return out;
     }
+    // The scripts since the last clear, less the periodic display frames
+    // (which go out on their own cadence whenever the engine has rendered).
+    juce::StringArray scriptsWithoutFrames() const {
+        const juce::String frameHeads[] = {kCallPrefix + "mod(", kCallPrefix + "arp ", kCallPrefix + "analysis(",
+                                           kCallPrefix + "fxMeters(",
+                                           "(function(){ if (!window.orvaneFromHost) return false; "
+                                           "window.orvaneFromHost.fxMeters("};
+        juce::StringArray out;
+        for (const auto& e : page.evaluations()) {
+            bool frame = false;
+            for (const juce::String& head : frameHeads) frame = frame || e.script.startsWith(head);
+            if (!frame) out.add(e.script);
+        }
+        return out;
+    }
     int readyOffers() const {
         int n = 0;
         for (const auto& e : page.evaluations())

@@ -126,7 +126,7 @@ TEST_F(EditorTest, RoutesGoOutBeforeReadyIdentityAndNotesOnlyAfter) {
     processor->restorePatchIdentity({"p2", "Bass", true});
     editor->timerCallback();
     juce::StringArray order;
-    for (const auto& e : page.evaluations()) order.add(e.script.upToFirstOccurrenceOf("(", false, false));
+    for (const auto& script : scriptsWithoutFrames()) order.add(script.upToFirstOccurrenceOf("(", false, false));
     ASSERT_EQ(order.size(), 2);
     EXPECT_TRUE(order[0].endsWith("routesChanged"));
     EXPECT_TRUE(order[1].endsWith("patchIdentity"));
@@ -164,8 +164,9 @@ TEST_F(EditorTest, HeldNotesAreSentOncePerChange) {
     block();
     editor->timerCallback();
     editor->timerCallback();
-    ASSERT_EQ(page.evaluations().size(), 1u);
-    EXPECT_EQ(page.evaluations()[0].script, "window.orvaneFromHost && window.orvaneFromHost.heldNotes([]);");
+    const juce::StringArray sent = scriptsWithoutFrames();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0], "window.orvaneFromHost && window.orvaneFromHost.heldNotes([]);");
 }
 
 TEST_F(EditorTest, PatchLibraryAnswersUseTheGuardedFormWithTheirJsonUnchanged) {
