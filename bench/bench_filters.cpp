@@ -1,10 +1,15 @@
 // Filter models per input sample at 96 kHz: the ladder in each quality tier (arguments: tier,
 // and 1 when the cutoff offset sweeps so the coefficients are recomputed every sample, 0 for
-// a fixed cutoff), the low-pass gate (argument: mode; cutoff sweeping, gate level moving),
-// and the bank's dispatch overhead (the ladder through a bank versus called directly).
+// a fixed cutoff) with drive 2 and resonance 3 (the log-cosh grid's cubic), the ladder as the
+// default patch sets it in each tier (drive 1, so the exact log cosh below quality 3,
+// resonance 0.6, cutoff 1200 Hz, sweeping), the low-pass gate (argument: mode; cutoff
+// sweeping, gate level moving), and the bank's dispatch overhead (the ladder through a bank
+// versus called directly). Inputs and sweeps are tabulated beforehand, so the loops time the
+// filters alone.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "filters/filter_bank.h"
@@ -22,28 +27,49 @@ std::vector<float> testSignal() {
     return x;
 }
 
-// A slow cutoff sweep in octaves, so the coefficient path runs as it does under modulation.
-float sweep(std::size_t i) { return static_cast<float>(std::sin(0.0005 * i)); }
+// A slow cutoff sweep in octaves (+-1, period 16384 samples), so the coefficient path runs as
+// it does under modulation.
+constexpr std::size_t kSweepLength = 16384;
 
-void BM_Ladder(benchmark::State& state) {
+const std::vector<float>& sweepTable() {
+    static const std::vector<float> table = [] {
+        std::vector<float> t(kSweepLength);
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * static_cast<double>(i) / kSweepLength));
+        return t;
+    }();
+    return table;
+}
+
+float sweep(std::size_t i) { return sweepTable()[i % kSweepLength]; }
+
+// A ladder at cutoff 1200 Hz in the tier of the first argument, one sample per iteration;
+// offsets from the sweep when `sweeping`.
+void runLadder(benchmark::State& state, float resonance, float drive, bool sweeping) {
     ov::Ladder ladder;
     ladder.setQuality(static_cast<int32_t>(state.range(0)));
     ladder.prepare(kRate);
     ladder.setCutoff(1200.0);
-    ladder.setResonance(3.0f);
-    ladder.setDrive(2.0f);
+    ladder.setResonance(resonance);
+    ladder.setDrive(drive);
     const std::vector<float> x = testSignal();
+    const std::vector<float>& offsets = sweepTable();
     std::size_t i = 0;
     float out = 0.0f;
     for (auto _ : state) {
-        const float in[2] = {x[i & 4095], state.range(1) != 0 ? sweep(i) : 0.0f};
+        const float in[2] = {x[i & 4095], sweeping ? offsets[i % kSweepLength] : 0.0f};
         ladder.process(in, &out);
         benchmark::DoNotOptimize(out);
         ++i;
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_Ladder(benchmark::State& state) { runLadder(state, 3.0f, 2.0f, state.range(1) != 0); }
 BENCHMARK(BM_Ladder)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}});
+
+void BM_LadderDefaultPatch(benchmark::State& state) { runLadder(state, 0.6f, 1.0f, true); }
+BENCHMARK(BM_LadderDefaultPatch)->DenseRange(0, 4);
 
 void BM_LowpassGate(benchmark::State& state) {
     ov::LowpassGate gate;

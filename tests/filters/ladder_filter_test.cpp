@@ -323,4 +323,54 @@ TEST(Ladder, SurvivesSilenceFullScaleNanAndRateChangeInEveryTier) {
     }
 }
 
+// The coefficient set is cached and redesigned only when one of its inputs changes (only G
+// when just the offset moves): after any change mid-stream the set equals that of a ladder set
+// up with the new values from the start.
+TEST(Ladder, EveryInputChangeReachesTheCoefficients) {
+    struct Change {
+        const char* name;
+        void (*apply)(ov::Ladder&);
+        float octaves;  // offset after the change
+    };
+    const Change changes[] = {
+        {"offset", [](ov::Ladder&) {}, 0.7f},
+        {"cutoff", [](ov::Ladder& l) { l.setCutoff(3000.0); }, 0.3f},
+        {"resonance", [](ov::Ladder& l) { l.setResonance(2.5f); }, 0.3f},
+        {"drive below 1", [](ov::Ladder& l) { l.setDrive(0.5f); }, 0.3f},
+        {"drive above 1", [](ov::Ladder& l) { l.setDrive(4.0f); }, 0.3f},
+        {"thickness", [](ov::Ladder& l) { l.setThickness(0.7f); }, 0.3f},
+        {"thickness and offset", [](ov::Ladder& l) { l.setThickness(0.7f); }, -0.4f},
+        {"rate", [](ov::Ladder& l) { l.prepare(96000.0); }, 0.3f},
+        {"quality", [](ov::Ladder& l) { l.setQuality(3); }, 0.3f},
+    };
+    auto settle = [](ov::Ladder& l) {
+        l.setQuality(2);
+        l.prepare(48000.0);
+        l.setCutoff(1000.0);
+        l.setResonance(1.0f);
+    };
+    for (const Change& c : changes) {
+        ov::Ladder moved, fresh;
+        settle(moved);
+        bench::run(moved, std::vector<float>(50, 0.1f), 0.3f);
+        c.apply(moved);
+        bench::step(moved, 0.1f, c.octaves);
+        settle(fresh);
+        c.apply(fresh);
+        bench::step(fresh, 0.1f, c.octaves);
+        const ov::LadderCoefs& a = moved.coefs();
+        const ov::LadderCoefs& b = fresh.coefs();
+        EXPECT_EQ(a.g, b.g) << c.name;
+        EXPECT_EQ(a.g4, b.g4) << c.name;
+        EXPECT_EQ(a.k, b.k) << c.name;
+        EXPECT_EQ(a.kThick, b.kThick) << c.name;
+        EXPECT_EQ(a.driveGain, b.driveGain) << c.name;
+        EXPECT_EQ(a.outGain, b.outGain) << c.name;
+        EXPECT_EQ(a.thickA, b.thickA) << c.name;
+        EXPECT_EQ(a.thickBoost, b.thickBoost) << c.name;
+        EXPECT_EQ(a.inputA, b.inputA) << c.name;
+        EXPECT_EQ(a.thickActive, b.thickActive) << c.name;
+    }
+}
+
 }  // namespace

@@ -91,6 +91,36 @@ TEST(LadderStageGain, ClampPointAndTheRangesBeyondTheTable) {
     }
 }
 
+// A cursor carried from lookup to lookup must give exactly the plain lookup, whether it stays
+// in its cell, crosses cell and region edges (the last cells of both regions, the clamp
+// point) either way, jumps, or the ratio leaves the table at the bottom.
+TEST(LadderStageGain, ACursorCarriedAlongGivesThePlainLookup) {
+    const ov::LadderStageGainTable& table = ov::LadderStageGainTable::get();
+    const double clamp = table.clampLog2Ratio();
+    const double fine = clamp - 2.25;  // where the 1/128-octave cells begin
+    std::vector<double> path;
+    for (double l = -12.0; l < std::log2(kMaxRatio); l += 1.0 / 700.0) path.push_back(l);
+    for (double l = std::log2(kMaxRatio); l > -12.0; l -= 1.0 / 300.0) path.push_back(l);
+    for (const double edge : {fine, clamp}) {
+        double below = edge, above = edge;
+        for (int ulp = 0; ulp < 4; ++ulp) {
+            path.push_back(below = std::nextafter(below, -1e9));
+            path.push_back(above = std::nextafter(above, 1e9));
+        }
+    }
+    for (const double l : {-3.0, clamp + 0.1, -9.0, clamp - 1e-9, -21.0, -20.5, -5.0, fine - 1e-12, fine})
+        path.push_back(l);
+    ov::LadderStageGainTable::Cursor cursor;
+    int moves = 0;
+    for (const double l : path) {
+        const double* before = cursor.coefs;
+        ASSERT_EQ(table.gain(l, 96000.0, cursor), table.gain(l, 96000.0)) << "log2(fc/rate) " << l;
+        moves += cursor.coefs != before;
+    }
+    // The creeping sweeps stay in a cell for many lookups: the cursor is being used.
+    EXPECT_LT(moves, static_cast<int>(path.size()) / 4);
+}
+
 // log cosh x = log1p(2 sinh^2(x/2)): no cancellation near 0.
 Long referenceLogCosh(Long x) {
     const Long s = std::sinh(x / 2.0L);

@@ -26,14 +26,21 @@
 // 2 in (audio, cutoff offset in octaves), 1 out. Construction: 96000 Hz, cutoff 800 Hz,
 // 4 poles, resonance 0, drive 1, thickness 0, quality 2.
 // Cost per input sample: one core (quality 0..2), two (3) or four (4) cores plus the 23-tap
-// resampling; a core is up to 8 Newton steps (usually one or two) plus a final evaluation, each
-// one antiderivative tanh step: a table lookup (log cosh and tanh together, exact to ~1e-14 or
-// from the grid) and a division. Coefficients (up to five tangents, rational-form, and an
-// arctangent) are recomputed only on a change, which under an envelope is every sample.
+// resampling. A core starts its Newton iteration at the root of the loop with the tanh step
+// linearised at the previous argument, so one step (one log-cosh evaluation, three divisions)
+// nearly always meets the tolerance, and the final tanh step follows from that evaluation by a
+// Taylor step when the step moved the argument by less than 2^-23 (otherwise the iteration
+// goes on in full, as at quality 0, with one more evaluation at the end). While only the
+// cutoff offset moves (an envelope on the cutoff), G is a table read from the cell of the
+// previous sample and G^4 three multiplies; other changes (and every offset change with
+// thickness active) redesign the whole set: up to five tangents, rational-form, and an
+// arctangent.
 #include <cstdint>
 
 #include "filters/filter_model.h"
 #include "filters/filter_resampler_2x.h"
+#include "filters/ladder_stage_gain.h"
+#include "filters/log_cosh_grid.h"
 
 namespace ov {
 
@@ -56,6 +63,7 @@ public:
     static constexpr double kDefaultRate = 96000.0;
     static constexpr float kMaxResonance = 4.2f;
 
+    Ladder();
     void prepare(const double& sampleRate) override;
     void reset() override;
     void process(const float* in, float* out) override;
@@ -64,10 +72,10 @@ public:
     void setResonance(float r) override;
     void setDrive(float d) override;
     void setPoles(int32_t n) override;
-    void setHighpass(bool on) override { highpass_ = on; }
+    void setHighpass(bool on) override;
     float lastOutput() const override { return lastOut_; }
 
-    void setBandpass(bool on) { bandpass_ = on; }
+    void setBandpass(bool on);
     void setThickness(float t);
     // Quality tier 0..4 (clamped): invalidates the cached coefficients and refreshes the
     // nonlinearity method.
@@ -92,52 +100,79 @@ public:
     uint64_t coreRuns() const { return coreRuns_; }
 
 private:
-    struct CoefKey {
-        double octaves = 0.0;
-        double rate = 0.0;
-        double cutoff = 0.0;
-        float drive = 0.0f;
-        float resonance = 0.0f;
-        float thickness = 0.0f;
-    };
+    // Which stage outputs make the output, from the pole count and the two mix switches.
+    enum class Mix : uint8_t { kLow1, kLow2, kLow3, kLow4, kHigh1, kHigh2, kHigh3, kHigh4, kBand2, kBand4 };
+    void updateMix();
 
     // Refreshes the coefficient set for this offset and processing rate unless it is current.
     void computeCoefs(double octaves, double rate);
-    bool coefsCurrent(double octaves, double rate) const;
     void designCoefs(double octaves, double rate);
-    double tick(double x);
+    // G and G^4 for a new offset, the rest of the set kept (only without thickness).
+    void retuneStages(double octaves, double rate);
+    // Quality 3 and 4: the core at 2x or 4x between the resamplers.
+    float processOversampled(double x, double octaves);
+    float tick(double x);
     // The core sample with the log-cosh method fixed (Curve: the exact or the grid evaluation),
     // so the Newton loop carries no method test and no call.
     template <class Curve>
-    double tickWith(double x, const Curve& curve);
-    double logCosh(double x) const;
+    float tickWith(double x, const Curve& curve);
+    // One sample's loop: the fourth stage's output y satisfies y = g4 w(u - kf y) + p4, w the
+    // antiderivative tanh step from xPrev_ to its argument.
+    struct LoopEquation {
+        double u;         // driven input plus the thickness feedback
+        double kf;        // feedback gain
+        double g4;        // G^4
+        double p4;        // the fourth stage's output without the input's contribution
+        double loopGain;  // kf g4
+    };
+    // Solves the loop and returns w, leaving xPrev_, fPrev_ and tPrev_ at the final argument.
+    // solveLoop takes the usual path (one Newton step from a linearised start that meets the
+    // tolerance, the final step following from that evaluation) and hands every other case to
+    // solveLoopInFull, Newton from y (quality 0: one evaluation at y).
+    template <class Curve>
+    double solveLoop(const LoopEquation& eq, const Curve& curve);
+    template <class Curve>
+    double solveLoopInFull(const LoopEquation& eq, double y, const Curve& curve);
+    // The four stages driven by w (p4: the fourth stage's output without it), the thickness
+    // low-pass and the output mix.
+    float runStages(double w, double p4);
+    // log cosh x and tanh x by the current method.
+    LogCoshAndSlope logCosh(double x) const;
 
     double sampleRate_ = kDefaultRate;
     double cutoff_ = 800.0;
     int32_t poles_ = 4;
     bool highpass_ = false;
     bool bandpass_ = false;
+    Mix mix_ = Mix::kLow4;
     float resonance_ = 0.0f;
     float drive_ = 1.0f;
     float thickness_ = 0.0f;
+    // The cached coefficient set and the offset it was made for. The settings and the processing
+    // rate it was made for are those in force: every change of one (setters, prepare,
+    // setQuality) clears coefValid_.
     bool coefValid_ = false;
-    CoefKey coefKey_;
+    double coefOctaves_ = 0.0;
     LadderCoefs coef_;
     int32_t quality_ = 2;
     double s1_ = 0.0, s2_ = 0.0, s3_ = 0.0, s4_ = 0.0;
     double y4_ = 0.0;
     double xPrev_ = 0.0;
-    double fPrev_ = 0.0;
+    double fPrev_ = 0.0;  // log cosh xPrev_ by the current method
+    double tPrev_ = 0.0;  // its slope, tanh xPrev_: where the Newton start is linearised
     bool useGrid_ = false;
     double thickState_ = 0.0;
     double inputState_ = 0.0;
     float lastOut_ = 0.0f;
-    // log2(cutoff / rate) and log2(20 Hz / rate) for the stage-gain lookup, with the cutoff and
-    // rate they were taken for.
-    double ratioKeyCutoff_ = -1.0;
-    double ratioKeyRate_ = -1.0;
+    // log2(cutoff / rate) and log2(20 Hz / rate) for the stage-gain lookup, taken by the last
+    // design without thickness (for its cutoff and rate).
     double log2CutoffRatio_ = 0.0;
     double log2LowestRatio_ = 0.0;
+    LadderStageGainTable::Cursor gainCursor_;  // the stage-gain cell of the last lookup
+    // The shared read-only tables (built on first use), held so the sample path does not pass
+    // their first-use guards.
+    const LogCoshGrid* grid_;
+    const LadderStageGainTable* stageGains_;
     FilterUpsampler2x up_[2];
     FilterDownsampler2x down_[2];
     uint64_t coreRuns_ = 0;

@@ -7,8 +7,11 @@
 // solvers need F' to be the derivative of F, not a separately rounded tanh). Beyond 20 the
 // forms are exact: |x| - ln 2 and +-1.
 //
-// Built once on first use (thread-safe static), read-only afterwards. 80 KiB.
-// Cost per evaluation: one truncation, two 16-byte loads, a cubic and its derivative.
+// The points are stored per cell, both ends together with the cell's quintic coefficients (for
+// evalExact), 64 bytes aligned: an evaluation of either kind reads one cache line.
+//
+// Built once on first use (thread-safe static), read-only afterwards. 320 KiB.
+// Cost per evaluation: one truncation, one cache line, a cubic or quintic and its derivative.
 #include <cmath>
 #include <numbers>
 
@@ -51,9 +54,8 @@ public:
         if (!(ax < kLimit)) return {ax - std::numbers::ln2, std::copysign(1.0, x)};
         const double p = ax * kPointsPerUnit;
         const int i = static_cast<int>(p);
-        const Point& a = points_[i];
-        const Point& b = points_[i + 1];
-        const LogCoshAndSlope f = hermiteLogCosh<kPointsPerUnit>(a.logCosh, b.logCosh, a.tanh, b.tanh, p - i);
+        const Cell& c = cells_[i];
+        const LogCoshAndSlope f = hermiteLogCosh<kPointsPerUnit>(c.logCosh0, c.logCosh1, c.tanh0, c.tanh1, p - i);
         return {f.value, std::copysign(f.slope, x)};
     }
     double value(double x) const { return eval(x).value; }
@@ -64,43 +66,34 @@ public:
     // within 3e-13 up to |x| = 2 and about 2e-12 beyond, the rounding of the grid's values divided by
     // the cell width. In the first cell the error vanishes like x^3 (below 1e-9 x^3), so ratios
     // of small differences keep their relative accuracy. From |x| = 20 on: |x| - ln 2 and +-1.
-    // Cost: about 45 flops, no table beyond the grid's.
+    // Cost: about 20 flops on coefficients stored with the cell.
     LogCoshAndSlope evalExact(double x) const {
         const double ax = std::fabs(x);
         if (!(ax < kLimit)) return {ax - std::numbers::ln2, std::copysign(1.0, x)};
         const double p = ax * kPointsPerUnit;
         const int i = static_cast<int>(p);
         const double t = p - i;
-        const Point& a = points_[i];
-        const Point& b = points_[i + 1];
-        constexpr double h = 1.0 / kPointsPerUnit;
-        // p(t) = y0 + c1 t + c2 t^2 + c3 t^3 + c4 t^4 + c5 t^5 with the value, slope and curvature
-        // (times powers of h) of log cosh at both ends.
-        const double c1 = h * a.tanh;
-        const double c2 = 0.5 * h * h * (1.0 - a.tanh * a.tanh);
-        const double slope1 = h * b.tanh;
-        const double curve1 = h * h * (1.0 - b.tanh * b.tanh);
-        const double dA = b.logCosh - (a.logCosh + c1 + c2);
-        const double dB = slope1 - (c1 + 2.0 * c2);
-        const double dC = curve1 - 2.0 * c2;
-        const double c3 = 10.0 * dA - 4.0 * dB + 0.5 * dC;
-        const double c4 = -15.0 * dA + 7.0 * dB - dC;
-        const double c5 = 6.0 * dA - 3.0 * dB + 0.5 * dC;
+        const Cell& c = cells_[i];
+        // p(t) = y0 + c1 t + c2 t^2 + c3 t^3 + c4 t^4 + c5 t^5; c1 = tanh0 / kPointsPerUnit (exact).
+        const double c1 = c.tanh0 * (1.0 / kPointsPerUnit);
         const double t2 = t * t;
-        const double value = (a.logCosh + t * c1) + t2 * ((c2 + t * c3) + t2 * (c4 + t * c5));
+        const double value = (c.logCosh0 + t * c1) + t2 * ((c.c2 + t * c.c3) + t2 * (c.c4 + t * c.c5));
         const double slope =
-            a.tanh + kPointsPerUnit * t * ((2.0 * c2 + 3.0 * t * c3) + t2 * (4.0 * c4 + 5.0 * t * c5));
+            c.tanh0 + kPointsPerUnit * t * ((2.0 * c.c2 + 3.0 * t * c.c3) + t2 * (4.0 * c.c4 + 5.0 * t * c.c5));
         return {value, std::copysign(slope, x)};
     }
 
 private:
     LogCoshGrid();
 
-    struct Point {
-        double logCosh;
-        double tanh;
+    // One grid interval [x_i, x_i+1]: log cosh and tanh at both ends, and the coefficients c2..c5
+    // of the quintic in the cell fraction t that also matches 1 - tanh^2 at both ends.
+    struct alignas(64) Cell {
+        double logCosh0, tanh0;
+        double c2, c3, c4, c5;
+        double logCosh1, tanh1;
     };
-    Point points_[kSize];
+    Cell cells_[kSize - 1];
 };
 
 }  // namespace ov

@@ -58,7 +58,12 @@ void FilterBank::reset() {
 }
 
 void FilterBank::process(const float* in, float* out) {
-    activeModel()->process(in, out);
+    // The ladder, the model a bank starts with, is called directly.
+    if (type_ == kFilterLadder) {
+        models_->ladder.process(in, out);
+    } else {
+        activeModel()->process(in, out);
+    }
     if (gain_ != 1.0f) out[0] *= gain_;
 }
 

@@ -20,19 +20,25 @@ constexpr int kMaxNewtonSteps = 8;
 // Below this step between arguments the antiderivative quotient loses its digits: use the
 // curve at the midpoint instead.
 constexpr double kAdaaTolerance = 1e-6;
+// The final tanh step reuses the last Newton evaluation when the argument moved less than
+// this (2^-23) since: the step's linearisation is then exact to 2e-15, and the second-order
+// Taylor series of log cosh to 3e-22.
+constexpr double kReuseDistance = 0x1p-23;
 // Quality 1 keeps its coefficients while the cutoff offset moves less than this (octaves).
 constexpr double kOffsetHysteresis = 1e-4;
-// log2 of the highest cutoff, 0.45 of the processing rate.
-const double kLog2HighestRatio = std::log2(0.45);
 
 // tan(pi/4) as the machine computes it: the design formula's reference slope.
 const double kQuarterTan = std::tan(kPi / 4.0);
 
 }  // namespace
 
+Ladder::Ladder() : grid_(&LogCoshGrid::get()), stageGains_(&LadderStageGainTable::get()) {}
+
 void Ladder::prepare(const double& sampleRate) {
-    sampleRate_ = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : kDefaultRate;
-    LogCoshGrid::get();
+    const double rate = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : kDefaultRate;
+    // The rate is an input of the coefficient set (quality changes clear it themselves).
+    if (rate != sampleRate_) coefValid_ = false;
+    sampleRate_ = rate;
     const auto design = designFilterResampler();
     for (auto& u : up_) u.setTaps(design);
     for (auto& d : down_) d.setTaps(design);
@@ -44,7 +50,9 @@ void Ladder::reset() {
     y4_ = 0.0;
     xPrev_ = 0.0;
     useGrid_ = drive_ > 1.0f || quality_ >= 3;
-    fPrev_ = logCosh(0.0);
+    const LogCoshAndSlope f = logCosh(0.0);
+    fPrev_ = f.value;
+    tPrev_ = f.slope;
     thickState_ = 0.0;
     inputState_ = 0.0;
     lastOut_ = 0.0f;
@@ -52,12 +60,21 @@ void Ladder::reset() {
     for (auto& d : down_) d.reset();
 }
 
+// A setter that changes an input of the coefficient set clears coefValid_.
 void Ladder::setCutoff(double hz) {
-    if (hz == hz) cutoff_ = std::clamp(hz, 20.0, 20000.0);
+    if (hz != hz) return;
+    const double clamped = std::clamp(hz, 20.0, 20000.0);
+    if (clamped == cutoff_) return;
+    cutoff_ = clamped;
+    coefValid_ = false;
 }
 
 void Ladder::setResonance(float r) {
-    if (r == r) resonance_ = std::clamp(r, 0.0f, kMaxResonance);
+    if (r != r) return;
+    const float clamped = std::clamp(r, 0.0f, kMaxResonance);
+    if (clamped == resonance_) return;
+    resonance_ = clamped;
+    coefValid_ = false;
 }
 
 void Ladder::setDrive(float d) {
@@ -65,13 +82,42 @@ void Ladder::setDrive(float d) {
     const float clamped = std::clamp(d, 0.1f, 100.0f);
     if (clamped == drive_) return;
     drive_ = clamped;
+    coefValid_ = false;
     updateNonlinearity();
 }
 
-void Ladder::setPoles(int32_t n) { poles_ = std::clamp(n, 1, 4); }
+void Ladder::setPoles(int32_t n) {
+    poles_ = std::clamp(n, 1, 4);
+    updateMix();
+}
+
+void Ladder::setHighpass(bool on) {
+    highpass_ = on;
+    updateMix();
+}
+
+void Ladder::setBandpass(bool on) {
+    bandpass_ = on;
+    updateMix();
+}
+
+void Ladder::updateMix() {
+    // Band-pass wins over high-pass; it has a two-pole form and a four-pole one for every other
+    // pole count.
+    if (bandpass_) {
+        mix_ = poles_ == 2 ? Mix::kBand2 : Mix::kBand4;
+    } else {
+        const int first = static_cast<int>(highpass_ ? Mix::kHigh1 : Mix::kLow1);
+        mix_ = static_cast<Mix>(first + poles_ - 1);
+    }
+}
 
 void Ladder::setThickness(float t) {
-    if (t == t) thickness_ = std::clamp(t, 0.0f, 1.0f);
+    if (t != t) return;
+    const float clamped = std::clamp(t, 0.0f, 1.0f);
+    if (clamped == thickness_) return;
+    thickness_ = clamped;
+    coefValid_ = false;
 }
 
 void Ladder::setQuality(int32_t q) {
@@ -84,13 +130,12 @@ void Ladder::updateNonlinearity() {
     const bool wanted = drive_ > 1.0f || quality_ >= 3;
     if (wanted == useGrid_) return;
     useGrid_ = wanted;
-    fPrev_ = logCosh(xPrev_);
+    const LogCoshAndSlope f = logCosh(xPrev_);
+    fPrev_ = f.value;
+    tPrev_ = f.slope;
 }
 
-double Ladder::logCosh(double x) const {
-    const LogCoshGrid& grid = LogCoshGrid::get();
-    return useGrid_ ? grid.value(x) : grid.evalExact(x).value;
-}
+LogCoshAndSlope Ladder::logCosh(double x) const { return useGrid_ ? grid_->eval(x) : grid_->evalExact(x); }
 
 namespace {
 
@@ -106,6 +151,17 @@ struct GridCurve {
     LogCoshAndSlope operator()(double x) const { return grid.eval(x); }
 };
 
+// One antiderivative tanh step of the Newton iteration: the argument, log cosh and tanh there
+// (unless midpoint), the step's value w and its slope dw/da.
+struct AdaaStep {
+    double a = 0.0;
+    double value = 0.0;
+    double tanh = 0.0;
+    double w = 0.0;
+    double slope = 0.0;
+    bool midpoint = true;
+};
+
 // cleanState without a branch: 0 unless kStateFloor <= |v| <= the largest double (NaN fails).
 inline double cleanLadderState(double v) {
     const double a = std::fabs(v);
@@ -113,17 +169,34 @@ inline double cleanLadderState(double v) {
     return keep ? v : 0.0;
 }
 
+// cleanLadderState for a value that cannot be infinite: only the floor is left to apply (NaN
+// still reads as 0). The stage states are such values: each stage is a stable one-pole
+// (|state| stays below G / (1 - G) < 7 times its input's bound) driven by the tanh step, which
+// is an average of tanh (|w| <= 1), so the four states stay below a few thousand.
+inline double cleanFiniteState(double v) { return std::fabs(v) >= kStateFloor ? v : 0.0; }
+
 }  // namespace
 
-bool Ladder::coefsCurrent(double octaves, double rate) const {
-    if (!(coefValid_ && rate == coefKey_.rate && cutoff_ == coefKey_.cutoff && drive_ == coefKey_.drive &&
-          resonance_ == coefKey_.resonance && thickness_ == coefKey_.thickness))
-        return false;
-    return quality_ == 1 ? std::fabs(octaves - coefKey_.octaves) < kOffsetHysteresis : octaves == coefKey_.octaves;
+inline void Ladder::computeCoefs(double octaves, double rate) {
+    if (coefValid_) {
+        if (octaves == coefOctaves_) return;
+        if (quality_ == 1 && std::fabs(octaves - coefOctaves_) < kOffsetHysteresis) return;
+        // Without thickness only G depends on the offset.
+        if (!coef_.thickActive) return retuneStages(octaves, rate);
+    }
+    designCoefs(octaves, rate);
 }
 
-void Ladder::computeCoefs(double octaves, double rate) {
-    if (!coefsCurrent(octaves, rate)) designCoefs(octaves, rate);
+inline void Ladder::retuneStages(double octaves, double rate) {
+    // G depends on fc/rate alone: read it in octaves from the stage-gain table, with the fc
+    // clamp applied to log2(fc/rate). Only 20 Hz needs applying: the table holds G constant
+    // from below 0.45 rate on (where the design frequency reaches its own clamp).
+    const double log2Ratio = std::max(log2CutoffRatio_ + octaves, log2LowestRatio_);
+    const double g = stageGains_->gain(log2Ratio, rate, gainCursor_);
+    coef_.g = g;
+    const double g2 = g * g;
+    coef_.g4 = g2 * g2;
+    coefOctaves_ = octaves;
 }
 
 void Ladder::designCoefs(double octaves, double rate) {
@@ -132,156 +205,219 @@ void Ladder::designCoefs(double octaves, double rate) {
     c.k = resonance_;
     c.driveGain = drive_;
     c.outGain = drive_ < 1.0f ? 1.0 / drive_ : 1.0;
-    const double fMax = 0.45 * rate;
     if (!c.thickActive) {
-        // G depends on fc/rate alone: read it in octaves from the stage-gain table, with the
-        // fc clamp (20 Hz .. 0.45 rate) applied to log2(fc/rate).
-        if (cutoff_ != ratioKeyCutoff_ || rate != ratioKeyRate_) {
-            ratioKeyCutoff_ = cutoff_;
-            ratioKeyRate_ = rate;
-            log2CutoffRatio_ = std::log2(cutoff_ / rate);
-            log2LowestRatio_ = std::log2(20.0 / rate);
-        }
-        const double log2Ratio = std::clamp(log2CutoffRatio_ + octaves, log2LowestRatio_, kLog2HighestRatio);
-        c.g = LadderStageGainTable::get().gain(log2Ratio, rate);
-        c.g4 = c.g * c.g * c.g * c.g;
-        c.thickA = 0.0;
         c.kThick = c.k;
-        c.thickBoost = 0.0;
-        c.inputA = 0.0;
-    } else {
-        const double piOverRate = kPi / rate;
-        const double fc = std::clamp(cutoff_ * std::exp2(octaves), 20.0, fMax);
-        const double fth = std::clamp(0.35 * thickness_ * fc, 0.1, fMax);
-        const double theta = std::atan(fth / fc);
-        // Design frequency: each stage must contribute a quarter of the loop's -180 degrees at
-        // fc, minus the half-sample delay of the anti-aliased tanh and the thickness low-pass's
-        // lag. The tangents come as fractions so each formula spends one division.
-        const double lambda = kPi - fc * piOverRate;
-        const TanFraction quarter = prewarpTanFraction((lambda + theta) / 4.0);
-        const double fd = std::clamp(fc * kQuarterTan * quarter.den / quarter.num, 20.0, fMax);
-        const TanFraction t = prewarpTanFraction(fd * piOverRate);
-        c.g = t.num / (t.num + t.den);  // t / (1 + t)
-        c.g4 = c.g * c.g * c.g * c.g;
-        const TanFraction tA = prewarpTanFraction(fth * piOverRate);
-        c.thickA = tA.num / (tA.num + tA.den);
-        const double ratio = fc / fd;
-        const double tq = prewarpTan(lambda / 4.0) / kQuarterTan;
-        const double shape = (ratio * ratio + 1.0) / (tq * tq + 1.0);
-        const double h = std::sqrt((fth / fc) * (fth / fc) + 1.0) * shape * shape;
-        c.kThick = std::min(4.0, h) * (1.0 - c.thickA) * c.k;
-        c.thickBoost = thickness_ * c.kThick / (1.0 - c.thickA);
-        const TanFraction j = prewarpTanFraction(0.8 * fth * piOverRate);
-        c.inputA = j.num / (j.num + j.den);
+        coef_ = c;
+        coefValid_ = true;
+        log2CutoffRatio_ = std::log2(cutoff_ / rate);
+        log2LowestRatio_ = std::log2(20.0 / rate);
+        retuneStages(octaves, rate);
+        return;
     }
+    const double fMax = 0.45 * rate;
+    const double piOverRate = kPi / rate;
+    const double fc = std::clamp(cutoff_ * std::exp2(octaves), 20.0, fMax);
+    const double fth = std::clamp(0.35 * thickness_ * fc, 0.1, fMax);
+    const double theta = std::atan(fth / fc);
+    // Design frequency: each stage must contribute a quarter of the loop's -180 degrees at fc,
+    // minus the half-sample delay of the anti-aliased tanh and the thickness low-pass's lag.
+    // The tangents come as fractions so each formula spends one division.
+    const double lambda = kPi - fc * piOverRate;
+    const TanFraction quarter = prewarpTanFraction((lambda + theta) / 4.0);
+    const double fd = std::clamp(fc * kQuarterTan * quarter.den / quarter.num, 20.0, fMax);
+    const TanFraction t = prewarpTanFraction(fd * piOverRate);
+    c.g = t.num / (t.num + t.den);  // t / (1 + t)
+    c.g4 = c.g * c.g * c.g * c.g;
+    const TanFraction tA = prewarpTanFraction(fth * piOverRate);
+    c.thickA = tA.num / (tA.num + tA.den);
+    const double ratio = fc / fd;
+    const double tq = prewarpTan(lambda / 4.0) / kQuarterTan;
+    const double shape = (ratio * ratio + 1.0) / (tq * tq + 1.0);
+    const double h = std::sqrt((fth / fc) * (fth / fc) + 1.0) * shape * shape;
+    c.kThick = std::min(4.0, h) * (1.0 - c.thickA) * c.k;
+    c.thickBoost = thickness_ * c.kThick / (1.0 - c.thickA);
+    const TanFraction j = prewarpTanFraction(0.8 * fth * piOverRate);
+    c.inputA = j.num / (j.num + j.den);
     coef_ = c;
-    coefKey_ = {octaves, rate, cutoff_, drive_, resonance_, thickness_};
+    coefOctaves_ = octaves;
     coefValid_ = true;
 }
 
-double Ladder::tick(double x) {
-    // The setters of drive and quality keep the method current (updateNonlinearity), so the
-    // choice is read here, once per sample, and the core runs with it fixed.
-    const LogCoshGrid& grid = LogCoshGrid::get();
-    return useGrid_ ? tickWith(x, GridCurve{grid}) : tickWith(x, ExactCurve{grid});
+template <class Curve>
+double Ladder::solveLoop(const LoopEquation& eq, const Curve& curve) {
+    const double xPrev = xPrev_;
+    if (quality_ == 0) return solveLoopInFull(eq, y4_, curve);
+    // Newton on y, residual y - g4 w(u - kf y) - p4. It starts at the root of the loop with the
+    // tanh step linearised at the previous argument, w ~ tanh(xPrev) + (1 - tanh^2(xPrev))
+    // (a - xPrev) / 2, which is off only by the curvature of the tanh over one sample's move,
+    // so the first step nearly always ends the iteration.
+    const double t = tPrev_;
+    const double m = 0.5 * (1.0 - t * t);
+    // (The reciprocal is taken before S is known: S comes last, from the previous sample's
+    // stages.)
+    const double reciprocal = 1.0 / (eq.loopGain * m + 1.0);
+    const double start = (eq.g4 * (t + m * (eq.u - xPrev)) + eq.p4) * reciprocal;
+    const double a0 = eq.u - eq.kf * start;
+    const double d0 = a0 - xPrev;
+    if (std::fabs(d0) > kAdaaTolerance) {
+        // The antiderivative tanh step w = (F(a) - F(xPrev)) / (a - xPrev) and its slope
+        // dw/da = (tanh(a) - w) / (a - xPrev).
+        const LogCoshAndSlope f = curve(a0);
+        const double inv = 1.0 / d0;
+        const double w0 = (f.value - fPrev_) * inv;
+        const double slope = (f.slope - w0) * inv;
+        const double step = (start - eq.g4 * w0 - eq.p4) / (eq.loopGain * slope + 1.0);
+        const double moved = eq.kf * step;  // how far the step moves the argument
+        if (std::fabs(step) < kNewtonTolerance && std::fabs(moved) < kReuseDistance) {
+            // The step moved the argument by a hair (often by nothing): the step's own
+            // linearisation gives w there, and log cosh and tanh follow by their Taylor series,
+            // so the final argument costs no evaluation. (The start and the step are finite here,
+            // so y and a are.)
+            const double y = cleanFiniteState(start - step);
+            const double a = eq.u - eq.kf * y;
+            const double da = a - a0;  // the move as taken, for log cosh at the stored argument
+            if (std::fabs(a - xPrev) > kAdaaTolerance && std::fabs(a) >= kStateFloor) {
+                const double curvature = 1.0 - f.slope * f.slope;
+                xPrev_ = a;
+                fPrev_ = f.value + da * (f.slope + 0.5 * da * curvature);
+                tPrev_ = f.slope + da * curvature;
+                return w0 + slope * moved;
+            }
+        }
+    }
+    return solveLoopInFull(eq, start, curve);
 }
 
 template <class Curve>
-double Ladder::tickWith(double x, const Curve& curve) {
+double Ladder::solveLoopInFull(const LoopEquation& eq, double y, const Curve& curve) {
+    const double xPrev = xPrev_;
+    const double fPrev = fPrev_;
+    // The antiderivative tanh step from xPrev to a with its slope dw/da; the curve at the
+    // midpoint when the two arguments are too close for the quotient.
+    AdaaStep last;
+    auto evaluate = [&](double a) {
+        const double d = a - xPrev;
+        if (std::fabs(d) > kAdaaTolerance) {
+            const LogCoshAndSlope f = curve(a);
+            const double inv = 1.0 / d;
+            const double w = (f.value - fPrev) * inv;
+            last = {a, f.value, f.slope, w, (f.slope - w) * inv, false};
+        } else {
+            const double w = curve(0.5 * (a + xPrev)).slope;
+            last = {a, 0.0, 0.0, w, 0.5 * (1.0 - w * w), true};
+        }
+    };
+    double lastStep = 0.0;
+    if (quality_ != 0) {
+        for (int n = 0; n < kMaxNewtonSteps; ++n) {
+            evaluate(eq.u - eq.kf * y);
+            lastStep = (y - eq.g4 * last.w - eq.p4) / (eq.loopGain * last.slope + 1.0);
+            y -= lastStep;
+            if (std::fabs(lastStep) < kNewtonTolerance) break;
+        }
+    } else {
+        // One evaluation, no iteration.
+        evaluate(eq.u - eq.kf * y);
+        y = eq.g4 * last.w + eq.p4;
+    }
+    y = cleanLadderState(y);
+    const double a = eq.u - eq.kf * y;
+    const double d = a - xPrev;
+    const double aKept = cleanLadderState(a);
+    const double moved = a - last.a;
+    double w;
+    if (std::fabs(moved) < kReuseDistance && !last.midpoint && std::fabs(d) > kAdaaTolerance && aKept == a) {
+        // As in solveLoop.
+        const double curvature = 1.0 - last.tanh * last.tanh;
+        w = last.w + last.slope * moved;
+        fPrev_ = last.value + moved * (last.tanh + 0.5 * moved * curvature);
+        tPrev_ = last.tanh + moved * curvature;
+    } else if (std::fabs(d) > kAdaaTolerance) {
+        const LogCoshAndSlope f = curve(a);
+        w = (f.value - fPrev) / d;
+        const LogCoshAndSlope kept = aKept == a ? f : curve(aKept);
+        fPrev_ = kept.value;
+        tPrev_ = kept.slope;
+    } else {
+        w = curve(0.5 * (a + xPrev)).slope;
+        const LogCoshAndSlope kept = curve(aKept);
+        fPrev_ = kept.value;
+        tPrev_ = kept.slope;
+    }
+    xPrev_ = aKept;
+    return w;
+}
+
+float Ladder::tick(double x) {
+    // The setters of drive and quality keep the method current (updateNonlinearity), so the
+    // choice is read here, once per sample, and the core runs with it fixed.
+    return useGrid_ ? tickWith(x, GridCurve{*grid_}) : tickWith(x, ExactCurve{*grid_});
+}
+
+template <class Curve>
+float Ladder::tickWith(double x, const Curve& curve) {
     const LadderCoefs& c = coef_;
     ++coreRuns_;
-    double e = 0.0;
+    // The tanh argument for a fourth-stage output y is u - kf y: the driven input (with
+    // thickness: pre-emphasised, plus the low-passed extra feedback) and the ladder's negative
+    // feedback (kThick is k without thickness).
+    double u;
     if (c.thickActive) {
-        e = c.kThick * thickState_;
         const double old = inputState_;
         const double v = (x - old) * c.inputA;
         inputState_ = cleanLadderState(old + 2.0 * v);
-        x = x + (1.0 - c.inputA) * (x - old) * c.thickBoost;
+        const double emphasised = x + (1.0 - c.inputA) * (x - old) * c.thickBoost;
+        u = emphasised * c.driveGain + c.kThick * thickState_;
+    } else {
+        u = x * c.driveGain;
     }
+    // The fourth stage's output without the input's contribution,
+    // G^3 (1 - G) s1 + G^2 (1 - G) s2 + G (1 - G) s3 + (1 - G) s4, in pairs so that few steps
+    // wait for G.
+    const double g = c.g, h = 1.0 - g, gh = g * h;
+    const double p4 = (h * s4_ + gh * s3_) + (g * g) * (h * s2_ + gh * s1_);
+    const double kf = c.kThick;
+    return runStages(solveLoop(LoopEquation{u, kf, c.g4, p4, kf * c.g4}, curve), p4);
+}
+
+float Ladder::runStages(double w, double p4) {
+    const LadderCoefs& c = coef_;
     const double g = c.g;
     const double h = 1.0 - g;
     const double s1 = s1_, s2 = s2_, s3 = s3_, s4 = s4_;
-    // The fourth stage's output without the input's contribution.
-    const double s = g * g * g * h * s1 + g * g * h * s2 + g * h * s3 + h * s4;
-
-    const double u0 = x * c.driveGain;
-    const double kf = c.thickActive ? c.kThick : c.k;
-    const double xPrev = xPrev_;
-    const double fPrev = fPrev_;
-    const double g4 = c.g4;
-    const double loopGain = c.kThick * g4;
-
-    // Antiderivative tanh from xPrev to a: (F(a) - F(xPrev)) / (a - xPrev), or the curve at the
-    // midpoint when the two arguments are too close for the quotient.
-    double y = y4_;
-    if (quality_ != 0) {
-        for (int n = 0; n < kMaxNewtonSteps; ++n) {
-            const double a = u0 - kf * y + e;
-            const double d = a - xPrev;
-            double w, slope;
-            if (std::fabs(d) > kAdaaTolerance) {
-                const LogCoshAndSlope f = curve(a);
-                const double inv = 1.0 / d;
-                w = (f.value - fPrev) * inv;
-                slope = (f.slope - w) * inv;  // = (tanh(a) d - (F(a) - F(xPrev))) / d^2
-            } else {
-                w = curve(0.5 * (a + xPrev)).slope;
-                slope = 0.5 * (1.0 - w * w);
-            }
-            const double step = (y - g4 * w - s) / (loopGain * slope + 1.0);
-            y -= step;
-            if (std::fabs(step) < kNewtonTolerance) break;
-        }
-    } else {
-        const double a = u0 - kf * y + e;
-        const double d = a - xPrev;
-        const double w = std::fabs(d) > kAdaaTolerance ? (curve(a).value - fPrev) / d : curve(0.5 * (a + xPrev)).slope;
-        y = g4 * w + s;
-    }
-    y = cleanLadderState(y);
-    const double a = u0 - kf * y + e;
-    const double d = a - xPrev;
-    const double aKept = cleanLadderState(a);
-    double w;
-    if (std::fabs(d) > kAdaaTolerance) {
-        const double fa = curve(a).value;
-        w = (fa - fPrev) / d;
-        fPrev_ = aKept == a ? fa : curve(aKept).value;
-    } else {
-        w = curve(0.5 * (a + xPrev)).slope;
-        fPrev_ = curve(aKept).value;
-    }
-    xPrev_ = aKept;
-
-    const double y1 = h * s1 + g * w;
-    s1_ = cleanLadderState(2.0 * y1 - s1);
-    const double y2 = h * s2 + g * y1;
-    s2_ = cleanLadderState(2.0 * y2 - s2);
-    const double y3 = h * s3 + g * y2;
-    s3_ = cleanLadderState(2.0 * y3 - s3);
-    const double y4 = h * s4 + g * y3;
-    s4_ = cleanLadderState(2.0 * y4 - s4);
-    y4_ = cleanLadderState(y4);
+    // The stages (trapezoidal one-poles): y_n = (1 - G) s_n + G y_(n-1), s_n <- 2 y_n - s_n.
+    // Unrolled, y_n = p_n + G^n w with p_n the stage's output without the input's contribution
+    // (p4 as the loop was solved with), so all four follow from w at once rather than one after
+    // the other: the next sample's loop waits for the last of them.
+    const double q = s2 + g * s1;
+    const double p1 = h * s1;
+    const double p2 = h * q;
+    const double p3 = h * (s3 + g * q);
+    const double g2 = g * g;
+    const double y1 = p1 + g * w;
+    const double y2 = p2 + g2 * w;
+    const double y3 = p3 + g2 * g * w;
+    const double y4 = p4 + c.g4 * w;
+    s1_ = cleanFiniteState(2.0 * y1 - s1);
+    s2_ = cleanFiniteState(2.0 * y2 - s2);
+    s3_ = cleanFiniteState(2.0 * y3 - s3);
+    s4_ = cleanFiniteState(2.0 * y4 - s4);
+    y4_ = y4;
 
     if (c.thickActive) thickState_ = cleanLadderState(thickState_ + 2.0 * (y4 - thickState_) * c.thickA);
 
-    double out;
-    if (bandpass_) {
-        out = poles_ == 2 ? 2.0 * (y1 - y2) : 4.0 * (y2 - 2.0 * y3 + y4);
-    } else if (highpass_) {
-        switch (poles_) {
-            case 1: out = w - y1; break;
-            case 2: out = w - 2.0 * y1 + y2; break;
-            case 3: out = w - 3.0 * y1 + 3.0 * y2 - y3; break;
-            default: out = w - 4.0 * y1 + 6.0 * y2 - 4.0 * y3 + y4; break;
-        }
-    } else {
-        switch (poles_) {
-            case 1: out = y1; break;
-            case 2: out = y2; break;
-            case 3: out = y3; break;
-            default: out = y4; break;
-        }
+    double out = y4;
+    switch (mix_) {
+        case Mix::kLow1: out = y1; break;
+        case Mix::kLow2: out = y2; break;
+        case Mix::kLow3: out = y3; break;
+        case Mix::kLow4: out = y4; break;
+        case Mix::kHigh1: out = w - y1; break;
+        case Mix::kHigh2: out = w - 2.0 * y1 + y2; break;
+        case Mix::kHigh3: out = w - 3.0 * y1 + 3.0 * y2 - y3; break;
+        case Mix::kHigh4: out = w - 4.0 * y1 + 6.0 * y2 - 4.0 * y3 + y4; break;
+        case Mix::kBand2: out = 2.0 * (y1 - y2); break;
+        case Mix::kBand4: out = 4.0 * (y2 - 2.0 * y3 + y4); break;
     }
     return clampScaledInput(out, c.outGain);
 }
@@ -293,27 +429,33 @@ void Ladder::process(const float* in, float* out) {
     float y;
     if (quality_ < 3) {
         computeCoefs(octaves, sampleRate_);
-        y = static_cast<float>(tick(x));
-    } else if (quality_ == 3) {
-        computeCoefs(octaves, 2.0 * sampleRate_);
-        const FilterUpsampledPair p = up_[0].process(static_cast<float>(x));
-        const float a = static_cast<float>(tick(p.first));
-        const float b = static_cast<float>(tick(p.second));
-        y = down_[0].process(a, b);
+        y = tick(x);
     } else {
-        computeCoefs(octaves, 4.0 * sampleRate_);
-        const FilterUpsampledPair p = up_[0].process(static_cast<float>(x));
-        const FilterUpsampledPair q0 = up_[1].process(p.first);
-        const FilterUpsampledPair q1 = up_[1].process(p.second);
-        const float a0 = static_cast<float>(tick(q0.first));
-        const float a1 = static_cast<float>(tick(q0.second));
-        const float d0 = down_[1].process(a0, a1);
-        const float b0 = static_cast<float>(tick(q1.first));
-        const float b1 = static_cast<float>(tick(q1.second));
-        const float d1 = down_[1].process(b0, b1);
-        y = down_[0].process(d0, d1);
+        y = processOversampled(x, octaves);
     }
     out[0] = lastOut_ = y;
+}
+
+float Ladder::processOversampled(double x, double octaves) {
+    // Quality 3 and 4 run the core at 2x and 4x through one and two resampling stages.
+    if (quality_ == 3) {
+        computeCoefs(octaves, 2.0 * sampleRate_);
+        const FilterUpsampledPair p = up_[0].process(static_cast<float>(x));
+        const float a = tick(p.first);
+        const float b = tick(p.second);
+        return down_[0].process(a, b);
+    }
+    computeCoefs(octaves, 4.0 * sampleRate_);
+    const FilterUpsampledPair p = up_[0].process(static_cast<float>(x));
+    const FilterUpsampledPair q0 = up_[1].process(p.first);
+    const FilterUpsampledPair q1 = up_[1].process(p.second);
+    const float a0 = tick(q0.first);
+    const float a1 = tick(q0.second);
+    const float d0 = down_[1].process(a0, a1);
+    const float b0 = tick(q1.first);
+    const float b1 = tick(q1.second);
+    const float d1 = down_[1].process(b0, b1);
+    return down_[0].process(d0, d1);
 }
 
 }  // namespace ov

@@ -48,6 +48,7 @@ LadderStageGainTable::LadderStageGainTable() {
     }
     clampLog2Ratio_ = static_cast<double>(std::log2(lo));
     clampedGain_ = static_cast<double>(gainFromDesignRatio(kMaxDesignRatio));
+    clampedCell_[0] = clampedGain_;
     // Cells end exactly at the clamp point, so no cell straddles the kink.
     fineLog2Ratio_ = clampLog2Ratio_ - static_cast<double>(kFineCoarseCells) / kCellsPerOctave;
     coarseCells_ = static_cast<int>(std::ceil((fineLog2Ratio_ - kLowestLog2Ratio) * kCellsPerOctave));
