@@ -6,7 +6,11 @@
 #if !JUCE_WINDOWS
     #include <climits>
     #include <cstdlib>
+    #include <cerrno>
+    #include <cstring>
+    #include <fcntl.h>
     #include <sys/stat.h>
+    #include <unistd.h>
 #endif
 
 namespace {
@@ -77,6 +81,7 @@ juce::int64 modificationTimeMs(const juce::File& file)
 bool readBounded(const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out, juce::String& error)
 {
     out.reset();
+#if JUCE_WINDOWS
     juce::FileInputStream in(file);
     if (in.failedToOpen()) {
         error = "could not be opened for reading: " + in.getStatus().getErrorMessage();
@@ -97,6 +102,44 @@ bool readBounded(const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock
     buffer.flush();
     out.setSize(buffer.getDataSize());
     return true;
+#else
+    // Opened without blocking and checked on the open descriptor: a name swapped for a pipe or
+    // a device after the folder was scanned must not stall the worker (and with it the
+    // library's shutdown) waiting for a writer that never comes.
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "could not be opened for reading: " + juce::String(std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "could not be opened for reading: not a regular file";
+        return false;
+    }
+    juce::MemoryOutputStream buffer(out, false);
+    char chunk[kReadChunkBytes];
+    bool failed = false;
+    while (buffer.getDataSize() <= static_cast<size_t>(maxBytes)) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = "could not be read: " + juce::String(std::strerror(errno));
+            failed = true;
+            break;
+        }
+        if (got == 0)
+            break;
+        buffer.write(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    if (failed)
+        return false;
+    buffer.flush();
+    out.setSize(buffer.getDataSize());
+    return true;
+#endif
 }
 
 PatchEntry readPatchFile(const juce::File& file, const juce::File& folder, juce::int64 size, juce::int64 mtime)

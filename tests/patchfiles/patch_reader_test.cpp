@@ -197,6 +197,13 @@ TEST(PatchFileReader, FilesOnDisk)
     // The bound holds even when the file grew after it was listed with a small size.
     EXPECT_EQ(readPatchFile(big, dir, 10, 0).error, "larger than 4 MB");
 
+    // A name that turned into a pipe after it was checked is refused at the open, without
+    // waiting for a writer (a blocking open would hang this test).
+    juce::MemoryBlock bytes;
+    juce::String error;
+    EXPECT_FALSE(readBounded(pipe, kMaxPatchFileBytes, bytes, error));
+    EXPECT_EQ(error, "could not be opened for reading: not a regular file");
+
     dir.deleteRecursively(false);
     outside.deleteFile();
 }
