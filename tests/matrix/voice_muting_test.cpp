@@ -1,7 +1,8 @@
 // Muting the graph nodes that contribute nothing and bypassing idle shaper taps, the filter
-// mix and a ring modulator at mix 0: what mutes them, what keeps them running (levels, routes,
-// FM and sync, patch cables, crosstalk), that an unchanged refresh does not compile again, and
-// that what stops running (LFO 1's evaluation, slot 2's cutoff junction) reads the same.
+// mix, and the ring modulator and shaper 1 at mix 0: what mutes them, what keeps them running
+// (levels, routes, FM and sync, patch cables, crosstalk), that an unchanged refresh does not
+// compile again, and that what stops running (LFO 1's evaluation, slot 2's cutoff junction)
+// reads the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,7 @@ TEST(VoiceMuting, DefaultVoiceRunsOnlyWhatSounds) {
     EXPECT_FALSE(inProgram(v, n.sum[1]));
     EXPECT_FALSE(inProgram(v, n.ring));
     EXPECT_FALSE(inProgram(v, n.ringIn));
+    EXPECT_FALSE(inProgram(v, n.shaper1));
     EXPECT_FALSE(muted(v, n.osc[0]));
     EXPECT_FALSE(muted(v, n.filter1));
     // Muted nodes are out of the program and read as exact zeros.
@@ -61,6 +63,7 @@ TEST(VoiceMuting, DefaultVoiceRunsOnlyWhatSounds) {
     EXPECT_EQ(v.graph().bypassInput(n.postTap), 0);
     EXPECT_EQ(v.graph().bypassInput(n.filterMix), 0);
     EXPECT_EQ(v.graph().bypassInput(n.ring), 0);
+    EXPECT_EQ(v.graph().bypassInput(n.shaper1), 0);
 }
 
 TEST(VoiceMuting, WhatKeepsOscillatorTwoRunning) {
@@ -134,6 +137,24 @@ TEST(VoiceMuting, WhatKeepsTheRingModulatorInTheProgram) {
         const Voice::Nodes& n = rig.v().nodes();
         EXPECT_EQ(rig.v().graph().bypassInput(n.ring) == 0, c.idle) << c.what;
         EXPECT_EQ(inProgram(rig.v(), n.ring), !c.idle) << c.what;
+    }
+}
+
+TEST(VoiceMuting, WhatKeepsShaperOneRunning) {
+    const ChangeCase cases[] = {
+        {"nothing: mix 0 behind an idle ring", [](Rig&) {}, true},
+        {"mix above 0", [](Rig& r) { r.v().shaper1().setMix(0.3f); }, false},
+        {"a route into Shape 1 Mix", [](Rig& r) { r.route(0, ov::kSrcLfo1, ov::kDestShape1Mix, 1.0f); }, false},
+        {"read as a modulation source", [](Rig& r) { r.route(0, ov::kSrcShape1, ov::kDestPan, 1.0f); }, false},
+        {"the ring modulator mixing", [](Rig& r) { r.v().destinationBases().ringMix = 0.4f; }, false},
+    };
+    for (const ChangeCase& c : cases) {
+        Rig rig;
+        c.change(rig);
+        rig.v().refreshMutedNodes();
+        const int32_t node = rig.v().nodes().shaper1;
+        EXPECT_EQ(rig.v().graph().bypassInput(node) == 0, c.idle) << c.what;
+        EXPECT_EQ(inProgram(rig.v(), node), !c.idle) << c.what;
     }
 }
 

@@ -13,7 +13,8 @@
 // never reaching magnitude 5. A non-finite sum counts as silence.
 // 8 in, 1 out (the twin signal is a member, not a port). Construction: channel 0 gain 1,
 // channels 1..7 gain 0, leak 0, drive 0, the four mid factors 1 and side factors 0 (fan off).
-// Cost: 8 multiply-adds, 4 more while the fan is active; the saturator at 1x while driven.
+// Cost: a multiply-add per open channel (8 and 4 more while the fan is active); the graph
+// kernel reads only the open channels' inputs; the saturator at 1x while driven.
 #include "dsp/oversampling_saturator.h"
 #include "modules/module.h"
 
@@ -63,9 +64,27 @@ public:
 
 private:
     void updateEffectiveGains();
+    // The main sum without the fan: the open channels (effective gain not 0) in channel
+    // order. A closed channel would add an exact zero (its input is finite: every module's
+    // output is), which leaves the sum as it is.
+    template <class Read>
+    float sumOpen(Read read) const {
+        float s = 0.0f;
+        for (int32_t j = 0; j < openCount_; ++j) {
+            const int32_t c = open_[j];
+            s += effGain_[c] * read(c);
+        }
+        return s;
+    }
+    // Cleaning, the drive stage and the limiter after the sum; stores and returns the output.
+    float finish(float s);
+    // The graph kernel: reads only the open channels' slots while the fan is off.
+    static void kernel(Module& module, const float* buffer, const int32_t* slots, int32_t count, float* out);
 
     float gain_[kChannels] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     float effGain_[kChannels] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t open_[kChannels] = {0, 0, 0, 0, 0, 0, 0, 0};  // channels with effGain_ != 0, in order
+    int32_t openCount_ = 1;
     float leak_ = 0.0f;
     float lastOutput_ = 0.0f;
     float drive_ = 0.0f;

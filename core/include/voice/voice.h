@@ -188,6 +188,7 @@ public:
     FilterSlot2& filterSlot2() { return filter2_; }
     FilterMix& filterMix() { return filterMix_; }
     Mixer& mixer() { return mixer_; }
+    Shaper& shaper1() { return shaper1_; }
     Shaper& shaper2() { return shaper2_; }
     ShaperTap& preTap() { return preTap_; }
     ShaperTap& postTap() { return postTap_; }
@@ -510,9 +511,9 @@ public:
 
     // --- Muting --------------------------------------------------------------------------
     // Mutes the graph nodes whose contribution is exactly zero and nothing else reads,
-    // bypasses idle shaper taps, the filter mix and a ring modulator at mix 0, defers LFO 1's
-    // evaluation while only code outside the graph reads it, recompiles on a change. Cheap (a
-    // hash) when nothing it depends on changed. True when it recompiled.
+    // bypasses idle shaper taps, the filter mix, and the ring modulator and shaper 1 at mix 0,
+    // defers LFO 1's evaluation while only code outside the graph reads it, recompiles on a
+    // change. Cheap (a hash) when nothing it depends on changed. True when it recompiled.
     bool refreshMutedNodes();
     uint64_t muteStateHash() const;
     static constexpr int kMuteCandidateCount = 16;
@@ -763,15 +764,20 @@ private:
         double glideCents[2] = {0.0, 0.0};
         float masterPitchMod = 0.0f;
         float pitchDest[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};  // 208, 11..14
+        bool driftZero = true;  // every oscDriftCents compares equal to 0
     };
 
     void computeSources(uint64_t mask);
     void accumulateRoutes();
     void applyInlineDestinations();
     void runOutsideModules();
+    void runSelectedModules();
+    // True when a pulse-width depth or a PW or FM destination is not 0 (a NaN counts).
+    bool pulseWidthOrFmMoving() const;
     void applyOscillatorPwFm();
     float applyFeedbackCurve(float s);
-    bool pitchInputsChanged();
+    // driftZero: this tick wrote +0 into every oscillator drift term.
+    bool pitchInputsChanged(bool driftZero);
     float selectedSource(int32_t source) const;
     void setModulated(int d, bool on);
     bool restoring(int d, float& value);

@@ -53,7 +53,11 @@ void Mixer::reset() {
 
 void Mixer::updateEffectiveGains() {
     const float floor = leak_ != 0.0f ? kLeakGain * leak_ : 0.0f;
-    for (int32_t i = 0; i < kChannels; ++i) effGain_[i] = std::max(gain_[i], floor);
+    openCount_ = 0;
+    for (int32_t i = 0; i < kChannels; ++i) {
+        effGain_[i] = std::max(gain_[i], floor);
+        if (effGain_[i] != 0.0f) open_[openCount_++] = i;
+    }
 }
 
 void Mixer::setGain(int32_t channel, float gain) {
@@ -114,8 +118,7 @@ void Mixer::setDrive(float x) {
 void Mixer::process(const float* in, float* out) {
     float s;
     if (!twinActive_) {
-        s = 0.0f;
-        for (int32_t i = 0; i < kChannels; ++i) s += effGain_[i] * in[i];
+        s = sumOpen([in](int32_t c) { return in[c]; });
     } else {
         float main = 0.0f;
         float twin = 0.0f;
@@ -128,12 +131,27 @@ void Mixer::process(const float* in, float* out) {
         s = main;
         twinOutput_ = limit(cleanSample(twin));
     }
+    out[0] = finish(s);
+}
+
+float Mixer::finish(float s) {
     s = cleanSample(s);
     if (drive_ != 0.0f) s = saturator_.process(s);
     lastOutput_ = cleanSample(limit(s));
-    out[0] = lastOutput_;
+    return lastOutput_;
 }
 
-GraphKernel Mixer::graphKernel() const { return &directKernel<Mixer>; }
+void Mixer::kernel(Module& module, const float* buffer, const int32_t* slots, int32_t, float* out) {
+    Mixer& m = static_cast<Mixer&>(module);
+    if (m.twinActive_) {
+        float in[kChannels];
+        for (int32_t c = 0; c < kChannels; ++c) in[c] = buffer[slots[c]];
+        m.process(in, out);
+        return;
+    }
+    out[0] = m.finish(m.sumOpen([buffer, slots](int32_t c) { return buffer[slots[c]]; }));
+}
+
+GraphKernel Mixer::graphKernel() const { return &kernel; }
 
 }  // namespace ov

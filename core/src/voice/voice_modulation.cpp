@@ -7,7 +7,6 @@
 // they keep their last modulated value until the routes change or the knob is written again.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "voice/mod_matrix.h"
 #include "voice/voice.h"
@@ -21,18 +20,6 @@ constexpr double kOctFloor = 0.01;
 
 double ratioBase(double hz) { return hz > 0.0 ? hz : kOctFloor; }
 float frac(float x) { return x - std::floor(x); }
-
-// True when any of the n values compares unequal to 0 (a NaN does, -0 does not): the bit
-// patterns ORed together, sign bit cleared.
-bool anyNonZero(const float* v, int n) {
-    uint32_t bits = 0;
-    for (int i = 0; i < n; ++i) {
-        uint32_t b;
-        std::memcpy(&b, v + i, sizeof b);
-        bits |= b;
-    }
-    return (bits & 0x7fffffffu) != 0;
-}
 
 }  // namespace
 
@@ -367,11 +354,7 @@ void Voice::applyModuleDestinations() {
 // --- Oscillator pulse width and FM (not restoring) -------------------------------------------
 
 void Voice::applyOscillatorPwFm() {
-    // The usual case, no pulse-width depth and no PW or FM destination moving, costs one pass
-    // of bitwise ORs (PW 1..4 and FM 1..3 are neighbours in the destination list).
-    static_assert(kDestOsc2Pw == kDestOsc1Pw + 1 && kDestOsc4Pw == kDestOsc1Pw + 3 && kDestOsc1Fm == kDestOsc1Pw + 4 &&
-                  kDestOsc3Fm == kDestOsc1Fm + 2);
-    if (!anyNonZero(pwmDepthNow_, 4) && !anyNonZero(modDest_ + kDestOsc1Pw, 7) && modDest_[kDestOsc4Fm] == 0.0f) return;
+    // The tick calls this only while pulseWidthOrFmMoving() says something moves.
     const float lfo1 = lfo_[0].lastOutput();
     for (int k = 0; k < 4; ++k) {
         const float d = modDest_[kDestOsc1Pw + k];

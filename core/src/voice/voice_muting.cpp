@@ -1,10 +1,10 @@
 // Muting and bypassing the parts of a voice's graph that contribute exactly nothing:
 // oscillators 2..4 at level 0, the noise, filter slot 2 under single routing, the silent
 // mixer channels, the idle cutoff value nodes, the fixed LFO 1 cutoff path at depth 0, the
-// unselected alternative envelope inputs and the ring modulator at mix 0. A muted node is not
-// run (compile zeroes its outputs, so its readers see exact zeros); a node is muted only when
-// nothing outside its normal connections reads it. A hash of everything the decision reads
-// makes an unchanged refresh cost one pass over about 40 values.
+// unselected alternative envelope inputs, the ring modulator and shaper 1 at mix 0. A muted
+// node is not run (compile zeroes its outputs, so its readers see exact zeros); a node is
+// muted only when nothing outside its normal connections reads it. A hash of everything the
+// decision reads makes an unchanged refresh cost one pass over about 40 values.
 #include <cstring>
 
 #include "voice/mod_matrix.h"
@@ -28,9 +28,9 @@ uint32_t bitsOf(float x) {
 }
 
 // The destinations whose routing keeps a candidate (or the filter mix) alive, in hash order.
-constexpr int kMuteDests[14] = {kDestOsc1Level, kDestOsc2Level, kDestOsc3Level, kDestOsc4Level, kDestOsc1Fm,
+constexpr int kMuteDests[15] = {kDestOsc1Level, kDestOsc2Level, kDestOsc3Level, kDestOsc4Level, kDestOsc1Fm,
                                 kDestOsc2Fm,    kDestOsc3Fm,    kDestOsc4Fm,    kDestNoiseLevel, kDestFeedback,
-                                kDestExtLevel,  kDestSpareLevel, kDestCutoff,   kDestRingMix};
+                                kDestExtLevel,  kDestSpareLevel, kDestCutoff,   kDestRingMix,    kDestShape1Mix};
 
 }  // namespace
 
@@ -66,8 +66,9 @@ uint64_t Voice::muteStateHash() const {
     flags = (flags << 1) | (filter2_.enabled() ? 1u : 0u);
     h = fnvStep(h, flags);
     h = fnvStep(h, static_cast<uint32_t>(graph_.revision()));
+    h = fnvStep(h, bitsOf(shaper1_.mix()));
     uint32_t routed = 0;
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 15; ++i) {
         if (isDestRouted(kMuteDests[i])) routed |= 1u << i;
     }
     h = fnvStep(h, routed);
@@ -170,7 +171,27 @@ bool Voice::refreshMutedNodes() {
     if (cableFeedback_) {
         for (const FeedbackHop& hop : hops_) ringRead = ringRead || hop.sourceNode() == n_.ring;
     }
-    graph_.setBypass(n_.ring, !(bases_.ringMix > 0.0f) && !isDestRouted(kDestRingMix) && !ringRead ? 0 : -1);
+    const bool ringBypassed = !(bases_.ringMix > 0.0f) && !isDestRouted(kDestRingMix) && !ringRead;
+    graph_.setBypass(n_.ring, ringBypassed ? 0 : -1);
+
+    // Shaper 1 at mix 0 passes its input through cleanSample. Behind a bypassed ring on its
+    // normal wiring that input is the mixer's output, already clean: the shaper is bypassed
+    // too while no route can raise the mix and nothing outside the graph reads its slot.
+    bool shape1Read = ((audioSourceMask_ >> kSrcShape1) & 1u) != 0;
+    if (cableFeedback_) {
+        for (const FeedbackHop& hop : hops_) shape1Read = shape1Read || hop.sourceNode() == n_.shaper1;
+    }
+    const PortRef* shape1In = graph_.inputAt(n_.shaper1, 0);
+    const PortRef* ringIn = graph_.inputAt(n_.ring, 0);
+    const bool shape1Bypass = ringBypassed && !(shaper1_.mix() > 0.0f) && !isDestRouted(kDestShape1Mix) &&
+                              !shape1Read && shape1In != nullptr && shape1In->node == n_.ring && shape1In->port == 0 &&
+                              ringIn != nullptr && ringIn->node == n_.mixer && ringIn->port == 0;
+    if (graph_.bypassInput(n_.shaper1) == 0 && !shape1Bypass) {
+        // Running again: its slot takes what it would have passed last sample, the mixer's.
+        const int32_t slot = compiled_.outputBase(n_.shaper1);
+        if (slot > 0) compiled_.signal()[static_cast<size_t>(slot)] = compiled_.read(n_.mixer);
+    }
+    graph_.setBypass(n_.shaper1, shape1Bypass ? 0 : -1);
 
     // The filter mix runs whenever its retained output feeds something or it mixes; else it
     // passes the one slot it selects.

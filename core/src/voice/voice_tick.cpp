@@ -5,6 +5,7 @@
 // circuit bends.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "voice/mod_matrix.h"
 #include "voice/voice.h"
@@ -34,7 +35,7 @@ void advanceGlide(GlideState& g) {
 
 void Voice::setSharedInputs(const VoiceSharedInputs& inputs) { shared_ = inputs; }
 
-bool Voice::pitchInputsChanged() {
+inline bool Voice::pitchInputsChanged(bool driftZero) {
     // Exact comparisons; a NaN counts as changed. The cache takes every new value.
     bool changed = false;
     auto track = [&changed](auto& seen, auto now) {
@@ -44,7 +45,13 @@ bool Voice::pitchInputsChanged() {
         }
     };
     PitchInputs& seen = pitchSeen_;
-    for (int k = 0; k < 4; ++k) track(seen.oscDriftCents[k], oscDriftCents_[k]);
+    // With no drift this tick wrote +0 into all four terms: a cache that holds zeros (or minus
+    // zeros) compares equal to them and needs no look.
+    if (!(driftZero && seen.driftZero)) {
+        for (int k = 0; k < 4; ++k) track(seen.oscDriftCents[k], oscDriftCents_[k]);
+        seen.driftZero = seen.oscDriftCents[0] == 0.0 && seen.oscDriftCents[1] == 0.0 &&
+                         seen.oscDriftCents[2] == 0.0 && seen.oscDriftCents[3] == 0.0;
+    }
     track(seen.contactCents, contactCents_);
     track(seen.glideCents[0], glide_.cents);
     track(seen.glideCents[1], duoGlide_.cents);
@@ -55,9 +62,51 @@ bool Voice::pitchInputsChanged() {
     return changed;
 }
 
-void Voice::runOutsideModules() {
+// The modules the per-sample selectors drive (sample and hold, lags, CV amps, combiner, ring
+// carrier and aux channel): only while dynamic routing is on.
+void Voice::runSelectedModules() {
     float out[1];
     float in[2];
+    const int32_t* sel = dynamicSelectors_;
+    in[0] = selectedSource(sel[kSelSampleHoldInput]);
+    in[1] = selectedSource(sel[kSelSampleHoldTrigger]);
+    sampleHold_.process(in, out);
+    for (int k = 0; k < 2; ++k) {
+        in[0] = selectedSource(sel[kSelLag1Input + k]);
+        lag_[k].process(in, out);
+    }
+    for (int k = 0; k < 2; ++k) {
+        in[0] = selectedSource(sel[kSelCvAmp1Input + 2 * k]);
+        in[1] = selectedSource(sel[kSelCvAmp1Cv + 2 * k]) + modDest_[kDestCvAmp1Cv + k];
+        cvAmp_[k].process(in, out);
+        cvAmpOut_[k] = std::clamp(out[0], -10.0f, 10.0f);
+    }
+    in[0] = selectedSource(sel[kSelCombinerA]);
+    in[1] = selectedSource(sel[kSelCombinerB]);
+    combiner_.process(in, out);
+    combinerOut_ = std::clamp(out[0], -10.0f, 10.0f);
+    ringIn_.setValue(selectedSource(sel[kSelRingCarrier]));
+    auxValue_.setValue(selectedSource(sel[kSelSpare]));
+}
+
+inline bool Voice::pulseWidthOrFmMoving() const {
+    // The bit patterns ORed together, sign bits cleared: -0 is still, a NaN moves. PW 1..4 and
+    // FM 1..3 are neighbours in the destination list, read as three 64-bit words and a float.
+    static_assert(kDestOsc2Pw == kDestOsc1Pw + 1 && kDestOsc4Pw == kDestOsc1Pw + 3 && kDestOsc1Fm == kDestOsc1Pw + 4 &&
+                  kDestOsc3Fm == kDestOsc1Fm + 2);
+    uint64_t words[5];
+    std::memcpy(words, pwmDepthNow_, 2 * sizeof(uint64_t));
+    std::memcpy(words + 2, modDest_ + kDestOsc1Pw, 3 * sizeof(uint64_t));
+    uint32_t tail[2];
+    std::memcpy(tail, modDest_ + kDestOsc3Fm, sizeof(uint32_t));
+    std::memcpy(tail + 1, modDest_ + kDestOsc4Fm, sizeof(uint32_t));
+    const uint64_t w = words[0] | words[1] | words[2] | words[3] | words[4];
+    const uint32_t all = static_cast<uint32_t>(w) | static_cast<uint32_t>(w >> 32) | tail[0] | tail[1];
+    return (all & 0x7fffffffu) != 0;
+}
+
+inline void Voice::runOutsideModules() {
+    float out[1];
     env_[2].process(nullptr, out);
     ramp_[0].process(nullptr, out);
 
@@ -78,28 +127,7 @@ void Voice::runOutsideModules() {
     lfo2Value_.setValue(lfo_[1].lastOutput());
     lfo3Value_.setValue(lfo_[2].lastOutput());
 
-    if (dynamicRouting_) {
-        const int32_t* sel = dynamicSelectors_;
-        in[0] = selectedSource(sel[kSelSampleHoldInput]);
-        in[1] = selectedSource(sel[kSelSampleHoldTrigger]);
-        sampleHold_.process(in, out);
-        for (int k = 0; k < 2; ++k) {
-            in[0] = selectedSource(sel[kSelLag1Input + k]);
-            lag_[k].process(in, out);
-        }
-        for (int k = 0; k < 2; ++k) {
-            in[0] = selectedSource(sel[kSelCvAmp1Input + 2 * k]);
-            in[1] = selectedSource(sel[kSelCvAmp1Cv + 2 * k]) + modDest_[kDestCvAmp1Cv + k];
-            cvAmp_[k].process(in, out);
-            cvAmpOut_[k] = std::clamp(out[0], -10.0f, 10.0f);
-        }
-        in[0] = selectedSource(sel[kSelCombinerA]);
-        in[1] = selectedSource(sel[kSelCombinerB]);
-        combiner_.process(in, out);
-        combinerOut_ = std::clamp(out[0], -10.0f, 10.0f);
-        ringIn_.setValue(selectedSource(sel[kSelRingCarrier]));
-        auxValue_.setValue(selectedSource(sel[kSelSpare]));
-    }
+    if (dynamicRouting_) runSelectedModules();
     // An env-to-cutoff source (filter 1: selector A, filter 2: selector B) replaces Env 2 at
     // that filter's depth input; an unselected one keeps its last value.
     const int32_t envSource[2] = {selectorA_, selectorB_};
@@ -200,7 +228,7 @@ float Voice::tick() {
     // 6. Glides; 7. pitch refresh when a pitch term moved.
     advanceGlide(glide_);
     advanceGlide(duoGlide_);
-    if (pitchInputsChanged() || pitchDirty_) updatePitch();
+    if (pitchInputsChanged(slop == 0.0) || pitchDirty_) updatePitch();
 
     // 8. Sources; 9. per-voice routes.
     const uint64_t mask = needsSourceTick_ ? kAllSources : routedSourceMask_;
@@ -221,7 +249,7 @@ float Voice::tick() {
     }
 
     // 11. Envelope times.
-    applyEnvTimeDestinations();
+    if (envRoutedMask_ != 0) applyEnvTimeDestinations();
 
     // 12. Low-pass gate: open while Env 1 is held.
     const bool lpg1 = filter1_.bank().model() == kFilterLowpassGate;
@@ -241,12 +269,12 @@ float Voice::tick() {
     }
 
     // 13., 14. Destinations.
-    applyInlineDestinations();
-    applyGroupedDestinations();
+    if (inlineRouted_ != 0) applyInlineDestinations();
+    if (routedGroupMask_ != 0) applyGroupedDestinations();
 
     // 15. Modules outside the graph; 16. pulse width and FM.
     runOutsideModules();
-    applyOscillatorPwFm();
+    if (pulseWidthOrFmMoving()) applyOscillatorPwFm();
 
     // 17. Pull: oscillators 1..3 feel the next oscillator's phase.
     if (t.pull > 0.0f) {
@@ -262,7 +290,13 @@ float Voice::tick() {
         shaper2_.process(&s, &o);
         s = o;
     }
-    feedbackReturn_.setValue(applyFeedbackCurve(s));
+    if (feedbackLevel_ > 0.0001f) {
+        s = applyFeedbackCurve(s);
+    } else {
+        feedbackSatIn_ = 0.0f;
+        feedbackSatOut_ = 0.0f;
+    }
+    feedbackReturn_.setValue(s);
 
     // 19. The graph.
     compiled_.run();
@@ -272,7 +306,7 @@ float Voice::tick() {
     float main = compiled_.mainOutput() * gain * t.outALevel;
 
     // 21. Feedback hops take this sample's sources, to play them during the next one.
-    carryFeedbackHops();
+    if (cableFeedback_) carryFeedbackHops();
 
     // 22. Stereo side: VCA 1's gain applied to the filter mix's twin signal.
     const bool stereo = twinActive_;
