@@ -6,6 +6,7 @@
 
 #include "PatchFiles.h"
 #include "PatchJson.h"
+#include "support/juce_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -46,18 +47,6 @@ struct PatchFilesTestAccess {
 };
 
 namespace patchtest {
-
-// One JUCE message manager for the whole test program, on the test thread.
-class JuceEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { init_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { init_.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> init_;
-};
-
-inline ::testing::Environment* const juceEnvironment = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
 
 // Runs the message loop until `done` holds or the time runs out.
 template <typename Predicate>

@@ -365,9 +365,3 @@ void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
-void JuceTestEnvironment::SetUp() { init_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-void JuceTestEnvironment::TearDown() { init_.reset(); }
-
-namespace {
-::testing::Environment* const kJuceEnvironment = ::testing::AddGlobalTestEnvironment(new JuceTestEnvironment);
-}  // namespace

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "ov_api.h"
+// The message manager the framework's timers and parameter state need.
+#include "support/juce_environment.h"
 
 namespace spy {
 
@@ -101,12 +103,3 @@ long mutexLocks();
 
 }  // namespace spy
 
-// The message manager the framework's timers and parameter state need.
-class JuceTestEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override;
-    void TearDown() override;
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> init_;
-};
