@@ -499,7 +499,8 @@ public:
     void updateShape2Placement();
     bool shaper2Feedback() const { return shaper2Feedback_; }
 
-    // --- Destination application (called by the tick) --------------------------------------
+    // --- Destination application (called by the tick, each only while something is routed
+    // into its destinations) --------------------------------------------------------------
     // Envelope times 30..41: routed stages whose accumulator moved; force = all four stages of
     // one envelope (after its base times changed).
     void applyEnvTimeDestinations();
@@ -775,6 +776,8 @@ private:
     // True when a pulse-width depth or a PW or FM destination is not 0 (a NaN counts).
     bool pulseWidthOrFmMoving() const;
     void applyOscillatorPwFm();
+    // The feedback saturation; the tick calls it only while the feedback level is above
+    // 0.0001 and otherwise passes the return through with the saturation meters at 0.
     float applyFeedbackCurve(float s);
     // driftZero: this tick wrote +0 into every oscillator drift term.
     bool pitchInputsChanged(bool driftZero);

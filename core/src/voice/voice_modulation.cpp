@@ -165,7 +165,6 @@ void Voice::applyEnvTimeDestination(int env, bool force) {
 }
 
 void Voice::applyEnvTimeDestinations() {
-    if (envRoutedMask_ == 0) return;
     for (int e = 0; e < 3; ++e) applyEnvTimeDestination(e, false);
 }
 
@@ -201,7 +200,6 @@ void Voice::applyInlineDestinations() {
     // A destination can only be flagged while it has a route, and the flags are cleared with
     // every route change: the routed bits alone say which destinations need a look.
     const uint32_t routed = inlineRouted_;
-    if (routed == 0) return;
     auto due = [routed](int d) { return ((routed >> (d - kDestResonance)) & 1u) != 0; };
     const bool stereo = twinActive_;
     float d;
@@ -243,7 +241,6 @@ void Voice::applyInlineDestinations() {
 
 void Voice::applyGroupedDestinations() {
     const int32_t groups = routedGroupMask_;
-    if (groups == 0) return;
     float d;
     // Group 0 and the LFO 3 rate of group 14: key tracking and routes move the rate in octaves.
     for (int n = 0; n < 3; ++n) {

@@ -141,11 +141,6 @@ inline void Voice::runOutsideModules() {
 
 float Voice::applyFeedbackCurve(float s) {
     const float drive = feedbackLevel_;
-    if (!(drive > 0.0001f)) {
-        feedbackSatIn_ = 0.0f;
-        feedbackSatOut_ = 0.0f;
-        return s;
-    }
     const float x = drive * s;
     const int32_t curve = tick_.feedbackCurve;
     if (curve <= 0 || curve > 4) {  // MIXER: the mixer applies the level itself
