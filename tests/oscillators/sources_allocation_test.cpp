@@ -27,7 +27,7 @@ TEST(SourcesAllocation, PreparedSourcesRunWithoutAllocating) {
 
     const ovtest::AllocationScope scope;
     float out[2] = {};
-    float sum = 0.0f;
+    float level = 0.0f;  // the sum of magnitudes: 0 only if the sources wrote silence
     for (int32_t wave = 0; wave < 12; ++wave) {
         osc->setWavetableWave(wave);
         osc->setSyncMode(wave % 3);
@@ -36,14 +36,14 @@ TEST(SourcesAllocation, PreparedSourcesRunWithoutAllocating) {
         for (int i = 0; i < 2048; ++i) {
             const float in[2] = {0.3f * std::sin(0.01f * static_cast<float>(i)), (i % 300) < 150 ? 1.0f : -1.0f};
             osc->process(in, out);
-            sum += out[0];
+            level += std::fabs(out[0]);
         }
     }
     for (int32_t type = 0; type < 4; ++type) {
         noise->setType(type);
         for (int i = 0; i < 2048; ++i) {
             noise->process(nullptr, out);
-            sum += out[0];
+            level += std::fabs(out[0]);
         }
     }
     for (int32_t mode : {ov::RingMod::kDiode, ov::RingMod::kIdeal}) {
@@ -51,12 +51,13 @@ TEST(SourcesAllocation, PreparedSourcesRunWithoutAllocating) {
         for (int i = 0; i < 2048; ++i) {
             const float in[2] = {0.5f * std::sin(0.05f * static_cast<float>(i)), std::sin(0.013f * static_cast<float>(i))};
             ring->process(in, out);
-            sum += out[0];
+            level += std::fabs(out[0]);
         }
     }
     const std::size_t allocated = scope.count();
     EXPECT_EQ(allocated, 0u);
-    EXPECT_TRUE(std::isfinite(sum));
+    EXPECT_TRUE(std::isfinite(level));
+    EXPECT_GT(level, 0.0f) << "the sources wrote silence, so the run proves little";
 }
 
 TEST(SourcesAllocation, NotesBendsAndTicksOfAWavetableVoiceDoNotAllocate) {

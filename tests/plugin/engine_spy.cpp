@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 #include <thread>
 
 #include "MtsEspClient.h"
@@ -164,6 +163,7 @@ double __real_mtsClientNoteToHz(MtsClient*, int, int);
 void* __real_malloc(size_t);
 void* __real_calloc(size_t, size_t);
 void* __real_realloc(void*, size_t);
+void* __real_aligned_alloc(size_t, size_t);
 int __real_pthread_mutex_lock(pthread_mutex_t*);
 
 OvEngine* __wrap_ov_create(double rate) {
@@ -320,6 +320,11 @@ void* __wrap_realloc(void* p, size_t n) {
     return __real_realloc(p, n);
 }
 
+void* __wrap_aligned_alloc(size_t alignment, size_t n) {
+    if (spy::tCounting) spy::gAllocations.fetch_add(1);
+    return __real_aligned_alloc(alignment, n);
+}
+
 int __wrap_pthread_mutex_lock(pthread_mutex_t* m) {
     if (spy::tCounting) spy::gLocks.fetch_add(1);
     return __real_pthread_mutex_lock(m);
@@ -327,41 +332,6 @@ int __wrap_pthread_mutex_lock(pthread_mutex_t* m) {
 
 }  // extern "C"
 
-// The global allocation functions, replaced for the whole test program so
-// that allocations on a counting thread are seen whatever their route.
-namespace {
-
-void* allocate(std::size_t n) {
-    if (spy::tCounting) spy::gAllocations.fetch_add(1);
-    return __real_malloc(n == 0 ? 1 : n);
-}
-
-void* allocateAligned(std::size_t n, std::align_val_t align) {
-    if (spy::tCounting) spy::gAllocations.fetch_add(1);
-    const auto a = static_cast<std::size_t>(align);
-    return std::aligned_alloc(a, (n + a - 1) / a * a);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (void* p = allocate(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
-void* operator new(std::size_t n, std::align_val_t a) {
-    if (void* p = allocateAligned(n, a)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-
+// The global allocation functions are the shared counter's (tests/support), replaced
+// for the whole program; they reach the allocator through malloc and aligned_alloc,
+// which the wrappers above count.

@@ -1,11 +1,10 @@
 # Checks the built VST3 bundle through orvane_host, as a host sees it.
-#   cmake -DHOST=... -DBUNDLE=... -DPROBE=... -DNM=... -DSTATE_FIXTURE=... -DWORK=...
+#   cmake -DHOST=... -DBUNDLE=... -DNM=... -DSTATE_FIXTURE=... -DWORK=...
 #         -DCHECK=bundle|finite|audible|state|exports -P check_bundle.cmake
 # CHECK=bundle   identity, MIDI, tail, programs, buses and layouts, the host
 #                parameters, and the two-state parameters' texts;
 # CHECK=finite   the demo phrase renders, at its length, with no NaN or inf;
-# CHECK=audible  the demo phrase is louder than -60 dBFS; while the engine
-#                alone makes no sound yet, the test reports itself skipped;
+# CHECK=audible  the demo phrase peaks above -60 dBFS;
 # CHECK=state    a saved state (every parameter off its default, 43 routes, an
 #                identity) restored through the bundle comes back with every
 #                parameter, route and the identity as stored, and a second
@@ -115,17 +114,9 @@ elseif(CHECK STREQUAL "finite" OR CHECK STREQUAL "audible")
     message(FATAL_ERROR "${wav} holds ${bytes} bytes")
   endif()
   if(CHECK STREQUAL "audible")
-    execute_process(COMMAND ${PROBE} OUTPUT_VARIABLE probe RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-      message(FATAL_ERROR "orvane_voice_probe failed:\n${probe}")
-    endif()
-    if(probe MATCHES "engine sounds: no")
-      message("the engine's voices do not sound yet: the audible check waits for them")
-      return()
-    endif()
-    string(REGEX MATCH "peak: [^ ]+ \\((-?[0-9]+)\\.[0-9]+ dBFS\\)" peak "${render}")
+    string(REGEX MATCH "peak: [^ ]+ \\((-?[0-9]+(\\.[0-9]+)?) dBFS\\)" peak "${render}")
     if(NOT peak OR CMAKE_MATCH_1 LESS -60)
-      message(FATAL_ERROR "the engine sounds on its own, but the phrase through the plug-in does not:\n${render}")
+      message(FATAL_ERROR "the phrase through the plug-in does not sound (peak below -60 dBFS):\n${render}")
     endif()
   endif()
 
