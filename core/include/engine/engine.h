@@ -206,7 +206,7 @@ private:
     void applyEqModulation(const float* accumulator);
     void resetModDestinations();
     void runOutputStage(float* left, float* right, int32_t n);
-    void applyQualityTiers();
+    void applyQualityTiers(int32_t tier);
     struct ArpHost;
     friend struct ArpHost;
 

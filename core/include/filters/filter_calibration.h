@@ -21,9 +21,10 @@
 //   combCalTable       CombCalTable: 9 rows x 64 columns of first-order allpass coefficients
 //                      (+-0.999) with phase delay 0.2 + 0.225 r samples at f_j
 //
-// Caches: each accessor locks its kind's mutex, returns the table of an equal rate (exact
-// double comparison) or builds, stores and returns a new one. Tables are immutable and live
-// until the library unloads, so a model reads its table without a lock. Builds are the only
+// Caches: each accessor returns the table of an equal rate (exact double comparison), found
+// without a lock, or builds, stores and returns a new one under its kind's mutex. Tables are
+// immutable and live until the library unloads, so a model reads its table without a lock
+// and an internal-rate switch only finds what prepare built. Builds are the only
 // heavy work (bisections over complex responses: milliseconds for the seven kinds of one rate)
 // and must happen in prepare, never on the audio thread: ensureCalibrationTables builds every
 // kind for a rate and for the rates the engine can switch to without a host prepare (half and

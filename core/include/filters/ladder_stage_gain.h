@@ -25,8 +25,21 @@
 
 namespace ov {
 
+// tan(pi/4) as the machine computes it: the design formula's reference slope.
+extern const double kLadderQuarterTan;
+
+// The stage design for a cutoff fc (Hz) whose loop must also make up the extra lag theta
+// (radians; the thickness low-pass's, 0 without thickness): the design frequency
+// fd = fc tan(pi/4) / tan((pi - pi fc/rate + theta) / 4), clamped to 20 Hz .. 0.45 rate, and
+// the stage gain G = t / (1 + t), t = tan(pi fd / rate).
+struct LadderStageDesign {
+    double fd;
+    double g;
+};
+LadderStageDesign designLadderStage(double fc, double theta, double rate);
+
 // G for a cutoff at the fraction fcOverRate of the processing rate (already clamped to
-// 20 Hz .. 0.45 rate by the caller).
+// 20 Hz .. 0.45 rate by the caller), without thickness.
 double ladderStageGain(double fcOverRate, double rate);
 
 class LadderStageGainTable {

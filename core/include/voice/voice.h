@@ -181,7 +181,9 @@ public:
     // After the graph has run: each hop whose source is set takes that node's output 0,
     // non-finite as 0 and soft-limited beyond magnitude 3 (toward 5), to play it during the
     // next sample. Only while cable feedback is on.
-    void carryFeedbackHops();
+    void carryFeedbackHops() {
+        if (cableFeedback_) carryHops();
+    }
 
     // --- Modules the patching drives ---------------------------------------------------------
     FilterSlot& filterSlot1() { return filter1_; }
@@ -428,7 +430,6 @@ public:
     // knob value once when its modulation returns to exactly 0), runs the compiled graph and
     // carries the feedback hops. Everything here runs on the audio thread and allocates
     // nothing.
-    static constexpr uint64_t kAudioModSourceBits = kAudioModSourceMask;
 
     // One sample at the internal rate; returns output A (the VCA 1 path). Afterwards
     // outputB() (while output B is engaged), sideOutput() (stereo voice) and the feedback
@@ -489,6 +490,8 @@ public:
     // After any change of the route table: clears the accumulator, rebuilds the source masks
     // and destination groups, and writes every modulated setting back to its knob value.
     void onRoutesChanged();
+    // The routed-source and audio-source masks from the route table and the patch points.
+    void refreshSourceMasks();
     void updateRoutedGroups();
     void updateEnvRoutedMask();
     void updateLfoPhaseOffsets();
@@ -518,7 +521,11 @@ public:
     bool refreshMutedNodes();
     uint64_t muteStateHash() const;
     static constexpr int kMuteCandidateCount = 16;
+    // The nodes muting may silence, in the order of the mute decisions.
+    void muteCandidates(int32_t out[kMuteCandidateCount]) const;
     void findMutableNodes(bool mutableOut[kMuteCandidateCount]) const;
+    // A feedback hop takes this node's output (only while cable feedback is on).
+    bool hopReads(int32_t node) const;
     bool isDestRouted(int destination) const;
     bool isLevelSilent(float level, int destination) const;
 
@@ -779,6 +786,7 @@ private:
     // The feedback saturation; the tick calls it only while the feedback level is above
     // 0.0001 and otherwise passes the return through with the saturation meters at 0.
     float applyFeedbackCurve(float s);
+    void carryHops();
     // driftZero: this tick wrote +0 into every oscillator drift term.
     bool pitchInputsChanged(bool driftZero);
     float selectedSource(int32_t source) const;

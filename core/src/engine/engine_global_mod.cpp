@@ -53,6 +53,7 @@ void Engine::applyEqModulation(const float* accumulator) {
     for (const EqGroupRow& row : kEqGroupRows) modulated |= accumulator[row.destination] != 0.0f;
     if (!modulated && !eqModActive_) return;
     eqModActive_ = modulated;
+    for (const EqGroupRow& row : kEqGroupRows) globalModActive_[row.destination - kFirstGlobalDest] = modulated;
 
     float v[kEqGroupSize];
     const ParamIndices& ix = indices();
@@ -80,7 +81,8 @@ void Engine::applyEqModulation(const float* accumulator) {
 // removed route leaves nothing behind, even though no block may run while no global route exists).
 void Engine::resetModDestinations() {
     synth_.routesChanged();
-    for (bool& active : globalModActive_) active = true;
+    // Only destinations with a setting take a mark; the inert ones stay unmarked.
+    for (const GlobalDestinationRow& row : kGlobalDestinationRows) globalModActive_[row.destination - kFirstGlobalDest] = true;
     eqModActive_ = true;
     applyGlobalDestinations(synth_.globalDestinations());
 }

@@ -350,19 +350,18 @@ void Engine::applyRenderModes() {
         pushPerformanceState();
     }
     if (m == lastQualityStamp_ && !factorChanged) return;
-    applyQualityTiers();
+    applyQualityTiers(tier);
     lastQualityStamp_ = m;
 }
 
-// The per-module tiers. They read the parameters, not the section's tier, so
+// The per-module tiers (each 0..4). They read the parameters, not the section's tier, so
 // while a factor change waits for silence they already follow the new tier.
-void Engine::applyQualityTiers() {
+void Engine::applyQualityTiers(int32_t tier) {
     using render_quality::followQuality;
-    constexpr int32_t kTopTier = render_quality::kTierCount - 1;
     const ParamIndices& ix = indices();
-    const int32_t filter1 = std::min(render_quality::filterQuality(params_, ix, 0), kTopTier);
-    const int32_t filter2 = std::min(render_quality::filterQuality(params_, ix, 1), kTopTier);
-    const int32_t shaper = std::min(followQuality(params_, ix, pShaperQuality_), kTopTier);
+    const int32_t filter1 = render_quality::filterQuality(params_, ix, 0);
+    const int32_t filter2 = render_quality::filterQuality(params_, ix, 1);
+    const int32_t shaper = followQuality(params_, ix, pShaperQuality_);
     for (int32_t i = 0; i < synth_.voiceCount(); ++i) {
         Voice& v = synth_.voice(i);
         v.setFilterQuality(filter1, filter2);
@@ -370,15 +369,15 @@ void Engine::applyQualityTiers() {
     }
 
     FxChain& fx = synth_.fx();
-    const auto amp = static_cast<uint8_t>(std::min(followQuality(params_, ix, pAmpQuality_), kTopTier));
-    const auto stomp = static_cast<uint8_t>(std::min(followQuality(params_, ix, pStompQuality_), kTopTier));
+    const auto amp = static_cast<uint8_t>(followQuality(params_, ix, pAmpQuality_));
+    const auto stomp = static_cast<uint8_t>(followQuality(params_, ix, pStompQuality_));
     for (int32_t ch = 0; ch < 2; ++ch) {
         if (fx.amp(ch).qualityTier() != amp) fx.amp(ch).setQualityTier(amp);
         if (fx.stomp(ch).qualityTier() != stomp) fx.stomp(ch).setQualityTier(stomp);
     }
     // The fat stage oversamples its SQUASH clipper above ECO; its histories
     // belong to the old rate and are dropped on a switch.
-    const bool oversample = std::min(render_quality::effectiveQuality(params_, ix), kTopTier) != 0;
+    const bool oversample = tier != 0;
     if (fx.fat().oversample() != oversample) {
         fx.fat().setOversample(oversample);
         fx.fat().resetOversampling();

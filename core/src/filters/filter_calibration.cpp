@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <mutex>
 #include <numbers>
-#include <vector>
+
+#include "dsp/rate_cache.h"
 
 namespace ov {
 namespace {
@@ -224,34 +223,18 @@ void fillCombTable(double rate, CombCalTable& table) {
 
 // ---- caches ---------------------------------------------------------------------------------
 
+// A rate that cannot be a sample rate gets the zero table rather than a table of NaNs; the
+// others are built once per rate and found afterwards without a lock.
 template <class Table>
 struct CalCache {
-    struct Entry {
-        double sampleRate;
-        std::unique_ptr<Table> table;
-    };
-    std::mutex mutex;
-    std::vector<Entry> entries;
+    RateCache<Table> tables;
 
     template <class Fill>
     const Table* get(double sampleRate, Fill fill) {
-        // A rate that cannot be a sample rate gets the zero table rather than a table of NaNs.
         if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) return &zeroCalTable<Table>();
-        const std::lock_guard<std::mutex> lock(mutex);
-        for (const Entry& e : entries)
-            if (e.sampleRate == sampleRate) return e.table.get();
-        auto table = std::make_unique<Table>();
-        fill(sampleRate, *table);
-        entries.push_back({sampleRate, std::move(table)});
-        return entries.back().table.get();
+        return tables.get(sampleRate, fill);
     }
-
-    bool has(double sampleRate) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        for (const Entry& e : entries)
-            if (e.sampleRate == sampleRate) return true;
-        return false;
-    }
+    bool has(double sampleRate) const { return tables.find(sampleRate) != nullptr; }
 };
 
 CalCache<CalTable192x2>& cem3320Cache() {

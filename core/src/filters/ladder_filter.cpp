@@ -27,9 +27,6 @@ constexpr double kReuseDistance = 0x1p-23;
 // Quality 1 keeps its coefficients while the cutoff offset moves less than this (octaves).
 constexpr double kOffsetHysteresis = 1e-4;
 
-// tan(pi/4) as the machine computes it: the design formula's reference slope.
-const double kQuarterTan = std::tan(kPi / 4.0);
-
 }  // namespace
 
 Ladder::Ladder() : grid_(&LogCoshGrid::get()), stageGains_(&LadderStageGainTable::get()) {}
@@ -223,15 +220,14 @@ void Ladder::designCoefs(double octaves, double rate) {
     // minus the half-sample delay of the anti-aliased tanh and the thickness low-pass's lag.
     // The tangents come as fractions so each formula spends one division.
     const double lambda = kPi - fc * piOverRate;
-    const TanFraction quarter = prewarpTanFraction((lambda + theta) / 4.0);
-    const double fd = std::clamp(fc * kQuarterTan * quarter.den / quarter.num, 20.0, fMax);
-    const TanFraction t = prewarpTanFraction(fd * piOverRate);
-    c.g = t.num / (t.num + t.den);  // t / (1 + t)
+    const LadderStageDesign stage = designLadderStage(fc, theta, rate);
+    const double fd = stage.fd;
+    c.g = stage.g;
     c.g4 = c.g * c.g * c.g * c.g;
     const TanFraction tA = prewarpTanFraction(fth * piOverRate);
     c.thickA = tA.num / (tA.num + tA.den);
     const double ratio = fc / fd;
-    const double tq = prewarpTan(lambda / 4.0) / kQuarterTan;
+    const double tq = prewarpTan(lambda / 4.0) / kLadderQuarterTan;
     const double shape = (ratio * ratio + 1.0) / (tq * tq + 1.0);
     const double h = std::sqrt((fth / fc) * (fth / fc) + 1.0) * shape * shape;
     c.kThick = std::min(4.0, h) * (1.0 - c.thickA) * c.k;

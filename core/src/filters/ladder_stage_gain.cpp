@@ -12,13 +12,10 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kMaxDesignRatio = 0.45;  // fd and fc stay below 0.45 of the processing rate
 
-// tan(pi/4) as the machine computes it: the design formula's reference slope.
-const double kQuarterTan = std::tan(kPi / 4.0);
-
 // The design in long double for fitting: fd/rate for fc/rate = r, and G.
 long double designRatio(long double r) {
     const long double pi = 3.141592653589793238462643383279502884L;
-    return r * static_cast<long double>(kQuarterTan) / std::tan((pi - pi * r) / 4.0L);
+    return r * static_cast<long double>(kLadderQuarterTan) / std::tan((pi - pi * r) / 4.0L);
 }
 
 long double gainFromDesignRatio(long double fdOverRate) {
@@ -29,15 +26,19 @@ long double gainFromDesignRatio(long double fdOverRate) {
 
 }  // namespace
 
-double ladderStageGain(double fcOverRate, double rate) {
+const double kLadderQuarterTan = std::tan(kPi / 4.0);
+
+LadderStageDesign designLadderStage(double fc, double theta, double rate) {
     const double fMax = kMaxDesignRatio * rate;
-    const double fc = fcOverRate * rate;
     const double piOverRate = kPi / rate;
-    const TanFraction quarter = prewarpTanFraction((kPi - fc * piOverRate) / 4.0);
-    const double fd = std::clamp(fc * kQuarterTan * quarter.den / quarter.num, 20.0, fMax);
+    // The tangents come as fractions so each formula spends one division.
+    const TanFraction quarter = prewarpTanFraction((kPi - fc * piOverRate + theta) / 4.0);
+    const double fd = std::clamp(fc * kLadderQuarterTan * quarter.den / quarter.num, 20.0, fMax);
     const TanFraction t = prewarpTanFraction(fd * piOverRate);
-    return t.num / (t.num + t.den);
+    return {fd, t.num / (t.num + t.den)};  // t / (1 + t)
 }
+
+double ladderStageGain(double fcOverRate, double rate) { return designLadderStage(fcOverRate * rate, 0.0, rate).g; }
 
 LadderStageGainTable::LadderStageGainTable() {
     // The ratio r* where fd reaches 0.45 rate (the design ratio rises with r): bisection.

@@ -1,11 +1,10 @@
 #include "modules/wavetable_set.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <mutex>
 #include <numbers>
 
+#include "dsp/rate_cache.h"
 #include "modules/fft2048.h"
 
 namespace ov::wt {
@@ -54,20 +53,10 @@ void synthesise(TableSet& set, int32_t limit) {
     fft2048(set.real.data(), set.imaginary.data());
 }
 
-// The process-wide cache: a list that only grows, one node per distinct rate, never freed.
-struct CacheNode {
-    TableSet set;
-    CacheNode* next = nullptr;
-};
-std::atomic<CacheNode*> gCacheHead{nullptr};
-std::atomic<int32_t> gCacheCount{0};
-std::mutex gCacheMutex;
-
-const TableSet* findCached(double rate) {
-    for (CacheNode* node = gCacheHead.load(std::memory_order_acquire); node != nullptr; node = node->next) {
-        if (node->set.rate == rate) return &node->set;
-    }
-    return nullptr;
+// The process-wide cache, one table set per distinct rate.
+RateCache<TableSet>& tableSets() {
+    static RateCache<TableSet> cache;
+    return cache;
 }
 
 }  // namespace
@@ -188,17 +177,9 @@ void buildTables(TableSet& set, double rate) {
 }
 
 const TableSet* tableSetFor(double rate) {
-    if (const TableSet* hit = findCached(rate)) return hit;
-    std::lock_guard<std::mutex> lock(gCacheMutex);
-    if (const TableSet* hit = findCached(rate)) return hit;
-    auto* node = new CacheNode;
-    buildTables(node->set, rate);
-    node->next = gCacheHead.load(std::memory_order_relaxed);
-    gCacheHead.store(node, std::memory_order_release);  // the set is complete before it is seen
-    gCacheCount.fetch_add(1, std::memory_order_relaxed);
-    return &node->set;
+    return tableSets().get(rate, [](double r, TableSet& set) { buildTables(set, r); });
 }
 
-int32_t cachedTableSetCount() { return gCacheCount.load(std::memory_order_relaxed); }
+int32_t cachedTableSetCount() { return tableSets().size(); }
 
 }  // namespace ov::wt

@@ -76,11 +76,25 @@ uint64_t Voice::muteStateHash() const {
     return fnvStep(h, static_cast<uint32_t>(audioSourceMask_ >> 32));
 }
 
-void Voice::findMutableNodes(bool mutableOut[kMuteCandidateCount]) const {
-    const int32_t candidates[kMuteCandidateCount] = {
+void Voice::muteCandidates(int32_t out[kMuteCandidateCount]) const {
+    const int32_t nodes[kMuteCandidateCount] = {
         n_.osc[1],  n_.osc[2],   n_.osc[3],       n_.noise,    n_.noiseTap,    n_.filter2,   n_.feedback,
         n_.extIn,   n_.aux,      n_.cutoffDrift,  n_.velCutoff, n_.cutoffMod[0], n_.lfo2Cutoff, n_.lfo1Depth,
         n_.envAlt[0], n_.envAlt[1]};
+    std::memcpy(out, nodes, sizeof nodes);
+}
+
+bool Voice::hopReads(int32_t node) const {
+    if (!cableFeedback_) return false;
+    for (const FeedbackHop& hop : hops_) {
+        if (hop.sourceNode() == node) return true;
+    }
+    return false;
+}
+
+void Voice::findMutableNodes(bool mutableOut[kMuteCandidateCount]) const {
+    int32_t candidates[kMuteCandidateCount];
+    muteCandidates(candidates);
     // Each candidate's normal readers, then its one allowed extra reader (both inputs for the
     // oscillators' FM and sync links).
     const Reader normal[kMuteCandidateCount][2] = {
@@ -100,9 +114,7 @@ void Voice::findMutableNodes(bool mutableOut[kMuteCandidateCount]) const {
         bool ok = node >= 0 && node < g.nodeCount() && node != g.output().node && node != g.auxOutput().node &&
                   node != g.tapNode();
         for (int32_t r : g.roots()) ok = ok && r != node;
-        if (ok && cableFeedback_) {
-            for (const FeedbackHop& hop : hops_) ok = ok && hop.sourceNode() != node;
-        }
+        ok = ok && !hopReads(node);
         mutableOut[c] = ok;
     }
     if (g.nodeCount() > 128) return;
@@ -134,12 +146,7 @@ bool Voice::refreshMutedNodes() {
 
     // Oscillators 2..4: silent, unpatched, not modulating or syncing the oscillator they feed.
     for (int n = 0; n < 3; ++n) {
-        const int32_t node = n_.osc[n + 1];
-        bool hopSource = false;
-        if (cableFeedback_) {
-            for (const FeedbackHop& hop : hops_) hopSource = hopSource || hop.sourceNode() == node;
-        }
-        mute[n] = !hopSource && ((audioSourceMask_ >> (kSrcOsc2 + n)) & 1u) == 0 && !(t.pull > 0.0f) &&
+        mute[n] = !hopReads(n_.osc[n + 1]) && ((audioSourceMask_ >> (kSrcOsc2 + n)) & 1u) == 0 && !(t.pull > 0.0f) &&
                   isLevelSilent(bases_.mixerLevel[n + 1], kDestOsc2Level + n) && bases_.fmIndex[n] == 0.0 &&
                   !isDestRouted(kDestOsc1Fm + n) && oscSync_[n] == 0 && can[n];
     }
@@ -167,20 +174,14 @@ bool Voice::refreshMutedNodes() {
     // The ring modulator passes its bus untouched at mix 0: it is bypassed while no route can
     // raise the mix within the block and nothing outside the graph reads its output slot (the
     // Ring audio-rate source, a feedback hop). Its carrier value node then runs no more either.
-    bool ringRead = ((audioSourceMask_ >> kSrcRing) & 1u) != 0;
-    if (cableFeedback_) {
-        for (const FeedbackHop& hop : hops_) ringRead = ringRead || hop.sourceNode() == n_.ring;
-    }
+    const bool ringRead = ((audioSourceMask_ >> kSrcRing) & 1u) != 0 || hopReads(n_.ring);
     const bool ringBypassed = !(bases_.ringMix > 0.0f) && !isDestRouted(kDestRingMix) && !ringRead;
     graph_.setBypass(n_.ring, ringBypassed ? 0 : -1);
 
     // Shaper 1 at mix 0 passes its input through cleanSample. Behind a bypassed ring on its
     // normal wiring that input is the mixer's output, already clean: the shaper is bypassed
     // too while no route can raise the mix and nothing outside the graph reads its slot.
-    bool shape1Read = ((audioSourceMask_ >> kSrcShape1) & 1u) != 0;
-    if (cableFeedback_) {
-        for (const FeedbackHop& hop : hops_) shape1Read = shape1Read || hop.sourceNode() == n_.shaper1;
-    }
+    const bool shape1Read = ((audioSourceMask_ >> kSrcShape1) & 1u) != 0 || hopReads(n_.shaper1);
     const PortRef* shape1In = graph_.inputAt(n_.shaper1, 0);
     const PortRef* ringIn = graph_.inputAt(n_.ring, 0);
     const bool shape1Bypass = ringBypassed && !(shaper1_.mix() > 0.0f) && !isDestRouted(kDestShape1Mix) &&
@@ -209,10 +210,8 @@ bool Voice::refreshMutedNodes() {
     }
     graph_.setBypass(n_.filterMix, z);
 
-    const int32_t candidates[kMuteCandidateCount] = {
-        n_.osc[1], n_.osc[2], n_.osc[3], n_.noise, n_.noiseTap, n_.filter2, n_.feedback,
-        n_.extIn,  n_.aux,    n_.cutoffDrift, n_.velCutoff, n_.cutoffMod[0], n_.lfo2Cutoff, n_.lfo1Depth,
-        n_.envAlt[0], n_.envAlt[1]};
+    int32_t candidates[kMuteCandidateCount];
+    muteCandidates(candidates);
     bool changed = false;
     for (int c = 0; c < kMuteCandidateCount; ++c) {
         if (graph_.muted(candidates[c]) != mute[c]) changed = graph_.setMuted(candidates[c], mute[c]) || changed;
@@ -222,10 +221,7 @@ bool Voice::refreshMutedNodes() {
     // lastOutput). With its cutoff path muted and no patch, hop or scope reading its port, its
     // value is evaluated only when asked for.
     const ModuleGraph& g = graph_;
-    bool lfo1Read = !mute[13] || g.tapNode() == n_.lfo1;
-    if (cableFeedback_) {
-        for (const FeedbackHop& hop : hops_) lfo1Read = lfo1Read || hop.sourceNode() == n_.lfo1;
-    }
+    bool lfo1Read = !mute[13] || g.tapNode() == n_.lfo1 || hopReads(n_.lfo1);
     for (int32_t k = 0; k < g.nodeCount() && !lfo1Read; ++k) {
         for (int32_t l = 0; l < g.inputCount(k); ++l) {
             if (g.inputAt(k, l)->node == n_.lfo1 && k != n_.lfo1Depth) lfo1Read = true;

@@ -35,11 +35,7 @@ void Voice::noteOn(int32_t note, float velocity, double offset, uint64_t stamp) 
     stackGain_ = stackGainTarget_;
     stackGainStep_ = 0.0f;
     stackGainSnap_ = true;
-    // Global routes read the voices' sources too (their mean over the sounding voices).
-    uint64_t routed = routeTable_ != nullptr ? routeTable_->perVoiceSourceMask() | routeTable_->globalSourceMask() : 0;
-    if (routed & (uint64_t{1} << kSrcKeyFollow2)) routed |= uint64_t{1} << kSrcKeyFollow;
-    routedSourceMask_ = routed;
-    audioSourceMask_ = (routed | patchSourceMask_) & kAudioModSourceMask;
+    refreshSourceMasks();
 
     compiled_.reset();
     env_[2].reset();
@@ -89,10 +85,7 @@ void Voice::noteOnLegato(int32_t note, float velocity, double offset, uint64_t s
     stackGain_ = stackGainTarget_;
     stackGainStep_ = 0.0f;
     stackGainSnap_ = true;
-    uint64_t routed = routeTable_ != nullptr ? routeTable_->perVoiceSourceMask() | routeTable_->globalSourceMask() : 0;
-    if (routed & (uint64_t{1} << kSrcKeyFollow2)) routed |= uint64_t{1} << kSrcKeyFollow;
-    routedSourceMask_ = routed;
-    audioSourceMask_ = (routed | patchSourceMask_) & kAudioModSourceMask;
+    refreshSourceMasks();
 
     pitchRandCents_ = randomFromStamp(stamp) * pitchRandAmount_;
     noteRandom_ = randomFromStamp(stamp ^ kNoteRandomSalt);

@@ -206,8 +206,7 @@ void Voice::applyFilterRouting() {
     if (jackSelect_[kJackFilter2In] >= 0) filter2_.setSerial(false);
 }
 
-void Voice::carryFeedbackHops() {
-    if (!cableFeedback_) return;
+void Voice::carryHops() {
     for (FeedbackHop& hop : hops_) {
         const int32_t source = hop.sourceNode();
         if (source < 0) continue;

@@ -99,17 +99,23 @@ void Voice::updateShape2Placement() {
     shaper2Feedback_ = on && place == 2;
 }
 
-void Voice::onRoutesChanged() {
-    std::fill(std::begin(modDest_), std::end(modDest_), 0.0f);
-    for (uint64_t& w : modFlags_) w = 0;
-
+void Voice::refreshSourceMasks() {
+    // Global routes read the voices' sources too (their mean over the sounding voices); Key
+    // Follow 2 is computed from Key Follow.
     uint64_t routed = 0;
     if (routeTable_ != nullptr) {
         routed = routeTable_->perVoiceSourceMask() | routeTable_->globalSourceMask();
         if ((routed & kKeyFollow2Bit) != 0) routed |= kKeyFollowBit;
     }
     routedSourceMask_ = routed;
-    audioSourceMask_ = (routed | patchSourceMask_) & kAudioModSourceBits;
+    audioSourceMask_ = (routed | patchSourceMask_) & kAudioModSourceMask;
+}
+
+void Voice::onRoutesChanged() {
+    std::fill(std::begin(modDest_), std::end(modDest_), 0.0f);
+    for (uint64_t& w : modFlags_) w = 0;
+
+    refreshSourceMasks();
     updateRoutedGroups();
     inlineRouted_ = 0;
     for (int d = kDestResonance; d <= kDestOsc4Level; ++d) {

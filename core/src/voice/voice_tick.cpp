@@ -301,7 +301,7 @@ float Voice::tick() {
     float main = compiled_.mainOutput() * gain * t.outALevel;
 
     // 21. Feedback hops take this sample's sources, to play them during the next one.
-    if (cableFeedback_) carryFeedbackHops();
+    carryFeedbackHops();
 
     // 22. Stereo side: VCA 1's gain applied to the filter mix's twin signal.
     const bool stereo = twinActive_;
