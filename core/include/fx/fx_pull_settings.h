@@ -8,9 +8,13 @@
 // fields in place, once per block, and puts the base back when its modulation ends.
 //
 // Units: dB where the name says Db, milliseconds (Ms), Hz, beats per minute; amounts 0..1.
+#include <cmath>
 #include <cstdint>
 
 namespace ov {
+
+// Linear gain of a level in dB.
+inline float fxDbToGain(float dB) { return std::pow(10.0f, dB / 20.0f); }
 
 struct WahSettings {
     bool bypassed = true;
@@ -18,6 +22,10 @@ struct WahSettings {
     float pedal = 0.0f;    // raw, the wah's own setter clamps
     float inputDb = 0.0f;  // -24..24
     float inputGain = 1.0f;
+    void setInput(float dB) {
+        inputDb = dB;
+        inputGain = fxDbToGain(dB);
+    }
     float sens = 0.0f;          // -1..1
     float attackMs = 1.0f;      // 1..4000
     float releaseMs = 10.0f;    // 10..4000
@@ -43,6 +51,13 @@ struct FatSettings {
     float mix = 1.0f;
     float dryGain = 0.0f;  // cos(mix x pi/2)
     float wetGain = 1.0f;  // sin(mix x pi/2)
+    // The mix and its equal-power dry/wet pair.
+    void setMix(float m) {
+        constexpr double kHalfPi = 1.57079632679489661923;
+        mix = m;
+        dryGain = static_cast<float>(std::cos(m * kHalfPi));
+        wetGain = static_cast<float>(std::sin(m * kHalfPi));
+    }
     float outDb = 0.0f;    // -12..12
     float outGain = 1.0f;
     bool autoGain = false;
@@ -59,6 +74,10 @@ struct CompSettings {
     float release = 0.0f;      // raw
     float makeupDb = 0.0f;     // -12..24
     float makeupGain = 1.0f;
+    void setMakeup(float dB) {
+        makeupDb = dB;
+        makeupGain = std::pow(10.0f, 0.05f * dB);
+    }
     float mix = 1.0f;
     bool multiband = false;
     float multibandDepth = 0.0f;  // raw
@@ -114,6 +133,10 @@ struct TapeSettings {
     float duck = 0.0f;
     float diffusion = 0.0f;
     float diffusionGain = 0.0f;  // 0.72 x diffusion
+    void setDiffusion(float d) {
+        diffusion = d;
+        diffusionGain = 0.72f * d;
+    }
     uint32_t modeChanges = 0;    // reset both heads
     uint32_t clearRequests = 0;  // became bypassed: clear the tape
     uint32_t duckChanges = 0;    // ducking coefficients
@@ -147,11 +170,19 @@ struct StompSettings {
     int32_t variant = 1;        // 0..2
     float inputDb = 0.0f;       // -96..24
     float inputGain = 1.0f;
+    void setInput(float dB) {
+        inputDb = dB;
+        inputGain = fxDbToGain(dB);
+    }
     float drive = 1.0f;         // 0.02..100, also the drive smoother's target
     float tone = 0.5f;          // 0..1, also the tone smoother's target
     float cleanup = 0.0f;       // 0..1, also the cleanup smoother's target
     float outputDb = 0.0f;      // -24..12
     float outputGain = 1.0f;
+    void setOutput(float dB) {
+        outputDb = dB;
+        outputGain = fxDbToGain(dB);
+    }
     float mix = 1.0f;           // 0..1, no smoother
     uint32_t circuitChanges = 0;  // change ramp restarts, the new circuit is set up
     uint32_t variantChanges = 0;  // change ramp restarts
@@ -165,6 +196,10 @@ struct AmpSettings {
     int32_t model = 0;       // 0..9
     float inputDb = -36.0f;  // -60..0
     float inputGain = 0.015848932f;
+    void setInput(float dB) {
+        inputDb = dB;
+        inputGain = fxDbToGain(dB);
+    }
     float drive = 0.5f;      // 0..1
     float bass = 0.5f;       // 0..1, the tone stack
     float mid = 0.5f;

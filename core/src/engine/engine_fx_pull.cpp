@@ -11,11 +11,8 @@
 namespace ov {
 namespace {
 
-constexpr double kHalfPi = 1.57079632679489661923;
-
 int32_t rounded(float v) { return static_cast<int32_t>(v + 0.5f); }
 float clamped(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
-float dbToGain(float dB) { return std::pow(10.0f, dB / 20.0f); }
 
 // What the pull knows before either channel is filled.
 struct ChannelPullContext {
@@ -57,13 +54,11 @@ void pullChannel(const Engine& e, const ChannelPullContext& ctx, FxChannelSettin
         st.variant = variant;
         ++st.variantChanges;
     }
-    st.inputDb = clamped(p(ix.pStompInput_), -96.0f, 24.0f);
-    st.inputGain = dbToGain(st.inputDb);
+    st.setInput(clamped(p(ix.pStompInput_), -96.0f, 24.0f));
     st.drive = clamped(p(ix.pStompDrive_), 0.02f, 100.0f);
     st.tone = clamped(p(ix.pStompTone_), 0.0f, 1.0f);
     st.cleanup = clamped(p(ix.pStompCleanup_), 0.0f, 1.0f);
-    st.outputDb = clamped(p(ix.pStompOutput_), -24.0f, 12.0f);
-    st.outputGain = dbToGain(st.outputDb);
+    st.setOutput(clamped(p(ix.pStompOutput_), -24.0f, 12.0f));
     st.mix = clamped(p(ix.pStompMix_), 0.0f, 1.0f);
 
     AmpSettings& a = c.amp;
@@ -74,8 +69,7 @@ void pullChannel(const Engine& e, const ChannelPullContext& ctx, FxChannelSettin
     }
     a.off = p(ix.pAmpOn_) < 0.5f;
     // The input trim's range is the amplifier's own: -60..0 dB.
-    a.inputDb = clamped(p(ix.pAmpInput_), -60.0f, 0.0f);
-    a.inputGain = dbToGain(a.inputDb);
+    a.setInput(clamped(p(ix.pAmpInput_), -60.0f, 0.0f));
     a.drive = clamped(p(ix.pAmpDrive_), 0.0f, 1.0f);
     a.bass = clamped(p(ix.pAmpBass_), 0.0f, 1.0f);
     a.mid = clamped(p(ix.pAmpMid_), 0.0f, 1.0f);
@@ -135,8 +129,7 @@ void Engine::pullEffectSettings() {
     w.bypassed = param(pWahOn_) < 0.5f;
     w.mode = std::clamp(rounded(param(pWahMode_)), 0, 1);
     w.pedal = param(pWahPedal_);
-    w.inputDb = clamped(param(pWahInput_), -24.0f, 24.0f);
-    w.inputGain = dbToGain(w.inputDb);
+    w.setInput(clamped(param(pWahInput_), -24.0f, 24.0f));
     w.sens = clamped(param(pWahSens_), -1.0f, 1.0f);
     w.attackMs = clamped(param(pWahAttack_), 1.0f, 4000.0f);
     w.releaseMs = clamped(param(pWahRelease_), 10.0f, 4000.0f);
@@ -167,12 +160,9 @@ void Engine::pullEffectSettings() {
     f.density = clamped(param(pFatDensity_), 0.0f, 1.0f);
     f.body = clamped(param(pFatBody_), 0.0f, 1.0f);
     f.transient = clamped(param(pFatTransient_), -1.0f, 1.0f);
-    f.mix = clamped(param(pFatMix_), 0.0f, 1.0f);
-    // Equal-power dry/wet pair.
-    f.dryGain = static_cast<float>(std::cos(f.mix * kHalfPi));
-    f.wetGain = static_cast<float>(std::sin(f.mix * kHalfPi));
+    f.setMix(clamped(param(pFatMix_), 0.0f, 1.0f));
     f.outDb = clamped(param(pFatOut_), -12.0f, 12.0f);
-    f.outGain = dbToGain(f.outDb);
+    f.outGain = fxDbToGain(f.outDb);
     const bool autoGain = param(pFatAuto_) >= 0.5f;
     if (autoGain != f.autoGain) {
         f.autoGain = autoGain;
@@ -191,8 +181,7 @@ void Engine::pullEffectSettings() {
     c.ratio = clamped(param(pCompRatio_), 1.0f, 20.0f);
     c.attack = param(pCompAttack_);
     c.release = param(pCompRelease_);
-    c.makeupDb = clamped(param(pCompMakeup_), -12.0f, 24.0f);
-    c.makeupGain = std::pow(10.0f, 0.05f * c.makeupDb);
+    c.setMakeup(clamped(param(pCompMakeup_), -12.0f, 24.0f));
     c.mix = clamped(param(pCompMix_), 0.0f, 1.0f);
     c.multiband = param(pCompMultiband_) >= 0.5f;
     c.multibandDepth = param(pCompMbDepth_);
@@ -281,8 +270,7 @@ void Engine::pullEffectSettings() {
         ++t.duckChanges;
     }
     t.duck = clamped(param(pTapeDuck_), 0.0f, 1.0f);
-    t.diffusion = clamped(param(pTapeDiffusion_), 0.0f, 1.0f);
-    t.diffusionGain = 0.72f * t.diffusion;
+    t.setDiffusion(clamped(param(pTapeDiffusion_), 0.0f, 1.0f));
     fx.tape().setOff(t.bypassed);
 
     // Reverb slot: the engine's settings are committed only when one of them moved.

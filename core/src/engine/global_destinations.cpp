@@ -24,9 +24,6 @@ using P = ParamIndices;
 constexpr GlobalLaw kAdd = GlobalLaw::Add;
 constexpr GlobalLaw kRatio = GlobalLaw::Ratio;
 constexpr float kOpen = kNoClamp;
-constexpr double kHalfPi = 1.57079632679489661923;
-
-float dbToGain(float dB) { return std::pow(10.0f, dB / 20.0f); }
 
 // The left and right records of a paired effect, marked to be handed to their instances.
 auto& channels(Targets& t, uint32_t records) {
@@ -146,16 +143,10 @@ const GlobalDestinationRow kGlobalDestinationRows[kGlobalDestinationRowCount] = 
     {kDestWahPedal, &P::pWahPedal_, kAdd, 0.0f, 1.0f, wah<&WahSettings::pedal>},
     {kDestWahSens, &P::pWahSens_, kAdd, -1.0f, 1.0f, wah<&WahSettings::sens>},
     {kDestWahInput, &P::pWahInput_, kAdd, -24.0f, 24.0f,
-     [](Targets& t, float v, float) {
-         t.settings.wah.inputDb = v;
-         t.settings.wah.inputGain = dbToGain(v);
-     }},
+     [](Targets& t, float v, float) { t.settings.wah.setInput(v); }},
     {kDestDelayDuck, &P::pTapeDuck_, kAdd, 0.0f, 1.0f, tape<&TapeSettings::duck>},
     {kDestDelayDiffusion, &P::pTapeDiffusion_, kAdd, 0.0f, 1.0f,
-     [](Targets& t, float v, float) {
-         t.settings.tape.diffusion = v;
-         t.settings.tape.diffusionGain = 0.72f * v;
-     }},
+     [](Targets& t, float v, float) { t.settings.tape.setDiffusion(v); }},
     // The character stages recompute their air shelf and saturator only when the value moved.
     {kDestToneAir, &P::pCharacterAir_, kAdd, 0.0f, 1.0f,
      [](Targets& t, float v, float) {
@@ -178,28 +169,18 @@ const GlobalDestinationRow kGlobalDestinationRows[kGlobalDestinationRowCount] = 
 
     {kDestStompInput, &P::pStompInput_, kAdd, -96.0f, 24.0f,
      [](Targets& t, float v, float) {
-         for (FxChannelSettings& c : channels(t, Targets::kStompRecords)) {
-             c.stomp.inputDb = v;
-             c.stomp.inputGain = dbToGain(v);
-         }
+         for (FxChannelSettings& c : channels(t, Targets::kStompRecords)) c.stomp.setInput(v);
      }},
     {kDestStompTone, &P::pStompTone_, kAdd, 0.0f, 1.0f, stomp<&StompSettings::tone>},
     {kDestStompCleanup, &P::pStompCleanup_, kAdd, 0.0f, 1.0f, stomp<&StompSettings::cleanup>},
     {kDestStompOutput, &P::pStompOutput_, kAdd, -24.0f, 12.0f,
      [](Targets& t, float v, float) {
-         for (FxChannelSettings& c : channels(t, Targets::kStompRecords)) {
-             c.stomp.outputDb = v;
-             c.stomp.outputGain = dbToGain(v);
-         }
+         for (FxChannelSettings& c : channels(t, Targets::kStompRecords)) c.stomp.setOutput(v);
      }},
     // The amplifier's input trim takes -60..0 dB, like the pull's.
-    {kDestAmpInput, &P::pAmpInput_, kAdd, -kOpen, kOpen,
+    {kDestAmpInput, &P::pAmpInput_, kAdd, -60.0f, 0.0f,
      [](Targets& t, float v, float) {
-         const float dB = v > 0.0f ? 0.0f : (v < -60.0f ? -60.0f : v);
-         for (FxChannelSettings& c : channels(t, Targets::kAmpRecords)) {
-             c.amp.inputDb = dB;
-             c.amp.inputGain = dbToGain(dB);
-         }
+         for (FxChannelSettings& c : channels(t, Targets::kAmpRecords)) c.amp.setInput(v);
      }},
     {kDestAmpBass, &P::pAmpBass_, kAdd, 0.0f, 1.0f, amp<&AmpSettings::bass>},
     {kDestAmpMid, &P::pAmpMid_, kAdd, 0.0f, 1.0f, amp<&AmpSettings::mid>},
@@ -222,10 +203,7 @@ const GlobalDestinationRow kGlobalDestinationRows[kGlobalDestinationRowCount] = 
     {kDestCompAttack, &P::pCompAttack_, kRatio, 0.05f, 100.0f, comp<&CompSettings::attack>},
     {kDestCompRelease, &P::pCompRelease_, kRatio, 5.0f, 2000.0f, comp<&CompSettings::release>},
     {kDestCompMakeup, &P::pCompMakeup_, kAdd, -12.0f, 24.0f,
-     [](Targets& t, float v, float) {
-         t.settings.comp.makeupDb = v;
-         t.settings.comp.makeupGain = std::pow(10.0f, 0.05f * v);
-     }},
+     [](Targets& t, float v, float) { t.settings.comp.setMakeup(v); }},
     {kDestCompDepth, &P::pCompMbDepth_, kAdd, -kOpen, kOpen, comp<&CompSettings::multibandDepth>},
     {kDestCompLow, &P::pCompMbLow_, kAdd, -24.0f, 24.0f, compBand<0>},
     {kDestCompMid, &P::pCompMbMid_, kAdd, -24.0f, 24.0f, compBand<1>},
@@ -303,14 +281,8 @@ const GlobalDestinationRow kGlobalDestinationRows[kGlobalDestinationRowCount] = 
     {kDestFatDrive, &P::pFatDrive_, kAdd, 0.0f, 1.0f, fat<&FatSettings::drive>},
     {kDestFatColor, &P::pFatColor_, kAdd, -1.0f, 1.0f, fat<&FatSettings::color>},
     {kDestFatDensity, &P::pFatDensity_, kAdd, 0.0f, 1.0f, fat<&FatSettings::density>},
-    // Equal-power dry/wet pair, as the pull derives it.
-    {kDestFatMix, &P::pFatMix_, kAdd, 0.0f, 1.0f,
-     [](Targets& t, float v, float) {
-         FatSettings& f = t.settings.fat;
-         f.mix = v;
-         f.dryGain = static_cast<float>(std::cos(v * kHalfPi));
-         f.wetGain = static_cast<float>(std::sin(v * kHalfPi));
-     }},
+    // With its equal-power dry/wet pair, as the pull derives it.
+    {kDestFatMix, &P::pFatMix_, kAdd, 0.0f, 1.0f, [](Targets& t, float v, float) { t.settings.fat.setMix(v); }},
     {kDestVelmRoomShape, &P::pPlateVelmShape_, kAdd, -kOpen, kOpen, velm<kVelmShape>},
     // The requested shape; a running room glides to it (no room runs in this cabinet yet).
     {kDestCabRoomShape, &P::pCabRoomShape_, kAdd, 0.0f, 1.0f, cab<&CabSettings::roomShape>},
