@@ -41,8 +41,6 @@ const std::vector<float>& sweepTable() {
     return table;
 }
 
-float sweep(std::size_t i) { return sweepTable()[i % kSweepLength]; }
-
 // A ladder at cutoff 1200 Hz in the tier of the first argument, one sample per iteration;
 // offsets from the sweep when `sweeping`.
 void runLadder(benchmark::State& state, float resonance, float drive, bool sweeping) {
@@ -78,11 +76,16 @@ void BM_LowpassGate(benchmark::State& state) {
     gate.setCutoff(1200.0);
     gate.setResonance(2.0f);
     const std::vector<float> x = testSignal();
+    const std::vector<float>& offsets = sweepTable();
+    // The gate level moves slowly between 0 and 1 (as an envelope drives it in a voice).
+    std::vector<float> level(kSweepLength);
+    for (std::size_t k = 0; k < level.size(); ++k) level[k] = 0.5f + 0.5f * static_cast<float>(std::sin(0.001 * k));
     std::size_t i = 0;
     float out = 0.0f;
     for (auto _ : state) {
-        gate.setGate(0.5f + 0.5f * static_cast<float>(std::sin(0.001 * i)));  // as the voice does
-        const float in[2] = {x[i & 4095], sweep(i)};
+        const std::size_t k = i % kSweepLength;
+        gate.setGate(level[k]);
+        const float in[2] = {x[i & 4095], offsets[k]};
         gate.process(in, &out);
         benchmark::DoNotOptimize(out);
         ++i;
@@ -91,7 +94,7 @@ void BM_LowpassGate(benchmark::State& state) {
 }
 BENCHMARK(BM_LowpassGate)->DenseRange(0, 2);
 
-// Fixed cutoff here, so the difference to BM_LadderDirect is the bank's indirect call and gain.
+// Fixed cutoff here, so the difference to BM_LadderDirect is the bank's dispatch and gain.
 template <bool kThroughBank>
 void BM_LadderDispatch(benchmark::State& state) {
     ov::FilterBank bank;
