@@ -5,6 +5,7 @@
 // (emitEvent in the page to the listener on the message thread, in order).
 #include "webview/WebBrowserComponent.h"
 #include "webview/testing/MessagePump.h"
+#include "webview/testing/ScratchFolder.h"
 #include "webview/testing/TestDisplay.h"
 
 #include <benchmark/benchmark.h>
@@ -26,9 +27,7 @@ struct Bench {
     bool eventsInOrder = true;
     bool loaded = false;
     // A scratch user-data folder, removed at the end.
-    juce::File dataFolder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                .getNonexistentChildFile("orvane-webview-bench", "", false);
-    ~Bench() { dataFolder.deleteRecursively(); }
+    orvane::ScratchFolder dataFolder{ "orvane-webview-bench" };
 
     bool open()
     {
@@ -40,7 +39,7 @@ struct Bench {
         auto options = Browser::Options{}
                            .withNativeIntegrationEnabled()
                            .withHelperExecutable(juce::File(ORVANE_WEBVIEW_HELPER_PATH))
-                           .withUserDataFolder(dataFolder)
+                           .withUserDataFolder(dataFolder.get())
                            .withResourceProvider([](const juce::String&) -> std::optional<Browser::Resource> {
                                const juce::String text(kPage);
                                std::vector<std::byte> bytes(text.getNumBytesAsUTF8());

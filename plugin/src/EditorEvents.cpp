@@ -76,13 +76,11 @@ void OrvaneAudioProcessorEditor::handleUiEvent(const juce::var& event) {
     if (type == "setParam") {
         setParamFromUi(stringField(event, "id"), static_cast<float>(field(event, "value", 0)));
     } else if (type == "setModRoute") {
-        const int slot = intField(event, "slot", -1);
-        if (static_cast<unsigned>(slot) < static_cast<unsigned>(RouteTable::kSlots))
-            processor_.setModRouteFromUi(slot, intField(event, "source", 0), intField(event, "destination", 0));
+        // The route table ignores a slot outside its range.
+        processor_.setModRouteFromUi(intField(event, "slot", -1), intField(event, "source", 0),
+                                     intField(event, "destination", 0));
     } else if (type == "clearModRoute") {
-        const int slot = intField(event, "slot", -1);
-        if (static_cast<unsigned>(slot) < static_cast<unsigned>(RouteTable::kSlots))
-            processor_.clearModRouteFromUi(slot);
+        processor_.clearModRouteFromUi(intField(event, "slot", -1));
     } else if (type == "noteOn" || type == "noteOff") {
         const UiNoteEvent note = uiNoteFromEvent(event, type == "noteOn");
         processor_.pushUiNote(note.note, note.velocity, note.on);

@@ -61,12 +61,7 @@ void OrvaneAudioProcessorEditor::timerCallback() {
         const int64_t identityGeneration = processor_.patchIdentityGeneration();
         if (identityGeneration != seenIdentityGeneration_) {
             seenIdentityGeneration_ = identityGeneration;
-            const PatchIdentity identity = processor_.getPatchIdentity();
-            auto patch = std::make_unique<juce::DynamicObject>();
-            patch->setProperty("id", identity.id);
-            patch->setProperty("name", identity.name);
-            patch->setProperty("edited", identity.edited);
-            send("patchIdentity", juce::var(patch.release()));
+            send("patchIdentity", identityVar(processor_.getPatchIdentity()));
         }
         pushHeldNotes();
     }

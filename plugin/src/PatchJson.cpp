@@ -1,5 +1,7 @@
 #include "PatchJson.h"
 
+#include <limits>
+
 namespace {
 
 // JUCE's number reader accumulates the integer part in a signed 64-bit value
@@ -185,6 +187,8 @@ juce::Result parseJsonBytes(const void* data, size_t numBytes, juce::var& out)
         s += 3;
         numBytes -= 3;
     }
+    if (numBytes > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return juce::Result::fail("the text is too long");
     if (!isCleanUtf8(s, numBytes))
         return juce::Result::fail("the text is not UTF-8");
     if (auto r = scanStructure(s, numBytes); r.failed())

@@ -14,7 +14,8 @@
 #include <cstddef>
 
 // Deepest nesting of arrays and objects accepted when reading. Patch
-// documents nest four levels; the bound only protects the stack.
+// documents and the page's messages nest a few levels; the bound only
+// protects the stack.
 inline constexpr int kMaxJsonDepth = 256;
 
 // Parses UTF-8 bytes (an optional UTF-8 byte-order mark is skipped) as one
@@ -22,7 +23,8 @@ inline constexpr int kMaxJsonDepth = 256;
 // a prefix; `out` is then void.
 juce::Result parseJsonBytes(const void* data, size_t numBytes, juce::var& out);
 
-// True when the bytes are well-formed UTF-8 holding no zero byte.
+// True when the bytes are well-formed UTF-8 holding no zero byte: no
+// overlong forms, no UTF-16 surrogates, nothing above U+10FFFF.
 bool isCleanUtf8(const void* data, size_t numBytes);
 
 // The value as one line of strict JSON.

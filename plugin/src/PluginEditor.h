@@ -83,6 +83,9 @@ public:
     juce::String buildReadyPayloadJson();
     // The active route slots as [{slot, source, destination}], slot order.
     juce::var buildRoutesVar() const;
+    // The patch identity as {id, name, edited}, as the ready payload and the
+    // identity push send it.
+    static juce::var identityVar(const PatchIdentity& identity);
     void pushHeldNotes();
 
     // The periodic display frames, each through its own repeat gate: the

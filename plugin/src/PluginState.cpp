@@ -1,6 +1,7 @@
 #include "PluginState.h"
 
 #include "StateXml.h"
+#include "voice/mod_routing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -81,7 +82,8 @@ void readRoutes(const XmlNode& root, RouteSlots& routes, LoadReport& report) {
 void dropUnroutable(RouteSlots& routes, LoadReport& report) {
     for (RouteSlot& r : routes) {
         if (!r.active) continue;
-        if (r.source < 0 || r.source >= kRouteSources || r.destination < 0 || r.destination >= kRouteDestinations) {
+        if (r.source < 0 || r.source >= ov::kModSourceCount || r.destination < 0 ||
+            r.destination >= ov::kModDestinationCount) {
             r = RouteSlot{};
             ++report.droppedRoutes;
         }

@@ -58,8 +58,6 @@
 namespace pluginstate {
 
 inline constexpr uint32_t kBlobMagic = 0x21324356;  // "VC2!" in file order
-inline constexpr int kRouteSources = 50;            // engine source list 0..49
-inline constexpr int kRouteDestinations = 216;      // engine destination list 0..215
 
 // One host parameter as the state sees it, in host (registry) order.
 struct ParamInfo {

@@ -9,11 +9,11 @@
 // that float's exact value.
 #include "PluginEditor.h"
 
+#include "StateXml.h"
 #include "json_reader.h"
 #include "ov_api.h"
 #include "ready_params.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <cmath>
 #include <string>
@@ -39,12 +39,6 @@ const ui_fixture::JsonValue& registryDocument() {
     return document;
 }
 
-std::string numberText(double v) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof(buffer), v).ptr;
-    return std::string(buffer, end);
-}
-
 juce::String wrapperName(juce::AudioProcessor::WrapperType type) {
     static const char* const kNames[] = {"Undefined", "VST", "VST3", "AU", "AUv3", "AAX", "Standalone", "Unity", "LV2"};
     const auto index = static_cast<size_t>(type);
@@ -68,6 +62,14 @@ juce::var OrvaneAudioProcessorEditor::buildRoutesVar() const {
     return routes;
 }
 
+juce::var OrvaneAudioProcessorEditor::identityVar(const PatchIdentity& identity) {
+    auto patch = std::make_unique<juce::DynamicObject>();
+    patch->setProperty("id", identity.id);
+    patch->setProperty("name", identity.name);
+    patch->setProperty("edited", identity.edited);
+    return juce::var(patch.release());
+}
+
 juce::String OrvaneAudioProcessorEditor::buildReadyPayloadJson() {
     const ui_fixture::JsonValue& registry = registryDocument();
     auto& state = processor_.parameters();
@@ -85,7 +87,7 @@ juce::String OrvaneAudioProcessorEditor::buildReadyPayloadJson() {
         float sent = 0.0f;
         if (raw != nullptr && std::isfinite(raw->load())) {
             sent = raw->load();
-            valueText = numberText(static_cast<double>(sent));
+            valueText = pluginstate::formatReal(static_cast<double>(sent));
         } else if (def != nullptr && def->kind == ui_fixture::JsonValue::Kind::Number) {
             valueText = def->text;
             sent = static_cast<float>(std::strtod(def->text.c_str(), nullptr));
@@ -108,16 +110,12 @@ juce::String OrvaneAudioProcessorEditor::buildReadyPayloadJson() {
 
     const juce::var routes = buildRoutesVar();
     seenRoutesGeneration_ = processor_.routesGeneration();
-    const PatchIdentity identity = processor_.getPatchIdentity();
-    auto patch = std::make_unique<juce::DynamicObject>();
-    patch->setProperty("id", identity.id);
-    patch->setProperty("name", identity.name);
-    patch->setProperty("edited", identity.edited);
+    const juce::var patch = identityVar(processor_.getPatchIdentity());
     seenIdentityGeneration_ = processor_.patchIdentityGeneration();
 
     return "{\"params\":" + juce::String::fromUTF8(params.c_str(), static_cast<int>(params.size())) +
            ",\"routes\":" + toJson(routes) + ",\"host\":" + toJson(juce::var(host.release())) +
-           ",\"patch\":" + toJson(juce::var(patch.release())) + "}";
+           ",\"patch\":" + toJson(patch) + "}";
 }
 
 void OrvaneAudioProcessorEditor::pushReadyPayload() {

@@ -11,6 +11,8 @@
 // Every field is an atomic, so no access is a data race; none takes a lock.
 #pragma once
 
+#include "voice/mod_routing.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -24,7 +26,7 @@ struct RouteSlot {
 
 class RouteTable {
 public:
-    static constexpr int kSlots = 64;
+    static constexpr int kSlots = ov::kModRouteSlotCount;
 
     // Message thread. Slots outside 0..63 are ignored and change nothing.
     // Source and destination are not checked: the engine refuses what it

@@ -1,5 +1,7 @@
 #include "StateMigrations.h"
 
+#include "voice/mod_routing.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -8,24 +10,6 @@
 namespace pluginstate {
 namespace {
 
-constexpr int kMaxSource = 49;
-
-// Route sources and destinations the old selectors map onto.
-constexpr int kSourceLfo1 = 0;
-constexpr int kSourceRamp2 = 13;
-constexpr int kDestCutoff = 0;
-constexpr int kDestCabSize = 46;
-constexpr int kDestRamp2First = 177;  // up, hold, down, rest: 177..180
-constexpr int kDestRamp2Last = 180;
-constexpr int kDestVca1Pan = 204;
-constexpr int kDestVca2Pan = 205;
-constexpr int kDestCv1 = 206;
-constexpr int kDestCv2 = 207;
-
-// The old cabinet-size depth was scaled by the size stage's span (0.2667 in
-// single precision); the pan depth by 2/15 in single precision.
-constexpr double kCabSizeDepthScale = 0.2666666805744171;
-constexpr double kPanDepthScale = static_cast<double>(0.13333334f);
 constexpr double kCvDepth = 15.0;
 constexpr double kRouteDepthLimit = 15.0;
 
@@ -105,8 +89,13 @@ std::string depthId(int slot) { return "mod" + std::to_string(slot + 1) + "_dept
 
 void dropRetiredRamp(RouteSlots& routes) {
     for (RouteSlot& r : routes)
-        if (r.source == kSourceRamp2 || (r.destination >= kDestRamp2First && r.destination <= kDestRamp2Last))
-            r = RouteSlot{};
+        if (ov::isRetiredSource(r.source) || ov::isRetiredDestination(r.destination)) r = RouteSlot{};
+}
+
+// An old selector's depth was in the destination's own unit; a route's depth
+// is that divided by the destination's depth scale.
+double routeDepth(double amount, int destination) noexcept {
+    return amount / static_cast<double>(ov::kModDestScale[destination]);
 }
 
 void selectorsToRoutes(RouteSlots& routes, XmlNode& parametersNode) {
@@ -116,15 +105,16 @@ void selectorsToRoutes(RouteSlots& routes, XmlNode& parametersNode) {
     {
         int source = -1;
         switch (roundLegacy(params.get("cab_size_mod_src", 0.0))) {
-            case 1: source = 11; break;  // envelope follower
-            case 2: source = 8; break;   // mod wheel
-            case 3: source = 9; break;   // aftertouch
-            case 4: source = 7; break;   // pitch bend
+            case 1: source = ov::kSrcEnvFollower; break;
+            case 2: source = ov::kSrcModWheel; break;
+            case 3: source = ov::kSrcAftertouch; break;
+            case 4: source = ov::kSrcPitchBend; break;
             default: break;
         }
         const double amount = params.get("cab_size_mod_depth", 0.0);
         if (source >= 0 && amount != 0.0)
-            addMigratedRoute(routes, &parametersNode, source, kDestCabSize, -amount / kCabSizeDepthScale);
+            addMigratedRoute(routes, &parametersNode, source, ov::kDestCabSize,
+                             routeDepth(-amount, ov::kDestCabSize));
         params.set("cab_size_mod_src", 0.0);
         params.set("cab_size_mod_depth", 0.0);
     }
@@ -135,12 +125,12 @@ void selectorsToRoutes(RouteSlots& routes, XmlNode& parametersNode) {
         const char* depth;
         int destination;
     };
-    for (const Pan& pan : {Pan{"outa_pan_src", "outa_pan_depth", kDestVca1Pan},
-                           Pan{"outb_pan_src", "outb_pan_depth", kDestVca2Pan}}) {
+    for (const Pan& pan : {Pan{"outa_pan_src", "outa_pan_depth", ov::kDestVca1Pan},
+                           Pan{"outb_pan_src", "outb_pan_depth", ov::kDestVca2Pan}}) {
         const int source = roundLegacy(params.get(pan.src, 0.0)) - 1;
         const double amount = params.get(pan.depth, 0.0);
         if (source >= 0 && amount != 0.0)
-            addMigratedRoute(routes, &parametersNode, source, pan.destination, amount / kPanDepthScale);
+            addMigratedRoute(routes, &parametersNode, source, pan.destination, routeDepth(amount, pan.destination));
         params.set(pan.src, 0.0);
         params.set(pan.depth, 0.0);
     }
@@ -150,7 +140,7 @@ void selectorsToRoutes(RouteSlots& routes, XmlNode& parametersNode) {
         const char* id;
         int destination;
     };
-    for (const Cv& cv : {Cv{"vca1_cv", kDestCv1}, Cv{"vca2_cv", kDestCv2}}) {
+    for (const Cv& cv : {Cv{"vca1_cv", ov::kDestCvAmp1Cv}, Cv{"vca2_cv", ov::kDestCvAmp2Cv}}) {
         if (!params.exists(cv.id)) continue;
         const int source = roundLegacy(params.get(cv.id, 0.0)) - 1;
         if (source >= 0) addMigratedRoute(routes, &parametersNode, source, cv.destination, kCvDepth);
@@ -165,15 +155,15 @@ void lfoToCutoffToRoute(RouteSlots& routes, XmlNode& parametersNode) {
     if (amount != 0.0) {
         int slot = -1;
         for (int s = 0; s < RouteTable::kSlots && slot < 0; ++s)
-            if (routes[static_cast<size_t>(s)].active && routes[static_cast<size_t>(s)].source == kSourceLfo1 &&
-                routes[static_cast<size_t>(s)].destination == kDestCutoff)
+            if (routes[static_cast<size_t>(s)].active && routes[static_cast<size_t>(s)].source == ov::kSrcLfo1 &&
+                routes[static_cast<size_t>(s)].destination == ov::kDestCutoff)
                 slot = s;
         for (int s = 0; s < RouteTable::kSlots && slot < 0; ++s)
             if (!routes[static_cast<size_t>(s)].active) slot = s;
         if (slot >= 0) {
             RouteSlot& r = routes[static_cast<size_t>(slot)];
             const bool wasActive = r.active;
-            r = RouteSlot{true, kSourceLfo1, kDestCutoff};
+            r = RouteSlot{true, ov::kSrcLfo1, ov::kDestCutoff};
             const std::string id = depthId(slot);
             const double existing = wasActive ? params.get(id, 0.0) : 0.0;
             params.setOrCreate(id, std::clamp(amount + existing, -kRouteDepthLimit, kRouteDepthLimit));
@@ -248,7 +238,7 @@ void modesIntoTune(ParamElements& params) {
 }  // namespace
 
 void addMigratedRoute(RouteSlots& routes, XmlNode* parameters, int source, int destination, double amount) {
-    if (source < 0 || source > kMaxSource) return;
+    if (source < 0 || source >= ov::kModSourceCount) return;
     for (int s = 0; s < RouteTable::kSlots; ++s) {
         RouteSlot& r = routes[static_cast<size_t>(s)];
         if (r.active) continue;

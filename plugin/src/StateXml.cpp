@@ -1,5 +1,7 @@
 #include "StateXml.h"
 
+#include "PatchJson.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,42 +18,6 @@ bool isNameStart(unsigned char c) noexcept {
 
 bool isNameChar(unsigned char c) noexcept {
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-// Well-formed UTF-8 without zero bytes: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
-bool isCleanUtf8(std::string_view s) noexcept {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        const unsigned char c = *p++;
-        if (c == 0) return false;
-        if (c < 0x80) continue;
-        int more;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            cp = c & 0x1Fu;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            cp = c & 0x0Fu;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            cp = c & 0x07u;
-        } else {
-            return false;
-        }
-        if (end - p < more) return false;
-        for (int i = 0; i < more; ++i) {
-            if ((p[i] & 0xC0u) != 0x80u) return false;
-            cp = (cp << 6) | (p[i] & 0x3Fu);
-        }
-        p += more;
-        if ((more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-    }
-    return true;
 }
 
 void appendUtf8(std::string& out, uint32_t cp) {
@@ -294,7 +260,7 @@ bool parseXml(std::string_view text, XmlNode& root, std::string& error, const Xm
         error = "more than " + std::to_string(limits.maxBytes) + " bytes";
         return false;
     }
-    if (!isCleanUtf8(text)) {
+    if (!isCleanUtf8(text.data(), text.size())) {
         error = "not UTF-8 text";
         return false;
     }

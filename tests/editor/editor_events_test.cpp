@@ -1,6 +1,8 @@
 // The page's events: each type's fields, defaults, clamps and effects, and
 // the silent refusal of anything out of range.
 #include "editor_fixture.h"
+#include "patchfiles/patch_files_test_access.h"
+#include "webview/testing/ScratchFolder.h"
 
 #include <memory>
 #include <mutex>
@@ -158,20 +160,10 @@ TEST_F(EditorTest, AnalysisViewChoosesTheSpectrumOrTheScope) {
     EXPECT_FALSE(editor->isSpectrumOn());
 }
 
-// The patch library's seams: the worker's probe, which sees each request as
-// it is served ("request:<kind>"), and the reveal action.
-struct PatchFilesTestAccess {
-    static void setProbe(PatchFiles& files, std::function<void(const juce::String&)> probe) {
-        files.probe_ = std::move(probe);
-    }
-    static void setReveal(PatchFiles& files, std::function<void(const juce::File&)> reveal) {
-        files.reveal_ = std::move(reveal);
-    }
-};
-
 TEST_F(EditorTest, TypesTheEditorDoesNotHandleGoWholeToThePatchLibrary) {
-    const juce::File folder = juce::File::createTempFile("orvane-editor-patches");
-    ASSERT_TRUE(folder.createDirectory());
+    const orvane::ScratchFolder scratch("orvane-editor-patches");
+    const juce::File& folder = scratch.get();
+    ASSERT_TRUE(folder.isDirectory());
     reopenWithPatchFolder(folder);
     // Request kinds as the worker serves them (shared with the worker, which
     // may outlive this body when an assertion ends it early).
@@ -232,5 +224,4 @@ TEST_F(EditorTest, TypesTheEditorDoesNotHandleGoWholeToThePatchLibrary) {
 
     editor.reset();
     processor.reset();
-    folder.deleteRecursively();
 }

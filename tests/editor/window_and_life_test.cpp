@@ -1,6 +1,7 @@
 // The window's size and limits, the timer, and the liveness rule: once the
 // editor is gone, nothing that was pending reaches it.
 #include "editor_fixture.h"
+#include "webview/testing/ScratchFolder.h"
 
 using editortest::EditorTest;
 
@@ -64,9 +65,9 @@ TEST_F(EditorTest, DestroyingTheEditorLeavesPendingCallbacksHarmless) {
 }
 
 TEST_F(EditorTest, ClosingStopsTheListingPollAndDropsPatchLibraryAnswers) {
-    const juce::File folder = juce::File::createTempFile("orvane-editor-patches");
-    ASSERT_TRUE(folder.createDirectory());
-    reopenWithPatchFolder(folder);
+    const orvane::ScratchFolder folder("orvane-editor-patches");
+    ASSERT_TRUE(folder.get().isDirectory());
+    reopenWithPatchFolder(folder.get());
 
     // A type the editor does not handle goes to the patch library, whose
     // answers come back through emitToPage's guarded form.
@@ -81,5 +82,4 @@ TEST_F(EditorTest, ClosingStopsTheListingPollAndDropsPatchLibraryAnswers) {
     orvane::pumpMessagesUntil([] { return false; }, 300);
     EXPECT_EQ(page.evaluations().size(), before);
     processor.reset();
-    folder.deleteRecursively();
 }

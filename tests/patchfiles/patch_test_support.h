@@ -6,59 +6,24 @@
 
 #include "PatchFiles.h"
 #include "PatchJson.h"
+#include "patch_files_test_access.h"
 #include "support/juce_environment.h"
+#include "webview/testing/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
-
-struct PatchFilesTestAccess {
-    static void setProbe(PatchFiles& files, std::function<void(const juce::String&)> probe)
-    {
-        files.probe_ = std::move(probe);
-    }
-    static void setIdleProbe(PatchFiles& files, std::function<void(const juce::String&)> probe)
-    {
-        files.idleProbe_ = std::move(probe);
-    }
-    static void setReveal(PatchFiles& files, std::function<void(const juce::File&)> reveal)
-    {
-        files.reveal_ = std::move(reveal);
-    }
-    // True when another thread can take each of the three locks right now.
-    static bool locksFree(PatchFiles& files)
-    {
-        bool free = true;
-        std::thread other([&] {
-            for (auto* lock : { &files.indexLock_, &files.queueLock_, &files.sinkLock_ }) {
-                if (lock->tryEnter())
-                    lock->exit();
-                else
-                    free = false;
-            }
-        });
-        other.join();
-        return free;
-    }
-};
 
 namespace patchtest {
 
 // Runs the message loop until `done` holds or the time runs out.
-template <typename Predicate>
-bool pumpUntil(Predicate done, int timeoutMs = 15000)
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 15000)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (!done()) {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
-    }
-    return true;
+    return orvane::pumpMessagesUntil(done, timeoutMs);
 }
 
 struct Answer {

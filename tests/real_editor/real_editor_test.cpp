@@ -13,7 +13,9 @@
 // loaded machine (the first start of the helper and WebKit takes seconds).
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "webview/testing/EvaluateAndWait.h"
 #include "webview/testing/MessagePump.h"
+#include "webview/testing/ScratchFolder.h"
 #include "webview/testing/TestDisplay.h"
 #include "support/juce_environment.h"
 
@@ -61,11 +63,9 @@ protected:
 
         // Local storage, caches and the patch folder go to a scratch folder,
         // through the same defaults the editor uses in a host.
-        scratch_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                       .getNonexistentChildFile("orvane-real-editor", "", false);
-        ASSERT_TRUE(scratch_.createDirectory());
-        ::setenv("XDG_DATA_HOME", scratch_.getChildFile("data").getFullPathName().toRawUTF8(), 1);
-        ::setenv("ORVANE_PATCH_DIR", scratch_.getChildFile("patches").getFullPathName().toRawUTF8(), 1);
+        ASSERT_TRUE(scratch_.get().isDirectory());
+        ::setenv("XDG_DATA_HOME", scratch_.get().getChildFile("data").getFullPathName().toRawUTF8(), 1);
+        ::setenv("ORVANE_PATCH_DIR", scratch_.get().getChildFile("patches").getFullPathName().toRawUTF8(), 1);
 
         processor_ = std::make_unique<OrvaneAudioProcessor>();
         processor_->setRateAndBufferSizeDetails(48000.0, 512);
@@ -87,8 +87,6 @@ protected:
         processor_.reset();
         ::unsetenv("XDG_DATA_HOME");
         ::unsetenv("ORVANE_PATCH_DIR");
-        if (scratch_ != juce::File())
-            scratch_.deleteRecursively();
         EXPECT_EQ(orvane::TestDisplay::getXErrorCount(), xErrorsBefore_) << "X errors while the editor was open";
     }
 
@@ -96,25 +94,15 @@ protected:
     // it throws or no answer comes.
     std::optional<juce::var> evaluate(const juce::String& script)
     {
-        struct Answer {
-            bool done = false;
-            std::optional<juce::var> value;
-            juce::String error;
-        };
-        auto answer = std::make_shared<Answer>();
-        editor_->getWebView()->evaluateJavascript(script, [answer](orvane::EvaluationResult result) {
-            answer->done = true;
-            if (const auto* value = result.getResult())
-                answer->value = *value;
-            else
-                answer->error = result.getError()->message;
-        });
-        if (!pumpMessagesUntil([answer] { return answer->done; }, kStepTimeoutMs)) {
+        const auto answer = orvane::evaluateAndWait(*editor_->getWebView(), script, kStepTimeoutMs);
+        if (!answer.has_value()) {
             ADD_FAILURE() << "no answer from the page to: " << script;
             return std::nullopt;
         }
-        if (!answer->value.has_value())
-            ADD_FAILURE() << "the page threw: " << answer->error << "\nfor: " << script;
+        if (!answer->isValue) {
+            ADD_FAILURE() << "the page threw: " << answer->error.message << "\nfor: " << script;
+            return std::nullopt;
+        }
         return answer->value;
     }
 
@@ -140,7 +128,8 @@ protected:
 
     float plain(const char* id) const { return processor_->parameters().getRawParameterValue(id)->load(); }
 
-    juce::File scratch_;
+    // Declared before the processor, so removed after it.
+    orvane::ScratchFolder scratch_{ "orvane-real-editor" };
     int xErrorsBefore_ = 0;
     std::unique_ptr<OrvaneAudioProcessor> processor_;
     std::unique_ptr<juce::AudioProcessorEditor> editorOwner_;

@@ -3,6 +3,7 @@
 // hostile) and records what the plug-in side sends back. No X display needed.
 #include "webview/HelperLocation.h"
 #include "webview/WebBrowserComponent.h"
+#include "webview/testing/EvaluateAndWait.h"
 
 #include "webview_test_support.h"
 
@@ -17,39 +18,18 @@ using Browser = orvane::WebBrowserComponent;
 using orvane::pumpMessagesUntil;
 using webviewtest::decodeFrames;
 using webviewtest::frameBytes;
-using webviewtest::ScratchFolder;
-
-struct PageView : Browser {
-    using Browser::Browser;
-    juce::StringArray loads;
-    void pageFinishedLoading(const juce::String& url) override { loads.add(url); }
-};
-
-struct Answer {
-    bool isValue = false;
-    juce::var value;
-    Browser::EvaluationResult::Error::Type type{};
-    juce::String message;
-};
+using webviewtest::PageView;
+using webviewtest::shellScript;
+using Answer = orvane::ScriptAnswer;
 
 Browser::EvaluationCallback recordInto(std::vector<Answer>& answers)
 {
-    return [&answers](Browser::EvaluationResult result) {
-        Answer answer;
-        if (const auto* value = result.getResult()) {
-            answer.isValue = true;
-            answer.value = *value;
-        } else {
-            answer.type = result.getError()->type;
-            answer.message = result.getError()->message;
-        }
-        answers.push_back(answer);
-    };
+    return [&answers](Browser::EvaluationResult result) { answers.push_back(Answer::from(result)); };
 }
 
 class WebViewHelperBackend : public ::testing::Test {
 protected:
-    ScratchFolder scratch;
+    orvane::ScratchFolder scratch{ "orvane-webview-test" };
     juce::StringArray asked;
     std::vector<juce::var> events;
 
@@ -81,7 +61,7 @@ protected:
         juce::String body = "echo $$ > \"$0.pid\"\nprintf '%s\\n' \"$@\" > \"$0.args\"\ncat '"
                             + file.getFullPathName() + "' >&4\n";
         body << (exitAfterSending ? "exit 0" : "exec cat <&3 > \"$0.in\"");
-        return scratch.script("helper.sh", body);
+        return shellScript(scratch, "helper.sh", body);
     }
 };
 
@@ -131,15 +111,15 @@ TEST_F(WebViewHelperBackend, AnswersRequestsDeliversResultsAndSurvivesHostileFra
     EXPECT_TRUE(answers[0].isValue);
     EXPECT_EQ(answers[0].value["a"][1].toString(), "b");
     EXPECT_FALSE(answers[1].isValue);
-    EXPECT_EQ(answers[1].type, Browser::EvaluationResult::Error::Type::javascriptException);
-    EXPECT_EQ(answers[1].message, "ReferenceError: x");
+    EXPECT_EQ(answers[1].error.type, Browser::EvaluationResult::Error::Type::javascriptException);
+    EXPECT_EQ(answers[1].error.message, "ReferenceError: x");
     EXPECT_TRUE(answers[2].isValue);
     EXPECT_TRUE(answers[2].value.isVoid());
     EXPECT_FALSE(answers[3].isValue);
-    EXPECT_EQ(answers[3].type, Browser::EvaluationResult::Error::Type::unsupportedReturnType);
+    EXPECT_EQ(answers[3].error.type, Browser::EvaluationResult::Error::Type::unsupportedReturnType);
     EXPECT_FALSE(answers[4].isValue);
-    EXPECT_EQ(answers[4].type, Browser::EvaluationResult::Error::Type::unsupportedReturnType);
-    EXPECT_EQ(answers[4].message, "the script failed") << "an unreadable message is replaced";
+    EXPECT_EQ(answers[4].error.type, Browser::EvaluationResult::Error::Type::unsupportedReturnType);
+    EXPECT_EQ(answers[4].error.message, "the script failed") << "an unreadable message is replaced";
 
     EXPECT_EQ(asked, (juce::StringArray{ "/app.js", "/missing", "/odd", "/control" }))
         << "a URL on another host never reaches the provider";
@@ -192,14 +172,14 @@ TEST_F(WebViewHelperBackend, HelperExitFailsWaitingCallbacksAndLaterOnes)
     std::vector<Answer> answers;
     view.evaluateJavascript("never();", recordInto(answers));
     ASSERT_TRUE(pumpMessagesUntil([&] { return !answers.empty(); }, 10000));
-    EXPECT_EQ(answers[0].type, Browser::EvaluationResult::Error::Type::unknown);
-    EXPECT_EQ(answers[0].message, "cannot open the X display") << "the helper's own reason wins";
+    EXPECT_EQ(answers[0].error.type, Browser::EvaluationResult::Error::Type::unknown);
+    EXPECT_EQ(answers[0].error.message, "cannot open the X display") << "the helper's own reason wins";
     EXPECT_EQ(view.getFailureReason(), "cannot open the X display");
 
     view.evaluateJavascript("later();", recordInto(answers));
     EXPECT_EQ(answers.size(), 1u) << "the error comes later, never from inside the call";
     ASSERT_TRUE(pumpMessagesUntil([&] { return answers.size() == 2; }, 5000));
-    EXPECT_EQ(answers[1].message, "cannot open the X display");
+    EXPECT_EQ(answers[1].error.message, "cannot open the X display");
 
     // The component shows why instead of a page.
     juce::Image image(juce::Image::RGB, 300, 200, true);
@@ -216,7 +196,7 @@ TEST_F(WebViewHelperBackend, MissingHelperIsReportedAndNothingWaitsForever)
     view.evaluateJavascript("x();", recordInto(answers));
     EXPECT_TRUE(answers.empty());
     ASSERT_TRUE(pumpMessagesUntil([&] { return !answers.empty(); }, 5000));
-    EXPECT_TRUE(answers[0].message.startsWith("the web view helper was not found at "));
+    EXPECT_TRUE(answers[0].error.message.startsWith("the web view helper was not found at "));
     EXPECT_TRUE(view.getFailureReason().contains("absent"));
 }
 

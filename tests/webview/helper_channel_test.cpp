@@ -15,7 +15,7 @@ namespace {
 using orvane::HelperChannel;
 using orvane::pumpMessagesUntil;
 using webviewtest::frameBytes;
-using webviewtest::ScratchFolder;
+using webviewtest::shellScript;
 
 struct Recorder : HelperChannel::Listener {
     std::vector<HelperChannel::Frame> frames;
@@ -43,11 +43,11 @@ bool processGone(pid_t pid)
 
 class WebViewHelperChannel : public ::testing::Test {
 protected:
-    ScratchFolder scratch;
+    orvane::ScratchFolder scratch{ "orvane-webview-test" };
     Recorder recorder;
 
     // A shell program as the "helper"; fd 3 is its input, fd 4 its output.
-    juce::File program(const juce::String& body) { return scratch.script("helper.sh", body); }
+    juce::File program(const juce::String& body) { return shellScript(scratch, "helper.sh", body); }
 
     // The frames of a file the child copies to its output.
     juce::File frameFile(const std::string& bytes)

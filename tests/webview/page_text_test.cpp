@@ -56,8 +56,8 @@ TEST(WebViewPageText, BoundedJsonRefusesWhatCouldHurtTheParser)
     const auto nested = [](int depth, const std::string& inner = "") {
         return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
     };
-    EXPECT_TRUE(parse(nested(orvane::kMaxJsonDepth)));
-    EXPECT_FALSE(parse(nested(orvane::kMaxJsonDepth + 1)));
+    EXPECT_TRUE(parse(nested(kMaxJsonDepth)));
+    EXPECT_FALSE(parse(nested(kMaxJsonDepth + 1)));
     EXPECT_FALSE(parse(nested(200000)));                    // would exhaust the stack
     EXPECT_FALSE(parse(std::string(200000, '{')));          // unbalanced as well
     // Brackets inside strings are text, escaped quotes do not end a string.

@@ -12,12 +12,7 @@ namespace {
 
 using Browser = orvane::WebBrowserComponent;
 using orvane::WebViewTestDouble;
-
-struct PageView : Browser {
-    using Browser::Browser;
-    juce::StringArray loads;
-    void pageFinishedLoading(const juce::String& url) override { loads.add(url); }
-};
+using webviewtest::PageView;
 
 struct Fixture : ::testing::Test {
     WebViewTestDouble page;

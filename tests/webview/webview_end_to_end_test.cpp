@@ -4,6 +4,7 @@
 // imports an ES module, emits events and keeps local storage; scripts come
 // back with values and exceptions; the helper ends with the view.
 #include "webview/WebBrowserComponent.h"
+#include "webview/testing/EvaluateAndWait.h"
 #include "webview/testing/TestDisplay.h"
 
 #include "webview_test_support.h"
@@ -19,7 +20,8 @@ namespace {
 
 using Browser = orvane::WebBrowserComponent;
 using orvane::pumpMessagesUntil;
-using webviewtest::ScratchFolder;
+using orvane::ScriptAnswer;
+using webviewtest::PageView;
 
 constexpr int kStartTimeoutMs = 60000;
 constexpr int kReplyTimeoutMs = 10000;
@@ -39,19 +41,6 @@ const char* kApp = "import { answer } from '../../presets/bank.mjs';\n"
                    "import('/App.js').then(() => emit({ type: 'case-loaded' }),\n"
                    "                       () => emit({ type: 'case-refused' }));\n";
 const char* kBank = "export const answer = 42;\n";
-
-struct PageView : Browser {
-    using Browser::Browser;
-    int loads = 0;
-    void pageFinishedLoading(const juce::String&) override { ++loads; }
-};
-
-struct Answer {
-    bool done = false;
-    const juce::var* valuePointer = nullptr;
-    juce::var value;
-    std::optional<Browser::EvaluationResult::Error> error;
-};
 
 // Helper processes that are children of this test program, by their program.
 std::vector<pid_t> helperChildren()
@@ -92,7 +81,7 @@ protected:
     }
 
     int xErrorsBefore = 0;
-    ScratchFolder scratch;
+    orvane::ScratchFolder scratch{ "orvane-webview-test" };
     juce::Component window;
     juce::StringArray asked;
     std::vector<juce::var> events;
@@ -131,20 +120,11 @@ protected:
                                               [&](const juce::var& e) { return e["type"].toString() == type; }));
     }
 
-    Answer evaluate(Browser& view, const juce::String& script)
+    ScriptAnswer evaluate(Browser& view, const juce::String& script)
     {
-        auto answer = std::make_shared<Answer>();
-        view.evaluateJavascript(script, [answer](Browser::EvaluationResult result) {
-            answer->done = true;
-            if (const auto* value = result.getResult()) {
-                answer->value = *value;
-                answer->valuePointer = &answer->value;
-            } else {
-                answer->error = *result.getError();
-            }
-        });
-        EXPECT_TRUE(pumpMessagesUntil([answer] { return answer->done; }, kReplyTimeoutMs)) << script;
-        return *answer;
+        const auto answer = orvane::evaluateAndWait(view, script, kReplyTimeoutMs);
+        EXPECT_TRUE(answer.has_value()) << script;
+        return answer.value_or(ScriptAnswer{});
     }
 
     // Polls a script until its JSON text is the expected one.
@@ -153,7 +133,7 @@ protected:
         const auto deadline = juce::Time::getMillisecondCounter() + kReplyTimeoutMs;
         while (juce::Time::getMillisecondCounter() < deadline) {
             const auto answer = evaluate(view, script);
-            if (answer.error.has_value())
+            if (!answer.isValue)
                 return false;
             if (juce::JSON::toString(answer.value, true) == expected)
                 return true;
@@ -169,7 +149,7 @@ TEST_F(WebViewEndToEnd, ServesAPageThatTalksBothWaysAndEndsCleanly)
     ASSERT_TRUE(pumpMessagesUntil([&] { return countEvents("case-refused") == 1 && countEvents("missing-refused") == 1; },
                                   kStartTimeoutMs))
         << view->getFailureReason();
-    EXPECT_GE(view->loads, 1);
+    EXPECT_GE(view->loads.size(), 1);
     ASSERT_EQ(view->getNumChildComponents(), 1) << "the helper's window is embedded";
 
     // The module import worked and the event carried the page's object.
@@ -184,29 +164,29 @@ TEST_F(WebViewEndToEnd, ServesAPageThatTalksBothWaysAndEndsCleanly)
 
     // Values come back through JSON.
     const auto sum = evaluate(*view, "window.fromModule + 1");
-    ASSERT_NE(sum.valuePointer, nullptr);
+    ASSERT_TRUE(sum.isValue);
     EXPECT_EQ(static_cast<int>(sum.value), 43);
     const auto object = evaluate(*view, "({ a: [1, 'two', { b: null }], c: 0.5 })");
-    ASSERT_NE(object.valuePointer, nullptr);
+    ASSERT_TRUE(object.isValue);
     EXPECT_EQ(juce::JSON::toString(object.value, true), R"({"a": [1, "two", {"b": null}], "c": 0.5})");
     const auto nothing = evaluate(*view, "undefined");
-    ASSERT_NE(nothing.valuePointer, nullptr);
+    ASSERT_TRUE(nothing.isValue);
     EXPECT_TRUE(nothing.value.isVoid());
     const auto ready = evaluate(*view, "(function(){ if (window.fromModule) { return true; } return false; })();");
-    ASSERT_NE(ready.valuePointer, nullptr);
+    ASSERT_TRUE(ready.isValue);
     EXPECT_TRUE(ready.value.isBool() && static_cast<bool>(ready.value));
 
     // Exceptions come back as errors.
     const auto thrown = evaluate(*view, "(() => { throw new Error('boom'); })()");
-    ASSERT_TRUE(thrown.error.has_value());
-    EXPECT_EQ(thrown.error->type, Browser::EvaluationResult::Error::Type::javascriptException);
-    EXPECT_TRUE(thrown.error->message.contains("boom")) << thrown.error->message;
+    ASSERT_FALSE(thrown.isValue);
+    EXPECT_EQ(thrown.error.type, Browser::EvaluationResult::Error::Type::javascriptException);
+    EXPECT_TRUE(thrown.error.message.contains("boom")) << thrown.error.message;
     const auto syntax = evaluate(*view, "this is not javascript");
-    ASSERT_TRUE(syntax.error.has_value());
-    EXPECT_EQ(syntax.error->type, Browser::EvaluationResult::Error::Type::javascriptException);
+    ASSERT_FALSE(syntax.isValue);
+    EXPECT_EQ(syntax.error.type, Browser::EvaluationResult::Error::Type::javascriptException);
     const auto cyclic = evaluate(*view, "(() => { const o = {}; o.self = o; return o; })()");
-    ASSERT_TRUE(cyclic.error.has_value());
-    EXPECT_EQ(cyclic.error->type, Browser::EvaluationResult::Error::Type::unsupportedReturnType);
+    ASSERT_FALSE(cyclic.isValue);
+    EXPECT_EQ(cyclic.error.type, Browser::EvaluationResult::Error::Type::unsupportedReturnType);
 
     // The embedded page follows the component's size.
     EXPECT_TRUE(waitForJson(*view, "[window.innerWidth, window.innerHeight]", "[640, 480]"));
@@ -225,9 +205,9 @@ TEST_F(WebViewEndToEnd, ServesAPageThatTalksBothWaysAndEndsCleanly)
 
     // A reload is a new page load; the page finds what it stored.
     events.clear();
-    const int loadsBefore = view->loads;
+    const int loadsBefore = view->loads.size();
     view->refresh();
-    ASSERT_TRUE(pumpMessagesUntil([&] { return countEvents("hello") == 1 && view->loads > loadsBefore; },
+    ASSERT_TRUE(pumpMessagesUntil([&] { return countEvents("hello") == 1 && view->loads.size() > loadsBefore; },
                                   kReplyTimeoutMs));
     EXPECT_EQ(events[0]["stored"].toString(), "kept");
 
@@ -268,14 +248,14 @@ TEST_F(WebViewEndToEnd, ViewsOfOneProcessShareOneHelperAndItsStorage)
     // Each page has its own web process; a write reaches the other page's
     // storage shortly after, as between two tabs of a browser.
     const auto written = evaluate(*first, "localStorage.setItem('shared', 'from the first'); 1");
-    ASSERT_NE(written.valuePointer, nullptr);
+    ASSERT_TRUE(written.isValue);
     EXPECT_TRUE(waitForJson(*second, "[localStorage.getItem('shared'), localStorage.getItem('orvane-test')]",
                             R"(["from the first", "kept"])"));
 
     // Closing one view leaves the other working.
     first.reset();
     const auto still = evaluate(*second, "window.fromModule");
-    ASSERT_NE(still.valuePointer, nullptr);
+    ASSERT_TRUE(still.isValue);
     EXPECT_EQ(static_cast<int>(still.value), 42);
     EXPECT_EQ(helperChildren().size(), 1u);
 }
@@ -306,13 +286,13 @@ TEST_F(WebViewEndToEnd, AnotherProcessOnTheSameFolderKeepsItsOwnStorage)
             }));
     window.addAndMakeVisible(*second);  // left at zero size on purpose: the page loads all the same
     second->goToURL(Browser::getResourceProviderRoot());
-    ASSERT_TRUE(pumpMessagesUntil([&] { return second->loads > 0; }, kStartTimeoutMs)) << second->getFailureReason();
+    ASSERT_TRUE(pumpMessagesUntil([&] { return second->loads.size() > 0; }, kStartTimeoutMs)) << second->getFailureReason();
 
     const auto mine = evaluate(*second, "localStorage.setItem('orvane-test', 'second'); localStorage.getItem('orvane-test')");
-    ASSERT_NE(mine.valuePointer, nullptr);
+    ASSERT_TRUE(mine.isValue);
     EXPECT_EQ(mine.value.toString(), "second");
     const auto theirs = evaluate(*first, "localStorage.getItem('orvane-test')");
-    ASSERT_NE(theirs.valuePointer, nullptr);
+    ASSERT_TRUE(theirs.isValue);
     EXPECT_EQ(theirs.value.toString(), "kept") << "the first process's storage is untouched";
     EXPECT_TRUE(scratch.get().getChildFile("data-2").isDirectory());
 }

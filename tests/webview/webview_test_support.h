@@ -1,9 +1,12 @@
 // Shared pieces of the web view tests: one JUCE message manager on the test
-// thread, frame bytes as the helper would write them, and scratch files.
+// thread, frame bytes as the helper would write them, scripts standing in for
+// the helper, and a view that records its page loads.
 #pragma once
 
 #include "frame.h"
+#include "webview/WebBrowserComponent.h"
 #include "webview/testing/MessagePump.h"
+#include "webview/testing/ScratchFolder.h"
 #include "support/juce_environment.h"
 
 #include <gtest/gtest.h>
@@ -60,29 +63,20 @@ inline std::vector<DecodedFrame> decodeFrames(const juce::File& file)
     return frames;
 }
 
-// A fresh folder under the temporary directory, removed with the object.
-class ScratchFolder {
-public:
-    ScratchFolder()
-        : folder_(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                      .getNonexistentChildFile("orvane-webview-test", "", false))
-    {
-        folder_.createDirectory();
-    }
-    ~ScratchFolder() { folder_.deleteRecursively(); }
-    const juce::File& get() const { return folder_; }
+// An executable shell script in a folder.
+inline juce::File shellScript(const orvane::ScratchFolder& folder, const juce::String& name, const juce::String& body)
+{
+    auto file = folder.get().getChildFile(name);
+    file.replaceWithText("#!/bin/sh\n" + body + "\n", false, false, "\n");
+    file.setExecutePermission(true);
+    return file;
+}
 
-    // An executable shell script in the folder.
-    juce::File script(const juce::String& name, const juce::String& body) const
-    {
-        auto file = folder_.getChildFile(name);
-        file.replaceWithText("#!/bin/sh\n" + body + "\n", false, false, "\n");
-        file.setExecutePermission(true);
-        return file;
-    }
-
-private:
-    juce::File folder_;
+// A view that lists the pages it finished loading.
+struct PageView : orvane::WebBrowserComponent {
+    using WebBrowserComponent::WebBrowserComponent;
+    juce::StringArray loads;
+    void pageFinishedLoading(const juce::String& url) override { loads.add(url); }
 };
 
 }  // namespace webviewtest
