@@ -6,39 +6,32 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
-#include "engine/engine.h"
-#include "ov_api.h"
+#include "support/engine_rig.h"
 
 namespace {
 
-struct ApiRig {
-    // A gated tone: the shortest attack and release and full sustain, so the
-    // output is silent between notes and each note starts and stops sharply.
-    ApiRig() {
-        engine->prepare(48000.0);
-        set("env_a", 0.0005f);
-        set("env_d", 0.001f);
-        set("env_s", 1.0f);
-        set("env_r", 0.001f);
-        ov_set_tempo(h(), 120.0);
-    }
-    std::unique_ptr<ov::Engine> engine = std::make_unique<ov::Engine>();
-    OvEngine* h() { return reinterpret_cast<OvEngine*>(engine.get()); }
-    void set(const char* id, float v) { ov_set_param(h(), engine->findParam(id), v); }
+using ovtest::Rig;
 
-    void holdChord() {
-        for (int note : {60, 64, 67}) ov_note_on(h(), note, 0.8f, 0);
-    }
-    std::vector<float> render(int length, int block) {
-        std::vector<float> out(static_cast<size_t>(length));
-        for (int pos = 0; pos < length; pos += block)
-            ov_render_io(h(), nullptr, out.data() + pos, std::min(block, length - pos));
-        return out;
-    }
-};
+// A gated tone: the shortest attack and release and full sustain, so the
+// output is silent between notes and each note starts and stops sharply.
+Rig& gatedTone(Rig& rig) {
+    rig.set("env_a", 0.0005f).set("env_d", 0.001f).set("env_s", 1.0f).set("env_r", 0.001f);
+    ov_set_tempo(rig.api(), 120.0);
+    return rig;
+}
+
+void holdChord(Rig& rig) {
+    for (int note : {60, 64, 67}) ov_note_on(rig.api(), note, 0.8f, 0);
+}
+
+std::vector<float> render(Rig& rig, int length, int block) {
+    std::vector<float> out(static_cast<size_t>(length));
+    for (int pos = 0; pos < length; pos += block)
+        ov_render_io(rig.api(), nullptr, out.data() + pos, std::min(block, length - pos));
+    return out;
+}
 
 struct Note {
     int onset;  // first sample above the threshold after silence
@@ -67,9 +60,9 @@ TEST(ArpRenderedOnsets, HeldChordIsHeardOnTheStepGrid) {
     // A chord played straight, without the arpeggiator, shows the output's
     // latency: the decimation filter, the oscillator's residual delay and the
     // attack. An arpeggiated note due at sample t must sound at t plus that.
-    ApiRig plain;
-    plain.holdChord();
-    const std::vector<Note> direct = findNotes(plain.render(2000, 256));
+    Rig plain;
+    holdChord(gatedTone(plain));
+    const std::vector<Note> direct = findNotes(render(plain, 2000, 256));
     ASSERT_EQ(direct.size(), 1u);
     const int latency = direct[0].onset;
     EXPECT_LT(latency, 96);  // under 2 ms
@@ -82,10 +75,10 @@ TEST(ArpRenderedOnsets, HeldChordIsHeardOnTheStepGrid) {
     // for C4) beyond its release.
     constexpr int kEndSpread = 200;
     for (int block : {256, 97, 4096, 1}) {
-        ApiRig rig;
-        rig.set("arp_on", 1.0f);  // UP, 1/16, gate 0.8
-        rig.holdChord();
-        const std::vector<float> out = rig.render(kLength, block);
+        Rig rig;
+        gatedTone(rig).set("arp_on", 1.0f);  // UP, 1/16, gate 0.8
+        holdChord(rig);
+        const std::vector<float> out = render(rig, kLength, block);
         for (float v : out) ASSERT_TRUE(std::isfinite(v));
         const std::vector<Note> notes = findNotes(out);
         ASSERT_EQ(notes.size(), 4u) << block;  // C E G, then C again
@@ -101,19 +94,19 @@ TEST(ArpRenderedOnsets, HeldChordIsHeardOnTheStepGrid) {
 }
 
 TEST(ArpRenderedOnsets, StateFrameIsCopiedOnlyWhole) {
-    ApiRig rig;
-    rig.set("arp_on", 1.0f);
-    rig.holdChord();
-    rig.render(256, 256);
+    Rig rig;
+    gatedTone(rig).set("arp_on", 1.0f);
+    holdChord(rig);
+    render(rig, 256, 256);
 
     // No frame value is ever -9: counts, notes (or -1), flags and 0..1 levels.
     constexpr float kUnwritten = -9.0f;
     std::vector<float> frame(100, kUnwritten);
     ASSERT_EQ(ov_arp_state_size(), 84);
-    EXPECT_EQ(ov_arp_state(rig.h(), frame.data(), 83), 0);
+    EXPECT_EQ(ov_arp_state(rig.api(), frame.data(), 83), 0);
     for (size_t i = 0; i < frame.size(); ++i) ASSERT_EQ(frame[i], kUnwritten) << i;
 
-    EXPECT_EQ(ov_arp_state(rig.h(), frame.data(), 100), 84);
+    EXPECT_EQ(ov_arp_state(rig.api(), frame.data(), 100), 84);
     for (size_t i = 0; i < 84; ++i) EXPECT_NE(frame[i], kUnwritten) << i;
     for (size_t i = 84; i < frame.size(); ++i) EXPECT_EQ(frame[i], kUnwritten) << i;
     // And what was written is the playing arpeggiator: running, three held

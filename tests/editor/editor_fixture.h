@@ -20,12 +20,19 @@ namespace editortest {
 
 inline const juce::String kCallPrefix = "window.orvaneFromHost && window.orvaneFromHost.";
 
-// The JSON argument of a plain call script for method, or void when the
-// script is not one.
-inline juce::var callArgument(const juce::String& script, const juce::String& method) {
-    const juce::String head = kCallPrefix + method + "(";
-    if (!script.startsWith(head) || !script.endsWith(");")) return {};
-    return juce::JSON::parse(script.substring(head.length(), script.length() - 2));
+// The heads of the periodic display frames' scripts.
+inline const juce::String kModHead = kCallPrefix + "mod([";
+inline const juce::String kArpHead = kCallPrefix + "arp && window.orvaneFromHost.arp([";
+inline const juce::String kAnalysisHead = kCallPrefix + "analysis({";
+
+// The ready offer: kReadyHead, the payload, kReadyTail.
+inline const juce::String kReadyHead = "(function(){ if (window.orvaneFromHost) { window.orvaneFromHost.ready(";
+inline const juce::String kReadyTail = "); return true; } return false; })();";
+
+// The payload of a ready offer, or void when the script is not one.
+inline juce::var readyArgument(const juce::String& script) {
+    if (!script.startsWith(kReadyHead) || !script.endsWith(kReadyTail)) return {};
+    return juce::JSON::parse(script.substring(kReadyHead.length(), script.length() - kReadyTail.length()));
 }
 
 class EditorTest : public ::testing::Test {
@@ -39,12 +46,16 @@ protected:
         processor.reset();
     }
 
-    // Scripts evaluated since the last clear that call method (plain form).
+    // The arguments of the scripts evaluated since the last clear that call method (plain
+    // form); void for a call that does not end in ");" or whose argument is not JSON.
     std::vector<juce::var> calls(const juce::String& method) const {
         std::vector<juce::var> out;
+        const juce::String head = kCallPrefix + method + "(";
         for (const auto& e : page.evaluations()) {
-            const juce::String head = kCallPrefix + method + "(";
-            if (e.script.startsWith(head)) out.push_back(callArgument(e.script, method));
+            if (!e.script.startsWith(head)) continue;
+            out.push_back(e.script.endsWith(");")
+                              ? juce::JSON::parse(e.script.substring(head.length(), e.script.length() - 2))
+                              : juce::var());
         }
         return out;
     }
@@ -61,8 +72,7 @@ protected:
     // The scripts since the last clear, less the periodic display frames
     // (which go out on their own cadence whenever the engine has rendered).
     juce::StringArray scriptsWithoutFrames() const {
-        const juce::String frameHeads[] = {kCallPrefix + "mod(", kCallPrefix + "arp ", kCallPrefix + "analysis(",
-                                           kCallPrefix + "fxMeters(",
+        const juce::String frameHeads[] = {kModHead, kArpHead, kAnalysisHead, kCallPrefix + "fxMeters(",
                                            "(function(){ if (!window.orvaneFromHost) return false; "
                                            "window.orvaneFromHost.fxMeters("};
         juce::StringArray out;
@@ -76,7 +86,7 @@ protected:
     int readyOffers() const {
         int n = 0;
         for (const auto& e : page.evaluations())
-            if (e.script.startsWith("(function(){ if (window.orvaneFromHost) { window.orvaneFromHost.ready(")) ++n;
+            if (e.script.startsWith(kReadyHead)) ++n;
         return n;
     }
     // Loads the page and has it confirm the first ready offer.

@@ -8,12 +8,11 @@
 #include <string>
 
 using editortest::EditorTest;
+using editortest::kAnalysisHead;
+using editortest::kArpHead;
+using editortest::kModHead;
 
 namespace {
-
-const juce::String kModHead = "window.orvaneFromHost && window.orvaneFromHost.mod([";
-const juce::String kArpHead = "window.orvaneFromHost && window.orvaneFromHost.arp && window.orvaneFromHost.arp([";
-const juce::String kAnalysisHead = "window.orvaneFromHost && window.orvaneFromHost.analysis({";
 
 // head + the values at 4 decimals joined by "," + "]);".
 juce::String frameScript(const juce::String& head, const float* values, int count) {
@@ -276,10 +275,8 @@ TEST_F(EditorTest, AnalysisCarriesTheScopeWindowItsSpectrumThePeaksAndTheCounter
     auto nextAnalysis = [&] {
         page.clearEvaluations();
         for (int i = 0; i < 3; ++i) editor->timerCallback();
-        juce::var found;
-        for (const auto& e : page.evaluations())
-            if (e.script.startsWith(kAnalysisHead)) found = editortest::callArgument(e.script, "analysis");
-        return found;
+        const std::vector<juce::var> found = calls("analysis");
+        return found.empty() ? juce::var() : found.back();
     };
     const juce::var first = nextAnalysis();  // tick 3
     ASSERT_TRUE(first.isObject());

@@ -3,15 +3,9 @@
 #include "editor_fixture.h"
 
 using editortest::EditorTest;
+using editortest::readyArgument;
 
 namespace {
-
-juce::var readyArgument(const juce::String& script) {
-    const juce::String head = "(function(){ if (window.orvaneFromHost) { window.orvaneFromHost.ready(";
-    const juce::String tail = "); return true; } return false; })();";
-    if (!script.startsWith(head) || !script.endsWith(tail)) return {};
-    return juce::JSON::parse(script.substring(head.length(), script.length() - tail.length()));
-}
 
 juce::StringArray keysOf(const juce::var& object) {
     juce::StringArray keys;

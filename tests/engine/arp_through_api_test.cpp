@@ -2,20 +2,17 @@
 // times: C4 E4 G4 at 120 bpm, 1/16 steps, 48 kHz start at 0, 6000 and 12000.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
-#include "engine/engine.h"
-#include "ov_api.h"
+#include "support/engine_rig.h"
 #include "voice/voice.h"
 
 namespace {
 
 TEST(ArpThroughApi, HeldChordStartsNotesAtTheStepTimes) {
-    auto engine = std::make_unique<ov::Engine>();
-    engine->prepare(48000.0);
-    OvEngine* e = reinterpret_cast<OvEngine*>(engine.get());
-    ov_set_param(e, engine->findParam("arp_on"), 1.0f);
+    ovtest::Rig rig;
+    OvEngine* e = rig.api();
+    rig.set("arp_on", 1.0f);
     ov_set_tempo(e, 120.0);
     float l[1], r[1];
     // The note-on entry applies pending parameters first, so the keys go to
@@ -31,8 +28,8 @@ TEST(ArpThroughApi, HeldChordStartsNotesAtTheStepTimes) {
     uint64_t newest = 0;
     for (int i = 0; i < 13000; ++i) {
         ov_render_io_stereo(e, nullptr, l, r, 1);
-        for (int32_t v = 0; v < engine->synth().voiceCount(); ++v) {
-            const ov::Voice& voice = engine->synth().voice(v);
+        for (int32_t v = 0; v < rig.voiceCount(); ++v) {
+            const ov::Voice& voice = rig.voice(v);
             if (voice.startStamp() > newest) {
                 newest = voice.startStamp();
                 onsets.push_back({i, voice.note()});

@@ -3,12 +3,12 @@
 // ENSEMBLE choice, and the taps reading the chain as the pull sets it.
 #include <gtest/gtest.h>
 
-#include "api_rig.h"
 #include "engine/effect_sources.h"
+#include "support/engine_rig.h"
 
 namespace {
 
-using engine_test::Rig;
+using ovtest::Rig;
 
 TEST(EffectSources, GatedByMasterSwitchAndBypass) {
     ov::EffectSourceTaps on;
@@ -51,8 +51,8 @@ TEST(EffectSources, TapsReadTheChainAsThePullSetsIt) {
     rig.set("modfx_on", 1.0f);
     rig.set("modfx_mode", 3.0f);
     float out[16];
-    ov_render_io(rig.h(), nullptr, out, 16);
-    ov::EffectSourceTaps t = ov::tapEffectSources(rig.engine->synth().fx());
+    ov_render_io(rig.api(), nullptr, out, 16);
+    ov::EffectSourceTaps t = ov::tapEffectSources(rig.engine().synth().fx());
     EXPECT_TRUE(t.masterOn);
     EXPECT_FALSE(t.wahOff);
     EXPECT_FALSE(t.modulationOff);
@@ -60,8 +60,8 @@ TEST(EffectSources, TapsReadTheChainAsThePullSetsIt) {
 
     rig.set("fx_on", 0.0f);
     rig.set("wah_on", 0.0f);
-    ov_render_io(rig.h(), nullptr, out, 16);
-    t = ov::tapEffectSources(rig.engine->synth().fx());
+    ov_render_io(rig.api(), nullptr, out, 16);
+    t = ov::tapEffectSources(rig.engine().synth().fx());
     EXPECT_FALSE(t.masterOn);
     EXPECT_TRUE(t.wahOff);
 }

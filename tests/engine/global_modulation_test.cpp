@@ -10,19 +10,21 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <set>
 #include <vector>
 
-#include "api_rig.h"
 #include "engine/global_destinations.h"
 #include "support/allocation_counter.h"
+#include "support/engine_rig.h"
+#include "voice/mod_snapshot.h"
 #include "voice/voice.h"
 
 namespace {
 
-using engine_test::Rig;
+using ovtest::kBlock;
+using ovtest::Rig;
 using Accumulator = std::array<float, ov::kModDestinationCount>;
-constexpr int32_t kBlock = 64;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // The destinations whose modulation is a ratio in octaves: times, frequencies and drives.
@@ -34,18 +36,12 @@ float lawValue(int destination, float base, float m) {
     return base * static_cast<float>(std::exp2(static_cast<double>(m)));
 }
 
-float param(Rig& rig, const char* id) {
-    const int32_t index = rig.engine->findParam(id);
-    EXPECT_GE(index, 0) << id;
-    return rig.engine->param(index);
-}
-
 void renderMono(Rig& rig, int32_t blocks = 1) {
     std::vector<float> out(kBlock);
-    for (int32_t b = 0; b < blocks; ++b) ov_render_io(rig.h(), nullptr, out.data(), kBlock);
+    for (int32_t b = 0; b < blocks; ++b) ov_render_io(rig.api(), nullptr, out.data(), kBlock);
 }
 
-void modulate(Rig& rig, const Accumulator& acc) { rig.engine->applyGlobalDestinations(acc.data()); }
+void modulate(Rig& rig, const Accumulator& acc) { rig.engine().applyGlobalDestinations(acc.data()); }
 
 Accumulator only(int destination, float m) {
     Accumulator acc{};
@@ -172,32 +168,31 @@ TEST(GlobalModulation, EachRowMovesItsSettingByItsLawWithinItsClampAndRestoresIt
     Rig rig;
     renderMono(rig);  // the pull writes every base
     for (const RowCase& c : kRowCases) {
-        const float base = param(rig, c.baseParam);
-        const float pulled = c.read(*rig.engine);
+        const float base = rig.get(c.baseParam);
+        const float pulled = c.read(rig.engine());
         const bool ratio = kRatioDestinations.count(c.destination) == 1;
         for (float m : {ratio ? 20.0f : 1000.0f, ratio ? -20.0f : -1000.0f, ratio ? 0.25f : 0.125f}) {
             modulate(rig, only(c.destination, m));
             const float expected = std::clamp(lawValue(c.destination, base, m), c.lo, c.hi);
-            EXPECT_EQ(c.read(*rig.engine), expected) << "destination " << c.destination << ", m " << m;
-            EXPECT_TRUE(rig.engine->globalModActive(c.destination)) << c.destination;
+            EXPECT_EQ(c.read(rig.engine()), expected) << "destination " << c.destination << ", m " << m;
+            EXPECT_TRUE(rig.engine().globalModActive(c.destination)) << c.destination;
         }
         modulate(rig, Accumulator{});
-        EXPECT_EQ(c.read(*rig.engine), pulled) << "destination " << c.destination << " not restored";
-        EXPECT_FALSE(rig.engine->globalModActive(c.destination)) << c.destination;
+        EXPECT_EQ(c.read(rig.engine()), pulled) << "destination " << c.destination << " not restored";
+        EXPECT_FALSE(rig.engine().globalModActive(c.destination)) << c.destination;
     }
 }
 
 TEST(GlobalModulation, DerivedValuesFollowTheModulatedSetting) {
     Rig rig;
     renderMono(rig);
-    const float kPi = 3.14159265358979f;
     struct Derived {
         int destination;
         float m;
         float (*read)(ov::Engine&);
         float expected;
     };
-    const float stompIn = param(rig, "stomp_input"), compMakeup = param(rig, "comp_makeup");
+    const float stompIn = rig.get("stomp_input"), compMakeup = rig.get("comp_makeup");
     const Derived cases[] = {
         {ov::kDestStompInput, 6.0f, [](ov::Engine& e) { return stompR(e).inputGain; },
          std::pow(10.0f, (stompIn + 6.0f) / 20.0f)},
@@ -212,13 +207,13 @@ TEST(GlobalModulation, DerivedValuesFollowTheModulatedSetting) {
     };
     for (const Derived& c : cases) {
         modulate(rig, only(c.destination, c.m));
-        EXPECT_NEAR(c.read(*rig.engine), c.expected, 1e-6f * std::max(1.0f, std::fabs(c.expected))) << c.destination;
+        EXPECT_NEAR(c.read(rig.engine()), c.expected, 1e-6f * std::max(1.0f, std::fabs(c.expected))) << c.destination;
         modulate(rig, Accumulator{});
     }
     // The fat stage's equal-power pair at a mix of 0.5.
-    modulate(rig, only(ov::kDestFatMix, 0.5f - param(rig, "fat_mix")));
-    EXPECT_NEAR(fx(*rig.engine).fat.wetGain, std::sin(0.25f * kPi), 1e-6f);
-    EXPECT_NEAR(fx(*rig.engine).fat.dryGain, std::cos(0.25f * kPi), 1e-6f);
+    modulate(rig, only(ov::kDestFatMix, 0.5f - rig.get("fat_mix")));
+    EXPECT_NEAR(fx(rig.engine()).fat.wetGain, std::sin(0.25f * std::numbers::pi_v<float>), 1e-6f);
+    EXPECT_NEAR(fx(rig.engine()).fat.dryGain, std::cos(0.25f * std::numbers::pi_v<float>), 1e-6f);
 }
 
 TEST(GlobalModulation, StompDriveDoublesPerOctaveOnBothStompsUpToItsClamp) {
@@ -227,23 +222,23 @@ TEST(GlobalModulation, StompDriveDoublesPerOctaveOnBothStompsUpToItsClamp) {
     renderMono(rig);
     modulate(rig, only(ov::kDestStompDrive, 1.0f));
     for (int ch = 0; ch < 2; ++ch) {
-        EXPECT_EQ(chain(*rig.engine).stomp(ch).settings().drive, 6.0f);
-        EXPECT_EQ(fx(*rig.engine).channel[ch].stomp.drive, 6.0f);
+        EXPECT_EQ(chain(rig.engine()).stomp(ch).settings().drive, 6.0f);
+        EXPECT_EQ(fx(rig.engine()).channel[ch].stomp.drive, 6.0f);
     }
     modulate(rig, only(ov::kDestStompDrive, 6.0f));  // 3 x 64 = 192
-    EXPECT_EQ(stompR(*rig.engine).drive, 100.0f);
+    EXPECT_EQ(stompR(rig.engine()).drive, 100.0f);
 }
 
 TEST(GlobalModulation, CabRoomRestartsTheAirRoomOnlyWhenTheAmountMoves) {
     Rig rig;
     renderMono(rig);
-    const uint32_t before = cabR(*rig.engine).airChanges;
+    const uint32_t before = cabR(rig.engine()).airChanges;
     modulate(rig, only(ov::kDestCabRoom, 0.5f));
     modulate(rig, only(ov::kDestCabRoom, 0.5f));  // steady: no second restart
-    EXPECT_EQ(cabR(*rig.engine).airChanges, before + 1);
-    EXPECT_EQ(chain(*rig.engine).cab(0).settings().airChanges, before + 1);
+    EXPECT_EQ(cabR(rig.engine()).airChanges, before + 1);
+    EXPECT_EQ(chain(rig.engine()).cab(0).settings().airChanges, before + 1);
     modulate(rig, Accumulator{});
-    EXPECT_EQ(cabR(*rig.engine).airChanges, before + 2);
+    EXPECT_EQ(cabR(rig.engine()).airChanges, before + 2);
 }
 
 TEST(GlobalModulation, ModulationSlotReachesTheEnsembleOnlyInEnsembleMode) {
@@ -255,7 +250,7 @@ TEST(GlobalModulation, ModulationSlotReachesTheEnsembleOnlyInEnsembleMode) {
         rig.set("modfx_feedback", -0.5f);
         rig.set("modfx_spread", 0.25f);
         renderMono(rig);
-        const ov::EnsembleSettings pulled = fx(*rig.engine).ensemble;
+        const ov::EnsembleSettings pulled = fx(rig.engine()).ensemble;
 
         Accumulator acc{};
         acc[ov::kDestModFxRate] = 1.0f;
@@ -264,7 +259,7 @@ TEST(GlobalModulation, ModulationSlotReachesTheEnsembleOnlyInEnsembleMode) {
         acc[ov::kDestModFxMix] = 2.0f;
         acc[ov::kDestModFxSpread] = 1.0f;  // 1.25: the slot's setter clamps, the ensemble takes 1
         modulate(rig, acc);
-        const ov::FxPullSettings& s = fx(*rig.engine);
+        const ov::FxPullSettings& s = fx(rig.engine());
         EXPECT_EQ(s.modulation.depth, 1.0f);
         EXPECT_EQ(s.modulation.feedback, -1.0f);
         EXPECT_EQ(s.modulation.spread, 1.25f);
@@ -289,19 +284,19 @@ TEST(GlobalModulation, ToneSaturationReachesBothStagesAndEveryVoiceUnclamped) {
     Rig rig;
     rig.set("character_warmth", 0.25f);
     renderMono(rig);
-    EXPECT_EQ(rig.engine->synth().voice(5).characterWarmth(), 0.25f);  // the pull's base
+    EXPECT_EQ(rig.engine().synth().voice(5).characterWarmth(), 0.25f);  // the pull's base
     modulate(rig, only(ov::kDestToneSaturation, 1.25f));
-    for (int bus = 0; bus < 2; ++bus) EXPECT_EQ(chain(*rig.engine).characterStage(bus).warmth(), 1.0f);
-    for (int32_t i = 0; i < rig.engine->synth().voiceCount(); ++i) {
-        ov::Voice& v = rig.engine->synth().voice(i);
+    for (int bus = 0; bus < 2; ++bus) EXPECT_EQ(chain(rig.engine()).characterStage(bus).warmth(), 1.0f);
+    for (int32_t i = 0; i < rig.engine().synth().voiceCount(); ++i) {
+        ov::Voice& v = rig.engine().synth().voice(i);
         ASSERT_EQ(v.characterWarmth(), 1.5f) << i;
         ASSERT_EQ(v.mixer().drive(), 1.0f) << i;
     }
     modulate(rig, Accumulator{});
-    EXPECT_EQ(chain(*rig.engine).characterStage(0).warmth(), 0.25f);
-    for (int32_t i = 0; i < rig.engine->synth().voiceCount(); ++i) {
-        ASSERT_EQ(rig.engine->synth().voice(i).characterWarmth(), 0.25f) << i;
-        ASSERT_EQ(rig.engine->synth().voice(i).mixer().drive(), 0.25f) << i;
+    EXPECT_EQ(chain(rig.engine()).characterStage(0).warmth(), 0.25f);
+    for (int32_t i = 0; i < rig.engine().synth().voiceCount(); ++i) {
+        ASSERT_EQ(rig.engine().synth().voice(i).characterWarmth(), 0.25f) << i;
+        ASSERT_EQ(rig.engine().synth().voice(i).mixer().drive(), 0.25f) << i;
     }
 }
 
@@ -328,14 +323,14 @@ TEST(GlobalModulation, ReverbEngineSettingsCommitOnlyWhenTheValueMoves) {
     // Distinct in-range bases, so the setting a row moves is identified by the value it held.
     int k = 0;
     for (const VelmRow& r : rows) {
-        const ::ParamDef& def = rig.engine->params().spec(rig.engine->findParam(r.id));
+        const ::ParamDef& def = rig.params().spec(rig.index(r.id));
         rig.set(r.id, def.min + (def.max - def.min) * (0.1f + 0.03f * static_cast<float>(k++)));
     }
     renderMono(rig);
-    const ov::PlateSettings& p = fx(*rig.engine).plate;
+    const ov::PlateSettings& p = fx(rig.engine()).plate;
 
     for (const VelmRow& r : rows) {
-        const float base = param(rig, r.id);
+        const float base = rig.get(r.id);
         const float m = 100.0f;  // far outside every range: nothing clamps
         const float expected = lawValue(r.destination, base, m);
         double before[ov::PlateSettings::kVelmCount];
@@ -366,7 +361,7 @@ TEST(GlobalModulation, ReverbEngineSettingsCommitOnlyWhenTheValueMoves) {
 TEST(GlobalModulation, EqGroupResendsAllBandsWhileAnyIsModulatedAndOnceAfter) {
     Rig rig;
     renderMono(rig);
-    ov::FxChain& fxChain = chain(*rig.engine);
+    ov::FxChain& fxChain = chain(rig.engine());
     const ov::EqSettings base = fxChain.eq(0).settings();
     auto tamper = [&] {
         for (int ch = 0; ch < 2; ++ch) {
@@ -381,7 +376,8 @@ TEST(GlobalModulation, EqGroupResendsAllBandsWhileAnyIsModulatedAndOnceAfter) {
     acc[ov::kDestEqMidGain] = 3.0f;
     acc[ov::kDestEqHighFreq] = -1.0f;
     modulate(rig, acc);
-    EXPECT_TRUE(rig.engine->eqModActive());
+    EXPECT_TRUE(rig.engine().eqModActive());
+    EXPECT_TRUE(rig.engine().globalModActive(ov::kDestEqLowFreq));  // the seven share the mark
     for (int ch = 0; ch < 2; ++ch) {
         const ov::EqSettings& s = fxChain.eq(ch).settings();
         EXPECT_EQ(s.midGain, base.midGain + 3.0f) << ch;
@@ -393,7 +389,7 @@ TEST(GlobalModulation, EqGroupResendsAllBandsWhileAnyIsModulatedAndOnceAfter) {
 
     tamper();
     modulate(rig, Accumulator{});  // the group returns to its bases once
-    EXPECT_FALSE(rig.engine->eqModActive());
+    EXPECT_FALSE(rig.engine().eqModActive());
     for (int ch = 0; ch < 2; ++ch) {
         const ov::EqSettings& s = fxChain.eq(ch).settings();
         EXPECT_EQ(s.midGain, base.midGain);
@@ -409,14 +405,14 @@ TEST(GlobalModulation, EqGroupResendsAllBandsWhileAnyIsModulatedAndOnceAfter) {
 TEST(GlobalModulation, ZeroRestoresTheBaseOnceAndANanCountsAsModulated) {
     Rig rig;
     renderMono(rig);
-    ov::FxChain& fxChain = chain(*rig.engine);
-    const float compMix = fx(*rig.engine).comp.mix;
+    ov::FxChain& fxChain = chain(rig.engine());
+    const float compMix = fx(rig.engine()).comp.mix;
 
     modulate(rig, only(ov::kDestFxOut, -2.0f));  // base 1: clamped to silence
     EXPECT_EQ(fxChain.outputGain(), 0.0f);
     modulate(rig, Accumulator{});
     EXPECT_EQ(fxChain.outputGain(), 1.0f);
-    EXPECT_FALSE(rig.engine->globalModActive(ov::kDestFxOut));
+    EXPECT_FALSE(rig.engine().globalModActive(ov::kDestFxOut));
     fxChain.setOutputGain(3.0f);  // another writer after the restore
     modulate(rig, Accumulator{});
     EXPECT_EQ(fxChain.outputGain(), 3.0f);
@@ -425,58 +421,61 @@ TEST(GlobalModulation, ZeroRestoresTheBaseOnceAndANanCountsAsModulated) {
     nan[ov::kDestFxOut] = std::numeric_limits<float>::quiet_NaN();
     nan[ov::kDestCompMix] = std::numeric_limits<float>::quiet_NaN();
     modulate(rig, nan);
-    EXPECT_TRUE(rig.engine->globalModActive(ov::kDestFxOut));
-    EXPECT_TRUE(rig.engine->globalModActive(ov::kDestCompMix));
+    EXPECT_TRUE(rig.engine().globalModActive(ov::kDestFxOut));
+    EXPECT_TRUE(rig.engine().globalModActive(ov::kDestCompMix));
     EXPECT_EQ(fxChain.outputGain(), 3.0f);          // the chain's setter ignores a NaN gain
-    EXPECT_TRUE(std::isnan(fx(*rig.engine).comp.mix));  // the record takes it as it comes
+    EXPECT_TRUE(std::isnan(fx(rig.engine()).comp.mix));  // the record takes it as it comes
     modulate(rig, Accumulator{});
     EXPECT_EQ(fxChain.outputGain(), 1.0f);
-    EXPECT_EQ(fx(*rig.engine).comp.mix, compMix);
+    EXPECT_EQ(fx(rig.engine()).comp.mix, compMix);
 }
 
 TEST(GlobalModulation, RetiredDestinationsMoveNothing) {
     Rig rig;
     renderMono(rig);
     ov::FxPullSettings before;
-    std::memcpy(static_cast<void*>(&before), &fx(*rig.engine), sizeof before);
-    const float gain = chain(*rig.engine).outputGain();
+    std::memcpy(static_cast<void*>(&before), &fx(rig.engine()), sizeof before);
+    const float gain = chain(rig.engine()).outputGain();
     Accumulator acc{};
     for (uint16_t d : ov::kInertGlobalDestinations) acc[d] = 5.0f;
     modulate(rig, acc);
-    EXPECT_EQ(std::memcmp(&before, &fx(*rig.engine), sizeof before), 0);
-    EXPECT_EQ(chain(*rig.engine).outputGain(), gain);
-    EXPECT_FALSE(rig.engine->eqModActive());
+    EXPECT_EQ(std::memcmp(&before, &fx(rig.engine()), sizeof before), 0);
+    EXPECT_EQ(chain(rig.engine()).outputGain(), gain);
+    EXPECT_FALSE(rig.engine().eqModActive());
 }
 
 TEST(GlobalModulation, AnyRouteChangeReturnsEveryModulatedSettingToItsBase) {
     Rig rig;
     renderMono(rig);
-    const float drive = stompR(*rig.engine).drive;
-    const float midGain = chain(*rig.engine).eq(1).settings().midGain;
+    const float drive = stompR(rig.engine()).drive;
+    const float midGain = chain(rig.engine()).eq(1).settings().midGain;
     Accumulator acc{};
     acc[ov::kDestFxOut] = 1.0f;
     acc[ov::kDestStompDrive] = 1.0f;
     acc[ov::kDestEqMidGain] = 2.0f;
-    auto modulated = [&] { return chain(*rig.engine).outputGain() == 2.0f && stompR(*rig.engine).drive == 2 * drive; };
+    auto modulated = [&] { return chain(rig.engine()).outputGain() == 2.0f && stompR(rig.engine()).drive == 2 * drive; };
     auto atBase = [&] {
-        return chain(*rig.engine).outputGain() == 1.0f && stompR(*rig.engine).drive == drive &&
-               chain(*rig.engine).eq(1).settings().midGain == midGain && !rig.engine->eqModActive() &&
-               !rig.engine->globalModActive(ov::kDestFxOut) && !rig.engine->globalModActive(ov::kDestStompDrive);
+        return chain(rig.engine()).outputGain() == 1.0f && stompR(rig.engine()).drive == drive &&
+               chain(rig.engine()).eq(1).settings().midGain == midGain && !rig.engine().eqModActive() &&
+               !rig.engine().globalModActive(ov::kDestFxOut) && !rig.engine().globalModActive(ov::kDestStompDrive) &&
+               // The EQ's destinations follow its one mark; an inert destination is never marked.
+               !rig.engine().globalModActive(ov::kDestEqMidGain) &&
+               !rig.engine().globalModActive(ov::kInertGlobalDestinations[0]);
     };
 
     modulate(rig, acc);
     ASSERT_TRUE(modulated());
-    ov_clear_mod_route(rig.h(), 7);  // an empty slot: no route change, nothing restored
+    ov_clear_mod_route(rig.api(), 7);  // an empty slot: no route change, nothing restored
     EXPECT_TRUE(modulated());
     // A setting moved by someone else while unmodulated is rewritten from its base as well.
-    chain(*rig.engine).setCharacterWidth(0.7f);
-    ASSERT_TRUE(ov_set_mod_route(rig.h(), 7, ov::kSrcLfo1, ov::kDestCutoff));  // a per-voice route
+    chain(rig.engine()).setCharacterWidth(0.7f);
+    ASSERT_TRUE(ov_set_mod_route(rig.api(), 7, ov::kSrcLfo1, ov::kDestCutoff));  // a per-voice route
     EXPECT_TRUE(atBase());
-    EXPECT_EQ(chain(*rig.engine).characterStage(0).width(), param(rig, "character_width"));
+    EXPECT_EQ(chain(rig.engine()).characterStage(0).width(), rig.get("character_width"));
 
     modulate(rig, acc);
     ASSERT_TRUE(modulated());
-    ov_clear_mod_route(rig.h(), 7);
+    ov_clear_mod_route(rig.api(), 7);
     EXPECT_TRUE(atBase());
 }
 
@@ -493,9 +492,9 @@ TEST(GlobalModulationSum, SourcesAreTheMeanOverSoundingVoicesAndRoutesSumTheirDe
     Rig rig;
     rig.set("mod1_depth", 15.0f);
     rig.set("mod2_depth", -6.0f);
-    ASSERT_TRUE(ov_set_mod_route(rig.h(), 0, ov::kSrcVelocity, ov::kDestFxOut));
-    ASSERT_TRUE(ov_set_mod_route(rig.h(), 1, ov::kSrcKeyFollow, ov::kDestFxOut));
-    ov::VoiceManager& synth = rig.engine->synth();
+    ASSERT_TRUE(ov_set_mod_route(rig.api(), 0, ov::kSrcVelocity, ov::kDestFxOut));
+    ASSERT_TRUE(ov_set_mod_route(rig.api(), 1, ov::kSrcKeyFollow, ov::kDestFxOut));
+    ov::VoiceManager& synth = rig.engine().synth();
     const ov::ModMatrix& matrix = synth.modMatrix();
     ASSERT_EQ(matrix.count() - matrix.perVoiceCount(), 2);
 
@@ -513,18 +512,18 @@ TEST(GlobalModulationSum, SourcesAreTheMeanOverSoundingVoicesAndRoutesSumTheirDe
         return dest;
     };
 
-    ov_note_on(rig.h(), 48, 0.9f, 0);
+    ov_note_on(rig.api(), 48, 0.9f, 0);
     renderMono(rig, 2);
-    const std::vector<int32_t> one = soundingVoices(*rig.engine);
+    const std::vector<int32_t> one = soundingVoices(rig.engine());
     ASSERT_EQ(one.size(), 1u);
     const float* own = synth.voice(one[0]).sources();
     EXPECT_GT(own[ov::kSrcVelocity], 0.0f);
     expectSum(one);
     EXPECT_EQ(synth.globalSources()[ov::kSrcVelocity], own[ov::kSrcVelocity]);  // one voice: its own values
 
-    ov_note_on(rig.h(), 72, 0.3f, 0);
+    ov_note_on(rig.api(), 72, 0.3f, 0);
     renderMono(rig, 2);
-    const std::vector<int32_t> two = soundingVoices(*rig.engine);
+    const std::vector<int32_t> two = soundingVoices(rig.engine());
     ASSERT_EQ(two.size(), 2u);
     const float a = synth.voice(two[0]).sources()[ov::kSrcKeyFollow];
     const float b = synth.voice(two[1]).sources()[ov::kSrcKeyFollow];
@@ -533,7 +532,7 @@ TEST(GlobalModulationSum, SourcesAreTheMeanOverSoundingVoicesAndRoutesSumTheirDe
     EXPECT_EQ(synth.globalSources()[ov::kSrcKeyFollow], (a + b) * 0.5f);
 
     synth.allSoundOff();
-    ASSERT_TRUE(soundingVoices(*rig.engine).empty());
+    ASSERT_TRUE(soundingVoices(rig.engine()).empty());
     EXPECT_EQ(expectSum({}), 0.0f);  // no voice: zeros
 }
 
@@ -545,7 +544,7 @@ Render renderStereo(Rig& rig, int32_t blocks) {
     Render out{std::vector<float>(static_cast<size_t>(blocks * kBlock)),
                std::vector<float>(static_cast<size_t>(blocks * kBlock))};
     for (int32_t b = 0; b < blocks; ++b)
-        ov_render_io_stereo(rig.h(), nullptr, out.l.data() + b * kBlock, out.r.data() + b * kBlock, kBlock);
+        ov_render_io_stereo(rig.api(), nullptr, out.l.data() + b * kBlock, out.r.data() + b * kBlock, kBlock);
     return out;
 }
 
@@ -558,8 +557,8 @@ double energy(const std::vector<float>& x, size_t from) {
 TEST(GlobalModulationApi, FxOutRouteSilencesTheOutputShowsInTheFrameAndRemovingItRestoresTheBaseExactly) {
     Rig routed, plain;
     routed.set("mod1_depth", -15.0f);  // Velocity x -4: far below 0 gain
-    for (Rig* rig : {&routed, &plain}) ov_note_on(rig->h(), 57, 1.0f, 0);
-    ASSERT_TRUE(ov_set_mod_route(routed.h(), 0, ov::kSrcVelocity, ov::kDestFxOut));
+    for (Rig* rig : {&routed, &plain}) ov_note_on(rig->api(), 57, 1.0f, 0);
+    ASSERT_TRUE(ov_set_mod_route(routed.api(), 0, ov::kSrcVelocity, ov::kDestFxOut));
     plain.set("mod1_depth", -15.0f);  // same registry on both
 
     const Render a = renderStereo(routed, 8), b = renderStereo(plain, 8);
@@ -567,38 +566,38 @@ TEST(GlobalModulationApi, FxOutRouteSilencesTheOutputShowsInTheFrameAndRemovingI
     EXPECT_GT(energy(b.l, late), 1e-3);
     EXPECT_EQ(energy(a.l, late), 0.0);
     EXPECT_EQ(energy(a.r, late), 0.0);
-    EXPECT_EQ(routed.engine->synth().fx().outputGain(), 0.0f);
+    EXPECT_EQ(routed.engine().synth().fx().outputGain(), 0.0f);
 
     std::vector<float> frame(static_cast<size_t>(ov_mod_snapshot_size()));
-    ASSERT_EQ(ov_mod_snapshot(routed.h(), frame.data(), static_cast<int32_t>(frame.size())), 493);
-    const float m = routed.engine->synth().globalDestinations()[ov::kDestFxOut];
+    ASSERT_EQ(ov_mod_snapshot(routed.api(), frame.data(), static_cast<int32_t>(frame.size())), 493);
+    const float m = routed.engine().synth().globalDestinations()[ov::kDestFxOut];
     EXPECT_LT(m, -1.0f);
-    EXPECT_EQ(frame[52 + ov::kDestFxOut], m);
-    EXPECT_EQ(frame[268 + ov::kDestFxOut], 1.0f);
+    EXPECT_EQ(frame[ov::kModFrameDestinations + ov::kDestFxOut], m);
+    EXPECT_EQ(frame[ov::kModFrameRouted + ov::kDestFxOut], 1.0f);
 
-    ov_clear_mod_route(routed.h(), 0);
-    EXPECT_EQ(routed.engine->synth().fx().outputGain(), 1.0f);  // at once, before any block
+    ov_clear_mod_route(routed.api(), 0);
+    EXPECT_EQ(routed.engine().synth().fx().outputGain(), 1.0f);  // at once, before any block
     const Render a2 = renderStereo(routed, 8), b2 = renderStereo(plain, 8);
     EXPECT_EQ(a2.l, b2.l);
     EXPECT_EQ(a2.r, b2.r);
-    ASSERT_EQ(ov_mod_snapshot(routed.h(), frame.data(), static_cast<int32_t>(frame.size())), 493);
-    EXPECT_EQ(frame[52 + ov::kDestFxOut], 0.0f);
-    EXPECT_EQ(frame[268 + ov::kDestFxOut], 0.0f);
+    ASSERT_EQ(ov_mod_snapshot(routed.api(), frame.data(), static_cast<int32_t>(frame.size())), 493);
+    EXPECT_EQ(frame[ov::kModFrameDestinations + ov::kDestFxOut], 0.0f);
+    EXPECT_EQ(frame[ov::kModFrameRouted + ov::kDestFxOut], 0.0f);
 }
 
 TEST(GlobalModulationApi, ToneWidthRouteWidensTheStereoOutputUntilRemoved) {
     Rig routed, plain;
     for (Rig* rig : {&routed, &plain}) {
         rig->set("mod1_depth", 7.5f);  // Velocity x 0.5 of width
-        ov_note_on(rig->h(), 45, 1.0f, 0);
+        ov_note_on(rig->api(), 45, 1.0f, 0);
     }
-    ASSERT_TRUE(ov_set_mod_route(routed.h(), 0, ov::kSrcVelocity, ov::kDestToneWidth));
+    ASSERT_TRUE(ov_set_mod_route(routed.api(), 0, ov::kSrcVelocity, ov::kDestToneWidth));
 
     const Render a = renderStereo(routed, 16), b = renderStereo(plain, 16);
-    const float width = routed.engine->synth().fx().characterStage(0).width();
+    const float width = routed.engine().synth().fx().characterStage(0).width();
     EXPECT_GT(width, 0.0f);
-    EXPECT_EQ(width, routed.engine->synth().globalDestinations()[ov::kDestToneWidth]);  // base 0
-    EXPECT_EQ(routed.engine->synth().fx().characterStage(1).width(), width);
+    EXPECT_EQ(width, routed.engine().synth().globalDestinations()[ov::kDestToneWidth]);  // base 0
+    EXPECT_EQ(routed.engine().synth().fx().characterStage(1).width(), width);
     // The width stage adds the band-passed mid to the left and subtracts it from the right.
     std::vector<float> sideA(a.l.size()), sideB(b.l.size());
     for (size_t i = 0; i < a.l.size(); ++i) {
@@ -607,8 +606,8 @@ TEST(GlobalModulationApi, ToneWidthRouteWidensTheStereoOutputUntilRemoved) {
     }
     EXPECT_GT(energy(sideA, 4 * kBlock), 10.0 * energy(sideB, 4 * kBlock) + 1e-6);
 
-    ov_clear_mod_route(routed.h(), 0);
-    EXPECT_EQ(routed.engine->synth().fx().characterStage(0).width(), 0.0f);
+    ov_clear_mod_route(routed.api(), 0);
+    EXPECT_EQ(routed.engine().synth().fx().characterStage(0).width(), 0.0f);
     const Render a2 = renderStereo(routed, 4), b2 = renderStereo(plain, 4);
     // At width 0 the stage is skipped, so the memory its filters kept leaves no trace.
     EXPECT_EQ(a2.l, b2.l);
@@ -619,20 +618,20 @@ TEST(GlobalModulationApi, BlocksAndRouteChangesWithGlobalRoutesAllocateNothing) 
     Rig rig;
     rig.set("mod1_depth", 4.0f);
     rig.set("mod2_depth", -2.0f);
-    ASSERT_TRUE(ov_set_mod_route(rig.h(), 0, ov::kSrcLfo1, ov::kDestToneSaturation));
-    ASSERT_TRUE(ov_set_mod_route(rig.h(), 1, ov::kSrcVelocity, ov::kDestEqMidGain));
-    for (int note : {48, 55, 62}) ov_note_on(rig.h(), note, 0.7f, 0);
+    ASSERT_TRUE(ov_set_mod_route(rig.api(), 0, ov::kSrcLfo1, ov::kDestToneSaturation));
+    ASSERT_TRUE(ov_set_mod_route(rig.api(), 1, ov::kSrcVelocity, ov::kDestEqMidGain));
+    for (int note : {48, 55, 62}) ov_note_on(rig.api(), note, 0.7f, 0);
     renderStereo(rig, 2);
 
     std::vector<float> l(kBlock), r(kBlock);
     const ovtest::AllocationScope allocations;
-    for (int b = 0; b < 8; ++b) ov_render_io_stereo(rig.h(), nullptr, l.data(), r.data(), kBlock);
-    ov_set_mod_route(rig.h(), 2, ov::kSrcKeyFollow, ov::kDestPlateDecay);
-    ov_render_io_stereo(rig.h(), nullptr, l.data(), r.data(), kBlock);
-    ov_clear_mod_route(rig.h(), 2);
-    ov_render_io_stereo(rig.h(), nullptr, l.data(), r.data(), kBlock);
+    for (int b = 0; b < 8; ++b) ov_render_io_stereo(rig.api(), nullptr, l.data(), r.data(), kBlock);
+    ov_set_mod_route(rig.api(), 2, ov::kSrcKeyFollow, ov::kDestPlateDecay);
+    ov_render_io_stereo(rig.api(), nullptr, l.data(), r.data(), kBlock);
+    ov_clear_mod_route(rig.api(), 2);
+    ov_render_io_stereo(rig.api(), nullptr, l.data(), r.data(), kBlock);
     EXPECT_EQ(allocations.count(), 0u);
-    EXPECT_TRUE(rig.engine->globalModActive(ov::kDestToneSaturation));
+    EXPECT_TRUE(rig.engine().globalModActive(ov::kDestToneSaturation));
 }
 
 }  // namespace

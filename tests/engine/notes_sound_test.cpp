@@ -6,10 +6,14 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/engine.h"
-#include "ov_api.h"
+#include "support/engine_rig.h"
+#include "voice/mod_routing.h"
+#include "voice/mod_snapshot.h"
 
 namespace {
+
+using ovtest::kRate;
+using ovtest::Rig;
 
 struct Measured {
     double hz = 0.0;
@@ -44,7 +48,8 @@ TEST(NotesSound, ANoteSoundsAtItsPitchAndFallsSilentAfterRelease) {
     };
     const Row rows[] = {{48000.0, 57, 220.0}, {48000.0, 69, 440.0}, {96000.0, 45, 110.0}, {44100.0, 64, 329.6276}};
     for (const Row& row : rows) {
-        OvEngine* e = ov_create(row.rate);
+        Rig rig(row.rate);
+        OvEngine* e = rig.api();
         ASSERT_NE(e, nullptr);
         const int n = static_cast<int>(row.rate);  // one second
         std::vector<float> l(static_cast<size_t>(n)), r(static_cast<size_t>(n));
@@ -66,26 +71,25 @@ TEST(NotesSound, ANoteSoundsAtItsPitchAndFallsSilentAfterRelease) {
         float tail = 0.0f;
         for (float v : l) tail = std::max(tail, std::fabs(v));
         EXPECT_LT(tail, 1e-6f) << row.note;
-        ov_destroy(e);
     }
 }
 
 // The frame's display voice is the newest voice: its index, whether it sounds, and its own
 // source values and route sums. Before the first block there is no voice at all.
 TEST(NotesSound, LiveModulationFrameFollowsTheNewestVoice) {
-    constexpr int kVoice = 0, kSounding = 1, kSources = 2, kDestinations = 52, kRouted = 268;
-    constexpr int kKeyFollow = 4, kVelocity = 3, kPan = 8, kResonance = 15;
-    OvEngine* e = ov_create(48000.0);
+    constexpr int kVoice = 0, kSounding = 1, kSources = 2;
+    constexpr int kDestinations = ov::kModFrameDestinations, kRouted = ov::kModFrameRouted;
+    Rig rig;
+    OvEngine* e = rig.api();
     ASSERT_NE(e, nullptr);
     std::vector<float> frame(static_cast<size_t>(ov_mod_snapshot_size()), 7.0f);
     ASSERT_EQ(ov_mod_snapshot(e, frame.data(), static_cast<int32_t>(frame.size())), 493);
     EXPECT_EQ(frame[kVoice], -1.0f);
     EXPECT_EQ(frame[kSounding], 0.0f);
 
-    ov::Engine& engine = *reinterpret_cast<ov::Engine*>(e);
-    ov_set_param(e, engine.findParam("mod1_depth"), 15.0f);
-    ASSERT_TRUE(ov_set_mod_route(e, 0, kKeyFollow, kPan));
-    EXPECT_FALSE(ov_set_mod_route(e, 64, kKeyFollow, kPan));
+    rig.set("mod1_depth", 15.0f);
+    ASSERT_TRUE(ov_set_mod_route(e, 0, ov::kSrcKeyFollow, ov::kDestPan));
+    EXPECT_FALSE(ov_set_mod_route(e, 64, ov::kSrcKeyFollow, ov::kDestPan));
     std::vector<float> l(256), r(256);
     auto block = [&] { ov_render_io_stereo(e, nullptr, l.data(), r.data(), 256); };
 
@@ -102,14 +106,14 @@ TEST(NotesSound, LiveModulationFrameFollowsTheNewestVoice) {
         for (float v : frame) ASSERT_TRUE(std::isfinite(v));
         const float keyFollow = static_cast<float>(step.note - 69) / 12.0f;
         EXPECT_EQ(frame[kVoice], static_cast<float>(step.voice)) << step.note;
-        EXPECT_EQ(frame[kVoice], static_cast<float>(engine.synth().newestVoice())) << step.note;
+        EXPECT_EQ(frame[kVoice], static_cast<float>(rig.engine().synth().newestVoice())) << step.note;
         EXPECT_EQ(frame[kSounding], 1.0f) << step.note;
-        EXPECT_FLOAT_EQ(frame[kSources + kKeyFollow], keyFollow) << step.note;
-        EXPECT_FLOAT_EQ(frame[kSources + kVelocity], step.velocity) << step.note;
-        EXPECT_EQ(frame[kRouted + kPan], 1.0f) << step.note;
-        EXPECT_EQ(frame[kRouted + kResonance], 0.0f) << step.note;
+        EXPECT_FLOAT_EQ(frame[kSources + ov::kSrcKeyFollow], keyFollow) << step.note;
+        EXPECT_FLOAT_EQ(frame[kSources + ov::kSrcVelocity], step.velocity) << step.note;
+        EXPECT_EQ(frame[kRouted + ov::kDestPan], 1.0f) << step.note;
+        EXPECT_EQ(frame[kRouted + ov::kDestResonance], 0.0f) << step.note;
         // Pan moves by its span of 2 at full depth: a key-follow of -1 pans by -2.
-        EXPECT_FLOAT_EQ(frame[kDestinations + kPan], keyFollow * 2.0f) << step.note;
+        EXPECT_FLOAT_EQ(frame[kDestinations + ov::kDestPan], keyFollow * 2.0f) << step.note;
     }
 
     // Once everything is silent the frame keeps the newest voice, no longer sounding.
@@ -122,14 +126,12 @@ TEST(NotesSound, LiveModulationFrameFollowsTheNewestVoice) {
     EXPECT_EQ(frame[kVoice], 1.0f);
     EXPECT_EQ(frame[kSounding], 0.0f);
     ov_clear_mod_route(e, 0);
-    ov_destroy(e);
 }
 
 // A short phrase through the ov_ functions at 48 kHz with the default patch (a short release,
 // so the notes stand apart): every note sounds at its pitch within a level window, and every
 // release falls to silence with its voice freed before the next note.
 TEST(NotesSound, APhrasePlaysEachNoteAtItsPitchAndLevelWithSilenceBetween) {
-    constexpr double kRate = 48000.0;
     constexpr int kHeld = 14400;  // 300 ms
     constexpr int kGap = 12000;   // 250 ms
     struct Note {
@@ -137,10 +139,10 @@ TEST(NotesSound, APhrasePlaysEachNoteAtItsPitchAndLevelWithSilenceBetween) {
         double hz;
     };
     const Note phrase[] = {{57, 220.0}, {64, 329.6276}, {60, 261.6256}, {69, 440.0}};
-    OvEngine* e = ov_create(kRate);
+    Rig rig;
+    OvEngine* e = rig.api();
     ASSERT_NE(e, nullptr);
-    ov::Engine& engine = *reinterpret_cast<ov::Engine*>(e);
-    ov_set_param(e, engine.findParam("env_r"), 0.02f);
+    rig.set("env_r", 0.02f);
     std::vector<float> l(kHeld + kGap), r(kHeld + kGap);
     auto render = [&](int from, int to) {
         for (int pos = from; pos < to; pos += 256)
@@ -175,7 +177,6 @@ TEST(NotesSound, APhrasePlaysEachNoteAtItsPitchAndLevelWithSilenceBetween) {
     // Equal velocities give the notes of the phrase one level.
     const double mean = (levels[0] + levels[1] + levels[2] + levels[3]) / 4.0;
     for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(levels[k], mean, 0.2 * mean) << phrase[k].note;
-    ov_destroy(e);
 }
 
 }  // namespace

@@ -6,23 +6,19 @@
 #include <cmath>
 #include <vector>
 
-#include "api_rig.h"
+#include "dsp/tone_measure.h"
 #include "engine/output_stage.h"
 #include "fx/character_stage.h"
+#include "support/engine_rig.h"
 
 namespace {
 
-using engine_test::Rig;
+using ovtest::Rig;
 
 constexpr int32_t kBlock = 512;
 constexpr float kGain = 1.0f * ov::output_stage::kBusHeadroom;  // default volume
 
-std::vector<float> sine(float amplitude) {
-    std::vector<float> x(kBlock);
-    for (int32_t i = 0; i < kBlock; ++i)
-        x[static_cast<size_t>(i)] = amplitude * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * i / 48000.0));
-    return x;
-}
+std::vector<float> sine(float amplitude) { return tone::sine(kBlock, 440.0 / ovtest::kRate, amplitude); }
 
 // The external input goes to the effects only, every slot off: the chain's
 // output is its bus-A character stage's input stage.
@@ -37,8 +33,8 @@ TEST(OutputWarmth, ZeroWarmthLeavesTheOutputStageBitTransparent) {
     Rig rig = fxInputRig(0.0f);
     const std::vector<float> in = sine(0.8f);
     std::vector<float> mono(kBlock), l(kBlock), r(kBlock);
-    ov_render_io(rig.h(), in.data(), mono.data(), kBlock);
-    ov_render_io_stereo(rig.h(), in.data(), l.data(), r.data(), kBlock);
+    ov_render_io(rig.api(), in.data(), mono.data(), kBlock);
+    ov_render_io_stereo(rig.api(), in.data(), l.data(), r.data(), kBlock);
     for (size_t i = 0; i < in.size(); ++i) {
         ASSERT_EQ(mono[i], kGain * in[i]) << i;
         ASSERT_EQ(l[i], kGain * in[i]) << i;
@@ -62,8 +58,8 @@ TEST(OutputWarmth, WarmthSaturatesEachChannelBeforeTheVolume) {
         Rig mono = fxInputRig(warmth);
         Rig stereo = fxInputRig(warmth);
         std::vector<float> m(kBlock), l(kBlock), r(kBlock);
-        ov_render_io(mono.h(), in.data(), m.data(), kBlock);
-        ov_render_io_stereo(stereo.h(), in.data(), l.data(), r.data(), kBlock);
+        ov_render_io(mono.api(), in.data(), m.data(), kBlock);
+        ov_render_io_stereo(stereo.api(), in.data(), l.data(), r.data(), kBlock);
         float deviation = 0.0f;
         for (size_t i = 0; i < in.size(); ++i) {
             ASSERT_EQ(m[i], expected[i]) << warmth << " @ " << i;

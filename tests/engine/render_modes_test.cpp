@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "api_rig.h"
+#include "support/engine_rig.h"
 #include "voice/mod_routing.h"
 #include "voice/voice.h"
 
 namespace {
 
-using engine_test::Rig;
+using ovtest::Rig;
 
 struct Tiers {
     int32_t filter1, filter2, shaper, amp, stomp;
@@ -21,7 +21,7 @@ struct Tiers {
 
 void render(Rig& rig) {
     float out[16];
-    ov_render_io(rig.h(), nullptr, out, 16);
+    ov_render_io(rig.api(), nullptr, out, 16);
 }
 
 // Checks every voice's four Ladders and two shapers and both instances of the
@@ -73,14 +73,14 @@ TEST(RenderModes, QualityParametersReachEveryModule) {
         Rig rig;
         for (const auto& [id, value] : row.settings) rig.set(id, value);
         render(rig);
-        expectTiers(*rig.engine, row.tiers, row.what);
+        expectTiers(rig.engine(), row.tiers, row.what);
     }
 }
 
 TEST(RenderModes, TiersApplyOnlyWhenAQualityParameterWasSet) {
     Rig rig;
     render(rig);
-    ov::Ladder& probe = rig.engine->synth().voice(5).filterSlot1().bank().ladder();
+    ov::Ladder& probe = rig.engine().synth().voice(5).filterSlot1().bank().ladder();
     probe.setQuality(0);
     rig.set("cutoff", 1200.0f);
     render(rig);
@@ -92,12 +92,12 @@ TEST(RenderModes, TiersApplyOnlyWhenAQualityParameterWasSet) {
 
 TEST(RenderModes, ModuleTiersFollowAtOnceWhileTheFactorWaitsForSilence) {
     Rig rig;
-    ov_note_on(rig.h(), 60, 1.0f, 0);
+    ov_note_on(rig.api(), 60, 1.0f, 0);
     render(rig);
     rig.set("render_quality", 0.0f);
     render(rig);
-    ASSERT_EQ(rig.engine->synth().factor(), 2) << "a voice sounds: the rate stays";
-    expectTiers(*rig.engine, {0, 0, 0, 0, 0, false}, "ECO pending");
+    ASSERT_EQ(rig.engine().synth().factor(), 2) << "a voice sounds: the rate stays";
+    expectTiers(rig.engine(), {0, 0, 0, 0, 0, false}, "ECO pending");
 }
 
 TEST(RenderModes, PrepareGivesTheRebuiltVoicesTheirTiers) {
@@ -105,23 +105,23 @@ TEST(RenderModes, PrepareGivesTheRebuiltVoicesTheirTiers) {
     rig.set("filter2_quality", 5.0f);
     rig.set("shaper_quality", 1.0f);
     render(rig);
-    ov_prepare(rig.h(), 96000.0);  // new voices, no render in between
-    expectTiers(*rig.engine, {2, 4, 0, 2, 2, true}, "after prepare");
+    ov_prepare(rig.api(), 96000.0);  // new voices, no render in between
+    expectTiers(rig.engine(), {2, 4, 0, 2, 2, true}, "after prepare");
 }
 
 // Pitch bend, mod wheel, channel pressure, sustain and timbre held across a
 // prepare, which builds new voices.
 TEST(RenderModes, PrepareKeepsThePerformanceState) {
     Rig rig;
-    ov_midi_pitch_bend(rig.h(), 0, 16383);
-    ov_midi_cc(rig.h(), 0, 1, 127);   // mod wheel
-    ov_midi_channel_pressure(rig.h(), 0, 64);
-    ov_midi_cc(rig.h(), 0, 64, 127);  // sustain down
-    ov_midi_cc(rig.h(), 0, 74, 0);    // timbre
+    ov_midi_pitch_bend(rig.api(), 0, 16383);
+    ov_midi_cc(rig.api(), 0, 1, 127);   // mod wheel
+    ov_midi_channel_pressure(rig.api(), 0, 64);
+    ov_midi_cc(rig.api(), 0, 64, 127);  // sustain down
+    ov_midi_cc(rig.api(), 0, 74, 0);    // timbre
     const float bend = 8191.0f / 8192.0f, pressure = 64.0f / 127.0f;
-    ov_prepare(rig.h(), 44100.0);
+    ov_prepare(rig.api(), 44100.0);
 
-    ov::VoiceManager& synth = rig.engine->synth();
+    ov::VoiceManager& synth = rig.engine().synth();
     for (int32_t i = 0; i < synth.voiceCount(); ++i) {
         const ov::Voice& v = synth.voice(i);
         ASSERT_EQ(v.pitchBend(), bend) << i;
@@ -131,10 +131,10 @@ TEST(RenderModes, PrepareKeepsThePerformanceState) {
         ASSERT_EQ(v.performance().timbre, -1.0f) << i;
     }
     // A note played after the prepare shows them as its sources.
-    ov_note_on(rig.h(), 60, 1.0f, 0);
+    ov_note_on(rig.api(), 60, 1.0f, 0);
     render(rig);
     std::vector<float> snap(static_cast<size_t>(ov_mod_snapshot_size()));
-    ASSERT_EQ(ov_mod_snapshot(rig.h(), snap.data(), static_cast<int32_t>(snap.size())), ov_mod_snapshot_size());
+    ASSERT_EQ(ov_mod_snapshot(rig.api(), snap.data(), static_cast<int32_t>(snap.size())), ov_mod_snapshot_size());
     ASSERT_EQ(snap[1], 1.0f) << "the note sounds";
     const float* sources = snap.data() + 2;
     EXPECT_EQ(sources[ov::kSrcPitchBend], bend);

@@ -8,18 +8,18 @@
 #include <memory>
 #include <vector>
 
-#include "api_rig.h"
+#include "support/engine_rig.h"
 
 namespace {
 
-using engine_test::Rig;
+using ovtest::Rig;
 
 TEST(RenderPath, FreshEngineRendersExactZerosForAnyBlockSize) {
     Rig rig;
     for (int32_t n : {1, 7, 64, 4096, 10000}) {
         std::vector<float> l(static_cast<size_t>(n), 9.0f), r(static_cast<size_t>(n), 9.0f), m(static_cast<size_t>(n), 9.0f);
-        ov_render_io_stereo(rig.h(), nullptr, l.data(), r.data(), n);
-        ov_render_io(rig.h(), nullptr, m.data(), n);
+        ov_render_io_stereo(rig.api(), nullptr, l.data(), r.data(), n);
+        ov_render_io(rig.api(), nullptr, m.data(), n);
         for (int32_t i = 0; i < n; ++i) {
             ASSERT_EQ(l[static_cast<size_t>(i)], 0.0f) << n << "/" << i;
             ASSERT_EQ(r[static_cast<size_t>(i)], 0.0f);
@@ -27,9 +27,9 @@ TEST(RenderPath, FreshEngineRendersExactZerosForAnyBlockSize) {
         }
     }
     float peaks[4] = {1, 1, 1, 1};
-    ASSERT_EQ(ov_output_peaks(rig.h(), peaks, 4), 4);
+    ASSERT_EQ(ov_output_peaks(rig.api(), peaks, 4), 4);
     for (float p : peaks) EXPECT_EQ(p, 0.0f);
-    EXPECT_EQ(rig.engine->sampleClock(), 2u * (1 + 7 + 64 + 4096 + 10000));
+    EXPECT_EQ(rig.engine().sampleClock(), 2u * (1 + 7 + 64 + 4096 + 10000));
 }
 
 TEST(RenderPath, InternalRatePerTierAndHostRate) {
@@ -46,32 +46,32 @@ TEST(RenderPath, InternalRatePerTierAndHostRate) {
         Rig rig(row.host);
         rig.set("render_quality", row.tier);
         float out[16];
-        ov_render_io(rig.h(), nullptr, out, 16);  // the tier applies at the next block
-        EXPECT_EQ(rig.engine->synth().factor(), row.factor) << row.host << " tier " << row.tier;
-        EXPECT_DOUBLE_EQ(rig.engine->synth().internalRate(), row.internal) << row.host << " tier " << row.tier;
+        ov_render_io(rig.api(), nullptr, out, 16);  // the tier applies at the next block
+        EXPECT_EQ(rig.engine().synth().factor(), row.factor) << row.host << " tier " << row.tier;
+        EXPECT_DOUBLE_EQ(rig.engine().synth().internalRate(), row.internal) << row.host << " tier " << row.tier;
     }
 }
 
 TEST(RenderPath, TierChangeWaitsForSilenceBeforeTheFactorChanges) {
     Rig rig;
     std::vector<float> l(512), r(512);
-    ov_note_on(rig.h(), 60, 1.0f, 0);
-    ov_render_io_stereo(rig.h(), nullptr, l.data(), r.data(), 512);
+    ov_note_on(rig.api(), 60, 1.0f, 0);
+    ov_render_io_stereo(rig.api(), nullptr, l.data(), r.data(), 512);
     rig.set("render_quality", 0.0f);  // ECO: host rate
-    ov_render_io_stereo(rig.h(), nullptr, l.data(), r.data(), 512);
-    EXPECT_EQ(rig.engine->synth().factor(), 2);  // a voice sounds: kept
-    ov_note_off(rig.h(), 60, 0);
-    for (int b = 0; b < 400 && ov_active_voices(rig.h()) > 0; ++b)
-        ov_render_io_stereo(rig.h(), nullptr, l.data(), r.data(), 512);
-    ASSERT_EQ(ov_active_voices(rig.h()), 0);
-    ov_render_io_stereo(rig.h(), nullptr, l.data(), r.data(), 512);
-    EXPECT_EQ(rig.engine->synth().factor(), 1);
-    EXPECT_DOUBLE_EQ(rig.engine->synth().internalRate(), 48000.0);
+    ov_render_io_stereo(rig.api(), nullptr, l.data(), r.data(), 512);
+    EXPECT_EQ(rig.engine().synth().factor(), 2);  // a voice sounds: kept
+    ov_note_off(rig.api(), 60, 0);
+    for (int b = 0; b < 400 && ov_active_voices(rig.api()) > 0; ++b)
+        ov_render_io_stereo(rig.api(), nullptr, l.data(), r.data(), 512);
+    ASSERT_EQ(ov_active_voices(rig.api()), 0);
+    ov_render_io_stereo(rig.api(), nullptr, l.data(), r.data(), 512);
+    EXPECT_EQ(rig.engine().synth().factor(), 1);
+    EXPECT_DOUBLE_EQ(rig.engine().synth().internalRate(), 48000.0);
     // The voices play on at the new rate, at the right pitch.
-    ov_note_on(rig.h(), 69, 1.0f, 0);
+    ov_note_on(rig.api(), 69, 1.0f, 0);
     std::vector<float> tone(48000), right(48000);
     for (int pos = 0; pos < 48000; pos += 512)
-        ov_render_io_stereo(rig.h(), nullptr, tone.data() + pos, right.data() + pos, std::min(512, 48000 - pos));
+        ov_render_io_stereo(rig.api(), nullptr, tone.data() + pos, right.data() + pos, std::min(512, 48000 - pos));
     int crossings = 0;
     for (size_t i = 24001; i < tone.size(); ++i)
         if (tone[i - 1] < 0.0f && tone[i] >= 0.0f) ++crossings;
@@ -82,7 +82,7 @@ TEST(RenderPath, ExternalInputThroughTheChainAndOutputStage) {
     Rig rig;
     rig.set("ext_route", 2.0f);  // FX
     std::vector<float> in(256, 0.5f), l(256), r(256);
-    ov_render_io_stereo(rig.h(), in.data(), l.data(), r.data(), 256);
+    ov_render_io_stereo(rig.api(), in.data(), l.data(), r.data(), 256);
     // Default volume: the -14 dB headroom; the effects chain is transparent
     // with every slot off and the character stage at 0.
     EXPECT_NEAR(l[200], 0.5f * 0.199526f, 1e-6f);
@@ -91,21 +91,21 @@ TEST(RenderPath, ExternalInputThroughTheChainAndOutputStage) {
     // Full volume, 6 dB of input gain: 1.0 into the clip.
     rig.set("volume", 5.011878f);
     rig.set("ext_gain", 20.0f * std::log10(2.0f));
-    ov_render_io_stereo(rig.h(), in.data(), l.data(), r.data(), 256);
+    ov_render_io_stereo(rig.api(), in.data(), l.data(), r.data(), 256);
     EXPECT_NEAR(l[200], 0.94040f, 1e-4f);
-    ov_set_output_clip(rig.h(), 0);
-    ov_render_io_stereo(rig.h(), in.data(), l.data(), r.data(), 256);
+    ov_set_output_clip(rig.api(), 0);
+    ov_render_io_stereo(rig.api(), in.data(), l.data(), r.data(), 256);
     EXPECT_NEAR(l[200], 1.0f, 1e-4f);
     float peaks[4];
-    ASSERT_EQ(ov_output_peaks(rig.h(), peaks, 4), 4);
+    ASSERT_EQ(ov_output_peaks(rig.api(), peaks, 4), 4);
     EXPECT_NEAR(peaks[0], 1.0f, 1e-4f);
     EXPECT_NEAR(peaks[2], 1.0f, 1e-4f);
-    ASSERT_EQ(ov_output_peaks(rig.h(), peaks, 4), 4);
+    ASSERT_EQ(ov_output_peaks(rig.api(), peaks, 4), 4);
     EXPECT_EQ(peaks[0], 0.0f);
 
     // Route OFF: the input no longer reaches the output.
     rig.set("ext_route", 0.0f);
-    for (int b = 0; b < 8; ++b) ov_render_io_stereo(rig.h(), in.data(), l.data(), r.data(), 256);
+    for (int b = 0; b < 8; ++b) ov_render_io_stereo(rig.api(), in.data(), l.data(), r.data(), 256);
     EXPECT_EQ(l[255], 0.0f);
 }
 
@@ -115,12 +115,12 @@ TEST(RenderPath, NonFiniteInputDoesNotStick) {
     std::vector<float> in(64, 0.25f), out(64);
     in[10] = std::numeric_limits<float>::quiet_NaN();
     in[11] = std::numeric_limits<float>::infinity();
-    ov_render_io(rig.h(), in.data(), out.data(), 64);
+    ov_render_io(rig.api(), in.data(), out.data(), 64);
     for (float v : out) EXPECT_TRUE(std::isfinite(v));
     std::fill(in.begin(), in.end(), 0.25f);
-    ov_render_io(rig.h(), in.data(), out.data(), 64);
+    ov_render_io(rig.api(), in.data(), out.data(), 64);
     EXPECT_NEAR(out[63], 0.25f * 0.199526f, 1e-6f);
-    EXPECT_TRUE(std::isfinite(rig.engine->synth().followerOutput()));
+    EXPECT_TRUE(std::isfinite(rig.engine().synth().followerOutput()));
 }
 
 TEST(RenderPath, FollowerTracksTheExternalInput) {
@@ -128,18 +128,18 @@ TEST(RenderPath, FollowerTracksTheExternalInput) {
     rig.set("ext_route", 1.0f);  // VOICE
     rig.set("env_follow_optical", 0.0f);
     std::vector<float> in(4800, 0.5f), out(4800);
-    for (int b = 0; b < 40; ++b) ov_render_io(rig.h(), in.data(), out.data(), 4800);
-    EXPECT_NEAR(rig.engine->synth().followerOutput(), 0.5545f, 1e-3f);
+    for (int b = 0; b < 40; ++b) ov_render_io(rig.api(), in.data(), out.data(), 4800);
+    EXPECT_NEAR(rig.engine().synth().followerOutput(), 0.5545f, 1e-3f);
     rig.set("env_follow_optical", 0.4f);
-    for (int b = 0; b < 200; ++b) ov_render_io(rig.h(), in.data(), out.data(), 4800);
-    EXPECT_NEAR(rig.engine->synth().followerOutput(), 0.597f, 2e-3f);
+    for (int b = 0; b < 200; ++b) ov_render_io(rig.api(), in.data(), out.data(), 4800);
+    EXPECT_NEAR(rig.engine().synth().followerOutput(), 0.597f, 2e-3f);
 }
 
 TEST(RenderPath, ArpeggiatorFrameThroughTheApi) {
     Rig rig;
     std::vector<float> frame(100, -9.0f);
-    EXPECT_EQ(ov_arp_state(rig.h(), frame.data(), 83), 0);
-    EXPECT_EQ(ov_arp_state(rig.h(), frame.data(), 100), 84);
+    EXPECT_EQ(ov_arp_state(rig.api(), frame.data(), 83), 0);
+    EXPECT_EQ(ov_arp_state(rig.api(), frame.data(), 100), 84);
     EXPECT_EQ(frame[6], -1.0f);  // no step yet
 }
 

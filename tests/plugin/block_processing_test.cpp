@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "processor_fixture.h"
 
@@ -52,6 +53,24 @@ protected:
             if (e.call == Call::SetParam) paramSeen = true;
         }
         return t;
+    }
+
+    struct SetRoute {
+        int slot, source, destination;
+    };
+    // The whole route table handed over: one call per slot in slot order, SetRoute with its
+    // source and destination for the slots in set and ClearRoute for the rest.
+    static void expectRouteTable(const RouteTrace& t, std::initializer_list<SetRoute> set) {
+        ASSERT_EQ(t.routes.size(), 64u);
+        for (int s = 0; s < 64; ++s) {
+            const spy::Event& e = t.routes[static_cast<size_t>(s)];
+            const auto r = std::find_if(set.begin(), set.end(), [s](const SetRoute& x) { return x.slot == s; });
+            EXPECT_EQ(e.a, s);
+            EXPECT_EQ(e.call, r != set.end() ? Call::SetRoute : Call::ClearRoute) << s;
+            if (r == set.end()) continue;
+            EXPECT_EQ(e.b, r->source) << s;
+            EXPECT_EQ(e.c, r->destination) << s;
+        }
     }
 };
 
@@ -290,13 +309,7 @@ TEST_F(BlockProcessingTest, RouteEditsApplyOnceInTheNextBlockWithTheFinalTable) 
     setPlain("mod1_depth", 0.5f);
     block();
     const RouteTrace t = routeTrace();
-    ASSERT_EQ(t.routes.size(), 64u);
-    for (int s = 0; s < 64; ++s) {
-        EXPECT_EQ(t.routes[static_cast<size_t>(s)].a, s);
-        EXPECT_EQ(t.routes[static_cast<size_t>(s)].call, s == 5 ? Call::SetRoute : Call::ClearRoute);
-    }
-    EXPECT_EQ(t.routes[5].b, 4);
-    EXPECT_EQ(t.routes[5].c, 6);
+    ASSERT_NO_FATAL_FAILURE(expectRouteTable(t, {{5, 4, 6}}));
     EXPECT_GT(spy::count(Call::SetParam), 0);
     EXPECT_TRUE(t.beforeParameters);
     spy::reset();
@@ -324,15 +337,7 @@ TEST_F(BlockProcessingTest, AStateLoadAppliesItsRoutesOnceBeforeItsParameters) {
     EXPECT_EQ(proc->routesGeneration(), before + 1);
     block();
     const RouteTrace t = routeTrace();
-    ASSERT_EQ(t.routes.size(), 64u);
-    for (int s = 0; s < 64; ++s) {
-        EXPECT_EQ(t.routes[static_cast<size_t>(s)].a, s);
-        EXPECT_EQ(t.routes[static_cast<size_t>(s)].call, s == 9 || s == 63 ? Call::SetRoute : Call::ClearRoute);
-    }
-    EXPECT_EQ(t.routes[9].b, 3);
-    EXPECT_EQ(t.routes[9].c, 46);
-    EXPECT_EQ(t.routes[63].b, 49);
-    EXPECT_EQ(t.routes[63].c, 215);
+    ASSERT_NO_FATAL_FAILURE(expectRouteTable(t, {{9, 3, 46}, {63, 49, 215}}));
     ASSERT_NE(depthValue, 0.0f);
     const auto depths = spy::events(Call::SetParam);
     EXPECT_TRUE(std::any_of(depths.begin(), depths.end(), [&](const spy::Event& e) {

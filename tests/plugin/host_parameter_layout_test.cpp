@@ -19,8 +19,8 @@ TEST_F(HostParameterLayoutTest, HostIndexIsRegistryIndexWithUnitLabelAndVersionH
     const juce::var registry = juce::JSON::parse(juce::String::fromUTF8(ov_params_json(engine)));
     ov_destroy(engine);
     ASSERT_EQ(registry.size(), 897);
-    ASSERT_EQ(proc->getParameters().size(), 897);
-    for (int i = 0; i < 897; ++i) {
+    ASSERT_EQ(proc->getParameters().size(), OrvaneAudioProcessor::kParamCount);
+    for (int i = 0; i < OrvaneAudioProcessor::kParamCount; ++i) {
         const auto& p = *proc->paramSlot(i).parameter;
         SCOPED_TRACE(p.getParameterID());
         EXPECT_EQ(p.getParameterIndex(), i);

@@ -68,7 +68,7 @@ TEST_F(ProcessorLifecycleTest, EngineIsCreatedOnceAndReprepareOnlyOnANewRate) {
     EXPECT_EQ(spy::events(Call::Create)[0].d, 48000.0);
 
     block();
-    EXPECT_EQ(spy::count(Call::SetParam), 897);
+    EXPECT_EQ(spy::count(Call::SetParam), OrvaneAudioProcessor::kParamCount);
     proc->setModRouteFromUi(0, 1, 2);
     block();
 
@@ -108,7 +108,7 @@ TEST_F(ProcessorLifecycleTest, ANewEngineAfterReleaseReceivesTheWholeState) {
     const void* fresh = spy::events(Call::Create)[0].engine;
     int params = 0;
     for (const spy::Event& e : spy::events(Call::SetParam)) params += e.engine == fresh ? 1 : 0;
-    EXPECT_EQ(params, 897);
+    EXPECT_EQ(params, OrvaneAudioProcessor::kParamCount);
     EXPECT_EQ(spy::count(Call::SetRoute), 1);
     EXPECT_EQ(spy::count(Call::ClearRoute), 63);
     ASSERT_EQ(spy::count(Call::SetTuningTable), 1);

@@ -79,7 +79,7 @@ TEST_F(ProcessorTest, SteadyStateBlocksNeitherAllocateNorLock) {
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(locks, 0);
     // The editor's changes did reach the engine during the counted blocks.
-    EXPECT_GT(spy::count(spy::Call::SetParam), 897 + 100);
+    EXPECT_GT(spy::count(spy::Call::SetParam), OrvaneAudioProcessor::kParamCount + 100);
     EXPECT_GT(spy::count(spy::Call::SetTuningTable), 100);
     EXPECT_GT(spy::count(spy::Call::SetRoute), 64);
 }

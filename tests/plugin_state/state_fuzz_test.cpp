@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <random>
 
 #include "state_test_support.h"
 
@@ -27,21 +26,10 @@ struct XorShift {
     size_t below(size_t n) { return n == 0 ? 0 : static_cast<size_t>(next() % n); }
 };
 
+// A saved random state: half the slots routed, and an identity of awkward text.
 Bytes savedState(const pluginstate::ParamCatalogue& catalogue, uint32_t seed) {
-    std::mt19937 rng(seed);
-    pluginstate::StateSnapshot s;
-    for (const pluginstate::ParamInfo& p : catalogue) {
-        float v = p.min + std::uniform_real_distribution<float>(0.0f, 1.0f)(rng) * (p.max - p.min);
-        if (p.step > 0.0f) v = p.min + p.step * std::floor((v - p.min) / p.step + 0.5f);
-        s.values.push_back(std::min(v, p.max));
-    }
-    for (size_t slot = 0; slot < s.routes.size(); ++slot)
-        if (rng() % 2 == 0)
-            s.routes[slot] = {true, static_cast<int32_t>(rng() % 50), static_cast<int32_t>(rng() % 216)};
-    s.identity = {"Factory/Keys", juce::String::fromUTF8("E-Piano \xC3\xA9 <1> & \"2\""), true};
-    juce::MemoryBlock block;
-    pluginstate::writeState(catalogue, s, block);
-    return bytesOf(block);
+    return save(catalogue, randomSnapshot(catalogue, seed, 2,
+                                          {"Factory/Keys", juce::String::fromUTF8("E-Piano \xC3\xA9 <1> & \"2\""), true}));
 }
 
 const char* const kHostileValues[] = {"nan", "-inf", "inf", "1e999", "-1e999", "", " ", "abc", "0x10", "1e-400",

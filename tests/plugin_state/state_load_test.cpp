@@ -8,6 +8,7 @@
 #include <random>
 #include <utility>
 
+#include "PluginProcessor.h"
 #include "state_test_support.h"
 
 namespace {
@@ -17,33 +18,8 @@ using pluginstate::LoadOutcome;
 using pluginstate::LoadReport;
 using pluginstate::StateSnapshot;
 
-Bytes save(const pluginstate::ParamCatalogue& catalogue, const StateSnapshot& s) {
-    juce::MemoryBlock block;
-    pluginstate::writeState(catalogue, s, block);
-    return bytesOf(block);
-}
-
 pluginstate::DecodedState decode(const Bytes& blob, const pluginstate::ParamCatalogue& catalogue = smallCatalogue()) {
     return pluginstate::decodeState(blob.data(), blob.size(), catalogue);
-}
-
-// A full snapshot of random values on the registry's ranges and steps,
-// random routes and an identity with awkward text.
-StateSnapshot randomSnapshot(const pluginstate::ParamCatalogue& catalogue, uint32_t seed) {
-    std::mt19937 rng(seed);
-    StateSnapshot s;
-    for (const pluginstate::ParamInfo& p : catalogue) {
-        const float u = std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
-        float v = p.min + u * (p.max - p.min);
-        if (p.step > 0.0f) v = p.min + p.step * std::floor((v - p.min) / p.step + 0.5f);
-        s.values.push_back(std::clamp(v, p.min, p.max));
-    }
-    for (size_t slot = 0; slot < s.routes.size(); ++slot)
-        if (rng() % 3 == 0)
-            s.routes[slot] = {true, static_cast<int32_t>(rng() % 50), static_cast<int32_t>(rng() % 216)};
-    s.identity = {"Factory/Pads/Gl\xC3\xA4s & \"Eis\"", juce::String::fromUTF8("Gl\xC3\xA4s <Eis> \xF0\x9F\x8E\xB9\t1"),
-                  seed % 2 == 0};
-    return s;
 }
 
 void expectSameState(const StateSnapshot& got, const StateSnapshot& want) {
@@ -62,10 +38,14 @@ void expectSameState(const StateSnapshot& got, const StateSnapshot& want) {
 
 TEST(StateLoad, RoundTripRestoresEveryParameterRouteAndIdentityExactly) {
     const pluginstate::ParamCatalogue& catalogue = registryCatalogue();
-    ASSERT_EQ(catalogue.size(), 897u);
+    ASSERT_EQ(catalogue.size(), static_cast<size_t>(OrvaneAudioProcessor::kParamCount));
     for (uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
-        const StateSnapshot want = randomSnapshot(catalogue, seed);
+        // A third of the slots routed, and an identity of awkward text.
+        const StateSnapshot want = randomSnapshot(
+            catalogue, seed, 3,
+            {"Factory/Pads/Gl\xC3\xA4s & \"Eis\"", juce::String::fromUTF8("Gl\xC3\xA4s <Eis> \xF0\x9F\x8E\xB9\t1"),
+             seed % 2 == 0});
         const Bytes blob = save(catalogue, want);
         const pluginstate::DecodedState got = decode(blob, catalogue);
         ASSERT_TRUE(got.report.loaded()) << got.report.detail;

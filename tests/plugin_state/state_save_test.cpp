@@ -24,17 +24,11 @@ StateSnapshot smallSnapshot() {
     return s;
 }
 
-Bytes save(const StateSnapshot& s, const pluginstate::ParamCatalogue& catalogue = smallCatalogue()) {
-    juce::MemoryBlock block;
-    pluginstate::writeState(catalogue, s, block);
-    return bytesOf(block);
-}
-
 TEST(StateSave, WrapperHeaderLengthAndTerminator) {
     StateSnapshot s = smallSnapshot();
     s.routes[7] = {true, 3, 100};
     s.identity = {"p-1", "Lead", true};
-    const Bytes blob = save(s);
+    const Bytes blob = save(smallCatalogue(), s);
     ASSERT_GT(blob.size(), 9u);
     EXPECT_EQ((Bytes{blob.begin(), blob.begin() + 4}), (Bytes{0x56, 0x43, 0x32, 0x21}));
     const uint32_t length = blob[4] | (blob[5] << 8) | (blob[6] << 16) | (static_cast<uint32_t>(blob[7]) << 24);
@@ -77,7 +71,7 @@ TEST(StateSave, DocumentLayout) {
         StateSnapshot s = smallSnapshot();
         for (const StoredRoute& r : row.routes) s.routes[static_cast<size_t>(r.slot)] = {true, r.source, r.destination};
         s.identity = row.identity;
-        EXPECT_EQ(xmlTextOf(save(s)), std::string(kHead) + kParams + row.tail);
+        EXPECT_EQ(xmlTextOf(save(smallCatalogue(), s)), std::string(kHead) + kParams + row.tail);
     }
 }
 
@@ -99,7 +93,7 @@ TEST(StateSave, ValueTextIsShortestExactForm) {
     for (const Row& row : rows) {
         StateSnapshot s;
         s.values = {row.value};
-        EXPECT_EQ(xmlTextOf(save(s, wide)),
+        EXPECT_EQ(xmlTextOf(save(wide, s)),
                   std::string(kHead) + "<PARAMETERS><PARAM id=\"x\" value=\"" + row.text +
                       "\"/></PARAMETERS><ModRoutes/></OrvaneState>")
             << row.text;
@@ -109,7 +103,7 @@ TEST(StateSave, ValueTextIsShortestExactForm) {
 TEST(StateSave, MissingOrNonFiniteValuesAreWrittenAsTheDefault) {
     StateSnapshot s;
     s.values = {std::nanf(""), INFINITY};  // "divide" has no value at all
-    EXPECT_EQ(xmlTextOf(save(s)),
+    EXPECT_EQ(xmlTextOf(save(smallCatalogue(), s)),
               std::string(kHead) +
                   "<PARAMETERS><PARAM id=\"cutoff\" value=\"1000\"/><PARAM id=\"poly\" value=\"8\"/>"
                   "<PARAM id=\"divide\" value=\"0\"/></PARAMETERS><ModRoutes/></OrvaneState>");

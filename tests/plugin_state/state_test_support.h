@@ -1,10 +1,14 @@
 // Helpers for the state tests: blobs around XML text, old-format documents,
-// a target that records what a load applies, and two catalogues.
+// a target that records what a load applies, two catalogues, and saved random
+// snapshots.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +108,34 @@ inline int indexIn(const pluginstate::ParamCatalogue& catalogue, std::string_vie
         if (catalogue[i].id == id) return static_cast<int>(i);
     ADD_FAILURE() << "no parameter " << id;
     return 0;
+}
+
+// The blob a save of s writes.
+inline Bytes save(const pluginstate::ParamCatalogue& catalogue, const pluginstate::StateSnapshot& s) {
+    juce::MemoryBlock block;
+    pluginstate::writeState(catalogue, s, block);
+    return bytesOf(block);
+}
+
+// A full snapshot of random values on the catalogue's ranges and steps (rounding to a step
+// can pass the top, never the bottom, so the clamp acts only at the top), each route slot
+// active with a chance of one in routeOneIn (random source and destination), and the
+// given identity.
+inline pluginstate::StateSnapshot randomSnapshot(const pluginstate::ParamCatalogue& catalogue, uint32_t seed,
+                                                 uint32_t routeOneIn, const PatchIdentity& identity) {
+    std::mt19937 rng(seed);
+    pluginstate::StateSnapshot s;
+    for (const pluginstate::ParamInfo& p : catalogue) {
+        const float u = std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
+        float v = p.min + u * (p.max - p.min);
+        if (p.step > 0.0f) v = p.min + p.step * std::floor((v - p.min) / p.step + 0.5f);
+        s.values.push_back(std::clamp(v, p.min, p.max));
+    }
+    for (size_t slot = 0; slot < s.routes.size(); ++slot)
+        if (rng() % routeOneIn == 0)
+            s.routes[slot] = {true, static_cast<int32_t>(rng() % 50), static_cast<int32_t>(rng() % 216)};
+    s.identity = identity;
+    return s;
 }
 
 inline uint32_t bitsOf(float f) {

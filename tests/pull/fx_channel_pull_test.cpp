@@ -3,11 +3,11 @@
 // follow only real changes.
 #include <cmath>
 
-#include "pull_rig.h"
+#include "support/engine_rig.h"
 
 namespace {
 
-using pulltest::Rig;
+using ovtest::Rig;
 using Field = double (*)(const ov::FxChannelSettings&);
 using Counter = uint32_t (*)(const ov::FxChannelSettings&);
 

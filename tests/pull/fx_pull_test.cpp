@@ -1,9 +1,9 @@
 // The effects half of the pull: settings records and the chain's own settings.
-#include "pull_rig.h"
+#include "support/engine_rig.h"
 
 namespace {
 
-using pulltest::Rig;
+using ovtest::Rig;
 
 TEST(FxPull, TapeSyncedTimeFollowsTempoAndNote) {
     struct Row {

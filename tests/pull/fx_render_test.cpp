@@ -2,24 +2,22 @@
 // character stage's air and width) shows in what ov_render_io delivers, with the external input
 // routed into the effects as the signal. And `fx_out` at 0 silences the output without
 // blinding the idle detector, which looks at the level before the gain.
-#include <cmath>
+#include <algorithm>
 
-#include "pull_rig.h"
+#include "dsp/tone_measure.h"
+#include "support/engine_rig.h"
 
 namespace {
 
-using pulltest::kRate;
-using pulltest::Rig;
-using pulltest::rmsDb;
+using ovtest::kRate;
+using ovtest::Rig;
+using ovtest::rmsDb;
 
 constexpr int32_t kLength = 9600;  // 0.2 s
 constexpr int32_t kSettled = 4800;  // measure from here on
 
 std::vector<float> sine(double hz, float amplitude, int32_t n = kLength) {
-    std::vector<float> x(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        x[static_cast<size_t>(i)] = amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * i / kRate));
-    return x;
+    return tone::sine(static_cast<size_t>(n), hz / kRate, amplitude);
 }
 
 struct Stereo {

@@ -1,11 +1,11 @@
 // Legacy parameters fold into their successors at the next block, once per setting, and the
 // five shortcut pairs mirror into route slots.
-#include "pull_rig.h"
+#include "support/engine_rig.h"
 #include "voice/mod_matrix.h"
 
 namespace {
 
-using pulltest::Rig;
+using ovtest::Rig;
 
 // The route held by slot `slot`, or null.
 const ov::ModRoute* routeAt(Rig& rig, int32_t slot, uint16_t destination) {

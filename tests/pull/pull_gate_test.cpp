@@ -1,12 +1,12 @@
 // The pull's gate: nothing happens while the registry is unchanged; a real change costs
 // exactly one full pull; route edits and prepare force one; the quality parameters alone
 // never do. And the full pull allocates nothing.
-#include "pull_rig.h"
 #include "support/allocation_counter.h"
+#include "support/engine_rig.h"
 
 namespace {
 
-using pulltest::Rig;
+using ovtest::Rig;
 
 TEST(PullGate, UnchangedValuesCauseNoPullAndAChangeCausesExactlyOne) {
     Rig rig;

@@ -1,10 +1,10 @@
 // Engine-side conversions of the pull: the oscillator spread of monophonic play, the mapper,
 // envelope trigger flags and the noise demand.
-#include "pull_rig.h"
+#include "support/engine_rig.h"
 
 namespace {
 
-using pulltest::Rig;
+using ovtest::Rig;
 
 TEST(SynthSectionPull, MonophonicPlaySpreadsTheAudibleOscillators) {
     Rig rig;

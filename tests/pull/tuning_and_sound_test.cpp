@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <complex>
 
-#include "pull_rig.h"
+#include "support/engine_rig.h"
 
 namespace {
 
-using pulltest::kRate;
-using pulltest::measureHz;
-using pulltest::Rig;
-using pulltest::rmsDb;
+using ovtest::kRate;
+using ovtest::measureHz;
+using ovtest::Rig;
+using ovtest::rmsDb;
 
 // One plain sine oscillator, filter wide open, no glide, instant envelope.
 Rig& plainSine(Rig& rig) {

@@ -2,11 +2,11 @@
 // not reading, so the table in use is never written while a block may be reading it.
 #include <algorithm>
 
-#include "pull_rig.h"
+#include "support/engine_rig.h"
 
 namespace {
 
-using pulltest::Rig;
+using ovtest::Rig;
 
 struct Table {
     double hz[128];

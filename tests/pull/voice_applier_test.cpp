@@ -7,12 +7,12 @@
 #include <limits>
 
 #include "modules/value_source.h"
-#include "pull_rig.h"
+#include "support/engine_rig.h"
 #include "voice/voice_param_applier.h"
 
 namespace {
 
-using pulltest::Rig;
+using ovtest::Rig;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -435,7 +435,7 @@ TEST(VoiceApplier, LagTimesFollowAtOnceAtZeroAndStopAtAnHour) {
     const double before = sources[ov::kSrcLag1];
     rig.render();
     v.sampleSources(sources);
-    const double perBlock = pulltest::kBlock / pulltest::kRate / 3600.0;
+    const double perBlock = ovtest::kBlock / ovtest::kRate / 3600.0;
     EXPECT_NEAR(sources[ov::kSrcLag1] - before, perBlock, perBlock * 1e-3);
 
     rig.set("slew1_rise", 0.0f);
@@ -445,10 +445,6 @@ TEST(VoiceApplier, LagTimesFollowAtOnceAtZeroAndStopAtAnHour) {
 }
 
 // Routed envelope times and mixer levels, applied by the voice's tick.
-constexpr int32_t kSrcModWheel = 8;
-constexpr int32_t kDestEnv1Decay = 31;
-constexpr int32_t kDestFeedbackLevel = 73;
-
 void modWheel(Rig& rig, int32_t value) { ov_midi_cc(rig.api(), 0, 1, value); }
 
 // Recomputing an envelope's coefficients is costly: the tick hands a routed stage to the
@@ -456,7 +452,7 @@ void modWheel(Rig& rig, int32_t value) { ov_midi_cc(rig.api(), 0, 1, value); }
 TEST(VoiceApplier, RoutedEnvelopeTimesAreRecomputedOnlyWhenTheRoutedValueMoves) {
     Rig rig;
     rig.set("env_d", 0.1f).set("mod1_depth", 1.0f);  // one octave at full wheel
-    ASSERT_TRUE(ov_set_mod_route(rig.api(), 0, kSrcModWheel, kDestEnv1Decay));
+    ASSERT_TRUE(ov_set_mod_route(rig.api(), 0, ov::kSrcModWheel, ov::kDestEnv1Decay));
     modWheel(rig, 127);
     ov_note_on(rig.api(), 60, 1.0f, 0);
     rig.render();
@@ -484,7 +480,7 @@ TEST(VoiceApplier, AModulatedMixerLevelReturnsToItsClampedKnob) {
     Rig rig;
     storeRaw(rig, "feedback", 1.2f);
     rig.set("mod1_depth", -7.5f);  // -0.5 of level at full wheel
-    ASSERT_TRUE(ov_set_mod_route(rig.api(), 0, kSrcModWheel, kDestFeedbackLevel));
+    ASSERT_TRUE(ov_set_mod_route(rig.api(), 0, ov::kSrcModWheel, ov::kDestFeedback));
     modWheel(rig, 127);
     ov_note_on(rig.api(), 60, 1.0f, 0);
     rig.render();
@@ -505,15 +501,15 @@ TEST(VoiceApplier, RoutedLfoSettingsKeepFollowingTheirRoutesAcrossPulls) {
         double (*read)(const ov::Voice&);
     };
     const Row rows[] = {
-        {"LFO 1 Rate", 60, [](const ov::Voice& v) { return v.lfo(0).rate(); }},
-        {"LFO 2 Rate", 61, [](const ov::Voice& v) { return v.lfo(1).rate(); }},
-        {"LFO 3 Rate", 212, [](const ov::Voice& v) { return v.lfo(2).rate(); }},
-        {"LFO 3 Smooth", 213, [](const ov::Voice& v) { return static_cast<double>(v.lfo(2).smooth()); }},
+        {"LFO 1 Rate", ov::kDestLfo1Rate, [](const ov::Voice& v) { return v.lfo(0).rate(); }},
+        {"LFO 2 Rate", ov::kDestLfo2Rate, [](const ov::Voice& v) { return v.lfo(1).rate(); }},
+        {"LFO 3 Rate", ov::kDestLfo3Rate, [](const ov::Voice& v) { return v.lfo(2).rate(); }},
+        {"LFO 3 Smooth", ov::kDestLfo3Smooth, [](const ov::Voice& v) { return static_cast<double>(v.lfo(2).smooth()); }},
     };
     for (const Row& r : rows) {
         Rig rig;
         rig.set("mod1_depth", 3.0f);
-        ASSERT_TRUE(ov_set_mod_route(rig.api(), 0, kSrcModWheel, r.destination));
+        ASSERT_TRUE(ov_set_mod_route(rig.api(), 0, ov::kSrcModWheel, r.destination));
         modWheel(rig, 0);
         ov_note_on(rig.api(), 60, 1.0f, 0);
         rig.render();
@@ -569,7 +565,7 @@ TEST(VoiceApplier, ApplyingTwiceLeavesTheVoiceAsTheFirstCallLeftIt) {
 
 namespace {
 
-using pulltest::Rig;
+using ovtest::Rig;
 
 // Filter 1 feeding Shape 1 closes a loop without cable feedback: every voice refuses it, the
 // pull remembers the refused values and keeps reporting them until a patch point changes.
@@ -592,7 +588,7 @@ TEST(PatchPoints, ARefusedPatchIsRememberedUntilAPatchPointChanges) {
 
 namespace {
 
-using pulltest::Rig;
+using ovtest::Rig;
 
 TEST(Glide, SwitchingOffStopsARunningGlideAndOutOfRangeModesReadOff) {
     Rig rig;

@@ -3,11 +3,11 @@
 // one block.
 #include <functional>
 
-#include "pull_rig.h"
+#include "support/engine_rig.h"
 
 namespace {
 
-using pulltest::Rig;
+using ovtest::Rig;
 
 struct Case {
     const char* id;

@@ -36,8 +36,12 @@ struct ModSnapshot {
     float lfoPhase[3] = {};
 };
 
+// Where the destination values and the routed flags begin in the mod frame.
+inline constexpr int32_t kModFrameDestinations = 2 + kModSourceCount;
+inline constexpr int32_t kModFrameRouted = kModFrameDestinations + kModDestinationCount;
 inline constexpr int32_t kModFrameSize = 2 + kModSourceCount + 2 * kModDestinationCount + 3 * 3;
 static_assert(kModFrameSize == 493);
+static_assert(kModFrameDestinations == 52 && kModFrameRouted == 268);
 
 // Writes the 493 floats of the frame into out; returns 493. Flags become exactly 1 or 0,
 // the voice index its float value, everything else is copied unchanged.

@@ -3,6 +3,7 @@
 // blocks and look at the voices and the registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -12,7 +13,7 @@
 #include "ov_api.h"
 #include "voice/voice.h"
 
-namespace pulltest {
+namespace ovtest {
 
 constexpr double kRate = 48000.0;
 constexpr int32_t kBlock = 64;
@@ -77,4 +78,4 @@ inline double rmsDb(const std::vector<float>& x, size_t from, size_t to) {
     return 10.0 * std::log10(sum / static_cast<double>(to - from) + 1e-30);
 }
 
-}  // namespace pulltest
+}  // namespace ovtest
