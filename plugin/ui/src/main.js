@@ -107,7 +107,16 @@ export {
   defsById, state, DISCRETE, DISCRETE_LABELS, DISCRETE_UNNAMED, MOD_SOURCES, MOD_SOURCE_JACK_ID,
   hostInfo, slotRoutes, analysis, UI_LABELS, UI_GLOSS,
 } from './registry/page_state.js';
-export { adoptRegistry } from './registry/adopt_registry.js';
+export { adoptRegistry, registryOrder } from './registry/adopt_registry.js';
+export { GROUPS, PAGES, DEFAULT_PAGE, oscGroup, lfoGroup } from './data/rails.js';
+export { lfoId, modDepthId, MOD_MATRIX_IDS } from './data/param_ids.js';
+export { COMBINER_FORMULA } from './data/combiner_formula.js';
+export { DEPRECATED_PARAMS } from './data/deprecated_params.js';
+export { MACHINE_PREFERENCE_IDS } from './data/machine_preferences.js';
+export { FX_SLOT_POSITION_IDS } from './data/fx_slot_positions.js';
+export { resolveRail } from './console/rail_resolve.js';
+export { resolveMaster } from './console/master_resolve.js';
+export { uiCoverage } from './console/coverage.js';
 export { isLogTaper, knobNorm, knobValueAt } from './registry/value_scale.js';
 export { fmt, decimalsFor } from './registry/fmt.js';
 export { controlTitle } from './registry/control_title.js';

@@ -2,14 +2,14 @@
 // readouts print "+" before positive values. An id the registry does not carry costs
 // nothing here.
 
+import { lfoId, MOD_MATRIX_IDS } from './param_ids.js';
+
 const OSC_IDS = [];
 for (let n = 1; n <= 4; n += 1) {
   OSC_IDS.push(`osc${n}_pwm`, `osc${n}_oct`, `osc${n}_semi`, `osc${n}_fine`, `osc${n}_tune_amt`);
 }
 const STACK_TUNE_IDS = [];
 for (let n = 1; n <= 8; n += 1) STACK_TUNE_IDS.push(`stack_tune_${n}`);
-const MOD_DEPTH_IDS = [];
-for (let n = 1; n <= 64; n += 1) MOD_DEPTH_IDS.push(`mod${n}_depth`);
 
 export const BIPOLAR = new Set([
   'env_to_cutoff', 'filter2_env_to_cutoff', 'lfo_to_cutoff', 'lfo2_to_cutoff',
@@ -17,8 +17,8 @@ export const BIPOLAR = new Set([
   'outa_pan', 'outa_pan_depth', 'outb_pan', 'outb_pan_depth',
   ...OSC_IDS,
   ...STACK_TUNE_IDS,
-  'lfo_tune_amt', 'lfo2_tune_amt', 'lfo3_tune_amt',
+  lfoId(1, 'tune_amt'), lfoId(2, 'tune_amt'), lfoId(3, 'tune_amt'),
   'tape_spread', 'master_pitch_depth', 'tuning_octaves', 'tuning_semis', 'tuning_cents',
   'env_punch', 'env2_punch', 'env3_punch',
-  ...MOD_DEPTH_IDS,
+  ...MOD_MATRIX_IDS,
 ]);

@@ -6,6 +6,7 @@
 import { isFiniteNumber, isPlainObject } from '../util/plain.js';
 import { runHinge } from '../util/hinge.js';
 import {
+  defsById,
   DISCRETE,
   DISCRETE_LABELS,
   DISCRETE_UNNAMED,
@@ -79,4 +80,9 @@ export function adoptRegistry(defs) {
 
   // Words and stored patches that depend on the adopted values and names.
   runHinge('registryAdopted');
+}
+
+// The adopted registry's ids in payload order (a later duplicate in its own place).
+export function registryOrder() {
+  return [...defsById.values()].sort((a, b) => a.idx - b.idx).map((d) => d.id);
 }
