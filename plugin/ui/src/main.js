@@ -11,16 +11,18 @@ import { registerBootSteps } from './bridge/boot.js';
 import { installHostBridge } from './bridge/host_bridge.js';
 import { startTheme } from './shell/theme.js';
 import { installGlobalListeners } from './shell/global_listeners.js';
+import { registerUndoSteps } from './shell/undo_buttons.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
   // Once, when the script has been evaluated: the display loops start (drawing nothing until
   // data arrives), the page tabs and the scope's selects are drawn so the shell shows while
   // it waits for the native side, then listeners, theme, console scale and Settings, and
-  // the preset store with the factory bank adopted after the player's own patches.
+  // the preset store with the factory bank adopted after the player's own patches, and
+  // the undo buttons.
   startUp: [
     'frameLoops', 'pageTabs', 'scopeSelects', 'globalListeners', 'theme',
-    'consoleScale', 'settingsDialog', 'presetStore', 'factoryBank',
+    'consoleScale', 'settingsDialog', 'presetStore', 'factoryBank', 'undoButtons',
   ],
   // The ready payload.
   bootFromHost: [
@@ -61,6 +63,8 @@ export const HINGE_STEPS = Object.freeze({
     'mod', 'arp', 'heldNotes', 'filterResponse', 'fxMeters', 'tuning',
   ],
   undoKeys: ['undo', 'redo'],
+  // The undo history changed depth.
+  undoChanged: ['undoButtons'],
   updateCheck: ['updateAboutDialogUpdateState', 'aboutCheckForUpdates', 'openUpdateDownload'],
 });
 
@@ -83,7 +87,6 @@ export const PENDING_STEPS = Object.freeze({
   pointerDownOutside: HINGE_STEPS.pointerDownOutside,
   analysisArrived: HINGE_STEPS.analysisArrived,
   hostMessages: HINGE_STEPS.hostMessages,
-  undoKeys: HINGE_STEPS.undoKeys,
   updateCheck: HINGE_STEPS.updateCheck,
 });
 
@@ -94,6 +97,7 @@ export function registerFeatures() {
   registerStep('startUp', 'globalListeners', installGlobalListeners);
   registerStep('startUp', 'theme', startTheme);
   registerBootSteps();
+  registerUndoSteps();
 }
 
 export function startPage() {
@@ -124,6 +128,12 @@ export { hasMarks, markPlace, markedReadout, markedRuler } from './registry/mark
 export { noteParamWritten } from './registry/param_written.js';
 export { bootFromHost } from './bridge/boot.js';
 export { postToEngine, setEngineTransport } from './bridge/transport.js';
+export { requestFilterResponse, requestTuningLoad } from './bridge/engine_requests.js';
+export { setParam } from './registry/param_writer.js';
+export {
+  UNDO_LIMIT, UNDO_SETTLE_MS, captureState, noteUndoPoint, nextUndoSeq, undoQuiet, undoModel,
+} from './registry/undo_history.js';
+export { applySnapshot, undo, redo } from './registry/undo.js';
 export { patchChanged } from './modulation/route_mirror.js';
 export { applyTheme } from './shell/theme.js';
 export { openAboutDialog } from './shell/about.js';

@@ -10,6 +10,18 @@ function isIndex(x) {
   return Number.isInteger(x) && x >= 0;
 }
 
+// A route as a snapshot holds it: {sourceIdx, destIdx} of whole numbers of at least 0, as a
+// fresh copy; anything else is no route (null).
+export function routeFrom(x) {
+  if (!isPlainObject(x) || !isIndex(x.sourceIdx) || !isIndex(x.destIdx)) return null;
+  return { sourceIdx: x.sourceIdx, destIdx: x.destIdx };
+}
+
+export function sameRoute(a, b) {
+  if (!a || !b) return a === b;
+  return a.sourceIdx === b.sourceIdx && a.destIdx === b.destIdx;
+}
+
 // The 64 slots described by a routes list of {slot, source, destination}: a route whose
 // slot lies outside 0..63, or whose slot, source or destination is not a whole number of
 // at least 0, is ignored; a later route for the same slot replaces an earlier one.

@@ -1,5 +1,5 @@
-// The shell in headless Chromium: the theme and its button, the About screen, and the
-// global listeners handing the undo keys on.
+// The shell in headless Chromium: the theme and its button, and the About screen. The undo
+// keys are driven in undo.test.mjs.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -88,29 +88,6 @@ test('the About screen: opened from the wordmark, filled from the host, closed b
   assert.match(events.at(-1).url, /^https:\/\//);
   await page.mouse.click(5, 5); // the dimmed backdrop
   assert.equal((await aboutState(page)).open, false);
-  assert.deepEqual(errors, []);
-  await context.close();
-});
-
-test('the undo keys reach the undo step, except while typing', async () => {
-  const { context, page, errors } = await openPage(harness);
-  await page.evaluate(async () => {
-    const app = await import('./app.js');
-    window.__undoCalls = [];
-    app.registerStep('undoKeys', 'undo', () => window.__undoCalls.push('undo'));
-    app.registerStep('undoKeys', 'redo', () => window.__undoCalls.push('redo'));
-    const field = document.createElement('input');
-    field.id = 'typing-field';
-    document.body.append(field);
-  });
-  await page.click('#voice-count');
-  await page.keyboard.press('Control+z');
-  await page.keyboard.press('Control+Shift+Z');
-  await page.keyboard.press('Control+y');
-  await page.keyboard.press('Control+Alt+z');
-  await page.focus('#typing-field');
-  await page.keyboard.press('Control+z');
-  assert.deepEqual(await page.evaluate(() => window.__undoCalls), ['undo', 'redo', 'redo']);
   assert.deepEqual(errors, []);
   await context.close();
 });

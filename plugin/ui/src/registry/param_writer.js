@@ -1,0 +1,54 @@
+// setParam: the page's one parameter writer. A write opens (or continues) the undo step of
+// its parameter, stores the plain value clamped to the registry range, sends it as
+// {"type": "setParam", "id", "value"} and ends in noteParamWritten. The native side snaps
+// the value to the parameter's legal values and converts it; the page never sends a
+// normalised value.
+
+import { isFiniteNumber } from '../util/plain.js';
+import { runHinge } from '../util/hinge.js';
+import { postToEngine } from '../bridge/transport.js';
+import { defsById, state } from './page_state.js';
+import { noteParamWritten } from './param_written.js';
+import { noteUndoPoint } from './undo_history.js';
+import { tuneAmountFor, tuneAmountIdFor, tuneRateHz, tuneTempo } from './tune_amounts.js';
+
+function clampTo(d, v) {
+  return Math.min(d.max, Math.max(d.min, v));
+}
+
+// Stores and sends one value already clamped.
+function writeValue(id, v) {
+  state.values[id] = v;
+  postToEngine({ type: 'setParam', id, value: v });
+}
+
+// A tune-mode change keeps the audible rate: the amount is re-expressed under the new law
+// and written first, so the engine never plays the old amount under the new law. The same
+// mode chosen again leaves the amount alone (a stopped sync rate stays stopped).
+function keepTuneRate(modeId, newMode) {
+  const amount = defsById.get(tuneAmountIdFor(modeId));
+  const oldMode = Math.round(state.values[modeId]);
+  const a = state.values[amount?.id];
+  if (!amount || !Number.isFinite(oldMode) || !isFiniteNumber(a) || oldMode === newMode) return null;
+  const tempo = tuneTempo(state.values);
+  const next = tuneAmountFor(newMode, tuneRateHz(oldMode, a, tempo), tempo);
+  if (!Number.isFinite(next)) return null;
+  writeValue(amount.id, clampTo(amount, next));
+  noteParamWritten(amount.id);
+  return amount.id;
+}
+
+// d: the registry entry; v: the plain value. Returns the value the parameter now holds. A
+// value that is not a finite number writes nothing, sends nothing and opens no step.
+export function setParam(d, v) {
+  const id = d.id;
+  if (!isFiniteNumber(v)) return state.values[id];
+  noteUndoPoint(`param:${id}`);
+  const nv = clampTo(d, v);
+  const amountId = tuneAmountIdFor(id) === null ? null : keepTuneRate(id, Math.round(nv));
+  writeValue(id, nv);
+  // The amount's readout law follows the mode just stored.
+  if (amountId !== null) runHinge('controlRefresh', amountId);
+  noteParamWritten(id);
+  return nv;
+}

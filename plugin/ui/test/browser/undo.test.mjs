@@ -1,0 +1,121 @@
+// Undo and redo in headless Chromium: the header buttons and the keys, with the page's own
+// writer sending through the stand-in native side.
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { readyPayload } from '../support/fixture.mjs';
+import { openPage, startHarness } from '../support/browser.mjs';
+
+let harness;
+before(async () => {
+  harness = await startHarness();
+});
+after(async () => {
+  await harness?.close();
+});
+
+// Writes one parameter through the page's writer, as a control does.
+function write(page, id, value) {
+  return page.evaluate(async ([pid, v]) => {
+    const app = await import('./app.js');
+    app.setParam(app.defsById.get(pid), v);
+  }, [id, value]);
+}
+
+// The "setParam" messages sent since the last call, as [id, value].
+async function sentSince(native, seen) {
+  const events = await native.events();
+  const fresh = events.slice(seen.count).filter((e) => e.id === 'orvane' && e.payload.type === 'setParam');
+  seen.count = events.length;
+  return fresh.map((e) => [e.payload.id, e.payload.value]);
+}
+
+function buttons(page) {
+  return page.evaluate(() => {
+    const face = (b) => ({
+      disabled: b.disabled,
+      label: b.getAttribute('aria-label'),
+      title: b.title,
+      className: b.className,
+      icon: [b.querySelector('svg').getAttribute('width'), b.querySelector('svg').getAttribute('height')],
+    });
+    const master = document.getElementById('master-out');
+    return {
+      before: [master.previousElementSibling?.previousElementSibling?.id, master.previousElementSibling?.id],
+      undo: face(document.getElementById('undo-btn')),
+      redo: face(document.getElementById('redo-btn')),
+    };
+  });
+}
+
+test('the undo buttons: before the master output, disabled while empty; clicks undo and redo page writes', async () => {
+  const { context, page, native, errors } = await openPage(harness);
+  const shown = await buttons(page);
+  assert.deepEqual(shown.before, ['undo-btn', 'redo-btn']);
+  assert.deepEqual(shown.undo, {
+    disabled: true, label: 'Undo', title: 'Undo the last change (Cmd/Ctrl+Z)', className: 'btn small', icon: ['22', '15'],
+  });
+  assert.deepEqual(shown.redo, {
+    disabled: true, label: 'Redo', title: 'Redo the change just undone (Shift+Cmd/Ctrl+Z)', className: 'btn small', icon: ['22', '15'],
+  });
+
+  assert.equal(await native.offerReady(readyPayload()), true);
+  const seen = { count: 0 };
+  await sentSince(native, seen);
+  await write(page, 'cutoff', 500);
+  await page.waitForTimeout(800); // the first write settles into its own step
+  await write(page, 'cutoff', 900);
+  assert.deepEqual(await sentSince(native, seen), [['cutoff', 500], ['cutoff', 900]]);
+  assert.equal(await page.isEnabled('#undo-btn'), true);
+  assert.equal(await page.isDisabled('#redo-btn'), true);
+
+  await page.click('#undo-btn');
+  assert.deepEqual(await sentSince(native, seen), [['cutoff', 500]]);
+  assert.equal(await page.isEnabled('#redo-btn'), true);
+  await page.click('#redo-btn');
+  assert.deepEqual(await sentSince(native, seen), [['cutoff', 900]]);
+  assert.equal(await page.isDisabled('#redo-btn'), true);
+
+  // A host change is not the player's: the history stays as it was.
+  await native.push('paramsChanged', { reso: 0.7 });
+  assert.deepEqual(await page.evaluate(async () => (await import('./app.js')).undoModel()), {
+    undoDepth: 2, redoDepth: 0, pendingSig: null,
+  });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('Ctrl+Z undoes, Shift+Ctrl+Z and Ctrl+Y redo, and neither acts while typing', async () => {
+  const { context, page, native, errors } = await openPage(harness);
+  assert.equal(await native.offerReady(readyPayload()), true);
+  const defaults = await page.evaluate(async () => {
+    const app = await import('./app.js');
+    const field = document.createElement('input');
+    field.id = 'typing-field';
+    document.body.append(field);
+    return [app.state.values.cutoff, app.state.values.reso];
+  });
+  await write(page, 'cutoff', 500);
+  await write(page, 'reso', 0.5);
+  const seen = { count: 0 };
+  await sentSince(native, seen);
+
+  await page.click('#voice-count');
+  const keys = [
+    ['Control+z', [['reso', defaults[1]]]],
+    ['Control+z', [['cutoff', defaults[0]]]],
+    ['Control+Shift+Z', [['cutoff', 500]]],
+    ['Control+y', [['reso', 0.5]]],
+    ['Control+Alt+z', []],
+  ];
+  for (const [key, want] of keys) {
+    await page.keyboard.press(key);
+    assert.deepEqual(await sentSince(native, seen), want, key);
+  }
+  await page.focus('#typing-field');
+  await page.keyboard.press('Control+z');
+  assert.deepEqual(await sentSince(native, seen), [], 'the text field keeps its own undo');
+  assert.equal(await page.isEnabled('#undo-btn'), true);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
