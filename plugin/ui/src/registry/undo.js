@@ -3,7 +3,8 @@
 // so that restoring makes no step of its own.
 //
 // Routes go first: the engine resets a slot's depth whenever that slot's route is written,
-// so a depth sent before its route would be lost.
+// so a depth sent before its route would be lost. Every slot whose route changes has its
+// depth sent again afterwards, even when the page's copy already matches.
 
 import { isFiniteNumber, isPlainObject } from '../util/plain.js';
 import { runHinge } from '../util/hinge.js';
@@ -13,6 +14,7 @@ import { setParam } from './param_writer.js';
 import { tuneModeIdFor } from './tune_amounts.js';
 import { takeUndoStep, undoQuiet } from './undo_history.js';
 import { patchChanged, routeFrom, sameRoute } from '../modulation/route_mirror.js';
+import { modDepthId } from '../data/param_ids.js';
 
 // Writes each slot whose wanted route differs from the mirror; returns the slots written.
 // A snapshot without a route list leaves the routes as they are.
@@ -49,13 +51,14 @@ export function applySnapshot(snapshot) {
   if (!isPlainObject(snapshot)) return false;
   return undoQuiet(() => {
     const routeSlots = applyRoutes(snapshot.routes);
+    const forced = new Set(routeSlots.map(modDepthId));
     const values = isPlainObject(snapshot.values) ? snapshot.values : {};
     let moved = routeSlots.length > 0;
     for (const id of valueOrder(values)) {
       const d = defsById.get(id);
       const v = values[id];
       if (!d || !isFiniteNumber(v)) continue;
-      if (v === state.values[id]) continue;
+      if (v === state.values[id] && !forced.has(id)) continue;
       setParam(d, v);
       moved = true;
     }

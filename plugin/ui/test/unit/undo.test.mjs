@@ -16,6 +16,7 @@ import { setEngineTransport } from '../../src/bridge/transport.js';
 import { makeHostBridge } from '../../src/bridge/host_bridge.js';
 import { adoptRouteList } from '../../src/modulation/route_mirror.js';
 import { declareHinges, registerStep } from '../../src/util/hinge.js';
+import { modDepthId } from '../../src/data/param_ids.js';
 
 const sent = [];
 const d = (id) => defsById.get(id);
@@ -40,13 +41,15 @@ function drag(t, id, from, to, ms) {
   }
 }
 
-// The player removes the route in `slot` the way the route writers do: one "route:" step,
-// the mirror emptied, and the slot's depth reset to 0 inside that step.
-function removeRoute(slot, depthId) {
+// The player edits a route the way the route writers do: one "route:" step, the mirror
+// changed, and the slot's depth reset to 0 inside that step.
+function editRoute(slot, route) {
   noteUndoPoint(`route:${nextUndoSeq()}`);
-  slotRoutes[slot] = null;
-  sent.push({ type: 'clearModRoute', slot });
-  undoQuiet(() => setParam(d(depthId), 0));
+  slotRoutes[slot] = route;
+  sent.push(route
+    ? { type: 'setModRoute', slot, source: route.sourceIdx, destination: route.destIdx }
+    : { type: 'clearModRoute', slot });
+  undoQuiet(() => setParam(d(modDepthId(slot)), 0));
 }
 
 const param = (id, value) => ({ type: 'setParam', id, value });
@@ -175,7 +178,7 @@ test('the recorder: gestures, steps, the redo fork, the limit and route steps', 
       run() {
         adoptRouteList([{ slot: 3, source: 5, destination: 12 }]);
         state.values.mod4_depth = 7;
-        removeRoute(3, 'mod4_depth');
+        editRoute(3, null);
         sent.length = 0;
         assert.equal(undo(), true);
         assert.deepEqual(slotRoutes[3], { sourceIdx: 5, destIdx: 12 });
@@ -187,6 +190,20 @@ test('the recorder: gestures, steps, the redo fork, the limit and route steps', 
         assert.equal(redo(), true);
         assert.equal(slotRoutes[3], null);
         assert.deepEqual(sent, [{ type: 'clearModRoute', slot: 3 }, param('mod4_depth', 0)]);
+      },
+    },
+    {
+      name: 'undoing a route addition re-sends the depth even though the page already holds it',
+      run() {
+        editRoute(0, { sourceIdx: 2, destIdx: 40 });
+        sent.length = 0;
+        undo();
+        assert.equal(slotRoutes[0], null);
+        assert.deepEqual(sent, [{ type: 'clearModRoute', slot: 0 }, param('mod1_depth', 0)]);
+        sent.length = 0;
+        redo();
+        assert.deepEqual(slotRoutes[0], { sourceIdx: 2, destIdx: 40 });
+        assert.deepEqual(sent, [{ type: 'setModRoute', slot: 0, source: 2, destination: 40 }, param('mod1_depth', 0)]);
       },
     },
   ];
@@ -241,7 +258,7 @@ test('applying a snapshot: bad entries are skipped, the rest applies; the consol
     {
       name: 'routes: anything but whole-number {sourceIdx, destIdx} is no route',
       snapshot: () => ({
-        values: { mod4_depth: 2 },
+        values: { mod1_depth: 0, mod4_depth: 2 },
         routes: [
           { sourceIdx: 1.5, destIdx: 2 },
           { sourceIdx: -1, destIdx: 2 },
@@ -254,6 +271,7 @@ test('applying a snapshot: bad entries are skipped, the rest applies; the consol
         { type: 'clearModRoute', slot: 0 },
         { type: 'setModRoute', slot: 3, source: 4, destination: 9 },
         { type: 'clearModRoute', slot: 5 },
+        param('mod1_depth', 0),
         param('mod4_depth', 2),
       ],
       views: ['route views', 'rebuilt'],
