@@ -5,11 +5,14 @@
 // Usage: orvane_ui_fixture OUTPUT.json
 //
 // The document, keys in this order:
-//   "params": the ready payload's parameter list for an engine created at 44100 Hz, each
-//             "value" at the parameter's default.
+//   "params":  the ready payload's parameter list for an engine created at 44100 Hz, each
+//              "value" at the parameter's default;
+//   "fxSlots": the engine's effect slot table in slot order, each slot's "id", "name" and
+//              "posParam" (the parameter holding its chain position).
 #include <cstdio>
 #include <string>
 
+#include "fx_slots.h"
 #include "json_reader.h"
 #include "ov_api.h"
 #include "ready_params.h"
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvane_ui_fixture: %s\n", error.c_str());
         return 1;
     }
+    doc += ",\n  \"fxSlots\": ";
+    ui_fixture::appendFxSlots(doc, ui_fixture::engineFxSlots(), "    ");
     doc += "\n}\n";
     if (!writeFile(argv[1], doc)) {
         std::fprintf(stderr, "orvane_ui_fixture: cannot write %s\n", argv[1]);

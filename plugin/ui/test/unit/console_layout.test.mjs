@@ -153,6 +153,7 @@ test('uiCoverage over the engine registry: every parameter has exactly one surfa
   assert.ok(header.has('master_pitch_depth') && header.has('volume'));
   assert.deepEqual(report.depths, MOD_MATRIX_IDS);
   assert.deepEqual(report.mapping, Array.from({ length: 128 }, (_, i) => `map_v${i + 1}`));
+  assert.deepEqual(new Set(report.chain), new Set([...engineFixture().fxSlots.map((s) => s.posParam), 'fx_on']));
   assert.deepEqual(report.deprecated.toSorted(), [...DEPRECATED_PARAMS].toSorted(), 'every retired id is registered and reported');
 
   // Each registered id sits on exactly one surface; retired ids and depths on none.
@@ -169,6 +170,18 @@ test('uiCoverage over the engine registry: every parameter has exactly one surfa
   assert.equal(report.labelledEnums, Object.keys(DISCRETE_LABELS).length);
   assert.equal(report.sourceNames, 50);
   assert.deepEqual(report.rails.find((r) => r.key === 'filter2').stackUnder, 'filter');
+});
+
+test('chain positions are exactly the engine slot table\'s; other "_pos" ids stay on their rails', () => {
+  const fixture = engineFixture();
+  const slots = fixture.fxSlots;
+  assert.equal(slots.length, 11);
+  assert.deepEqual(FX_SLOT_POSITION_IDS, slots.map((s) => s.posParam));
+  adoptRegistry(fixture.params);
+  const report = uiCoverage();
+  const placed = new Map(report.rails.flatMap((r) => r.ids.map((id) => [id, r.key])));
+  const otherPositions = FIXTURE_IDS.filter((id) => id.endsWith('_pos') && !FX_SLOT_POSITION_IDS.includes(id));
+  assert.deepEqual(otherPositions.map((id) => [id, placed.get(id)]), [['shape2_pos', 'shape2'], ['cab_mic_pos', 'cab']]);
 });
 
 test('the named parameter lists name registered parameters', () => {
