@@ -221,22 +221,22 @@ TEST(FxChain, NonFiniteOutputNeverCountsAsSilentAndNeverLeaves) {
 TEST(FxChain, SwitchingOffFadesForOneFadeLengthThenFreezesTheSlots) {
     auto chain = makeChain();
     chain->plate().setOff(false);
+    // Prepared at mix 0, the reverb slot's own bypass fade starts at 1 and, at mix 0.5, falls by
+    // 1/480 on every sample the slot runs: a run counter (the wet meter's count is cleared every
+    // meter period).
     chain->plate().setMix(0.5f);
-    for (int i = 0; i < 100; ++i) chain->processMono(0.3f);
-    const uint64_t ranBefore = chain->plate().wetMeter().count;
+    auto runs = [&] { return (1.0f - chain->plate().bypassFade()) * 480.0f; };
     chain->setMasterOn(false);
     for (int i = 0; i < 480; ++i) chain->processMono(0.3f);
     // The reverb slot ran on the first 479 samples of the fade; the 480th took the bypass path.
-    EXPECT_EQ(chain->plate().wetMeter().count, ranBefore + 479);
+    EXPECT_NEAR(runs(), 479.0f, 0.1f);
     EXPECT_TRUE(chain->fullyOff());
-    const float fadeState = chain->plate().bypassFade();
     for (int i = 0; i < 2000; ++i) chain->processMono(0.3f);
-    EXPECT_EQ(chain->plate().wetMeter().count, ranBefore + 479);
-    EXPECT_EQ(chain->plate().bypassFade(), fadeState);
+    EXPECT_NEAR(runs(), 479.0f, 0.1f);
 
     chain->setMasterOn(true);
     chain->processMono(0.3f);
-    EXPECT_EQ(chain->plate().wetMeter().count, ranBefore + 480);  // resumes with the rising fade
+    EXPECT_NEAR(runs(), 480.0f, 0.1f);  // resumes with the rising fade
 }
 
 TEST(FxChain, BypassedChainIsTheCharacterStageTimesTheOutputGainOnEveryTap) {

@@ -38,6 +38,8 @@ public:
     // Moves the bypass fade one step toward its target and returns it (0..1).
     float stepBypassFade();
     void meterWet(float in, float out);
+    // The wet meter's readings of the period; clears them for the next (the follower runs on).
+    PlateWetMeter takeWetMeter();
 
     // Clamps to 0..1 (NaN reads 0).
     void setMix(float mix);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fx/fx_rate.h"
+#include "fx/fx_slot_telemetry.h"
 
 namespace ov {
 namespace {
@@ -170,9 +171,29 @@ uint32_t FxChain::bypassMask() const {
     return mask;
 }
 
-// The chain head's peaks come from bus A's character stage. The effects' aux readings are not
-// collected yet (their accumulators arrive with the effects).
-void FxChain::stageSlotTelemetry() { characterA_.takePeaks(meters_.headIn, meters_.headOut); }
+// Every slot type's readings, read and cleared once per period whether or not the slot runs
+// (left instances of the pairs), and the chain head's peaks from bus A's character stage. In
+// ENSEMBLE mode the Modulation slot hands its record the ensemble's readings; its own
+// accumulators are still cleared.
+void FxChain::stageSlotTelemetry() {
+    float (&aux)[kFxSlotCount][3] = meters_.aux;
+    takeSlotAux(stompL_, aux[slotIndex(FxSlotType::Stomp)]);
+    takeSlotAux(ampL_, aux[slotIndex(FxSlotType::Amp)]);
+    takeSlotAux(cabL_, aux[slotIndex(FxSlotType::Cab)]);
+    takeSlotAux(comp_, aux[slotIndex(FxSlotType::Comp)]);
+    takeSlotAux(eqL_, aux[slotIndex(FxSlotType::Eq)]);
+    takeSlotAux(wah_, aux[slotIndex(FxSlotType::Wah)]);
+    takeSlotAux(fat_, aux[slotIndex(FxSlotType::Fat)]);
+    float* ensembleAux = aux[slotIndex(FxSlotType::EnsemblePosition)];
+    takeSlotAux(ensemble_, ensembleAux);
+    takeSlotAux(tape_, aux[slotIndex(FxSlotType::Tape)]);
+    takeSlotAux(plate_, aux[slotIndex(FxSlotType::Reverb)]);
+    float* modulationAux = aux[slotIndex(FxSlotType::Modulation)];
+    takeSlotAux(modulation_, modulationAux);
+    if (modulation_.mode() == Modulation::kEnsembleMode)
+        for (int32_t k = 0; k < 3; ++k) modulationAux[k] = ensembleAux[k];
+    characterA_.takePeaks(meters_.headIn, meters_.headOut);
+}
 
 void FxChain::meterTick(bool active) {
     if (!meters_.tick(active)) return;

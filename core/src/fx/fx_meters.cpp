@@ -65,6 +65,8 @@ void FxMeters::capture(const int32_t order[kFxSlotCount], uint32_t bypassMask) {
     if (enabled) {
         s.headIn = std::isfinite(headIn) ? headIn : 0.0f;
         s.headOut = std::isfinite(headOut) ? headOut : 0.0f;
+        for (int32_t t = 0; t < kFxSlotCount; ++t)
+            for (int32_t k = 0; k < 3; ++k) s.slots[t].aux[k] = aux[t][k];
     }
     exchange_.write(s);
 

@@ -38,6 +38,14 @@ void Plate::meterWet(float in, float out) {
     m.residueCount += 1;
 }
 
+PlateWetMeter Plate::takeWetMeter() {
+    const PlateWetMeter period = wetMeter_;
+    const double follower = wetMeter_.follower;
+    wetMeter_ = PlateWetMeter{};
+    wetMeter_.follower = follower;
+    return period;
+}
+
 void Plate::setMix(float mix) { mix_ = std::isnan(mix) ? 0.0f : std::clamp(mix, 0.0f, 1.0f); }
 
 }  // namespace ov

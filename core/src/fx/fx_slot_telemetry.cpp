@@ -1,0 +1,62 @@
+// One read-and-clear per effect class; see fx/fx_slot_telemetry.h. An effect that measures
+// replaces its resting line with its own readings.
+#include "fx/fx_slot_telemetry.h"
+
+#include <cmath>
+
+#include "fx/amp.h"
+#include "fx/cab.h"
+#include "fx/comp.h"
+#include "fx/ensemble.h"
+#include "fx/eq.h"
+#include "fx/fat.h"
+#include "fx/fx_slot_order.h"
+#include "fx/modulation.h"
+#include "fx/plate.h"
+#include "fx/stomp.h"
+#include "fx/tape_delay.h"
+#include "fx/wah.h"
+
+namespace ov {
+namespace {
+
+void rest(FxSlotType type, float aux[3]) {
+    const float* r = kFxAuxRest[slotIndex(type)];
+    aux[0] = r[0];
+    aux[1] = r[1];
+    aux[2] = r[2];
+}
+
+}  // namespace
+
+void takeSlotAux(Stomp&, float aux[3]) { rest(FxSlotType::Stomp, aux); }
+
+void takeSlotAux(Amp&, float aux[3]) { rest(FxSlotType::Amp, aux); }
+
+void takeSlotAux(Cab&, float aux[3]) { rest(FxSlotType::Cab, aux); }
+
+void takeSlotAux(Comp&, float aux[3]) { rest(FxSlotType::Comp, aux); }
+
+void takeSlotAux(Eq&, float aux[3]) { rest(FxSlotType::Eq, aux); }
+
+void takeSlotAux(Wah&, float aux[3]) { rest(FxSlotType::Wah, aux); }
+
+void takeSlotAux(Fat&, float aux[3]) { rest(FxSlotType::Fat, aux); }
+
+void takeSlotAux(Ensemble&, float aux[3]) { rest(FxSlotType::EnsemblePosition, aux); }
+
+void takeSlotAux(TapeDelay&, float aux[3]) { rest(FxSlotType::Tape, aux); }
+
+// The wet contribution's peak ("tail level"), its RMS ("tank energy") and the peak of what lies
+// above the 2 kHz follower ("damped band").
+void takeSlotAux(Plate& plate, float aux[3]) {
+    const PlateWetMeter m = plate.takeWetMeter();
+    const double meanSquare = m.count > 0 ? m.sumSquares / static_cast<double>(m.count) : 0.0;
+    aux[0] = m.peak;
+    aux[1] = meanSquare > 0.0 && std::isfinite(meanSquare) ? static_cast<float>(std::sqrt(meanSquare)) : 0.0f;
+    aux[2] = m.residuePeak;
+}
+
+void takeSlotAux(Modulation&, float aux[3]) { rest(FxSlotType::Modulation, aux); }
+
+}  // namespace ov
