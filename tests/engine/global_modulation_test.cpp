@@ -423,11 +423,51 @@ TEST(GlobalModulation, ZeroRestoresTheBaseOnceAndANanCountsAsModulated) {
     modulate(rig, nan);
     EXPECT_TRUE(rig.engine().globalModActive(ov::kDestFxOut));
     EXPECT_TRUE(rig.engine().globalModActive(ov::kDestCompMix));
-    EXPECT_EQ(fxChain.outputGain(), 3.0f);          // the chain's setter ignores a NaN gain
-    EXPECT_TRUE(std::isnan(fx(rig.engine()).comp.mix));  // the record takes it as it comes
-    modulate(rig, Accumulator{});
-    EXPECT_EQ(fxChain.outputGain(), 1.0f);
+    EXPECT_EQ(fxChain.outputGain(), 1.0f);              // the base stands in for the NaN
     EXPECT_EQ(fx(rig.engine()).comp.mix, compMix);
+    fxChain.setOutputGain(3.0f);
+    modulate(rig, Accumulator{});  // still counted as modulated: the base is put back once
+    EXPECT_EQ(fxChain.outputGain(), 1.0f);
+    EXPECT_FALSE(rig.engine().globalModActive(ov::kDestFxOut));
+    EXPECT_EQ(fx(rig.engine()).comp.mix, compMix);
+}
+
+// A modulation that is not finite (a NaN, or an infinity through an open clamp) leaves every
+// kind of target on its base: clamped and open records, the EQ group, the reverb engine (which
+// would otherwise commit on every block) and the voices' unclamped warmth.
+TEST(GlobalModulation, NonFiniteModulationLeavesEveryKindOfTargetOnItsBase) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    Rig rig;
+    rig.set("character_warmth", 0.25f);
+    renderMono(rig);
+    const ov::FxPullSettings& s = fx(rig.engine());
+    const ov::FxPullSettings pulled = s;
+    const ov::EqSettings eqBase = chain(rig.engine()).eq(1).settings();
+
+    for (const float m : {kNan, kInf}) {
+        Accumulator acc{};
+        for (int d : {ov::kDestTapeWow, ov::kDestTapeTime, ov::kDestModFxRate, ov::kDestEqMidGain,
+                      ov::kDestEqLowFreq, ov::kDestVelmPreDelay, ov::kDestToneSaturation})
+            acc[static_cast<size_t>(d)] = m;
+        const uint32_t commits = s.plate.commits;
+        modulate(rig, acc);
+        modulate(rig, acc);
+        EXPECT_EQ(s.plate.commits, commits) << m;  // the pending setting already holds the base
+        EXPECT_EQ(s.tape.wow, pulled.tape.wow) << m;
+        EXPECT_EQ(s.modulation.rate, pulled.modulation.rate) << m;
+        EXPECT_EQ(s.plate.velm[0], pulled.plate.velm[0]) << m;
+        EXPECT_EQ(chain(rig.engine()).eq(1).settings().midGain, eqBase.midGain) << m;
+        EXPECT_EQ(chain(rig.engine()).eq(1).settings().lowFreq, eqBase.lowFreq) << m;
+        EXPECT_TRUE(rig.engine().globalModActive(ov::kDestTapeWow)) << m;
+        EXPECT_TRUE(rig.engine().eqModActive()) << m;
+        // A clamp turns an infinity into its bound; only a NaN falls back to the base.
+        const float time = std::isnan(m) ? pulled.tape.timeMs : 1500.0f;
+        EXPECT_EQ(s.tape.timeMs, time) << m;
+        const float warmth = std::isnan(m) ? 0.25f : 1.0f;
+        EXPECT_EQ(chain(rig.engine()).characterStage(0).warmth(), warmth) << m;
+        EXPECT_EQ(rig.engine().synth().voice(3).characterWarmth(), warmth) << m;
+        modulate(rig, Accumulator{});
+    }
 }
 
 TEST(GlobalModulation, RetiredDestinationsMoveNothing) {

@@ -3,6 +3,7 @@
 // routed groups and envelope-time mask, and the per-voice / global partition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -105,6 +106,52 @@ TEST(VoiceDestinations, EachLawMovesItsSettingAndRestoresTheKnob) {
         rig.ticks(1);
         rig.clear(0);
         EXPECT_NEAR(c.read(rig.v()), c.knob, 1e-6);
+    }
+}
+
+// LFO 1, 2 and 3 Spread: the phase offset is the fractional part of (base + modulation) clamped
+// to 0..1 times the voice's stack position, multiplied in double precision; a changed offset
+// restarts the LFO's 8-sample update countdown, an unchanged one leaves it running.
+TEST(VoiceDestinations, LfoSpreadSetsTheClampedPhaseOffsetInDoublePrecision) {
+    struct Case {
+        int destination;
+        int lfo;
+        float base;
+        float depth;  // mod wheel at 1
+        float stackPosition;
+    };
+    const Case cases[] = {
+        // 0.7 x 2/3 is not exact in single precision.
+        {ov::kDestLfo1Spread, 0, 0.6f, 1.5f, 2.0f / 3.0f},
+        {ov::kDestLfo2Spread, 1, 0.6f, 1.5f, 2.0f / 3.0f},
+        {ov::kDestLfo3Spread, 2, 0.6f, 1.5f, 2.0f / 3.0f},
+        // 1.5 and -0.8 clamp to 1 and 0 (unclamped they would give 0.6 and 0.68).
+        {ov::kDestLfo1Spread, 0, 0.5f, 15.0f, 0.4f},
+        {ov::kDestLfo2Spread, 1, 0.5f, 15.0f, 0.4f},
+        {ov::kDestLfo3Spread, 2, 0.5f, 15.0f, 0.4f},
+        {ov::kDestLfo1Spread, 0, 0.2f, -15.0f, 0.4f},
+        {ov::kDestLfo2Spread, 1, 0.2f, -15.0f, 0.4f},
+        {ov::kDestLfo3Spread, 2, 0.2f, -15.0f, 0.4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "destination " << c.destination << " depth " << c.depth);
+        Rig rig;
+        Voice& v = rig.v();
+        v.performance().stackPosition = c.stackPosition;
+        v.destinationBases().lfoSpread[c.lfo] = c.base;
+        v.performance().modWheel = 1.0f;
+        rig.route(0, ov::kSrcModWheel, c.destination, c.depth);
+        rig.ticks(1);
+        const float spread = std::clamp(c.base + v.modDest()[c.destination], 0.0f, 1.0f);
+        const double product = static_cast<double>(spread) * static_cast<double>(c.stackPosition);
+        EXPECT_EQ(v.lfo(c.lfo).phaseOffset(), product - std::floor(product));
+
+        // The setter itself (LFO 1 runs at full rate, so a tick restarts its segment anyway).
+        v.lfo(c.lfo).setUpdateCountdown(3);
+        v.updateLfoPhaseOffset(c.lfo, spread);  // the same offset
+        EXPECT_EQ(v.lfo(c.lfo).updateCountdown(), 3);
+        v.updateLfoPhaseOffset(c.lfo, 0.25f + 0.5f * spread);  // another offset
+        EXPECT_EQ(v.lfo(c.lfo).updateCountdown(), ov::Lfo::kUpdateSamples);
     }
 }
 

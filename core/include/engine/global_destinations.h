@@ -8,7 +8,8 @@
 // is stored, and the store itself. Laws: Add gives b + m; Ratio gives b x 2^m, with 2^m
 // computed in double precision and rounded to single precision before the product (m is in
 // octaves, so times, frequencies and drives move by musical ratios). Rows whose target has a
-// setter of its own (which clamps) carry the open clamp -inf..inf. A NaN passes law and clamp.
+// setter of its own (which clamps) carry the open clamp -inf..inf. A value that is not finite
+// after its clamp (a NaN modulation, an infinity through an open clamp) is replaced by the base.
 //
 // The engine walks the rows in table order (engine_global_mod.cpp). The seven EQ destinations
 // form one group, applied between the character stages (row kRowsBeforeEqGroup - 1) and the
@@ -46,8 +47,9 @@ struct GlobalDestinationRow {
     GlobalLaw law;
     float lo;  // clamp, before the value is stored
     float hi;
-    // Stores value (clamped); unclamped is the value before the clamp, which a few targets
-    // take as well (the voices' warmth, the ensemble's depth, feedback and spread).
+    // Stores value (clamped, finite); unclamped is the value before the clamp (the stored value
+    // when that is not finite), which a few targets take as well (the voices' warmth, the
+    // ensemble's depth, feedback and spread).
     void (*store)(GlobalModTargets& targets, float value, float unclamped);
 };
 

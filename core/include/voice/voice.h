@@ -495,7 +495,8 @@ public:
     void updateRoutedGroups();
     void updateEnvRoutedMask();
     void updateLfoPhaseOffsets();
-    // LFO lfo (0..2) phase offset = frac(spread x the voice's stack position).
+    // LFO lfo (0..2) phase offset = frac(clamp(spread, 0, 1) x the voice's stack position), in
+    // double precision; a changed offset restarts the LFO's 8-sample update countdown.
     void updateLfoPhaseOffset(int lfo, float spread);
     void restoreEnvTimes();
     // Which shaper-2 place is engaged, from the Shape 2 mix (base + modulation) and placement.

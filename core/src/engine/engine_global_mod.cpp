@@ -3,14 +3,21 @@
 // their registry bases. A setting is touched only while it is modulated and once more when its
 // modulation returns to 0, so an idle destination costs one comparison per block and the
 // pull's value stands otherwise.
+#include <cmath>
+
 #include "engine/engine.h"
 #include "engine/global_destinations.h"
 
 namespace ov {
 namespace {
 
-// NaN passes both bounds, so a NaN modulation reaches the target as NaN.
 float clampToRow(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// A NaN passes both bounds and an infinity passes an open clamp: such a value would poison
+// the effect's state (and a NaN compares unequal to every pending setting, so a reverb would
+// commit on every block). The base stands in for it; the destination still counts as
+// modulated, so the base is put back once more when the modulation returns to 0.
+float finiteOr(float v, float base) { return std::isfinite(v) ? v : base; }
 
 }  // namespace
 
@@ -32,8 +39,10 @@ void Engine::applyGlobalDestinations(const float* accumulator) {
         if (m == 0.0f && !active) continue;  // a NaN is "not 0"
         active = m != 0.0f;
         const float base = param(ix.*row.base);
+        const float plain = clampToRow(base, row.lo, row.hi);
         const float value = active ? globalLawValue(row.law, base, m) : base;
-        row.store(targets, clampToRow(value, row.lo, row.hi), value);
+        const float stored = finiteOr(clampToRow(value, row.lo, row.hi), plain);
+        row.store(targets, stored, finiteOr(value, stored));
     }
 
     FxChain& fx = synth_.fx();
@@ -61,7 +70,7 @@ void Engine::applyEqModulation(const float* accumulator) {
         const EqGroupRow& row = kEqGroupRows[k];
         const float m = accumulator[row.destination];
         const float base = param(ix.*row.base);
-        v[k] = m != 0.0f ? globalLawValue(row.law, base, m) : base;
+        v[k] = m != 0.0f ? finiteOr(globalLawValue(row.law, base, m), base) : base;
     }
     for (int32_t ch = 0; ch < FxPullSettings::kChannels; ++ch) {
         EqSettings& eq = fxSettings_.channel[ch].eq;

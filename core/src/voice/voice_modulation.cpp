@@ -19,7 +19,6 @@ namespace {
 constexpr double kOctFloor = 0.01;
 
 double ratioBase(double hz) { return hz > 0.0 ? hz : kOctFloor; }
-float frac(float x) { return x - std::floor(x); }
 
 }  // namespace
 
@@ -309,15 +308,7 @@ void Voice::applyModuleDestinations() {
         const int smooth = n == 0 ? kDestLfo1Smooth : n == 1 ? kDestLfo2Smooth : kDestLfo3Smooth;
         if (restoring(smooth, d)) lfo_[n].setSmooth(std::clamp(bases_.lfoSmooth[n] + d, 0.0f, 1.0f));
         if (restoring(smooth + 1, d)) lfo_[n].setAnalog(std::clamp(bases_.lfoAnalog[n] + d, 0.0f, 1.0f));
-        if (restoring(smooth + 2, d)) {
-            if (n == 2) {
-                updateLfoPhaseOffset(2, bases_.lfoSpread[2] + d);
-            } else if (d != 0.0f) {
-                lfo_[n].setPhaseOffset(frac(std::clamp(bases_.lfoSpread[n] + d, 0.0f, 1.0f) * perf_.stackPosition));
-            } else {
-                updateLfoPhaseOffset(n, bases_.lfoSpread[n]);
-            }
-        }
+        if (restoring(smooth + 2, d)) updateLfoPhaseOffset(n, bases_.lfoSpread[n] + d);
     }
     if ((groups & (1 << 9)) != 0) {
         Ramp& r = ramp_[0];

@@ -65,9 +65,12 @@ void Voice::updateEnvRoutedMask() {
     envRoutedMask_ = mask;
 }
 
+// The spread is clamped to 0..1 (a NaN reads as 0) and multiplied in double precision, so
+// stack voices of one note sit on exact fractions of the cycle.
 void Voice::updateLfoPhaseOffset(int lfo, float spread) {
     if (lfo < 0 || lfo > 2) return;
-    const double x = static_cast<double>(spread) * static_cast<double>(perf_.stackPosition);
+    const float amount = spread > 0.0f ? std::min(spread, 1.0f) : 0.0f;
+    const double x = static_cast<double>(amount) * static_cast<double>(perf_.stackPosition);
     // Lfo::setPhaseOffset restarts the control-rate segment only on a change.
     lfo_[lfo].setPhaseOffset(x - std::floor(x));
 }
