@@ -1,7 +1,7 @@
 // The page's events: each type's fields, defaults, clamps and effects, and
 // the silent refusal of anything out of range.
 #include "editor_fixture.h"
-#include "patchfiles/patch_files_test_access.h"
+#include "patches/patch_files_test_access.h"
 #include "webview/testing/ScratchFolder.h"
 
 #include <memory>

@@ -3,8 +3,8 @@
 // double, with helpers that pick the pushes out of the recorded scripts.
 #pragma once
 
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
 #include "webview/testing/MessagePump.h"
 #include "webview/testing/WebViewTestDouble.h"
 #include "support/juce_environment.h"

@@ -1,6 +1,6 @@
 // The periodic display frames: which tick carries which frame, their exact
 // script texts, and the repeat rule that stops an unchanged frame.
-#include "FixedDecimal.h"
+#include "editor/FixedDecimal.h"
 #include "editor_fixture.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 // libFuzzer entry for the patch-file reader (see CMakeLists.txt here). Any
 // broken invariant stops the run with a trap, which libFuzzer reports with the
 // input that caused it.
-#include "PatchFileReader.h"
-#include "PatchJson.h"
-#include "PatchRules.h"
+#include "patches/PatchFileReader.h"
+#include "patches/PatchJson.h"
+#include "patches/PatchRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,8 +11,8 @@
 // Run by CTest under xvfb-run; on its own it starts an Xvfb itself when no
 // display is set. Every wait is on a condition, with generous limits for a
 // loaded machine (the first start of the helper and WebKit takes seconds).
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
 #include "webview/testing/EvaluateAndWait.h"
 #include "webview/testing/MessagePump.h"
 #include "webview/testing/ScratchFolder.h"

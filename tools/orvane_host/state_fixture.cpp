@@ -7,7 +7,7 @@
 // Deterministic: the same registry gives the same bytes.
 //
 //   orvane_state_fixture FILE
-#include "PluginProcessor.h"
+#include "processor/PluginProcessor.h"
 
 #include <cstdint>
 #include <cstdio>

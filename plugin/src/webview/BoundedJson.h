@@ -7,7 +7,7 @@
 // Cost: one scan of the text, then the framework's parse.
 #pragma once
 
-#include "PatchJson.h"
+#include "patches/PatchJson.h"
 
 #include <juce_core/juce_core.h>
 

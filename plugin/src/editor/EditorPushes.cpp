@@ -1,0 +1,254 @@
+// What the editor tells the page, and when: the 33 ms tick sends changed
+// parameters and routes at once, offers the ready payload on its retry
+// schedule, and, once the page has confirmed it, the patch identity, the
+// held notes and the periodic display frames.
+#include "editor/PluginEditor.h"
+
+#include "editor/FixedDecimal.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+juce::String OrvaneAudioProcessorEditor::callScript(const juce::String& method, const juce::String& argument) {
+    return "window.orvaneFromHost && window.orvaneFromHost." + method + "(" + argument + ");";
+}
+
+juce::String OrvaneAudioProcessorEditor::guardedCallScript(const juce::String& method, const juce::String& argument) {
+    return "window.orvaneFromHost && window.orvaneFromHost." + method + " && window.orvaneFromHost." + method + "(" +
+           argument + ");";
+}
+
+juce::String OrvaneAudioProcessorEditor::readyScript(const juce::String& payloadJson) {
+    return "(function(){ if (window.orvaneFromHost) { window.orvaneFromHost.ready(" + payloadJson +
+           "); return true; } return false; })();";
+}
+
+juce::String OrvaneAudioProcessorEditor::toJson(const juce::var& value) {
+    return juce::JSON::toString(value, true, 15);
+}
+
+void OrvaneAudioProcessorEditor::send(const juce::String& method, const juce::var& argument) {
+    if (webView_ != nullptr) webView_->evaluateJavascript(callScript(method, toJson(argument)));
+}
+
+void OrvaneAudioProcessorEditor::emitToPage(const juce::String& name, const juce::String& json) {
+    if (life_ == nullptr || webView_ == nullptr) return;
+    webView_->evaluateJavascript(guardedCallScript(name, json));
+}
+
+void OrvaneAudioProcessorEditor::timerCallback() {
+    if (webView_ == nullptr) return;
+
+    if (readyPending_) {
+        if (readyAttempts_ < kReadyEagerAttempts || readyAttempts_ % kReadyRetryEvery == 0) pushReadyPayload();
+        ++readyAttempts_;
+    } else {
+        readyAttempts_ = 0;
+    }
+
+    if (paramsDirty_.exchange(false)) sendParamChanges();
+
+    const int64_t routesGeneration = processor_.routesGeneration();
+    if (routesGeneration != seenRoutesGeneration_) {
+        seenRoutesGeneration_ = routesGeneration;
+        send("routesChanged", buildRoutesVar());
+    }
+
+    if (readyDelivered_) {
+        const int64_t identityGeneration = processor_.patchIdentityGeneration();
+        if (identityGeneration != seenIdentityGeneration_) {
+            seenIdentityGeneration_ = identityGeneration;
+            send("patchIdentity", identityVar(processor_.getPatchIdentity()));
+        }
+        pushHeldNotes();
+    }
+
+    const uint32_t n = tick_;
+    tick_ = n + 1;
+
+    if (readyDelivered_) {
+        if (n % 3 == 0) pushAnalysis();
+        if ((n + 1) % 2 == 0) {
+            pushModSnapshot();
+        } else {
+            pushFxMeters();
+            pushArpState();
+        }
+    }
+}
+
+void OrvaneAudioProcessorEditor::sendParamChanges() {
+    auto changed = std::make_unique<juce::DynamicObject>();
+    bool any = false;
+    const size_t count = std::min(paramCache_.size(), paramTaps_.size());
+    for (size_t i = 0; i < count; ++i) {
+        const ParamTap& tap = paramTaps_[i];
+        if (tap.raw == nullptr) continue;
+        const float v = tap.raw->load();
+        const float cached = paramCache_[i];
+        // A NaN on either side never compares equal, so it always counts as a change.
+        if (!std::isnan(v) && !std::isnan(cached) && v == cached) continue;
+        changed->setProperty(tap.id, static_cast<double>(v));
+        paramCache_[i] = v;
+        any = true;
+    }
+    if (any) send("paramsChanged", juce::var(changed.release()));
+}
+
+void OrvaneAudioProcessorEditor::pushHeldNotes() {
+    NoteSet held{};
+    const HeldNoteMasks& masks = processor_.heldNotes();
+    for (int m = 0; m < HeldNoteMasks::kMasks; ++m)
+        for (int w = 0; w < HeldNoteMasks::kWords; ++w)
+            held[static_cast<size_t>(w / 2)] |= static_cast<uint64_t>(masks.readWord(m, w)) << (32 * (w % 2));
+
+    if (heldNotesSent_ && held == lastHeldNotes_) return;
+    lastHeldNotes_ = held;
+    heldNotesSent_ = true;
+
+    juce::String notes = "[";
+    bool first = true;
+    for (int note = 0; note < 128; ++note) {
+        if ((held[static_cast<size_t>(note >> 6)] >> (note & 63) & 1u) == 0) continue;
+        if (!first) notes << ",";
+        notes << note;
+        first = false;
+    }
+    notes << "]";
+    if (webView_ != nullptr) webView_->evaluateJavascript(callScript("heldNotes", notes));
+}
+
+// ---- Periodic display frames ----------------------------------------------
+// Each frame goes through its own gate (the last frame sent and a repeat
+// count): a changed frame goes at once, an unchanged one 25 more times, then
+// not until it changes. The numbers are written by hand with a fixed count of
+// decimals; the framework's JSON writer would cost several times as much for
+// frames of hundreds or thousands of values.
+
+namespace {
+
+// The largest frames accepted from the engine, with room for growth of the
+// layouts; both are read into one stack buffer of the larger size.
+constexpr int kModFrameCapacity = 512;
+constexpr int kArpFrameCapacity = 256;
+constexpr int kEngineFrameBuffer = std::max(kModFrameCapacity, kArpFrameCapacity);
+
+constexpr std::string_view kModScriptHead = "window.orvaneFromHost && window.orvaneFromHost.mod(";
+// The arpeggiator call tests for its method too: a page without it ignores the frame.
+constexpr std::string_view kArpScriptHead =
+    "window.orvaneFromHost && window.orvaneFromHost.arp && window.orvaneFromHost.arp(";
+
+// The analysis frame: four int32 fields, then up to two windows of samples.
+constexpr int kAnalysisHeader = 4;
+constexpr int kScopeWindow = OutputScopeRing::kWindow;
+static_assert(kScopeWindow == AnalysisSpectrum::kWindow, "the spectrum transforms the scope window");
+// 2 x 2048 samples at about 9 bytes each, the spectrum and the counters.
+constexpr size_t kAnalysisScriptReserve = 36880;
+
+float intBits(int32_t v) {
+    float f;
+    std::memcpy(&f, &v, sizeof f);
+    return f;
+}
+
+void appendList(std::string& text, const float* values, int count, int decimals) {
+    text += '[';
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += ',';
+        orvane::appendFixed(text, values[i], decimals);
+    }
+    text += ']';
+}
+
+}  // namespace
+
+void OrvaneAudioProcessorEditor::pushEngineFrame(PeriodicFrameGate& gate, int size, int capacity,
+                                                 EngineFrameRead read, std::string_view head) {
+    if (webView_ == nullptr || size < 1 || size > std::min(capacity, kEngineFrameBuffer)) return;
+    std::array<float, kEngineFrameBuffer> frame;
+    // Null-engine guarded, and under the lock that release takes.
+    if ((processor_.*read)(frame.data(), size) != size) return;
+    if (!gate.admit(frame.data(), static_cast<size_t>(size))) return;
+    std::string script;
+    script.reserve(static_cast<size_t>(size) * 8 + 64);
+    script += head;
+    appendList(script, frame.data(), size, 4);
+    script += ");";
+    webView_->evaluateJavascript(juce::String::fromUTF8(script.data(), static_cast<int>(script.size())));
+}
+
+void OrvaneAudioProcessorEditor::pushModSnapshot() {
+    pushEngineFrame(modGate_, OrvaneAudioProcessor::modSnapshotSize(), kModFrameCapacity,
+                    &OrvaneAudioProcessor::modSnapshot, kModScriptHead);
+}
+
+void OrvaneAudioProcessorEditor::pushArpState() {
+    pushEngineFrame(arpGate_, OrvaneAudioProcessor::arpStateSize(), kArpFrameCapacity,
+                    &OrvaneAudioProcessor::arpState, kArpScriptHead);
+}
+
+void OrvaneAudioProcessorEditor::pushFxMeters() {
+    // Effect meter frames and their shape: not sent yet (shapeConfirmed,
+    // fxGate_); the engine publishes no meter frame so far.
+    ++fxMeterPushes_;
+}
+
+void OrvaneAudioProcessorEditor::pushAnalysis() {
+    if (webView_ == nullptr) return;
+    analysisFrame_.resize(kAnalysisHeader + 2 * kScopeWindow);
+    float* left = analysisFrame_.data() + kAnalysisHeader;
+    float* right = left + kScopeWindow;
+    const int channels = processor_.outputScope().copyLatest(left, right, kScopeWindow);
+    const int32_t voices = processor_.activeVoices();
+    const int32_t lastNote = processor_.lastNote();
+    const int32_t rejected = processor_.audioPatchRejected();
+    analysisFrame_[0] = intBits(channels);
+    analysisFrame_[1] = intBits(voices);
+    analysisFrame_[2] = intBits(lastNote);
+    analysisFrame_[3] = intBits(rejected);
+    // The spectrum and the peaks stay out of the comparison: a held-back push
+    // leaves the peaks accumulating in the engine until the next one reads them.
+    if (!analysisGate_.admit(analysisFrame_.data(), static_cast<size_t>(kAnalysisHeader + channels * kScopeWindow)))
+        return;
+
+    std::string script;
+    script.reserve(kAnalysisScriptReserve);
+    script += "window.orvaneFromHost && window.orvaneFromHost.analysis({\"scope\":[";
+    for (int c = 0; c < channels; ++c) {
+        if (c > 0) script += ',';
+        appendList(script, left + c * kScopeWindow, kScopeWindow, 4);
+    }
+    script += ']';
+    if (spectrumOn) {
+        spectrum_.clear();
+        for (int c = 0; c < channels; ++c) spectrum_.addChannel(left + c * kScopeWindow);
+        script += ",\"spectrum\":";
+        appendList(script, spectrum_.bands().data(), AnalysisSpectrum::kBands, 2);
+    }
+    float peaks[4] = {};
+    if (processor_.readOutputPeaks(peaks)) {
+        script += ",\"prePeak\":";
+        appendList(script, peaks, 2, 3);
+    }
+    script += ",\"voices\":" + std::to_string(voices);
+    script += ",\"lastNote\":" + std::to_string(lastNote);
+    script += ",\"audioPatchRejected\":" + std::to_string(rejected);
+    script += "});";
+    webView_->evaluateJavascript(juce::String::fromUTF8(script.data(), static_cast<int>(script.size())));
+}
+
+// ---- Pushes of the filter display and the update check ---------------------
+// Each is completed together with the feature that owns it.
+
+void OrvaneAudioProcessorEditor::pushFilterResponse(int) {
+    // Measured filter responses: not answered yet.
+}
+
+void OrvaneAudioProcessorEditor::startUpdateCheck() {
+    // The release check: not started yet. Its thread goes to updateThread_,
+    // with updateInFlight_ set and updateDone_ as its end signal, so the
+    // destructor can join it or hand it to UpdateThreadOwner.
+}

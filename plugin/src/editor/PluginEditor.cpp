@@ -1,0 +1,107 @@
+#include "editor/PluginEditor.h"
+
+#include <cmath>
+#include <limits>
+
+void OrvaneAudioProcessorEditor::WebView::pageFinishedLoading(const juce::String&) {
+    if (onPageFinished) onPageFinished();
+}
+
+OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor(OrvaneAudioProcessor& processor)
+    : juce::AudioProcessorEditor(processor), processor_(processor) {
+    using Browser = orvane::WebBrowserComponent;
+    const std::weak_ptr<Life> weak = life_;
+
+    const auto options =
+        Browser::Options{}
+            .withBackend(Browser::Options::Backend::webview2)
+            .withNativeIntegrationEnabled()
+            .withKeepPageLoadedWhenBrowserIsHidden()
+            .withResourceProvider([](const juce::String& path) { return resourceForUrl(path); })
+            .withEventListener("orvane", [this, weak](juce::var event) {
+                if (!weak.expired()) handleUiEvent(event);
+            });
+
+    webView_ = std::make_unique<WebView>(options);
+    webView_->onPageFinished = [this, weak] {
+        if (!weak.expired()) onPageFinished();
+    };
+    webView_->setVisible(true);
+    addAndMakeVisible(*webView_);
+    webView_->goToURL(Browser::getResourceProviderRoot());
+
+    processor_.patchFiles().setSink([this, weak](const juce::String& name, const juce::String& json) {
+        if (!weak.expired()) emitToPage(name, json);
+    });
+
+    auto& state = processor_.parameters();
+    const auto& hostParams = processor_.getParameters();
+    paramCache_.assign(static_cast<size_t>(hostParams.size()), std::numeric_limits<float>::quiet_NaN());
+    paramTaps_.reserve(static_cast<size_t>(hostParams.size()));
+    for (auto* p : hostParams) {
+        ParamTap tap;
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p)) tap.id = ranged->getParameterID();
+        if (tap.id.isNotEmpty() && state.getParameter(tap.id) != nullptr) {
+            state.addParameterListener(tap.id, this);
+            tap.raw = state.getRawParameterValue(tap.id);
+        }
+        paramTaps_.push_back(std::move(tap));
+    }
+
+    setResizable(true, true);
+    setResizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
+    setSize(kDefaultWidth, kDefaultHeight);
+    startTimer(kTimerMs);
+}
+
+OrvaneAudioProcessorEditor::~OrvaneAudioProcessorEditor() {
+    stopTimer();
+    life_.reset();
+
+    processor_.patchFiles().clearSink();
+    processor_.patchFiles().setListingWanted(false);
+
+    // A check still waiting on the network is handed to the library's owner,
+    // which joins it at unload at the latest; a finished one is joined here.
+    if (updateThread_.joinable()) {
+        if (updateInFlight_.load())
+            UpdateThreadOwner::instance().adopt(std::move(updateThread_), updateDone_);
+        else
+            updateThread_.join();
+    }
+
+    auto& state = processor_.parameters();
+    for (const ParamTap& tap : paramTaps_)
+        if (tap.raw != nullptr) state.removeParameterListener(tap.id, this);
+
+    if (webView_ != nullptr) {
+        webView_->onPageFinished = nullptr;
+        webView_->stop();
+        removeChildComponent(webView_.get());
+        webView_.reset();
+    }
+}
+
+void OrvaneAudioProcessorEditor::resized() {
+    if (webView_ != nullptr) webView_->setBounds(getLocalBounds());
+}
+
+void OrvaneAudioProcessorEditor::parameterChanged(const juce::String&, float) {
+    paramsDirty_.exchange(true);
+}
+
+void OrvaneAudioProcessorEditor::onPageFinished() {
+    readyPending_ = true;
+    readyDelivered_ = false;
+    readyInFlight_ = false;
+    shapeConfirmed = false;
+    modGate_.reset();
+    fxGate_.reset();
+    arpGate_.reset();
+    analysisGate_.reset();
+    heldNotesSent_ = false;
+}
+
+void OrvaneAudioProcessorEditor::setWindowSizeFromUi(int width, int height) {
+    setSize(juce::jlimit(kMinWidth, kMaxWidth, width), juce::jlimit(kMinHeight, kMaxHeight, height));
+}

@@ -1,0 +1,135 @@
+// The ready payload: everything the page builds its console from, in one
+// message, offered until the page confirms it.
+//
+// The "params" entries are written by the same writer as the page tests'
+// engine fixture (tools/ui_fixture), straight from the registry's own JSON
+// text, so the registry's numbers reach the page digit for digit and the
+// page's tests read exactly what the editor sends. Only "value" is the
+// host's: its 32-bit float written as the shortest text that reads back as
+// that float's exact value.
+#include "editor/PluginEditor.h"
+
+#include "state/StateXml.h"
+#include "json_reader.h"
+#include "ov_api.h"
+#include "ready_params.h"
+
+#include <cstdlib>
+#include <cmath>
+#include <string>
+
+namespace {
+
+// The registry as parsed once per process from a temporary engine's JSON
+// (an empty array when no engine could be made).
+const ui_fixture::JsonValue& registryDocument() {
+    static const ui_fixture::JsonValue document = [] {
+        ui_fixture::JsonValue doc;
+        doc.kind = ui_fixture::JsonValue::Kind::Array;
+        if (OvEngine* engine = ov_create(44100.0)) {
+            std::string error;
+            ui_fixture::JsonValue parsed;
+            if (ui_fixture::parseJson(ov_params_json(engine), parsed, error) &&
+                parsed.kind == ui_fixture::JsonValue::Kind::Array)
+                doc = std::move(parsed);
+            ov_destroy(engine);
+        }
+        return doc;
+    }();
+    return document;
+}
+
+juce::String wrapperName(juce::AudioProcessor::WrapperType type) {
+    static const char* const kNames[] = {"Undefined", "VST", "VST3", "AU", "AUv3", "AAX", "Standalone", "Unity", "LV2"};
+    const auto index = static_cast<size_t>(type);
+    return index < std::size(kNames) ? juce::String(kNames[index]) : juce::String();
+}
+
+}  // namespace
+
+juce::var OrvaneAudioProcessorEditor::buildRoutesVar() const {
+    juce::var routes{juce::Array<juce::var>()};
+    const RouteTable& table = processor_.routes();
+    for (int slot = 0; slot < RouteTable::kSlots; ++slot) {
+        const RouteSlot s = table.read(slot);
+        if (!s.active) continue;
+        auto route = std::make_unique<juce::DynamicObject>();
+        route->setProperty("slot", slot);
+        route->setProperty("source", static_cast<int>(s.source));
+        route->setProperty("destination", static_cast<int>(s.destination));
+        routes.append(juce::var(route.release()));
+    }
+    return routes;
+}
+
+juce::var OrvaneAudioProcessorEditor::identityVar(const PatchIdentity& identity) {
+    auto patch = std::make_unique<juce::DynamicObject>();
+    patch->setProperty("id", identity.id);
+    patch->setProperty("name", identity.name);
+    patch->setProperty("edited", identity.edited);
+    return juce::var(patch.release());
+}
+
+juce::String OrvaneAudioProcessorEditor::buildReadyPayloadJson() {
+    const ui_fixture::JsonValue& registry = registryDocument();
+    auto& state = processor_.parameters();
+
+    std::string params = "[";
+    std::string error;
+    bool first = true;
+    for (size_t i = 0; i < registry.items.size(); ++i) {
+        const ui_fixture::JsonValue& entry = registry.items[i];
+        const ui_fixture::JsonValue* id = entry.find("id");
+        const ui_fixture::JsonValue* def = entry.find("def");
+        std::atomic<float>* raw =
+            id != nullptr ? state.getRawParameterValue(juce::String::fromUTF8(id->text.c_str())) : nullptr;
+        std::string valueText;
+        float sent = 0.0f;
+        if (raw != nullptr && std::isfinite(raw->load())) {
+            sent = raw->load();
+            valueText = pluginstate::formatReal(static_cast<double>(sent));
+        } else if (def != nullptr && def->kind == ui_fixture::JsonValue::Kind::Number) {
+            valueText = def->text;
+            sent = static_cast<float>(std::strtod(def->text.c_str(), nullptr));
+        } else {
+            continue;  // not a registry entry the page could use
+        }
+        std::string one;
+        if (!ui_fixture::appendReadyParam(one, entry, valueText, error)) continue;
+        if (!first) params += ',';
+        params += one;
+        first = false;
+        if (i < paramCache_.size()) paramCache_[i] = sent;
+    }
+    params += ']';
+
+    auto host = std::make_unique<juce::DynamicObject>();
+    host->setProperty("version", "0.5.0");
+    host->setProperty("format", wrapperName(processor_.wrapperType) + " plug-in");
+    host->setProperty("outputClip", processor_.wrapperType == juce::AudioProcessor::wrapperType_Standalone);
+
+    const juce::var routes = buildRoutesVar();
+    seenRoutesGeneration_ = processor_.routesGeneration();
+    const juce::var patch = identityVar(processor_.getPatchIdentity());
+    seenIdentityGeneration_ = processor_.patchIdentityGeneration();
+
+    return "{\"params\":" + juce::String::fromUTF8(params.c_str(), static_cast<int>(params.size())) +
+           ",\"routes\":" + toJson(routes) + ",\"host\":" + toJson(juce::var(host.release())) +
+           ",\"patch\":" + toJson(patch) + "}";
+}
+
+void OrvaneAudioProcessorEditor::pushReadyPayload() {
+    if (readyInFlight_ || webView_ == nullptr) return;
+    const juce::String script = readyScript(buildReadyPayloadJson());
+    readyInFlight_ = true;
+    const std::weak_ptr<Life> weak = life_;
+    webView_->evaluateJavascript(script, [this, weak](orvane::WebBrowserComponent::EvaluationResult result) {
+        if (weak.expired()) return;
+        readyInFlight_ = false;
+        const juce::var* value = result.getResult();
+        if (value != nullptr && value->isBool() && static_cast<bool>(*value)) {
+            readyPending_ = false;
+            readyDelivered_ = true;
+        }
+    });
+}

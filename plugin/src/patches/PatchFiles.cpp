@@ -1,0 +1,239 @@
+#include "patches/PatchFiles.h"
+
+#include "patches/PatchFileWriter.h"
+#include "patches/PatchJson.h"
+
+namespace {
+
+juce::var emptyObject()
+{
+    return juce::var(new juce::DynamicObject());
+}
+
+} // namespace
+
+juce::File PatchFiles::resolveFolder()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable("ORVANE_PATCH_DIR", {}).trim();
+    if (fromEnvironment.isNotEmpty()) {
+        if (juce::File::isAbsolutePath(fromEnvironment))
+            return juce::File(fromEnvironment);
+        return juce::File::getCurrentWorkingDirectory().getChildFile(fromEnvironment);
+    }
+    auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    if (documents.getFullPathName().isEmpty())
+        documents = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("Documents");
+    if (documents.getFullPathName().isEmpty())
+        documents = juce::File::getCurrentWorkingDirectory();
+    return documents.getChildFile("Pelmarion").getChildFile("Orvane").getChildFile("Presets");
+}
+
+PatchFiles::PatchFiles()
+    : juce::Thread("Orvane patch files"),
+      folder_(resolveFolder()),
+      factoryFolder_(folder_.getChildFile("Factory")),
+      libraryFile_(folder_.getChildFile("library.json")),
+      favorites_(emptyObject()),
+      acknowledged_(emptyObject()),
+      banks_(emptyObject()),
+      reveal_([](const juce::File& f) { f.revealToUser(); })
+{
+}
+
+PatchFiles::~PatchFiles()
+{
+    // Wait without a time limit: a thread stopped by force could be holding
+    // a lock or be half-way through a temporary file, and it would go on
+    // using the members destroyed after this body. Long handlers look at the
+    // exit flag between files.
+    signalThreadShouldExit();
+    notify();
+    waitForThreadToExit(-1);
+    clearSink();
+}
+
+bool PatchFiles::handleMessage(const juce::String& type, const juce::var& event)
+{
+    if (type == "listPatches") {
+        setListingWanted(true);
+        enqueue(0, juce::var());
+        return true;
+    }
+    static const char* const kinds[] = { "readPatch", "writePatch", "deletePatch", "writeFavorites", "exportFactory" };
+    for (int k = 0; k < 5; ++k) {
+        if (type == kinds[k]) {
+            enqueue(k + 1, event);
+            return true;
+        }
+    }
+    if (type == "migrateFromBrowserStore") {
+        enqueue(6, event);
+        return true;
+    }
+    if (type == "revealFolder") {
+        revealFolder(event);
+        return true;
+    }
+    return false;
+}
+
+void PatchFiles::setSink(AnswerSink sink)
+{
+    const juce::ScopedLock lock(sinkLock_);
+    sink_ = std::move(sink);
+}
+
+void PatchFiles::clearSink()
+{
+    AnswerSink old;
+    {
+        const juce::ScopedLock lock(sinkLock_);
+        std::swap(old, sink_);
+    }
+    // `old` is destroyed here, outside the lock.
+}
+
+void PatchFiles::enqueue(int kind, const juce::var& payload)
+{
+    {
+        const juce::ScopedLock lock(queueLock_);
+        // A list request is never queued right behind another one: the later
+        // listing would show the same folder.
+        if (kind == 0 && !requests_.empty() && requests_.back().kind == 0)
+            return;
+        // A deep copy, so the worker shares no object with the message thread.
+        requests_.push_back({ kind, payload.clone() });
+    }
+    if (!isThreadRunning())
+        startThread();
+    notify();
+}
+
+void PatchFiles::run()
+{
+    while (!threadShouldExit()) {
+        Request request;
+        bool have = false;
+        {
+            const juce::ScopedLock lock(queueLock_);
+            if (!requests_.empty()) {
+                request = std::move(requests_.front());
+                requests_.pop_front();
+                have = true;
+            }
+        }
+        if (!have) {
+            const bool watching = listingWanted_.load();
+            const int timeoutMs = watching ? kPollIntervalMs : -1;
+            if (idleProbe_)
+                idleProbe_("wait:" + juce::String(timeoutMs));
+            wait(timeoutMs);
+            if (threadShouldExit())
+                return;
+            if (watching)
+                pollFolder();
+            continue;
+        }
+        serve(request);
+    }
+}
+
+void PatchFiles::serve(const Request& request)
+{
+    probe("request:" + juce::String(request.kind));
+    switch (request.kind) {
+    case 0:
+        handleList();
+        break;
+    case 1:
+        handleReadPatch(request.payload);
+        break;
+    case 2:
+        handleWritePatch(request.payload);
+        break;
+    case 3:
+        handleDeletePatch(request.payload);
+        break;
+    case 4:
+        handleWriteFavorites(request.payload);
+        break;
+    case 5:
+        handleExportFactory();
+        break;
+    case 6:
+        handleMigrate(request.payload);
+        break;
+    default:
+        break;
+    }
+}
+
+void PatchFiles::pollFolder()
+{
+    if (idleProbe_)
+        idleProbe_("poll:" + folder_.getFileName());
+    {
+        const juce::ScopedLock lock(queueLock_);
+        if (!requests_.empty())
+            return;  // the waiting request is served first
+    }
+    if (!folderChecked_ || !folder_.isDirectory())
+        return;
+    if (modificationTimeMs(folder_) == lastFolderMtime_)
+        return;
+    if (scan() && !threadShouldExit())
+        emitListing();
+}
+
+void PatchFiles::emit(const juce::String& name, const juce::var& payload)
+{
+    auto text = toSingleLineJson(payload);
+    AnswerSink copy;
+    {
+        const juce::ScopedLock lock(sinkLock_);
+        copy = sink_;
+    }
+    if (!copy)
+        return;
+    juce::MessageManager::callAsync([copy = std::move(copy), name, text = std::move(text)] { copy(name, text); });
+}
+
+juce::File PatchFiles::fileForId(const juce::String& id)
+{
+    const juce::ScopedLock lock(indexLock_);
+    const auto it = fileById_.find(id);
+    if (it == fileById_.end())
+        return {};
+    return folder_.getChildFile(it->second);
+}
+
+void PatchFiles::revealFolder(const juce::var& event)
+{
+    auto target = folder_;
+    const auto& id = event.getProperty("id", juce::var());
+    if (id.isString() && isValidId(id.toString())) {
+        const auto file = fileForId(id.toString());
+        if (file != juce::File() && file.existsAsFile())
+            target = file;
+    }
+    if (target != juce::File() && target.exists() && reveal_)
+        reveal_(target);
+}
+
+bool PatchFiles::writeText(const juce::File& target, const juce::String& text)
+{
+    probe("write:" + target.getFileName());
+    return writeFileAtomically(target, text);
+}
+
+bool PatchFiles::removeFile(const juce::File& file)
+{
+    probe("delete:" + file.getFileName());
+    return file.deleteFile();
+}
+
+void PatchFiles::probe(const juce::String& stage)
+{
+    if (probe_)
+        probe_(stage);
+}

@@ -1,0 +1,179 @@
+// PatchFiles: the native half of the patch library. It keeps the player's
+// patches as JSON files in one folder (ORVANE_PATCH_DIR, else
+// Documents/Pelmarion/Orvane/Presets), beside the library index
+// "library.json", and answers the page's patch requests.
+//
+// Threads. Every disk operation runs on one worker thread, "Orvane patch
+// files", started by the first request. The message thread only queues
+// requests (handleMessage), installs or clears the answer sink, and reveals
+// the folder to the user. Answers are serialised on the worker and delivered
+// to the sink on the message thread (MessageManager::callAsync); a closure
+// owns its copy of the sink, so an answer posted before the sink was cleared
+// still runs that copy. While a listing is wanted the worker wakes every
+// 2000 ms and rescans when the folder's modification time moved.
+//
+// Locks. queueLock_ guards the request queue, sinkLock_ the sink, indexLock_
+// the file index (the only state the message thread reads, for
+// "revealFolder"). Each is held only to copy, push, pop or replace; never two
+// at once, never during file I/O, never while calling the sink.
+//
+// Destruction waits for the worker however long its current request takes:
+// killing it could leave a lock held or a temporary file half-written, and it
+// would keep using members being destroyed. Handlers that walk many files
+// look at the exit flag between files, so the wait is one file's work.
+//
+// The audio thread never touches this class.
+#pragma once
+
+#include "patches/PatchFileReader.h"
+#include "patches/PatchRules.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+class PatchFiles : public juce::Thread {
+public:
+    // (answer name, one-line JSON text); always called on the message thread.
+    using AnswerSink = std::function<void(const juce::String& name, const juce::String& json)>;
+
+    // One queued request: kind 0 list, 1 read, 2 write, 3 delete,
+    // 4 favourites, 5 factory export, 6 browser-store migration; the payload
+    // is the page event (void for a list).
+    struct Request {
+        int kind = 0;
+        juce::var payload;
+    };
+
+    struct RefusedFile {
+        juce::String file;
+        juce::String reason;
+    };
+
+    static constexpr int kPollIntervalMs = 2000;
+    static constexpr int kEntriesPerChunk = 16;
+    static constexpr juce::int64 kListingBudgetBytes = 8388608;  // 8 MiB inline per listing
+    static constexpr int kMaxFavourites = 4096;
+    static constexpr int kMaxAcknowledgements = 4096;
+    static constexpr int kMaxBanks = 256;
+    static constexpr int kMaxNameChars = 120;
+
+    // Names the thread and resolves the folder; touches no file, starts nothing.
+    PatchFiles();
+    ~PatchFiles() override;
+
+    // Message thread. Queues the page's patch requests (or reveals the folder)
+    // and returns true; false for any other type, the empty one included.
+    bool handleMessage(const juce::String& type, const juce::var& event);
+
+    // Message thread: the editor installs its sink when it opens and clears
+    // it when it closes. Answers sent while no sink is installed are dropped.
+    void setSink(AnswerSink sink);
+    void clearSink();
+
+    // Set by "listPatches"; the editor clears it when it closes, which stops
+    // the polling after at most one more wait.
+    void setListingWanted(bool wanted) noexcept { listingWanted_.store(wanted); }
+    bool isListingWanted() const noexcept { return listingWanted_.load(); }
+
+    const juce::File& getFolder() const noexcept { return folder_; }
+
+    // ORVANE_PATCH_DIR trimmed (absolute, or under the working directory),
+    // else Documents/Pelmarion/Orvane/Presets. Never fails, creates nothing.
+    static juce::File resolveFolder();
+
+    static bool isValidId(const juce::String& id) { return isValidPatchId(id); }
+
+private:
+    friend struct PatchFilesTestAccess;
+
+    void run() override;
+    void enqueue(int kind, const juce::var& payload);
+    void serve(const Request& request);
+    void emit(const juce::String& name, const juce::var& payload);
+    void revealFolder(const juce::var& event);
+    void pollFolder();
+    juce::File fileForId(const juce::String& id);
+
+    // Folder, library index and listing (PatchFilesListing.cpp).
+    void checkFolder();
+    void ensureChecked();
+    void loadLibrary();
+    bool scan();
+    PatchEntry readEntry(const juce::File& file, juce::int64 size, juce::int64 mtime);
+    void emitFolderStatus();
+    void emitListing();
+    void handleList();
+
+    // Read, write, delete, favourites, factory export and migration
+    // (PatchFilesHandlers.cpp).
+    void handleReadPatch(const juce::var& event);
+    void handleWritePatch(const juce::var& event);
+    void handleDeletePatch(const juce::var& event);
+    void handleWriteFavorites(const juce::var& event);
+    void handleExportFactory();
+    void handleMigrate(const juce::var& event);
+    bool validatePatch(const juce::var& page, juce::var& stored, juce::String& id, juce::String& name,
+                       juce::String& error);
+    bool writePatchFile(const juce::var& stored, const juce::String& id, const juce::String& name,
+                        juce::File& path, juce::String& error);
+    bool writeLibrary();
+    juce::var libraryDocument() const;
+    void storeEntry(const PatchEntry& entry);
+
+    // File I/O of the worker, each announced to the test probe first.
+    bool writeText(const juce::File& target, const juce::String& text);
+    bool removeFile(const juce::File& file);
+    void probe(const juce::String& stage);
+
+    // Fixed paths.
+    const juce::File folder_;
+    const juce::File factoryFolder_;
+    const juce::File libraryFile_;
+
+    // Folder state (worker).
+    bool folderChecked_ = false;
+    bool folderExists_ = false;
+    bool writable_ = false;
+    juce::String folderError_;
+    juce::int64 lastFolderMtime_ = 0;
+    juce::int32 listingGeneration_ = 0;
+
+    // Library index (worker).
+    juce::var favorites_;
+    juce::var acknowledged_;
+    juce::var banks_;
+    juce::int32 factoryExported_ = 0;
+
+    // File index (worker writes, message thread reads fileById_), under indexLock_.
+    juce::CriticalSection indexLock_;
+    std::map<juce::String, PatchEntry> entriesByFile_;
+    std::map<juce::String, juce::String> fileById_;
+    std::vector<RefusedFile> refusedFiles_;
+
+    // Request queue, under queueLock_.
+    juce::CriticalSection queueLock_;
+    std::deque<Request> requests_;
+    std::atomic<bool> listingWanted_ { false };
+
+    // Answer sink, under sinkLock_.
+    juce::CriticalSection sinkLock_;
+    AnswerSink sink_;
+
+    // Seams for tests: the probe is called on the worker before each request
+    // ("request:<kind>") and before each file operation ("list:", "read:",
+    // "write:", "delete:" + file name); the idle probe before each idle wait
+    // ("wait:2000" while watching, "wait:-1" for a wait without limit) and at
+    // each poll ("poll:" + folder name). Both must be set before the first
+    // request. The reveal action shows a file or folder in the file manager.
+    std::function<void(const juce::String& stage)> probe_;
+    std::function<void(const juce::String& stage)> idleProbe_;
+    std::function<void(const juce::File&)> reveal_;
+
+    JUCE_DECLARE_NON_COPYABLE(PatchFiles)
+};

@@ -1,0 +1,205 @@
+// OrvaneAudioProcessor: what the VST3 host creates and drives. It owns the
+// engine handle, the 897 host parameters and their value-tree state, the
+// per-parameter slots, the latency report, the records it shares with the
+// editor, the patch library worker and the MTS-ESP client. The engine is
+// reached only through the ov_ functions.
+//
+// Buses: one stereo output "Output"; one stereo input "Sidechain", off by
+// default, mixed to mono and fed to the engine as its external input. MIDI in,
+// none out, a tail of 8 s, one program.
+//
+// Threads. Construction, destruction, prepare, release, state and editor
+// calls run on the message thread; processBlock runs on the host's audio
+// thread, takes no lock and allocates nothing. Per block it hands the engine
+// what changed since the last block (MTS-ESP tuning every 16th block, a tuning
+// table from the editor, the route table, changed parameters, latency, tempo,
+// on-screen keyboard notes), then renders in spans of at most 4096 samples cut
+// at the MIDI events, dispatching each event between spans, and copies the
+// output into the scope rings. The engine is created at the first prepare and
+// destroyed on release; the editor's engine read-backs hold a lock that
+// release also takes, so a read-back never runs on a destroyed engine (the
+// audio thread never takes it: the host does not process during a release).
+#pragma once
+
+#include "processor/FxLatency.h"
+#include "processor/HeldNoteMasks.h"
+#include "processor/MtsEspClient.h"
+#include "processor/ParamSlot.h"
+#include "patches/PatchFiles.h"
+#include "processor/PatchIdentity.h"
+#include "processor/RouteTable.h"
+#include "processor/ScopeRings.h"
+#include "processor/TuningHandoff.h"
+#include "processor/UiNoteRing.h"
+#include "ov_api.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class OrvaneAudioProcessor : public juce::AudioProcessor {
+public:
+    static constexpr int kParamCount = 897;       // the engine registry's size
+    static constexpr int kSpanSamples = 4096;     // longest single engine render call
+    static constexpr int kMtsPollBlocks = 16;     // MTS-ESP poll interval
+    static constexpr int kMtsNoChannel = 0xFF;    // the master's global table
+    static constexpr int kFxAuxMetersPerSlot = 3;
+    static constexpr double kTailSeconds = 8.0;
+
+    OrvaneAudioProcessor();
+    ~OrvaneAudioProcessor() override;
+
+    // The framework's processor interface.
+    const juce::String getName() const override { return "Orvane"; }
+    void prepareToPlay(double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return kTailSeconds; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return true; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    // Output mono or stereo; sidechain disabled, mono or stereo.
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    // The 897 host parameters in registry order, from a temporary engine's
+    // registry JSON. Stops the process if the count is not 897.
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    juce::AudioProcessorValueTreeState& parameters() noexcept { return apvts_; }
+    const ParamSlot& paramSlot(int hostIndex) const noexcept { return paramSlots_[static_cast<size_t>(hostIndex)]; }
+    // ParamSlot::read of a host index; 0 for an index out of range.
+    float readParam(int hostIndex) const noexcept;
+    // Host index of the latency parameter k (fxlatency::Param order), -1 if absent.
+    int latencyParamIndex(int k) const noexcept { return latencyParams_[static_cast<size_t>(k)]; }
+
+    // --- For the editor (message thread) ---------------------------------
+    void setModRouteFromUi(int slot, int source, int destination) { routes_.set(slot, source, destination); }
+    void clearModRouteFromUi(int slot) { routes_.clear(slot); }
+    PatchIdentity getPatchIdentity() const { return patchIdentity_.get(); }
+    void setPatchIdentityFromUi(const juce::String& id, const juce::String& name, bool edited) {
+        patchIdentity_.setFromUi(id, name, edited);
+    }
+    // A restored state's 64 route slots: the generation rises by one.
+    void restoreModRoutes(const std::array<RouteSlot, RouteTable::kSlots>& slots) { routes_.replaceAll(slots); }
+    // A restored state's identity: bumps the identity generation.
+    void restorePatchIdentity(const PatchIdentity& identity) { patchIdentity_.restore(identity); }
+    // Queues an on-screen keyboard note; dropped when the note is outside
+    // 0..127 or 128 events are already waiting.
+    void pushUiNote(int note, float velocity, bool on) { uiNotes_.push(note, velocity, on); }
+    // Hands a 128-note frequency table (Hz) to the audio thread; the next
+    // block installs it.
+    void handOverTuningTable(const double* noteHz) { tuningHandoff_.publish(noteHz); }
+
+    const RouteTable& routes() const noexcept { return routes_; }
+    uint32_t routesGeneration() const noexcept { return routes_.generation(); }
+    uint32_t patchIdentityGeneration() const noexcept { return patchIdentity_.generation(); }
+    const HeldNoteMasks& heldNotes() const noexcept { return heldNotes_; }
+    const OutputScopeRing& outputScope() const noexcept { return outputScope_; }
+    int activeVoices() const noexcept { return activeVoices_.load(std::memory_order_relaxed); }
+    int audioPatchRejected() const noexcept { return audioPatchRejected_.load(std::memory_order_relaxed); }
+    int lastNote() const noexcept { return lastNote_.load(std::memory_order_relaxed); }
+    PatchFiles& patchFiles() noexcept { return patchFiles_; }
+
+    // Engine read-backs; each returns 0 (false) while there is no engine.
+    int arpState(float* out, int capacity);
+    int fxMeters(float* out, int capacity);
+    int modSnapshot(float* out, int capacity);
+    int filterResponse(int slot, float* out, int points, float* info, int infoCapacity);
+    // Four peaks (pre-clip L/R, post-clip L/R), cleared by the read.
+    bool readOutputPeaks(float out[4]);
+    // Runs f(engine) under the engine lock, engine null when there is none.
+    // For the editor's other engine queries.
+    template <typename F>
+    auto withEngine(F&& f) {
+        const std::lock_guard<std::mutex> hold(engineLock_);
+        return f(engine_.load(std::memory_order_acquire));
+    }
+    bool hasEngine() const noexcept { return engine_.load(std::memory_order_acquire) != nullptr; }
+
+    // Constant tables of the engine, passed through for the editor.
+    static int cabIrCount() { return ov_cab_ir_count(); }
+    static int cabIrSpec(int model, float* out, int capacity) { return ov_cab_ir_spec(model, out, capacity); }
+    static int cabIrSpecSize() { return ov_cab_ir_spec_size(); }
+    static int fxSlotCount() { return ov_fx_slot_count(); }
+    static const char* fxSlotId(int slot) { return ov_fx_slot_id(slot); }
+    static const char* fxSlotName(int slot) { return ov_fx_slot_name(slot); }
+    static const char* fxSlotPosParam(int slot) { return ov_fx_slot_pos_param(slot); }
+    static float fxFloorDb() { return ov_fx_floor_db(); }
+    static float fxOverDb() { return ov_fx_over_db(); }
+    static int fxAuxKind(int slot, int aux) { return ov_fx_aux_kind(slot, aux); }
+    static const char* fxAuxLabel(int slot, int aux) { return ov_fx_aux_label(slot, aux); }
+    static float fxSpecFloorDb() { return ov_fx_spec_floor_db(); }
+    static float fxSpecLoHz() { return ov_fx_spec_lo_hz(); }
+    static float fxSpecHiHz() { return ov_fx_spec_hi_hz(); }
+    static int fxMetersSize() { return ov_fx_meters_size(); }
+    static int fxAuxMetersPerSlot() { return kFxAuxMetersPerSlot; }
+    static int arpStateSize() { return ov_arp_state_size(); }
+    static int modSnapshotSize() { return ov_mod_snapshot_size(); }
+    static int filterResponsePoints() { return ov_filter_response_points(); }
+    static double filterResponseFreq(int i, int n) { return ov_filter_response_freq(i, n); }
+
+private:
+    // Per-block steps (audio thread).
+    void pollMts(OvEngine* engine) noexcept;
+    void applyHandedOverTuning(OvEngine* engine) noexcept;
+    void pushRoutes(OvEngine* engine) noexcept;
+    void pushParams(OvEngine* engine) noexcept;
+    void updateLatency() noexcept;
+    void updateTempo(OvEngine* engine) noexcept;
+    void playUiNotes(OvEngine* engine) noexcept;
+    void renderSpan(OvEngine* engine, juce::AudioBuffer<float>& buffer, int from, int to) noexcept;
+    const float* mixSidechain(const juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
+    void handleMidi(OvEngine* engine, const juce::uint8* data, int size) noexcept;
+
+    // Output "Output" stereo and on; input "Sidechain" stereo and off.
+    static BusesProperties buses();
+    void checkHostParameters();
+
+    // Members in the order their lifetimes nest.
+    std::atomic<OvEngine*> engine_{nullptr};
+    std::mutex engineLock_;  // release and the editor's read-backs, never the audio thread
+    MtsClient* mtsClient_ = nullptr;
+    std::array<double, 128> mtsTable_{};
+    bool mtsActive_ = false;
+    int32_t mtsCountdown_ = 0;
+    double preparedRate_ = 0.0;
+    std::array<float, kSpanSamples> renderLeft_{};
+    std::array<float, kSpanSamples> renderRight_{};
+    std::array<float, kSpanSamples> sidechainMono_{};
+    // Output channel pointers of the current block, set at its start.
+    std::array<float*, 8> outputs_{};
+    int outputCount_ = 0;
+    bool stereo_ = false;
+
+    juce::AudioProcessorValueTreeState apvts_;
+    std::array<ParamSlot, kParamCount> paramSlots_{};
+    std::array<float, kParamCount> pushedValues_{};
+    std::array<int32_t, fxlatency::kParamCount> latencyParams_{};
+    TuningHandoff tuningHandoff_;
+    double lastTempo_ = 0.0;
+    RouteTable routes_;
+    PatchIdentityHolder patchIdentity_;
+    PatchFiles patchFiles_;
+    OutputScopeRing outputScope_;
+    std::atomic<int32_t> activeVoices_{0};
+    std::atomic<int32_t> audioPatchRejected_{0};
+    std::atomic<int32_t> lastNote_{-1};
+    HeldNoteMasks heldNotes_;
+    UiNoteRing uiNotes_;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvaneAudioProcessor)
+};

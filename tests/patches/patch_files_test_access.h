@@ -1,0 +1,40 @@
+// Access to PatchFiles' test seams (it names this struct its friend): the
+// worker's probes, which see each stage as it is served ("request:<kind>"
+// among them), the reveal action, and its locks.
+#pragma once
+
+#include "patches/PatchFiles.h"
+
+#include <functional>
+#include <thread>
+#include <utility>
+
+struct PatchFilesTestAccess {
+    static void setProbe(PatchFiles& files, std::function<void(const juce::String&)> probe)
+    {
+        files.probe_ = std::move(probe);
+    }
+    static void setIdleProbe(PatchFiles& files, std::function<void(const juce::String&)> probe)
+    {
+        files.idleProbe_ = std::move(probe);
+    }
+    static void setReveal(PatchFiles& files, std::function<void(const juce::File&)> reveal)
+    {
+        files.reveal_ = std::move(reveal);
+    }
+    // True when another thread can take each of the three locks right now.
+    static bool locksFree(PatchFiles& files)
+    {
+        bool free = true;
+        std::thread other([&] {
+            for (auto* lock : { &files.indexLock_, &files.queueLock_, &files.sinkLock_ }) {
+                if (lock->tryEnter())
+                    lock->exit();
+                else
+                    free = false;
+            }
+        });
+        other.join();
+        return free;
+    }
+};

@@ -1,0 +1,340 @@
+// "writePatch", "readPatch", "deletePatch" and "writeFavorites": what reaches
+// the disk, the answers and their exact error texts, and the atomic write
+// underneath them; and the answers of "exportFactory" and
+// "migrateFromBrowserStore".
+#include "patches/PatchFileWriter.h"
+#include "patch_test_support.h"
+
+namespace {
+
+using patchtest::keysOf;
+using patchtest::obj;
+using patchtest::parse;
+using patchtest::PatchFolderTest;
+
+juce::StringArray visibleAndHidden(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+        names.add(f.getFileName());
+    names.sort(false);
+    return names;
+}
+
+TEST_F(PatchFolderTest, WritePatchStoresTheValidatedDocument)
+{
+    const auto page = parse(R"({"format": 3, "id": "p1k2x", "name": "Iron Ladder Bass", "favorite": true,
+        "favoriteColor": "gold", "factory": false, "tags": ["a"], "values": {"cutoff": 0.123456789012345},
+        "routes": [], "schema": "old", "note": "line\r\nbreak"})");
+    send("writePatch", obj({ { "patch", page } }));
+    const auto reply = waitFor("patchWritten");
+    const auto target = folder_.getChildFile("iron-ladder-bass.p1k2x.json");
+    EXPECT_EQ(keysOf(reply), "id,path,ok,error");
+    EXPECT_EQ(reply["id"].toString(), "p1k2x");
+    EXPECT_TRUE(static_cast<bool>(reply["ok"]));
+    EXPECT_TRUE(reply["error"].isVoid());
+    EXPECT_EQ(reply["path"].toString(), target.getFullPathName());
+
+    const auto onDisk = target.loadFileAsString();
+    EXPECT_FALSE(onDisk.containsChar('\r'));
+    const auto stored = parse(onDisk);
+    // "schema" replaced in place, stars and "factory" removed, the rest as sent.
+    EXPECT_EQ(keysOf(stored), "format,id,name,tags,values,routes,schema,note");
+    EXPECT_EQ(stored["schema"].toString(), "orvane.patch");
+    EXPECT_EQ(stored["note"].toString(), "line\r\nbreak");
+    EXPECT_DOUBLE_EQ(static_cast<double>(stored["values"]["cutoff"]), 0.123456789012345);
+    // Only the patch file: no probe, no temporary file left behind.
+    EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "iron-ladder-bass.p1k2x.json");
+}
+
+TEST_F(PatchFolderTest, RenamingKeepsOneFilePerId)
+{
+    send("writePatch", obj({ { "patch", parse(patchText("r1", "Old Name")) } }));
+    send("writePatch", obj({ { "patch", parse(patchText("r1", "New Name")) } }));
+    waitFor("patchWritten", 2);
+    EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "new-name.r1.json");
+
+    // A file listed under a derived id is replaced by a properly named one.
+    writeFile("Hand Made.json", R"({"name": "Hand Made"})");
+    const auto derived = derivedIdForFile("Hand Made.json");
+    send("listPatches");
+    listing(1);
+    send("writePatch", obj({ { "patch", parse(patchText(derived, "Hand Made")) } }));
+    waitFor("patchWritten", 3);
+    EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "hand-made." + derived + ".json new-name.r1.json");
+}
+
+TEST_F(PatchFolderTest, WritePatchValidationTexts)
+{
+    const auto name120 = juce::String::repeatedString("n", 120);
+    const struct {
+        juce::var patch;
+        juce::String id;  // as answered
+        juce::String error;
+    } cases[] = {
+        { juce::var("text"), "", "patch is not an object" },
+        { obj({ { "id", 7 }, { "name", "A" } }), "", "id must be a string" },
+        { obj({ { "id", "factory:init" }, { "name", "A" } }), "factory:init", "factory patches are read-only" },
+        { obj({ { "id", "../x" }, { "name", "A" } }), "../x", "id must match [A-Za-z0-9_.-]{1,64}" },
+        { obj({ { "id", "a" }, { "name", 3 } }), "a", "name must be a string" },
+        { obj({ { "id", "a" }, { "name", "" } }), "a", "name must be 1 to 120 characters" },
+        { obj({ { "id", "a" }, { "name", name120 + "n" } }), "a", "name must be 1 to 120 characters" },
+        { obj({ { "id", "a" }, { "name", "tab\there" } }), "a", "name contains a control character" },
+        { obj({ { "id", "a" }, { "name", "A" }, { "values", juce::var() } }), "a", "values must be an object" },
+        { obj({ { "id", "a" }, { "name", "A" }, { "routes", obj({}) } }), "a", "routes must be an array" },
+        { obj({ { "id", "a" }, { "name", "A" }, { "bank", "My patches" } }), "a",
+          "bank \"My patches\" is the default and is written by leaving the key out" },
+        { obj({ { "id", "a" }, { "name", "A" }, { "category", "" } }), "a", "category must be 1 to 40 characters" },
+        { obj({ { "id", "a" }, { "name", "A" }, { "factoryId", "x" } }), "a",
+          "factoryId must be \"factory:\" followed by [A-Za-z0-9_.-]{1,64}" },
+        // Accepted at the limits.
+        { obj({ { "id", "a" }, { "name", name120 }, { "teaches", "" } }), "a", "" },
+        { obj({ { "id", "b" }, { "name", "B" }, { "teaches", juce::String::repeatedString("t", 2000) } }), "b", "" },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        send("writePatch", obj({ { "patch", c.patch } }));
+        const auto reply = waitFor("patchWritten", ++n);
+        EXPECT_EQ(reply["id"].toString(), c.id) << c.error;
+        EXPECT_EQ(static_cast<bool>(reply["ok"]), c.error.isEmpty()) << c.error;
+        EXPECT_EQ(reply["error"].toString(), c.error);
+        EXPECT_EQ(reply["path"].isVoid(), c.error.isNotEmpty()) << c.error;
+    }
+    EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "b.b.json " + juce::String::repeatedString("n", 40) + ".a.json");
+}
+
+TEST_F(PatchFolderTest, WriteToAFolderThatCannotBeWritten)
+{
+    folder_.getChildFile(".orvane-write-probe").getChildFile("x").create();
+    send("writePatch", obj({ { "patch", parse(patchText("w", "W")) } }));
+    const auto reply = waitFor("patchWritten");
+    EXPECT_EQ(reply["error"].toString(), "folder not writable: " + folder_.getFullPathName());
+    EXPECT_FALSE(folder_.getChildFile("w.w.json").exists());
+}
+
+TEST_F(PatchFolderTest, ReadPatchAnswers)
+{
+    // Written by another program after the last scan: found by the rescan.
+    send("listPatches");
+    listing(1);
+    writeFile("late.json", patchText("late", "Late"));
+    writeFile("spoiled.json", patchText("spoiled", "Spoiled"));
+    const struct {
+        juce::String id;
+        juce::String error;
+    } cases[] = {
+        { "late", "" },
+        { "factory:late", "invalid id" },
+        { "", "invalid id" },
+        { "nobody", "no patch with that id" },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        send("readPatch", obj({ { "id", c.id } }));
+        const auto reply = waitFor("patchRead", ++n);
+        EXPECT_EQ(keysOf(reply), "id,patch,ok,error");
+        EXPECT_EQ(reply["id"].toString(), c.id);
+        EXPECT_EQ(reply["error"].toString(), c.error) << c.id;
+        EXPECT_EQ(reply["patch"].isVoid(), c.error.isNotEmpty()) << c.id;
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(reply["patch"]["name"].toString(), "Late");
+        }
+    }
+
+    // A file indexed earlier and spoiled since: the read reports why.
+    send("readPatch", obj({ { "id", "spoiled" } }));
+    waitFor("patchRead", ++n);
+    writeFile("spoiled.json", "[]");
+    send("readPatch", obj({ { "id", "spoiled" } }));
+    EXPECT_EQ(waitFor("patchRead", ++n)["error"].toString(), "not a JSON object");
+}
+
+TEST_F(PatchFolderTest, DeletePatchAnswers)
+{
+    writeFile("keep.k.json", patchText("k", "Keep"));
+    writeFile("gone.g.json", patchText("g", "Gone"));
+    const struct {
+        std::function<void()> before;
+        juce::String id;
+        juce::String error;
+    } cases[] = {
+        { {}, "k", "" },
+        { [&] { folder_.getChildFile("gone.g.json").deleteFile(); }, "g", "no patch with that id" },
+        { {}, "factory:k", "factory patches are read-only" },
+        { {}, "a b", "invalid id" },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        if (c.before)
+            c.before();
+        send("deletePatch", obj({ { "id", c.id } }));
+        const auto reply = waitFor("patchDeleted", ++n);
+        EXPECT_EQ(keysOf(reply), "id,ok,error");
+        EXPECT_EQ(reply["id"].toString(), c.id);
+        EXPECT_EQ(reply["error"].toString(), c.error) << c.id;
+    }
+    EXPECT_FALSE(folder_.getChildFile("keep.k.json").exists());
+}
+
+TEST_F(PatchFolderTest, WriteFavoritesReplacesTheLibraryIndex)
+{
+    send("writeFavorites", obj({ { "favorites", obj({ { "p1", "gold" }, { "factory:init", "" } }) },
+                                 { "acknowledged", obj({ { "p1", "DEADBEEF" } }) },
+                                 { "banks", obj({ { "Leads", obj({ { "ships", true } }) } }) } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten")["ok"]));
+    const auto library = parse(folder_.getChildFile("library.json").loadFileAsString());
+    EXPECT_EQ(juce::JSON::toString(library, true),
+              R"({"schema": "orvane.library", "version": 1, "favorites": {"p1": "gold", "factory:init": ""}, )"
+              R"("acknowledged": {"p1": "DEADBEEF"}, "factoryExported": 0, "banks": {"Leads": {"ships": true}}})");
+
+    // Without "banks" the banks stay; the listing reports what is on disk.
+    send("writeFavorites", obj({ { "favorites", obj({}) } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", 2)["ok"]));
+    send("listPatches");
+    const auto chunk = listing(1)[0];
+    EXPECT_EQ(juce::JSON::toString(chunk["favorites"], true), "{}");
+    EXPECT_EQ(juce::JSON::toString(chunk["acknowledged"], true), "{}");
+    EXPECT_EQ(juce::JSON::toString(chunk["banks"], true), R"({"Leads": {"ships": true}})");
+}
+
+TEST_F(PatchFolderTest, WriteFavoritesRefusalsChangeNothing)
+{
+    auto many = [](int n) {
+        auto* o = new juce::DynamicObject();
+        for (int i = 0; i < n; ++i)
+            o->setProperty("p" + juce::String(i), "gold");
+        return juce::var(o);
+    };
+    const struct {
+        juce::var request;
+        juce::String error;
+    } cases[] = {
+        { obj({ { "favorites", "x" } }), "favorites must be an object" },
+        { obj({ { "acknowledged", 3 } }), "acknowledged must be an object" },
+        { obj({ { "favorites", many(4097) } }), "more than 4096 favourites" },
+        { obj({ { "favorites", obj({ { "a:b", "gold" } }) } }), "favorites: bad id a:b" },
+        { obj({ { "favorites", obj({ { "p1", "pink" } }) } }), "favorites: bad colour for p1" },
+        { obj({ { "acknowledged", obj({ { "p1", "xyz" } }) } }), "acknowledged: bad hash for p1" },
+        { obj({ { "acknowledged", obj({ { "..", "00" } }) } }), "acknowledged: bad id .." },
+        { obj({ { "banks", juce::Array<juce::var>() } }), "banks must be an object" },
+        { obj({ { "banks", obj({ { "Factory", obj({}) } }) } }), "banks: Factory is reserved" },
+    };
+    // A known state first; each refused request must leave it as it is.
+    send("writeFavorites", obj({ { "favorites", obj({ { "p9", "red" } }) } }));
+    waitFor("favoritesWritten");
+    const auto before = folder_.getChildFile("library.json").loadFileAsString();
+    int n = 1;
+    for (const auto& c : cases) {
+        send("writeFavorites", c.request);
+        const auto reply = waitFor("favoritesWritten", ++n);
+        EXPECT_EQ(keysOf(reply), "ok,error");
+        EXPECT_FALSE(static_cast<bool>(reply["ok"]));
+        EXPECT_EQ(reply["error"].toString(), c.error);
+    }
+    EXPECT_EQ(folder_.getChildFile("library.json").loadFileAsString(), before);
+    send("writeFavorites", obj({ { "favorites", many(4096) } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", ++n)["ok"]));
+}
+
+// The factory export and the browser-store migration are not carried by this
+// library: each answers in its own form that nothing was done, writes nothing,
+// and the migration is followed by the folder status and a listing.
+TEST_F(PatchFolderTest, FactoryExportAndMigrationAnswerThatNothingWasDone)
+{
+    writeFile("mine.json", patchText("mine", "Mine"));
+    send("exportFactory", obj({ { "bankVersion", 3 }, { "patches", juce::Array<juce::var> {} } }));
+    EXPECT_EQ(juce::JSON::toString(waitFor("factoryExported"), true),
+              R"({"ok": false, "written": 0, "error": "the compiled factory bank did not parse"})");
+
+    const juce::String notCarried = "moving patches from the browser store is not available in this build";
+    const struct {
+        const char* what;
+        juce::var patches;
+        const char* failed;  // "id/name" of each failure
+    } cases[] = {
+        { "patches and stars",
+          juce::Array<juce::var> { parse(patchText("a1", "A")), obj({ { "id", 7 }, { "name", 8 } }), "junk" },
+          "a1/A 7/8 null/null" },
+        { "stars only", juce::Array<juce::var> {}, "null/null" },
+        { "no patch list", juce::var(), "null/null" },
+    };
+    int sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers_->clear();
+        auto event = obj({ { "favorites", obj({ { "a1", "gold" } }) } });
+        if (!c.patches.isVoid())
+            event.getDynamicObject()->setProperty("patches", c.patches);
+        send("migrateFromBrowserStore", event);
+        ++sent;
+        const auto chunks = listing(sent);
+        juce::StringArray order;
+        for (const auto& a : *answers_)
+            order.add(a.name);
+        EXPECT_EQ(order.joinIntoString(" "), "patchesMigrated folderStatus patchesListed");
+        const auto migrated = (*answers_)[0].json;
+        EXPECT_EQ(keysOf(migrated), "written,skipped,failed");
+        EXPECT_EQ(static_cast<int>(migrated["written"]), 0);
+        EXPECT_EQ(static_cast<int>(migrated["skipped"]), 0);
+        juce::StringArray failed;
+        for (const auto& f : *migrated["failed"].getArray()) {
+            EXPECT_EQ(keysOf(f), "id,name,error");
+            EXPECT_EQ(f["error"].toString(), notCarried);
+            auto shown = [](const juce::var& v) { return v.isVoid() ? juce::String("null") : v.toString(); };
+            failed.add(shown(f["id"]) + "/" + shown(f["name"]));
+        }
+        EXPECT_EQ(failed.joinIntoString(" "), c.failed);
+        ASSERT_EQ(chunks.size(), 1u);
+        EXPECT_EQ(chunks[0]["entries"].size(), 1);
+        EXPECT_EQ(juce::JSON::toString(chunks[0]["favorites"], true), "{}");
+        EXPECT_EQ(static_cast<int>(chunks[0]["factoryExported"]), 0);
+    }
+    EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "mine.json");
+}
+
+TEST_F(PatchFolderTest, WritesReplaceLinksInsteadOfFollowingThemOutOfTheFolder)
+{
+    folder_.createDirectory();
+    const auto outsidePatch = root_.getChildFile("outside-patch.json");
+    const auto outsideLibrary = root_.getChildFile("outside-library.json");
+    outsidePatch.replaceWithText("precious");
+    outsideLibrary.replaceWithText("precious");
+    ASSERT_TRUE(outsidePatch.createSymbolicLink(folder_.getChildFile("lead.l1.json"), true));
+    ASSERT_TRUE(outsideLibrary.createSymbolicLink(folder_.getChildFile("library.json"), true));
+
+    send("writePatch", obj({ { "patch", parse(patchText("l1", "Lead")) } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("patchWritten")["ok"]));
+    send("writeFavorites", obj({ { "favorites", obj({ { "l1", "gold" } }) } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten")["ok"]));
+
+    EXPECT_EQ(outsidePatch.loadFileAsString(), "precious");
+    EXPECT_EQ(outsideLibrary.loadFileAsString(), "precious");
+    EXPECT_FALSE(folder_.getChildFile("lead.l1.json").isSymbolicLink());
+    EXPECT_FALSE(folder_.getChildFile("library.json").isSymbolicLink());
+    EXPECT_EQ(parse(folder_.getChildFile("lead.l1.json").loadFileAsString())["id"].toString(), "l1");
+}
+
+TEST(PatchFileWriter, ReplacesWholeOrLeavesTheTargetAlone)
+{
+    const auto dir = juce::File::createTempFile("orvane-writer");
+    dir.createDirectory();
+    const auto target = dir.getChildFile("t.json");
+    target.replaceWithText("old");
+
+    EXPECT_TRUE(writeFileAtomically(target, "{\r\n  \"a\": 1\r\n}\r\n"));
+    EXPECT_EQ(target.loadFileAsString(), "{\n  \"a\": 1\n}\n");
+
+    // The target is a directory: the rename fails, the directory stays, and
+    // no temporary file is left.
+    const auto blocked = dir.getChildFile("d.json");
+    blocked.getChildFile("inside").create();
+    EXPECT_FALSE(writeFileAtomically(blocked, "new"));
+    EXPECT_TRUE(blocked.getChildFile("inside").existsAsFile());
+    // A folder that does not exist: nothing can be created.
+    EXPECT_FALSE(writeFileAtomically(dir.getChildFile("missing").getChildFile("x.json"), "new"));
+
+    EXPECT_EQ(visibleAndHidden(dir).joinIntoString(" "), "d.json t.json");
+    dir.deleteRecursively(false);
+}
+
+} // namespace

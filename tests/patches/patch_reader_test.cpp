@@ -1,0 +1,291 @@
+// Reading one patch file: the refusal texts, the normalisation of what is
+// accepted, the guards in front of JUCE's JSON reader, and a deterministic
+// mutation run over a few thousand inputs that must all come back as a clean
+// entry or a refusal, never a crash or invalid output.
+#include "patches/PatchFileReader.h"
+#include "patches/PatchJson.h"
+#include "patches/PatchRules.h"
+#include "patch_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+using patchtest::StrictJson;
+
+PatchEntry readBytes(const std::string& bytes, juce::int64 size = -1, const juce::String& file = "n.json")
+{
+    PatchEntry e;
+    e.file = file;
+    e.size = size < 0 ? static_cast<juce::int64>(bytes.size()) : size;
+    parsePatchBytes(e, bytes.data(), bytes.size());
+    return e;
+}
+
+// Same structure, member order, strings and integers; floating-point values
+// equal to within their last digits (JUCE writes at most 17 significant
+// digits, fewer for small magnitudes, so a value may come back one unit in the
+// last place away).
+bool sameJson(const juce::var& a, const juce::var& b)
+{
+    if (a.isDouble() || b.isDouble()) {
+        const double x = a, y = b;
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return a.isVoid() || b.isVoid() || x == y;
+        return a.isDouble() == b.isDouble() && std::abs(x - y) <= 1e-14 * std::max(std::abs(x), std::abs(y));
+    }
+    if (auto* oa = a.getDynamicObject()) {
+        auto* ob = b.getDynamicObject();
+        if (ob == nullptr || oa->getProperties().size() != ob->getProperties().size())
+            return false;
+        for (int i = 0; i < oa->getProperties().size(); ++i)
+            if (toSingleLineJson(oa->getProperties().getName(i).toString())
+                    != toSingleLineJson(ob->getProperties().getName(i).toString())
+                || !sameJson(oa->getProperties().getValueAt(i), ob->getProperties().getValueAt(i)))
+                return false;
+        return true;
+    }
+    if (auto* xa = a.getArray()) {
+        auto* xb = b.getArray();
+        if (xb == nullptr || xa->size() != xb->size())
+            return false;
+        for (int i = 0; i < xa->size(); ++i)
+            if (!sameJson(xa->getReference(i), xb->getReference(i)))
+                return false;
+        return true;
+    }
+    // Strings as written: JUCE reads an escaped surrogate pair as two code
+    // points and writes them back as the same pair, so only the text compares.
+    return a.isVoid() == b.isVoid() && a.isBool() == b.isBool() && a.isString() == b.isString()
+           && toSingleLineJson(a) == toSingleLineJson(b);
+}
+
+std::string nested(int depth)
+{
+    return "{\"a\": " + std::string(static_cast<size_t>(depth - 1), '[') + std::string(static_cast<size_t>(depth - 1), ']')
+           + "}";
+}
+
+TEST(PatchFileReader, RefusalTexts)
+{
+    const struct {
+        std::string bytes;
+        std::string error;  // exact, or a prefix when it ends in ": "
+    } cases[] = {
+        { "", "empty file" },
+        { "   ", "read back empty (3 bytes on disk)" },
+        { "\xEF\xBB\xBF \n", "read back empty (5 bytes on disk)" },
+        { "[1, 2]", "not a JSON object" },
+        { "5", "not a JSON object" },
+        { "\"text\"", "not a JSON object" },
+        { "null", "not a JSON object" },
+        { "{", "not JSON: " },
+        { "{\"a\": 1} trailing", "not JSON: unexpected text after the end of the value" },
+        { "{\"a\": 1}{}", "not JSON: unexpected text after the end of the value" },
+        { std::string(100000, '['), "not JSON: nested deeper than 256 levels" },
+        { nested(257), "not JSON: nested deeper than 256 levels" },
+        { "{\"a\": -}", "not JSON: a minus sign must be followed by a digit" },
+        { "[-", "not JSON: a minus sign must be followed by a digit" },
+        { "{\"a\": 1234567890123456789}", "not JSON: a number has more than 18 integer digits" },
+        { "{\"a\": 1e1234567890}", "not JSON: a number's exponent has more than 9 digits" },
+        { "{\"a\": \"\xff\"}", "not JSON: the text is not UTF-8" },
+        { std::string("{\"a\": \"x\0y\"}", 12), "not JSON: the text is not UTF-8" },
+        { "{\"a\": \"\xed\xa0\x80\"}", "not JSON: the text is not UTF-8" },  // an encoded surrogate
+        { "{\"\": 1}", "not JSON: " },
+        { "{'a': 1}", "not JSON: " },
+    };
+    for (const auto& c : cases) {
+        const auto e = readBytes(c.bytes);
+        EXPECT_FALSE(e.ok) << c.bytes.substr(0, 40);
+        if (c.error.size() >= 2 && c.error.substr(c.error.size() - 2) == ": ") {
+            EXPECT_TRUE(e.error.startsWith(juce::String(c.error))) << e.error;
+        } else {
+            EXPECT_EQ(e.error, juce::String(c.error)) << c.bytes.substr(0, 40);
+        }
+    }
+    // At the limit of the guards the text is still read.
+    EXPECT_TRUE(readBytes(nested(256)).ok);
+    EXPECT_TRUE(readBytes("{\"a\": 123456789012345678, \"b\": 1e-123456789}").ok);
+    EXPECT_TRUE(readBytes("\xEF\xBB\xBF{\"name\": \"BOM\"}").ok);
+}
+
+TEST(PatchFileReader, AcceptedFilesAreNormalised)
+{
+    const auto derived = derivedIdForFile("n.json");
+    const struct {
+        std::string bytes;
+        juce::String id;
+        juce::String keys;  // member order after normalising
+    } cases[] = {
+        { R"({"id": "good_1", "name": "A"})", "good_1", "id,name" },
+        { R"({"name": "A"})", derived, "name,id" },
+        { R"({"id": "factory:x", "name": "A"})", derived, "id,name" },
+        { R"({"id": "has space", "name": "A"})", derived, "id,name" },
+        { R"({"id": 5, "name": 7, "values": "x", "routes": {}})", derived, "id,name,values,routes" },
+        { R"({"id": "b", "bank": "", "teaches": "t", "category": "Pads", "name": "A"})", "b", "id,teaches,category,name" },
+        { R"({"id": "b", "bank": "Leads", "teaches": ")" + std::string(2001, 't') + R"("})", "b", "id,bank" },
+        { R"({"id": "b", "category": 4, "factoryId": "nope"})", "b", "id" },
+        { R"({"id": "b", "factoryId": "factory:ok"})", "b", "id,factoryId" },
+    };
+    for (const auto& c : cases) {
+        const auto e = readBytes(c.bytes);
+        ASSERT_TRUE(e.ok) << e.error;
+        EXPECT_EQ(e.id, c.id);
+        EXPECT_EQ(e.patch["id"].toString(), c.id);
+        EXPECT_EQ(patchtest::keysOf(e.patch), c.keys) << c.bytes.substr(0, 60);
+        EXPECT_EQ(e.jsonBytes, static_cast<int>(toSingleLineJson(e.patch).getNumBytesAsUTF8()));
+    }
+    // The derived id depends on the file name only.
+    EXPECT_EQ(readBytes("{}", -1, "other.json").id, derivedIdForFile("other.json"));
+    EXPECT_NE(derivedIdForFile("other.json"), derived);
+}
+
+TEST(PatchFileReader, OutputIsStrictJson)
+{
+    // JUCE writes U+0007 as "\a", which no JSON reader accepts; infinity
+    // would be "inf". Both must come out as strict JSON.
+    const auto e = readBytes(R"({"id": "a", "name": "bell\u0007 \\a", "big": 1e400, "t": "\t"})");
+    ASSERT_TRUE(e.ok) << e.error;
+    const auto text = toSingleLineJson(e.patch);
+    EXPECT_TRUE(StrictJson::valid(text)) << text;
+    EXPECT_TRUE(text.contains("bell\\u0007 \\\\a")) << text;
+    EXPECT_TRUE(StrictJson::valid(toMultiLineJson(e.patch)));
+    EXPECT_FALSE(toMultiLineJson(e.patch).containsChar('\r'));
+}
+
+TEST(PatchFileReader, FilesOnDisk)
+{
+    const auto dir = juce::File::createTempFile("orvane-reader");
+    dir.createDirectory();
+    const auto outside = juce::File::createTempFile("orvane-outside.json");
+    outside.replaceWithText(R"({"id": "secret", "name": "Outside"})");
+
+    const auto big = dir.getChildFile("big.json");
+    big.create();
+    std::filesystem::resize_file(big.getFullPathName().toStdString(), 4194305);
+    const auto exact = dir.getChildFile("exact.json");
+    exact.replaceWithText("{\"name\": \"" + juce::String::repeatedString("x", 4194304 - 12) + "\"}");
+    ASSERT_EQ(exact.getSize(), 4194304);
+    const auto link = dir.getChildFile("link.json");
+    ASSERT_TRUE(outside.createSymbolicLink(link, true));
+    const auto inner = dir.getChildFile("inner.json");
+    inner.replaceWithText(R"({"id": "inner", "name": "Inner"})");
+    const auto innerLink = dir.getChildFile("inner-link.json");
+    ASSERT_TRUE(inner.createSymbolicLink(innerLink, true));
+    const auto pipe = dir.getChildFile("pipe.json");
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto sub = dir.getChildFile("sub.json");
+    sub.createDirectory();
+
+    auto read = [&](const juce::File& f) { return readPatchFile(f, dir, f.getSize(), modificationTimeMs(f)); };
+    EXPECT_EQ(read(big).error, "larger than 4 MB");
+    EXPECT_TRUE(read(exact).ok);
+    EXPECT_EQ(read(link).error, "could not be opened for reading: a symbolic link to a file outside the folder");
+    EXPECT_TRUE(read(innerLink).ok);
+    EXPECT_EQ(read(pipe).error, "could not be opened for reading: not a regular file");
+    EXPECT_EQ(read(sub).error, "could not be opened for reading: not a regular file");
+    EXPECT_TRUE(read(dir.getChildFile("gone.json")).error.startsWith("could not be opened for reading: "));
+
+    // The bound holds even when the file grew after it was listed with a small size.
+    EXPECT_EQ(readPatchFile(big, dir, 10, 0).error, "larger than 4 MB");
+
+    // A name that turned into a pipe after it was checked is refused at the open, without
+    // waiting for a writer (a blocking open would hang this test).
+    juce::MemoryBlock bytes;
+    juce::String error;
+    EXPECT_FALSE(readBounded(pipe, kMaxPatchFileBytes, bytes, error));
+    EXPECT_EQ(error, "could not be opened for reading: not a regular file");
+
+    dir.deleteRecursively(false);
+    outside.deleteFile();
+}
+
+// Mutation run: a deterministic random stream of edits to a few seed texts,
+// each result read as a patch file. Every input must either be refused with
+// one of the known texts, or give an object with a valid id whose single-line
+// text is strict JSON of exactly jsonBytes bytes and reads back to the same
+// document.
+TEST(PatchFileReader, MutatedInputsAreRefusedOrCleanlyRead)
+{
+    const std::string seeds[] = {
+        R"({"schema": "orvane.patch", "format": 3, "id": "p1k2x", "name": "Iron Ladder Bass", "author": "me",)"
+        R"( "tags": ["bass", "mono"], "bank": "Leads", "teaches": "growl", "category": "Bass",)"
+        R"( "factoryId": "factory:iron", "basedOn": {"id": "a", "name": "b", "hash": "DEADBEEF"},)"
+        R"( "values": {"cutoff": 0.25, "reso": -1.5e-3, "poly": 8}, "routes": [{"s": 1, "d": 2}]})",
+        R"({"schema": "orvane.library", "version": 1, "favorites": {"factory:init": "gold"}, "banks": {"A": {"ships": true}}})",
+        R"({"name": "esc \"q\" \\ \/ \b\f\n\r\t \u00e9 \ud83d\ude00", "v": [[[[{"x": [null, true, false]}]]]]})",
+        "\xEF\xBB\xBF{\"name\": \"caf\xC3\xA9 \xF0\x9F\x8E\xB9\"}",
+    };
+    const std::string tokens[] = { "{", "}", "[", "]", "\"", "'", "\\", ":", ",", "-", "0", "1e999", "\\u",
+                                   "\\ud800", "\xff", std::string(1, '\0'), "\xC3", "\x07", " ", "null",
+                                   "\"id\": ", "\"values\": ", std::string(300, '['), "123456789012345678901" };
+    const juce::StringArray knownPrefixes { "empty file", "read back empty (", "not JSON: ", "not a JSON object",
+                                            "larger than 4 MB" };
+
+    std::mt19937 rng(20240611u);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % std::max<size_t>(n, 1)); };
+    int clean = 0, accepted = 0;
+    const int kInputs = 20000;
+    for (int i = 0; i < kInputs; ++i) {
+        std::string s = seeds[pick(std::size(seeds))];
+        const int edits = 1 + static_cast<int>(pick(3));
+        for (int k = 0; k < edits; ++k) {
+            const size_t at = pick(s.size() + 1);
+            switch (pick(9)) {
+            case 0:
+                if (!s.empty())
+                    s[pick(s.size())] = static_cast<char>(rng() & 0xFF);
+                break;
+            case 1:
+                s.insert(at, tokens[pick(std::size(tokens))]);
+                break;
+            case 2:
+                s.erase(at, pick(16));
+                break;
+            case 3:
+                s.insert(at, s.substr(pick(s.size() + 1), pick(64)));
+                break;
+            case 4:
+                s = s.substr(0, at);
+                break;
+            default:
+                // Swap two bytes: keeps the text's length and most of its shape.
+                if (!s.empty())
+                    std::swap(s[pick(s.size())], s[pick(s.size())]);
+                break;
+            }
+        }
+        const auto e = readBytes(s);
+        bool ok = true;
+        if (e.ok) {
+            const auto text = toSingleLineJson(e.patch);
+            juce::var again;
+            ok = e.patch.getDynamicObject() != nullptr && isValidPatchId(e.id) && e.patch["id"].toString() == e.id
+                 && static_cast<int>(text.getNumBytesAsUTF8()) == e.jsonBytes && StrictJson::valid(text)
+                 && parseJsonBytes(text.toRawUTF8(), text.getNumBytesAsUTF8(), again).wasOk()
+                 && sameJson(again, e.patch);
+            accepted += ok ? 1 : 0;
+        } else {
+            bool known = false;
+            for (const auto& p : knownPrefixes)
+                known = known || e.error.startsWith(p);
+            ok = known;
+        }
+        EXPECT_TRUE(ok) << "input " << i << ": " << e.error << " | " << s.substr(0, 200);
+        clean += ok ? 1 : 0;
+    }
+    std::cout << "[ mutation ] " << clean << " of " << kInputs << " inputs ran clean (" << accepted
+              << " read as patches)\n";
+    EXPECT_EQ(clean, kInputs);
+    EXPECT_GT(accepted, kInputs / 20);  // the run reaches the normalising path, not only the refusals
+}
+
+} // namespace

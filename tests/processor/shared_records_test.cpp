@@ -1,0 +1,144 @@
+// The records the audio thread shares with the editor, each with its own
+// protocol, and the latency table.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "processor/FxLatency.h"
+#include "processor/PatchIdentity.h"
+#include "processor/ScopeRings.h"
+#include "processor/TuningHandoff.h"
+#include "processor/UiNoteRing.h"
+#include "processor_fixture.h"
+
+namespace {
+
+TEST(TuningHandoff, AWriteInProgressIsNotTakenAndTheFinishedOneIs) {
+    TuningHandoff h;
+    double out[128];
+    uint64_t seq = 0;
+    EXPECT_FALSE(h.takeNew(out, seq));  // never written
+
+    h.beginWrite();
+    for (int n = 0; n < 128; ++n) h.storeEntry(n, 200.0 + n);
+    EXPECT_FALSE(h.takeNew(out, seq));  // mid-write: the next block tries again
+    h.endWrite();
+    ASSERT_TRUE(h.takeNew(out, seq));
+    EXPECT_EQ(out[127], 327.0);
+    EXPECT_TRUE(h.takeNew(out, seq));  // until applied, it stays new
+    h.markApplied(seq);
+    EXPECT_FALSE(h.takeNew(out, seq));
+    h.resetApplied();  // a new engine takes it again
+    EXPECT_TRUE(h.takeNew(out, seq));
+}
+
+TEST(TuningHandoff, ConcurrentReadsNeverSeeATornTable) {
+    TuningHandoff h;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        double table[128];
+        for (int k = 1; !done.load(); ++k) {
+            for (double& v : table) v = k;  // every entry of one write is equal
+            h.publish(table);
+        }
+    });
+    int taken = 0;
+    for (long i = 0; taken < 200 && i < 2000000000L; ++i) {
+        double out[128];
+        uint64_t seq = 0;
+        if (!h.takeNew(out, seq)) continue;
+        ++taken;
+        EXPECT_EQ(seq % 2, 0u);
+        for (int n = 1; n < 128; ++n) ASSERT_EQ(out[n], out[0]) << "torn copy accepted";
+        h.markApplied(seq);
+    }
+    done.store(true);
+    writer.join();
+    EXPECT_EQ(taken, 200);
+}
+
+TEST(UiNoteRing, KeepsOrderAcrossWrapAndDropsWhenFull) {
+    UiNoteRing ring;
+    std::vector<int> played;
+    auto drain = [&] { ring.drain([&](const UiNoteEvent& e) { played.push_back(e.on ? e.note : -e.note); }); };
+    for (int round = 0; round < 3; ++round) {  // free-running positions pass the slot count
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(ring.push(i, 0.5f, i % 2 == 0));
+        drain();
+    }
+    ASSERT_EQ(played.size(), 300u);
+    EXPECT_EQ(played[201], -1);
+    for (int i = 0; i < 128; ++i) ASSERT_TRUE(ring.push(60, 1.0f, true));
+    EXPECT_FALSE(ring.push(61, 1.0f, true));
+    EXPECT_EQ(ring.size(), 128u);
+    EXPECT_FALSE(ring.push(-1, 1.0f, true));
+    UiNoteRing other;
+    other.push(5, std::nan(""), true);
+    other.push(6, 0.8f, false);
+    std::vector<float> velocities;
+    other.drain([&](const UiNoteEvent& e) { velocities.push_back(e.velocity); });
+    EXPECT_EQ(velocities, (std::vector<float>{0.0f, 0.0f}));
+}
+
+TEST(OutputScopeRing, CopiesTheNewestWindowAcrossTheWrap) {
+    OutputScopeRing scope;
+    float l[2048], r[2048];
+    EXPECT_EQ(scope.copyLatest(l, r), 0);
+    std::vector<float> left(3000), right(3000);
+    uint32_t written = 0;
+    for (int chunk = 0; chunk < 4; ++chunk) {  // 12000 samples: past 8192
+        for (int i = 0; i < 3000; ++i) {
+            left[static_cast<size_t>(i)] = static_cast<float>(written + static_cast<uint32_t>(i));
+            right[static_cast<size_t>(i)] = -left[static_cast<size_t>(i)];
+        }
+        scope.write(left.data(), right.data(), 3000);
+        written += 3000;
+    }
+    EXPECT_EQ(scope.writePosition(), 12000u);
+    ASSERT_EQ(scope.copyLatest(l, r), 2);
+    for (int i = 0; i < 2048; ++i) {
+        ASSERT_EQ(l[i], static_cast<float>(12000 - 2048 + i));
+        ASSERT_EQ(r[i], -l[i]);
+    }
+    scope.write(left.data(), nullptr, 10);
+    EXPECT_EQ(scope.copyLatest(l, r, 10), 1);
+}
+
+TEST_F(ProcessorTest, PatchIdentityFromThePageIsNotEchoedButARestoredOneIs) {
+    proc->setPatchIdentityFromUi("p-17", "Glass Choir", true);
+    EXPECT_EQ(proc->patchIdentityGeneration(), 0u);
+    const PatchIdentity id = proc->getPatchIdentity();
+    EXPECT_EQ(id.id, "p-17");
+    EXPECT_EQ(id.name, "Glass Choir");
+    EXPECT_TRUE(id.edited);
+    proc->restorePatchIdentity({});
+    EXPECT_EQ(proc->patchIdentityGeneration(), 1u);  // even an empty identity
+    EXPECT_TRUE(proc->getPatchIdentity().id.isEmpty());
+    EXPECT_FALSE(proc->getPatchIdentity().edited);
+}
+
+TEST(FxLatency, EngagedStagesAddUpPerBusAndTheLongerBusCounts) {
+    using namespace fxlatency;
+    struct Row {
+        std::array<float, kParamCount> v;  // stomp_on, mix, amp, cab, fat_on, mode, drive, quality, 4 buses
+        int samples;
+    };
+    const Row rows[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0}, 0},
+        {{1, 0.5f, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0}, 151},
+        {{1, 0.5f, 1, 0, 0, 0, 0, 2, 0, 1, 0, 0}, 81},
+        {{1, 0.0f, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0}, 81},   // stomp at mix 0 is bypassed
+        {{1, 1, 1, 1, 0, 0, 0, 2, 0, 0, 0, 0}, 279},
+        {{0, 0, 0, 1, 1, 3, 0.35f, 2, 0, 0, 1, 0}, 128},  // cab on B, fat on A
+        {{0, 0, 0, 0, 1, 3, 0.35f, 2, 0, 0, 0, 0}, 31},
+        {{0, 0, 0, 0, 1, 2.6f, 0.35f, 2, 0, 0, 0, 0}, 31},  // mode rounds to 3
+        {{0, 0, 0, 0, 1, 2.4f, 0.35f, 2, 0, 0, 0, 0}, 0},
+        {{0, 0, 0, 0, 1, 3, 0.0f, 2, 0, 0, 0, 0}, 0},    // no drive
+        {{0, 0, 0, 0, 1, 3, 0.35f, 0.4f, 0, 0, 0, 0}, 0},  // quality rounds to ECO
+        {{0, 0, 0, 0, 1, 3, 0.35f, 9, 0, 0, 0, 0}, 31},    // clamped to 4
+        {{0, 0, 0.49f, 0.5f, 0, 0, 0, 2, 0, 0, 0.5f, 0}, 128},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(latencySamples(rows[i].v), rows[i].samples) << "row " << i;
+}
+
+}  // namespace

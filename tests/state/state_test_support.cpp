@@ -1,0 +1,16 @@
+#include "state_test_support.h"
+
+#include "processor/PluginProcessor.h"
+#include "state/ProcessorStateBinding.h"
+
+namespace statetest {
+
+const pluginstate::ParamCatalogue& registryCatalogue() {
+    static const pluginstate::ParamCatalogue catalogue = [] {
+        OrvaneAudioProcessor processor;
+        return pluginstate::catalogueOf(processor);
+    }();
+    return catalogue;
+}
+
+}  // namespace statetest
