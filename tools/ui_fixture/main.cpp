@@ -8,12 +8,15 @@
 //   "params":  the ready payload's parameter list for an engine created at 44100 Hz, each
 //              "value" at the parameter's default;
 //   "fxSlots": the engine's effect slot table in slot order, each slot's "id", "name" and
-//              "posParam" (the parameter holding its chain position).
+//              "posParam" (the parameter holding its chain position);
+//   "modDestScale": the depth scale of every modulation destination in destination order,
+//              each the shortest decimal of the engine's 32-bit float.
 #include <cstdio>
 #include <string>
 
 #include "fx_slots.h"
 #include "json_reader.h"
+#include "mod_dest_scale.h"
 #include "ov_api.h"
 #include "ready_params.h"
 
@@ -56,6 +59,8 @@ int main(int argc, char** argv) {
     }
     doc += ",\n  \"fxSlots\": ";
     ui_fixture::appendFxSlots(doc, ui_fixture::engineFxSlots(), "    ");
+    doc += ",\n  \"modDestScale\": ";
+    ui_fixture::appendFloatRows(doc, ui_fixture::engineModDestScale(), "    ");
     doc += "\n}\n";
     if (!writeFile(argv[1], doc)) {
         std::fprintf(stderr, "orvane_ui_fixture: cannot write %s\n", argv[1]);
