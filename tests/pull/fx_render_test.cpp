@@ -107,6 +107,23 @@ TEST(FxRender, WidthSpreadsTheStereoRenderOnlyAboveTheCrossover) {
     }
 }
 
+TEST(FxRender, EqMidGainLiftsASineAtItsFrequencyOnBothChannels) {
+    for (float hz : {1000.0f, 3000.0f}) {
+        const std::vector<float> in = sine(hz, 0.02f);
+        for (bool stereo : {false, true}) {
+            Rig plain, lifted;
+            const Stereo flat = renderInput(inputIntoEffects(plain), in, stereo);
+            inputIntoEffects(lifted).set("eq_on", 1.0f).set("eq_mid_gain", 15.0f).set("eq_mid_freq", hz);
+            const Stereo out = renderInput(lifted, in, stereo);
+            const double base = rmsDb(flat.l, kSettled, kLength);
+            EXPECT_NEAR(rmsDb(out.l, kSettled, kLength) - base, 15.0, 0.3) << hz << " Hz, stereo " << stereo;
+            if (stereo) {
+                EXPECT_NEAR(rmsDb(out.r, kSettled, kLength) - base, 15.0, 0.3) << hz << " Hz, right";
+            }
+        }
+    }
+}
+
 TEST(FxRender, ZeroOutputGainSilencesButIdleDetectionReadsTheLevelBeforeIt) {
     // The air shelf rings on after the input stops, so the silent run starts late, and at the
     // same sample whatever the output gain.
