@@ -57,7 +57,23 @@ const AuxRow kRows[] = {
      [](FxChain& c) { c.cab(0).setOff(false); playPeriods(c, 1, loud); }, {0.0f, -120.0f, 0.0f}, 0.0f},
     {"comp at rest, detector at its floor", FxSlotType::Comp,
      [](FxChain& c) { c.comp().setOff(false); playPeriods(c, 1, loud); }, {0.0f, -140.0f, 0.0f}, 0.0f},
-    {"eq at rest", FxSlotType::Eq, [](FxChain& c) { c.eq(0).setOff(false); playPeriods(c, 1, loud); },
+    // The loud sine (0.9) at 382 Hz: flat after the low shelf, 12 dB down after a narrow cut
+    // there, unchanged by the flat high shelf. Left instance only: the right one is not read.
+    {"eq band peaks", FxSlotType::Eq,
+     [](FxChain& c) {
+         c.eq(0).setOff(false);
+         c.eq(0).setMid(382.0f, -12.0f, 2.0f);
+         c.eq(1).setOff(false);
+         c.eq(1).setMid(382.0f, 12.0f, 2.0f);
+         playPeriods(c, 3, loud);
+     },
+     {0.9f, 0.2260f, 0.2260f}, 1e-3f},
+    {"eq cleared when read", FxSlotType::Eq,
+     [](FxChain& c) {
+         c.eq(0).setOff(false);
+         playPeriods(c, 1, loud);
+         playPeriods(c, 1, [](int32_t) { return 0.0f; });
+     },
      {0.0f, 0.0f, 0.0f}, 0.0f},
     {"wah at rest", FxSlotType::Wah, [](FxChain& c) { c.wah().setOff(false); playPeriods(c, 1, loud); },
      {0.0f, 0.0f, 0.0f}, 0.0f},

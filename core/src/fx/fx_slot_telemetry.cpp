@@ -37,7 +37,12 @@ void takeSlotAux(Cab&, float aux[3]) { rest(FxSlotType::Cab, aux); }
 
 void takeSlotAux(Comp&, float aux[3]) { rest(FxSlotType::Comp, aux); }
 
-void takeSlotAux(Eq&, float aux[3]) { rest(FxSlotType::Eq, aux); }
+// The peaks after the low shelf, the mid peak and the high shelf.
+void takeSlotAux(Eq& eq, float aux[3]) {
+    Eq::BandWindow w[Eq::kBands];
+    eq.takeBandWindows(w);
+    for (int32_t k = 0; k < Eq::kBands; ++k) aux[k] = w[k].peak;
+}
 
 void takeSlotAux(Wah&, float aux[3]) { rest(FxSlotType::Wah, aux); }
 
