@@ -12,6 +12,7 @@ import { installHostBridge } from './bridge/host_bridge.js';
 import { startTheme } from './shell/theme.js';
 import { installGlobalListeners } from './shell/global_listeners.js';
 import { registerUndoSteps } from './shell/undo_buttons.js';
+import { registerModeWordSteps } from './console/mode_words.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -30,15 +31,16 @@ export const HINGE_STEPS = Object.freeze({
     'noteRegistryCount', 'adoptRegistryForTags', 'buildSections', 'pushAnalysisView',
     'patchIdentity', 'fxShape', 'presetStoreRequestList', 'scheduleAutomaticUpdateCheck',
   ],
-  // After the registry tables were rebuilt: the delay's mode words follow the adopted
-  // "tape_mode", and patches read before the source names were known are read again.
-  registryAdopted: ['tapeModeWords', 'rereadStoredPatches'],
+  // After the registry tables were rebuilt: the delay's mode words and the wah's resonance
+  // help follow the adopted values, and patches read before the source names were known are
+  // read again.
+  registryAdopted: ['tapeModeWords', 'wahResoWords', 'rereadStoredPatches'],
   // A value written by anyone (argument: the id); each step acts only on the ids it
   // concerns, and the patch chip's check comes last.
   noteParamWritten: [
     'sourceLabels', 'audioJackNorm', 'depthRings', 'combinerFormula', 'stompVariant',
     'flowCables', 'modInSockets', 'vca2Lamp', 'voicePictures', 'reverbConsole',
-    'delayWords', 'effectDisplays', 'chainEditor', 'modelGates', 'filterCurves',
+    'delayWords', 'wahResoWords', 'effectDisplays', 'chainEditor', 'modelGates', 'filterCurves',
     'patchChipCheck',
   ],
   // A host value arrived for an id (argument: the id): its built control repaints.
@@ -76,8 +78,8 @@ export const PENDING_STEPS = Object.freeze({
     'outputClip', 'modSourceSelection', 'noteRegistryCount', 'adoptRegistryForTags', 'buildSections',
     'pushAnalysisView', 'patchIdentity', 'presetStoreRequestList', 'scheduleAutomaticUpdateCheck',
   ],
-  registryAdopted: HINGE_STEPS.registryAdopted,
-  noteParamWritten: HINGE_STEPS.noteParamWritten,
+  registryAdopted: ['rereadStoredPatches'],
+  noteParamWritten: HINGE_STEPS.noteParamWritten.filter((s) => s !== 'delayWords' && s !== 'wahResoWords'),
   controlRefresh: HINGE_STEPS.controlRefresh,
   patchChanged: HINGE_STEPS.patchChanged,
   layoutChanged: HINGE_STEPS.layoutChanged,
@@ -98,6 +100,7 @@ export function registerFeatures() {
   registerStep('startUp', 'theme', startTheme);
   registerBootSteps();
   registerUndoSteps();
+  registerModeWordSteps();
 }
 
 export function startPage() {
@@ -109,7 +112,7 @@ export function startPage() {
 export { registerStep, runHinge, callStep, hingeAudit } from './util/hinge.js';
 export {
   defsById, state, DISCRETE, DISCRETE_LABELS, DISCRETE_UNNAMED, MOD_SOURCES, MOD_SOURCE_JACK_ID,
-  hostInfo, slotRoutes, analysis, UI_LABELS, UI_GLOSS,
+  hostInfo, slotRoutes, analysis, UI_LABELS, UI_GLOSS, knobElsById,
 } from './registry/page_state.js';
 export { adoptRegistry, registryOrder } from './registry/adopt_registry.js';
 export { GROUPS, PAGES, DEFAULT_PAGE, oscGroup, lfoGroup } from './data/rails.js';
@@ -123,7 +126,14 @@ export { resolveMaster } from './console/master_resolve.js';
 export { uiCoverage } from './console/coverage.js';
 export { isLogTaper, knobNorm, knobValueAt } from './registry/value_scale.js';
 export { fmt, decimalsFor } from './registry/fmt.js';
-export { controlTitle } from './registry/control_title.js';
+export { controlLabel, controlTitle } from './registry/control_title.js';
+export {
+  TAPE_MODE_LABELS, tapeModeIndex, tapeModeReadout, tapeModeLabelModel, tapeNoteBeats, tapeSyncedMs,
+  tapeEffectiveMs, tapeSmearMs, tapeX,
+} from './registry/tape_modes.js';
+export { refreshTapeModeUi, refreshTapeReadouts, refreshWahResoUi } from './console/mode_words.js';
+export { clusterLabel, noteClusterLegend } from './console/cluster_labels.js';
+export { WAH_RESO_GLOSS } from './data/wah_reso_gloss.js';
 export { hasMarks, markPlace, markedReadout, markedRuler } from './registry/marks.js';
 export { noteParamWritten } from './registry/param_written.js';
 export { bootFromHost } from './bridge/boot.js';

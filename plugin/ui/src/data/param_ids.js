@@ -1,7 +1,8 @@
 // The registry's numbered id families the page builds ids for: the LFOs' parameters and the
 // route depths. Writing these rules once keeps every table that names such an id in step.
 
-import { MOD_ROUTE_COUNT } from '../registry/page_state.js';
+// The number of route slots; route slot k's depth is "mod%d_depth" numbered from 1.
+export const MOD_ROUTE_COUNT = 64;
 
 // LFO n's parameter with the given suffix: LFO 1's ids carry no number ("lfo_shape"), the
 // others do ("lfo2_shape").

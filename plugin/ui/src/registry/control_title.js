@@ -9,9 +9,14 @@ function own(table, id) {
   return Object.prototype.hasOwnProperty.call(table, id) ? table[id] : undefined;
 }
 
+// The word printed on the control: its short label, else its registry name.
+export function controlLabel(d) {
+  return own(UI_LABELS, d.id) || d.name;
+}
+
 export function controlTitle(d, extra) {
-  const label = own(UI_LABELS, d.id);
-  const lines = [label && label !== d.name ? `${label} — ${d.name}` : d.name];
+  const label = controlLabel(d);
+  const lines = [label !== d.name ? `${label} — ${d.name}` : d.name];
   for (const line of [own(UI_GLOSS, d.id), own(UI_DISPLAY_NOTE, d.id), extra]) {
     if (line) lines.push(line);
   }

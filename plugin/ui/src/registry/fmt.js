@@ -1,12 +1,13 @@
 // The readout: the one formatter of a parameter's value as the console prints it, for
 // knobs, selectors, tooltips and the modulation menus alike. The first rule that applies
-// wins: tune amounts by their mode, named marks, choice labels, integer-snapped values,
-// short times in milliseconds, and otherwise the value with as many decimals as its size
-// needs and its unit.
+// wins: tune amounts by their mode, the delay knobs' units under the delay's mode, named
+// marks, choice labels, integer-snapped values, short times in milliseconds, and otherwise
+// the value with as many decimals as its size needs and its unit.
 
 import { BIPOLAR } from '../data/bipolar.js';
 import { hasMarks, markedReadout } from './marks.js';
 import { DISCRETE, DISCRETE_LABELS } from './page_state.js';
+import { tapeModeReadout } from './tape_modes.js';
 import { isTuneAmount, tuneAmountReadout, tuneModeOf } from './tune_amounts.js';
 
 // Decimals for a value: read from the value, never the range, so a drive of 0.3 on a
@@ -27,6 +28,8 @@ function withUnit(text, unit) {
 
 export function fmt(d, v) {
   if (isTuneAmount(d)) return tuneAmountReadout(tuneModeOf(d), v);
+  const tape = tapeModeReadout(d.id, v);
+  if (tape !== undefined) return tape;
   if (hasMarks(d)) return markedReadout(d, v);
   const labels = DISCRETE_LABELS[d.id];
   if (labels) {

@@ -5,6 +5,10 @@
 // Maps keyed by a parameter id are null-prototype objects or Map objects: ids come from
 // outside the page, and "__proto__" is a legal id.
 
+import { MOD_ROUTE_COUNT } from '../data/param_ids.js';
+import { UI_GLOSS_TABLE } from '../data/ui_gloss.js';
+import { UI_LABEL_TABLE } from '../data/ui_labels.js';
+
 // Id -> registry entry as received in the ready payload, plus `idx`, its position in the
 // payload's "params". Empty until the first ready payload. Replaced by each adoption.
 export let defsById = new Map();
@@ -50,16 +54,21 @@ export function replaceHostInfo(info) {
   hostInfo = info;
 }
 
-export const MOD_ROUTE_COUNT = 64;
+export { MOD_ROUTE_COUNT };
 
 // The route mirror: one entry per route slot, null or {sourceIdx, destIdx}. Changed in place.
 export const slotRoutes = new Array(MOD_ROUTE_COUNT).fill(null);
 
 // The words on the controls: id -> short label, id -> help sentence. Filled from the label
 // and help-text tables, and rewritten in place where one parameter's value changes the
-// words of others (the delay's modes).
-export const UI_LABELS = Object.create(null);
-export const UI_GLOSS = Object.create(null);
+// words of others (the delay's modes, the wah's model).
+export const UI_LABELS = Object.assign(Object.create(null), UI_LABEL_TABLE);
+export const UI_GLOSS = Object.assign(Object.create(null), UI_GLOSS_TABLE);
+
+// Id -> the built control, overwritten by each console build. A control refreshes itself in
+// place through its members refreshLabel() (printed label, accessible name and tooltip from
+// the tables above) and refresh() (value and readout from state.values).
+export const knobElsById = new Map();
 
 // The latest analysis frame as the displays read it; changed in place by each frame.
 // `seq` counts frames, so every display that draws analysis repaints once per frame.

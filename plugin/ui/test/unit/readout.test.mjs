@@ -127,17 +127,21 @@ test('the value scale: logarithmic over ranges wider than a factor of 100 above 
 test('tooltips: label with name, help sentence, display note and extra line', () => {
   const warmth = d('character_warmth');
   const cut = d('cutoff');
+  const reso = d('reso');
+  const saved = { cutoff: UI_LABELS.cutoff, resoLabel: UI_LABELS.reso, resoGloss: UI_GLOSS.reso };
   assert.equal(controlTitle(cut), 'Cutoff');
   UI_LABELS.cutoff = 'Cutoff'; // the same as the registry name: printed once
-  UI_LABELS.reso = 'Reso';
   UI_GLOSS.reso = 'Resonance of filter 1.';
   try {
     assert.equal(controlTitle(cut, 'Only active when the filter is on'), 'Cutoff\nOnly active when the filter is on');
-    assert.equal(controlTitle(d('reso')), `Reso — ${d('reso').name}\nResonance of filter 1.`);
+    assert.equal(controlTitle(reso), `Reso — ${reso.name}\nResonance of filter 1.`);
     assert.equal(controlTitle(warmth), `${warmth.name}\nThe ring shows how hard the stage is squashing the signal (0-6 dB).`);
   } finally {
-    delete UI_LABELS.cutoff;
-    delete UI_LABELS.reso;
-    delete UI_GLOSS.reso;
+    for (const [table, id, value] of [
+      [UI_LABELS, 'cutoff', saved.cutoff], [UI_LABELS, 'reso', saved.resoLabel], [UI_GLOSS, 'reso', saved.resoGloss],
+    ]) {
+      if (value === undefined) delete table[id];
+      else table[id] = value;
+    }
   }
 });
