@@ -11,7 +11,7 @@ export const TAPE_MODE_KNOBS = Object.freeze([
 ]);
 
 // The ids whose values change the delay's readouts and the note's help text.
-export const TAPE_READOUT_DEPS = Object.freeze(new Set(['tape_time', 'tape_sync', 'tape_note', 'tempo', 'tempo_source']));
+export const TAPE_READOUT_DEPS = new Set(['tape_time', 'tape_sync', 'tape_note', 'tempo', 'tempo_source']);
 
 // The help text of "tape_note", before the division's current time is added to it.
 export const TAPE_NOTE_GLOSS =
