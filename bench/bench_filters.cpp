@@ -3,18 +3,21 @@
 // a fixed cutoff) with drive 2 and resonance 3 (the log-cosh grid's cubic), the ladder as the
 // default patch sets it in each tier (drive 1, so the exact log cosh below quality 3,
 // resonance 0.6, cutoff 1200 Hz, sweeping), the low-pass gate (argument: mode; cutoff
-// sweeping, gate level moving), and the bank's dispatch overhead (the ladder through a bank
-// versus called directly). Inputs and sweeps are tabulated beforehand, so the loops time the
-// filters alone.
+// sweeping, gate level moving), the other circuit models on a full-scale 110 Hz sawtooth (second
+// argument 1: cutoff sweeping; the solvers' mean Newton updates per sample reported as
+// "newton"), and the bank's dispatch overhead (the ladder through a bank versus called
+// directly). Inputs and sweeps are tabulated beforehand, so the loops time the filters alone.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "filters/diode_ladder.h"
 #include "filters/filter_bank.h"
 #include "filters/ladder_filter.h"
 #include "filters/lowpass_gate.h"
+#include "filters/one_pole_filter.h"
 
 namespace {
 
@@ -93,6 +96,59 @@ void BM_LowpassGate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LowpassGate)->DenseRange(0, 2);
+
+// A full-scale sawtooth at 110 Hz: every harmonic drives the models' curves.
+std::vector<float> loudSawtooth() {
+    std::vector<float> x(4096);
+    double phase = 0.0;
+    for (float& v : x) {
+        v = static_cast<float>(2.0 * phase - 1.0);
+        phase += 110.0 / kRate;
+        if (phase >= 1.0) phase -= 1.0;
+    }
+    return x;
+}
+
+// A circuit model at cutoff 1200 Hz on the loud sawtooth, one sample per iteration; offsets from
+// the sweep when `sweeping`. `updates` reads a solver's Newton update count.
+template <class Model, class Setup, class Updates>
+void runModel(benchmark::State& state, bool sweeping, Model& model, Setup setup, Updates updates) {
+    model.prepare(kRate);
+    model.setCutoff(1200.0);
+    setup(model);
+    const std::vector<float> x = loudSawtooth();
+    const std::vector<float>& offsets = sweepTable();
+    const uint64_t before = updates(model);
+    std::size_t i = 0;
+    float out = 0.0f;
+    for (auto _ : state) {
+        const float in[2] = {x[i & 4095], sweeping ? offsets[i % kSweepLength] : 0.0f};
+        model.process(in, &out);
+        benchmark::DoNotOptimize(out);
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+    const uint64_t made = updates(model) - before;
+    if (made > 0) state.counters["newton"] = static_cast<double>(made) / static_cast<double>(state.iterations());
+}
+
+constexpr auto kNoSolver = [](const auto&) { return uint64_t{0}; };
+constexpr auto kNewtonUpdates = [](const auto& m) { return m.newtonUpdates(); };
+
+void BM_OnePole(benchmark::State& state) {
+    ov::OnePole f;
+    runModel(state, state.range(0) != 0, f, [](ov::OnePole&) {}, kNoSolver);
+}
+BENCHMARK(BM_OnePole)->DenseRange(0, 1);
+
+// Argument 0: the bank's resonance at the top of the user range (29.5877) or none.
+void BM_DiodeLadder(benchmark::State& state) {
+    ov::DiodeLadder f;
+    const float resonance = state.range(0) != 0 ? 29.5877f : 0.0f;
+    runModel(state, state.range(1) != 0, f, [resonance](ov::DiodeLadder& m) { m.setResonance(resonance); },
+             kNewtonUpdates);
+}
+BENCHMARK(BM_DiodeLadder)->ArgsProduct({{0, 1}, {0, 1}});
 
 // Fixed cutoff here, so the difference to BM_LadderDirect is the bank's dispatch and gain.
 template <bool kThroughBank>

@@ -2,7 +2,9 @@
 // model, the unbuilt models' visible silence, and robustness of every slot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "filters/filter_drive_gain.h"
 #include "filters/resonance_taper.h"
 #include "filters/unbuilt_filter_model.h"
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -63,9 +66,9 @@ TEST(FilterBank, ResonanceTaperMapsTheUserRangeOntoEachModel) {
     ov::FilterBank bank;
     bank.setModel(ov::kFilterDiode);
     bank.setResonance(10.0f);
-    EXPECT_FLOAT_EQ(unbuilt(bank, ov::kFilterDiode).resonance(), 29.5877f);
+    EXPECT_FLOAT_EQ(bank.diodeLadder().resonance(), 29.5877f);
     bank.setResonance(2.1f);
-    EXPECT_NEAR(unbuilt(bank, ov::kFilterDiode).resonance(), 15.459f, 5e-4f);
+    EXPECT_NEAR(bank.diodeLadder().resonance(), 15.459f, 5e-4f);
     // The ladder gets the user value and clamps it itself.
     bank.setModel(ov::kFilterLadder);
     bank.setResonance(10.0f);
@@ -114,16 +117,17 @@ TEST(FilterBank, DriveGainFollowsEachModelsCurve) {
 }
 
 TEST(FilterBank, DriveReachesTheModelRawAndTheGainClamped) {
+    // Observed on a placeholder, which keeps what it receives (the circuit models clamp it).
     ov::FilterBank bank;
-    bank.setModel(ov::kFilterSvf);
+    bank.setModel(ov::kFilterPro2);
     bank.setDrive(1000.0f);
     EXPECT_EQ(bank.drive(), 100.0f);
-    EXPECT_EQ(bank.gain(), ov::filterDriveGain(ov::kFilterSvf, 100.0f));
-    EXPECT_EQ(unbuilt(bank, ov::kFilterSvf).drive(), 1000.0f);
+    EXPECT_EQ(bank.gain(), ov::filterDriveGain(ov::kFilterPro2, 100.0f));
+    EXPECT_EQ(unbuilt(bank, ov::kFilterPro2).drive(), 1000.0f);
     bank.setDrive(0.01f);
     EXPECT_EQ(bank.drive(), 0.1f);
-    EXPECT_EQ(bank.gain(), ov::filterDriveGain(ov::kFilterSvf, 0.1f));
-    EXPECT_EQ(unbuilt(bank, ov::kFilterSvf).drive(), 0.01f);
+    EXPECT_EQ(bank.gain(), ov::filterDriveGain(ov::kFilterPro2, 0.1f));
+    EXPECT_EQ(unbuilt(bank, ov::kFilterPro2).drive(), 0.01f);
 
     // The gain follows a model switch at the stored drive.
     bank.setModel(ov::kFilterFormant);
@@ -225,13 +229,14 @@ TEST(FilterBank, OptionsAreConvertedAndReachTheirModelsWhicheverIsActive) {
 }
 
 TEST(FilterBank, UnbuiltModelsAreReportedAndSilent) {
-    // Built so far: the ladder and the low-pass gate. Every other slot is a placeholder that
-    // outputs exact silence, so selecting it can never pass for a working filter.
+    // Every slot not built yet is a placeholder that outputs exact silence, so selecting it can
+    // never pass for a working filter.
+    const int32_t builtModels[] = {ov::kFilterLadder, ov::kFilterOnePole, ov::kFilterDiode, ov::kFilterLowpassGate};
     ov::FilterBank bank;
     bank.prepare(kRate);
     const std::vector<float> x = tone::sine(512, 440.0 / kRate, 0.7);
     for (int32_t m = 0; m < ov::kFilterModelCount; ++m) {
-        const bool built = m == ov::kFilterLadder || m == ov::kFilterLowpassGate;
+        const bool built = std::find(std::begin(builtModels), std::end(builtModels), m) != std::end(builtModels);
         EXPECT_EQ(ov::FilterBank::modelBuilt(m), built) << m;
         bank.setModel(m);
         const std::vector<float> y = bench::run(bank, x);
@@ -266,6 +271,25 @@ TEST(FilterBank, EverySlotSurvivesSilenceFullScaleNanAndARateChange) {
         bank.prepare(44100.0);
         EXPECT_TRUE(bench::allFinite(bench::run(bank, loud, -2.0f))) << m;
     }
+}
+
+TEST(FilterBank, ModelsRunSwitchAndTakeTheirSettingsWithoutAllocating) {
+    ov::FilterBank bank;
+    bank.prepare(kRate);
+    const std::vector<float> x = tone::sine(600, 220.0 / kRate, 0.9);
+    const float raw[ov::kFilterOptionCount] = {5, 0.6f, 4, 2, 0.5f, 1, 0, 0.3f, 1, 1, 1};
+    const ov::FilterOptions options = ov::filterOptionsFromValues(raw);
+    const ovtest::AllocationScope scope;
+    for (int32_t m = 0; m < ov::kFilterModelCount; ++m) {
+        bank.applyOptions(options);
+        bank.setModel(m);
+        bank.setCutoff(300.0 + 100.0 * m);
+        bank.setResonance(3.0f);
+        bank.setDrive(2.0f);
+        for (std::size_t i = 0; i < x.size(); ++i) bench::step(bank, x[i], 0.002f * static_cast<float>(i));
+    }
+    bank.reset();
+    EXPECT_EQ(scope.count(), 0u);
 }
 
 TEST(FilterBank, ScaledInputClampStopsJustBelowFive) {

@@ -11,7 +11,8 @@
 //     active: thickness (ladder, 0..1) and drive character (15-mode filter, 0..4).
 //
 // Models not implemented yet occupy their slots as ov::UnbuiltFilterModel: selecting one is
-// silent and modelBuilt(index) says so. Built so far: LADDER (0) and LPG (8).
+// silent and modelBuilt(index) says so. Built so far: LADDER (0), 1-POLE (1), DIODE (2) and
+// LPG (8).
 //
 // Selecting a model resets only the newly active model; the one left keeps its state until it
 // is selected again. Cutoff, resonance and drive are not re-sent on a switch: the parameter
@@ -29,10 +30,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "filters/diode_ladder.h"
 #include "filters/filter_model.h"
 #include "filters/filter_options.h"
 #include "filters/ladder_filter.h"
 #include "filters/lowpass_gate.h"
+#include "filters/one_pole_filter.h"
 
 namespace ov {
 
@@ -80,6 +83,8 @@ public:
     int32_t driveChar() const { return driveChar_; }
     double sampleRate() const { return sampleRate_; }
     Ladder& ladder();
+    OnePole& onePole();
+    DiodeLadder& diodeLadder();
     LowpassGate& lowpassGate();
     // Counts resets of the whole bank (not model switches), so an owner's reset rules can be
     // observed.

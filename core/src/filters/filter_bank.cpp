@@ -12,17 +12,33 @@ namespace ov {
 
 struct FilterBank::ModelSet {
     Ladder ladder;
+    OnePole onePole;
+    DiodeLadder diodeLadder;
     LowpassGate lowpassGate;
     // Placeholders for the models still to be built, indexed by model (the slots of built
     // models are never used).
     UnbuiltFilterModel unbuilt[kFilterModelCount];
 };
 
-bool FilterBank::modelBuilt(int32_t index) { return index == kFilterLadder || index == kFilterLowpassGate; }
+namespace {
+
+// One bit per model whose circuit exists (the others are UnbuiltFilterModel placeholders).
+constexpr uint32_t kBuiltModels = 1u << kFilterLadder |
+                                  1u << kFilterOnePole |
+                                  1u << kFilterDiode |
+                                  1u << kFilterLowpassGate;
+
+}  // namespace
+
+bool FilterBank::modelBuilt(int32_t index) {
+    return index >= 0 && index < kFilterModelCount && ((kBuiltModels >> index) & 1u) != 0;
+}
 
 FilterBank::FilterBank() : models_(std::make_unique<ModelSet>()) {
     for (int32_t i = 0; i < kFilterModelCount; ++i) model_[i] = &models_->unbuilt[i];
     model_[kFilterLadder] = &models_->ladder;
+    model_[kFilterOnePole] = &models_->onePole;
+    model_[kFilterDiode] = &models_->diodeLadder;
     model_[kFilterLowpassGate] = &models_->lowpassGate;
     gain_ = filterDriveGain(type_, drive_);
 }
@@ -30,6 +46,8 @@ FilterBank::FilterBank() : models_(std::make_unique<ModelSet>()) {
 FilterBank::~FilterBank() = default;
 
 Ladder& FilterBank::ladder() { return models_->ladder; }
+OnePole& FilterBank::onePole() { return models_->onePole; }
+DiodeLadder& FilterBank::diodeLadder() { return models_->diodeLadder; }
 LowpassGate& FilterBank::lowpassGate() { return models_->lowpassGate; }
 
 FilterModel* FilterBank::activeModel() {
