@@ -2,17 +2,19 @@
 // back when nothing changed.
 #include "editor_fixture.h"
 
+#include "editor/PageScripts.h"
+
 #include <set>
 
 using editortest::EditorTest;
 
 TEST(EditorScripts, EveryFormIsGuardedByTheBridgeObject) {
-    EXPECT_EQ(OrvaneAudioProcessorEditor::callScript("paramsChanged", R"({"a":1})"),
+    EXPECT_EQ(pagescript::call("paramsChanged", R"({"a":1})"),
               R"(window.orvaneFromHost && window.orvaneFromHost.paramsChanged({"a":1});)");
-    EXPECT_EQ(OrvaneAudioProcessorEditor::guardedCallScript("patchesListed", "{}"),
+    EXPECT_EQ(pagescript::guardedCall("patchesListed", "{}"),
               "window.orvaneFromHost && window.orvaneFromHost.patchesListed && "
               "window.orvaneFromHost.patchesListed({});");
-    EXPECT_EQ(OrvaneAudioProcessorEditor::readyScript("{}"),
+    EXPECT_EQ(pagescript::ready("{}"),
               "(function(){ if (window.orvaneFromHost) { window.orvaneFromHost.ready({}); return true; } "
               "return false; })();");
 }

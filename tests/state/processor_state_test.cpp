@@ -14,14 +14,14 @@ namespace {
 
 using namespace statetest;
 
-Bytes save(const OrvaneAudioProcessor& p) {
+Bytes save(OrvaneAudioProcessor& p) {
     juce::MemoryBlock block;
-    pluginstate::saveProcessorState(p, block);
+    pluginstate::saveProcessorState(p.stateRecords(), block);
     return bytesOf(block);
 }
 
 pluginstate::LoadReport load(OrvaneAudioProcessor& p, const Bytes& blob) {
-    return pluginstate::loadProcessorState(p, blob.data(), static_cast<int>(blob.size()));
+    return pluginstate::loadProcessorState(p.stateRecords(), blob.data(), static_cast<int>(blob.size()));
 }
 
 // Every parameter moved the way a host moves it (normalised values), some
@@ -142,7 +142,7 @@ TEST(ProcessorState, AbsentBusAssignmentTakesBusZeroOthersTheirDefault) {
     ASSERT_TRUE(load(p, blobOf(documentText(9, {{"volume", "2"}}, {}))).loaded());
     EXPECT_EQ(p.readParam(tapeBus.getParameterIndex()), 0.0f);
     EXPECT_EQ(p.readParam(p.parameters().getParameter("volume")->getParameterIndex()), 2.0f);
-    const pluginstate::ParamCatalogue catalogue = pluginstate::catalogueOf(p);
+    const pluginstate::ParamCatalogue catalogue = pluginstate::catalogueOf(p.stateRecords().params);
     for (const char* id : {"cutoff", "reverb_model", "mod1_depth", "poly"}) {
         const int i = p.parameters().getParameter(id)->getParameterIndex();
         EXPECT_EQ(p.readParam(i), catalogue[static_cast<size_t>(i)].def) << id;

@@ -8,7 +8,7 @@ namespace statetest {
 const pluginstate::ParamCatalogue& registryCatalogue() {
     static const pluginstate::ParamCatalogue catalogue = [] {
         OrvaneAudioProcessor processor;
-        return pluginstate::catalogueOf(processor);
+        return pluginstate::catalogueOf(processor.stateRecords().params);
     }();
     return catalogue;
 }

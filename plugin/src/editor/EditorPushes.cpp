@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/FixedDecimal.h"
+#include "editor/PageScripts.h"
 
 #include <algorithm>
 #include <array>
@@ -12,31 +13,13 @@
 #include <cstring>
 #include <string>
 
-juce::String OrvaneAudioProcessorEditor::callScript(const juce::String& method, const juce::String& argument) {
-    return "window.orvaneFromHost && window.orvaneFromHost." + method + "(" + argument + ");";
-}
-
-juce::String OrvaneAudioProcessorEditor::guardedCallScript(const juce::String& method, const juce::String& argument) {
-    return "window.orvaneFromHost && window.orvaneFromHost." + method + " && window.orvaneFromHost." + method + "(" +
-           argument + ");";
-}
-
-juce::String OrvaneAudioProcessorEditor::readyScript(const juce::String& payloadJson) {
-    return "(function(){ if (window.orvaneFromHost) { window.orvaneFromHost.ready(" + payloadJson +
-           "); return true; } return false; })();";
-}
-
-juce::String OrvaneAudioProcessorEditor::toJson(const juce::var& value) {
-    return juce::JSON::toString(value, true, 15);
-}
-
 void OrvaneAudioProcessorEditor::send(const juce::String& method, const juce::var& argument) {
-    if (webView_ != nullptr) webView_->evaluateJavascript(callScript(method, toJson(argument)));
+    if (webView_ != nullptr) webView_->evaluateJavascript(pagescript::call(method, pagescript::toJson(argument)));
 }
 
 void OrvaneAudioProcessorEditor::emitToPage(const juce::String& name, const juce::String& json) {
     if (life_ == nullptr || webView_ == nullptr) return;
-    webView_->evaluateJavascript(guardedCallScript(name, json));
+    webView_->evaluateJavascript(pagescript::guardedCall(name, json));
 }
 
 void OrvaneAudioProcessorEditor::timerCallback() {
@@ -118,7 +101,7 @@ void OrvaneAudioProcessorEditor::pushHeldNotes() {
         first = false;
     }
     notes << "]";
-    if (webView_ != nullptr) webView_->evaluateJavascript(callScript("heldNotes", notes));
+    if (webView_ != nullptr) webView_->evaluateJavascript(pagescript::call("heldNotes", notes));
 }
 
 // ---- Periodic display frames ----------------------------------------------

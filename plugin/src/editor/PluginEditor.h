@@ -114,13 +114,6 @@ public:
     // note ring refuses notes outside 0..127.
     static UiNoteEvent uiNoteFromEvent(const juce::var& event, bool on);
 
-    // The script forms every push uses.
-    static juce::String callScript(const juce::String& method, const juce::String& argument);
-    static juce::String guardedCallScript(const juce::String& method, const juce::String& argument);
-    static juce::String readyScript(const juce::String& payloadJson);
-    // One-line JSON of a framework value, as every var-built push writes it.
-    static juce::String toJson(const juce::var& value);
-
 private:
     // A note set of 128 bits (note n is bit n AND 63 of word n >> 6).
     using NoteSet = std::array<uint64_t, 2>;

@@ -9,6 +9,7 @@
 // that float's exact value.
 #include "editor/PluginEditor.h"
 
+#include "editor/PageScripts.h"
 #include "state/StateXml.h"
 #include "json_reader.h"
 #include "ov_api.h"
@@ -114,13 +115,13 @@ juce::String OrvaneAudioProcessorEditor::buildReadyPayloadJson() {
     seenIdentityGeneration_ = processor_.patchIdentityGeneration();
 
     return "{\"params\":" + juce::String::fromUTF8(params.c_str(), static_cast<int>(params.size())) +
-           ",\"routes\":" + toJson(routes) + ",\"host\":" + toJson(juce::var(host.release())) +
-           ",\"patch\":" + toJson(patch) + "}";
+           ",\"routes\":" + pagescript::toJson(routes) + ",\"host\":" + pagescript::toJson(juce::var(host.release())) +
+           ",\"patch\":" + pagescript::toJson(patch) + "}";
 }
 
 void OrvaneAudioProcessorEditor::pushReadyPayload() {
     if (readyInFlight_ || webView_ == nullptr) return;
-    const juce::String script = readyScript(buildReadyPayloadJson());
+    const juce::String script = pagescript::ready(buildReadyPayloadJson());
     readyInFlight_ = true;
     const std::weak_ptr<Life> weak = life_;
     webView_->evaluateJavascript(script, [this, weak](orvane::WebBrowserComponent::EvaluationResult result) {

@@ -161,13 +161,17 @@ juce::AudioProcessorEditor* OrvaneAudioProcessor::createEditor() {
     return new OrvaneAudioProcessorEditor(*this);
 }
 
+pluginstate::ProcessorRecords OrvaneAudioProcessor::stateRecords() noexcept {
+    return {paramSlots_, routes_, patchIdentity_};
+}
+
 void OrvaneAudioProcessor::getStateInformation(juce::MemoryBlock& destData) {
-    pluginstate::saveProcessorState(*this, destData);
+    pluginstate::saveProcessorState(stateRecords(), destData);
 }
 
 // Decodes the whole blob first; a refused one changes nothing.
 void OrvaneAudioProcessor::setStateInformation(const void* data, int sizeInBytes) {
-    pluginstate::loadProcessorState(*this, data, sizeInBytes);
+    pluginstate::loadProcessorState(stateRecords(), data, sizeInBytes);
 }
 
 float OrvaneAudioProcessor::readParam(int hostIndex) const noexcept {

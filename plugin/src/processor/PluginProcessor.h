@@ -40,6 +40,10 @@
 #include <cstdint>
 #include <mutex>
 
+namespace pluginstate {
+struct ProcessorRecords;
+}
+
 class OrvaneAudioProcessor : public juce::AudioProcessor {
 public:
     static constexpr int kParamCount = 897;       // the engine registry's size
@@ -93,8 +97,6 @@ public:
     void setPatchIdentityFromUi(const juce::String& id, const juce::String& name, bool edited) {
         patchIdentity_.setFromUi(id, name, edited);
     }
-    // A restored state's 64 route slots: the generation rises by one.
-    void restoreModRoutes(const std::array<RouteSlot, RouteTable::kSlots>& slots) { routes_.replaceAll(slots); }
     // A restored state's identity: bumps the identity generation.
     void restorePatchIdentity(const PatchIdentity& identity) { patchIdentity_.restore(identity); }
     // Queues an on-screen keyboard note; dropped when the note is outside
@@ -103,6 +105,10 @@ public:
     // Hands a 128-note frequency table (Hz) to the audio thread; the next
     // block installs it.
     void handOverTuningTable(const double* noteHz) { tuningHandoff_.publish(noteHz); }
+
+    // The records the saved state is made of (parameter slots, routes,
+    // identity), for the state's save and load.
+    pluginstate::ProcessorRecords stateRecords() noexcept;
 
     const RouteTable& routes() const noexcept { return routes_; }
     uint32_t routesGeneration() const noexcept { return routes_.generation(); }

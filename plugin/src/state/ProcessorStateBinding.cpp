@@ -1,7 +1,5 @@
 #include "state/ProcessorStateBinding.h"
 
-#include "processor/PluginProcessor.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -12,33 +10,33 @@ namespace {
 constexpr int kNormalisedSearch = 8;
 
 // The processor's records as a load writes them.
-class ProcessorTarget {
+class RecordsTarget {
 public:
-    explicit ProcessorTarget(OrvaneAudioProcessor& processor) : processor_(processor) {}
+    explicit RecordsTarget(const ProcessorRecords& records) : records_(records) {}
 
-    void installRoutes(const RouteSlots& routes) { processor_.restoreModRoutes(routes); }
+    void installRoutes(const RouteSlots& routes) { records_.routes.replaceAll(routes); }
 
-    void restoreIdentity(const PatchIdentity& identity) { processor_.restorePatchIdentity(identity); }
+    void restoreIdentity(const PatchIdentity& identity) { records_.identity.restore(identity); }
 
     void setParameterValues(const std::vector<float>& values) {
-        const size_t n = std::min(values.size(), static_cast<size_t>(OrvaneAudioProcessor::kParamCount));
+        const size_t n = std::min(values.size(), records_.params.size());
         for (size_t i = 0; i < n; ++i) {
-            const ParamSlot& slot = processor_.paramSlot(static_cast<int>(i));
+            const ParamSlot& slot = records_.params[i];
             if (slot.parameter != nullptr) setPlainExactly(*slot.parameter, slot.kind, values[i]);
         }
     }
 
 private:
-    OrvaneAudioProcessor& processor_;
+    const ProcessorRecords& records_;
 };
 
 }  // namespace
 
-ParamCatalogue catalogueOf(const OrvaneAudioProcessor& processor) {
+ParamCatalogue catalogueOf(std::span<const ParamSlot> params) {
     ParamCatalogue catalogue;
-    catalogue.reserve(OrvaneAudioProcessor::kParamCount);
-    for (int i = 0; i < OrvaneAudioProcessor::kParamCount; ++i) {
-        const juce::RangedAudioParameter* p = processor.paramSlot(i).parameter;
+    catalogue.reserve(params.size());
+    for (const ParamSlot& slot : params) {
+        const juce::RangedAudioParameter* p = slot.parameter;
         ParamInfo info;
         if (p != nullptr) {
             const juce::NormalisableRange<float>& range = p->getNormalisableRange();
@@ -53,13 +51,12 @@ ParamCatalogue catalogueOf(const OrvaneAudioProcessor& processor) {
     return catalogue;
 }
 
-StateSnapshot captureState(const OrvaneAudioProcessor& processor) {
+StateSnapshot captureState(const ProcessorRecords& records) {
     StateSnapshot snapshot;
-    snapshot.values.reserve(OrvaneAudioProcessor::kParamCount);
-    for (int i = 0; i < OrvaneAudioProcessor::kParamCount; ++i)
-        snapshot.values.push_back(processor.paramSlot(i).read());
-    for (int s = 0; s < RouteTable::kSlots; ++s) snapshot.routes[static_cast<size_t>(s)] = processor.routes().read(s);
-    snapshot.identity = processor.getPatchIdentity();
+    snapshot.values.reserve(records.params.size());
+    for (const ParamSlot& slot : records.params) snapshot.values.push_back(slot.read());
+    for (int s = 0; s < RouteTable::kSlots; ++s) snapshot.routes[static_cast<size_t>(s)] = records.routes.read(s);
+    snapshot.identity = records.identity.get();
     return snapshot;
 }
 
@@ -88,14 +85,14 @@ bool setPlainExactly(juce::RangedAudioParameter& parameter, ParamSlot::Kind kind
     return slot.read() == plain;
 }
 
-void saveProcessorState(const OrvaneAudioProcessor& processor, juce::MemoryBlock& dest) {
-    writeState(catalogueOf(processor), captureState(processor), dest);
+void saveProcessorState(const ProcessorRecords& records, juce::MemoryBlock& dest) {
+    writeState(catalogueOf(records.params), captureState(records), dest);
 }
 
-LoadReport loadProcessorState(OrvaneAudioProcessor& processor, const void* data, int sizeInBytes) {
-    ProcessorTarget target(processor);
+LoadReport loadProcessorState(const ProcessorRecords& records, const void* data, int sizeInBytes) {
+    RecordsTarget target(records);
     const size_t size = sizeInBytes > 0 ? static_cast<size_t>(sizeInBytes) : 0;
-    return loadState(data, size, catalogueOf(processor), target);
+    return loadState(data, size, catalogueOf(records.params), target);
 }
 
 }  // namespace pluginstate
