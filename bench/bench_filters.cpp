@@ -13,11 +13,13 @@
 #include <numbers>
 #include <vector>
 
+#include "filters/comb_filter.h"
 #include "filters/diode_ladder.h"
 #include "filters/filter_bank.h"
 #include "filters/ladder_filter.h"
 #include "filters/lowpass_gate.h"
 #include "filters/one_pole_filter.h"
+#include "filters/svf_ota.h"
 
 namespace {
 
@@ -149,6 +151,25 @@ void BM_DiodeLadder(benchmark::State& state) {
              kNewtonUpdates);
 }
 BENCHMARK(BM_DiodeLadder)->ArgsProduct({{0, 1}, {0, 1}});
+
+// Argument 0: resonance at the top of its range (4) or 1; band-pass to high-pass blend.
+void BM_SvfOta(benchmark::State& state) {
+    ov::SvfOta f;
+    const float resonance = state.range(0) != 0 ? 4.0f : 1.0f;
+    runModel(state, state.range(1) != 0, f,
+             [resonance](ov::SvfOta& m) {
+                 m.setResonance(resonance);
+                 m.setMorph(0.5f);
+             },
+             kNewtonUpdates);
+}
+BENCHMARK(BM_SvfOta)->ArgsProduct({{0, 1}, {0, 1}});
+
+void BM_Comb(benchmark::State& state) {
+    ov::Comb f;
+    runModel(state, state.range(0) != 0, f, [](ov::Comb& m) { m.setResonance(0.9f); }, kNoSolver);
+}
+BENCHMARK(BM_Comb)->DenseRange(0, 1);
 
 // Fixed cutoff here, so the difference to BM_LadderDirect is the bank's dispatch and gain.
 template <bool kThroughBank>

@@ -231,7 +231,8 @@ TEST(FilterBank, OptionsAreConvertedAndReachTheirModelsWhicheverIsActive) {
 TEST(FilterBank, UnbuiltModelsAreReportedAndSilent) {
     // Every slot not built yet is a placeholder that outputs exact silence, so selecting it can
     // never pass for a working filter.
-    const int32_t builtModels[] = {ov::kFilterLadder, ov::kFilterOnePole, ov::kFilterDiode, ov::kFilterLowpassGate};
+    const int32_t builtModels[] = {ov::kFilterLadder, ov::kFilterOnePole, ov::kFilterDiode,
+                                   ov::kFilterSvf,    ov::kFilterComb,    ov::kFilterLowpassGate};
     ov::FilterBank bank;
     bank.prepare(kRate);
     const std::vector<float> x = tone::sine(512, 440.0 / kRate, 0.7);
@@ -286,6 +287,7 @@ TEST(FilterBank, ModelsRunSwitchAndTakeTheirSettingsWithoutAllocating) {
         bank.setCutoff(300.0 + 100.0 * m);
         bank.setResonance(3.0f);
         bank.setDrive(2.0f);
+        bank.svf().setMorph(0.4f);
         for (std::size_t i = 0; i < x.size(); ++i) bench::step(bank, x[i], 0.002f * static_cast<float>(i));
     }
     bank.reset();

@@ -7,28 +7,27 @@
 #include <vector>
 
 #include "filter_bench.h"
+#include "filters/comb_filter.h"
 #include "filters/diode_ladder.h"
 #include "filters/one_pole_filter.h"
+#include "filters/svf_ota.h"
 
 namespace {
 
-// The model's own resonance range (0 for a model without resonance).
+// The top of each model's own resonance range (0: the model has no resonance).
 template <class Model>
-struct ResonanceRange;
+constexpr float kTopResonance = 0.0f;
 template <>
-struct ResonanceRange<ov::OnePole> {
-    static constexpr float kMax = 0.0f;
-};
+constexpr float kTopResonance<ov::DiodeLadder> = 60.0f;
 template <>
-struct ResonanceRange<ov::DiodeLadder> {
-    static constexpr float kMax = 60.0f;
-};
-
+constexpr float kTopResonance<ov::SvfOta> = 4.0f;
+template <>
+constexpr float kTopResonance<ov::Comb> = 1.0f;
 
 template <class Model>
 class FilterModels : public ::testing::Test {};
 
-using Models = ::testing::Types<ov::OnePole, ov::DiodeLadder>;
+using Models = ::testing::Types<ov::OnePole, ov::DiodeLadder, ov::SvfOta, ov::Comb>;
 TYPED_TEST_SUITE(FilterModels, Models);
 
 TYPED_TEST(FilterModels, SettersClampAndIgnoreNan) {
@@ -46,7 +45,7 @@ TYPED_TEST(FilterModels, SettersClampAndIgnoreNan) {
     EXPECT_EQ(m.drive(), 100.0f);
     m.setDrive(nan);
     EXPECT_EQ(m.drive(), 100.0f);
-    constexpr float top = ResonanceRange<TypeParam>::kMax;
+    constexpr float top = kTopResonance<TypeParam>;
     if constexpr (top > 0.0f) {
         m.setResonance(top);
         EXPECT_EQ(m.resonance(), top) << "the top of the range is accepted";
@@ -67,7 +66,7 @@ TYPED_TEST(FilterModels, RendersFromResetAreBitIdentical) {
     TypeParam m;
     m.prepare(rate);
     m.setCutoff(900.0);
-    m.setResonance(0.6f * ResonanceRange<TypeParam>::kMax);
+    m.setResonance(0.6f * kTopResonance<TypeParam>);
     m.setDrive(3.0f);
     auto render = [&m] {
         std::vector<float> y(6000);

@@ -11,8 +11,8 @@
 //     active: thickness (ladder, 0..1) and drive character (15-mode filter, 0..4).
 //
 // Models not implemented yet occupy their slots as ov::UnbuiltFilterModel: selecting one is
-// silent and modelBuilt(index) says so. Built so far: LADDER (0), 1-POLE (1), DIODE (2) and
-// LPG (8).
+// silent and modelBuilt(index) says so. Built so far: LADDER (0), 1-POLE (1), DIODE (2),
+// SVF (3), COMB (4) and LPG (8).
 //
 // Selecting a model resets only the newly active model; the one left keeps its state until it
 // is selected again. Cutoff, resonance and drive are not re-sent on a switch: the parameter
@@ -30,12 +30,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "filters/comb_filter.h"
 #include "filters/diode_ladder.h"
 #include "filters/filter_model.h"
 #include "filters/filter_options.h"
 #include "filters/ladder_filter.h"
 #include "filters/lowpass_gate.h"
 #include "filters/one_pole_filter.h"
+#include "filters/svf_ota.h"
 
 namespace ov {
 
@@ -85,6 +87,8 @@ public:
     Ladder& ladder();
     OnePole& onePole();
     DiodeLadder& diodeLadder();
+    SvfOta& svf();
+    Comb& comb();
     LowpassGate& lowpassGate();
     // Counts resets of the whole bank (not model switches), so an owner's reset rules can be
     // observed.

@@ -20,12 +20,14 @@
 //                      extra 4.7 nF capacitor of the LOWPASS mode
 //   combCalTable       CombCalTable: 9 rows x 64 columns of first-order allpass coefficients
 //                      (+-0.999) with phase delay 0.2 + 0.225 r samples at f_j
+//   svfGainTable       SvfGainTable: 4097 integrator gains min(1, tan(pi f_i / R)) of the OTA
+//                      state-variable filter (its grid is log2-spaced, the same points)
 //
 // Caches: each accessor returns the table of an equal rate (exact double comparison), found
 // without a lock, or builds, stores and returns a new one under its kind's mutex. Tables are
 // immutable and live until the library unloads, so a model reads its table without a lock
 // and an internal-rate switch only finds what prepare built. Builds are the only
-// heavy work (bisections over complex responses: milliseconds for the seven kinds of one rate)
+// heavy work (bisections over complex responses: milliseconds for the kinds of one rate)
 // and must happen in prepare, never on the audio thread: ensureCalibrationTables builds every
 // kind for a rate and for the rates the engine can switch to without a host prepare (half and
 // double). A rate that is not positive and finite gets the zero table.
@@ -49,6 +51,7 @@ using CalTable192x2 = CalTable<2, 192>;
 using CalTable160 = CalTable<1, 160>;
 using CalTable160x2 = CalTable<2, 160>;
 using CombCalTable = CalTable<9, 64>;
+using SvfGainTable = CalTable<1, 4097>;
 
 const CalTable192x2* cem3320CalTable(double sampleRate);
 const CalTable192x2* rolandOtaCalTable(double sampleRate);
@@ -57,6 +60,7 @@ const CalTable160* diodeCalTable(double sampleRate);
 const CalTable160x2* sallenKeyCalTable(double sampleRate);
 const CalTable160x2* lpgCalTable(double sampleRate);
 const CombCalTable* combCalTable(double sampleRate);
+const SvfGainTable* svfGainTable(double sampleRate);
 
 // The all-zero table of a kind, read by models that have not been prepared.
 template <class Table>

@@ -14,6 +14,8 @@ struct FilterBank::ModelSet {
     Ladder ladder;
     OnePole onePole;
     DiodeLadder diodeLadder;
+    SvfOta svf;
+    Comb comb;
     LowpassGate lowpassGate;
     // Placeholders for the models still to be built, indexed by model (the slots of built
     // models are never used).
@@ -26,6 +28,8 @@ namespace {
 constexpr uint32_t kBuiltModels = 1u << kFilterLadder |
                                   1u << kFilterOnePole |
                                   1u << kFilterDiode |
+                                  1u << kFilterSvf |
+                                  1u << kFilterComb |
                                   1u << kFilterLowpassGate;
 
 }  // namespace
@@ -39,6 +43,8 @@ FilterBank::FilterBank() : models_(std::make_unique<ModelSet>()) {
     model_[kFilterLadder] = &models_->ladder;
     model_[kFilterOnePole] = &models_->onePole;
     model_[kFilterDiode] = &models_->diodeLadder;
+    model_[kFilterSvf] = &models_->svf;
+    model_[kFilterComb] = &models_->comb;
     model_[kFilterLowpassGate] = &models_->lowpassGate;
     gain_ = filterDriveGain(type_, drive_);
 }
@@ -48,6 +54,8 @@ FilterBank::~FilterBank() = default;
 Ladder& FilterBank::ladder() { return models_->ladder; }
 OnePole& FilterBank::onePole() { return models_->onePole; }
 DiodeLadder& FilterBank::diodeLadder() { return models_->diodeLadder; }
+SvfOta& FilterBank::svf() { return models_->svf; }
+Comb& FilterBank::comb() { return models_->comb; }
 LowpassGate& FilterBank::lowpassGate() { return models_->lowpassGate; }
 
 FilterModel* FilterBank::activeModel() {

@@ -221,6 +221,18 @@ void fillCombTable(double rate, CombCalTable& table) {
     }
 }
 
+// ---- the OTA state-variable filter's integrator gains ----------------------------------------
+
+void fillSvfGainTable(double rate, SvfGainTable& table) {
+    constexpr int last = SvfGainTable::kColumns - 1;
+    const double log2Min = std::log2(kCalMinHz);
+    const double log2Span = std::log2(kCalMaxFraction * rate) - log2Min;
+    for (int i = 0; i <= last; ++i) {
+        const double f = std::exp2(log2Min + (static_cast<double>(i) / last) * log2Span);
+        table.value[i] = std::min(1.0, std::tan(std::numbers::pi * f / rate));
+    }
+}
+
 // ---- caches ---------------------------------------------------------------------------------
 
 // A rate that cannot be a sample rate gets the zero table rather than a table of NaNs; the
@@ -265,6 +277,10 @@ CalCache<CombCalTable>& combCache() {
     static CalCache<CombCalTable> cache;
     return cache;
 }
+CalCache<SvfGainTable>& svfGainCache() {
+    static CalCache<SvfGainTable> cache;
+    return cache;
+}
 
 void buildAllKinds(double sampleRate) {
     cem3320CalTable(sampleRate);
@@ -274,6 +290,7 @@ void buildAllKinds(double sampleRate) {
     sallenKeyCalTable(sampleRate);
     lpgCalTable(sampleRate);
     combCalTable(sampleRate);
+    svfGainTable(sampleRate);
 }
 
 }  // namespace
@@ -300,11 +317,12 @@ const CalTable160x2* sallenKeyCalTable(double sampleRate) {
 }
 const CalTable160x2* lpgCalTable(double sampleRate) { return lpgCache().get(sampleRate, fillLpgTable); }
 const CombCalTable* combCalTable(double sampleRate) { return combCache().get(sampleRate, fillCombTable); }
+const SvfGainTable* svfGainTable(double sampleRate) { return svfGainCache().get(sampleRate, fillSvfGainTable); }
 
 bool calibrationTablesBuilt(double sampleRate) {
     return cem3320Cache().has(sampleRate) && rolandOtaCache().has(sampleRate) && ssm2040Cache().has(sampleRate) &&
            diodeCache().has(sampleRate) && sallenKeyCache().has(sampleRate) && lpgCache().has(sampleRate) &&
-           combCache().has(sampleRate);
+           combCache().has(sampleRate) && svfGainCache().has(sampleRate);
 }
 
 void ensureCalibrationTables(double sampleRate) {

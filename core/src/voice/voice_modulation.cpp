@@ -187,9 +187,17 @@ void Voice::setFilterDrive(int slot, float value, bool withTwin) {
     if (withTwin) (slot == 0 ? filter1_.twin() : filter2_.twin()).setDrive(value);
 }
 
-// Morph (the state-variable model's blend) and vowel (the formant model's) have no setter on
-// the filter bank yet: the voice keeps the value each slot should run with.
-void Voice::setFilterMorph(int slot, float value, bool) { filterMorphNow_[slot & 1] = value; }
+// Morph is the state-variable model's output blend, written into that model of the slot's
+// banks whichever model is active.
+void Voice::setFilterMorph(int slot, float value, bool withTwin) {
+    filterMorphNow_[slot & 1] = value;
+    FilterBank& bank = slot == 0 ? filter1_.bank() : filter2_.bank();
+    bank.svf().setMorph(value);
+    if (withTwin) (slot == 0 ? filter1_.twin() : filter2_.twin()).svf().setMorph(value);
+}
+
+// Vowel (the formant model's) has no setter on the filter bank yet: the voice keeps the value
+// each slot should run with.
 
 void Voice::setVowel(int slot, float value, bool) { vowelNow_[slot & 1] = value; }
 
