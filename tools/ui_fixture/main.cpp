@@ -10,12 +10,15 @@
 //   "fxSlots": the engine's effect slot table in slot order, each slot's "id", "name" and
 //              "posParam" (the parameter holding its chain position);
 //   "modDestScale": the depth scale of every modulation destination in destination order,
-//              each the shortest decimal of the engine's 32-bit float.
+//              each the shortest decimal of the engine's 32-bit float;
+//   "modDestGlobal": the global modulation destinations (moved once on the effects bus
+//              rather than in each voice), ascending.
 #include <cstdio>
 #include <string>
 
 #include "fx_slots.h"
 #include "json_reader.h"
+#include "mod_dest_global.h"
 #include "mod_dest_scale.h"
 #include "ov_api.h"
 #include "ready_params.h"
@@ -61,6 +64,8 @@ int main(int argc, char** argv) {
     ui_fixture::appendFxSlots(doc, ui_fixture::engineFxSlots(), "    ");
     doc += ",\n  \"modDestScale\": ";
     ui_fixture::appendFloatRows(doc, ui_fixture::engineModDestScale(), "    ");
+    doc += ",\n  \"modDestGlobal\": ";
+    ui_fixture::appendIntRows(doc, ui_fixture::engineGlobalDestinations(), "    ");
     doc += "\n}\n";
     if (!writeFile(argv[1], doc)) {
         std::fprintf(stderr, "orvane_ui_fixture: cannot write %s\n", argv[1]);

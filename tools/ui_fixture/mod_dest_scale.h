@@ -18,4 +18,7 @@ std::vector<float> engineModDestScale();
 // that is not finite is written as null.
 void appendFloatRows(std::string& out, const std::vector<float>& values, std::string_view indent);
 
+// The same layout for whole numbers.
+void appendIntRows(std::string& out, const std::vector<int>& values, std::string_view indent);
+
 }  // namespace ui_fixture

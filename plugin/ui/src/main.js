@@ -152,6 +152,7 @@ export { PATCH_FAMILIES, PATCH_PERF_RAIL } from './data/patch_families.js';
 export { MOD_SOURCE_JACKS } from './data/mod_source_jacks.js';
 export { MOD_DESTINATIONS, MOD_DEST_JACKS, MOD_DEST_SCALE, MOD_DEST_MODES } from './data/mod_destinations.js';
 export { MOD_DEST_INFO } from './data/mod_dest_info.js';
+export { MOD_SOURCE_INFO } from './data/mod_source_info.js';
 export { SOURCE_UNDER_LABEL, SOURCE_UNDER_LABEL_SRC } from './data/source_under_label.js';
 export { applyTheme } from './shell/theme.js';
 export { openAboutDialog } from './shell/about.js';

@@ -9,6 +9,7 @@
 // as unplaced.
 
 import { DEPRECATED_PARAMS } from '../data/deprecated_params.js';
+import { MOD_SOURCE_INFO } from '../data/mod_source_info.js';
 import { CHAIN_MASTER_ID, FX_SLOT_POSITION_IDS } from '../data/fx_slot_positions.js';
 import { MASTER_IDS } from '../data/header.js';
 import { MOD_MATRIX_IDS } from '../data/param_ids.js';
@@ -54,6 +55,7 @@ export function registryOrderOf(list) {
 
 // The report over the registry's ids (the adopted registry when none are given):
 // {total, orphans, deprecated, duplicates: [{id, rails}], ghosts, labelledEnums, sourceNames,
+//  sourceProse (the modulation sources' description lines),
 //  rails: [{key, page, ids, head, toggles, stackUnder}], chain, depths, mapping,
 //  pages: {page key -> parameters drawn there}, header: {ids, count}}.
 export function uiCoverage(registryIds = registryOrder()) {
@@ -100,6 +102,7 @@ export function uiCoverage(registryIds = registryOrder()) {
     ghosts: namedIds().filter((id) => !registered.has(id)),
     labelledEnums: order.filter((id) => id in DISCRETE_LABELS).length,
     sourceNames: MOD_SOURCES.length,
+    sourceProse: MOD_SOURCE_INFO.length,
     rails,
     chain,
     depths: order.filter((id) => ROUTE_DEPTHS.has(id)),

@@ -5,6 +5,7 @@
 
 import { MOD_DEST_INFO } from '../data/mod_dest_info.js';
 import { MOD_DEST_JACKS, MOD_DEST_MODES, MOD_DESTINATIONS } from '../data/mod_destinations.js';
+import { MOD_SOURCE_INFO } from '../data/mod_source_info.js';
 import { MOD_SOURCE_JACKS } from '../data/mod_source_jacks.js';
 import { PATCH_FAMILIES, PATCH_PERF_RAIL } from '../data/patch_families.js';
 import { GROUPS } from '../data/rails.js';
@@ -22,6 +23,7 @@ export const PATCH_TABLES = Object.freeze({
   destJacks: MOD_DEST_JACKS,
   destNames: MOD_DESTINATIONS,
   destInfo: MOD_DEST_INFO,
+  sourceInfo: MOD_SOURCE_INFO,
 });
 
 function count(n) {
@@ -43,11 +45,11 @@ function validSpan(span) {
 //    performance jacks, the header and retired rows aside); unknownFamilies ["key@family"];
 //    unknownAnchors: anchors the registry does not have; unknownModes ["key@mode"];
 //  noPlugAnchors (sorted), retiredAnchors, familiesInUse (family order): descriptions;
-//  destInfo: the number of description lines;
+//  destInfo, sourceInfo: the numbers of description lines;
 //  barSources: indices, badSpans: those without a finite [lo, hi] with hi > lo;
 //  moduleOutputs ["source:output"], audioRate: indices, outputNames ["source name=output name"]}.
 export function patchCoverage(sourceCount, destCount, tables = PATCH_TABLES) {
-  const { sourceJacks, destJacks, destNames, destInfo } = tables;
+  const { sourceJacks, destJacks, destNames, destInfo, sourceInfo } = tables;
   const rails = new Set(GROUPS.map((g) => g.key));
   const families = new Set(PATCH_FAMILIES);
   const outputNames = DISCRETE_LABELS[AUDIO_OUTPUT_NAMES_ID] || [];
@@ -67,6 +69,7 @@ export function patchCoverage(sourceCount, destCount, tables = PATCH_TABLES) {
     retiredAnchors: [],
     familiesInUse: [],
     destInfo: destInfo.length,
+    sourceInfo: sourceInfo.length,
     barSources: [],
     badSpans: [],
     moduleOutputs: [],

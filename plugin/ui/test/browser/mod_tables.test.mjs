@@ -1,6 +1,7 @@
 // The modulation tables in the served page: after the engine's ready payload the running
-// page's consistency report equals the one computed in Node, and every colour family wears
-// its two theme colours.
+// page's consistency report equals the one computed in Node, a destination's tooltip is its
+// prose line followed by the ring's travel, and every colour family wears its two theme
+// colours.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -8,6 +9,8 @@ import { engineFixture, engineParams, readyPayload } from '../support/fixture.mj
 import { openPage, startHarness } from '../support/browser.mjs';
 import { adoptRegistry } from '../../src/registry/adopt_registry.js';
 import { patchCoverage } from '../../src/modulation/patch_coverage.js';
+import { MOD_DEST_INFO } from '../../src/data/mod_dest_info.js';
+import { MOD_SOURCE_INFO } from '../../src/data/mod_source_info.js';
 
 // family -> [dark theme, light theme]
 const FAMILY_COLOURS = {
@@ -50,6 +53,28 @@ test('the served page reports the same clean jack tables as Node', async () => {
   assert.deepEqual(inPage, inNode);
   assert.deepEqual([inPage.missingSources, inPage.unknownAnchors, inPage.unknownRails], [[], [], []]);
   assert.equal(inPage.sourceNames, 50);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// Until the matrix puts Cutoff's socket on the page, its tooltip is read through the page's
+// exported gloss, the function the socket's title will show.
+test('the served page glosses Cutoff with its prose line and then the ring\'s full travel', async () => {
+  const { context, page, native, errors } = await openPage(harness);
+  assert.equal(await native.offerReady(readyPayload()), true);
+  const seen = await page.evaluate(async () => {
+    const app = await import('./app.js');
+    const cutoff = app.MOD_DESTINATIONS.indexOf('Cutoff');
+    return {
+      cutoff,
+      gloss: app.modDestGloss(cutoff),
+      destLines: app.MOD_DEST_INFO.length,
+      sourceLines: app.MOD_SOURCE_INFO.length,
+    };
+  });
+  assert.equal(seen.cutoff, 0);
+  assert.equal(seen.gloss, `${MOD_DEST_INFO[0]} Full travel of the ring is +15.00 oct.`);
+  assert.deepEqual([seen.destLines, seen.sourceLines], [MOD_DEST_INFO.length, MOD_SOURCE_INFO.length]);
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -12,6 +12,7 @@ import { MOD_SOURCE_JACKS } from '../../src/data/mod_source_jacks.js';
 import {
   MOD_DEST_JACKS, MOD_DEST_SCALE, MOD_DESTINATIONS,
 } from '../../src/data/mod_destinations.js';
+import { MOD_DEST_INFO } from '../../src/data/mod_dest_info.js';
 import { PATCH_FAMILIES } from '../../src/data/patch_families.js';
 import { SOURCE_UNDER_LABEL, SOURCE_UNDER_LABEL_SRC } from '../../src/data/source_under_label.js';
 import { dstJackKey, srcJackKey } from '../../src/modulation/jack_keys.js';
@@ -96,7 +97,7 @@ test('a route\'s depth reads in its destination\'s unit', () => {
   assert.equal(modDepthReadout(48, 3.5).value, 3.5);
 });
 
-test('a destination\'s tooltip ends with the ring\'s full travel, or says nothing reads it', () => {
+test('a destination\'s tooltip is its line, then the ring\'s full travel or that nothing reads it', () => {
   const rows = [
     [0, 'Full travel of the ring is +15.00 oct.'],
     [1, `Full travel of the ring is +90 %.${PW_NOTE}`],
@@ -107,7 +108,9 @@ test('a destination\'s tooltip ends with the ring\'s full travel, or says nothin
     [48, NOT_WIRED.trimStart()],
     [177, NOT_WIRED.trimStart()],
   ];
-  for (const [dest, gloss] of rows) assert.equal(modDestGloss(dest), gloss, MOD_DESTINATIONS[dest]);
+  for (const [dest, travel] of rows) {
+    assert.equal(modDestGloss(dest), `${MOD_DEST_INFO[dest]} ${travel}`, MOD_DESTINATIONS[dest]);
+  }
   for (const d of RETIRED_DESTS) assert.ok(modDestGloss(d).endsWith(NOT_WIRED.trimStart()), `${d}`);
 });
 
