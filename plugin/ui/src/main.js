@@ -13,17 +13,19 @@ import { startTheme } from './shell/theme.js';
 import { installGlobalListeners } from './shell/global_listeners.js';
 import { registerUndoSteps } from './shell/undo_buttons.js';
 import { registerModeWordSteps } from './console/mode_words.js';
+import { registerKnobSteps } from './console/knob.js';
+import { registerPreferenceSteps } from './shell/pref_toggles.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
   // Once, when the script has been evaluated: the display loops start (drawing nothing until
   // data arrives), the page tabs and the scope's selects are drawn so the shell shows while
-  // it waits for the native side, then listeners, theme, console scale and Settings, and
-  // the preset store with the factory bank adopted after the player's own patches, and
-  // the undo buttons.
+  // it waits for the native side, then listeners, theme, console scale, the wheel edits
+  // preference with the wheel router, and Settings, and the preset store with the factory
+  // bank adopted after the player's own patches, and the undo buttons.
   startUp: [
     'frameLoops', 'pageTabs', 'scopeSelects', 'globalListeners', 'theme',
-    'consoleScale', 'settingsDialog', 'presetStore', 'factoryBank', 'undoButtons',
+    'consoleScale', 'knobWheelEdits', 'settingsDialog', 'presetStore', 'factoryBank', 'undoButtons',
   ],
   // The ready payload.
   bootFromHost: [
@@ -49,6 +51,9 @@ export const HINGE_STEPS = Object.freeze({
   patchChanged: [
     'closeAttenuverter', 'railModSlots', 'renderCables', 'jackAttens', 'patchEdited', 'modelGates',
   ],
+  // A machine preference changed (argument: its storage key); each step acts only on the
+  // keys it concerns.
+  preferenceChanged: ['renderCables', 'headerSaveConfirm'],
   // Something moved the console under the cable layer (resize, scroll, a banner).
   layoutChanged: ['renderCables', 'floatingPanels'],
   pointerMove: ['cableDrag'],
@@ -80,8 +85,8 @@ export const PENDING_STEPS = Object.freeze({
   ],
   registryAdopted: ['rereadStoredPatches'],
   noteParamWritten: HINGE_STEPS.noteParamWritten.filter((s) => s !== 'delayWords' && s !== 'wahResoWords'),
-  controlRefresh: HINGE_STEPS.controlRefresh,
   patchChanged: HINGE_STEPS.patchChanged,
+  preferenceChanged: HINGE_STEPS.preferenceChanged,
   layoutChanged: HINGE_STEPS.layoutChanged,
   pointerMove: HINGE_STEPS.pointerMove,
   pointerUp: HINGE_STEPS.pointerUp,
@@ -101,6 +106,8 @@ export function registerFeatures() {
   registerBootSteps();
   registerUndoSteps();
   registerModeWordSteps();
+  registerKnobSteps();
+  registerPreferenceSteps();
 }
 
 export function startPage() {
@@ -132,6 +139,17 @@ export {
   tapeEffectiveMs, tapeSmearMs, tapeX,
 } from './registry/tape_modes.js';
 export { refreshTapeModeUi, refreshTapeReadouts, refreshWahResoUi } from './console/mode_words.js';
+export { makeKnob } from './console/knob.js';
+export {
+  KNOB_HINT, MOD_RING_R, SAT_KNOB_MOD_RING_R, arcPath, polar, knobGestureValue, modRingFace,
+} from './console/knob_model.js';
+export { withModelGate } from './console/model_gates.js';
+export {
+  knobWheelEditsState, hardwiredCablesState, defaultAuthorName, askBeforeOverwriteState,
+} from './shell/machine_prefs.js';
+export {
+  setKnobWheelEdits, setHardwiredCables, setDefaultAuthor, setAskBeforeOverwrite, initKnobWheelEdits,
+} from './shell/pref_toggles.js';
 export { clusterLabel, noteClusterLegend } from './console/cluster_labels.js';
 export { WAH_RESO_GLOSS } from './data/wah_reso_gloss.js';
 export { hasMarks, markPlace, markedReadout, markedRuler } from './registry/marks.js';

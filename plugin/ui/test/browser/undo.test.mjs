@@ -22,14 +22,6 @@ function write(page, id, value) {
   }, [id, value]);
 }
 
-// The "setParam" messages sent since the last call, as [id, value].
-async function sentSince(native, seen) {
-  const events = await native.events();
-  const fresh = events.slice(seen.count).filter((e) => e.id === 'orvane' && e.payload.type === 'setParam');
-  seen.count = events.length;
-  return fresh.map((e) => [e.payload.id, e.payload.value]);
-}
-
 function buttons(page) {
   return page.evaluate(() => {
     const face = (b) => ({
@@ -61,19 +53,19 @@ test('the undo buttons: before the master output, disabled while empty; clicks u
 
   assert.equal(await native.offerReady(readyPayload()), true);
   const seen = { count: 0 };
-  await sentSince(native, seen);
+  await native.paramsSince(seen);
   await write(page, 'cutoff', 500);
   await page.waitForTimeout(800); // the first write settles into its own step
   await write(page, 'cutoff', 900);
-  assert.deepEqual(await sentSince(native, seen), [['cutoff', 500], ['cutoff', 900]]);
+  assert.deepEqual(await native.paramsSince(seen), [['cutoff', 500], ['cutoff', 900]]);
   assert.equal(await page.isEnabled('#undo-btn'), true);
   assert.equal(await page.isDisabled('#redo-btn'), true);
 
   await page.click('#undo-btn');
-  assert.deepEqual(await sentSince(native, seen), [['cutoff', 500]]);
+  assert.deepEqual(await native.paramsSince(seen), [['cutoff', 500]]);
   assert.equal(await page.isEnabled('#redo-btn'), true);
   await page.click('#redo-btn');
-  assert.deepEqual(await sentSince(native, seen), [['cutoff', 900]]);
+  assert.deepEqual(await native.paramsSince(seen), [['cutoff', 900]]);
   assert.equal(await page.isDisabled('#redo-btn'), true);
 
   // A host change is not the player's: the history stays as it was.
@@ -98,7 +90,7 @@ test('Ctrl+Z undoes, Shift+Ctrl+Z and Ctrl+Y redo, and neither acts while typing
   await write(page, 'cutoff', 500);
   await write(page, 'reso', 0.5);
   const seen = { count: 0 };
-  await sentSince(native, seen);
+  await native.paramsSince(seen);
 
   await page.click('#voice-count');
   const keys = [
@@ -110,11 +102,11 @@ test('Ctrl+Z undoes, Shift+Ctrl+Z and Ctrl+Y redo, and neither acts while typing
   ];
   for (const [key, want] of keys) {
     await page.keyboard.press(key);
-    assert.deepEqual(await sentSince(native, seen), want, key);
+    assert.deepEqual(await native.paramsSince(seen), want, key);
   }
   await page.focus('#typing-field');
   await page.keyboard.press('Control+z');
-  assert.deepEqual(await sentSince(native, seen), [], 'the text field keeps its own undo');
+  assert.deepEqual(await native.paramsSince(seen), [], 'the text field keeps its own undo');
   assert.equal(await page.isEnabled('#undo-btn'), true);
   assert.deepEqual(errors, []);
   await context.close();

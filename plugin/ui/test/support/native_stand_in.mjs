@@ -49,4 +49,13 @@ export class NativeStandIn {
   events() {
     return this.page.evaluate(() => window.__orvaneEvents.slice());
   }
+
+  // The "setParam" messages sent since the last call with the same cursor ({count: 0} to
+  // start), as [id, value].
+  async paramsSince(cursor) {
+    const events = await this.events();
+    const fresh = events.slice(cursor.count).filter((e) => e.id === 'orvane' && e.payload.type === 'setParam');
+    cursor.count = events.length;
+    return fresh.map((e) => [e.payload.id, e.payload.value]);
+  }
 }

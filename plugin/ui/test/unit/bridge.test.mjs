@@ -68,13 +68,15 @@ test('host values, routes and identities land in the page state and reach the hi
   registerFeatures();
   const seen = [];
   registerStep('noteParamWritten', 'patchChipCheck', (id) => seen.push(`written ${id}`));
-  registerStep('controlRefresh', 'builtControl', (id) => seen.push(`refresh ${id}`));
   registerStep('patchChanged', 'renderCables', () => seen.push('patchChanged'));
   registerStep('hostMessages', 'patchIdentity', (patch) => seen.push(`identity ${patch.name}`));
   const bridge = makeHostBridge();
   bridge.ready({});
   bridge.patchIdentity({ id: 'x', name: 'Early', edited: false }); // no registry yet: ignored
   bridge.ready(readyPayload());
+  // The built controls of two parameters record their repaints.
+  page.knobElsById.clear();
+  for (const id of ['cutoff', 'poly']) page.knobElsById.set(id, { refresh: () => seen.push(`refresh ${id}`) });
   bridge.patchIdentity({ id: 'x', name: 'Lead', edited: true });
   assert.deepEqual(seen, ['identity Lead']);
   seen.length = 0;

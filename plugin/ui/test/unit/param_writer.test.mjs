@@ -6,7 +6,7 @@ import { beforeEach, test } from 'node:test';
 import { engineParams } from '../support/fixture.mjs';
 import { registerFeatures } from '../../src/main.js';
 import { adoptRegistry } from '../../src/registry/adopt_registry.js';
-import { defsById, state } from '../../src/registry/page_state.js';
+import { defsById, knobElsById, state } from '../../src/registry/page_state.js';
 import { setParam } from '../../src/registry/param_writer.js';
 import { undo } from '../../src/registry/undo.js';
 import { clearUndoHistory, undoModel } from '../../src/registry/undo_history.js';
@@ -20,8 +20,10 @@ const d = (id) => defsById.get(id);
 beforeEach(() => {
   registerFeatures();
   registerStep('noteParamWritten', 'patchChipCheck', (id) => log.push(`written ${id}`));
-  registerStep('controlRefresh', 'builtControl', (id) => log.push(`repaint ${id}`));
   adoptRegistry(engineParams());
+  // Every parameter has a built control that records its repaints.
+  knobElsById.clear();
+  for (const id of defsById.keys()) knobElsById.set(id, { refresh: () => log.push(`repaint ${id}`) });
   clearUndoHistory();
   setEngineTransport((msg) => log.push(msg));
   log.length = 0;
