@@ -7,20 +7,19 @@
 #include <string>
 
 #include "fx_slots.h"
-#include "json_reader.h"
+#include "patches/PatchJson.h"
 #include "ov_api.h"
 
 using ui_fixture::FxSlotRow;
-using ui_fixture::JsonValue;
 
 TEST(FxSlots, OneRowPerSlotTypeEachWithItsOwnRegisteredPositionParameter) {
     const std::unique_ptr<OvEngine, decltype(&ov_destroy)> engine(ov_create(44100.0), &ov_destroy);
     ASSERT_NE(engine, nullptr);
-    JsonValue registry;
-    std::string error;
-    ASSERT_TRUE(ui_fixture::parseJson(ov_params_json(engine.get()), registry, error)) << error;
+    const std::string json = ov_params_json(engine.get());
+    juce::var registry;
+    ASSERT_TRUE(parseJsonBytes(json.data(), json.size(), registry).wasOk());
     std::set<std::string> registered;
-    for (const JsonValue& entry : registry.items) registered.insert(entry.find("id")->text);
+    for (const juce::var& entry : *registry.getArray()) registered.insert(entry["id"].toString().toStdString());
 
     const std::vector<FxSlotRow> rows = ui_fixture::engineFxSlots();
     ASSERT_EQ(rows.size(), 11u);
@@ -50,13 +49,13 @@ TEST(FxSlots, TheSectionIsOneObjectPerLineAndReadsBackRowForRow) {
     const std::vector<FxSlotRow> engineRows = ui_fixture::engineFxSlots();
     std::string section;
     ui_fixture::appendFxSlots(section, engineRows, "  ");
-    JsonValue parsed;
-    std::string error;
-    ASSERT_TRUE(ui_fixture::parseJson(section, parsed, error)) << error;
-    ASSERT_EQ(parsed.items.size(), engineRows.size());
+    juce::var parsed;
+    ASSERT_TRUE(parseJsonBytes(section.data(), section.size(), parsed).wasOk());
+    ASSERT_EQ(static_cast<size_t>(parsed.size()), engineRows.size());
     for (size_t i = 0; i < engineRows.size(); ++i) {
-        EXPECT_EQ(parsed.items[i].find("id")->text, engineRows[i].id);
-        EXPECT_EQ(parsed.items[i].find("name")->text, engineRows[i].name);
-        EXPECT_EQ(parsed.items[i].find("posParam")->text, engineRows[i].posParam);
+        const juce::var& row = parsed[static_cast<int>(i)];
+        EXPECT_EQ(row["id"].toString().toStdString(), engineRows[i].id);
+        EXPECT_EQ(row["name"].toString().toStdString(), engineRows[i].name);
+        EXPECT_EQ(row["posParam"].toString().toStdString(), engineRows[i].posParam);
     }
 }

@@ -2,16 +2,13 @@
 // once and ascending, written ten to a line as whole numbers.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "json_reader.h"
 #include "mod_dest_global.h"
 #include "mod_dest_scale.h"
+#include "patches/PatchJson.h"
 #include "voice/mod_routing.h"
-
-using ui_fixture::JsonValue;
 
 TEST(ModDestGlobal, TheSectionListsEachBusDestinationOnceAscending) {
     const std::vector<int> globals = ui_fixture::engineGlobalDestinations();
@@ -19,13 +16,14 @@ TEST(ModDestGlobal, TheSectionListsEachBusDestinationOnceAscending) {
     EXPECT_EQ(globals.front(), ov::kFirstGlobalDest);
     std::string section;
     ui_fixture::appendIntRows(section, globals, "    ");
-    JsonValue parsed;
-    std::string error;
-    ASSERT_TRUE(ui_fixture::parseJson(section, parsed, error)) << error;
-    ASSERT_EQ(parsed.items.size(), globals.size());
+    juce::var parsed;
+    ASSERT_TRUE(parseJsonBytes(section.data(), section.size(), parsed).wasOk());
+    ASSERT_EQ(static_cast<size_t>(parsed.size()), globals.size());
     int previous = -1;
     for (size_t i = 0; i < globals.size(); ++i) {
-        const int d = std::atoi(parsed.items[i].text.c_str());
+        const juce::var& v = parsed[static_cast<int>(i)];
+        ASSERT_TRUE(v.isInt()) << i;
+        const int d = static_cast<int>(v);
         EXPECT_EQ(d, globals[i]) << i;
         EXPECT_GT(d, previous) << i;
         EXPECT_TRUE(ov::isGlobalDestination(d)) << d;

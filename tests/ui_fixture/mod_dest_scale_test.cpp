@@ -7,28 +7,39 @@
 #include <string>
 #include <vector>
 
-#include "json_reader.h"
 #include "mod_dest_scale.h"
+#include "patches/PatchJson.h"
 #include "voice/mod_routing.h"
-
-using ui_fixture::JsonValue;
 
 TEST(ModDestScale, TheSectionReadsBackAsTheEnginesFloatsOnePerDestination) {
     const std::vector<float> scales = ui_fixture::engineModDestScale();
     ASSERT_EQ(scales.size(), static_cast<size_t>(ov::kModDestinationCount));
     std::string section;
     ui_fixture::appendFloatRows(section, scales, "    ");
-    JsonValue parsed;
-    std::string error;
-    ASSERT_TRUE(ui_fixture::parseJson(section, parsed, error)) << error;
-    ASSERT_EQ(parsed.items.size(), scales.size());
+    juce::var parsed;
+    ASSERT_TRUE(parseJsonBytes(section.data(), section.size(), parsed).wasOk());
+    ASSERT_EQ(static_cast<size_t>(parsed.size()), scales.size());
+    // The numbers' texts: the section between its brackets, split at the commas.
+    std::vector<std::string> texts;
+    std::string token;
+    for (const char c : section.substr(1, section.size() - 2)) {
+        if (c == ',') {
+            texts.push_back(token);
+            token.clear();
+        } else if (c != '\n' && c != ' ') {
+            token += c;
+        }
+    }
+    texts.push_back(token);
+    ASSERT_EQ(texts.size(), scales.size());
     for (size_t d = 0; d < scales.size(); ++d) {
-        const JsonValue& v = parsed.items[d];
-        ASSERT_EQ(v.kind, JsonValue::Kind::Number) << d;
+        const juce::var& v = parsed[static_cast<int>(d)];
+        ASSERT_TRUE(v.isDouble() || v.isInt()) << d;
         EXPECT_TRUE(std::isfinite(scales[d]) && scales[d] > 0.0f) << d;
         // Parsed as a float, the written digits give back the very value the engine uses.
-        EXPECT_EQ(std::strtof(v.text.c_str(), nullptr), scales[d]) << d << ": " << v.text;
-        EXPECT_LE(v.text.size(), 12u) << d << ": the shortest form, not a widened double";
+        EXPECT_EQ(std::strtof(texts[d].c_str(), nullptr), scales[d]) << d << ": " << texts[d];
+        EXPECT_EQ(static_cast<float>(static_cast<double>(v)), scales[d]) << d;
+        EXPECT_LE(texts[d].size(), 12u) << d << ": the shortest form, not a widened double";
     }
 }
 

@@ -1,60 +1,80 @@
 // The page fixture's payload entries: registry entries re-written in the ready payload's
-// key order, numbers digit for digit, labels decoded and escaped again.
+// key order, numbers as the engine wrote them, labels decoded and escaped again.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "json_reader.h"
+#include "ov_api.h"
 #include "ready_params.h"
-
-using ui_fixture::JsonValue;
 
 namespace {
 
-JsonValue parsed(const std::string& text) {
-    JsonValue v;
+juce::var readOrFail(const std::string& text) {
+    juce::var v;
     std::string error;
-    EXPECT_TRUE(ui_fixture::parseJson(text, v, error)) << error;
+    EXPECT_TRUE(ui_fixture::readRegistry(text, v, error)) << error;
     return v;
+}
+
+// Each entry's text from "min": up to the key that follows "def" (the registry writes
+// "value" there, the payload "unit").
+std::vector<std::string> numberRuns(const std::string& text, const std::string& after) {
+    std::vector<std::string> runs;
+    for (size_t at = text.find("\"min\":"); at != std::string::npos; at = text.find("\"min\":", at + 1)) {
+        const size_t end = text.find(after, at);
+        runs.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    }
+    return runs;
 }
 
 }  // namespace
 
 TEST(ReadyParams, EntriesTakeThePayloadKeyOrderAndKeepNumbersAndLabelsExactly) {
-    const JsonValue registry = parsed(
-        R"([{"id":"a","name":"A \"quoted\" name","min":0.0500000007,"max":1e+03,"def":-0,"value":7,"unit":"Hz",)"
-        R"("choices":["x\\y","\u00e9\ud83c\udfb9","tab\there"]},)"
-        R"( {"id":"m","name":"Marks","min":0,"max":4,"def":2,"value":2,"unit":"","marks":["Cap","Cone"]}])");
+    const juce::var registry = readOrFail(
+        R"([{"id":"a","name":"A \"quoted\" name","min":0.0500000007,"max":3.40282347e+38,"def":-12,"value":7,)"
+        R"("unit":"Hz","choices":["x\\y","\u00e9)"
+        "\xF0\x9F\x8E\xB9"
+        R"(","tab\there"]},)"
+        R"( {"id":"m","name":"Marks","min":9.99999975e-05,"max":20000,"def":2,"value":2,"unit":"","marks":["Cap","Cone"]}])");
     std::string out;
     std::string error;
     ASSERT_TRUE(ui_fixture::readyParamsAtDefaults(registry, "    ", out, error)) << error;
     EXPECT_EQ(out,
               "[\n"
-              R"(    {"id":"a","name":"A \"quoted\" name","min":0.0500000007,"max":1e+03,"def":-0,"unit":"Hz",)"
-              "\"choices\":[\"x\\\\y\",\"\xC3\xA9\xF0\x9F\x8E\xB9\",\"tab\\there\"],\"value\":-0},\n"
-              R"(    {"id":"m","name":"Marks","min":0,"max":4,"def":2,"unit":"","marks":["Cap","Cone"],"value":2})"
+              R"(    {"id":"a","name":"A \"quoted\" name","min":0.0500000007,"max":3.40282347e+38,"def":-12,"unit":"Hz",)"
+              "\"choices\":[\"x\\\\y\",\"\xC3\xA9\xF0\x9F\x8E\xB9\",\"tab\\there\"],\"value\":-12},\n"
+              R"(    {"id":"m","name":"Marks","min":9.99999975e-05,"max":20000,"def":2,"unit":"","marks":["Cap","Cone"],"value":2})"
               "\n  ]");
 }
 
+TEST(ReadyParams, EveryRegistryNumberComesOutAsTheEngineWroteIt) {
+    const std::unique_ptr<OvEngine, decltype(&ov_destroy)> engine(ov_create(44100.0), &ov_destroy);
+    ASSERT_NE(engine, nullptr);
+    const std::string text = ov_params_json(engine.get());
+    const juce::var registry = readOrFail(text);
+    std::string out;
+    std::string error;
+    ASSERT_TRUE(ui_fixture::readyParamsAtDefaults(registry, "", out, error)) << error;
+    const std::vector<std::string> written = numberRuns(text, ",\"value\":");
+    ASSERT_EQ(written.size(), static_cast<size_t>(registry.size()));
+    EXPECT_EQ(numberRuns(out, ",\"unit\":"), written);
+}
+
 TEST(ReadyParams, MalformedRegistryTextOrEntriesAreRefused) {
-    const char* const badTexts[] = {
-        "",          "[",          "[1,]",    "{\"a\" 1}", "[\"\\q\"]", "[\"\\ud800\"]", "[01]",
-        "[1.]",      "[-]",        "[true] x", "[\"a\nb\"]",
+    const std::string badTexts[] = {
+        "", "[", "[\"open]", "{\"a\" 1}", "[true] x", std::string(300, '[') + std::string(300, ']'), R"({"id":"a"})",
     };
-    for (const char* text : badTexts) {
-        JsonValue v;
+    for (const std::string& text : badTexts) {
+        juce::var v;
         std::string error;
-        EXPECT_FALSE(ui_fixture::parseJson(text, v, error)) << text;
+        EXPECT_FALSE(ui_fixture::readRegistry(text, v, error)) << text;
         EXPECT_FALSE(error.empty()) << text;
     }
-    std::string deep(70, '[');
-    deep += std::string(70, ']');
-    JsonValue v;
-    std::string error;
-    EXPECT_FALSE(ui_fixture::parseJson(deep, v, error));
 
     const char* const badRegistries[] = {
-        R"({"id":"a"})",
+        R"([7])",
         R"([{"id":"a","name":"A","min":0,"max":1,"value":0,"unit":""}])",
         R"([{"id":"a","name":"A","min":"0","max":1,"def":0,"value":0,"unit":""}])",
         R"([{"id":"a","name":"A","min":0,"max":1,"def":0,"value":0}])",
@@ -62,7 +82,7 @@ TEST(ReadyParams, MalformedRegistryTextOrEntriesAreRefused) {
         R"([{"id":"a","name":"A","min":0,"max":1,"def":0,"value":0,"unit":"","choices":[1]}])",
     };
     for (const char* text : badRegistries) {
-        const JsonValue registry = parsed(text);
+        const juce::var registry = readOrFail(text);
         std::string out;
         std::string why;
         EXPECT_FALSE(ui_fixture::readyParamsAtDefaults(registry, "  ", out, why)) << text;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "json_reader.h"
+#include "json_string.h"
 #include "ov_api.h"
 
 namespace ui_fixture {

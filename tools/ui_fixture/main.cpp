@@ -17,7 +17,6 @@
 #include <string>
 
 #include "fx_slots.h"
-#include "json_reader.h"
 #include "mod_dest_global.h"
 #include "mod_dest_scale.h"
 #include "ov_api.h"
@@ -46,12 +45,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvane_ui_fixture: could not create the engine\n");
         return 1;
     }
-    ui_fixture::JsonValue registry;
+    juce::var registry;
     std::string error;
-    const bool parsed = ui_fixture::parseJson(ov_params_json(engine), registry, error);
+    const bool read = ui_fixture::readRegistry(ov_params_json(engine), registry, error);
     ov_destroy(engine);
-    if (!parsed) {
-        std::fprintf(stderr, "orvane_ui_fixture: the registry JSON does not parse: %s\n", error.c_str());
+    if (!read) {
+        std::fprintf(stderr, "orvane_ui_fixture: %s\n", error.c_str());
         return 1;
     }
 

@@ -1,33 +1,43 @@
 #include "ready_params.h"
 
+#include "patches/PatchJson.h"
+
+#include <cstdio>
+
 namespace ui_fixture {
 
 namespace {
 
-using Kind = JsonValue::Kind;
+std::string idOf(const juce::var& entry) {
+    const juce::var& id = entry["id"];
+    return id.isString() ? id.toString().toStdString() : std::string("?");
+}
 
-const JsonValue* field(const JsonValue& entry, std::string_view key, Kind kind, std::string& error) {
-    const JsonValue* v = entry.find(key);
-    if (v == nullptr || v->kind != kind) {
-        const JsonValue* id = entry.find("id");
-        error = "registry entry " + (id != nullptr ? id->text : std::string("?")) + ": missing or mistyped \"" +
-                std::string(key) + "\"";
+bool isNumber(const juce::var& v) { return v.isInt() || v.isInt64() || v.isDouble(); }
+bool isText(const juce::var& v) { return v.isString(); }
+
+// The member `key` of an object when it has the wanted type, else null with error set.
+const juce::var* field(const juce::var& entry, const char* key, bool (*hasType)(const juce::var&),
+                       std::string& error) {
+    const juce::var* v = entry.getDynamicObject()->getProperties().getVarPointer(key);
+    if (v == nullptr || !hasType(*v)) {
+        error = "registry entry " + idOf(entry) + ": missing or mistyped \"" + key + "\"";
         return nullptr;
     }
     return v;
 }
 
-bool appendLabels(std::string& out, std::string_view key, const JsonValue& labels, std::string& error) {
+bool appendLabels(std::string& out, const char* key, const juce::var& labels, std::string& error) {
     out += ",\"";
     out += key;
     out += "\":[";
-    for (size_t k = 0; k < labels.items.size(); ++k) {
-        if (labels.items[k].kind != Kind::String) {
+    for (int k = 0; k < labels.size(); ++k) {
+        if (!labels[k].isString()) {
             error = "a \"" + std::string(key) + "\" label is not a string";
             return false;
         }
         if (k > 0) out += ',';
-        appendJsonString(out, labels.items[k].text);
+        appendJsonString(out, labels[k].toString().toStdString());
     }
     out += ']';
     return true;
@@ -35,30 +45,55 @@ bool appendLabels(std::string& out, std::string_view key, const JsonValue& label
 
 }  // namespace
 
-bool appendReadyParam(std::string& out, const JsonValue& entry, std::string_view valueText, std::string& error) {
-    if (entry.kind != Kind::Object) {
+bool readRegistry(std::string_view json, juce::var& registry, std::string& error) {
+    const juce::Result parsed = parseJsonBytes(json.data(), json.size(), registry);
+    if (parsed.failed()) {
+        error = "the registry JSON does not parse: " + parsed.getErrorMessage().toStdString();
+        return false;
+    }
+    if (!registry.isArray()) {
+        error = "the registry document is not an array";
+        return false;
+    }
+    return true;
+}
+
+void appendRegistryNumber(std::string& out, double value) {
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%.9g", value);
+    if (n > 0) out.append(text, static_cast<size_t>(n));
+}
+
+bool appendReadyParam(std::string& out, const juce::var& entry, std::string_view valueText, std::string& error) {
+    if (!entry.isObject()) {
         error = "a registry entry is not an object";
         return false;
     }
-    const JsonValue* id = field(entry, "id", Kind::String, error);
-    const JsonValue* name = id ? field(entry, "name", Kind::String, error) : nullptr;
-    const JsonValue* min = name ? field(entry, "min", Kind::Number, error) : nullptr;
-    const JsonValue* max = min ? field(entry, "max", Kind::Number, error) : nullptr;
-    const JsonValue* def = max ? field(entry, "def", Kind::Number, error) : nullptr;
-    const JsonValue* unit = def ? field(entry, "unit", Kind::String, error) : nullptr;
+    const juce::var* id = field(entry, "id", isText, error);
+    const juce::var* name = id ? field(entry, "name", isText, error) : nullptr;
+    const juce::var* min = name ? field(entry, "min", isNumber, error) : nullptr;
+    const juce::var* max = min ? field(entry, "max", isNumber, error) : nullptr;
+    const juce::var* def = max ? field(entry, "def", isNumber, error) : nullptr;
+    const juce::var* unit = def ? field(entry, "unit", isText, error) : nullptr;
     if (unit == nullptr) return false;
 
     std::string line = "{\"id\":";
-    appendJsonString(line, id->text);
+    appendJsonString(line, id->toString().toStdString());
     line += ",\"name\":";
-    appendJsonString(line, name->text);
-    line += ",\"min\":" + min->text + ",\"max\":" + max->text + ",\"def\":" + def->text + ",\"unit\":";
-    appendJsonString(line, unit->text);
+    appendJsonString(line, name->toString().toStdString());
+    line += ",\"min\":";
+    appendRegistryNumber(line, static_cast<double>(*min));
+    line += ",\"max\":";
+    appendRegistryNumber(line, static_cast<double>(*max));
+    line += ",\"def\":";
+    appendRegistryNumber(line, static_cast<double>(*def));
+    line += ",\"unit\":";
+    appendJsonString(line, unit->toString().toStdString());
     for (const char* key : {"choices", "marks"}) {
-        const JsonValue* labels = entry.find(key);
+        const juce::var* labels = entry.getDynamicObject()->getProperties().getVarPointer(key);
         if (labels == nullptr) continue;
-        if (labels->kind != Kind::Array) {
-            error = "registry entry " + id->text + ": \"" + key + "\" is not an array";
+        if (!labels->isArray()) {
+            error = "registry entry " + idOf(entry) + ": \"" + key + "\" is not an array";
             return false;
         }
         if (!appendLabels(line, key, *labels, error)) return false;
@@ -70,22 +105,24 @@ bool appendReadyParam(std::string& out, const JsonValue& entry, std::string_view
     return true;
 }
 
-bool readyParamsAtDefaults(const JsonValue& registry, std::string_view indent, std::string& out, std::string& error) {
-    if (registry.kind != Kind::Array) {
+bool readyParamsAtDefaults(const juce::var& registry, std::string_view indent, std::string& out, std::string& error) {
+    if (!registry.isArray()) {
         error = "the registry document is not an array";
         return false;
     }
     out += '[';
-    for (size_t i = 0; i < registry.items.size(); ++i) {
-        const JsonValue& entry = registry.items[i];
-        const JsonValue* def = entry.find("def");
-        if (def == nullptr || def->kind != Kind::Number) {
+    for (int i = 0; i < registry.size(); ++i) {
+        const juce::var& entry = registry[i];
+        const juce::var* def = entry.isObject() ? entry.getDynamicObject()->getProperties().getVarPointer("def") : nullptr;
+        if (def == nullptr || !isNumber(*def)) {
             error = "registry entry " + std::to_string(i) + " has no numeric \"def\"";
             return false;
         }
+        std::string defText;
+        appendRegistryNumber(defText, static_cast<double>(*def));
         out += i > 0 ? ",\n" : "\n";
         out += indent;
-        if (!appendReadyParam(out, entry, def->text, error)) return false;
+        if (!appendReadyParam(out, entry, defText, error)) return false;
     }
     out += '\n';
     out += indent.substr(0, indent.size() >= 2 ? indent.size() - 2 : 0);

@@ -11,11 +11,9 @@
 
 #include "editor/PageScripts.h"
 #include "state/StateXml.h"
-#include "json_reader.h"
 #include "ov_api.h"
 #include "ready_params.h"
 
-#include <cstdlib>
 #include <cmath>
 #include <string>
 
@@ -23,16 +21,13 @@ namespace {
 
 // The registry as parsed once per process from a temporary engine's JSON
 // (an empty array when no engine could be made).
-const ui_fixture::JsonValue& registryDocument() {
-    static const ui_fixture::JsonValue document = [] {
-        ui_fixture::JsonValue doc;
-        doc.kind = ui_fixture::JsonValue::Kind::Array;
+const juce::var& registryDocument() {
+    static const juce::var document = [] {
+        juce::var doc{juce::Array<juce::var>()};
         if (OvEngine* engine = ov_create(44100.0)) {
             std::string error;
-            ui_fixture::JsonValue parsed;
-            if (ui_fixture::parseJson(ov_params_json(engine), parsed, error) &&
-                parsed.kind == ui_fixture::JsonValue::Kind::Array)
-                doc = std::move(parsed);
+            juce::var parsed;
+            if (ui_fixture::readRegistry(ov_params_json(engine), parsed, error)) doc = std::move(parsed);
             ov_destroy(engine);
         }
         return doc;
@@ -72,26 +67,25 @@ juce::var OrvaneAudioProcessorEditor::identityVar(const PatchIdentity& identity)
 }
 
 juce::String OrvaneAudioProcessorEditor::buildReadyPayloadJson() {
-    const ui_fixture::JsonValue& registry = registryDocument();
+    const juce::var& registry = registryDocument();
     auto& state = processor_.parameters();
 
     std::string params = "[";
     std::string error;
     bool first = true;
-    for (size_t i = 0; i < registry.items.size(); ++i) {
-        const ui_fixture::JsonValue& entry = registry.items[i];
-        const ui_fixture::JsonValue* id = entry.find("id");
-        const ui_fixture::JsonValue* def = entry.find("def");
-        std::atomic<float>* raw =
-            id != nullptr ? state.getRawParameterValue(juce::String::fromUTF8(id->text.c_str())) : nullptr;
+    for (int i = 0; i < registry.size(); ++i) {
+        const juce::var& entry = registry[i];
+        const juce::var& id = entry["id"];
+        const juce::var& def = entry["def"];
+        std::atomic<float>* raw = id.isString() ? state.getRawParameterValue(id.toString()) : nullptr;
         std::string valueText;
         float sent = 0.0f;
         if (raw != nullptr && std::isfinite(raw->load())) {
             sent = raw->load();
             valueText = pluginstate::formatReal(static_cast<double>(sent));
-        } else if (def != nullptr && def->kind == ui_fixture::JsonValue::Kind::Number) {
-            valueText = def->text;
-            sent = static_cast<float>(std::strtod(def->text.c_str(), nullptr));
+        } else if (def.isInt() || def.isInt64() || def.isDouble()) {
+            ui_fixture::appendRegistryNumber(valueText, static_cast<double>(def));
+            sent = static_cast<float>(static_cast<double>(def));
         } else {
             continue;  // not a registry entry the page could use
         }
@@ -100,7 +94,7 @@ juce::String OrvaneAudioProcessorEditor::buildReadyPayloadJson() {
         if (!first) params += ',';
         params += one;
         first = false;
-        if (i < paramCache_.size()) paramCache_[i] = sent;
+        if (static_cast<size_t>(i) < paramCache_.size()) paramCache_[static_cast<size_t>(i)] = sent;
     }
     params += ']';
 
