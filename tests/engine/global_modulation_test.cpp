@@ -470,6 +470,34 @@ TEST(GlobalModulation, NonFiniteModulationLeavesEveryKindOfTargetOnItsBase) {
     }
 }
 
+// The tape delay holds the record the pull wrote and takes it again after the rows moved it:
+// the delay clamps what the rows leave open (wow), a ratio row clamps speed.
+TEST(GlobalModulation, TapeDelayTakesItsRecordAfterThePullAndAfterTheRows) {
+    Rig rig;
+    rig.set("tape_on", 1.0f).set("tape_mode", 1.0f).set("tape_time", 400.0f).set("tape_wow", 0.2f);
+    renderMono(rig);
+    const ov::TapeDelay& tape = chain(rig.engine()).tape();
+    EXPECT_FALSE(tape.isOff());
+    EXPECT_EQ(tape.mode(), 1);
+    EXPECT_EQ(tape.timeMs(), 400.0);
+
+    Accumulator acc{};
+    acc[ov::kDestTapeTime] = 150.0f;
+    acc[ov::kDestTapeWow] = 5.0f;     // the record keeps 5.2, the delay 1
+    acc[ov::kDestTapeSpeed] = -3.0f;  // 7.5 / 8, clamped to 3.75
+    modulate(rig, acc);
+    EXPECT_EQ(tape.timeMs(), 550.0);
+    EXPECT_EQ(fx(rig.engine()).tape.wow, 5.2f);
+    EXPECT_EQ(tape.wow(), 1.0f);
+    EXPECT_EQ(tape.speedIps(), 3.75);
+    EXPECT_EQ(tape.tapCount(), 8);  // MULTI's taps would follow the clamped wow
+
+    modulate(rig, Accumulator{});
+    EXPECT_EQ(tape.timeMs(), 400.0);
+    EXPECT_EQ(tape.wow(), 0.2f);
+    EXPECT_EQ(tape.speedIps(), 7.5);
+}
+
 TEST(GlobalModulation, RetiredDestinationsMoveNothing) {
     Rig rig;
     renderMono(rig);

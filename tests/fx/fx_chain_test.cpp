@@ -12,6 +12,7 @@
 
 #include "fx/fx_chain.h"
 #include "fx_bench.h"
+#include "tape_settings_fixture.h"
 
 namespace {
 
@@ -180,7 +181,12 @@ TEST(FxChain, RingingTailsKeepTheChainAwake) {
         std::function<void(FxChain&)> engage;
     };
     const Row rows[] = {
-        {"tape delay on", [](FxChain& c) { c.tape().setOff(false); }},
+        // Dry only: the impulse leaves no repeat, so only the tail test holds the chain awake.
+        {"tape delay on", [](FxChain& c) {
+             ov::TapeSettings s = fxtest::tapeDefaults();
+             s.mix = 0.0f;
+             c.tape().setSettings(s);
+         }},
         {"reverb on", [](FxChain& c) { c.plate().setOff(false); }},
         {"ensemble mode on", [](FxChain& c) {
              c.modulation().setOff(false);

@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "fx/fx_chain.h"
+#include "tape_settings_fixture.h"
 
 namespace {
 
@@ -38,6 +39,23 @@ void feedPlateWet(FxChain& chain, int32_t periods) {
         chain.plate().meterWet(0.0f, wet300(i));
         chain.processMono(0.0f);
     }
+}
+
+// The tape delay on at 20 ms without wow, flutter, feedback or ping-pong.
+ov::TapeSettings tape(int32_t mode, float feedback, float drive) {
+    ov::TapeSettings s = fxtest::tapeDefaults();
+    s.mode = mode;
+    s.timeMs = 20.0f;
+    s.feedback = feedback;
+    s.drive = drive;
+    s.wow = s.flutter = s.pingpong = 0.0f;
+    return s;
+}
+
+// The share of a sine of the given amplitude spent above up or below -down.
+float saturatedShare(double amplitude, double up, double down) {
+    auto beyond = [amplitude](double level) { return 0.5 - std::asin(level / amplitude) / std::numbers::pi; };
+    return static_cast<float>(beyond(up) + beyond(down));
 }
 
 struct AuxRow {
@@ -86,8 +104,24 @@ const AuxRow kRows[] = {
          playPeriods(c, 1, loud);
      },
      {0.0f, 0.0f, 0.0f}, 0.0f},
-    {"tape at rest", FxSlotType::Tape, [](FxChain& c) { c.tape().setOff(false); playPeriods(c, 1, loud); },
-     {0.0f, 0.0f, 0.0f}, 0.0f},
+    // DIGITAL, 20 ms (960 samples), no chorus depth, no feedback: the second period reads the
+    // first 640 samples of the sine back (peak 0.89999), the delay reads 20 ms, and the chorus
+    // phase has moved 1600 samples at 0.1 Hz.
+    {"tape delay now, loop level, chorus phase", FxSlotType::Tape,
+     [](FxChain& c) {
+         c.tape().setSettings(tape(1, 0.0f, 1.0f));
+         playPeriods(c, 2, loud);
+     },
+     {20.0f, 0.8999944f, 1600.0f * 0.1f / 48000.0f}, 1e-5f},
+    // TAPE at drive 6: the record head sees 5.4 sin; it counts as saturated where
+    // 1.3 tanh(u / 1.3) >= 1.3 / sqrt 2 (u >= 1.1458) or 1.6 tanh(u / 1.6) <= -1.6 / sqrt 2
+    // (u <= -1.4103), about 0.848 of a sine's time. Nothing has come back yet (loop level 0).
+    {"tape record saturation", FxSlotType::Tape,
+     [](FxChain& c) {
+         c.tape().setSettings(tape(0, 0.0f, 6.0f));
+         playPeriods(c, 1, loud);
+     },
+     {20.0f, 0.0f, saturatedShare(5.4, 1.1458, 1.4103)}, 0.03f},
     // Tail level = the wet peak 0.5; tank energy = its RMS 0.5 / sqrt 2; damped band = the
     // residue above the 2 kHz follower, 0.5 x |b (1 - e^-jw) / (1 - b e^-jw)| with
     // b = e^(-2 pi 2000 / 48000) at 300 Hz. The first period settles the follower; the second is

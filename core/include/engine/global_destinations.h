@@ -35,6 +35,7 @@ struct GlobalModTargets {
     FxChain& fx;
     VoiceManager& synth;
     uint32_t changedChannelRecords = 0;  // kStompRecords | kAmpRecords | kCabRecords
+    bool tapeChanged = false;            // the tape delay's record is to be handed over
 };
 
 enum class GlobalLaw : uint8_t { Add, Ratio };

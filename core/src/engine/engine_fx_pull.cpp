@@ -271,7 +271,7 @@ void Engine::pullEffectSettings() {
     }
     t.duck = clamped(param(pTapeDuck_), 0.0f, 1.0f);
     t.setDiffusion(clamped(param(pTapeDiffusion_), 0.0f, 1.0f));
-    fx.tape().setOff(t.bypassed);
+    fx.tape().setSettings(t);
 
     // Reverb slot: the engine's settings are committed only when one of them moved.
     PlateSettings& p = s.plate;

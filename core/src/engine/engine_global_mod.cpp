@@ -53,6 +53,7 @@ void Engine::applyGlobalDestinations(const float* accumulator) {
         if ((changed & GlobalModTargets::kAmpRecords) != 0) fx.amp(ch).setSettings(c.amp);
         if ((changed & GlobalModTargets::kCabRecords) != 0) fx.cab(ch).setSettings(c.cab);
     }
+    if (targets.tapeChanged) fx.tape().setSettings(fxSettings_.tape);
 }
 
 // The three bands are designed together, so any modulated EQ value re-sends all seven, each

@@ -43,7 +43,10 @@ constexpr Store fat = &storeField<FatSettings, &FxPullSettings::fat, F>;
 template <float CompSettings::*F>
 constexpr Store comp = &storeField<CompSettings, &FxPullSettings::comp, F>;
 template <float TapeSettings::*F>
-constexpr Store tape = &storeField<TapeSettings, &FxPullSettings::tape, F>;
+void tape(Targets& t, float v, float) {
+    t.settings.tape.*F = v;
+    t.tapeChanged = true;
+}
 
 // Both instances of a paired effect.
 template <float StompSettings::*F>
@@ -146,7 +149,10 @@ const GlobalDestinationRow kGlobalDestinationRows[kGlobalDestinationRowCount] = 
      [](Targets& t, float v, float) { t.settings.wah.setInput(v); }},
     {kDestDelayDuck, &P::pTapeDuck_, kAdd, 0.0f, 1.0f, tape<&TapeSettings::duck>},
     {kDestDelayDiffusion, &P::pTapeDiffusion_, kAdd, 0.0f, 1.0f,
-     [](Targets& t, float v, float) { t.settings.tape.setDiffusion(v); }},
+     [](Targets& t, float v, float) {
+         t.settings.tape.setDiffusion(v);
+         t.tapeChanged = true;
+     }},
     // The character stages recompute their air shelf and saturator only when the value moved.
     {kDestToneAir, &P::pCharacterAir_, kAdd, 0.0f, 1.0f,
      [](Targets& t, float v, float) {

@@ -310,7 +310,7 @@ float FxChain::dispatchLateMono(int32_t k, float x) {
         case 1: {  // tape delay
             if (tape_.isOff()) return x;
             float w = tape_.tapeCharacter() ? tape_.processTapeMono(x) : tape_.processCleanMono(x);
-            if (tape_.ducking()) w *= tape_.duckGain(x);
+            if (tape_.ducking()) w *= tape_.duckGain(x, x);
             const float mix = tape_.mix();
             return mix >= 1.0f ? w : (1.0f - mix) * x + mix * w;
         }

@@ -50,7 +50,7 @@ void takeSlotAux(Fat&, float aux[3]) { rest(FxSlotType::Fat, aux); }
 
 void takeSlotAux(Ensemble&, float aux[3]) { rest(FxSlotType::EnsemblePosition, aux); }
 
-void takeSlotAux(TapeDelay&, float aux[3]) { rest(FxSlotType::Tape, aux); }
+void takeSlotAux(TapeDelay& tape, float aux[3]) { tape.takeMeterReadings(aux); }
 
 // The wet contribution's peak ("tail level"), its RMS ("tank energy") and the peak of what lies
 // above the 2 kHz follower ("damped band").

@@ -1,0 +1,116 @@
+// The tape delay's head: lines, Lagrange reads, the prime-length allpass diffuser and the
+// per-head states (fx/tape_head.h).
+#include "fx/tape_head.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "dsp/lagrange.h"
+
+namespace ov {
+namespace {
+
+bool isPrime(int32_t n) {
+    if (n < 2) return false;
+    if (n % 2 == 0) return n == 2;
+    for (int32_t d = 3; d * d <= n; d += 2)
+        if (n % d == 0) return false;
+    return true;
+}
+
+float cleanSample(float x) {
+    const float a = std::fabs(x);
+    return (a >= 1e-30f && a <= std::numeric_limits<float>::max()) ? x : 0.0f;
+}
+
+}  // namespace
+
+int32_t TapeHead::nearestPrime(int32_t n) {
+    if (n <= 2) return 2;
+    for (int32_t d = 0;; ++d) {
+        if (isPrime(n + d)) return n + d;  // the larger first: it wins a tie
+        if (isPrime(n - d)) return n - d;
+    }
+}
+
+int32_t TapeHead::diffuserStageLength(double ms, double scale, double sampleRate) {
+    int32_t n = static_cast<int32_t>(std::lround(ms * scale * 0.001 * sampleRate));
+    if (n < 3) n = 2;
+    return nearestPrime(n);
+}
+
+void TapeHead::allocate(int32_t mainLength, int32_t longLength, double sampleRate, double diffuserScale) {
+    main_.assign(static_cast<size_t>(std::max(mainLength, 8)), 0.0f);
+    long_.assign(static_cast<size_t>(std::max(longLength, 8)), 0.0f);
+    int32_t total = 0;
+    for (int32_t k = 0; k < kDiffuserStages; ++k) {
+        stageLength_[k] = diffuserStageLength(kDiffuserMs[k], diffuserScale, sampleRate);
+        stageOffset_[k] = total;
+        total += stageLength_[k];
+    }
+    diffuserLength_ = total;
+    diffuser_.assign(static_cast<size_t>(total), 0.0f);
+    clear();
+}
+
+void TapeHead::clear() {
+    std::fill(main_.begin(), main_.end(), 0.0f);
+    std::fill(long_.begin(), long_.end(), 0.0f);
+    mainWrite_ = 0;
+    longWrite_ = 0;
+    clearDiffuser();
+    clearFilters();
+    record.reset();
+}
+
+void TapeHead::clearFilters() {
+    bump.reset();
+    highCut.reset();
+    damping.reset();
+    toneLow.reset();
+    toneHigh.reset();
+    antiAlias.reset();
+    for (TapeGrain& g : grains) g = TapeGrain{};
+    grainCountdown = 0.0;
+}
+
+void TapeHead::clearDiffuser() {
+    std::fill(diffuser_.begin(), diffuser_.end(), 0.0f);
+    for (int32_t& i : stageIndex_) i = 0;
+}
+
+// Position = write index - delay: the four samples around it are at whole offsets d + 2 .. d - 1
+// behind the write index (d = floor(delay)); t is measured from the older of the middle two.
+float TapeHead::read(const std::vector<float>& line, int32_t writeIndex, double delaySamples) {
+    const int32_t n = static_cast<int32_t>(line.size());
+    const double d = std::clamp(delaySamples, 4.0, static_cast<double>(n - 4));
+    const int32_t whole = static_cast<int32_t>(d);
+    const float t = static_cast<float>(1.0 - (d - whole));
+    int32_t i = writeIndex - whole - 2;  // the sample before the position
+    if (i < 0) i += n;
+    auto at = [&](int32_t k) { return line[static_cast<size_t>(i + k < n ? i + k : i + k - n)]; };
+    return lagrange4(at(0), at(1), at(2), at(3), t);
+}
+
+void TapeHead::write(float x) {
+    const float v = cleanSample(x);
+    main_[static_cast<size_t>(mainWrite_)] = v;
+    long_[static_cast<size_t>(longWrite_)] = v;
+    if (++mainWrite_ == mainLength()) mainWrite_ = 0;
+    if (++longWrite_ == longLength()) longWrite_ = 0;
+}
+
+float TapeHead::diffuse(float x, float a) {
+    float v = x;
+    for (int32_t k = 0; k < kDiffuserStages; ++k) {
+        float& cell = diffuser_[static_cast<size_t>(stageOffset_[k] + stageIndex_[k])];
+        const float y = cell - a * v;
+        cell = cleanSample(v + a * y);
+        if (++stageIndex_[k] == stageLength_[k]) stageIndex_[k] = 0;
+        v = y;
+    }
+    return v;
+}
+
+}  // namespace ov
