@@ -90,22 +90,30 @@ RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSeq
 }
 
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error) {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    if (!stream->openedOk()) {
+    // Written beside the target and moved over it once complete; the
+    // temporary file goes with this object when anything fails.
+    juce::TemporaryFile temporary(file);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile());
+        if (!stream->openedOk()) {
+            error = "cannot write " + file.getFullPathName();
+            return false;
+        }
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+            stream.get(), sampleRate, static_cast<unsigned int>(audio.getNumChannels()), 32, {}, 0));
+        if (writer == nullptr) {
+            error = "the WAV writer refused the format";
+            return false;
+        }
+        stream.release();  // the writer owns the stream now
+        if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples())) {
+            error = "writing " + file.getFullPathName() + " failed";
+            return false;
+        }
+    }  // the writer completes the header and closes the file here
+    if (!temporary.overwriteTargetFileWithTemporary()) {
         error = "cannot write " + file.getFullPathName();
-        return false;
-    }
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(audio.getNumChannels()), 32, {}, 0));
-    if (writer == nullptr) {
-        error = "the WAV writer refused the format";
-        return false;
-    }
-    stream.release();  // the writer owns the stream now
-    if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples())) {
-        error = "writing " + file.getFullPathName() + " failed";
         return false;
     }
     return true;

@@ -29,6 +29,8 @@ struct RenderStats {
 RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
                    const RenderSettings& settings, juce::AudioBuffer<float>& out);
 
+// Writes audio to file as a 32-bit float WAV, complete or not at all: false
+// with error set leaves any older file of that name as it was.
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error);
 
 }  // namespace orvanehost

@@ -112,27 +112,17 @@ void printPluginInfo(const juce::PluginDescription& d, juce::AudioPluginInstance
     }
 }
 
-void printParameters(juce::AudioPluginInstance& p) {
+void printParameters(juce::AudioPluginInstance& p, const juce::StringArray& ids) {
     const auto& params = p.getParameters();
     for (int i = 0; i < params.size(); ++i) {
         auto* param = params[i];
-        std::printf("param %d \"%s\" automatable=%s label=\"%s\" steps=%d value=\"%s\" default=\"%s\"\n", i,
+        const juce::String id = i < ids.size() ? " id=" + ids[i] : juce::String();
+        std::printf("param %d \"%s\" automatable=%s label=\"%s\" steps=%d value=\"%s\" default=\"%s\"%s\n", i,
                     param->getName(256).toRawUTF8(), param->isAutomatable() ? "yes" : "no",
                     param->getLabel().toRawUTF8(), param->getNumSteps(),
                     param->getCurrentValueAsText().toRawUTF8(),
-                    param->getText(param->getDefaultValue(), 256).toRawUTF8());
+                    param->getText(param->getDefaultValue(), 256).toRawUTF8(), id.toRawUTF8());
     }
-}
-
-juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& p, const juce::String& key) {
-    const auto& params = p.getParameters();
-    if (key.containsOnly("0123456789") && key.isNotEmpty()) {
-        const int index = key.getIntValue();
-        return index < params.size() ? params[index] : nullptr;
-    }
-    for (auto* param : params)
-        if (param->getName(256).equalsIgnoreCase(key)) return param;
-    return nullptr;
 }
 
 }  // namespace orvanehost

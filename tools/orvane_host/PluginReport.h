@@ -11,10 +11,8 @@ namespace orvanehost {
 void printPluginInfo(const juce::PluginDescription& description, juce::AudioPluginInstance& plugin);
 
 // One line per host parameter: index, name, automatable, label, steps,
-// current and default value as the plug-in shows them.
-void printParameters(juce::AudioPluginInstance& plugin);
-
-// The host parameter whose name (case-insensitive) or index is key, or null.
-juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, const juce::String& key);
+// current and default value as the plug-in shows them, then its id (ids[i],
+// when there is one).
+void printParameters(juce::AudioPluginInstance& plugin, const juce::StringArray& ids);
 
 }  // namespace orvanehost

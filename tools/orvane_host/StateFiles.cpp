@@ -75,4 +75,12 @@ void printStateSummary(const char* tag, const juce::MemoryBlock& componentState)
                     text(patch->getStringAttribute("name")), text(patch->getStringAttribute("edited")));
 }
 
+juce::StringArray storedParameterIds(const juce::MemoryBlock& componentState) {
+    juce::StringArray ids;
+    const std::unique_ptr<juce::XmlElement> root = xmlOf(componentState);
+    if (const juce::XmlElement* parameters = root != nullptr ? root->getChildByName("PARAMETERS") : nullptr)
+        for (const juce::XmlElement* p : parameters->getChildIterator()) ids.add(p->getStringAttribute("id"));
+    return ids;
+}
+
 }  // namespace orvanehost

@@ -29,4 +29,7 @@ juce::MemoryBlock componentStateOf(const juce::MemoryBlock& file);
 // two states can be compared line by line.
 void printStateSummary(const char* tag, const juce::MemoryBlock& componentState);
 
+// The ids of the parameters a component state stores, in their stored order.
+juce::StringArray storedParameterIds(const juce::MemoryBlock& componentState);
+
 }  // namespace orvanehost

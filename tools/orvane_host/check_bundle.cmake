@@ -1,6 +1,6 @@
 # Checks the built VST3 bundle through orvane_host, as a host sees it.
 #   cmake -DHOST=... -DBUNDLE=... -DNM=... -DSTATE_FIXTURE=... -DWORK=...
-#         -DCHECK=bundle|finite|audible|state|exports -P check_bundle.cmake
+#         -DCHECK=bundle|finite|audible|state|exports|command_line -P check_bundle.cmake
 # CHECK=bundle   identity, MIDI, tail, programs, buses and layouts, the host
 #                parameters, and the two-state parameters' texts;
 # CHECK=finite   the demo phrase renders, at its length, with no NaN or inf;
@@ -10,7 +10,12 @@
 #                parameter, route and the identity as stored, and a second
 #                save and load gives the same bytes;
 # CHECK=exports  the module exports GetPluginFactory, ModuleEntry and
-#                ModuleExit, the Linux VST3 entry points.
+#                ModuleExit, the Linux VST3 entry points;
+# CHECK=command_line  --help; --set by id, name, index and a choice's name or
+#                position; and bad input (an unknown option, a missing file, a
+#                --set naming no parameter or value, an unwritable output)
+#                ends the run with one line and a non-zero status, writing no
+#                WAV file and leaving an older one as it was.
 cmake_minimum_required(VERSION 3.25)
 
 function(run_host out_var)
@@ -84,7 +89,7 @@ if(CHECK STREQUAL "bundle")
   string(REGEX MATCH "^param 0 \"Osc 1 Wave\" automatable=yes" first "${params}")
   string(REGEX MATCH "\nparam 896 \"Modulation Bus\" automatable=yes" last "${params}")
   string(REGEX MATCH "\nparam 897 \"Bypass\" automatable=yes" bypass "${params}")
-  string(FIND "${params}" "\nparam 92 \"Re-Pedal\" automatable=yes label=\"\" steps=2147483647 value=\"On\" default=\"On\"\n" repedal)
+  string(FIND "${params}" "\nparam 92 \"Re-Pedal\" automatable=yes label=\"\" steps=2147483647 value=\"On\" default=\"On\" id=repedal\n" repedal)
   if(NOT first OR NOT last OR NOT bypass OR repedal EQUAL -1)
     message(FATAL_ERROR "registry order or the framework's Bypass parameter not as expected")
   endif()
@@ -166,7 +171,7 @@ elseif(CHECK STREQUAL "state")
   endif()
   set(at_default 0)
   foreach(p IN LISTS host_first)
-    if(NOT p MATCHES "^\nparam ([0-9]+) .* value=(\"[^\"]*\") default=(\"[^\"]*\")$")
+    if(NOT p MATCHES "^\nparam ([0-9]+) .* value=(\"[^\"]*\") default=(\"[^\"]*\")( id=[a-z0-9_]+)?$")
       message(FATAL_ERROR "unexpected parameter line: ${p}")
     endif()
     if(CMAKE_MATCH_1 LESS registry_params AND "${CMAKE_MATCH_2}" STREQUAL "${CMAKE_MATCH_3}")
@@ -201,6 +206,62 @@ elseif(CHECK STREQUAL "exports")
     endif()
   endforeach()
 
+elseif(CHECK STREQUAL "command_line")
+  execute_process(COMMAND ${HOST} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT help MATCHES "\nusage: orvane_host BUNDLE \\[options\\]\n.*--set KEY=VALUE")
+    message(FATAL_ERROR "orvane_host --help: status ${status}, text:\n${help}")
+  endif()
+
+  # One parameter by its id, its name in another case, its index, a choice by
+  # position and by name in any case; the ids stand in the parameter list.
+  run_host(sets --set filter_model=3 --set "filter model=comb" --set 78=1-POLE --set filter_model=Svf
+    --set poly=16 --params)
+  foreach(line
+      "set \"Filter Model\" from \"3\": SVF (normalised 0.230769)"
+      "set \"Filter Model\" from \"comb\": COMB (normalised 0.307692)"
+      "set \"Filter Model\" from \"1-POLE\": 1-POLE (normalised 0.0769231)"
+      "set \"Filter Model\" from \"Svf\": SVF (normalised 0.230769)"
+      "set \"Polyphony\" from \"16\": 16 (normalised 0.483871)"
+      "param 78 \"Filter Model\" automatable=yes label=\"\" steps=14 value=\"SVF\" default=\"LADDER\" id=filter_model")
+    expect_line("${sets}" "${line}")
+  endforeach()
+
+  # Bad input, one case a row: arguments (split at "|") ~ status ~ how the
+  # one line starts ~ what it names further on. Each run would write the WAV
+  # file, which holds other bytes beforehand.
+  file(MAKE_DIRECTORY ${WORK})
+  set(wav ${WORK}/bad-input.wav)
+  set(older "not a render")
+  set(cases
+    "${BUNDLE}|--bogus|--phrase|--out|${wav}~2~unknown option --bogus~--help"
+    "${WORK}/no-such.vst3|--phrase|--out|${wav}~1~no such bundle: ${WORK}/no-such.vst3~"
+    "${BUNDLE}|--midi|${WORK}/no-such.mid|--out|${wav}~1~no such MIDI file: ${WORK}/no-such.mid~"
+    "${BUNDLE}|--set|filtr_model=3|--phrase|--out|${wav}~1~no parameter \"filtr_model\"~close: filter_model, \"Filter Model\""
+    "${BUNDLE}|--set|filter_model=nope|--phrase|--out|${wav}~1~\"Filter Model\" has no value \"nope\"~LADDER, 1-POLE, DIODE"
+    "${BUNDLE}|--set|9999=1|--phrase|--out|${wav}~1~no parameter 9999 (host indexes run 0 to 2977)~"
+    "${BUNDLE}|--set|filter_model|--phrase|--out|${wav}~2~--set wants KEY=VALUE~"
+    "${BUNDLE}|--phrase|--tail|0|--out|${WORK}/no-such-folder/out.wav~1~cannot write ${WORK}/no-such-folder/out.wav~")
+  foreach(case IN LISTS cases)
+    string(REPLACE "~" ";" fields "${case}")
+    list(GET fields 0 args)
+    list(GET fields 1 want_status)
+    list(GET fields 2 want_start)
+    list(GET fields 3 want_also)
+    string(REPLACE "|" ";" args "${args}")
+    file(WRITE ${wav} "${older}")
+    execute_process(COMMAND ${HOST} ${args} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+    string(FIND "${err}" "orvane_host: ${want_start}" at_start)
+    string(FIND "${err}" "${want_also}" at_also)
+    string(REGEX MATCHALL "\n" newlines "${err}")
+    list(LENGTH newlines lines)
+    file(READ ${wav} after)
+    if(NOT status EQUAL want_status OR NOT at_start EQUAL 0 OR at_also EQUAL -1 OR NOT lines EQUAL 1
+       OR NOT after STREQUAL older OR EXISTS ${WORK}/no-such-folder/out.wav)
+      message(FATAL_ERROR "orvane_host ${args}: status ${status} (want ${want_status}), WAV file now \"${after}\", "
+        "error text (want one line starting \"orvane_host: ${want_start}\", naming \"${want_also}\"):\n${err}")
+    endif()
+  endforeach()
+
 else()
-  message(FATAL_ERROR "CHECK must be bundle, finite, audible, state or exports")
+  message(FATAL_ERROR "CHECK must be bundle, finite, audible, state, exports or command_line")
 endif()

@@ -1,22 +1,25 @@
 // orvane_host: a small offline VST3 host. It loads a .vst3 bundle with the
 // framework's own VST3 hosting, reports what a host sees of it, optionally
-// restores a state blob and sets parameters by their texts, plays a MIDI file
-// or the built-in phrase, and writes the output as a WAV file.
-//
-//   orvane_host BUNDLE [--info] [--params]
-//               [--state-in FILE] [--set NAME_OR_INDEX=TEXT]... [--state-out FILE] [--dump-state]
-//               [--phrase | --midi FILE] [--out FILE.wav]
-//               [--rate HZ] [--block N] [--tail SECONDS] [--sidechain]
+// restores a state blob and sets parameters by their ids, names or indexes,
+// plays a MIDI file or the built-in phrase, and writes the output as a WAV
+// file. `orvane_host --help` prints the options (kUsage below).
 //
 // State files are component states, the bytes a host stores for the plug-in
 // (--state-in also takes the framework host's own state form). --dump-state
 // prints the plug-in state read from --state-in ("state in") and the one the
 // plug-in saves after the settings ("state out"), line by line.
 //
-// Exit status: 0 on success, 1 when loading or rendering fails, 2 on a usage
-// error.
+// Every input is checked before anything is written: an unknown option, a
+// missing file or a --set that names no parameter or value prints one line
+// and ends the run. The WAV file is written beside its place and moved there
+// once complete, so a failed run leaves no partial file (and an older file of
+// that name as it was).
+//
+// Exit status: 0 on success (and for --help), 1 when loading, a setting or
+// rendering fails, 2 on a usage error.
 #include "DemoPhrase.h"
 #include "OfflineRender.h"
+#include "ParameterKeys.h"
 #include "PluginReport.h"
 #include "StateFiles.h"
 
@@ -35,6 +38,7 @@ struct Options {
     bool phrase = false;
     bool sidechain = false;
     bool dumpState = false;
+    bool help = false;
     juce::String midiFile;
     juce::String outFile;
     juce::String stateIn;
@@ -43,13 +47,35 @@ struct Options {
     orvanehost::RenderSettings render;
 };
 
-int usage(const char* why) {
-    std::fprintf(stderr,
-                 "orvane_host: %s\n"
-                 "usage: orvane_host BUNDLE [--info] [--params] [--state-in FILE] [--set NAME_OR_INDEX=TEXT]...\n"
-                 "                   [--state-out FILE] [--dump-state] [--phrase | --midi FILE] [--out FILE.wav]\n"
-                 "                   [--rate HZ] [--block N] [--tail SECONDS] [--sidechain]\n",
-                 why);
+constexpr const char* kUsage =
+    "orvane_host: plays MIDI through the Orvane VST3 plug-in offline and writes a WAV file,\n"
+    "or shows what a host sees of the plug-in.\n"
+    "\n"
+    "usage: orvane_host BUNDLE [options]\n"
+    "\n"
+    "  BUNDLE              the plug-in, e.g. ~/.vst3/Orvane.vst3\n"
+    "  --midi FILE         play a standard MIDI file (.mid)\n"
+    "  --phrase            play the built-in demo phrase instead\n"
+    "  --out FILE.wav      write what the plug-in plays (32-bit float WAV); needed with --midi or --phrase\n"
+    "  --set KEY=VALUE     set a parameter before playing, as often as needed. KEY is the parameter's id\n"
+    "                      (filter_model), its name (\"Filter Model\", any case) or its index (78); VALUE is\n"
+    "                      the text the plug-in shows (cutoff=2000, voice_mode=MONO), and for a list of\n"
+    "                      named values also the position in the list (filter_model=3)\n"
+    "  --params            list every parameter: index, name, value, default and id\n"
+    "  --info              what a host sees: identity, MIDI, tail, buses and layouts\n"
+    "  --state-in FILE     restore a saved state first (the bytes a host stores for the plug-in)\n"
+    "  --state-out FILE    save the state after the settings\n"
+    "  --dump-state        print the state read and the state saved, line by line\n"
+    "  --rate HZ           sample rate, 8000 to 384000 (48000)\n"
+    "  --block N           block size, 1 to 65536 (512)\n"
+    "  --tail SECONDS      time rendered after the last MIDI event, 0 to 60 (1.5)\n"
+    "  --sidechain         turn the stereo sidechain input on (fed silence)\n"
+    "  --help              this text\n"
+    "\n"
+    "Exit status: 0 on success, 1 when loading, a setting or rendering fails, 2 on a usage error.\n";
+
+int usage(const juce::String& why) {
+    std::fprintf(stderr, "orvane_host: %s (orvane_host --help lists the options)\n", why.toRawUTF8());
     return 2;
 }
 
@@ -70,7 +96,9 @@ bool parse(int argc, char** argv, Options& o, juce::String& error) {
             return true;
         };
         juce::String v;
-        if (a == "--info") {
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--info") {
             o.info = true;
         } else if (a == "--params") {
             o.params = true;
@@ -91,7 +119,7 @@ bool parse(int argc, char** argv, Options& o, juce::String& error) {
         } else if (a == "--set") {
             if (!value(v)) return false;
             if (!v.contains("=")) {
-                error = "--set wants NAME_OR_INDEX=TEXT";
+                error = "--set wants KEY=VALUE (an id, name or index, then the value), not \"" + v + "\"";
                 return false;
             }
             o.sets.add(v);
@@ -114,6 +142,7 @@ bool parse(int argc, char** argv, Options& o, juce::String& error) {
             return false;
         }
     }
+    if (o.help) return true;
     if (o.bundle.isEmpty()) error = "no bundle given";
     else if (o.phrase && o.midiFile.isNotEmpty()) error = "--phrase and --midi exclude each other";
     else if ((o.phrase || o.midiFile.isNotEmpty()) != o.outFile.isNotEmpty()) error = "a render needs both a source and --out";
@@ -126,7 +155,17 @@ bool parse(int argc, char** argv, Options& o, juce::String& error) {
 // A path as given on the command line, relative to the working directory.
 juce::File pathOf(const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile(path); }
 
+// The files the run reads, checked before the plug-in loads: an empty text
+// when all are there, else what is missing.
+juce::String missingInput(const Options& o) {
+    if (!pathOf(o.bundle).exists()) return "no such bundle: " + o.bundle;
+    if (o.midiFile.isNotEmpty() && !pathOf(o.midiFile).existsAsFile()) return "no such MIDI file: " + o.midiFile;
+    if (o.stateIn.isNotEmpty() && !pathOf(o.stateIn).existsAsFile()) return "no such state file: " + o.stateIn;
+    return {};
+}
+
 int run(const Options& o) {
+    if (const juce::String missing = missingInput(o); missing.isNotEmpty()) return fail(missing);
     const juce::File bundle = pathOf(o.bundle);
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
@@ -148,16 +187,18 @@ int run(const Options& o) {
         std::printf("restored state: %zu bytes\n", state.getSize());
         if (o.dumpState) orvanehost::printStateSummary("in", orvanehost::componentStateOf(state));
     }
+    const juce::StringArray ids = o.sets.isEmpty() && !o.params ? juce::StringArray() : orvanehost::parameterIds(*plugin);
     for (const juce::String& s : o.sets) {
         const juce::String key = s.upToFirstOccurrenceOf("=", false, false);
         const juce::String text = s.fromFirstOccurrenceOf("=", false, false);
-        juce::AudioProcessorParameter* p = orvanehost::findParameter(*plugin, key);
-        if (p == nullptr) return fail("no parameter " + key);
-        p->setValueNotifyingHost(p->getValueForText(text));
+        juce::AudioProcessorParameter* p = orvanehost::findParameter(*plugin, ids, key, error);
+        float normalised = 0.0f;
+        if (p == nullptr || !orvanehost::valueForText(*p, text, normalised, error)) return fail(error);
+        p->setValueNotifyingHost(normalised);
         std::printf("set \"%s\" from \"%s\": %s (normalised %g)\n", p->getName(256).toRawUTF8(), text.toRawUTF8(),
                     p->getCurrentValueAsText().toRawUTF8(), static_cast<double>(p->getValue()));
     }
-    if (o.params) orvanehost::printParameters(*plugin);
+    if (o.params) orvanehost::printParameters(*plugin, ids);
     if (o.stateOut.isNotEmpty() || o.dumpState) {
         const juce::MemoryBlock state = orvanehost::saveComponentState(*plugin);
         if (o.stateOut.isNotEmpty()) {
@@ -198,7 +239,11 @@ int run(const Options& o) {
 int main(int argc, char** argv) {
     Options options;
     juce::String error;
-    if (!parse(argc, argv, options, error)) return usage(error.toRawUTF8());
+    if (!parse(argc, argv, options, error)) return usage(error);
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     const juce::ScopedJuceInitialiser_GUI juce;
     const int status = run(options);
     std::fflush(stdout);
