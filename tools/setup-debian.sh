@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks to build and test Orvane.
+# Installs what a fresh Debian 12 machine lacks to build and test Orvane, then checks for
+# the Node.js the editor page needs (tools/setup-node.sh).
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 
@@ -25,3 +26,5 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+"$(dirname "$0")/setup-node.sh"
