@@ -1,9 +1,12 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import { pickInitialTheme, themeToggleFace } from '../../src/shell/theme.js';
 import { aboutFacts } from '../../src/shell/about.js';
 import { editsText, undoKeyAction } from '../../src/shell/undo_keys.js';
 import { hostInfoFrom } from '../../src/bridge/boot.js';
+import { REPO_DIR, fixtureEntry } from '../support/fixture.mjs';
 
 test('the opening theme: the stored choice, else the system preference', () => {
   const rows = [
@@ -30,6 +33,14 @@ test('the About facts with and without a host and a registry', () => {
     format: 'VST3 plug-in',
     voices: '64 polyphonic · analogue and wavetable oscillators',
   });
+});
+
+test('the README, the About box and the registry give the same polyphony', () => {
+  const poly = fixtureEntry('poly');
+  const readme = readFileSync(path.join(REPO_DIR, 'README.md'), 'utf8');
+  assert.equal(aboutFacts({}, poly).voices, `${poly.max} polyphonic · analogue and wavetable oscillators`);
+  assert.match(readme, new RegExp(`"Polyphony" runs from ${poly.min} to ${poly.max} notes \\(${poly.def} by default\\)`));
+  assert.match(readme, new RegExp(`About box in the editor\\s+\\(click the logo\\) says the same: "${poly.max} polyphonic"`));
 });
 
 test('host info: version and format as text, empty when missing', () => {
