@@ -19,6 +19,7 @@
 #include "filters/ladder_filter.h"
 #include "filters/lowpass_gate.h"
 #include "filters/one_pole_filter.h"
+#include "filters/sallen_key.h"
 #include "filters/svf_ota.h"
 
 namespace {
@@ -170,6 +171,21 @@ void BM_Comb(benchmark::State& state) {
     runModel(state, state.range(0) != 0, f, [](ov::Comb& m) { m.setResonance(0.9f); }, kNoSolver);
 }
 BENCHMARK(BM_Comb)->DenseRange(0, 1);
+
+// Argument 0: the variant, revision x 2 + response (VINTAGE LP 12, VINTAGE HP 6, LATE LP 12,
+// LATE HP 6), at the bank's top resonance 2.3129 (ringing).
+void BM_SallenKey(benchmark::State& state) {
+    ov::SallenKey f;
+    const int32_t variant = static_cast<int32_t>(state.range(0));
+    runModel(state, state.range(1) != 0, f,
+             [variant](ov::SallenKey& m) {
+                 m.setRevision(variant / 2);
+                 m.setResponse(variant % 2);
+                 m.setResonance(2.3129f);
+             },
+             kNewtonUpdates);
+}
+BENCHMARK(BM_SallenKey)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
 
 // Fixed cutoff here, so the difference to BM_LadderDirect is the bank's dispatch and gain.
 template <bool kThroughBank>

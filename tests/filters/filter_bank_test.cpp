@@ -226,13 +226,34 @@ TEST(FilterBank, OptionsAreConvertedAndReachTheirModelsWhicheverIsActive) {
     EXPECT_EQ(bank.driveChar(), 4);
     EXPECT_EQ(bank.ladder().thickness(), 0.0f);
     EXPECT_EQ(bank.options().xpanderMode, 5) << "kept for the 15-mode filter";
+
+    // The Sallen-Key's revision and response set while the ladder runs are in force when it is
+    // selected: the bank then sounds as a LATE, HP 6 filter on its own (times the bank's gain).
+    ov::FilterBank ladderFirst;
+    ladderFirst.prepare(kRate);
+    const float late[ov::kFilterOptionCount] = {3, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    ladderFirst.applyOptions(ov::filterOptionsFromValues(late));
+    ladderFirst.setModel(ov::kFilterSallenKey);
+    ladderFirst.setCutoff(500.0);
+    ladderFirst.setResonance(3.0f);
+    ov::SallenKey alone;
+    alone.prepare(kRate);
+    alone.setRevision(ov::SallenKey::kLate);
+    alone.setResponse(ov::SallenKey::kHighpass6);
+    alone.setCutoff(500.0);
+    alone.setResonance(ov::taperResonance(ov::kFilterSallenKey, 3.0f));
+    const std::vector<float> x = tone::sine(1500, 300.0 / kRate, 0.8);
+    const std::vector<float> fromBank = bench::run(ladderFirst, x);
+    const std::vector<float> direct = bench::run(alone, x);
+    const float gain = ladderFirst.gain();
+    for (std::size_t i = 0; i < x.size(); ++i) ASSERT_EQ(fromBank[i], direct[i] * gain) << i;
 }
 
 TEST(FilterBank, UnbuiltModelsAreReportedAndSilent) {
     // Every slot not built yet is a placeholder that outputs exact silence, so selecting it can
     // never pass for a working filter.
-    const int32_t builtModels[] = {ov::kFilterLadder, ov::kFilterOnePole, ov::kFilterDiode,
-                                   ov::kFilterSvf,    ov::kFilterComb,    ov::kFilterLowpassGate};
+    const int32_t builtModels[] = {ov::kFilterLadder, ov::kFilterOnePole,   ov::kFilterDiode,       ov::kFilterSvf,
+                                   ov::kFilterComb,   ov::kFilterSallenKey, ov::kFilterLowpassGate};
     ov::FilterBank bank;
     bank.prepare(kRate);
     const std::vector<float> x = tone::sine(512, 440.0 / kRate, 0.7);
@@ -271,6 +292,56 @@ TEST(FilterBank, EverySlotSurvivesSilenceFullScaleNanAndARateChange) {
 
         bank.prepare(44100.0);
         EXPECT_TRUE(bench::allFinite(bench::run(bank, loud, -2.0f))) << m;
+    }
+}
+
+TEST(FilterBank, TopOfTheResonanceRangeRingsWhereTheCircuitsCan) {
+    // The taper puts the diode ladder's 29.5877 and the Sallen-Key's 2.3129 at the top of the
+    // user range. Kicked once, each either keeps ringing (self-oscillation) or dies away. The
+    // diode ladder's loop turns -180 degrees well above its -3 dB cutoff (about four times it
+    // at low cutoffs, nearer it towards the top of the band) and needs less feedback there
+    // (about 40 at low cutoffs, 29 at 500 Hz at 48 kHz), so it rings from a few hundred hertz
+    // up. The Sallen-Key rings at a 2.2 loop threshold, lost near the top of the band where the
+    // anti-aliasing's averages take the loop gain away.
+    struct Case {
+        int32_t model;
+        int32_t revision, response;  // Sallen-Key variant
+        double rate, cutoff;
+        bool rings;
+    };
+    const Case cases[] = {
+        {ov::kFilterDiode, 0, 0, 48000.0, 200.0, false},     {ov::kFilterDiode, 0, 0, 48000.0, 1000.0, true},
+        {ov::kFilterDiode, 0, 0, 48000.0, 5000.0, true},     {ov::kFilterDiode, 0, 0, 96000.0, 1000.0, true},
+        {ov::kFilterSallenKey, 0, 0, 48000.0, 200.0, true},  {ov::kFilterSallenKey, 0, 1, 48000.0, 200.0, true},
+        {ov::kFilterSallenKey, 1, 0, 48000.0, 200.0, true},  {ov::kFilterSallenKey, 1, 1, 48000.0, 200.0, true},
+        {ov::kFilterSallenKey, 0, 0, 48000.0, 1000.0, true}, {ov::kFilterSallenKey, 1, 1, 48000.0, 1000.0, true},
+        {ov::kFilterSallenKey, 0, 0, 48000.0, 5000.0, false}, {ov::kFilterSallenKey, 1, 0, 96000.0, 5000.0, false},
+        {ov::kFilterSallenKey, 0, 1, 96000.0, 5000.0, true},
+    };
+    for (const Case& c : cases) {
+        ov::FilterBank bank;
+        bank.prepare(c.rate);
+        bank.setModel(c.model);
+        bank.sallenKey().setRevision(c.revision);
+        bank.sallenKey().setResponse(c.response);
+        bank.setCutoff(c.cutoff);
+        bank.setResonance(ov::kUserResonanceMax);
+        std::vector<float> kick(static_cast<std::size_t>(c.rate), 0.0f);
+        kick[0] = 0.1f;
+        const std::vector<float> y = bench::run(bank, kick);
+        const float third = bench::peak(std::vector<float>(y.begin() + y.size() / 2, y.begin() + 3 * y.size() / 4));
+        const float last = bench::peak(y, 3 * y.size() / 4);
+        const double hz = bench::oscillationHz(y, y.size() / 2, c.rate);
+        std::printf("[ bench    ] top resonance, model %d (%d/%d) %.0f Hz at %.0f kHz: %s, %.1f Hz at peak %.3g\n",
+                    c.model, c.revision, c.response, c.cutoff, c.rate / 1000.0, last > 1e-3f ? "rings" : "dies away", hz,
+                    last);
+        EXPECT_TRUE(bench::allFinite(y));
+        if (c.rings) {
+            EXPECT_GT(third, 0.005f) << c.model << " " << c.cutoff;
+            EXPECT_GT(last, 0.9f * third) << c.model << " " << c.cutoff << ": sustained";
+        } else {
+            EXPECT_LT(last, 1e-3f) << c.model << " " << c.cutoff;
+        }
     }
 }
 

@@ -39,6 +39,22 @@ inline double gainDb(ov::FilterModel& f, double rate, double hz, double amplitud
     return tone::db(tone::measure(y, settle, count, freq).amplitude / amplitude);
 }
 
+// Frequency in Hz of a steady oscillation in y from `first` on, by its rising zero crossings
+// (interpolated); 0 when there are fewer than two.
+inline double oscillationHz(const std::vector<float>& y, std::size_t first, double rate) {
+    double firstCross = -1.0, lastCross = -1.0;
+    int crossings = 0;
+    for (std::size_t i = first + 1; i < y.size(); ++i) {
+        if (y[i - 1] < 0.0f && y[i] >= 0.0f) {
+            const double at = static_cast<double>(i - 1) + y[i - 1] / (y[i - 1] - y[i]);
+            if (firstCross < 0.0) firstCross = at;
+            lastCross = at;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / (lastCross - firstCross) : 0.0;
+}
+
 inline bool allFinite(const std::vector<float>& y) {
     for (float v : y)
         if (!std::isfinite(v)) return false;

@@ -10,6 +10,7 @@
 #include "filters/comb_filter.h"
 #include "filters/diode_ladder.h"
 #include "filters/one_pole_filter.h"
+#include "filters/sallen_key.h"
 #include "filters/svf_ota.h"
 
 namespace {
@@ -23,11 +24,13 @@ template <>
 constexpr float kTopResonance<ov::SvfOta> = 4.0f;
 template <>
 constexpr float kTopResonance<ov::Comb> = 1.0f;
+template <>
+constexpr float kTopResonance<ov::SallenKey> = 4.0f;
 
 template <class Model>
 class FilterModels : public ::testing::Test {};
 
-using Models = ::testing::Types<ov::OnePole, ov::DiodeLadder, ov::SvfOta, ov::Comb>;
+using Models = ::testing::Types<ov::OnePole, ov::DiodeLadder, ov::SvfOta, ov::Comb, ov::SallenKey>;
 TYPED_TEST_SUITE(FilterModels, Models);
 
 TYPED_TEST(FilterModels, SettersClampAndIgnoreNan) {

@@ -39,21 +39,6 @@ double expectedDb(const ov::Ladder& l, double f, double rate, double k) {
     return 20.0 * std::log10(std::abs(forward / (1.0 + k * forward)));
 }
 
-// Frequency of a steady oscillation by counting rising zero crossings, interpolated.
-double oscillationHz(const std::vector<float>& y, std::size_t first, double rate) {
-    double firstCross = -1.0, lastCross = -1.0;
-    int crossings = 0;
-    for (std::size_t i = first + 1; i < y.size(); ++i) {
-        if (y[i - 1] < 0.0f && y[i] >= 0.0f) {
-            const double at = (i - 1) + y[i - 1] / (y[i - 1] - y[i]);
-            if (firstCross < 0.0) firstCross = at;
-            lastCross = at;
-            ++crossings;
-        }
-    }
-    return crossings > 1 ? (crossings - 1) * rate / (lastCross - firstCross) : 0.0;
-}
-
 TEST(Ladder, SettersClampAndDriveBelowOneIsMadeUp) {
     ov::Ladder l;
     l.setPoles(0);
@@ -214,7 +199,7 @@ TEST(Ladder, HighResonanceSelfOscillatesAtTheCutoff) {
         std::vector<float> x(static_cast<std::size_t>(c.rate), 0.0f);
         x[0] = 0.1f;  // a kick; the loop does the rest
         const std::vector<float> y = bench::run(p.ladder, x);
-        const double hz = oscillationHz(y, x.size() / 2, c.rate);
+        const double hz = bench::oscillationHz(y, x.size() / 2, c.rate);
         const double errorPercent = 100.0 * (hz / c.cutoff - 1.0);
         std::printf("[ bench    ] ladder self-oscillation: rate %.0f q%d cutoff %.0f Hz -> %.2f Hz (%+.2f %%), peak %.2f\n",
                     c.rate, c.quality, c.cutoff, hz, errorPercent, bench::peak(y, x.size() / 2));

@@ -12,7 +12,7 @@
 //
 // Models not implemented yet occupy their slots as ov::UnbuiltFilterModel: selecting one is
 // silent and modelBuilt(index) says so. Built so far: LADDER (0), 1-POLE (1), DIODE (2),
-// SVF (3), COMB (4) and LPG (8).
+// SVF (3), COMB (4), SALLEN-K (5) and LPG (8).
 //
 // Selecting a model resets only the newly active model; the one left keeps its state until it
 // is selected again. Cutoff, resonance and drive are not re-sent on a switch: the parameter
@@ -37,6 +37,7 @@
 #include "filters/ladder_filter.h"
 #include "filters/lowpass_gate.h"
 #include "filters/one_pole_filter.h"
+#include "filters/sallen_key.h"
 #include "filters/svf_ota.h"
 
 namespace ov {
@@ -68,7 +69,8 @@ public:
     void setThickness(float t);
     void setDriveChar(int32_t c);
     // Writes the per-model options into their models, whichever is active: thickness and drive
-    // character through the setters above, the LPG mode into the gate (then its mode refresh).
+    // character through the setters above, the Sallen-Key revision and response, the LPG mode
+    // into the gate (then its mode refresh).
     // The options of models not built yet are kept in options() for them.
     void applyOptions(const FilterOptions& options);
     const FilterOptions& options() const { return options_; }
@@ -89,6 +91,7 @@ public:
     DiodeLadder& diodeLadder();
     SvfOta& svf();
     Comb& comb();
+    SallenKey& sallenKey();
     LowpassGate& lowpassGate();
     // Counts resets of the whole bank (not model switches), so an owner's reset rules can be
     // observed.

@@ -16,6 +16,7 @@ struct FilterBank::ModelSet {
     DiodeLadder diodeLadder;
     SvfOta svf;
     Comb comb;
+    SallenKey sallenKey;
     LowpassGate lowpassGate;
     // Placeholders for the models still to be built, indexed by model (the slots of built
     // models are never used).
@@ -30,6 +31,7 @@ constexpr uint32_t kBuiltModels = 1u << kFilterLadder |
                                   1u << kFilterDiode |
                                   1u << kFilterSvf |
                                   1u << kFilterComb |
+                                  1u << kFilterSallenKey |
                                   1u << kFilterLowpassGate;
 
 }  // namespace
@@ -45,6 +47,7 @@ FilterBank::FilterBank() : models_(std::make_unique<ModelSet>()) {
     model_[kFilterDiode] = &models_->diodeLadder;
     model_[kFilterSvf] = &models_->svf;
     model_[kFilterComb] = &models_->comb;
+    model_[kFilterSallenKey] = &models_->sallenKey;
     model_[kFilterLowpassGate] = &models_->lowpassGate;
     gain_ = filterDriveGain(type_, drive_);
 }
@@ -56,6 +59,7 @@ OnePole& FilterBank::onePole() { return models_->onePole; }
 DiodeLadder& FilterBank::diodeLadder() { return models_->diodeLadder; }
 SvfOta& FilterBank::svf() { return models_->svf; }
 Comb& FilterBank::comb() { return models_->comb; }
+SallenKey& FilterBank::sallenKey() { return models_->sallenKey; }
 LowpassGate& FilterBank::lowpassGate() { return models_->lowpassGate; }
 
 FilterModel* FilterBank::activeModel() {
@@ -142,10 +146,12 @@ void FilterBank::applyOptions(const FilterOptions& options) {
     options_ = options;
     setThickness(options.thickness);
     setDriveChar(options.driveChar);
+    models_->sallenKey.setRevision(options.skRevision);
+    models_->sallenKey.setResponse(options.skResponse);
     models_->lowpassGate.setMode(options.lpgMode);
     // Still to reach their models once built: 15-mode mode, Steiner input blend, Wasp response
-    // and variant (then its variant refresh), formant vowel (with both update flags), Sallen-Key
-    // revision and response, PRO 3 slope.
+    // and variant (then its variant refresh), formant vowel (with both update flags), PRO 3
+    // slope.
 }
 
 }  // namespace ov
