@@ -14,6 +14,7 @@ import { installGlobalListeners } from './shell/global_listeners.js';
 import { registerUndoSteps } from './shell/undo_buttons.js';
 import { registerModeWordSteps } from './console/mode_words.js';
 import { registerKnobSteps } from './console/knob.js';
+import { registerControlSteps } from './console/make_control.js';
 import { registerPreferenceSteps } from './shell/pref_toggles.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
@@ -84,14 +85,16 @@ export const PENDING_STEPS = Object.freeze({
     'pushAnalysisView', 'patchIdentity', 'presetStoreRequestList', 'scheduleAutomaticUpdateCheck',
   ],
   registryAdopted: ['rereadStoredPatches'],
-  noteParamWritten: HINGE_STEPS.noteParamWritten.filter((s) => s !== 'delayWords' && s !== 'wahResoWords'),
+  noteParamWritten: HINGE_STEPS.noteParamWritten.filter(
+    (s) => !['delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant'].includes(s),
+  ),
   patchChanged: HINGE_STEPS.patchChanged,
   preferenceChanged: HINGE_STEPS.preferenceChanged,
   layoutChanged: HINGE_STEPS.layoutChanged,
   pointerMove: HINGE_STEPS.pointerMove,
   pointerUp: HINGE_STEPS.pointerUp,
-  escapeKey: HINGE_STEPS.escapeKey,
-  pointerDownOutside: HINGE_STEPS.pointerDownOutside,
+  escapeKey: ['cableGestures'],
+  pointerDownOutside: ['cableMenu', 'attenuverter'],
   analysisArrived: HINGE_STEPS.analysisArrived,
   hostMessages: HINGE_STEPS.hostMessages,
   updateCheck: HINGE_STEPS.updateCheck,
@@ -107,6 +110,7 @@ export function registerFeatures() {
   registerUndoSteps();
   registerModeWordSteps();
   registerKnobSteps();
+  registerControlSteps();
   registerPreferenceSteps();
 }
 
@@ -119,7 +123,7 @@ export function startPage() {
 export { registerStep, runHinge, callStep, hingeAudit } from './util/hinge.js';
 export {
   defsById, state, DISCRETE, DISCRETE_LABELS, DISCRETE_UNNAMED, MOD_SOURCES, MOD_SOURCE_JACK_ID,
-  hostInfo, slotRoutes, analysis, UI_LABELS, UI_GLOSS, knobElsById,
+  hostInfo, slotRoutes, analysis, UI_LABELS, UI_GLOSS, knobElsById, patchDrag, replacePatchDrag,
 } from './registry/page_state.js';
 export { adoptRegistry, registryOrder } from './registry/adopt_registry.js';
 export { GROUPS, PAGES, DEFAULT_PAGE, oscGroup, lfoGroup } from './data/rails.js';
@@ -140,6 +144,27 @@ export {
 } from './registry/tape_modes.js';
 export { refreshTapeModeUi, refreshTapeReadouts, refreshWahResoUi } from './console/mode_words.js';
 export { makeKnob } from './console/knob.js';
+export { makeControl } from './console/make_control.js';
+export {
+  enumControl, makeSelect, makeSegmented, makeParamToggle,
+} from './console/enum_controls.js';
+export {
+  makeSourcedKnob, makeTuningKnob, sourceLabelRefreshers, tuningModeLabelRefreshers,
+} from './console/labelled_knobs.js';
+export { makeModInSocket, setModInParam } from './console/modin_socket.js';
+export {
+  openEnumChoiceMenu, closeEnumChoiceMenu, enumChoiceMenuState,
+} from './console/choice_menu.js';
+export {
+  SEGMENTED_MAX_CHOICES, ABBREV_FALLBACK_LEN, JACK_MENU_AUDIO_COUNT, TOGGLE_VALUES, TUNE_MODE_SHORT,
+  abbreviateChoice, controlKind, jackMenuOrder, toggleValues,
+} from './console/enum_model.js';
+export { floatingVerticalPlacement, floatingHorizontalPlacement } from './shell/floating_placement.js';
+export { SELECT_ABBREV } from './data/select_abbrev.js';
+export { AUDIO_IN_JACKS } from './data/audio_in_jacks.js';
+export { MOD_IN_JACKS } from './data/mod_in_jacks.js';
+export { MOD_IN_IDS, modInSourceIndex, modInValueFor, modInDragOver } from './modulation/mod_in.js';
+export { AUDIO_JACK_NORM_SRC, NORM_LABEL_DEPS, normSrcFor, normLabelFor } from './registry/audio_norm.js';
 export {
   KNOB_HINT, MOD_RING_R, SAT_KNOB_MOD_RING_R, arcPath, polar, knobGestureValue, modRingFace,
 } from './console/knob_model.js';

@@ -111,8 +111,10 @@ function buildRuler(d, set) {
 }
 
 // The knob for registry entry d; `ariaLabel` is its accessible name (else the registry
-// name). The element is registered in knobElsById, replacing a knob built earlier.
-export function makeKnob(d, ariaLabel) {
+// name). The element is registered in knobElsById, replacing a knob built earlier. A knob
+// whose label is a control of its own (a source or mode selector) passes that element as
+// `labelControl`: it stands where the label line would, and its owner prints it.
+export function makeKnob(d, ariaLabel, labelControl = null) {
   const id = d.id;
   const discrete = DISCRETE.has(id);
   const bipolar = BIPOLAR.has(id);
@@ -130,7 +132,7 @@ export function makeKnob(d, ariaLabel) {
     },
   });
   const { dial, parts } = buildDial();
-  const labelEl = make('div', { className: 'k-label' });
+  const labelEl = labelControl || make('div', { className: 'k-label' });
   const valueEl = make('div', { className: 'k-value' });
   el.append(dial, labelEl, valueEl);
 
@@ -185,9 +187,11 @@ export function makeKnob(d, ariaLabel) {
   }
 
   function refreshLabel() {
-    const label = controlLabel(d);
-    el.labelText = label;
-    setText(labelEl, label);
+    if (!labelControl) {
+      const label = controlLabel(d);
+      el.labelText = label;
+      setText(labelEl, label);
+    }
     setAttr(el, 'title', title());
   }
 

@@ -9,3 +9,8 @@ export function srcJackKey(sourceIdx) {
 export function dstJackKey(destIdx) {
   return `dst:${destIdx}`;
 }
+
+// True for a source's output jack key.
+export function isSourceJackKey(key) {
+  return typeof key === 'string' && /^src:\d+$/.test(key);
+}

@@ -1,10 +1,12 @@
 // The readout: the one formatter of a parameter's value as the console prints it, for
 // knobs, selectors, tooltips and the modulation menus alike. The first rule that applies
 // wins: tune amounts by their mode, the delay knobs' units under the delay's mode, named
-// marks, choice labels, integer-snapped values, short times in milliseconds, and otherwise
-// the value with as many decimals as its size needs and its unit.
+// marks, choice labels (an audio input's entry 0 naming its normalled source),
+// integer-snapped values, short times in milliseconds, and otherwise the value with as
+// many decimals as its size needs and its unit.
 
 import { BIPOLAR } from '../data/bipolar.js';
+import { normLabelFor } from './audio_norm.js';
 import { hasMarks, markedReadout } from './marks.js';
 import { DISCRETE, DISCRETE_LABELS } from './page_state.js';
 import { tapeModeReadout } from './tape_modes.js';
@@ -34,7 +36,8 @@ export function fmt(d, v) {
   const labels = DISCRETE_LABELS[d.id];
   if (labels) {
     const i = Math.min(Math.max(Math.round(v), 0), labels.length - 1);
-    return labels[i];
+    // An audio input at 0 names what its normal feeds it.
+    return (i === 0 && normLabelFor(d.id)) || labels[i];
   }
   const sign = BIPOLAR.has(d.id) && v > 0 ? '+' : '';
   if (DISCRETE.has(d.id)) return withUnit(`${sign}${Math.round(v)}`, d.unit);

@@ -59,6 +59,13 @@ export { MOD_ROUTE_COUNT };
 // The route mirror: one entry per route slot, null or {sourceIdx, destIdx}. Changed in place.
 export const slotRoutes = new Array(MOD_ROUTE_COUNT).fill(null);
 
+// The cable gesture in progress, or null: {from (the jack key the drag started on), ...}.
+// Replaced whole by the cable gestures.
+export let patchDrag = null;
+export function replacePatchDrag(drag) {
+  patchDrag = drag;
+}
+
 // The words on the controls: id -> short label, id -> help sentence. Filled from the label
 // and help-text tables, and rewritten in place where one parameter's value changes the
 // words of others (the delay's modes, the wah's model).
