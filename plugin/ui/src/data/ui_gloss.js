@@ -1,15 +1,19 @@
-// The help sentences of the controls: UI_GLOSS_TABLE maps id -> one plain-language sentence,
-// shown in the control's tooltip under its label. Each says, in the panel's own words, what
-// the control does, its range in real units, what it interacts with and when it is not
-// read. A control without a sentence still shows its registry name.
+// The help sentences of the controls: UI_GLOSS_TABLE maps id -> one to three plain-language
+// sentences, shown in the control's tooltip under its label. Each says, in the panel's own
+// words, what the control does, its range in the unit its knob prints, what it interacts
+// with and when it is not read. A control without a sentence still shows its registry name.
 //
 // GLOSS_KEY_IDS and GLOSS_KEY_PREFIXES are the glossary's shape: the ids that get a
 // sentence (`glossKeys` resolves the prefixes against the registry). The sentences are
-// assigned as a main table and then the entries that replace it for single controls.
+// assigned as a main table (the quoted ones here, the written ones in gloss_voice.js,
+// gloss_play.js and gloss_fx.js) and then the entries that replace it for single controls.
 
 import { lfoId } from './param_ids.js';
 import { FX_SLOT_POSITION_IDS } from './fx_slot_positions.js';
 import { GROUPS } from './rails.js';
+import { FX_GLOSS } from './gloss_fx.js';
+import { PLAY_GLOSS } from './gloss_play.js';
+import { OSC_LATER_GLOSS, VOICE_GLOSS } from './gloss_voice.js';
 import { WAH_RESO_GLOSS } from './wah_reso_gloss.js';
 
 const ids = [];
@@ -111,6 +115,10 @@ ids.push(
 each(['outa_'], ['level', 'pan', 'env', 'pan_src', 'pan_depth']);
 each(['outb_'], ['in', 'level', 'pan', 'env', 'pan_src', 'pan_depth']);
 ids.push('engine_quality');
+// Drawn on the rails though the key list above leaves them out: LFO 3's own controls (LFO 1
+// and 2 have theirs above) and the bus selectors the effect families do not already cover.
+lfos([3], ['shape', 'smooth', 'spread', 'phase', 'phase_mode', 'drift', 'key_track']);
+ids.push('outa_fx_bus', 'outb_fx_bus', 'cab_fx_bus', 'comp_fx_bus', 'plate_fx_bus');
 
 // Named one by one; a family that takes every registered id of its prefix is in the prefixes.
 export const GLOSS_KEY_IDS = Object.freeze([...new Set(ids)]);
@@ -127,7 +135,7 @@ export function glossKeys(registryIds) {
 
 const VOWEL = 'Morphs the formant filter continuously through its five vowels';
 
-const MAIN = {
+const QUOTED = {
   glide_law:
     'Whether glide takes a fixed time whatever the interval, or a fixed number of seconds per octave, so a wide leap genuinely takes longer',
   repedal: 'Notes held when the sustain pedal is re-pressed keep sustaining',
@@ -146,8 +154,12 @@ const MAIN = {
   wah_reso: WAH_RESO_GLOSS[0],
 };
 
-// Assigned after the main table, replacing its entries.
+const MAIN = Object.assign(Object.create(null), VOICE_GLOSS, PLAY_GLOSS, FX_GLOSS, QUOTED);
+
+// Assigned after the main table, replacing its entries: the oscillators' core, rolloff and
+// FM-source sentences; Osc 4's FM source keeps the quoted one.
 const LATER = {
+  ...OSC_LATER_GLOSS,
   osc4_fm_in:
     "What feeds this oscillator's FM port. NORM is nothing, since OSC 4 has no neighbour above it, so its FM depth scales silence until a cable lands here; OSC 1-3, NOISE and EXT all land, while the eight sources downstream of the oscillators close a loop and revert to NORM",
 };

@@ -129,13 +129,19 @@ test('tooltips: label with name, help sentence, display note and extra line', ()
   const cut = d('cutoff');
   const reso = d('reso');
   const saved = { cutoff: UI_LABELS.cutoff, resoLabel: UI_LABELS.reso, resoGloss: UI_GLOSS.reso };
-  assert.equal(controlTitle(cut), 'Cutoff');
+  assert.equal(controlTitle(cut), `Cutoff\n${UI_GLOSS.cutoff}`);
   UI_LABELS.cutoff = 'Cutoff'; // the same as the registry name: printed once
   UI_GLOSS.reso = 'Resonance of filter 1.';
   try {
-    assert.equal(controlTitle(cut, 'Only active when the filter is on'), 'Cutoff\nOnly active when the filter is on');
+    assert.equal(
+      controlTitle(cut, 'Only active when the filter is on'),
+      `Cutoff\n${UI_GLOSS.cutoff}\nOnly active when the filter is on`,
+    );
     assert.equal(controlTitle(reso), `Reso — ${reso.name}\nResonance of filter 1.`);
-    assert.equal(controlTitle(warmth), `${warmth.name}\nThe ring shows how hard the stage is squashing the signal (0-6 dB).`);
+    assert.equal(
+      controlTitle(warmth),
+      `${warmth.name}\n${UI_GLOSS.character_warmth}\nThe ring shows how hard the stage is squashing the signal (0-6 dB).`,
+    );
   } finally {
     for (const [table, id, value] of [
       [UI_LABELS, 'cutoff', saved.cutoff], [UI_LABELS, 'reso', saved.resoLabel], [UI_GLOSS, 'reso', saved.resoGloss],
