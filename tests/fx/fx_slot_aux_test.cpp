@@ -121,7 +121,7 @@ const AuxRow kRows[] = {
          c.tape().setSettings(tape(0, 0.0f, 6.0f));
          playPeriods(c, 1, loud);
      },
-     {20.0f, 0.0f, saturatedShare(5.4, 1.1458, 1.4103)}, 0.03f},
+     {20.0f, 0.0f, saturatedShare(5.4, 1.1458, 1.4103)}, 0.01f},
     // Tail level = the wet peak 0.5; tank energy = its RMS 0.5 / sqrt 2; damped band = the
     // residue above the 2 kHz follower, 0.5 x |b (1 - e^-jw) / (1 - b e^-jw)| with
     // b = e^(-2 pi 2000 / 48000) at 300 Hz. The first period settles the follower; the second is

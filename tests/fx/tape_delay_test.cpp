@@ -203,7 +203,9 @@ TEST(TapeDelay, DigitalToneFollowsTheSpeed) {
 }
 
 // TAPE's transport: wow 1 gives about 0.3 % and flutter 1 about 0.15 % peak pitch deviation of a
-// held 1 kHz sine (wet only).
+// held 250 Hz sine (wet only). A low tone keeps the zero-crossing reading honest: at a few
+// samples per period its linear interpolation error drifts with the sub-sample phase, which the
+// wobble moves, and reads as extra deviation (about 8 % more at 1 kHz).
 TEST(TapeDelay, WowAndFlutterBendAHeldSineByTheirDepth) {
     struct Row {
         float wow, flutter;
@@ -216,11 +218,11 @@ TEST(TapeDelay, WowAndFlutterBendAHeldSineByTheirDepth) {
         s.flutter = row.flutter;
         s.drive = 0.25f;  // the record head stays linear
         auto d = makeDelay(s);
-        const std::vector<float> out = renderMono(*d, tone::sine(3 * 48000, 1000.0 / kRate, 0.2));
+        const std::vector<float> out = renderMono(*d, tone::sine(3 * 48000, 250.0 / kRate, 0.2));
         const std::vector<double> f = crossingFrequencies(out, 24000, out.size());
         double deviation = 0.0;
-        for (double hz : f) deviation = std::max(deviation, std::fabs(hz / 1000.0 - 1.0) * 100.0);
-        EXPECT_NEAR(deviation, row.peakPercent, 0.1 * row.peakPercent);
+        for (double hz : f) deviation = std::max(deviation, std::fabs(hz / 250.0 - 1.0) * 100.0);
+        EXPECT_NEAR(deviation, row.peakPercent, 0.05 * row.peakPercent);
     }
 }
 
