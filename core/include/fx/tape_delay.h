@@ -162,8 +162,17 @@ private:
     float window_[kWindowSize + 1] = {};
 
     // Transport.
-    double wowPhase_ = 0.0, flutterPhase_ = 0.0;
-    double wowIncrement_ = 1.0 / kFxDefaultRate, flutterIncrement_ = 8.0 / kFxDefaultRate;
+    // A sine of the phase (0..1) by rotating a sine/cosine pair one step per sample, taken
+    // exactly from the phase again at every wrap, so rounding never accumulates past a cycle.
+    struct TransportSine {
+        double phase = 0.0, increment = 0.0;
+        double sine = 0.0, cosine = 1.0, stepSine = 0.0, stepCosine = 1.0;
+        void setIncrement(double cyclesPerSample);
+        void reset();
+        // sin(2 pi phase), then one step on.
+        double next();
+    };
+    TransportSine wow1Hz_, flutter8Hz_;
     double wowDepthS_ = 0.0, flutterDepthS_ = 0.0;
     double bumpHz_ = 38.1, highCutHz_ = 8000.0;
     double highCutK_ = 0.0;

@@ -8,7 +8,7 @@
 // below 1e-30 in magnitude). The output is bounded by -1.6 .. 1.3, so a loop through it cannot
 // grow without bound. An evaluation counts as saturated at y >= 1.3 / sqrt 2 or y <= -1.6 / sqrt 2
 // (where the curve has lost about 3 dB of gain).
-// Cost: two table lookups (tanh or log cosh) and a divide.
+// Cost: one log cosh lookup and a divide (a tanh lookup instead where the input barely moved).
 #include "dsp/clean_state.h"
 #include "dsp/tanh_log_cosh_table.h"
 
@@ -32,16 +32,19 @@ struct TapeRecordHead {
     }
     static bool saturated(double y) { return y >= kPositiveSaturated || y <= kNegativeSaturated; }
 
-    double previous = 0.0;  // u1
+    double previous = 0.0;            // u1
+    double previousAntiderivative = 0.0;  // F(u1), kept so each sample evaluates F once
 
     double record(double u) {
+        const double f = antiderivative(u);
         const double d = u - previous;
-        const double y = (d > kTolerance || d < -kTolerance) ? (antiderivative(u) - antiderivative(previous)) / d
+        const double y = (d > kTolerance || d < -kTolerance) ? (f - previousAntiderivative) / d
                                                              : curve(0.5 * (u + previous));
         previous = cleanState(u);
+        previousAntiderivative = previous == 0.0 ? 0.0 : f;  // F(0) = 0
         return y;
     }
-    void reset() { previous = 0.0; }
+    void reset() { previous = previousAntiderivative = 0.0; }
 };
 
 }  // namespace ov

@@ -40,8 +40,8 @@ void TapeDelay::prepare(double sampleRate) {
     sampleRate_ = effectRate(sampleRate);
     head_[0].allocate(mainLineLength(sampleRate_), longLineLength(sampleRate_), sampleRate_, 1.0);
     head_[1].allocate(mainLineLength(sampleRate_), longLineLength(sampleRate_), sampleRate_, 1.07);
-    wowIncrement_ = 1.0 / sampleRate_;
-    flutterIncrement_ = 8.0 / sampleRate_;
+    wow1Hz_.setIncrement(1.0 / sampleRate_);
+    flutter8Hz_.setIncrement(8.0 / sampleRate_);
     wowDepthS_ = wow_ * 0.003 / kTwoPi;
     flutterDepthS_ = flutter_ * 0.0015 / (8.0 * kTwoPi);
     updateSpeedFilters();
@@ -54,7 +54,9 @@ void TapeDelay::reset() {
     head_[0].clear();
     head_[1].clear();
     jumpTime_ = true;
-    wowPhase_ = flutterPhase_ = chorusPhase_ = 0.0;
+    wow1Hz_.reset();
+    flutter8Hz_.reset();
+    chorusPhase_ = 0.0;
     glidedTimeMs_ = sync_ ? syncedTimeMs_ : timeMs_;
     duckGain_ = 1.0;
     duckEnvelope_ = 0.0;

@@ -33,12 +33,34 @@ double TapeDelay::stepTime() {
 
 // Seconds of delay modulation: one value for both heads.
 double TapeDelay::stepWowFlutter() {
-    const double m = std::sin(kTwoPi * wowPhase_) * wowDepthS_ + std::sin(kTwoPi * flutterPhase_) * flutterDepthS_;
-    wowPhase_ += wowIncrement_;
-    if (wowPhase_ >= 1.0) wowPhase_ -= 1.0;
-    flutterPhase_ += flutterIncrement_;
-    if (flutterPhase_ >= 1.0) flutterPhase_ -= 1.0;
-    return m;
+    return wow1Hz_.next() * wowDepthS_ + flutter8Hz_.next() * flutterDepthS_;
+}
+
+void TapeDelay::TransportSine::setIncrement(double cyclesPerSample) {
+    increment = cyclesPerSample;
+    stepSine = std::sin(kTwoPi * increment);
+    stepCosine = std::cos(kTwoPi * increment);
+}
+
+void TapeDelay::TransportSine::reset() {
+    phase = 0.0;
+    sine = 0.0;
+    cosine = 1.0;
+}
+
+double TapeDelay::TransportSine::next() {
+    const double value = sine;
+    phase += increment;
+    if (phase >= 1.0) {
+        phase -= 1.0;
+        sine = std::sin(kTwoPi * phase);
+        cosine = std::cos(kTwoPi * phase);
+    } else {
+        const double s = sine * stepCosine + cosine * stepSine;
+        cosine = cosine * stepCosine - sine * stepSine;
+        sine = s;
+    }
+    return value;
 }
 
 // Seconds of chorus offset: a raised-cosine triangle between +depth and -depth.
