@@ -144,7 +144,7 @@ function filterSlot(n) {
 }
 filterSlot(1);
 filterSlot(2);
-put('filter_routing', 'How the two filters share the voice: SINGLE runs Filter 1 alone; SERIES feeds Filter 1 into Filter 2; PARALLEL runs both on the same input, mixed by Balance; SPLIT sends alternate voices through Filter 1 and Filter 2. A patched Filter 2 In overrides it');
+put('filter_routing', 'How the two filters share the voice: SINGLE runs Filter 1 alone; SERIES feeds Filter 1 into Filter 2; PARALLEL runs both on the same input, mixed by Balance; SPLIT sends alternate voices through Filter 1 and Filter 2. A patched Filter 2 Input overrides it');
 put('filter_balance', 'Mix of the two filters in PARALLEL: 0 is Filter 1 alone, 0.5 both at full level, 1 Filter 2 alone. Read only under Filter Routing PARALLEL');
 put('filter_drift', 'Slow random drift of both filters\' cutoff, 0 to 1 (up to 0.3 octave at full), on a walk of its own in every voice');
 put('vel_cutoff', 'How far note velocity moves both filters\' cutoff, -10 to +10 oct at full velocity; set at each note start');
