@@ -15,31 +15,46 @@ constexpr double kSingularPivot = 1e-300;
 // Each node capacitor leaks through 0.3 of the branch conductance.
 constexpr double kNodeLeak = 0.3;
 
-// Solves m x = r in place (r becomes x) by Gaussian elimination with partial pivoting (largest
-// magnitude in the column). False, with r unspecified, when a pivot is below kSingularPivot.
-bool solveReal4(double m[4][4], double r[4]) {
-    for (int col = 0; col < 4; ++col) {
-        int pivot = col;
-        for (int row = col + 1; row < 4; ++row)
-            if (std::fabs(m[row][col]) > std::fabs(m[pivot][col])) pivot = row;
-        if (!(std::fabs(m[pivot][col]) >= kSingularPivot)) return false;
-        if (pivot != col) {
-            std::swap(m[pivot], m[col]);
-            std::swap(r[pivot], r[col]);
-        }
-        const double inv = 1.0 / m[col][col];
-        for (int row = col + 1; row < 4; ++row) {
-            const double factor = m[row][col] * inv;
-            if (factor == 0.0) continue;
-            for (int c = col + 1; c < 4; ++c) m[row][c] -= factor * m[col][c];
-            r[row] -= factor * r[col];
-        }
-    }
-    for (int row = 3; row >= 0; --row) {
-        double v = r[row];
-        for (int c = row + 1; c < 4; ++c) v -= m[row][c] * r[c];
-        r[row] = v / m[row][row];
-    }
+// The Newton system of the ladder, J delta = r: J is symmetric tridiagonal (each node couples
+// to its neighbours through the same branch) plus the feedback's corner J[0][3]. Partial
+// pivoting never leaves the diagonal here: columns 0..2 are strictly diagonally dominant (each
+// diagonal is h >= 1 plus the column's other entries in magnitude, the branch slopes being
+// >= 0), elimination keeps them so, and column 3 is the last. So the elimination runs down the
+// diagonal and fills in only column 3. r becomes delta; false (r unspecified) when a pivot's
+// magnitude is below kSingularPivot.
+struct LadderJacobian {
+    double diag[4];  // J[b][b]
+    double off[3];   // J[b][b + 1] = J[b + 1][b]
+    double corner;   // J[0][3]
+};
+
+bool solveLadder(const LadderJacobian& j, double r[4]) {
+    // Each pivot's reciprocal is taken as soon as the pivot is known, so the back substitution
+    // only multiplies.
+    auto usable = [](double pivot) { return std::fabs(pivot) >= kSingularPivot; };
+    const double p0 = j.diag[0];
+    if (!usable(p0)) return false;
+    const double i0 = 1.0 / p0;
+    const double m1 = j.off[0] * i0;
+    const double p1 = j.diag[1] - m1 * j.off[0];
+    const double fill1 = -m1 * j.corner;  // row 1, column 3
+    r[1] -= m1 * r[0];
+    if (!usable(p1)) return false;
+    const double i1 = 1.0 / p1;
+    const double m2 = j.off[1] * i1;
+    const double p2 = j.diag[2] - m2 * j.off[1];
+    const double fill2 = j.off[2] - m2 * fill1;  // row 2, column 3
+    r[2] -= m2 * r[1];
+    if (!usable(p2)) return false;
+    const double i2 = 1.0 / p2;
+    const double m3 = j.off[2] * i2;
+    const double p3 = j.diag[3] - m3 * fill2;
+    r[3] -= m3 * r[2];
+    if (!usable(p3)) return false;
+    r[3] /= p3;
+    r[2] = (r[2] - fill2 * r[3]) * i2;
+    r[1] = (r[1] - j.off[1] * r[2] - fill1 * r[3]) * i1;
+    r[0] = (r[0] - j.off[0] * r[1] - j.corner * r[3]) * i0;
     return true;
 }
 
@@ -114,11 +129,10 @@ void DiodeLadder::process(const float* in, float* out) {
         const double largest = std::max(std::max(std::fabs(r[0]), std::fabs(r[1])), std::max(std::fabs(r[2]), std::fabs(r[3])));
         if (largest < kResidualTolerance) break;
         solvedAt[0] = solvedAt[1] = solvedAt[2] = solvedAt[3] = false;
-        double jacobian[4][4] = {{h + g * (d[0] + d[1]), -g * d[1], 0.0, k * g * d[0]},
-                                 {-g * d[1], h + g * (d[1] + d[2]), -g * d[2], 0.0},
-                                 {0.0, -g * d[2], h + g * (d[2] + d[3]), -g * d[3]},
-                                 {0.0, 0.0, -g * d[3], h + g * d[3]}};
-        if (!solveReal4(jacobian, r)) break;
+        const LadderJacobian jacobian{{h + g * (d[0] + d[1]), h + g * (d[1] + d[2]), h + g * (d[2] + d[3]), h + g * d[3]},
+                                      {-g * d[1], -g * d[2], -g * d[3]},
+                                      k * g * d[0]};
+        if (!solveLadder(jacobian, r)) break;
         for (int b = 0; b < 4; ++b) n[b] -= r[b];
         ++newtonUpdates_;
     }
