@@ -16,6 +16,10 @@ TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
     const ovtest::AllocationScope allocations;
     float l = 0.0f, r = 0.0f;
     bool asleep[2] = {};
+    ov::StompSettings stomp;
+    stomp.off = false;
+    stomp.mix = 0.6f;
+    stomp.drive = 40.0f;
     for (int pass = 0; pass < 2; ++pass) {
         chain->setCharacterAir(pass == 0 ? 1.0f : 0.3f);
         chain->setCharacterWarmth(pass == 0 ? 1.0f : 0.4f);
@@ -29,6 +33,12 @@ TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
         chain->plate().setOff(pass == 1);
         chain->setSilentInput(false);
         for (int i = 0; i < 2000; ++i) {
+            if (i % 500 == 0) {  // every circuit of the pedal, both instances
+                stomp.circuit = stomp.circuitModel = (pass * 4 + i / 500) % 6;
+                ++stomp.circuitChanges;
+                chain->stomp(0).setSettings(stomp);
+                chain->stomp(1).setSettings(stomp);
+            }
             const float x = 0.5f * std::sin(0.03f * i);
             chain->processMono(x);
             chain->processMonoDualBus(x, -x);
@@ -38,7 +48,11 @@ TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
             if (i == 700) chain->setMasterOn(false);
             if (i == 1500) chain->setMasterOn(true);
         }
-        // Silence with the character stage out of the path, so the output reaches exact zero.
+        // Silence with the character stage and the pedal out of the path, so the output reaches
+        // exact zero.
+        stomp.off = pass == 1;
+        chain->stomp(0).setSettings(stomp);
+        chain->stomp(1).setSettings(stomp);
         chain->setCharacterAir(0.0f);
         chain->setCharacterWarmth(0.0f);
         chain->setCharacterWidth(0.0f);

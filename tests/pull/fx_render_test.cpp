@@ -156,4 +156,29 @@ TEST(FxRender, ZeroOutputGainSilencesButIdleDetectionReadsTheLevelBeforeIt) {
     EXPECT_LT(sleptAfter[0], 4 * 48000);
 }
 
+// The pedal through the engine: at a high drive each circuit turns a sine into a spectrum of
+// harmonics; switched off, with every other pedal setting moved, it leaves the render alone.
+TEST(FxRender, StompDistortsASineOnlyWhenOn) {
+    const std::vector<float> in = sine(500.0, 0.25f);
+    // Harmonics 2..7 against the fundamental, in dB.
+    auto distortionDb = [](const std::vector<float>& y) {
+        auto at = [&y](int32_t k) { return tone::measure(y, kSettled, kLength - kSettled, k * 500.0 / kRate).amplitude; };
+        double harmonics = 0.0;
+        for (int32_t k = 2; k <= 7; ++k) harmonics = std::hypot(harmonics, at(k));
+        return tone::db(harmonics / at(1));
+    };
+    Rig reference;
+    const Stereo clean = renderInput(inputIntoEffects(reference), in, false);
+    ASSERT_LT(distortionDb(clean.l), -80.0);
+    for (float circuit : {0.0f, 1.0f, 2.0f, 3.0f}) {
+        Rig on, off;
+        inputIntoEffects(on).set("stomp_on", 1.0f).set("stomp_circuit", circuit).set("stomp_drive", 80.0f);
+        inputIntoEffects(off).set("stomp_circuit", circuit).set("stomp_drive", 80.0f).set("stomp_mix", 0.5f);
+        EXPECT_EQ(renderInput(off, in, false).l, clean.l) << "circuit " << circuit;
+        const Stereo driven = renderInput(on, in, false);
+        EXPECT_GT(rmsDb(driven.l, kSettled, kLength), -30.0) << "circuit " << circuit;
+        EXPECT_GT(distortionDb(driven.l), -20.0) << "circuit " << circuit;
+    }
+}
+
 }  // namespace

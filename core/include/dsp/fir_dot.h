@@ -48,4 +48,38 @@ inline float firDot95(const float* taps, const float* history) {
     return fir_detail::accumulate(taps + 76, history + 76, acc, kBlock);
 }
 
+// The same dot product as eight interleaved partial sums (tap k feeds sum k mod 8), joined
+// pairwise at the end: a different but equally fixed order, so results are still reproducible
+// to the bit, and the sums are independent, so the compiler can run them as vector lanes (about
+// four times faster than the dependent chain). For the oversampled effects, whose stages run many
+// dot products per sample.
+template <std::size_t L>
+inline float firDotWide(const float* taps, const float* history) {
+    float acc[8] = {};
+    constexpr std::size_t kFull = L / 8 * 8;
+    for (std::size_t k = 0; k < kFull; k += 8)
+        for (std::size_t j = 0; j < 8; ++j) acc[j] += taps[k + j] * history[k + j];
+    for (std::size_t k = kFull; k < L; ++k) acc[k - kFull] += taps[k] * history[k];
+    return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+}
+
+// Dot-product orders for the resampling stages: the dependent chain (the default) or the wide one.
+struct SerialFirDot {
+    template <std::size_t L>
+    static float dot(const float* taps, const float* history) {
+        if constexpr (L == 95) {
+            return firDot95(taps, history);
+        } else {
+            return firDot<L>(taps, history);
+        }
+    }
+};
+
+struct WideFirDot {
+    template <std::size_t L>
+    static float dot(const float* taps, const float* history) {
+        return firDotWide<L>(taps, history);
+    }
+};
+
 }  // namespace ov

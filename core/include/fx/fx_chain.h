@@ -43,7 +43,7 @@
 #include "fx/modulation.h"
 #include "fx/plate.h"
 #include "fx/room_width_rotation.h"
-#include "fx/stomp.h"
+#include "fx/stomp/stomp.h"
 #include "fx/tape_delay.h"
 #include "fx/wah.h"
 

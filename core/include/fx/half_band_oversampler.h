@@ -27,24 +27,15 @@
 
 namespace ov {
 
-namespace halfband_detail {
-template <int L>
-inline float dot(const float* taps, const float* window) {
-    if constexpr (L == 95) {
-        return firDot95(taps, window);
-    } else {
-        return firDot<static_cast<std::size_t>(L)>(taps, window);
-    }
-}
-}  // namespace halfband_detail
-
 // The two high-rate samples made from one input, in time order.
 struct HalfbandPair {
     float even;
     float odd;
 };
 
-template <int N>
+// Dot selects the dot product's summation order (dsp/fir_dot.h): the dependent chain by default,
+// WideFirDot for the pedal circuits' 16x and 4x frames.
+template <int N, class Dot = SerialFirDot>
 struct HalfbandInterpolator {
     static_assert(N % 2 == 1, "half-band designs have an odd length");
     static constexpr int kTaps = N;
@@ -66,11 +57,11 @@ struct HalfbandInterpolator {
         ring[writeIndex + kPhaseTaps] = x;
         writeIndex = writeIndex + 1 == kPhaseTaps ? 0 : writeIndex + 1;
         const float* window = ring + writeIndex;  // oldest first
-        return {halfband_detail::dot<kPhaseTaps>(phaseA, window), halfband_detail::dot<kPhaseTaps>(phaseB, window)};
+        return {Dot::template dot<kPhaseTaps>(phaseA, window), Dot::template dot<kPhaseTaps>(phaseB, window)};
     }
 };
 
-template <int N>
+template <int N, class Dot = SerialFirDot>
 struct HalfbandDecimator {
     static_assert(N % 2 == 1, "half-band designs have an odd length");
     static constexpr int kTaps = N;
@@ -93,7 +84,7 @@ struct HalfbandDecimator {
     float process(float first, float second) {
         write(first);
         write(second);
-        return halfband_detail::dot<N>(taps, ring + writeIndex);
+        return Dot::template dot<N>(taps, ring + writeIndex);
     }
 
 private:
@@ -112,15 +103,16 @@ struct HalfbandOversampler {
     static void design95(HalfbandInterpolator<95>& stage, double cutoff, double beta);
 
     // The matching decimator taps: the same low-pass, unscaled.
-    template <int N>
-    static void designDecimator(HalfbandDecimator<N>& stage, double cutoff, double beta) {
+    template <int N, class Dot>
+    static void designDecimator(HalfbandDecimator<N, Dot>& stage, double cutoff, double beta) {
         stage.setTaps(designKaiserSinc<static_cast<std::size_t>(N)>(cutoff, beta));
     }
 
     // Splits any N-tap design into the two phases (the common step of the three instances).
-    template <int N>
-    static void splitPhases(HalfbandInterpolator<N>& stage, const std::array<float, static_cast<std::size_t>(N)>& h) {
-        constexpr int kP = HalfbandInterpolator<N>::kPhaseTaps;
+    template <int N, class Dot>
+    static void splitPhases(HalfbandInterpolator<N, Dot>& stage,
+                            const std::array<float, static_cast<std::size_t>(N)>& h) {
+        constexpr int kP = HalfbandInterpolator<N, Dot>::kPhaseTaps;
         for (int j = 0; j < kP; ++j) stage.phaseA[j] = 2.0f * h[2 * j];
         stage.phaseB[0] = 0.0f;
         for (int j = 1; j < kP; ++j) stage.phaseB[j] = 2.0f * h[2 * j - 1];

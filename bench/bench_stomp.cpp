@@ -1,0 +1,58 @@
+// The pedal per base-rate sample at 48 kHz, one circuit at a time (SCREAM and RAT at 16x, MUFF
+// and OPMUFF at 4x), driven hard by a decaying 110 Hz sawtooth (a plucked low string) so the
+// solvers work; and the idle tick the chain runs while it sleeps. Time per iteration = ns per
+// sample.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "fx/stomp/stomp.h"
+
+namespace {
+
+std::unique_ptr<ov::Stomp> makePedal(int32_t circuit) {
+    auto p = std::make_unique<ov::Stomp>();
+    p->prepare(48000.0);
+    ov::StompSettings s;
+    s.off = false;
+    s.circuit = s.circuitModel = circuit;
+    s.drive = 30.0f;
+    s.tone = 0.6f;
+    p->setSettings(s);
+    return p;
+}
+
+// One second of plucks: a 110 Hz sawtooth decaying by 60 dB over each half second.
+std::vector<float> plucks() {
+    std::vector<float> x(48000);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double t = static_cast<double>(i % 24000) / 48000.0;
+        const double saw = 2.0 * std::fmod(110.0 * t, 1.0) - 1.0;
+        x[i] = static_cast<float>(0.8 * saw * std::exp(-13.8 * t));
+    }
+    return x;
+}
+
+void BM_StompCircuit(benchmark::State& state) {
+    auto p = makePedal(static_cast<int32_t>(state.range(0)));
+    const std::vector<float> x = plucks();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(p->process(x[i]));
+        i = i + 1 == x.size() ? 0 : i + 1;
+    }
+}
+BENCHMARK(BM_StompCircuit)->ArgName("circuit")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+
+void BM_StompIdleTick(benchmark::State& state) {
+    auto p = makePedal(ov::StompSettings::kScream);
+    for (auto _ : state) {
+        p->idleTick();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_StompIdleTick);
+
+}  // namespace

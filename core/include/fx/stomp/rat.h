@@ -1,0 +1,49 @@
+#pragma once
+// "RAT": a high-gain op-amp into a diode clipper and the passive "filter" control. Any circuit
+// number outside the six runs RAT.
+//
+// Input x variant drive scale x drive, then 16x (2 x 32-tap phases, 63-tap decimators); per
+// oversampled sample:
+//   op-amp   a one-pole at the variant's bandwidth (13.5 / 21 / 27 kHz) whose output moves by at
+//            most the slew limit (220000 / 420000 / 720000 V/s)
+//   diodes   adaaTanh at the variant's clipping level (1.06 / 1.2 / 1.82 V); the sample counts as
+//            clipping when the clipped value reaches 0.7071 of the level
+//   filter   a one-pole low-pass at f = f0 (f1 / f0)^tone, f0 the variant's open corner
+//            (27.5 / 32 / 34 kHz) and f1 its dark one (475 / 475 / 520 Hz), clamped to
+//            [5, 0.45 x 16 x rate]; recomputed only when the tone or the variant moved
+// then a 13-sample ring.
+// Cost: the 16x frame plus two tanh and two log-cosh table reads per oversampled sample.
+#include "fx/stomp/stomp_controls.h"
+#include "fx/stomp/stomp_filters.h"
+#include "fx/stomp/stomp_oversampler.h"
+#include "fx/stomp/stomp_variants.h"
+
+namespace ov {
+
+class RatCircuit {
+public:
+    static constexpr int32_t kAlignment = 13;
+
+    void prepare(double rate);
+    void reset();
+    double process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips);
+
+    double outputScale(int32_t variant) const { return kRatVariants[variant].outputScale; }
+    // The filter's corner for a variant and tone (before the clamp).
+    static double filterHz(int32_t variant, double tone);
+
+private:
+    StompOversampler<63, 4> oversampler_;
+    double rate16_ = 16.0 * 48000.0;
+    double opAmpK_[kStompVariants] = {};
+    double slewStep_[kStompVariants] = {};
+    SlewedOpAmp opAmp_;
+    double clipPrevious_ = 0.0;
+    TrapezoidLowpass filter_;
+    double filterK_ = 0.0;
+    double filterTone_ = -1.0;  // the tone and variant filterK_ was computed for
+    int32_t filterVariant_ = -1;
+    DelayRing<kAlignment> ring_;
+};
+
+}  // namespace ov

@@ -1,0 +1,51 @@
+#pragma once
+// "SCREAM": the overdrive whose op-amp has an antiparallel diode pair in its feedback, followed
+// by a treble-boost tone stage.
+//
+// 16x (four 2x stages of 2 x 32-tap phases and 63-tap decimators), per oversampled sample:
+//   hp = x - lp(x)         input high-pass at the variant's corner (720.5 / 720.5 / 330 Hz),
+//                          trapezoidal one-pole at 16 x rate
+//   m:  I(m) + m G + m Gc - q = hp   feedback node (stomp_solvers.h), G = 1 / max(drive x
+//                          variant drive scale, 0.02), Gc = 4.794e-7 x 16 x rate
+//   y = adaaTanh(x + m)    the non-inverting op-amp's output into its 3 V rail
+// then at the base rate the tone stage: lp2 = one-pole low-pass at 3000 / 4100 / 5200 Hz,
+// out = lp2 + (u - lp2)(1 + boost) tone (boost 0.55 / 0.78 / 0.92), and a 13-sample ring that
+// brings the circuit to the dry path's 70 samples.
+// A sample counts as clipping when the diode current exceeds the feedback resistor's.
+// Cost: the 16x frame plus up to 8 Newton steps (one sinh/cosh table read each) per oversampled
+// sample.
+#include "fx/stomp/stomp_controls.h"
+#include "fx/stomp/stomp_filters.h"
+#include "fx/stomp/stomp_oversampler.h"
+#include "fx/stomp/stomp_solvers.h"
+#include "fx/stomp/stomp_variants.h"
+
+namespace ov {
+
+class ScreamCircuit {
+public:
+    static constexpr int32_t kAlignment = 13;
+    static constexpr double kRailVolts = 3.0;
+    static constexpr double kCapG = 4.794e-7;  // feedback capacitor, x the 16x rate
+
+    // Coefficients for every variant at the rate, filter design, reset.
+    void prepare(double rate);
+    void reset();
+    double process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips);
+
+    double outputScale(int32_t variant) const { return kScreamVariants[variant].outputScale; }
+
+private:
+    StompOversampler<63, 4> oversampler_;
+    double highpassK_[kStompVariants] = {};
+    double toneK_[kStompVariants] = {};
+    double capG_ = 0.0;
+    double feedbackG_ = 1.0;  // the reciprocal drive gain of the current sample
+    TrapezoidLowpass inputLowpass_;
+    ScreamFeedback feedback_;
+    double railPrevious_ = 0.0;
+    TrapezoidLowpass tone_;
+    DelayRing<kAlignment> ring_;
+};
+
+}  // namespace ov

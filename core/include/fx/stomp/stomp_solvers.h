@@ -1,0 +1,231 @@
+#pragma once
+// The Newton solvers of the diode and op-amp stages of the SCREAM, MUFF and OPMUFF circuits, one
+// call per oversampled sample, each started from the previous sample's solution:
+//
+//   solveScreamFeedback  the op-amp's feedback node m with an antiparallel diode pair
+//                        (I = 2.3688e-5 sinh(m / 0.0453)), the feedback conductance G and a
+//                        capacitor companion (Gc, q): I(m) + m G + m Gc - q = hp; plain Newton
+//   AveragedDiodeNode    one node with a capacitor companion (cap, q), a shunt conductance and a
+//                        diode pair to ground, driven by a current: cap v - q + shunt v + mean
+//                        diode current = drive, where the diode current is averaged over the step
+//                        from the previous solution (first-order antiderivative anti-aliasing);
+//                        a step that grows the voltage past the law's knee is cut logarithmically.
+//                        The laws: MuffDiodeLaw (an asymmetric pair, two saturation currents,
+//                        n Vt 0.0453, exponential continued linearly above 20 n Vt) and
+//                        OpMuffDiodeLaw (a symmetric pair 0.0023688 sinh(v / 0.1359))
+//   OpMuffGainStage      the OPMUFF op-amp stage: node h between the 10 k input and the 47 k /
+//                        10 nF network, with the 4.7 nF feedback capacitor to the op-amp output
+//                        y = rail tanh((311/31) n / rail); Newton on h until a step below 1e-9
+//
+// Every loop ends after at most 8 steps with the last estimate; states go through cleanState,
+// so a non-finite value cannot latch. All arithmetic is double.
+#include <cmath>
+#include <cstdint>
+
+#include "dsp/clean_state.h"
+#include "fx/stomp/stomp_math.h"
+
+namespace ov {
+
+inline constexpr int32_t kStompNewtonSteps = 8;
+inline constexpr double kStompNewtonTolerance = 2.44e-4;
+
+// --- SCREAM: the op-amp's feedback node ----------------------------------------------------
+
+struct ScreamFeedback {
+    static constexpr double kDiodeCurrent = 2.3688e-5;
+    static constexpr double kNvt = 0.0453;
+
+    double m = 0.0;  // node voltage, the previous solution
+    double q = 0.0;  // capacitor state
+    bool conducting = false;
+
+    void reset() {
+        m = q = 0.0;
+        conducting = false;
+    }
+
+    // Solves for m with the high-passed input hp, feedback conductance g and capacitor
+    // conductance gc; returns m.
+    double solve(double hp, double g, double gc, StompMath& math) {
+        double v = m;
+        for (int32_t k = 0; k < kStompNewtonSteps; ++k) {
+            const ValueSlope s = math.sinhLinear(v / kNvt);
+            const double residual = kDiodeCurrent * s.value + v * (g + gc) - q - hp;
+            const double step = residual / (gc + g + kDiodeCurrent / kNvt * s.slope);
+            v -= step;
+            if (std::fabs(step) < kStompNewtonTolerance) break;
+        }
+        const double diode = kDiodeCurrent * math.sinhLinear(v / kNvt).value;
+        conducting = std::fabs(diode) > g * std::fabs(v);
+        q = cleanState(2.0 * gc * v - q);
+        m = cleanState(v);
+        return v;
+    }
+};
+
+// --- Diode nodes with averaged current -----------------------------------------------------
+
+// A diode law's current, its slope and its antiderivative at one voltage.
+struct DiodeTerms {
+    double current;
+    double slope;
+    double integral;
+};
+
+// Asymmetric pair: I(v) = Is1 E(v / nVt) - Is2 E(-v / nVt), E(t) = e^t - 1 up to t = 20 and
+// e^20 (t - 19) - 1 beyond; the antiderivative nVt (Is1 (X(t) - t) + Is2 (X(-t) + t)) with X the
+// antiderivative of E + 1 (e^t, quadratic beyond 20).
+struct MuffDiodeLaw {
+    static constexpr double kForwardCurrent = 4.51688e-7;
+    static constexpr double kReverseCurrent = 1.12922e-7;
+    static constexpr double kNvt = 0.0453;
+    static constexpr double kKneeVolts = 0.537367;
+    static constexpr double kLimitStep = 2.0 * kNvt;
+    static constexpr double kIntegralAtZero = kNvt * (kForwardCurrent + kReverseCurrent);
+
+    // E(t), E'(t) and X(t).
+    static void exponential(double t, StompMath& math, double& e, double& slope, double& integral) {
+        if (t <= 20.0) {
+            const ValueSlope x = math.exp(t);
+            e = x.value - 1.0;
+            slope = x.slope;
+            integral = x.value;
+            return;
+        }
+        constexpr double kE20 = 485165195.4097903;  // e^20
+        const double u = t - 19.0;
+        e = kE20 * u - 1.0;
+        slope = kE20;
+        integral = 0.5 * kE20 * (u * u + 1.0);
+    }
+
+    static DiodeTerms eval(double v, StompMath& math) {
+        const double t = v / kNvt;
+        double ef, sf, xf, er, sr, xr;
+        exponential(t, math, ef, sf, xf);
+        exponential(-t, math, er, sr, xr);
+        return {kForwardCurrent * ef - kReverseCurrent * er, (kForwardCurrent * sf + kReverseCurrent * sr) / kNvt,
+                kNvt * (kForwardCurrent * (xf - t) + kReverseCurrent * (xr + t))};
+    }
+};
+
+// Symmetric pair: I(v) = Is sinh(v / nVt), continued on its tangent beyond 20 nVt; the
+// antiderivative Is nVt (cosh - 1), continued quadratically (cosh - 1 keeps the small-signal
+// differences free of cancellation).
+struct OpMuffDiodeLaw {
+    static constexpr double kCurrent = 0.0023688;
+    static constexpr double kNvt = 0.1359;
+    static constexpr double kKneeVolts = 2.4966;
+    static constexpr double kLimitStep = 2.0 * kNvt;
+    static constexpr double kIntegralAtZero = 0.0;
+
+    static DiodeTerms eval(double v, StompMath& math) {
+        const double t = v / kNvt;
+        const double at = std::fabs(t);
+        if (at <= StompMath::kSinhCoshLimit) {
+            const SinhCosh sc = math.sinhCosh(at);
+            return {kCurrent * std::copysign(sc.sinh, t), kCurrent / kNvt * sc.cosh, kCurrent * kNvt * sc.coshMinus1};
+        }
+        constexpr double kSinhCosh20 = StompMath::kSinhCosh20;
+        const double u = at - StompMath::kSinhCoshLimit;
+        return {kCurrent * std::copysign(kSinhCosh20 * (1.0 + u), t), kCurrent / kNvt * kSinhCosh20,
+                kCurrent * kNvt * (kSinhCosh20 * (1.0 + u + 0.5 * u * u) - 1.0)};
+    }
+};
+
+template <class Law>
+struct AveragedDiodeNode {
+    double v = 0.0;         // the previous solution (also the averaging's start point)
+    double integral = 0.0;  // the law's antiderivative at v
+    double q = 0.0;         // capacitor state
+    bool conducting = false;
+
+    void reset() {
+        v = q = 0.0;
+        integral = Law::kIntegralAtZero;
+        conducting = false;
+    }
+
+    // Mean diode current from v to x and its slope with respect to x.
+    ValueSlope mean(double x, const DiodeTerms& at, StompMath& math) const {
+        const double d = x - v;
+        if (std::fabs(d) > 1e-6) {
+            const double rise = at.integral - integral;
+            return {rise / d, (at.current * d - rise) / (d * d)};
+        }
+        const DiodeTerms mid = Law::eval(0.5 * (x + v), math);
+        return {mid.current, 0.5 * mid.slope};
+    }
+
+    // Solves cap x - q + shunt x + mean current = drive for x; returns x.
+    double solve(double drive, double shunt, double cap, StompMath& math) {
+        double x = v;
+        for (int32_t k = 0; k < kStompNewtonSteps; ++k) {
+            const ValueSlope i = mean(x, Law::eval(x, math), math);
+            const double residual = (cap + shunt) * x - q + i.value - drive;
+            double next = x - residual / (cap + shunt + i.slope);
+            const double grown = std::fabs(next) - std::fabs(x);
+            if (std::fabs(next) > Law::kKneeVolts && grown > Law::kLimitStep)
+                next = std::copysign(std::fabs(x) + Law::kNvt * std::log1p(grown / Law::kNvt), next);
+            const bool settled = std::fabs(next - x) < kStompNewtonTolerance;
+            x = next;
+            if (settled) break;
+        }
+        x = cleanState(x);
+        const DiodeTerms at = Law::eval(x, math);
+        conducting = std::fabs(mean(x, at, math).value) > shunt * std::fabs(x);
+        q = cleanState(2.0 * cap * x - q);
+        v = x;
+        integral = at.integral;
+        return x;
+    }
+};
+
+// --- OPMUFF: the op-amp gain stage -----------------------------------------------------------
+
+struct OpMuffGainStage {
+    static constexpr double kInputG = 1e-4;        // 10 k
+    static constexpr double kNetworkG = 1.0 / 47000.0;
+    static constexpr double kGain = 311.0 / 31.0;
+
+    // Per rate (4x): capacitor conductances of the 10 nF node and the 4.7 nF feedback.
+    double nodeCapG = 0.0;
+    double feedbackCapG = 0.0;
+    double h = 0.0;  // input node, the previous solution
+    double e = 0.0;  // 10 nF state
+    double r = 0.0;  // 4.7 nF state
+
+    void prepare(double rate4x) {
+        nodeCapG = 2e-8 * rate4x;
+        feedbackCapG = 9.4e-9 * rate4x;
+    }
+    void reset() { h = e = r = 0.0; }
+
+    // Returns the op-amp's output y for the input stage's voltage vi.
+    double solve(double vi, double rail, StompMath& math) {
+        const double divide = 1.0 / (nodeCapG + kNetworkG);
+        const double k = kNetworkG * divide;
+        const double toOutput = kGain / rail;
+        double x = h;
+        for (int32_t it = 0; it < kStompNewtonSteps; ++it) {
+            const double n = (x * kNetworkG + e) * divide;
+            const double t = math.tanh(toOutput * n);
+            const double y = rail * t;
+            const double residual = (vi - x) * kInputG - (x - n) * kNetworkG - (feedbackCapG * (x - y) - r);
+            const double slope = -kInputG - (1.0 - k) * kNetworkG - (1.0 - k * kGain * (1.0 - t * t)) * feedbackCapG;
+            const double step = residual / slope;
+            x -= step;
+            if (std::fabs(step) < 1e-9) break;
+        }
+        x = cleanState(x);
+        const double n = (x * kNetworkG + e) * divide;
+        const double y = rail * math.tanh(toOutput * n);
+        e = cleanState(2.0 * nodeCapG * n - e);
+        r = cleanState(2.0 * feedbackCapG * (x - y) - r);
+        h = x;
+        return y;
+    }
+};
+
+}  // namespace ov

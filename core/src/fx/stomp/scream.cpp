@@ -1,0 +1,44 @@
+#include "fx/stomp/scream.h"
+
+#include <algorithm>
+
+namespace ov {
+
+void ScreamCircuit::prepare(double rate) {
+    const double rate16 = 16.0 * rate;
+    for (int32_t v = 0; v < kStompVariants; ++v) {
+        highpassK_[v] = onePoleCoefficient(kScreamVariants[v].clipHighpassHz, rate16);
+        toneK_[v] = onePoleCoefficient(kScreamVariants[v].toneHz, rate);
+    }
+    capG_ = kCapG * rate16;
+    oversampler_.design();
+    reset();
+}
+
+void ScreamCircuit::reset() {
+    oversampler_.reset();
+    inputLowpass_ = {};
+    feedback_.reset();
+    railPrevious_ = 0.0;
+    tone_ = {};
+    ring_.reset();
+}
+
+double ScreamCircuit::process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips) {
+    const ScreamVariant& variant = kScreamVariants[c.variant];
+    feedbackG_ = 1.0 / std::max(variant.driveScale * c.drive, 0.02);
+    const double highpassK = highpassK_[c.variant];
+    const double u = oversampler_.process(x, [&](double s) {
+        const double hp = s - inputLowpass_.process(s, highpassK);
+        const double m = feedback_.solve(hp, feedbackG_, capG_, math);
+        clips.add(feedback_.conducting);
+        const double out = s + m;
+        const double y = math.adaaTanh(out, railPrevious_, kRailVolts);
+        railPrevious_ = out;
+        return y;
+    });
+    const double low = tone_.process(u, toneK_[c.variant]);
+    return ring_.process(low + (u - low) * (1.0 + variant.toneBoost) * c.tone);
+}
+
+}  // namespace ov

@@ -1,0 +1,212 @@
+#include "fx/stomp/stomp.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fx/fx_rate.h"
+
+namespace ov {
+
+namespace {
+
+// The pull's clamp, with a NaN read as the range's low end.
+float clampedOrLow(float v, float lo, float hi) { return v >= lo ? (v <= hi ? v : hi) : lo; }
+
+int32_t runningCircuit(int32_t circuit) {
+    return circuit >= StompSettings::kScream && circuit <= StompSettings::kFace ? circuit : StompSettings::kRat;
+}
+
+double cleanInput(float x) {
+    if (!std::isfinite(x)) return 0.0;
+    return std::clamp(static_cast<double>(x), -Stomp::kInputLimit, Stomp::kInputLimit);
+}
+
+}  // namespace
+
+void Stomp::prepare(double sampleRate) {
+    sampleRate_ = effectRate(sampleRate);
+    smoothers_[kInputGain].setTime(kGainSeconds, sampleRate_);
+    smoothers_[kOutputGain].setTime(kGainSeconds, sampleRate_);
+    smoothers_[kDrive].setTime(kControlSeconds, sampleRate_);
+    smoothers_[kTone].setTime(kControlSeconds, sampleRate_);
+    smoothers_[kCleanup].setTime(kControlSeconds, sampleRate_);
+    scream_.prepare(sampleRate_);
+    muff_.prepare(sampleRate_);
+    rat_.prepare(sampleRate_);
+    opMuff_.prepare(sampleRate_);
+    reset();
+}
+
+void Stomp::reset() {
+    rampRemaining_ = 0;
+    primed_ = false;
+    dry_.reset();
+    wet_ = 0.0;
+    inputPeak_ = circuitPeak_ = 0.0f;
+    clips_ = {};
+    scream_.reset();
+    muff_.reset();
+    rat_.reset();
+    opMuff_.reset();
+    unbuilt_.reset();
+}
+
+void Stomp::setSettings(const StompSettings& s) {
+    settings_ = s;
+    off_ = s.off;
+    mix_ = clampedOrLow(s.mix, 0.0f, 1.0f);
+
+    const int32_t circuit = runningCircuit(s.circuitModel);
+    const int32_t variant = std::clamp(s.variant, 0, 2);
+    const bool newCircuit = s.circuitChanges != circuitChangesSeen_ || circuit != circuit_;
+    const bool newVariant = s.variantChanges != variantChangesSeen_ || variant != variant_;
+    circuitChangesSeen_ = s.circuitChanges;
+    variantChangesSeen_ = s.variantChanges;
+    circuit_ = circuit;
+    variant_ = variant;
+    if (newCircuit || newVariant) {
+        resetChangeRamp();
+        resetCircuit();
+    }
+    if (s.primeClears != primeClearsSeen_) {
+        primeClearsSeen_ = s.primeClears;
+        primed_ = false;
+    }
+
+    const float inputDb = clampedOrLow(s.inputDb, -96.0f, 24.0f);
+    if (inputDb != inputDb_) {
+        inputDb_ = inputDb;
+        smoothers_[kInputGain].target = fxDbToGain(inputDb);
+    }
+    const float outputDb = clampedOrLow(s.outputDb, -24.0f, 12.0f);
+    if (outputDb != outputDb_) {
+        outputDb_ = outputDb;
+        smoothers_[kOutputGain].target = fxDbToGain(outputDb);
+    }
+    smoothers_[kDrive].target = clampedOrLow(s.drive, 0.02f, 100.0f);
+    smoothers_[kTone].target = clampedOrLow(s.tone, 0.0f, 1.0f);
+    smoothers_[kCleanup].target = clampedOrLow(s.cleanup, 0.0f, 1.0f);
+}
+
+void Stomp::resetChangeRamp() {
+    rampRemaining_ = samplesFor(kRampSeconds, sampleRate_);
+    rampCoefficient_ = 1.0 - std::exp(-1.0 / std::max(1.0, kRampTimeConstant * sampleRate_));
+}
+
+void Stomp::resetCircuit() {
+    switch (circuit_) {
+        case StompSettings::kScream:
+            scream_.reset();
+            return;
+        case StompSettings::kMuff:
+            muff_.reset();
+            return;
+        case StompSettings::kOpMuff:
+            opMuff_.reset();
+            return;
+        case StompSettings::kKlon:
+        case StompSettings::kFace:
+            unbuilt_.reset();
+            return;
+        default:
+            rat_.reset();
+            return;
+    }
+}
+
+void Stomp::prime() {
+    if (snapOnPrime_)
+        for (StompSmoother& s : smoothers_) s.snap();
+    primed_ = true;
+    snapOnPrime_ = true;
+    wet_ = 0.0;
+    // The dry ring was not written while the pedal was off: it must not replay old input.
+    dry_.reset();
+    resetCircuit();
+}
+
+void Stomp::tickSmoothers() {
+    for (StompSmoother& s : smoothers_) s.tick();
+}
+
+double Stomp::runCircuit(double v) {
+    const StompControls c{smoothers_[kDrive].current, smoothers_[kTone].current, smoothers_[kCleanup].current,
+                          variant_};
+    switch (circuit_) {
+        case StompSettings::kScream:
+            return scream_.process(v, c, math_, clips_);
+        case StompSettings::kMuff:
+            return muff_.process(v, c, math_, clips_);
+        case StompSettings::kOpMuff:
+            return opMuff_.process(v, c, math_, clips_);
+        case StompSettings::kKlon:
+        case StompSettings::kFace:
+            return unbuilt_.process(v);
+        default:
+            return rat_.process(v, c, math_, clips_);
+    }
+}
+
+double Stomp::outputScale() const {
+    switch (circuit_) {
+        case StompSettings::kScream:
+            return scream_.outputScale(variant_);
+        case StompSettings::kMuff:
+            return muff_.outputScale(variant_);
+        case StompSettings::kOpMuff:
+            return opMuff_.outputScale(variant_);
+        case StompSettings::kKlon:
+        case StompSettings::kFace:
+            return 1.0;
+        default:
+            return rat_.outputScale(variant_);
+    }
+}
+
+float Stomp::process(float x) {
+    if (off_ || !(mix_ > 0.0f)) {
+        primed_ = false;
+        return x;
+    }
+    if (!primed_) prime();
+    tickSmoothers();
+    const double in = cleanInput(x);
+    const double v = in * smoothers_[kInputGain].current;
+    const double u = runCircuit(v);
+    inputPeak_ = std::max(inputPeak_, static_cast<float>(std::fabs(v)));
+    circuitPeak_ = std::max(circuitPeak_, static_cast<float>(std::fabs(u)));
+
+    double y = outputScale() * u * smoothers_[kOutputGain].current;
+    if (rampRemaining_ > 0) {
+        --rampRemaining_;
+        y = wet_ + (y - wet_) * rampCoefficient_;
+    }
+    wet_ = cleanState(y);
+    const double dry = dry_.process(in);
+    if (mix_ >= 1.0f) return static_cast<float>(wet_);
+    return static_cast<float>(dry + (wet_ - dry) * mix_);
+}
+
+void Stomp::idleTick() {
+    if (off_ || !(mix_ > 0.0f)) {
+        primed_ = false;
+        return;
+    }
+    if (!primed_) prime();
+    tickSmoothers();
+    if (rampRemaining_ > 0) {
+        --rampRemaining_;
+        wet_ = cleanState(wet_ - wet_ * rampCoefficient_);
+    } else {
+        wet_ = 0.0;
+    }
+}
+
+StompMeterReading Stomp::takeMeterReading() {
+    const StompMeterReading r{inputPeak_, clips_.fraction(), circuitPeak_};
+    inputPeak_ = circuitPeak_ = 0.0f;
+    clips_ = {};
+    return r;
+}
+
+}  // namespace ov

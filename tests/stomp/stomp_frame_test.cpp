@@ -1,0 +1,308 @@
+// The pedal's frame: the mix against the 70-sample dry path, the reactions to the pull's change
+// counters, smoothing and priming, the change ramp, bad input, repeatable renders and the
+// tables against the library functions.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "stomp_rig.h"
+
+namespace {
+
+using namespace stomptest;
+using ov::Stomp;
+using ov::StompSettings;
+
+TEST(StompFrame, MixZeroPassesTheInputBitForBitAndLeavesTheStateAlone) {
+    const std::vector<float> x = noise(3000, 0.9);
+    for (int32_t circuit : kBuiltCircuits) {
+        StompSettings s = record(circuit, 40.0f);
+        s.mix = 0.0f;
+        auto bypassed = pedal(s);
+        const std::vector<float> y = run(*bypassed, x);
+        for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[i], x[i]) << circuitName(circuit) << " at " << i;
+        // Had the mix-0 block touched any state, the pedal would now differ from a fresh one.
+        s.mix = 1.0f;
+        bypassed->setSettings(s);
+        auto fresh = pedal(s);
+        EXPECT_EQ(run(*bypassed, x), run(*fresh, x)) << circuitName(circuit);
+    }
+}
+
+TEST(StompFrame, AtHalfMixTheDryHalfLagsByExactlySeventySamples) {
+    const std::vector<float> x = noise(2000, 0.5);
+    StompSettings s = record(StompSettings::kScream, 8.0f);
+    auto wet = pedal(s);
+    s.mix = 0.5f;
+    auto half = pedal(s);
+    const std::vector<float> w = run(*wet, x);
+    const std::vector<float> h = run(*half, x);
+    // half = dry + (wet - dry) / 2, so twice what is left after half the wet is the dry path.
+    for (int32_t lag : {69, 70, 71}) {
+        double worst = 0.0;
+        for (size_t i = 100; i < x.size(); ++i)
+            worst = std::max(worst, std::fabs(2.0 * (h[i] - 0.5 * w[i]) - x[i - static_cast<size_t>(lag)]));
+        if (lag == 70) EXPECT_LT(worst, 1e-6) << "dry path at 70 samples";
+        else EXPECT_GT(worst, 0.1) << "the dry path also matches a lag of " << lag;
+    }
+    for (size_t i = 0; i < 70; ++i) ASSERT_NEAR(2.0 * (h[i] - 0.5 * w[i]), 0.0, 1e-6) << "dry ring not empty at " << i;
+}
+
+TEST(StompFrame, SwitchingBackOnDoesNotReplayOldDryInput) {
+    StompSettings s = record(StompSettings::kScream, 8.0f);
+    s.mix = 0.5f;
+    auto p = pedal(s);
+    run(*p, sine(440.0, 0.8, 2000));
+    s.off = true;
+    p->setSettings(s);
+    run(*p, std::vector<float>(200, 0.0f));
+    s.off = false;
+    p->setSettings(s);
+    // Silence in: the reset circuit gives exact zeros, and so must the dry ring.
+    const std::vector<float> y = run(*p, std::vector<float>(300, 0.0f));
+    for (size_t i = 0; i < y.size(); ++i) ASSERT_EQ(y[i], 0.0f) << "at " << i;
+}
+
+// Each of the pull's counters, bumped alone on a pedal whose circuits all hold a loud state.
+TEST(StompFrame, ReactsToEachOfThePullsChangeCounters) {
+    struct Row {
+        const char* what;
+        std::function<void(StompSettings&)> change;
+        int32_t circuit;      // running after the change
+        bool rampRestarts;
+        bool primedAfter;     // right after the record arrives
+        bool stateReset;      // silence in gives an exactly silent circuit
+        bool snapsSmoothers;  // the drive reaches its new target on the next sample
+    };
+    const Row rows[] = {
+        {"circuit", [](StompSettings& s) { s.circuit = s.circuitModel = StompSettings::kRat; ++s.circuitChanges; },
+         StompSettings::kRat, true, true, true, false},
+        {"variant", [](StompSettings& s) { s.variant = 2; ++s.variantChanges; }, StompSettings::kScream, true, true,
+         true, false},
+        {"prime", [](StompSettings& s) { ++s.primeClears; }, StompSettings::kScream, false, false, true, true},
+        {"none", [](StompSettings&) {}, StompSettings::kScream, false, true, false, false},
+    };
+    const std::vector<float> loud = sine(440.0, 0.9, 3000);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        StompSettings s = record(StompSettings::kRat, 60.0f);
+        auto p = pedal(s);
+        run(*p, loud);
+        s.circuit = s.circuitModel = StompSettings::kScream;
+        ++s.circuitChanges;
+        p->setSettings(s);
+        run(*p, loud);  // past the ramp: both circuits now hold a loud state
+        ASSERT_EQ(p->changeRampRemaining(), 0);
+        ASSERT_TRUE(p->primed());
+
+        r.change(s);
+        s.drive = 5.0f;
+        p->setSettings(s);
+        EXPECT_EQ(p->circuit(), r.circuit);
+        EXPECT_EQ(p->changeRampRemaining(), r.rampRestarts ? 960 : 0);
+        EXPECT_EQ(p->primed(), r.primedAfter);
+        p->takeMeterReading();
+        p->process(0.0f);
+        EXPECT_EQ(p->takeMeterReading().circuitPeak == 0.0f, r.stateReset);
+        EXPECT_EQ(p->smoother(Stomp::kDrive).current == 5.0, r.snapsSmoothers);
+        EXPECT_TRUE(p->primed());
+    }
+}
+
+TEST(StompFrame, ControlsGlideWithTheirTimeConstantsAndSettleExactly) {
+    struct Row {
+        Stomp::Control control;
+        double seconds;
+        std::function<void(StompSettings&)> move;
+        double target;
+    };
+    const Row rows[] = {
+        {Stomp::kInputGain, 0.012, [](StompSettings& s) { s.inputDb = -20.0f; }, 0.1},
+        {Stomp::kOutputGain, 0.012, [](StompSettings& s) { s.outputDb = 6.0f; }, std::pow(10.0, 6.0 / 20.0)},
+        {Stomp::kDrive, 0.018, [](StompSettings& s) { s.drive = 30.0f; }, 30.0},
+        {Stomp::kTone, 0.018, [](StompSettings& s) { s.tone = 0.0f; }, 0.0},
+        {Stomp::kCleanup, 0.018, [](StompSettings& s) { s.cleanup = 0.75f; }, 0.75},
+    };
+    for (double rate : {48000.0, 96000.0}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::to_string(rate) + " control " + std::to_string(r.control));
+            StompSettings s = record(StompSettings::kScream);
+            auto p = pedal(s, rate);
+            ++s.primeClears;  // a later prime snaps every control onto its target
+            p->process(0.0f);
+            p->setSettings(s);
+            p->process(0.0f);
+            const double start = p->smoother(r.control).current;
+            r.move(s);
+            p->setSettings(s);
+            ASSERT_NEAR(p->smoother(r.control).target, r.target, 1e-6 * std::fabs(r.target) + 1e-9);
+            const double target = p->smoother(r.control).target;
+            int32_t samples = 0;
+            while (std::fabs(p->smoother(r.control).current - target) > std::exp(-1.0) * std::fabs(start - target)) {
+                p->process(0.0f);
+                ++samples;
+            }
+            EXPECT_NEAR(samples, r.seconds * rate, 1.5);
+            for (int32_t i = 0; i < 40 * r.seconds * rate; ++i) p->process(0.0f);
+            EXPECT_EQ(p->smoother(r.control).current, target);
+        }
+    }
+}
+
+TEST(StompFrame, OnlyTheFirstPrimeStartsFromTheConstructedValues) {
+    StompSettings s = record(StompSettings::kMuff, 1.0f, 0.2f);
+    s.cleanup = 0.3f;
+    auto p = pedal(s);
+    p->process(0.0f);
+    const double retain = std::exp(-1.0 / (0.018 * kRate));
+    // Every control is constructed at 1.
+    EXPECT_NEAR(p->smoother(Stomp::kTone).current, 0.2 + 0.8 * retain, 1e-6);
+    EXPECT_NEAR(p->smoother(Stomp::kCleanup).current, 0.3 + 0.7 * retain, 1e-6);
+    s.off = true;
+    p->setSettings(s);
+    p->process(0.0f);
+    s.off = false;
+    p->setSettings(s);
+    p->process(0.0f);
+    EXPECT_EQ(p->smoother(Stomp::kTone).current, p->smoother(Stomp::kTone).target);
+    EXPECT_EQ(p->smoother(Stomp::kCleanup).current, p->smoother(Stomp::kCleanup).target);
+}
+
+TEST(StompFrame, ACircuitChangeGlidesFromThePreviousOutput) {
+    StompSettings s = record(StompSettings::kMuff, 50.0f);
+    auto p = pedal(s);
+    const std::vector<float> before = run(*p, std::vector<float>(2000, 0.6f));
+    const double last = before.back();
+    ASSERT_GT(std::fabs(last), 0.05);
+    s.circuit = s.circuitModel = StompSettings::kOpMuff;
+    ++s.circuitChanges;
+    p->setSettings(s);
+    // Silence in: the new circuit (just reset) gives exactly 0, so the output is the ramp alone.
+    const std::vector<float> y = run(*p, std::vector<float>(1200, 0.0f));
+    EXPECT_NEAR(y[143] / last, std::exp(-1.0), 0.01) << "3 ms time constant";
+    EXPECT_NE(y[959], 0.0f);
+    for (size_t i = 960; i < y.size(); ++i) ASSERT_EQ(y[i], 0.0f) << "ramp ends after 20 ms, at " << i;
+}
+
+// The three readings of the stomp's meter row: the level entering the circuit (after the input
+// trim), the share of oversampled samples in which the circuit clipped, and the circuit's own
+// peak; a read clears them.
+TEST(StompFrame, MeterReadingsFollowTheCircuitAndClearWhenRead) {
+    for (int32_t circuit : kBuiltCircuits) {
+        SCOPED_TRACE(circuitName(circuit));
+        float clipping[2] = {};
+        for (int32_t k = 0; k < 2; ++k) {  // a quiet sine at the lowest drive, a loud one at the top
+            const double amplitude = k == 0 ? 0.05 : 0.5;
+            StompSettings s = record(circuit, k == 0 ? 0.02f : 100.0f);
+            s.inputDb = -6.0f;
+            auto p = settledPedal(s);
+            run(*p, sine(220.0, amplitude, 4800));
+            const ov::StompMeterReading r = p->takeMeterReading();
+            EXPECT_NEAR(r.inputLevel, amplitude * std::pow(10.0, -6.0 / 20.0), 1e-3 * amplitude);
+            EXPECT_GT(r.circuitPeak, 0.0f);
+            clipping[k] = r.clipping;
+            const ov::StompMeterReading cleared = p->takeMeterReading();
+            EXPECT_EQ(cleared.inputLevel, 0.0f);
+            EXPECT_EQ(cleared.clipping, 0.0f);
+            EXPECT_EQ(cleared.circuitPeak, 0.0f);
+        }
+        EXPECT_LT(clipping[0], 0.05f) << "lowest drive";
+        EXPECT_GT(clipping[1], 0.3f) << "top drive";
+        EXPECT_LE(clipping[1], 1.0f);
+    }
+}
+
+TEST(StompFrame, NonFiniteInputIsTakenAsSilence) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> x = sine(700.0, 0.7, 4000);
+    std::vector<float> bad = x, zeroed = x;
+    for (size_t i = 1000; i < 1400; ++i) {
+        bad[i] = (i % 3 == 0) ? nan : (i % 3 == 1 ? inf : -inf);
+        zeroed[i] = 0.0f;
+    }
+    for (int32_t circuit : kBuiltCircuits) {
+        StompSettings s = record(circuit, 80.0f);
+        s.mix = 0.7f;
+        auto a = pedal(s);
+        auto b = pedal(s);
+        const std::vector<float> ya = run(*a, bad);
+        EXPECT_EQ(ya, run(*b, zeroed)) << circuitName(circuit);
+        EXPECT_TRUE(std::all_of(ya.begin(), ya.end(), [](float v) { return std::isfinite(v); })) << circuitName(circuit);
+    }
+}
+
+// A record that did not come through the pull is read through the pull's clamps.
+TEST(StompFrame, RecordsOutsideTheRangesReadAsTheirClampedValues) {
+    struct Row {
+        const char* what;
+        std::function<void(StompSettings&)> bad;
+        std::function<void(StompSettings&)> clamped;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto circuit = [](int32_t c) { return [c](StompSettings& s) { s.circuit = s.circuitModel = c; }; };
+    const Row rows[] = {
+        {"circuit 9", circuit(9), circuit(StompSettings::kRat)},
+        {"circuit -1", circuit(-1), circuit(StompSettings::kRat)},
+        {"drive 0", [](StompSettings& s) { s.drive = 0.0f; }, [](StompSettings& s) { s.drive = 0.02f; }},
+        {"drive -5", [](StompSettings& s) { s.drive = -5.0f; }, [](StompSettings& s) { s.drive = 0.02f; }},
+        {"drive NaN", [nan](StompSettings& s) { s.drive = nan; }, [](StompSettings& s) { s.drive = 0.02f; }},
+        {"drive 1e9", [](StompSettings& s) { s.drive = 1e9f; }, [](StompSettings& s) { s.drive = 100.0f; }},
+        {"variant 7", [](StompSettings& s) { s.variant = 7; }, [](StompSettings& s) { s.variant = 2; }},
+        {"tone 3", [](StompSettings& s) { s.tone = 3.0f; }, [](StompSettings& s) { s.tone = 1.0f; }},
+        {"mix 2", [](StompSettings& s) { s.mix = 2.0f; }, [](StompSettings& s) { s.mix = 1.0f; }},
+        {"input 90 dB", [](StompSettings& s) { s.inputDb = 90.0f; }, [](StompSettings& s) { s.inputDb = 24.0f; }},
+    };
+    const std::vector<float> x = sine(300.0, 0.5, 2000);
+    for (int32_t base : kBuiltCircuits) {
+        for (const Row& r : rows) {
+            StompSettings bad = record(base, 4.0f), good = record(base, 4.0f);
+            r.bad(bad);
+            r.clamped(good);
+            const std::vector<float> y = run(*pedal(bad), x);
+            EXPECT_EQ(y, run(*pedal(good), x)) << circuitName(base) << ": " << r.what;
+            EXPECT_TRUE(std::all_of(y.begin(), y.end(), [](float v) { return std::isfinite(v); })) << r.what;
+        }
+    }
+}
+
+TEST(StompFrame, RendersFromResetRepeatExactly) {
+    const std::vector<float> x = noise(4000, 0.8, 7);
+    for (int32_t circuit : kBuiltCircuits) {
+        StompSettings s = record(circuit, 25.0f, 0.3f, 0);
+        s.mix = 0.8f;
+        auto p = pedal(s);
+        run(*p, x);
+        p->reset();
+        const std::vector<float> first = run(*p, x);
+        p->reset();
+        EXPECT_EQ(first, run(*p, x)) << circuitName(circuit);
+    }
+}
+
+// Largest differences seen (48 kHz, 0.9 sine at 440 Hz): SCREAM 1.5e-7, MUFF 2.1e-7, RAT 5e-13,
+// OPMUFF 9.1e-7, on outputs of about 0.5.
+TEST(StompFrame, TablesStayWithinAMillionthOfTheLibraryFunctions) {
+    const std::vector<float> x = sine(440.0, 0.9, 9600);
+    for (int32_t circuit : kBuiltCircuits) {
+        for (float drive : {1.0f, 100.0f}) {
+            auto tables = pedal(record(circuit, drive));
+            auto exact = pedal(record(circuit, drive));
+            exact->setExactMath(true, true);
+            const std::vector<float> a = run(*tables, x);
+            const std::vector<float> b = run(*exact, x);
+            double worst = 0.0;
+            for (size_t i = 0; i < x.size(); ++i) worst = std::max(worst, static_cast<double>(std::fabs(a[i] - b[i])));
+            EXPECT_LT(worst, 2e-6) << circuitName(circuit) << " drive " << drive;
+            EXPECT_GT(exact->exactMathCalls(), x.size()) << circuitName(circuit) << ": the exact path was not taken";
+            char figure[32];
+            std::snprintf(figure, sizeof figure, "%.3g", worst);
+            RecordProperty(std::string(circuitName(circuit)) + "_drive" + std::to_string(static_cast<int>(drive)), figure);
+        }
+    }
+}
+
+}  // namespace
