@@ -58,6 +58,15 @@ float saturatedShare(double amplitude, double up, double down) {
     return static_cast<float>(beyond(up) + beyond(down));
 }
 
+// The pedal on (left instance only: the right one is not read) with one circuit at one drive.
+void stompOn(FxChain& chain, int32_t circuit, float drive) {
+    ov::StompSettings s;
+    s.off = false;
+    s.circuit = s.circuitModel = circuit;
+    s.drive = drive;
+    chain.stomp(0).setSettings(s);
+}
+
 struct AuxRow {
     const char* name;
     FxSlotType slot;
@@ -67,7 +76,29 @@ struct AuxRow {
 };
 
 const AuxRow kRows[] = {
-    {"stomp at rest", FxSlotType::Stomp, [](FxChain& c) { c.stomp(0).setOff(false); playPeriods(c, 1, loud); },
+    // A quiet sine at the lowest drive: nothing clips and SCREAM passes it at about unity (once its
+    // tone control has glided from where a new pedal starts it: six periods).
+    {"stomp clean", FxSlotType::Stomp,
+     [](FxChain& c) {
+         stompOn(c, ov::StompSettings::kScream, 0.02f);
+         playPeriods(c, 6, [](int32_t i) { return 0.05f * std::sin(0.05f * static_cast<float>(i)); });
+     },
+     {0.05f, 0.0f, 0.05f}, 1e-3f},
+    // The loud sine at the top drive: RAT clips all but the zero crossings (its op-amp swings 90
+    // times past the 1.2 V diodes) and its square wave reaches the diodes' level (and 1.5 % more
+    // where the band limit rings at its edges).
+    {"stomp clipping", FxSlotType::Stomp,
+     [](FxChain& c) {
+         stompOn(c, ov::StompSettings::kRat, 100.0f);
+         playPeriods(c, 2, loud);
+     },
+     {0.9f, 0.99f, 1.2f}, 0.02f},
+    {"stomp cleared when read", FxSlotType::Stomp,
+     [](FxChain& c) {
+         stompOn(c, ov::StompSettings::kRat, 100.0f);
+         playPeriods(c, 1, loud);
+         playPeriods(c, 2, [](int32_t) { return 0.0f; });  // the first silent period holds the tail
+     },
      {0.0f, 0.0f, 0.0f}, 0.0f},
     {"amp at rest, rail at 1", FxSlotType::Amp, [](FxChain& c) { c.amp(0).setOff(false); playPeriods(c, 1, loud); },
      {0.0f, 0.0f, 1.0f}, 0.0f},

@@ -13,7 +13,7 @@
 #include "fx/fx_slot_order.h"
 #include "fx/modulation.h"
 #include "fx/plate.h"
-#include "fx/stomp.h"
+#include "fx/stomp/stomp.h"
 #include "fx/tape_delay.h"
 #include "fx/wah.h"
 
@@ -29,7 +29,14 @@ void rest(FxSlotType type, float aux[3]) {
 
 }  // namespace
 
-void takeSlotAux(Stomp&, float aux[3]) { rest(FxSlotType::Stomp, aux); }
+// The level entering the circuit, the share of oversampled samples in which it clipped, and the
+// circuit's own output peak.
+void takeSlotAux(Stomp& stomp, float aux[3]) {
+    const StompMeterReading r = stomp.takeMeterReading();
+    aux[0] = r.inputLevel;
+    aux[1] = r.clipping;
+    aux[2] = r.circuitPeak;
+}
 
 void takeSlotAux(Amp&, float aux[3]) { rest(FxSlotType::Amp, aux); }
 
