@@ -231,8 +231,9 @@ TEST(Eq, MetersEachBandAndKeepsTheLastOutputsWhileOn) {
 
     // The ring holds the last 2048 outputs, the oldest at the write index.
     EXPECT_EQ(eq.ringIndex(), 3000 % ov::Eq::kRingSize);
-    for (int32_t k = 0; k < ov::Eq::kRingSize; ++k)
-        ASSERT_EQ(eq.ring()[(eq.ringIndex() + k) & ov::Eq::kRingMask], y[3000 - 2048 + k]) << k;
+    std::vector<float> kept(ov::Eq::kRingSize);
+    eq.analysisRing().copyOldestFirst(kept.data());
+    for (int32_t k = 0; k < ov::Eq::kRingSize; ++k) ASSERT_EQ(kept[k], y[3000 - 2048 + k]) << k;
 
     // Off: the input passes and neither the ring nor the meters move.
     eq.setOff(true);

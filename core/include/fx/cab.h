@@ -36,6 +36,9 @@ public:
     void meterOutput(float y) { lastOutput_ = y; }
     // Room drift of the idle path.
     void advanceDrift() {}
+    // The display response (message thread; fx/cab_response.h): min(count, 32) bands in dB
+    // relative to their 250 Hz..2.5 kHz mean, 0 beyond; nothing for a null out or count <= 0.
+    void responseDb(float* out, int32_t count) const;
 
     bool isOff() const { return off_; }
     void setOff(bool off) { off_ = off; }

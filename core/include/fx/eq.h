@@ -12,12 +12,13 @@
 // is the input bit for bit, and a band returned to 0 keeps its states for when it comes back.
 //
 // While on, each sample is metered after every band (peak, count, sum of squares: the meter
-// read takes and clears them) and the output is kept in a 2048-sample ring for the spectrum
-// display, which reads it from the message thread without coordination (display only).
+// read takes and clears them) and the output is kept in a 2048-sample analysis ring for the
+// spectrum display, which reads it from the message thread (relaxed atomics: no race, no cost).
 // Cost per sample: one transposed direct form II biquad (double) per non-zero band, three
 // meter updates and one ring write. Nothing allocates.
 #include <cstdint>
 
+#include "dsp/analysis_ring.h"
 #include "dsp/biquad.h"
 #include "fx/fx_pull_settings.h"
 #include "fx/fx_rate.h"
@@ -27,8 +28,7 @@ namespace ov {
 class Eq {
 public:
     static constexpr int32_t kBands = 3;  // low, mid, high
-    static constexpr int32_t kRingSize = 2048;
-    static constexpr int32_t kRingMask = kRingSize - 1;
+    static constexpr int32_t kRingSize = AnalysisRing::kSize;
     // The highest frequency a band is designed at, as a fraction of the rate.
     static constexpr double kMaxDesignFraction = 0.45;
 
@@ -78,9 +78,10 @@ public:
     // Copies the three band windows (after low, after mid, after high) and clears them.
     void takeBandWindows(BandWindow out[kBands]);
 
-    // The output ring and the index of the next sample to be written (0..2047).
-    const float* ring() const { return ring_; }
-    int32_t ringIndex() const { return ringIndex_; }
+    // The output ring (readable from any thread) and the index of the next sample to be written
+    // (0..2047).
+    const AnalysisRing& analysisRing() const { return ring_; }
+    int32_t ringIndex() const { return ring_.writePosition(); }
 
 private:
     void designLow();
@@ -100,8 +101,7 @@ private:
     Biquad bands_[kBands];
     BandWindow windows_[kBands];
     uint32_t designs_ = 0;
-    int32_t ringIndex_ = 0;
-    float ring_[kRingSize] = {};
+    AnalysisRing ring_;
     EqSettings settings_;  // as last handed over by the pull
 };
 

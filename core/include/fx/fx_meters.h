@@ -1,18 +1,21 @@
 #pragma once
-// ov::FxMeters and ov::FxTelemetrySnapshot -- LEAST FORM (what the effects chain calls). The
-// chain taps the signal at twelve boundaries (boundary p = the input of the slot at position p,
-// boundary 11 = the chain's output), ticks the meter clock once per handled sample and, every
-// meter period (rate / 60 samples), closes the period into a snapshot published through a
-// three-slot single-writer single-reader exchange.
+// ov::FxMeters and ov::FxTelemetrySnapshot: the effects chain measuring itself. The chain taps the
+// signal at twelve boundaries (boundary p = the input of the slot at position p, boundary 11 =
+// the chain's output), ticks the meter clock once per handled sample and, every meter period
+// (lround(rate / 60) samples), closes the period into a snapshot published through a three-slot
+// single-writer single-reader exchange (ov::TripleBuffer); the message thread reads the newest.
 //
-// Built here: the period accumulators and the taps (peak, sum of squares, stereo mark, scope
-// column minimum and maximum), the column clock and period count, prepare and reset, the
-// snapshot record and a capture that publishes the header fields (rate, window,
-// generation, sleeping, enabled), each slot's position and bypass flag and the chain head's peaks,
-// published through the engine's three-slot exchange (ov::TripleBuffer).
-// NOT BUILT YET: the level ballistics (RMS, hold, over), the scope encoding, the feedback and aux
-// blocks of the snapshot; the telemetry work replaces capture() and completes this file.
-// Cost per tap: a few compares and one multiply-add; nothing allocates.
+// Per boundary and channel a period yields the peak, the RMS (sum of squares over the window),
+// a peak hold (kept for holdPeriods = 1.5 s of periods, then falling 20 dB per second until it
+// drops below 1e-6) and an over flag (lit for overPeriods after a sample reached 1.0). A boundary
+// not tapped in stereo this period copies its left channel to the right, ballistics included.
+// The waveform envelope (64 columns per period, each the smallest and largest sample, starting
+// from 0) travels as companded 8-bit codes (encodeScope), as does the voices' feedback envelope.
+// Aux values, head peaks and feedback peaks are copied as measured (non-finite peaks read 0).
+//
+// Audio thread: taps, tick and capture, no locks, nothing allocates. Cost per tap: a few compares
+// and one multiply-add; a capture (60 times a second) encodes 1792 scope codes and copies one
+// snapshot of about 2.6 KB.
 #include <cstdint>
 
 #include "engine/triple_buffer.h"
@@ -112,6 +115,10 @@ public:
     // bypassMask set when slot type t is bypassed) and starts the next period.
     void capture(const int32_t order[kFxSlotCount], uint32_t bypassMask);
 
+    // Companded 8-bit scope code of a sample: v x 127 / (|v| + 0.5), rounded half away from
+    // zero, within -127..127; a non-finite v gives 0. Linear near 0: 0.5 codes as 63.5 -> 64.
+    static int8_t encodeScope(float v);
+
     // Reader side of the exchange (one reader thread): copies the newest published snapshot.
     void readLatest(FxTelemetrySnapshot& out) { exchange_.read(out); }
 
@@ -123,6 +130,10 @@ public:
     float scopeMax[kScopeColumns][kBoundaries] = {};
     int32_t column = 0;
     int32_t columnPhase = 0;
+    // Ballistics, carried from period to period.
+    float hold[kBoundaries][2] = {};
+    int32_t holdCount[kBoundaries][2] = {};
+    int32_t overCount[kBoundaries][2] = {};
     float aux[kFxSlotCount][3] = {};
     float headIn = 0.0f;
     float headOut = 0.0f;
@@ -143,6 +154,9 @@ public:
 
 private:
     void startPeriod();
+    // One boundary's channel at the close of a period: peak, RMS and hold into the record, the
+    // ballistics advanced; returns the over flag.
+    bool closeChannel(int32_t boundary, int32_t channel, float& peakOut, float& rmsOut, float& holdOut);
 
     TripleBuffer<FxTelemetrySnapshot> exchange_;
 };

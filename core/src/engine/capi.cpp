@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "fx/cabinet_spec.h"
+#include "fx/fx_meter_frame.h"
 #include "fx/fx_slot_vocabulary.h"
 #include "ov_api.h"
 
@@ -17,7 +18,7 @@ bool inRange(int32_t i, int32_t count) { return static_cast<uint32_t>(i) < stati
 
 constexpr int32_t kArpStateSize = 84;
 constexpr int32_t kModSnapshotSize = 493;
-constexpr int32_t kFxMetersSize = 1198;
+constexpr int32_t kFxMetersSize = ov::FxMeterFrame::kSize;
 constexpr int32_t kOutputPeaksSize = 4;
 constexpr int32_t kFilterResponsePoints = 128;
 constexpr int32_t kRouteSlots = 64;
@@ -190,7 +191,8 @@ int32_t ov_mod_snapshot_size(void) { return kModSnapshotSize; }
 
 int32_t ov_fx_meters(OvEngine* e, float* out, int32_t capacity) {
     if (e == nullptr || out == nullptr || capacity < kFxMetersSize) return 0;
-    return 0;
+    ov::FxMeterFrame::read(engineOf(e)->synth().fx(), out);
+    return kFxMetersSize;
 }
 
 int32_t ov_fx_meters_size(void) { return kFxMetersSize; }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <numbers>
 
 namespace ov {
@@ -52,8 +51,7 @@ void Eq::prepare(double sampleRate) {
 void Eq::reset() {
     for (Biquad& b : bands_) b.reset();
     for (BandWindow& w : windows_) w = BandWindow{};
-    std::fill(std::begin(ring_), std::end(ring_), 0.0f);
-    ringIndex_ = 0;
+    ring_.clear();
 }
 
 double Eq::designFrequency(float hz) const { return std::min(kMaxDesignFraction * sampleRate_, double(hz)); }
@@ -118,8 +116,7 @@ float Eq::process(float x) {
         ++w.count;
         w.sumSquares += double(y) * y;
     }
-    ring_[ringIndex_] = std::isfinite(y) ? y : 0.0f;  // the spectrum reader never sees a NaN
-    ringIndex_ = (ringIndex_ + 1) & kRingMask;
+    ring_.push(std::isfinite(y) ? y : 0.0f);  // the spectrum reader never sees a NaN
     return y;
 }
 

@@ -6,6 +6,15 @@
 #include "fx/fx_rate.h"
 
 namespace ov {
+namespace {
+
+constexpr float kScopeKnee = 0.5f;
+constexpr float kHoldFloor = 1e-6f;
+constexpr float kTinySum = 1e-30f;
+
+float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+}  // namespace
 
 void FxMeters::prepare(double rate) {
     const double fs = effectRate(rate);
@@ -28,6 +37,13 @@ void FxMeters::prepare(double rate) {
 
 void FxMeters::reset() {
     startPeriod();
+    for (int32_t b = 0; b < kBoundaries; ++b) {
+        for (int32_t ch = 0; ch < 2; ++ch) {
+            hold[b][ch] = 0.0f;
+            holdCount[b][ch] = 0;
+            overCount[b][ch] = 0;
+        }
+    }
     for (auto& a : aux) a[0] = a[1] = a[2] = 0.0f;
     headIn = headOut = 0.0f;
 }
@@ -52,6 +68,40 @@ void FxMeters::startPeriod() {
     sleeping = true;
 }
 
+int8_t FxMeters::encodeScope(float v) {
+    if (!std::isfinite(v)) return 0;
+    // v / (|v| + K) first, so a huge sample cannot overflow the product; |q| < 127. Half away
+    // from zero by truncating q +- 0.5 in double, exact where a float sum could round up (and
+    // cheaper than a rounding call).
+    const float q = 127.0f * (v / (std::fabs(v) + kScopeKnee));
+    const auto code = static_cast<int32_t>(static_cast<double>(q) + (q < 0.0f ? -0.5 : 0.5));
+    return static_cast<int8_t>(std::clamp(code, -127, 127));
+}
+
+bool FxMeters::closeChannel(int32_t b, int32_t ch, float& peakOut, float& rmsOut, float& holdOut) {
+    const float p = enabled ? finiteOrZero(peak[b][ch]) : 0.0f;
+    float sum = enabled ? sumSquares[b][ch] : 0.0f;
+    if (!std::isfinite(sum) || std::fabs(sum) < kTinySum) sum = 0.0f;
+    peakOut = p;
+    rmsOut = std::sqrt(sum / static_cast<float>(window));
+
+    float& h = hold[b][ch];
+    if (p >= h) {
+        h = p;
+        holdCount[b][ch] = holdPeriods;
+    } else if (holdCount[b][ch] > 0) {
+        holdCount[b][ch] -= 1;
+    } else {
+        h *= holdDecay;
+        if (h < kHoldFloor) h = 0.0f;
+    }
+    holdOut = h;
+
+    if (p >= 1.0f) overCount[b][ch] = overPeriods;
+    else if (overCount[b][ch] > 0) overCount[b][ch] -= 1;
+    return overCount[b][ch] > 0;
+}
+
 void FxMeters::capture(const int32_t order[kFxSlotCount], uint32_t bypassMask) {
     FxTelemetrySnapshot s;
     generation += 1;
@@ -60,17 +110,67 @@ void FxMeters::capture(const int32_t order[kFxSlotCount], uint32_t bypassMask) {
     s.generation = generation;
     s.sleeping = sleeping ? 1 : 0;
     s.enabled = enabled ? 1 : 0;
-    for (int32_t i = 0; i < kFxSlotCount; ++i) s.slots[order[i]].position = i;
+
+    // The twelve boundaries' levels, then each slot's record from its input and output boundary.
+    float bPeak[kBoundaries][2], bRms[kBoundaries][2], bHold[kBoundaries][2];
+    bool bOver[kBoundaries];
+    bool bStereo[kBoundaries];
+    for (int32_t b = 0; b < kBoundaries; ++b) {
+        bStereo[b] = enabled && stereo[b];
+        bOver[b] = closeChannel(b, 0, bPeak[b][0], bRms[b][0], bHold[b][0]);
+        if (bStereo[b]) {
+            bOver[b] = closeChannel(b, 1, bPeak[b][1], bRms[b][1], bHold[b][1]) || bOver[b];
+        } else {
+            bPeak[b][1] = bPeak[b][0];
+            bRms[b][1] = bRms[b][0];
+            bHold[b][1] = bHold[b][0];
+            hold[b][1] = hold[b][0];
+            holdCount[b][1] = holdCount[b][0];
+            overCount[b][1] = overCount[b][0];
+        }
+    }
+    for (int32_t i = 0; i < kFxSlotCount; ++i) {
+        FxSlotTelemetry& slot = s.slots[order[i]];
+        slot.position = i;
+        const int32_t in = i;
+        const int32_t out = i + 1;
+        slot.inStereo = bStereo[in] ? 1 : 0;
+        slot.outStereo = bStereo[out] ? 1 : 0;
+        slot.inOver = bOver[in] ? 1 : 0;
+        slot.outOver = bOver[out] ? 1 : 0;
+        for (int32_t ch = 0; ch < 2; ++ch) {
+            slot.inPeak[ch] = bPeak[in][ch];
+            slot.inRms[ch] = bRms[in][ch];
+            slot.inHold[ch] = bHold[in][ch];
+            slot.outPeak[ch] = bPeak[out][ch];
+            slot.outRms[ch] = bRms[out][ch];
+            slot.outHold[ch] = bHold[out][ch];
+        }
+    }
     for (int32_t t = 0; t < kFxSlotCount; ++t) s.slots[t].bypassed = (bypassMask >> t) & 1u;
+
     if (enabled) {
-        s.headIn = std::isfinite(headIn) ? headIn : 0.0f;
-        s.headOut = std::isfinite(headOut) ? headOut : 0.0f;
         for (int32_t t = 0; t < kFxSlotCount; ++t)
             for (int32_t k = 0; k < 3; ++k) s.slots[t].aux[k] = aux[t][k];
+        s.headIn = finiteOrZero(headIn);
+        s.headOut = finiteOrZero(headOut);
+        s.feedbackIn = finiteOrZero(feedbackPeak[0]);
+        s.feedbackOut = finiteOrZero(feedbackPeak[1]);
+        for (int32_t c = 0; c < kScopeColumns; ++c) {
+            for (int32_t b = 0; b < kBoundaries; ++b) {
+                s.scope[b][c][0] = encodeScope(scopeMin[c][b]);
+                s.scope[b][c][1] = encodeScope(scopeMax[c][b]);
+            }
+            for (int32_t k = 0; k < 2; ++k) {
+                s.feedbackScope[k][c][0] = encodeScope(feedbackMin[c][k]);
+                s.feedbackScope[k][c][1] = encodeScope(feedbackMax[c][k]);
+            }
+        }
     }
     exchange_.write(s);
 
-    // The aux block and the head peaks are written fresh before the next capture.
+    // The aux block and the head peaks are written fresh before the next capture; the
+    // ballistics carry over.
     startPeriod();
 }
 
