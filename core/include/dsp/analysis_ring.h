@@ -15,6 +15,15 @@ public:
     static constexpr int32_t kMask = kSize - 1;
     static_assert(std::atomic<float>::is_always_lock_free && std::atomic<int32_t>::is_always_lock_free);
 
+    AnalysisRing() = default;
+    // Copies take the other ring's samples and position as they are (an effect with its ring
+    // may be copied, as a test copies a designed equaliser).
+    AnalysisRing(const AnalysisRing& other) { assign(other); }
+    AnalysisRing& operator=(const AnalysisRing& other) {
+        if (this != &other) assign(other);
+        return *this;
+    }
+
     // Writer thread: stores x at the write position and advances it.
     void push(float x) {
         const int32_t w = write_.load(std::memory_order_relaxed);
@@ -36,6 +45,12 @@ public:
     }
 
 private:
+    void assign(const AnalysisRing& other) {
+        for (int32_t i = 0; i < kSize; ++i)
+            samples_[i].store(other.samples_[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        write_.store(other.writePosition(), std::memory_order_relaxed);
+    }
+
     std::atomic<float> samples_[kSize] = {};
     std::atomic<int32_t> write_{0};
 };
