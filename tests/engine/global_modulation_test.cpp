@@ -229,6 +229,30 @@ TEST(GlobalModulation, StompDriveDoublesPerOctaveOnBothStompsUpToItsClamp) {
     EXPECT_EQ(stompR(rig.engine()).drive, 100.0f);
 }
 
+TEST(GlobalModulation, CompressorTakesItsModulatedRecordAndItsBaseAfter) {
+    Rig rig;
+    rig.set("comp_thresh", -20.0f).set("comp_attack", 10.0f).set("comp_mb_mid", 3.0f);
+    renderMono(rig);
+    const ov::Comp& comp = chain(rig.engine()).comp();
+    const uint32_t timeUpdates = comp.timeUpdates();
+    Accumulator acc{};
+    acc[ov::kDestCompThreshold] = -30.0f;  // -50 dB: the detectors take -20
+    acc[ov::kDestCompAttack] = 1.0f;       // an octave: 20 ms
+    acc[ov::kDestCompMid] = 30.0f;         // clamped to 24 dB
+    modulate(rig, acc);
+    EXPECT_EQ(comp.thresholdDb(), -50.0f);
+    EXPECT_EQ(comp.detector(1).thresholdDb(), -20.0f);
+    EXPECT_EQ(comp.attackMs(), 20.0f);
+    EXPECT_EQ(comp.detector(0).bandGainDb(1), 24.0f);
+    EXPECT_EQ(comp.timeUpdates(), timeUpdates + 1);
+    modulate(rig, acc);  // steady: nothing recomputed
+    EXPECT_EQ(comp.timeUpdates(), timeUpdates + 1);
+    modulate(rig, Accumulator{});
+    EXPECT_EQ(comp.thresholdDb(), -20.0f);
+    EXPECT_EQ(comp.attackMs(), 10.0f);
+    EXPECT_EQ(comp.detector(1).bandGainDb(1), 3.0f);
+}
+
 TEST(GlobalModulation, CabRoomRestartsTheAirRoomOnlyWhenTheAmountMoves) {
     Rig rig;
     renderMono(rig);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <numbers>
 
+#include "fx/comp_fixture.h"
 #include "fx/fx_chain.h"
 #include "tape_settings_fixture.h"
 
@@ -67,6 +68,24 @@ void stompOn(FxChain& chain, int32_t circuit, float drive) {
     chain.stomp(0).setSettings(s);
 }
 
+float half(int32_t) { return 0.5f; }
+
+// The compressor on a constant 0.5 for the given periods, then silence: threshold -20 dB, ratio
+// 4, depth 1, attack 1 ms, release 5 ms, no automatic make-up.
+void compressHalf(FxChain& chain, bool multiband, int32_t loudPeriods, int32_t silentPeriods) {
+    ov::CompSettings s = compbench::registryDefaults();
+    s.thresholdDb = -20.0f;
+    s.ratio = 4.0f;
+    s.multibandDepth = 1.0f;
+    s.attack = 1.0f;
+    s.release = 5.0f;
+    s.autoMakeup = false;
+    s.multiband = multiband;
+    chain.comp().setSettings(s);
+    playPeriods(chain, loudPeriods, half);
+    playPeriods(chain, silentPeriods, [](int32_t) { return 0.0f; });
+}
+
 struct AuxRow {
     const char* name;
     FxSlotType slot;
@@ -104,8 +123,23 @@ const AuxRow kRows[] = {
      {0.0f, 0.0f, 1.0f}, 0.0f},
     {"cab at rest, room send at its floor", FxSlotType::Cab,
      [](FxChain& c) { c.cab(0).setOff(false); playPeriods(c, 1, loud); }, {0.0f, -120.0f, 0.0f}, 0.0f},
-    {"comp at rest, detector at its floor", FxSlotType::Comp,
-     [](FxChain& c) { c.comp().setOff(false); playPeriods(c, 1, loud); }, {0.0f, -140.0f, 0.0f}, 0.0f},
+    // A constant 0.5 (-6.02 dBFS) against a -20 dB threshold at ratio 4 and full depth: the single
+    // band reduces (13.98 - 4 / 2) x 0.75 dB; the multiband detectors (threshold -8 dB) hear it
+    // in the low band alone, 6:1 above -26 dB: (19.98 - 2) x 5 / 6 dB.
+    {"comp single band", FxSlotType::Comp, [](FxChain& c) { compressHalf(c, false, 3, 0); },
+     {-8.9845f, -6.0206f, 0.0f}, 2e-3f},
+    {"comp multiband", FxSlotType::Comp, [](FxChain& c) { compressHalf(c, true, 3, 0); },
+     {-14.9828f, -6.0206f, -14.9828f}, 2e-3f},
+    // The detector level starts again at its floor after each read; the reduction has recovered.
+    {"comp after silence", FxSlotType::Comp, [](FxChain& c) { compressHalf(c, false, 2, 2); },
+     {0.0f, -140.0f, 0.0f}, 0.02f},
+    {"comp switched off reduces nothing", FxSlotType::Comp,
+     [](FxChain& c) {
+         compressHalf(c, false, 2, 0);
+         c.comp().setOff(true);
+         playPeriods(c, 1, half);
+     },
+     {0.0f, -140.0f, 0.0f}, 0.0f},
     // The loud sine (0.9) at 382 Hz: flat after the low shelf, 12 dB down after a narrow cut
     // there, unchanged by the flat high shelf. Left instance only: the right one is not read.
     {"eq band peaks", FxSlotType::Eq,

@@ -30,6 +30,37 @@ TEST(FxPull, CompressorSaturationNormalisation) {
     EXPECT_FLOAT_EQ(rig.engine().fxSettings().comp.satNormalisation, 1.0f);
 }
 
+TEST(FxPull, CompressorTakesItsRecordOnEveryPull) {
+    struct Row {
+        const char* id;
+        float value;
+        float (*read)(const ov::Comp&);
+        float expected;
+    };
+    const Row rows[] = {
+        {"comp_on", 1.0f, [](const ov::Comp& c) { return float(!c.isOff()); }, 1.0f},
+        {"comp_model", 2.0f, [](const ov::Comp& c) { return float(c.model()); }, 2.0f},
+        {"comp_thresh", -30.0f, [](const ov::Comp& c) { return c.thresholdDb(); }, -30.0f},
+        {"comp_ratio", 6.0f, [](const ov::Comp& c) { return c.ratio(); }, 6.0f},
+        {"comp_attack", 3.0f, [](const ov::Comp& c) { return c.attackMs(); }, 3.0f},
+        {"comp_release", 700.0f, [](const ov::Comp& c) { return c.releaseMs(); }, 700.0f},
+        {"comp_makeup", 6.0f, [](const ov::Comp& c) { return c.makeupDb(); }, 6.0f},
+        {"comp_mix", 0.4f, [](const ov::Comp& c) { return c.mix(); }, 0.4f},
+        {"comp_multiband", 1.0f, [](const ov::Comp& c) { return float(c.multiband()); }, 1.0f},
+        {"comp_mb_depth", 0.3f, [](const ov::Comp& c) { return c.detector(1).depth(); }, 0.3f},
+        {"comp_mb_low", -5.0f, [](const ov::Comp& c) { return c.detector(1).bandGainDb(0); }, -5.0f},
+        {"comp_mb_high", 7.0f, [](const ov::Comp& c) { return c.detector(0).bandGainDb(2); }, 7.0f},
+        {"comp_sat", 0.5f, [](const ov::Comp& c) { return c.saturation().amount(); }, 0.5f},
+        {"comp_auto_makeup", 0.0f, [](const ov::Comp& c) { return float(c.autoMakeup()); }, 0.0f},
+    };
+    for (const Row& r : rows) {
+        Rig rig;
+        rig.set(r.id, r.value);
+        rig.render();
+        EXPECT_EQ(r.read(rig.engine().synth().fx().comp()), r.expected) << r.id;
+    }
+}
+
 TEST(FxPull, EnsembleModeUnbypassesOnlyTheEnsemble) {
     Rig rig;
     rig.set("modfx_on", 1.0f).set("modfx_mode", 3.0f).set("modfx_feedback", -0.7f);

@@ -3,6 +3,7 @@
 // routed into the effects as the signal. And `fx_out` at 0 silences the output without
 // blinding the idle detector, which looks at the level before the gain.
 #include <algorithm>
+#include <cstdio>
 
 #include "dsp/tone_measure.h"
 #include "support/engine_rig.h"
@@ -120,6 +121,37 @@ TEST(FxRender, EqMidGainLiftsASineAtItsFrequencyOnBothChannels) {
             if (stereo) {
                 EXPECT_NEAR(rmsDb(out.r, kSettled, kLength) - base, 15.0, 0.3) << hz << " Hz, right";
             }
+        }
+    }
+}
+
+TEST(FxRender, CompressorTurnsALoudSineDownAndItsAutomaticMakeupBringsItBack) {
+    // -6 dBFS against a -40 dB threshold at ratio 20 and the default depth 0.6 (VCA): about
+    // 0.6 x (34 - 2) x 0.95 = 18 dB down; the automatic make-up restores the level.
+    constexpr int32_t kTwoSeconds = 96000;
+    const std::vector<float> in = sine(1000.0, 0.5f, kTwoSeconds);
+    struct Row {
+        float autoMakeup;
+        double lo, hi;  // change in dB
+    };
+    const Row rows[] = {{0.0f, -19.0, -16.0}, {1.0f, -1.0, 0.5}};
+    for (const Row& r : rows) {
+        for (bool stereo : {false, true}) {
+            Rig plain, compressed;
+            const Stereo flat = renderInput(inputIntoEffects(plain), in, stereo);
+            inputIntoEffects(compressed)
+                .set("comp_on", 1.0f)
+                .set("comp_thresh", -40.0f)
+                .set("comp_ratio", 20.0f)
+                .set("comp_auto_makeup", r.autoMakeup);
+            const Stereo out = renderInput(compressed, in, stereo);
+            const double change = rmsDb(out.l, kTwoSeconds / 2, kTwoSeconds) - rmsDb(flat.l, kTwoSeconds / 2, kTwoSeconds);
+            EXPECT_GT(change, r.lo) << "automatic make-up " << r.autoMakeup << ", stereo " << stereo;
+            EXPECT_LT(change, r.hi) << "automatic make-up " << r.autoMakeup << ", stereo " << stereo;
+            if (stereo) {
+                EXPECT_EQ(out.l, out.r);
+            }
+            std::printf("compressor, automatic make-up %.0f, stereo %d: %.2f dB\n", r.autoMakeup, stereo, change);
         }
     }
 }

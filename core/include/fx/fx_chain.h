@@ -33,7 +33,7 @@
 #include "fx/amp.h"
 #include "fx/cab.h"
 #include "fx/character_stage.h"
-#include "fx/comp.h"
+#include "fx/comp/comp.h"
 #include "fx/ensemble.h"
 #include "fx/eq.h"
 #include "fx/fat.h"

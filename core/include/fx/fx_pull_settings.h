@@ -85,6 +85,13 @@ struct CompSettings {
     float sat = 0.0f;               // 0..1
     float satDrive = 0.0f;          // 3 x sat
     float satNormalisation = 1.0f;  // 1 / (3 x sat), 1 at sat 0
+    // The amount and its drive; the saturator's gain at full drive is undone so that the knob
+    // changes colour, not level.
+    void setSaturation(float s) {
+        sat = s;
+        satDrive = 3.0f * s;
+        satNormalisation = s == 0.0f ? 1.0f : 1.0f / (3.0f * s);
+    }
     bool autoMakeup = false;
 };
 

@@ -188,12 +188,9 @@ void Engine::pullEffectSettings() {
     c.bandGainDb[0] = clamped(param(pCompMbLow_), -24.0f, 24.0f);
     c.bandGainDb[1] = clamped(param(pCompMbMid_), -24.0f, 24.0f);
     c.bandGainDb[2] = clamped(param(pCompMbHigh_), -24.0f, 24.0f);
-    c.sat = clamped(param(pCompSat_), 0.0f, 1.0f);
-    c.satDrive = 3.0f * c.sat;
-    // The saturator's gain at full drive is undone so that the knob changes colour, not level.
-    c.satNormalisation = c.sat == 0.0f ? 1.0f : 1.0f / (3.0f * c.sat);
+    c.setSaturation(clamped(param(pCompSat_), 0.0f, 1.0f));
     c.autoMakeup = param(pCompAutoMakeup_) >= 0.5f;
-    fx.comp().setOff(c.bypassed);
+    fx.comp().setSettings(c);
 
     // Slot order: stable sort of the types by their position keys; kept only as a permutation.
     const float positions[kFxSlotCount] = {param(pStompPos_), param(pAmpPos_),  param(pCabPos_),  param(pCompPos_),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/butterworth.h"
 #include "dsp/clean_state.h"
 #include "fx/fx_rate.h"
 #include "modules/shaper_kernels.h"
@@ -12,7 +13,6 @@ namespace ov {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kSqrt2 = std::numbers::sqrt2;
 constexpr double kAllPassHz[CharacterStage::kAllPassCount] = {60.0, 250.0, 700.0, 2000.0, 6000.0, 14000.0};
 constexpr double kEmphasisGain = 3.1622776601683795;  // 10^0.5, +10 dB
 // The exciter's shapers: the diode curve (asymmetric, so its even part is non-zero) at drive 4.
@@ -20,16 +20,7 @@ constexpr float kShaperDrive = 4.0f;
 
 double corner(double hz, double rate) { return std::min(0.45 * rate, hz); }
 
-// Second-order Butterworth high-pass by the bilinear transform, t = tan(pi f / rate).
-void setButterworthHighpass(Biquad& b, double hz, double rate) {
-    const double t = std::tan(kPi * corner(hz, rate) / rate);
-    const double n = 1.0 / (1.0 + kSqrt2 * t + t * t);
-    b.b0 = n;
-    b.b1 = -2.0 * n;
-    b.b2 = n;
-    b.a1 = 2.0 * (t * t - 1.0) * n;
-    b.a2 = (1.0 - kSqrt2 * t + t * t) * n;
-}
+void setButterworthHighpass(Biquad& b, double hz, double rate) { designButterworthHighpass(b, corner(hz, rate), rate); }
 
 float clampUnit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 

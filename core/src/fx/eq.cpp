@@ -4,19 +4,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "fx/adopt_setting.h"
+
 namespace ov {
 namespace {
 
 enum Band : int32_t { kLow = 0, kMid = 1, kHigh = 2 };
-
-// A clamped setting; a NaN keeps the held value. Returns whether the held value moved.
-bool adopt(float& held, float value, float lo, float hi) {
-    if (std::isnan(value)) return false;
-    const float v = std::clamp(value, lo, hi);
-    if (v == held) return false;
-    held = v;
-    return true;
-}
 
 // The shelves of slope 1 (RBJ): A = 10^(gain / 40), w = 2 pi f / rate, alpha' = sqrt(2 A) sin w.
 // sign +1 gives the low shelf, -1 the high shelf (the two differ only in the sign of cos w's
@@ -82,18 +75,18 @@ void Eq::designMid() {
 }
 
 void Eq::setLow(float freqHz, float gainDb) {
-    const bool moved = adopt(lowFreq_, freqHz, 20.0f, 1000.0f) | adopt(lowGain_, gainDb, -15.0f, 15.0f);
+    const bool moved = adoptSetting(lowFreq_, freqHz, 20.0f, 1000.0f) | adoptSetting(lowGain_, gainDb, -15.0f, 15.0f);
     if (moved) designLow();
 }
 
 void Eq::setMid(float freqHz, float gainDb, float q) {
-    const bool moved = adopt(midFreq_, freqHz, 100.0f, 8000.0f) | adopt(midGain_, gainDb, -15.0f, 15.0f) |
-                       adopt(midQ_, q, 0.3f, 4.0f);
+    const bool moved = adoptSetting(midFreq_, freqHz, 100.0f, 8000.0f) | adoptSetting(midGain_, gainDb, -15.0f, 15.0f) |
+                       adoptSetting(midQ_, q, 0.3f, 4.0f);
     if (moved) designMid();
 }
 
 void Eq::setHigh(float freqHz, float gainDb) {
-    const bool moved = adopt(highFreq_, freqHz, 1000.0f, 16000.0f) | adopt(highGain_, gainDb, -15.0f, 15.0f);
+    const bool moved = adoptSetting(highFreq_, freqHz, 1000.0f, 16000.0f) | adoptSetting(highGain_, gainDb, -15.0f, 15.0f);
     if (moved) designHigh();
 }
 

@@ -6,7 +6,7 @@
 
 #include "fx/amp.h"
 #include "fx/cab.h"
-#include "fx/comp.h"
+#include "fx/comp/comp.h"
 #include "fx/ensemble.h"
 #include "fx/eq.h"
 #include "fx/fat.h"
@@ -42,7 +42,12 @@ void takeSlotAux(Amp&, float aux[3]) { rest(FxSlotType::Amp, aux); }
 
 void takeSlotAux(Cab&, float aux[3]) { rest(FxSlotType::Cab, aux); }
 
-void takeSlotAux(Comp&, float aux[3]) { rest(FxSlotType::Comp, aux); }
+// The applied gain reduction, the detector level and the largest band reduction (dB).
+void takeSlotAux(Comp& comp, float aux[3]) {
+    aux[0] = comp.appliedGainReductionDb();
+    aux[1] = comp.takeDetectorLevelDb();
+    aux[2] = comp.maxBandReductionDb();
+}
 
 // The peaks after the low shelf, the mid peak and the high shelf.
 void takeSlotAux(Eq& eq, float aux[3]) {
