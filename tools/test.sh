@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: a Release build with every suite in parallel,
 # then the engine suites again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (no benchmarks, no plug-in side), and last the
-# editor and web view suites under the same sanitizers.
+# UndefinedBehaviorSanitizer (no benchmarks, no plug-in side), the threaded
+# engine suites under ThreadSanitizer, and last the editor and web view suites
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup-debian.sh"
@@ -18,6 +19,16 @@ cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZ
 cmake --build "$root/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure
+
+# The engine suites that run threads (the arpeggiator's snapshot exchange, the
+# effect meter frame read while the audio thread renders) under
+# ThreadSanitizer: a build of the engine and those two test programs only.
+# The other suites are single-threaded, where it has nothing to find.
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON \
+  -DORVANE_BUILD_BENCH=OFF -DORVANE_BUILD_PLUGIN=OFF
+cmake --build "$root/build-tsan" -j "$jobs" --target test_arp test_engine
+TSAN_OPTIONS=halt_on_error=1 \
+  ctest --test-dir "$root/build-tsan" -j "$jobs" -L '^(arp|engine)$' --output-on-failure
 
 # The editor, the web view and the real editor in a window, under the same
 # sanitizers: a build of its own with the plug-in side, of those three test

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/allocation_counter.h"
 #include "support/engine_rig.h"
 
 namespace {
@@ -124,7 +125,10 @@ TEST(FxMeterFrameApi, SpectrumShowsTheEngagedEqAndTheFloorWhileBypassed) {
     Rig rig;
     inputIntoEffects(rig).set("eq_on", 1.0f);
     renderMono(rig, sine(4000, 43.0 / 2048.0, 1.0f));
-    std::vector<float> f = readFrame(rig);
+    std::vector<float> f(kFrame);
+    const ovtest::AllocationScope allocations;  // the reader allocates nothing either
+    EXPECT_EQ(ov_fx_meters(rig.api(), f.data(), kFrame), kFrame);
+    EXPECT_EQ(allocations.count(), 0u);
     EXPECT_NEAR(f[kSpectrumAt + 18], 0.0f, 0.1f);
     EXPECT_LT(f[kSpectrumAt + 10], -60.0f);
     EXPECT_LT(f[kSpectrumAt + 26], -60.0f);
