@@ -16,6 +16,7 @@ import { registerModeWordSteps } from './console/mode_words.js';
 import { registerKnobSteps } from './console/knob.js';
 import { registerControlSteps } from './console/make_control.js';
 import { registerPreferenceSteps } from './shell/pref_toggles.js';
+import { registerPageSteps } from './console/pages.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -48,6 +49,36 @@ export const HINGE_STEPS = Object.freeze({
   ],
   // A host value arrived for an id (argument: the id): its built control repaints.
   controlRefresh: ['builtControl'],
+  // Building the current page, in this order: the panes emptied (the scope's canvases and
+  // the console preferences returned to their parks), every registry pointing into the old
+  // page cleared, the status text and a stop when the registry is empty; the header (its
+  // master meter after the volume fader, then the performance bar); every rail of the page,
+  // the parameters no rail claims, the tabs, VCA 2's dot and the VCA envelope inputs; the
+  // special modules' furniture; the custom order; packing, the audio patch surface, packing
+  // again (the surface adds height) and the cables with the model gates; the signal-flow
+  // overlay, one forced repaint of the live modulation, and the band's spacing.
+  buildSections: [
+    'clearPanes', 'parkDisplays', 'clearRegistries', 'emptyRegistry',
+    'masterRail', 'masterMeter', 'perfBar',
+    'rails', 'leftovers', 'pageTabs', 'vca2Lamp', 'vcaEnvInputs',
+    'mapEditor', 'combinerFormula', 'displayToggles', 'tuningPicker',
+    'customOrder', 'packColumns', 'audioSurface', 'repack', 'renderCables', 'modelGates',
+    'signalFlow', 'liveModRepaint', 'distributeBand',
+  ],
+  // The registries that point into a built page, emptied before the next build.
+  pageTeardown: [
+    'knobs', 'jacks', 'destAnchors', 'audioInputs', 'modInSockets', 'mergedJacks', 'ghostHover', 'cableMarks',
+    'modSlots', 'railEls', 'chainEditor', 'fxDisplays', 'modelGates', 'responseSlots', 'railMotion',
+  ],
+  // A control the console built (arguments: the id, the element): a destination's knob
+  // becomes its jack, a gated control joins the model gates.
+  controlBuilt: ['destAnchor', 'modelGates'],
+  // Packing moved the rails: the pictures drawn at their element's size redraw.
+  columnsPacked: ['reverbPictures', 'effectPictures'],
+  // A page shown by renderPage (argument: the page): the header's pending overwrite
+  // question is dropped, and the on-screen keyboard opens by itself on the arpeggiator page
+  // (and closes on leaving it when it opened by itself). A tab click runs 'keyboardAuto' alone.
+  renderPage: ['headerSaveConfirm', 'keyboardAuto'],
   // Any route change.
   patchChanged: [
     'closeAttenuverter', 'railModSlots', 'renderCables', 'jackAttens', 'patchEdited', 'modelGates',
@@ -74,20 +105,49 @@ export const HINGE_STEPS = Object.freeze({
   // The undo history changed depth.
   undoChanged: ['undoButtons'],
   updateCheck: ['updateAboutDialogUpdateState', 'aboutCheckForUpdates', 'openUpdateDownload'],
+  // The builders of rails drawn by their own module, by the rail's `render` kind (arguments:
+  // the rail, its resolution {ids, head, toggles}, {sub, inline}); each returns the rail's
+  // element. A kind with no builder is drawn by the generic rail builder.
+  railBuilders: ['chainEditor', 'scope', 'stepMatrix', 'displaySettings', 'reverbConsole'],
+  // Parts of a rail or the header drawn by their own features, each returning its
+  // element(s) or nothing:
+  // fxMeter (rail): the effect slot's meter on its title row; railJacks (rail): the rail's
+  // source jacks; filterCurve, envelopeCurve, waveCurve, lfoCurve (n, rail): the pictures;
+  // arpDisplay, velmViz (rail); fxViz, fxVizFoot (kind, rail); responseSlot (rail, ids):
+  // {el, ids: Set} the filter rail's response slot, built in place of those ids; modSlots
+  // (rail, ids just drawn, done): the modulation slots anchored on them, and with done the
+  // slots whose anchor was never drawn; saturationRing (the "character_warmth" knob).
+  consoleParts: [
+    'fxMeter', 'railJacks', 'filterCurve', 'envelopeCurve', 'arpDisplay', 'velmViz', 'fxViz', 'waveCurve',
+    'lfoCurve', 'responseSlot', 'modSlots', 'fxVizFoot', 'saturationRing',
+  ],
+  // The preset browser's switch, for the Presets tab.
+  presetBrowser: ['setPresetBrowser', 'presetBrowserState'],
 });
 
 // Steps whose features are not built yet. A feature that lands registers its steps and
 // takes them off this list; the unit tests hold the two in step.
 export const PENDING_STEPS = Object.freeze({
-  startUp: ['frameLoops', 'pageTabs', 'scopeSelects', 'consoleScale', 'settingsDialog', 'presetStore', 'factoryBank'],
+  startUp: ['frameLoops', 'scopeSelects', 'consoleScale', 'settingsDialog', 'presetStore', 'factoryBank'],
   bootFromHost: [
-    'outputClip', 'modSourceSelection', 'noteRegistryCount', 'adoptRegistryForTags', 'buildSections',
+    'outputClip', 'modSourceSelection', 'noteRegistryCount', 'adoptRegistryForTags',
     'pushAnalysisView', 'patchIdentity', 'presetStoreRequestList', 'scheduleAutomaticUpdateCheck',
   ],
   registryAdopted: ['rereadStoredPatches'],
   noteParamWritten: HINGE_STEPS.noteParamWritten.filter(
-    (s) => !['delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant'].includes(s),
+    (s) => !['delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant', 'vca2Lamp'].includes(s),
   ),
+  buildSections: [
+    'parkDisplays', 'masterMeter', 'perfBar', 'mapEditor', 'combinerFormula', 'displayToggles', 'tuningPicker',
+    'audioSurface', 'renderCables', 'modelGates', 'signalFlow', 'liveModRepaint',
+  ],
+  pageTeardown: HINGE_STEPS.pageTeardown.filter((s) => !['knobs', 'railEls'].includes(s)),
+  controlBuilt: HINGE_STEPS.controlBuilt,
+  columnsPacked: HINGE_STEPS.columnsPacked,
+  renderPage: HINGE_STEPS.renderPage,
+  railBuilders: HINGE_STEPS.railBuilders,
+  consoleParts: HINGE_STEPS.consoleParts,
+  presetBrowser: HINGE_STEPS.presetBrowser,
   patchChanged: HINGE_STEPS.patchChanged,
   preferenceChanged: HINGE_STEPS.preferenceChanged,
   layoutChanged: HINGE_STEPS.layoutChanged,
@@ -112,6 +172,7 @@ export function registerFeatures() {
   registerKnobSteps();
   registerControlSteps();
   registerPreferenceSteps();
+  registerPageSteps();
 }
 
 export function startPage() {
@@ -120,10 +181,11 @@ export function startPage() {
   installHostBridge();
 }
 
-export { registerStep, runHinge, callStep, hingeAudit } from './util/hinge.js';
+export { registerStep, runHinge, callStep, hasStep, hingeAudit, HINGE_STOP } from './util/hinge.js';
 export {
   defsById, state, DISCRETE, DISCRETE_LABELS, DISCRETE_UNNAMED, MOD_SOURCES, MOD_SOURCE_JACK_ID,
-  hostInfo, slotRoutes, analysis, UI_LABELS, UI_GLOSS, knobElsById, patchDrag, replacePatchDrag,
+  hostInfo, slotRoutes, analysis, UI_LABELS, UI_GLOSS, knobElsById, builtCtlById, railEls, patchDrag,
+  replacePatchDrag,
 } from './registry/page_state.js';
 export { adoptRegistry, registryOrder } from './registry/adopt_registry.js';
 export { GROUPS, PAGES, DEFAULT_PAGE, oscGroup, lfoGroup } from './data/rails.js';
@@ -135,6 +197,19 @@ export { FX_SLOT_POSITION_IDS } from './data/fx_slot_positions.js';
 export { resolveRail } from './console/rail_resolve.js';
 export { resolveMaster } from './console/master_resolve.js';
 export { uiCoverage } from './console/coverage.js';
+export {
+  PACK_COL_WIDTH, PACK_COL_GAP, PACK_RAIL_MARGIN, packColumnCount, packSpanFor, packPlan, gridRowMajor,
+} from './console/packing.js';
+export { packPane, packColumns } from './console/pack_pane.js';
+export { buildModule } from './console/rail_builder.js';
+export { buildControl, buildLamp } from './console/built_controls.js';
+export {
+  buildSections, renderPage, renderPageTabs, clickPageTab, pageState, consoleModules, pageTabEls,
+} from './console/pages.js';
+export { buildMasterRail, buildBandMasterCluster, bandGroup, distributeBand } from './console/header.js';
+export { seatVcaEnvInputs, installOutbLed, applyOutbLed } from './console/vca_stacks.js';
+export { applyCustomOrderAndDrag } from './console/custom_order.js';
+export { customLayoutState, setCustomLayout, resetCustomLayout } from './shell/custom_layout.js';
 export { isLogTaper, knobNorm, knobValueAt } from './registry/value_scale.js';
 export { fmt, decimalsFor } from './registry/fmt.js';
 export { controlLabel, controlTitle } from './registry/control_title.js';

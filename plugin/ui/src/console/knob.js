@@ -74,18 +74,25 @@ function modulatedTitle(d, sourceName) {
   return `${sourceName}${MODULATED_TEXT}${note} · ${KNOB_HINT}`;
 }
 
+const DIAL_PARTS = ['collar', 'arc', 'dot', 'track', 'fill', 'cap', 'needle'];
+let dialTemplate = null;
+
+// A console builds hundreds of dials: each is a copy of one template drawn once.
 function buildDial() {
-  const dial = svg('svg', { class: 'k-dial', viewBox: '0 0 80 80', 'aria-hidden': 'true' });
-  const parts = {
-    collar: svg('path', { class: 'k-collar', d: '' }),
-    arc: svg('path', { class: 'k-mod', d: '' }),
-    dot: svg('circle', { class: 'k-mod-dot', cx: C, cy: C, r: 0 }),
-    track: svg('path', { class: 'k-track', d: arcPath(C, C, TRACK_R, ARC_START, ARC_END) }),
-    fill: svg('path', { class: 'k-fill', d: '' }),
-    cap: svg('circle', { class: 'k-cap', cx: C, cy: C, r: CAP_R }),
-    needle: svg('line', { class: 'k-needle', x1: C, y1: C, x2: C, y2: C - NEEDLE_R }),
-  };
-  dial.append(...Object.values(parts));
+  if (!dialTemplate) {
+    dialTemplate = svg('svg', { class: 'k-dial', viewBox: '0 0 80 80', 'aria-hidden': 'true' });
+    dialTemplate.append(
+      svg('path', { class: 'k-collar', d: '' }),
+      svg('path', { class: 'k-mod', d: '' }),
+      svg('circle', { class: 'k-mod-dot', cx: C, cy: C, r: 0 }),
+      svg('path', { class: 'k-track', d: arcPath(C, C, TRACK_R, ARC_START, ARC_END) }),
+      svg('path', { class: 'k-fill', d: '' }),
+      svg('circle', { class: 'k-cap', cx: C, cy: C, r: CAP_R }),
+      svg('line', { class: 'k-needle', x1: C, y1: C, x2: C, y2: C - NEEDLE_R }),
+    );
+  }
+  const dial = dialTemplate.cloneNode(true);
+  const parts = Object.fromEntries(DIAL_PARTS.map((name, i) => [name, dial.children[i]]));
   return { dial, parts };
 }
 

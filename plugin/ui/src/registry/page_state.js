@@ -77,6 +77,11 @@ export const UI_GLOSS = Object.assign(Object.create(null), UI_GLOSS_TABLE);
 // the tables above) and refresh() (value and readout from state.values).
 export const knobElsById = new Map();
 
+// Registries of the built page, emptied by each console build: id -> the control a rail,
+// the header or a special module drew for it, and rail key -> the rail's element.
+export const builtCtlById = new Map();
+export const railEls = new Map();
+
 // The latest analysis frame as the displays read it; changed in place by each frame.
 // `seq` counts frames, so every display that draws analysis repaints once per frame.
 export const analysis = {

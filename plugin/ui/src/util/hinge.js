@@ -49,15 +49,25 @@ function runOne(hinge, step, fn, args) {
   }
 }
 
-// Runs every registered step of `hinge` in table order with the same arguments.
+// A step returning this stops its hinge: the steps after it do not run.
+export const HINGE_STOP = Symbol('hinge stop');
+
+// Runs every registered step of `hinge` in table order with the same arguments, up to a
+// step that returns HINGE_STOP. Returns true when every step ran.
 export function runHinge(hinge, ...args) {
   const table = tables.get(hinge);
-  if (!table) return;
+  if (!table) return false;
   const registered = steps.get(hinge);
   for (const step of table) {
     const fn = registered.get(step);
-    if (fn) runOne(hinge, step, fn, args);
+    if (fn && runOne(hinge, step, fn, args) === HINGE_STOP) return false;
   }
+  return true;
+}
+
+// Whether somebody registered the step `step` of `hinge`.
+export function hasStep(hinge, step) {
+  return Boolean(steps.get(hinge)?.has(step));
 }
 
 // Runs the one step `step` of `hinge`; undefined when nobody registered it.

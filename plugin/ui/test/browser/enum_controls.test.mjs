@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { engineParams, readyPayload } from '../support/fixture.mjs';
-import { openPage, startHarness } from '../support/browser.mjs';
+import { clearConsole, openPage, startHarness } from '../support/browser.mjs';
 
 let harness;
 before(async () => {
@@ -21,6 +21,7 @@ after(async () => {
 async function pageWithControls(ids, { lamps = [], extra = [] } = {}) {
   const opened = await openPage(harness);
   assert.equal(await opened.native.offerReady(readyPayload({ params: [...engineParams(), ...extra] })), true);
+  await clearConsole(opened.page);
   await opened.page.evaluate(async ([list, lampIds]) => {
     const app = await import('./app.js');
     const host = document.getElementById('sections');

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { readyPayload } from '../support/fixture.mjs';
-import { openPage, startHarness } from '../support/browser.mjs';
+import { clearConsole, openPage, startHarness } from '../support/browser.mjs';
 
 let harness;
 before(async () => {
@@ -18,17 +18,23 @@ after(async () => {
 
 const knobSel = (id) => `.knob[data-param="${id}"]`;
 
-// Opens the page with the engine's registry and builds knobs for `ids` into the console
-// pane, under `spacerPx` of empty room that makes the pane scroll.
-async function pageWithKnobs(ids, spacerPx = 0) {
-  const opened = await openPage(harness);
-  assert.equal(await opened.native.offerReady(readyPayload()), true);
-  await opened.page.evaluate(async ([list, spacer]) => {
+// Builds knobs for `ids` alone into the emptied console pane, under `spacerPx` of empty room
+// that makes the pane scroll.
+async function placeKnobs(page, ids, spacerPx = 0) {
+  await clearConsole(page);
+  await page.evaluate(async ([list, spacer]) => {
     const app = await import('./app.js');
     const host = document.getElementById('sections');
     for (const id of list) host.append(app.makeKnob(app.defsById.get(id)));
     if (spacer) host.append(Object.assign(document.createElement('div'), { style: `height:${spacer}px` }));
   }, [ids, spacerPx]);
+}
+
+// Opens the page with the engine's registry and places knobs for `ids`.
+async function pageWithKnobs(ids, spacerPx = 0) {
+  const opened = await openPage(harness);
+  assert.equal(await opened.native.offerReady(readyPayload()), true);
+  await placeKnobs(opened.page, ids, spacerPx);
   return opened;
 }
 
@@ -88,6 +94,8 @@ test('drags sweep the taper with one message per move and one undo step per gest
 
   await page.keyboard.press('Control+z');
   assert.deepEqual(await native.paramsSince(seen), [['cutoff', 20]], 'one undo takes the whole drag back');
+  // The undo rebuilt the console; the knobs are placed alone again.
+  await placeKnobs(page, ['cutoff', 'mod1_depth']);
 
   // Half the travel on a logarithmic knob is the geometric middle, not the arithmetic one.
   await drag(page, 'cutoff', 75);

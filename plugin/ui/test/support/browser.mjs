@@ -41,10 +41,14 @@ export async function startHarness() {
 }
 
 // Opens the page in a fresh context. options: colorScheme ("light" | "dark"), hold
-// (a promise that app.js waits for before it is served), waitForBridge (default true).
-// Returns {context, page, native, errors}; errors collects page errors and console errors.
-export async function openPage(harness, { colorScheme = 'dark', hold, waitForBridge = true } = {}) {
-  const context = await harness.browser.newContext({ colorScheme });
+// (a promise that app.js waits for before it is served), waitForBridge (default true),
+// viewport ({width, height}), storage ({key: text} put into local storage before the page's
+// script runs). Returns {context, page, native, errors}; errors collects page errors and
+// console errors.
+export async function openPage(harness, {
+  colorScheme = 'dark', hold, waitForBridge = true, viewport, storage,
+} = {}) {
+  const context = await harness.browser.newContext(viewport ? { colorScheme, viewport } : { colorScheme });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (err) => errors.push(String(err)));
@@ -52,6 +56,11 @@ export async function openPage(harness, { colorScheme = 'dark', hold, waitForBri
     if (msg.type() === 'error') errors.push(msg.text());
   });
   await page.addInitScript(STAND_IN_INIT_SCRIPT);
+  if (storage) {
+    await page.addInitScript((entries) => {
+      for (const [key, text] of Object.entries(entries)) localStorage.setItem(key, text);
+    }, storage);
+  }
   if (hold) {
     await page.route('**/app.js', async (route) => {
       await hold;
@@ -61,4 +70,16 @@ export async function openPage(harness, { colorScheme = 'dark', hold, waitForBri
   await page.goto(harness.server.url, { waitUntil: hold ? 'commit' : 'load' });
   if (waitForBridge && !hold) await page.waitForFunction(() => Boolean(window.orvaneFromHost));
   return { context, page, native: new NativeStandIn(page), errors };
+}
+
+// Empties the built console (the panes, the VCA stacks, and the header's controls but not
+// its buttons), so that a test can place controls of its own into "sections" without the
+// console's copies of the same parameters beside them.
+export function clearConsole(page) {
+  return page.evaluate(() => {
+    for (const id of ['sections', 'sections-wide', 'sections-fx', 'sections-fx-strip', 'vca-stacks', 'master-out', 'master-strip']) {
+      document.getElementById(id).replaceChildren();
+    }
+    for (const el of document.querySelectorAll('#perf-band .knob, #perf-band .ctl, #perf-band .feature-toggle, #perf-band .strip-cluster')) el.remove();
+  });
 }
