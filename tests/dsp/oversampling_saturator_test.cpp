@@ -77,6 +77,36 @@ TEST(SaturatorCurve, AdaaUsesTheAntiderivativeAndTheMidpointForEqualInputs) {
     }
 }
 
+// A setting that reshapes the curve between two steps (ceiling, knee, asymmetry) leaves the
+// next step as if the curve had always been the new one (the step's end plus the new curve's
+// mean correction over the step): the remembered antiderivative follows the curve.
+TEST(SaturatorCurve, AStepAfterACurveChangeAveragesTheNewCurve) {
+    struct Change {
+        float ceiling, knee, asymmetry;
+        double from, to;
+    };
+    const Change changes[] = {{0.3f, 1.0f, 1.0f, 2.6, 2.61}, {1.0f, 0.05f, 1.0f, 3.0, 2.9},
+                              {1.0f, 1.0f, 0.2f, -2.0, -2.05}, {0.5f, 0.3f, 0.5f, 0.4, 1.7}};
+    for (const Change& c : changes) {
+        ov::OversamplingSaturator s;
+        s.prepare(kRate, 0);
+        s.clipAdaa(c.from);
+        s.settings.ceiling = c.ceiling;
+        s.settings.knee = c.knee;
+        s.settings.asymmetry = c.asymmetry;
+        s.updateCoefficients();
+        const double adaa = s.clipAdaa(c.to);
+        double meanCorrection = 0.0;
+        const int n = 200000;
+        for (int i = 0; i < n; ++i) {
+            const double v = c.from + (c.to - c.from) * (i + 0.5) / n;
+            meanCorrection += s.clipCurve(v) - v;
+        }
+        meanCorrection /= n;
+        EXPECT_NEAR(adaa, c.to + meanCorrection, 1e-9) << c.ceiling << " " << c.knee << " " << c.asymmetry;
+    }
+}
+
 TEST(SaturatorCoefficients, SettingRules) {
     ov::OversamplingSaturator s;
     s.settings.asymmetry = 0.0f;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "dsp/tone_measure.h"
@@ -69,6 +70,28 @@ TEST(OutputWarmth, WarmthSaturatesEachChannelBeforeTheVolume) {
         }
         // Saturated twice (chain input and output), the sine is audibly bent.
         EXPECT_GT(deviation, 0.01f * kGain) << warmth;
+    }
+}
+
+// Moving the warmth while a note sounds reshapes the clip curve between two
+// samples; the clipper's anti-aliasing step must then not divide the new
+// curve's antiderivative against the old one's (that gave a +50 dB click).
+// With the output clip off nothing hides a spike: the peak after the move
+// stays near the peak before it.
+TEST(OutputWarmth, MovingTheWarmthDuringANoteDoesNotClick) {
+    for (const auto& [from, to] : {std::pair{0.9f, 0.3f}, std::pair{0.3f, 0.9f}, std::pair{1.0f, 0.05f}}) {
+        Rig rig;
+        ov_set_output_clip(rig.api(), 0);
+        rig.set("character_warmth", from);
+        ov_note_on(rig.api(), 60, 1.0f, 0);
+        const std::vector<float> before = rig.render(1185);
+        rig.set("character_warmth", to);
+        const std::vector<float> after = rig.render(4800);
+        float peakBefore = 0.0f, peakAfter = 0.0f;
+        for (float v : before) peakBefore = std::max(peakBefore, std::fabs(v));
+        for (float v : after) peakAfter = std::max(peakAfter, std::fabs(v));
+        ASSERT_GT(peakBefore, 0.01f) << from;
+        EXPECT_LT(peakAfter, 2.0f * peakBefore) << from << " -> " << to;
     }
 }
 

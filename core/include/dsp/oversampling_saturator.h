@@ -91,7 +91,8 @@ public:
     void prepare(double sampleRate, int exponent);
     // Clears the stage histories and every state value; settings and coefficients stay.
     void reset();
-    // Recomputes the coefficients from `settings` and the rate.
+    // Recomputes the coefficients from `settings` and the rate, and the remembered ADAA
+    // antiderivative with them (a reshaped curve continues without a jump).
     void updateCoefficients();
 
     float process(float x);

@@ -70,6 +70,10 @@ void OversamplingSaturator::updateCoefficients() {
     c.thresholdNeg = std::max(0.001f, s.asymmetry) * ceiling;
     c.kneePos = knee * c.thresholdPos;
     c.kneeNeg = knee * c.thresholdNeg;
+    // The ADAA step divides F(v) - F(previous) by the step: both must be the same curve's
+    // antiderivative, so the remembered one follows a reshaped curve (otherwise a warmth move
+    // during a note divides the difference of two curves by a small step: a loud click).
+    state_.clipPrevAd = cleanState(correctionAntiderivative(state_.clipPrevIn));
 
     // 5 Hz one-pole envelope follower.
     c.envCoef = 1.0 - std::exp(-10.0 * kPi / fs);
