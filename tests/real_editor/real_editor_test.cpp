@@ -15,6 +15,7 @@
 #include "processor/PluginProcessor.h"
 #include "webview/testing/EvaluateAndWait.h"
 #include "webview/testing/MessagePump.h"
+#include "webview/testing/ScreenCapture.h"
 #include "webview/testing/ScratchFolder.h"
 #include "webview/testing/TestDisplay.h"
 #include "support/juce_environment.h"
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -128,6 +130,21 @@ protected:
 
     float plain(const char* id) const { return processor_->parameters().getRawParameterValue(id)->load(); }
 
+    // Waits for the confirmed ready payload and fetches the page's module instance into
+    // window.__realEditorCheck.app.
+    void openPage()
+    {
+        ASSERT_TRUE(pumpMessagesUntil([&] { return editor_->isReadyDelivered(); }, kPageTimeoutMs))
+            << "no confirmed ready payload; the web view says: \"" << editor_->getWebView()->getFailureReason() << "\"";
+        EXPECT_EQ(editor_->getWebView()->getNumChildComponents(), 1) << "the helper's window is embedded";
+
+        ASSERT_TRUE(evaluate(kLoadApp).has_value());
+        const auto loaded =
+            pollPage(kAppState, [](const juce::var& v) { return !(v.isBool() && !static_cast<bool>(v)); });
+        ASSERT_TRUE(loaded.has_value());
+        ASSERT_TRUE(loaded->isBool() && static_cast<bool>(*loaded)) << "app.js did not import: " << loaded->toString();
+    }
+
     // Declared before the processor, so removed after it.
     orvane::ScratchFolder scratch_{ "orvane-real-editor" };
     int xErrorsBefore_ = 0;
@@ -140,14 +157,9 @@ protected:
 TEST_F(RealEditor, PageConfirmsTheReadyPayloadAndAWriteFromItComesBackInParamsChanged)
 {
     // The page loads, its bridge installs itself, and the 33 ms tick's offer is confirmed.
-    ASSERT_TRUE(pumpMessagesUntil([&] { return editor_->isReadyDelivered(); }, kPageTimeoutMs))
-        << "no confirmed ready payload; the web view says: \"" << editor_->getWebView()->getFailureReason() << "\"";
-    EXPECT_EQ(editor_->getWebView()->getNumChildComponents(), 1) << "the helper's window is embedded";
-
-    ASSERT_TRUE(evaluate(kLoadApp).has_value());
-    const auto loaded = pollPage(kAppState, [](const juce::var& v) { return !(v.isBool() && !static_cast<bool>(v)); });
-    ASSERT_TRUE(loaded.has_value());
-    ASSERT_TRUE(loaded->isBool() && static_cast<bool>(*loaded)) << "app.js did not import: " << loaded->toString();
+    openPage();
+    if (HasFatalFailure())
+        return;
 
     // The page built its tables from the payload: every parameter, with the
     // processor's current value.
@@ -186,6 +198,55 @@ TEST_F(RealEditor, PageConfirmsTheReadyPayloadAndAWriteFromItComesBackInParamsCh
     const auto value = evaluate("window.__realEditorCheck.app.state.values.cutoff;");
     ASSERT_TRUE(value.has_value());
     EXPECT_FLOAT_EQ(static_cast<float>(static_cast<double>(*value)), held);
+}
+
+// The console WebKitGTK builds from the processor's registry: the Voice page with as many
+// modules as headless Chromium builds from the same registry (one count, kept with the
+// page's fixtures), packed into as many columns as its pane holds, its rails' controls
+// writing to the processor; and a picture of the window, kept beside the test for people.
+TEST_F(RealEditor, BuildsTheConsoleChromiumBuildsAndKeepsAPictureOfIt)
+{
+    openPage();
+    if (HasFatalFailure())
+        return;
+
+    const auto counts = juce::JSON::parse(juce::File(ORVANE_CONSOLE_COUNTS_FILE));
+    const int expected = counts.getProperty("voice", 0);
+    ASSERT_GT(expected, 0) << "no Voice page count in " << ORVANE_CONSOLE_COUNTS_FILE;
+
+    const auto built = pollPage("window.__realEditorCheck.app.consoleModules().length;",
+                                [](const juce::var& v) { return static_cast<int>(v) > 0; });
+    ASSERT_TRUE(built.has_value());
+    EXPECT_EQ(static_cast<int>(*built), expected);
+    const auto page = evaluate("window.__realEditorCheck.app.pageState().activePage;");
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->toString(), "voice");
+
+    // The packer's columns: as many as the pane's width holds, every voice rail in one.
+    const auto packed = evaluate(
+        "(function(){ const app = window.__realEditorCheck.app; const pane = document.getElementById('sections');"
+        "  const cols = pane.querySelectorAll(':scope > .pack-col').length;"
+        "  return JSON.stringify({ cols, want: app.packColumnCount(pane.clientWidth),"
+        "    rails: pane.querySelectorAll('.pack-col > [data-rail]').length }); })();");
+    ASSERT_TRUE(packed.has_value());
+    const auto columns = juce::JSON::parse(packed->toString());
+    EXPECT_GT(static_cast<int>(columns["want"]), 1) << packed->toString();
+    EXPECT_EQ(static_cast<int>(columns["cols"]), static_cast<int>(columns["want"])) << packed->toString();
+    EXPECT_GT(static_cast<int>(columns["rails"]), 0) << packed->toString();
+
+    // A switch on a built rail, pressed, reaches the processor.
+    ASSERT_EQ(plain("env_trigger"), 0.0f);
+    ASSERT_TRUE(evaluate("document.querySelector('.control-module--env1 .ctl[data-param=\"env_trigger\"]"
+                         " .seg-btn[data-index=\"1\"]').click(); true;")
+                    .has_value());
+    EXPECT_TRUE(pumpMessagesUntil([&] { return plain("env_trigger") == 1.0f; }, kStepTimeoutMs))
+        << "env_trigger stayed at " << plain("env_trigger");
+
+    // Let the web view paint what it built, then keep the picture.
+    pumpMessagesUntil([] { return false; }, 1500);
+    const auto picture = juce::File(ORVANE_REAL_EDITOR_OUTPUT_DIR).getChildFile("real_editor_console.png");
+    EXPECT_TRUE(orvane::writeScreenPng(window_.getScreenBounds(), picture)) << "no picture written";
+    std::cout << "[ picture  ] " << picture.getFullPathName() << std::endl;
 }
 
 }  // namespace

@@ -389,3 +389,49 @@ test('built rails play: a knob drag and a switch write, undo rebuilds, and the d
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('a rail with a registered builder is drawn by it; sub-blocks sit inline or stacked, or stand alone without their parent', async () => {
+  // A registry without the first shaper's parameters: Shape 2 has no parent on the page.
+  const shape1 = new Set(['shape1_in', 'shape_curve', 'shape_drive', 'shape_mix']);
+  const params = engineParams().filter((p) => !shape1.has(p.id));
+  const { context, page, errors } = await consolePage({ storage: { 'orvane-page': 'arp' } }, readyPayload({ params }));
+  const seq = () => page.evaluate(() => {
+    const rail = document.querySelector('[data-rail="seq"]');
+    return { custom: rail.classList.contains('by-test-builder'), span: rail.dataset.colSpan, controls: rail.querySelectorAll('[data-param]').length };
+  });
+  const generic = await seq();
+  assert.equal(generic.custom, false);
+  assert.ok(generic.controls > 100, 'drawn by the generic builder while none is registered');
+
+  const registered = await page.evaluate(async () => {
+    const app = await import('./app.js');
+    const ok = app.registerStep('railBuilders', 'stepMatrix', (group, members) => {
+      const el = document.createElement('div');
+      el.className = 'control-module by-test-builder';
+      el.textContent = `${group.title}: ${members.ids.length}`;
+      return el;
+    });
+    app.buildSections();
+    return ok;
+  });
+  assert.equal(registered, true);
+  const custom = await seq();
+  assert.deepEqual(custom, { custom: true, span: '3', controls: 0 });
+
+  await page.click('.page-tab[data-page="voice"]');
+  const placed = await page.evaluate(() => {
+    const noise = document.querySelector('.module-sub--noise');
+    const osc4 = document.querySelector('.control-module--mix .knob[data-param="osc4_level"]');
+    const shape2 = document.querySelector('[data-rail="shape2"]');
+    const filter2 = document.querySelector('[data-rail="filter2"]');
+    return {
+      noiseInline: noise.classList.contains('module-sub--inline') && osc4.nextElementSibling === noise,
+      shape2Alone: shape2.classList.contains('control-module') && shape2.parentElement.classList.contains('pack-col'),
+      filter2Stacked: filter2.classList.contains('module-sub') && filter2.parentElement.dataset.rail === 'filter',
+      shapeRail: Boolean(document.querySelector('[data-rail="shape"]')),
+    };
+  });
+  assert.deepEqual(placed, { noiseInline: true, shape2Alone: true, filter2Stacked: true, shapeRail: false });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
