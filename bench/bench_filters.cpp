@@ -5,7 +5,8 @@
 // resonance 0.6, cutoff 1200 Hz, sweeping), the low-pass gate (argument: mode; cutoff
 // sweeping, gate level moving), the other circuit models on a full-scale 110 Hz sawtooth (second
 // argument 1: cutoff sweeping; the solvers' mean Newton updates per sample reported as
-// "newton"), and the bank's dispatch overhead (the ladder through a bank versus called
+// "newton"; for the OTA cascades, first argument the drive, 1 at the base rate or 3 at twice
+// it, their mean Newton iterations per input sample), and the bank's dispatch overhead (the ladder through a bank versus called
 // directly). Inputs and sweeps are tabulated beforehand, so the loops time the filters alone.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include "filters/ladder_filter.h"
 #include "filters/lowpass_gate.h"
 #include "filters/one_pole_filter.h"
+#include "filters/roland_ota.h"
 #include "filters/sallen_key.h"
 #include "filters/svf_ota.h"
 
@@ -186,6 +188,21 @@ void BM_SallenKey(benchmark::State& state) {
              kNewtonUpdates);
 }
 BENCHMARK(BM_SallenKey)->ArgsProduct({{0, 1, 2, 3}, {0, 1}});
+
+constexpr auto kNewtonIterations = [](const auto& m) { return m.newtonIterations(); };
+
+// Argument 0: the drive, 1 (base rate) or 3 (twice the rate); resonance 3.
+void BM_RolandOta(benchmark::State& state) {
+    ov::RolandOta f;
+    const float drive = static_cast<float>(state.range(0));
+    runModel(state, state.range(1) != 0, f,
+             [drive](ov::RolandOta& m) {
+                 m.setResonance(3.0f);
+                 m.setDrive(drive);
+             },
+             kNewtonIterations);
+}
+BENCHMARK(BM_RolandOta)->ArgsProduct({{1, 3}, {0, 1}});
 
 // Fixed cutoff here, so the difference to BM_LadderDirect is the bank's dispatch and gain.
 template <bool kThroughBank>

@@ -252,8 +252,9 @@ TEST(FilterBank, OptionsAreConvertedAndReachTheirModelsWhicheverIsActive) {
 TEST(FilterBank, UnbuiltModelsAreReportedAndSilent) {
     // Every slot not built yet is a placeholder that outputs exact silence, so selecting it can
     // never pass for a working filter.
-    const int32_t builtModels[] = {ov::kFilterLadder, ov::kFilterOnePole,   ov::kFilterDiode,       ov::kFilterSvf,
-                                   ov::kFilterComb,   ov::kFilterSallenKey, ov::kFilterLowpassGate};
+    const int32_t builtModels[] = {ov::kFilterLadder, ov::kFilterOnePole,   ov::kFilterDiode,
+                                   ov::kFilterSvf,    ov::kFilterComb,      ov::kFilterSallenKey,
+                                   ov::kFilterCascade, ov::kFilterLowpassGate};
     ov::FilterBank bank;
     bank.prepare(kRate);
     const std::vector<float> x = tone::sine(512, 440.0 / kRate, 0.7);

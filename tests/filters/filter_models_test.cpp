@@ -10,6 +10,7 @@
 #include "filters/comb_filter.h"
 #include "filters/diode_ladder.h"
 #include "filters/one_pole_filter.h"
+#include "filters/roland_ota.h"
 #include "filters/sallen_key.h"
 #include "filters/svf_ota.h"
 
@@ -26,11 +27,13 @@ template <>
 constexpr float kTopResonance<ov::Comb> = 1.0f;
 template <>
 constexpr float kTopResonance<ov::SallenKey> = 4.0f;
+template <>
+constexpr float kTopResonance<ov::RolandOta> = 4.5f;
 
 template <class Model>
 class FilterModels : public ::testing::Test {};
 
-using Models = ::testing::Types<ov::OnePole, ov::DiodeLadder, ov::SvfOta, ov::Comb, ov::SallenKey>;
+using Models = ::testing::Types<ov::OnePole, ov::DiodeLadder, ov::SvfOta, ov::Comb, ov::SallenKey, ov::RolandOta>;
 TYPED_TEST_SUITE(FilterModels, Models);
 
 TYPED_TEST(FilterModels, SettersClampAndIgnoreNan) {

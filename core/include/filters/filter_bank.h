@@ -12,7 +12,7 @@
 //
 // Models not implemented yet occupy their slots as ov::UnbuiltFilterModel: selecting one is
 // silent and modelBuilt(index) says so. Built so far: LADDER (0), 1-POLE (1), DIODE (2),
-// SVF (3), COMB (4), SALLEN-K (5) and LPG (8).
+// SVF (3), COMB (4), SALLEN-K (5), CASCADE (7) and LPG (8).
 //
 // Selecting a model resets only the newly active model; the one left keeps its state until it
 // is selected again. Cutoff, resonance and drive are not re-sent on a switch: the parameter
@@ -37,6 +37,7 @@
 #include "filters/ladder_filter.h"
 #include "filters/lowpass_gate.h"
 #include "filters/one_pole_filter.h"
+#include "filters/roland_ota.h"
 #include "filters/sallen_key.h"
 #include "filters/svf_ota.h"
 
@@ -92,6 +93,7 @@ public:
     SvfOta& svf();
     Comb& comb();
     SallenKey& sallenKey();
+    RolandOta& cascade();
     LowpassGate& lowpassGate();
     // Counts resets of the whole bank (not model switches), so an owner's reset rules can be
     // observed.

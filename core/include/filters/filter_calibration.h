@@ -70,7 +70,8 @@ const Table& zeroCalTable() {
 }
 
 // Builds the tables of every kind for whichever of sampleRate, sampleRate / 2 and
-// 2 sampleRate lack them. Call from a host prepare only: it locks and may allocate (a
+// 2 sampleRate lack them, and the cascade's and PRO 3's also at 4 sampleRate (those models
+// read their table at twice their rate when driven hard). Call from a host prepare only: it locks and may allocate (a
 // re-prepare at the rate the engine switched to must not call it, see FilterBank::prepare).
 void ensureCalibrationTables(double sampleRate);
 // True when every kind holds a table for exactly this rate (looks, never builds).
@@ -102,6 +103,23 @@ CalPosition calPosition(double fc, double fMin, double fMax, double logMin, doub
 // (1 - t) row[i] + t row[i + 1].
 inline double calInterpolate(const double* row, CalPosition p) {
     return (1.0 - p.t) * row[p.index] + p.t * row[p.index + 1];
+}
+
+// Rows 0 and 1 of a lookup's table at cutoff fc (clamped by calPosition), kept with the cutoff
+// they were read at, so an unchanged cutoff costs one compare. A reading whose fc is negative is
+// empty; a model empties its readings whenever it binds a table.
+struct CalReading {
+    double fc = -1.0;
+    double row0 = 0.0;
+    double row1 = 0.0;
+};
+inline const CalReading& readCalLookup(const CalLookup& lookup, double fc, CalReading& reading) {
+    if (fc != reading.fc) {
+        const CalPosition p =
+            calPosition(fc, lookup.fMin, lookup.fMax, lookup.logMin, lookup.logSpan, CalTable192x2::kColumns);
+        reading = {fc, calInterpolate(lookup.table->row(0), p), calInterpolate(lookup.table->row(1), p)};
+    }
+    return reading;
 }
 
 // Solves the 4x4 complex system m v = rhs in place (rhs becomes v) by Gaussian elimination

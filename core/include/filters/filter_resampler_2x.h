@@ -7,7 +7,13 @@
 // stages (dsp/upsampler_2x.h) at the models' shorter length: doubled histories so every
 // window is contiguous, polyphase halves 2 (h0, h2, .., h22) and 2 (0, h21, h19, .., h1).
 // Delay: 11 samples of the high rate per stage.
+// prime(x) fills a history with x, as if x had been held for as long as the filter remembers:
+// a path that starts in mid-signal starts from there instead of rising from silence.
+// SwitchedResampler2x runs a model's core at twice the rate only while the model asks for it
+// (the cascade and PRO 3 when driven hard), switching sample by sample: on entry the
+// interpolator is primed with the input and the decimator with the model's last output.
 // Cost: two 12-tap dot products per input sample up, one 23-tap dot product per output down.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -29,6 +35,10 @@ public:
 
     void setTaps(const std::array<float, kFilterResamplerTaps>& design);
     void reset();
+    void prime(float x) {
+        std::fill(std::begin(history_), std::end(history_), x);
+        index_ = 0;
+    }
 
     FilterUpsampledPair process(float x) {
         history_[index_] = x;
@@ -49,6 +59,10 @@ class FilterDownsampler2x {
 public:
     void setTaps(const std::array<float, kFilterResamplerTaps>& design);
     void reset();
+    void prime(float x) {
+        std::fill(std::begin(history_), std::end(history_), x);
+        index_ = 0;
+    }
 
     // first and second are consecutive high-rate samples, first the earlier one.
     float process(float first, float second) {
@@ -67,6 +81,46 @@ private:
     float history_[2 * kFilterResamplerTaps] = {};
     int32_t index_ = 0;
     float taps_[kFilterResamplerTaps] = {};
+};
+
+class SwitchedResampler2x {
+public:
+    void setTaps(const std::array<float, kFilterResamplerTaps>& design) {
+        up_.setTaps(design);
+        down_.setTaps(design);
+    }
+    void reset() {
+        up_.reset();
+        down_.reset();
+        active_ = false;
+    }
+    // True when the previous sample ran at twice the rate.
+    bool active() const { return active_; }
+
+    // One input sample x. With oversample false: core(x, false). Otherwise (priming on entry,
+    // lastOut being the model's previous output) the two interpolated samples each go through
+    // core(v, true) and the decimator returns one sample. core: (double, bool) -> double.
+    template <class Core>
+    double process(float x, bool oversample, float lastOut, Core&& core) {
+        if (!oversample) {
+            active_ = false;
+            return core(static_cast<double>(x), false);
+        }
+        if (!active_) {
+            up_.prime(x);
+            down_.prime(lastOut);
+            active_ = true;
+        }
+        const FilterUpsampledPair p = up_.process(x);
+        const float a = static_cast<float>(core(static_cast<double>(p.first), true));
+        const float b = static_cast<float>(core(static_cast<double>(p.second), true));
+        return down_.process(a, b);
+    }
+
+private:
+    FilterUpsampler2x up_;
+    FilterDownsampler2x down_;
+    bool active_ = false;
 };
 
 }  // namespace ov

@@ -17,6 +17,7 @@ struct FilterBank::ModelSet {
     SvfOta svf;
     Comb comb;
     SallenKey sallenKey;
+    RolandOta cascade;
     LowpassGate lowpassGate;
     // Placeholders for the models still to be built, indexed by model (the slots of built
     // models are never used).
@@ -32,6 +33,7 @@ constexpr uint32_t kBuiltModels = 1u << kFilterLadder |
                                   1u << kFilterSvf |
                                   1u << kFilterComb |
                                   1u << kFilterSallenKey |
+                                  1u << kFilterCascade |
                                   1u << kFilterLowpassGate;
 
 }  // namespace
@@ -48,6 +50,7 @@ FilterBank::FilterBank() : models_(std::make_unique<ModelSet>()) {
     model_[kFilterSvf] = &models_->svf;
     model_[kFilterComb] = &models_->comb;
     model_[kFilterSallenKey] = &models_->sallenKey;
+    model_[kFilterCascade] = &models_->cascade;
     model_[kFilterLowpassGate] = &models_->lowpassGate;
     gain_ = filterDriveGain(type_, drive_);
 }
@@ -60,6 +63,7 @@ DiodeLadder& FilterBank::diodeLadder() { return models_->diodeLadder; }
 SvfOta& FilterBank::svf() { return models_->svf; }
 Comb& FilterBank::comb() { return models_->comb; }
 SallenKey& FilterBank::sallenKey() { return models_->sallenKey; }
+RolandOta& FilterBank::cascade() { return models_->cascade; }
 LowpassGate& FilterBank::lowpassGate() { return models_->lowpassGate; }
 
 FilterModel* FilterBank::activeModel() {

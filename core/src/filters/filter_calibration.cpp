@@ -332,6 +332,9 @@ void ensureCalibrationTables(double sampleRate) {
     // each cache builds only the rates it lacks (a host that moved from 48 to 96 kHz finds
     // 96 kHz from before but still needs 192 kHz).
     for (const double rate : {sampleRate, 0.5 * sampleRate, 2.0 * sampleRate}) buildAllKinds(rate);
+    // The cascade and PRO 3 run at twice their rate when driven hard, reading their table there.
+    rolandOtaCalTable(4.0 * sampleRate);
+    cem3320CalTable(4.0 * sampleRate);
 }
 
 void bindCalLookup(CalLookup& lookup, const CalTable192x2* table, double rate) {

@@ -1,0 +1,115 @@
+#include "filters/roland_ota.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/clean_state.h"
+#include "filters/adaa_step.h"
+#include "filters/cascade_newton.h"
+#include "filters/filter_inputs.h"
+#include "filters/ota_curves.h"
+
+namespace ov {
+namespace {
+
+constexpr int kMaxNewtonIterations = 8;
+constexpr double kNewtonTolerance = 0.000244;
+constexpr double kInputKnee = 3.0;   // input stage 3 tanh(x / 3)
+constexpr double kPoleKnee = 1.25;   // poles 1.25 tanh(x / 1.25)
+// Input gain per unit of resonance: 3.7 x drive at the top of the range.
+constexpr double kResonanceMakeUp = 0.6;
+
+}  // namespace
+
+RolandOta::RolandOta() : grid_(&LogCoshGrid::get()) {}
+
+void RolandOta::prepare(const double& sampleRate) {
+    sampleRate_ = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : kDefaultRate;
+    bindCalLookup(cal1x_, rolandOtaCalTable(sampleRate_), sampleRate_);
+    bindCalLookup(cal2x_, rolandOtaCalTable(2.0 * sampleRate_), 2.0 * sampleRate_);
+    resampler_.setTaps(designFilterResampler());
+    reset();
+}
+
+void RolandOta::reset() {
+    for (int i = 0; i < 4; ++i) stage_[i] = stagePrev_[i] = 0.0;
+    inputPrev_ = 0.0;
+    lastOut_ = 0.0f;
+    read1x_ = read2x_ = CalReading{};
+    resampler_.reset();
+}
+
+void RolandOta::setCutoff(double hz) {
+    if (hz == hz) cutoff_ = std::clamp(hz, 20.0, 20000.0);
+}
+
+void RolandOta::setResonance(float r) {
+    if (r == r) resonance_ = std::clamp(r, 0.0f, kMaxResonance);
+}
+
+void RolandOta::setDrive(float d) {
+    if (d == d) drive_ = std::clamp(d, 0.1f, 100.0f);
+}
+
+void RolandOta::process(const float* in, float* out) {
+    const double octaves = in[1];
+    const float x = static_cast<float>(filterAudioInput(in[0]));
+    const double y = resampler_.process(x, drive_ > kOversampleDrive, lastOut_, [&](double v, bool oversampled) {
+        return oversampled ? core(v, octaves, cal2x_, read2x_) : core(v, octaves, cal1x_, read1x_);
+    });
+    out[0] = lastOut_ = static_cast<float>(y);
+}
+
+double RolandOta::core(double x, double octaves, const CalLookup& cal, CalReading& reading) {
+    const CalReading& r = readCalLookup(cal, modulatedCutoff(cutoff_, octaves, kCalMaxFraction * cal.rate), reading);
+    const double g = r.row0;
+    const double kf = r.row1 * resonance_;
+    g_ = g;
+    kf_ = kf;
+    const double u0 = drive_ * x * (1.0 + kResonanceMakeUp * resonance_);
+
+    const auto inputCurve = [this](double a) { return scaledTanhTriple(a, kInputKnee, *grid_); };
+    const auto poleCurve = [this](double a) { return scaledTanhTriple(a, kPoleKnee, *grid_); };
+    const double inputPrevF = inputCurve(inputPrev_).F;
+    double polePrevF[4];
+    for (int i = 0; i < 4; ++i) polePrevF[i] = poleCurve(stagePrev_[i]).F;
+
+    // Pole i integrates w_i = fs(y(i-1) - y_i) (y0 the input stage's v): y_i = s_i + g w_i.
+    double y[4] = {stage_[0], stage_[1], stage_[2], stage_[3]};
+    double u = 0.0, v = 0.0, w[4] = {};
+    for (int iteration = 0; iteration < kMaxNewtonIterations; ++iteration) {
+        u = u0 - kf * y[3];
+        const AdaaStep input = adaaStep(inputCurve, u, inputPrev_, inputPrevF, 0.5);
+        v = input.value;
+        double residual[4], slope[4];
+        double previous = v;
+        for (int i = 0; i < 4; ++i) {
+            const AdaaStep pole = adaaStep(poleCurve, previous - y[i], stagePrev_[i], polePrevF[i], 0.5);
+            w[i] = pole.value;
+            slope[i] = pole.slope;
+            residual[i] = y[i] - stage_[i] - g * w[i];
+            previous = y[i];
+        }
+        const CascadeJacobian j{{1.0 + g * slope[0], 1.0 + g * slope[1], 1.0 + g * slope[2], 1.0 + g * slope[3]},
+                                {-g * slope[1], -g * slope[2], -g * slope[3]},
+                                g * kf * slope[0] * input.slope};
+        double delta[4];
+        ++newtonIterations_;
+        if (!solveCascadeNewton(j, residual, delta)) break;
+        if (iteration > 0 && largestMagnitude(delta) < kNewtonTolerance) break;
+        for (int i = 0; i < 4; ++i) y[i] -= delta[i];
+    }
+
+    // Commit from the last evaluation: each pole's new output is its integration of w_i.
+    inputPrev_ = cleanState(u);
+    double previous = v;
+    for (int i = 0; i < 4; ++i) {
+        const double yi = stage_[i] + g * w[i];
+        stagePrev_[i] = cleanState(previous - yi);
+        stage_[i] = cleanState(yi);
+        previous = yi;
+    }
+    return stage_[3];
+}
+
+}  // namespace ov
