@@ -18,6 +18,8 @@
 //                            the cancellation of the difference (0 | -(x - L + k)^3 / (12k) |
 //                            -(x - L)^2 / 2 - k^2 / 6 for x >= 0): the curve of the residual
 //                            steps (adaaResidualStep), which pass the linear part unaveraged.
+//   cemStageClip(x)          PRO 3's stage clip: half-knee 0.15, limit 1.2 / 1.145454534
+//                            (1.0476190580952383) for positive x and 1 for negative x.
 //   ssmStageClip(x)          the residual of PRO 2's stage-output clip: limit 0.3, half-knee
 //                            0.2 for positive x; limit 0.2, half-knee 0.02 for negative x, so a
 //                            large positive stage output settles at 0.3 and a negative one at
@@ -83,6 +85,13 @@ inline CurvePoint quadraticKneeResidual(double x, KneeShape positive, KneeShape 
     if (x < 0.0) c.f = -c.f;
     return c;
 }
+
+// PRO 3's stage clip, asymmetric: the positive limit is the chip's 1.2 over its stage scale.
+inline constexpr double kCemStageScale = 1.145454534;
+inline constexpr KneeShape kCemStagePositive{1.2 / kCemStageScale, 0.15};
+inline constexpr KneeShape kCemStageNegative{1.0, 0.15};
+
+inline CurvePoint cemStageClip(double x) { return quadraticKneeClip(x, kCemStagePositive, kCemStageNegative); }
 
 // PRO 2's stage-output clip (the constants are the circuit's ratios as they round in double).
 inline constexpr double kSsmStageHigh = 0.30000000000000004;
