@@ -17,6 +17,7 @@ import { GROUPS, PAGES } from '../data/rails.js';
 import { registryOrder } from '../registry/adopt_registry.js';
 import { DISCRETE_LABELS, MOD_SOURCES } from '../registry/page_state.js';
 import { resolveMaster } from './master_resolve.js';
+import { leftoverIds } from './page_model.js';
 import { isChainPosition, isMapValue, resolveRail } from './rail_resolve.js';
 
 const ROUTE_DEPTHS = new Set(MOD_MATRIX_IDS);
@@ -82,7 +83,8 @@ export function uiCoverage(registryIds = registryOrder()) {
   const mapping = order.filter(isMapValue);
   for (const id of mapping) own(id, MAPPING_OWNER);
 
-  const orphans = order.filter((id) => !owners.has(id) && !DEPRECATED_PARAMS.has(id) && !ROUTE_DEPTHS.has(id));
+  // The same list the console draws in its "Other" rail.
+  const orphans = leftoverIds(order, new Set(owners.keys()), headerIds);
   const pages = Object.fromEntries(PAGES.map((p) => [p.key, 0]));
   const ownerPage = (owner) => railPage.get(owner === CHAIN_OWNER ? CHAIN_RAIL : owner);
   for (const [id, list] of owners) {
