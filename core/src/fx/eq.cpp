@@ -86,7 +86,8 @@ void Eq::setMid(float freqHz, float gainDb, float q) {
 }
 
 void Eq::setHigh(float freqHz, float gainDb) {
-    const bool moved = adoptSetting(highFreq_, freqHz, 1000.0f, 16000.0f) | adoptSetting(highGain_, gainDb, -15.0f, 15.0f);
+    const bool moved =
+        adoptSetting(highFreq_, freqHz, 1000.0f, 16000.0f) | adoptSetting(highGain_, gainDb, -15.0f, 15.0f);
     if (moved) designHigh();
 }
 

@@ -106,7 +106,9 @@ public:
 
     // The reduction in dB (0 or below), and the part of it that is applied at a depth 0..1.
     float grDb() const { return -reductionDb_; }
-    float appliedDb(float depth) const { return depth >= 1.0f ? -reductionDb_ : (depth <= 0.0f ? 0.0f : -reductionDb_ * depth); }
+    float appliedDb(float depth) const {
+        return depth >= 1.0f ? -reductionDb_ : (depth <= 0.0f ? 0.0f : -reductionDb_ * depth);
+    }
     // The largest level seen since the last call (floor -140 dB); starts again at the floor.
     float takeInputPeakDb() {
         const float p = inputPeakDb_;
@@ -127,7 +129,8 @@ public:
 
 private:
     void step(float targetReductionDb) {
-        dynamics::followEnvelope(reductionDb_, slowDb_, targetReductionDb, attack_, release_, model_ == dynamics::kOpto);
+        const bool opto = model_ == dynamics::kOpto;
+        dynamics::followEnvelope(reductionDb_, slowDb_, targetReductionDb, attack_, release_, opto);
         reductionDb_ = cleanSample(reductionDb_);
         slowDb_ = cleanSample(slowDb_);
     }

@@ -153,8 +153,8 @@ void Comp::processStereo(float& l, float& r) {
     }
     const float cL = saturation_.saturate(0, bL);
     const float cR = saturation_.saturate(1, bR);
-    const float m = makeup_.update(0.5f * (l * l + r * r), 0.5f * (cL * cL + cR * cR), std::max(std::fabs(l), std::fabs(r)),
-                                   std::max(std::fabs(cL), std::fabs(cR)));
+    const float m = makeup_.update(0.5f * (l * l + r * r), 0.5f * (cL * cL + cR * cR),
+                                   std::max(std::fabs(l), std::fabs(r)), std::max(std::fabs(cL), std::fabs(cR)));
     const float g = (autoMakeup_ ? m : 1.0f) * makeupGain_;
     float dryL = l, dryR = r;
     if (saturation_.active()) {
