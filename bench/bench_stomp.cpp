@@ -1,7 +1,8 @@
-// The pedal per base-rate sample at 48 kHz, one circuit at a time (SCREAM and RAT at 16x, MUFF
-// and OPMUFF at 4x), driven hard by a decaying 110 Hz sawtooth (a plucked low string) so the
-// solvers work; and the idle tick the chain runs while it sleeps. Time per iteration = ns per
-// sample.
+// The pedal per base-rate sample at 48 kHz, one circuit at a time (SCREAM, RAT, KLON and FACE at
+// 16x, MUFF and OPMUFF at 4x), driven hard by a decaying 110 Hz sawtooth (a plucked low string)
+// so the solvers work; FACE also with the general 4x4 solver forced; and the idle tick the chain
+// runs while it sleeps. Time per iteration = ns per sample. KLON and FACE report their mean
+// Newton iterations per 16x sample and the share of flagged samples as counters.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -37,14 +38,27 @@ std::vector<float> plucks() {
 
 void BM_StompCircuit(benchmark::State& state) {
     auto p = makePedal(static_cast<int32_t>(state.range(0)));
+    p->setForceGeneralSolver(state.range(1) != 0);
     const std::vector<float> x = plucks();
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(p->process(x[i]));
         i = i + 1 == x.size() ? 0 : i + 1;
     }
+    if (p->solverStats().solved > 0) {
+        state.counters["iterations"] = p->solverStats().meanIterations();
+        state.counters["flagged"] = p->solverStats().flaggedShare();
+    }
 }
-BENCHMARK(BM_StompCircuit)->ArgName("circuit")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_StompCircuit)
+    ->ArgNames({"circuit", "general"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({3, 0})
+    ->Args({4, 0})
+    ->Args({5, 0})
+    ->Args({5, 1});
 
 void BM_StompIdleTick(benchmark::State& state) {
     auto p = makePedal(ov::StompSettings::kScream);

@@ -202,7 +202,7 @@ TEST(FxRender, StompDistortsASineOnlyWhenOn) {
     Rig reference;
     const Stereo clean = renderInput(inputIntoEffects(reference), in, false);
     ASSERT_LT(distortionDb(clean.l), -80.0);
-    for (float circuit : {0.0f, 1.0f, 2.0f, 3.0f}) {
+    for (float circuit : {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f}) {
         Rig on, off;
         inputIntoEffects(on).set("stomp_on", 1.0f).set("stomp_circuit", circuit).set("stomp_drive", 80.0f);
         inputIntoEffects(off).set("stomp_circuit", circuit).set("stomp_drive", 80.0f).set("stomp_mix", 0.5f);

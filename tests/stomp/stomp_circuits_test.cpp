@@ -109,13 +109,13 @@ TEST(StompCircuits, OversamplingFramesDelayAsDesigned) {
 }
 
 // The wet path's delay at the lowest drive by cross-correlation with noise. SCREAM (at the
-// tone that makes its treble stage flat) and RAT (filter open) measure their frames; MUFF's and
-// OPMUFF's low-pass stages add their own group delay on top of the 70.5-sample frame.
+// tone that makes its treble stage flat), RAT (filter open), KLON and FACE measure their frames;
+// MUFF's and OPMUFF's low-pass stages add their own group delay on top of the 69.75-sample frame.
 // Measured at 48 / 96 kHz: SCREAM 70.1 / 70.1, RAT 70.8 / 71.1, MUFF 81.9 / 94.6,
-// OPMUFF 82.0 / 94.7.
+// OPMUFF 82.0 / 94.7, KLON 71.2 / 71.2, FACE 70.4 / 70.7.
 TEST(StompCircuits, WetDelayAtLowDriveAgainstTheDryPath) {
     for (double rate : {48000.0, 96000.0}) {
-        for (int32_t circuit : kBuiltCircuits) {
+        for (int32_t circuit : kCircuits) {
             const float tone = circuit == StompSettings::kScream ? static_cast<float>(1.0 / 1.78)
                                                                  : (circuit == StompSettings::kRat ? 0.0f : 0.5f);
             auto p = settledPedal(record(circuit, 0.02f, tone), rate);
@@ -123,7 +123,7 @@ TEST(StompCircuits, WetDelayAtLowDriveAgainstTheDryPath) {
             const double delay = delayOf(x, run(*p, x), 200, 5000);
             RecordProperty(std::string(circuitName(circuit)) + "_" + std::to_string(static_cast<int>(rate)),
                            std::to_string(delay));
-            if (circuit == StompSettings::kScream || circuit == StompSettings::kRat)
+            if (circuit != StompSettings::kMuff && circuit != StompSettings::kOpMuff)
                 EXPECT_NEAR(delay, 71.0, 1.5) << circuitName(circuit) << " at " << rate;
             else
                 EXPECT_GT(delay, 70.0) << circuitName(circuit) << " at " << rate;
@@ -135,10 +135,10 @@ TEST(StompCircuits, WetDelayAtLowDriveAgainstTheDryPath) {
 // harmonic below Nyquist (7010, 14020, 21030 Hz) is an alias. Strongest alias against the
 // fundamental, measured: SCREAM -68.5 dB, MUFF -41.4 dB (the 27th harmonic folding at the 4x
 // rate: the two hard-clipped diode stages make an almost square wave), RAT -61.7 dB,
-// OPMUFF -90.3 dB.
+// OPMUFF -90.3 dB, KLON -45.8 dB, FACE -43.8 dB.
 TEST(StompCircuits, AliasesOfALoudHighSineStayLow) {
-    const double limitDb[] = {-62.0, -36.0, -55.0, -80.0};
-    for (int32_t circuit : kBuiltCircuits) {
+    const double limitDb[] = {-62.0, -36.0, -55.0, -80.0, -40.0, -40.0};
+    for (int32_t circuit : kCircuits) {
         auto p = settledPedal(record(circuit, 100.0f));
         const std::vector<float> y = run(*p, sine(7010.0, 0.9, kLength));
         const double fundamental = level(y, kFrom, kWindow, 7010.0);
@@ -158,7 +158,7 @@ TEST(StompCircuits, AliasesOfALoudHighSineStayLow) {
 // would put its pole outside the unit circle); at 192 kHz the 16x stages run at 3 MHz.
 TEST(StompCircuits, LoudSignalsStayBoundedAtExtremeRates) {
     for (double rate : {8000.0, 192000.0}) {
-        for (int32_t circuit : kBuiltCircuits) {
+        for (int32_t circuit : kCircuits) {
             for (int32_t v = 0; v < 3; ++v) {
                 auto p = pedal(record(circuit, 100.0f, 1.0f, v), rate);
                 const std::vector<float> y = run(*p, sine(1000.0, 1.0, 8000, rate));

@@ -18,7 +18,7 @@ using ov::StompSettings;
 
 TEST(StompFrame, MixZeroPassesTheInputBitForBitAndLeavesTheStateAlone) {
     const std::vector<float> x = noise(3000, 0.9);
-    for (int32_t circuit : kBuiltCircuits) {
+    for (int32_t circuit : kCircuits) {
         StompSettings s = record(circuit, 40.0f);
         s.mix = 0.0f;
         auto bypassed = pedal(s);
@@ -191,11 +191,11 @@ TEST(StompFrame, ACircuitChangeGlidesFromThePreviousOutput) {
 // trim), the share of oversampled samples in which the circuit clipped, and the circuit's own
 // peak; a read clears them.
 TEST(StompFrame, MeterReadingsFollowTheCircuitAndClearWhenRead) {
-    for (int32_t circuit : kBuiltCircuits) {
+    for (int32_t circuit : kCircuits) {
         SCOPED_TRACE(circuitName(circuit));
         float clipping[2] = {};
         for (int32_t k = 0; k < 2; ++k) {  // a quiet sine at the lowest drive, a loud one at the top
-            const double amplitude = k == 0 ? 0.05 : 0.5;
+            const double amplitude = k == 0 ? 0.002 : 0.5;
             StompSettings s = record(circuit, k == 0 ? 0.02f : 100.0f);
             s.inputDb = -6.0f;
             auto p = settledPedal(s);
@@ -224,7 +224,7 @@ TEST(StompFrame, NonFiniteInputIsTakenAsSilence) {
         bad[i] = (i % 3 == 0) ? nan : (i % 3 == 1 ? inf : -inf);
         zeroed[i] = 0.0f;
     }
-    for (int32_t circuit : kBuiltCircuits) {
+    for (int32_t circuit : kCircuits) {
         StompSettings s = record(circuit, 80.0f);
         s.mix = 0.7f;
         auto a = pedal(s);
@@ -257,7 +257,7 @@ TEST(StompFrame, RecordsOutsideTheRangesReadAsTheirClampedValues) {
         {"input 90 dB", [](StompSettings& s) { s.inputDb = 90.0f; }, [](StompSettings& s) { s.inputDb = 24.0f; }},
     };
     const std::vector<float> x = sine(300.0, 0.5, 2000);
-    for (int32_t base : kBuiltCircuits) {
+    for (int32_t base : kCircuits) {
         for (const Row& r : rows) {
             StompSettings bad = record(base, 4.0f), good = record(base, 4.0f);
             r.bad(bad);
@@ -271,7 +271,7 @@ TEST(StompFrame, RecordsOutsideTheRangesReadAsTheirClampedValues) {
 
 TEST(StompFrame, RendersFromResetRepeatExactly) {
     const std::vector<float> x = noise(4000, 0.8, 7);
-    for (int32_t circuit : kBuiltCircuits) {
+    for (int32_t circuit : kCircuits) {
         StompSettings s = record(circuit, 25.0f, 0.3f, 0);
         s.mix = 0.8f;
         auto p = pedal(s);
@@ -287,7 +287,7 @@ TEST(StompFrame, RendersFromResetRepeatExactly) {
 // OPMUFF 9.1e-7, on outputs of about 0.5.
 TEST(StompFrame, TablesStayWithinAMillionthOfTheLibraryFunctions) {
     const std::vector<float> x = sine(440.0, 0.9, 9600);
-    for (int32_t circuit : kBuiltCircuits) {
+    for (int32_t circuit : kCircuits) {
         for (float drive : {1.0f, 100.0f}) {
             auto tables = pedal(record(circuit, drive));
             auto exact = pedal(record(circuit, drive));

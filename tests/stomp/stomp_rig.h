@@ -14,8 +14,9 @@
 namespace stomptest {
 
 inline constexpr double kRate = 48000.0;
-inline constexpr int32_t kBuiltCircuits[] = {ov::StompSettings::kScream, ov::StompSettings::kMuff,
-                                             ov::StompSettings::kRat, ov::StompSettings::kOpMuff};
+inline constexpr int32_t kCircuits[] = {ov::StompSettings::kScream, ov::StompSettings::kMuff,
+                                        ov::StompSettings::kRat,    ov::StompSettings::kOpMuff,
+                                        ov::StompSettings::kKlon,   ov::StompSettings::kFace};
 
 inline const char* circuitName(int32_t c) {
     static const char* const kNames[] = {"SCREAM", "MUFF", "RAT", "OPMUFF", "KLON", "FACE"};

@@ -20,9 +20,8 @@
 //                 the output follows the new circuit through a one-pole of 1 - exp(-1 /
 //                 max(1, 0.003 x rate)) from where it was
 //   circuits      0 SCREAM, 1 MUFF, 2 RAT, 3 OPMUFF, 4 KLON, 5 FACE; any other number runs RAT.
-//                 A new circuit or a new variant also resets that circuit's state.
-//                 KLON and FACE are not built yet: they pass the input through an 11-sample
-//                 ring (the delay their 16x frames will have).
+//                 A new circuit or a new variant also resets that circuit's state (FACE: to the
+//                 variant's quiescent point).
 //
 // Settings arrive as the pull's whole record (setSettings, on every pull and after global
 // modulation); the pedal reacts to the record's change counters and clamps every value again
@@ -40,6 +39,8 @@
 #include <cstdint>
 
 #include "fx/fx_pull_settings.h"
+#include "fx/stomp/face.h"
+#include "fx/stomp/klon.h"
 #include "fx/stomp/muff.h"
 #include "fx/stomp/op_muff.h"
 #include "fx/stomp/rat.h"
@@ -78,8 +79,8 @@ public:
     void reset();
 
     float process(float x);
-    // Per sample while the chain sleeps: primes when needed, ticks the smoothers and lets the
-    // change ramp's output decay toward 0.
+    // Per sample while the chain sleeps: primes when needed, ticks the smoothers, lets the change
+    // ramp's output decay toward 0 and keeps FACE's fuzz pot on the smoothed drive.
     void idleTick();
 
     // --- Settings from the parameter pull ------------------------------------------------
@@ -94,9 +95,16 @@ public:
     // --- Readings ------------------------------------------------------------------------
     // The meter readings since the last call; clears them.
     StompMeterReading takeMeterReading();
-    // Library functions instead of the tables (and counting their calls), for comparison.
-    void setExactMath(bool exact, bool countCalls = false) { math_.setExact(exact, countCalls); }
+    // Library functions instead of the tables (and counting their calls), for comparison. FACE's
+    // quiescent points are solved again with the chosen functions (and its state reset to them).
+    void setExactMath(bool exact, bool countCalls = false);
     uint64_t exactMathCalls() const { return math_.exactCalls(); }
+    // FACE: the general 4x4 solver on every Newton step instead of block elimination.
+    void setForceGeneralSolver(bool force) { face_.setForceGeneralSolver(force); }
+    // KLON and FACE Newton statistics since the last clear.
+    const StompSolverStats& solverStats() const { return stats_; }
+    void clearSolverStats() { stats_ = {}; }
+    const FaceOperatingPoint& faceOperatingPoint(int32_t variant) const { return face_.operatingPoint(variant); }
 
     double sampleRate() const { return sampleRate_; }
     int32_t circuit() const { return circuit_; }
@@ -141,12 +149,14 @@ private:
     float inputPeak_ = 0.0f;
     float circuitPeak_ = 0.0f;
     StompClipCounts clips_;
+    StompSolverStats stats_;
 
     ScreamCircuit scream_;
     MuffCircuit muff_;
     RatCircuit rat_;
     OpMuffCircuit opMuff_;
-    DelayRing<11> unbuilt_;  // KLON and FACE until their circuits exist
+    KlonCircuit klon_;
+    FaceCircuit face_;
 };
 
 }  // namespace ov

@@ -54,6 +54,28 @@ struct OpMuffVariant {
     double outputScale;
 };
 
+struct KlonVariant {
+    const char* label;
+    double diodeSaturationAmp;  // each diode of the clipping pair
+    double outputScale;
+};
+
+struct FaceVariant {
+    const char* label;
+    double saturationAmp;   // transistor transport saturation current IS
+    double forwardGain;     // beta F
+    double reverseGain;     // beta R
+    double emissionBe;      // base-emitter emission coefficient
+    double emissionBc;      // base-collector emission coefficient
+    double feedbackCapFarad;  // base to collector of the first transistor
+    double supplyOhm;       // the 9 V supply to the output node (resistor A)
+    double collectorOhm;    // the output node to the second collector (resistor B)
+    double extraCapFarad;   // added to the second capacitor (collector of the first to collector of
+                            // the second): that capacitor is feedbackCap + extraCap
+    double leakageDoublingC;  // degrees Celsius per doubling of the junction leakage
+    double outputScale;
+};
+
 inline constexpr std::array<ScreamVariant, kStompVariants> kScreamVariants{{
     {"808", 0.9, 720.5, 3000.0, 0.55, 0.62},
     {"9", 1.0, 720.5, 4100.0, 0.78, 0.5861},
@@ -76,6 +98,18 @@ inline constexpr std::array<OpMuffVariant, kStompVariants> kOpMuffVariants{{
     {"SMOOTH", 3.8, 0.0029223, 0.0004418, 0.7826},
     {"V4", 4.0, 0.0027762, 0.0003102, 0.793},
     {"BUZZ", 4.2, 0.002644, 0.000141, 0.8243},
+}};
+
+inline constexpr std::array<KlonVariant, kStompVariants> kKlonVariants{{
+    {"SOFT", 8e-6, 0.1934},
+    {"34A", 2.6e-6, 0.1658},
+    {"HARD", 1.42e-6, 0.154},
+}};
+
+inline constexpr std::array<FaceVariant, kStompVariants> kFaceVariants{{
+    {"WORN", 3.031e-5, 43.16, 5.036, 1.299, 1.218, 1e-10, 470.0, 8200.0, 0.0, 11.5, 1.2319},
+    {"GE", 3.087e-5, 42.53, 10.62, 1.142, 1.192, 1e-10, 470.0, 8200.0, 0.0, 11.5, 1.2221},
+    {"SI", 1.8e-14, 260.0, 35.5, 0.9955, 1.005, 4e-12, 330.0, 6200.0, 4.7e-11, 7.0, 1.3683},
 }};
 
 }  // namespace ov

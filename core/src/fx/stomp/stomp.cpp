@@ -34,7 +34,14 @@ void Stomp::prepare(double sampleRate) {
     muff_.prepare(sampleRate_);
     rat_.prepare(sampleRate_);
     opMuff_.prepare(sampleRate_);
+    klon_.prepare(sampleRate_);
+    face_.prepare(sampleRate_, math_);
     reset();
+}
+
+void Stomp::setExactMath(bool exact, bool countCalls) {
+    math_.setExact(exact, countCalls);
+    face_.prepare(sampleRate_, math_);
 }
 
 void Stomp::reset() {
@@ -48,7 +55,8 @@ void Stomp::reset() {
     muff_.reset();
     rat_.reset();
     opMuff_.reset();
-    unbuilt_.reset();
+    klon_.reset();
+    face_.reset();
 }
 
 void Stomp::setSettings(const StompSettings& s) {
@@ -105,8 +113,10 @@ void Stomp::resetCircuit() {
             opMuff_.reset();
             return;
         case StompSettings::kKlon:
+            klon_.reset();
+            return;
         case StompSettings::kFace:
-            unbuilt_.reset();
+            face_.reset();
             return;
         default:
             rat_.reset();
@@ -140,8 +150,9 @@ double Stomp::runCircuit(double v) {
         case StompSettings::kOpMuff:
             return opMuff_.process(v, c, math_, clips_);
         case StompSettings::kKlon:
+            return klon_.process(v, c, math_, clips_, stats_);
         case StompSettings::kFace:
-            return unbuilt_.process(v);
+            return face_.process(v, c, math_, clips_, stats_);
         default:
             return rat_.process(v, c, math_, clips_);
     }
@@ -156,8 +167,9 @@ double Stomp::outputScale() const {
         case StompSettings::kOpMuff:
             return opMuff_.outputScale(variant_);
         case StompSettings::kKlon:
+            return klon_.outputScale(variant_);
         case StompSettings::kFace:
-            return 1.0;
+            return face_.outputScale(variant_);
         default:
             return rat_.outputScale(variant_);
     }
@@ -200,6 +212,7 @@ void Stomp::idleTick() {
     } else {
         wet_ = 0.0;
     }
+    if (circuit_ == StompSettings::kFace) face_.updateDrive(smoothers_[kDrive].current);
 }
 
 StompMeterReading Stomp::takeMeterReading() {
