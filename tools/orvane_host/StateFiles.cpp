@@ -1,6 +1,9 @@
 #include "StateFiles.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 namespace orvanehost {
 namespace {
@@ -16,12 +19,31 @@ std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& block) {
 
 bool isHostForm(const juce::XmlElement* xml) { return xml != nullptr && xml->hasTagName(kHostStateTag); }
 
+// Whether the file can be the framework host's form, told from its first
+// bytes: its text's root element comes first, after an XML declaration. A
+// component state (anything a plug-in wrote, or a damaged one) is never
+// parsed by the host's XML reader, which recurses without a bound.
+bool mayBeHostForm(const juce::MemoryBlock& block) {
+    constexpr size_t kHeader = 8;  // the binary XML form's magic and length
+    const size_t n = block.getSize();
+    if (n <= kHeader) return false;
+    const std::string_view text(static_cast<const char*>(block.getData()) + kHeader, n - kHeader);
+    size_t at = 0;
+    if (text.substr(0, 5) == "<?xml") {
+        at = text.find("?>");
+        if (at == std::string_view::npos) return false;
+        at += 2;
+    }
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t')) ++at;
+    return text.substr(at, 1 + std::strlen(kHostStateTag)) == std::string("<") + kHostStateTag;
+}
+
 const char* text(const juce::String& s) { return s.toRawUTF8(); }
 
 }  // namespace
 
 void restoreState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& file) {
-    if (isHostForm(xmlOf(file).get())) {
+    if (mayBeHostForm(file) && isHostForm(xmlOf(file).get())) {
         plugin.setStateInformation(file.getData(), static_cast<int>(file.getSize()));
         return;
     }
@@ -33,6 +55,7 @@ void restoreState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& fi
 }
 
 juce::MemoryBlock componentStateOf(const juce::MemoryBlock& file) {
+    if (!mayBeHostForm(file)) return file;
     const std::unique_ptr<juce::XmlElement> xml = xmlOf(file);
     if (!isHostForm(xml.get())) return file;
     juce::MemoryBlock component;

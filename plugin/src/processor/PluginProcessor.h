@@ -22,6 +22,7 @@
 #pragma once
 
 #include "processor/FxLatency.h"
+#include "processor/GuardedComponent.h"
 #include "processor/HeldNoteMasks.h"
 #include "processor/MtsEspClient.h"
 #include "processor/ParamSlot.h"
@@ -44,7 +45,7 @@ namespace pluginstate {
 struct ProcessorRecords;
 }
 
-class OrvaneAudioProcessor : public juce::AudioProcessor {
+class OrvaneAudioProcessor : public juce::AudioProcessor, public juce::VST3ClientExtensions {
 public:
     static constexpr int kParamCount = 897;       // the engine registry's size
     static constexpr int kSpanSamples = 4096;     // longest single engine render call
@@ -78,6 +79,11 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
     // Output mono or stereo; sidechain disabled, mono or stereo.
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    // In the VST3 wrapper: the component interfaces are answered by the
+    // checking layer in front of the wrapper (processor/GuardedComponent.h).
+    int32_t queryIAudioProcessor(const Steinberg::TUID iid, void** obj) override {
+        return wrapperguard::queryComponent(*this, wrapperLayer_, iid, obj);
+    }
 
     // The 897 host parameters in registry order, from a temporary engine's
     // registry JSON. Stops the process if the count is not 897.
@@ -176,6 +182,7 @@ private:
     void checkHostParameters();
 
     // Members in the order their lifetimes nest.
+    wrapperguard::LayerSlot wrapperLayer_;
     std::atomic<OvEngine*> engine_{nullptr};
     std::mutex engineLock_;  // release and the editor's read-backs, never the audio thread
     MtsClient* mtsClient_ = nullptr;

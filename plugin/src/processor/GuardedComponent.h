@@ -1,0 +1,38 @@
+// GuardedComponent: a thin layer between the VST3 host and the framework's
+// VST3 wrapper, for the few places where the wrapper trusts its input. The
+// host asks the plug-in's component for its interfaces; the wrapper lets the
+// processor answer first (the framework's VST3 client extensions), and for
+// the component interface (IComponent, with IPluginBase and FUnknown) the
+// processor answers with this layer, which forwards every call to the
+// wrapper's component except where it checks first:
+//  - setState reads the whole stream and refuses (kResultFalse, nothing
+//    loaded, the plug-in's state as it was) a blob whose wrapper trailer is
+//    damaged (state/WrapperTrailer.h); the wrapper would read out of bounds.
+// Every other interface (audio processor, connection point, unit info) is the
+// wrapper's own, and asking any of them for the component gives this layer
+// again: one layer per component while the host holds it.
+//
+// The wrapper's component is found through the processor's play head, which
+// the wrapper sets to itself when it creates the processor; outside the VST3
+// wrapper (the Standalone, the tests) nothing asks.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdint>
+#include <mutex>
+
+namespace wrapperguard {
+
+// The live layer of one processor (not owning: the layer owns a reference to
+// the wrapper's component, which owns the processor).
+struct LayerSlot {
+    std::mutex lock;
+    void* layer = nullptr;
+};
+
+// VST3ClientExtensions::queryIAudioProcessor for the processor: the layer for
+// the component interfaces (one reference added), -1 for everything else.
+int32_t queryComponent(juce::AudioProcessor& processor, LayerSlot& slot, const Steinberg::TUID iid, void** obj);
+
+}  // namespace wrapperguard
