@@ -14,6 +14,7 @@
 #include <numbers>
 #include <vector>
 
+#include "filters/cem3320.h"
 #include "filters/comb_filter.h"
 #include "filters/diode_ladder.h"
 #include "filters/filter_bank.h"
@@ -203,6 +204,22 @@ void BM_RolandOta(benchmark::State& state) {
              kNewtonIterations);
 }
 BENCHMARK(BM_RolandOta)->ArgsProduct({{1, 3}, {0, 1}});
+
+// PRO 3. Arguments: the drive, 1 (base rate) or 3 (twice the rate); the slope, 0 "4 POLE" or
+// 1 "2 POLE"; sweeping. Resonance 3.
+void BM_Cem3320(benchmark::State& state) {
+    ov::Cem3320 f;
+    const float drive = static_cast<float>(state.range(0));
+    const int32_t slope = static_cast<int32_t>(state.range(1));
+    runModel(state, state.range(2) != 0, f,
+             [drive, slope](ov::Cem3320& m) {
+                 m.setResonance(3.0f);
+                 m.setDrive(drive);
+                 m.setSlope(slope);
+             },
+             kNewtonIterations);
+}
+BENCHMARK(BM_Cem3320)->ArgsProduct({{1, 3}, {0, 1}, {0, 1}});
 
 // Fixed cutoff here, so the difference to BM_LadderDirect is the bank's dispatch and gain.
 template <bool kThroughBank>

@@ -182,6 +182,25 @@ TEST(FilterBank, ThicknessAndDriveCharacterWaitForTheirModel) {
     EXPECT_EQ(bank.driveChar(), 0);
 }
 
+// Options applied while the ladder runs, then `model` selected: the bank sounds as `alone`
+// (already given those options) at the same settings, times the bank's gain.
+void expectBankSoundsAsTheModelAlone(const float (&raw)[ov::kFilterOptionCount], int32_t model,
+                                     ov::FilterModel& alone) {
+    ov::FilterBank bank;
+    bank.prepare(kRate);
+    bank.applyOptions(ov::filterOptionsFromValues(raw));
+    bank.setModel(model);
+    bank.setCutoff(500.0);
+    bank.setResonance(3.0f);
+    alone.prepare(kRate);
+    alone.setCutoff(500.0);
+    alone.setResonance(ov::taperResonance(model, 3.0f));
+    const std::vector<float> x = tone::sine(1500, 300.0 / kRate, 0.8);
+    const std::vector<float> fromBank = bench::run(bank, x);
+    const std::vector<float> direct = bench::run(alone, x);
+    for (std::size_t i = 0; i < x.size(); ++i) ASSERT_EQ(fromBank[i], direct[i] * bank.gain()) << model << " " << i;
+}
+
 TEST(FilterBank, OptionsAreConvertedAndReachTheirModelsWhicheverIsActive) {
     struct Case {
         float raw[ov::kFilterOptionCount];
@@ -229,24 +248,16 @@ TEST(FilterBank, OptionsAreConvertedAndReachTheirModelsWhicheverIsActive) {
 
     // The Sallen-Key's revision and response set while the ladder runs are in force when it is
     // selected: the bank then sounds as a LATE, HP 6 filter on its own (times the bank's gain).
-    ov::FilterBank ladderFirst;
-    ladderFirst.prepare(kRate);
     const float late[ov::kFilterOptionCount] = {3, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
-    ladderFirst.applyOptions(ov::filterOptionsFromValues(late));
-    ladderFirst.setModel(ov::kFilterSallenKey);
-    ladderFirst.setCutoff(500.0);
-    ladderFirst.setResonance(3.0f);
-    ov::SallenKey alone;
-    alone.prepare(kRate);
-    alone.setRevision(ov::SallenKey::kLate);
-    alone.setResponse(ov::SallenKey::kHighpass6);
-    alone.setCutoff(500.0);
-    alone.setResonance(ov::taperResonance(ov::kFilterSallenKey, 3.0f));
-    const std::vector<float> x = tone::sine(1500, 300.0 / kRate, 0.8);
-    const std::vector<float> fromBank = bench::run(ladderFirst, x);
-    const std::vector<float> direct = bench::run(alone, x);
-    const float gain = ladderFirst.gain();
-    for (std::size_t i = 0; i < x.size(); ++i) ASSERT_EQ(fromBank[i], direct[i] * gain) << i;
+    ov::SallenKey sallenKey;
+    sallenKey.setRevision(ov::SallenKey::kLate);
+    sallenKey.setResponse(ov::SallenKey::kHighpass6);
+    expectBankSoundsAsTheModelAlone(late, ov::kFilterSallenKey, sallenKey);
+    // Likewise the PRO 3 slope: the two-pole wiring.
+    const float twoPole[ov::kFilterOptionCount] = {3, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ov::Cem3320 pro3;
+    pro3.setSlope(ov::Cem3320::kTwoPole);
+    expectBankSoundsAsTheModelAlone(twoPole, ov::kFilterPro3, pro3);
 }
 
 TEST(FilterBank, UnbuiltModelsAreReportedAndSilent) {
@@ -254,7 +265,7 @@ TEST(FilterBank, UnbuiltModelsAreReportedAndSilent) {
     // never pass for a working filter.
     const int32_t builtModels[] = {ov::kFilterLadder, ov::kFilterOnePole,   ov::kFilterDiode,
                                    ov::kFilterSvf,    ov::kFilterComb,      ov::kFilterSallenKey,
-                                   ov::kFilterCascade, ov::kFilterLowpassGate};
+                                   ov::kFilterCascade, ov::kFilterLowpassGate, ov::kFilterPro3};
     ov::FilterBank bank;
     bank.prepare(kRate);
     const std::vector<float> x = tone::sine(512, 440.0 / kRate, 0.7);

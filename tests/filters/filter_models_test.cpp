@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "filter_bench.h"
+#include "filters/cem3320.h"
 #include "filters/comb_filter.h"
 #include "filters/diode_ladder.h"
 #include "filters/one_pole_filter.h"
@@ -29,11 +30,14 @@ template <>
 constexpr float kTopResonance<ov::SallenKey> = 4.0f;
 template <>
 constexpr float kTopResonance<ov::RolandOta> = 4.5f;
+template <>
+constexpr float kTopResonance<ov::Cem3320> = 4.3f;
 
 template <class Model>
 class FilterModels : public ::testing::Test {};
 
-using Models = ::testing::Types<ov::OnePole, ov::DiodeLadder, ov::SvfOta, ov::Comb, ov::SallenKey, ov::RolandOta>;
+using Models = ::testing::Types<ov::OnePole, ov::DiodeLadder, ov::SvfOta, ov::Comb, ov::SallenKey, ov::RolandOta,
+                                    ov::Cem3320>;
 TYPED_TEST_SUITE(FilterModels, Models);
 
 TYPED_TEST(FilterModels, SettersClampAndIgnoreNan) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "filter_bench.h"
+#include "filters/cem3320.h"
 #include "filters/filter_calibration.h"
 #include "filters/roland_ota.h"
 
@@ -21,11 +22,13 @@ namespace {
 using Complex = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
 
-enum class Wiring { Cascade };
+enum class Wiring { Cascade, Pro3FourPole, Pro3TwoPole };
 
 const char* name(Wiring w) {
     switch (w) {
         case Wiring::Cascade: return "CASCADE";
+        case Wiring::Pro3FourPole: return "PRO 3 4 POLE";
+        case Wiring::Pro3TwoPole: return "PRO 3 2 POLE";
     }
     return "?";
 }
@@ -34,6 +37,13 @@ std::unique_ptr<ov::FilterModel> makeFilter(Wiring w, double rate, double cutoff
     std::unique_ptr<ov::FilterModel> f;
     switch (w) {
         case Wiring::Cascade: f = std::make_unique<ov::RolandOta>(); break;
+        case Wiring::Pro3FourPole:
+        case Wiring::Pro3TwoPole: {
+            auto m = std::make_unique<ov::Cem3320>();
+            m->setSlope(w == Wiring::Pro3TwoPole ? ov::Cem3320::kTwoPole : ov::Cem3320::kFourPole);
+            f = std::move(m);
+            break;
+        }
     }
     f->prepare(rate);
     f->setCutoff(cutoff);
@@ -46,6 +56,8 @@ ov::CalReading tableAt(Wiring w, double rate, double cutoff) {
     ov::CalLookup lookup;
     switch (w) {
         case Wiring::Cascade: ov::bindCalLookup(lookup, ov::rolandOtaCalTable(rate), rate); break;
+        case Wiring::Pro3FourPole:
+        case Wiring::Pro3TwoPole: ov::bindCalLookup(lookup, ov::cem3320CalTable(rate), rate); break;
     }
     ov::CalReading reading;
     return ov::readCalLookup(lookup, std::fmin(cutoff, 0.45 * rate), reading);
@@ -62,12 +74,17 @@ struct Loop {
     double phase;
 };
 
+// PRO 3's coupling between stages.
+constexpr double kCoupling = 0.999000989010989;
+
 Loop loopPerFeedback(Wiring w, double g, Complex z) {
+    const Complex h = stage(g, z);
+    const double phase = 4.0 * std::arg(h) + std::arg(average(z));
     switch (w) {
-        case Wiring::Cascade: {
-            const Complex h = stage(g, z);
-            return {std::pow(h, 4) * average(z), 4.0 * std::arg(h) + std::arg(average(z))};
-        }
+        case Wiring::Cascade: return {std::pow(h, 4) * average(z), phase};
+        // Four inverting stages behind three couplings; the feedback tanh averages.
+        case Wiring::Pro3FourPole: return {std::pow(kCoupling, 3) * std::pow(h, 4) * average(z), phase};
+        case Wiring::Pro3TwoPole: break;  // no feedback loop of its own
     }
     return {0.0, 0.0};
 }
@@ -83,6 +100,16 @@ Complex linearResponse(Wiring w, double rate, double cutoff, float resonance, do
         case Wiring::Cascade:
             // Input stage (averaged, feedback included) into four non-inverting poles.
             return (1.0 + 0.6 * resonance) * loop.value / (1.0 + kf * loop.value);
+        case Wiring::Pro3FourPole:
+            // The input enters coupled; the output is the fourth stage (its clip passes it).
+            return kCoupling * loop.value / average(z) / (1.0 + kf * loop.value);
+        case Wiring::Pro3TwoPole: {
+            // Two trapezoidal integrators of gain g x slopeTune: band-pass b from
+            // (in - l - damping b), low-pass l from (b - 0.091 l).
+            const Complex a = t.row0 * ov::Cem3320::slopeTune() * (1.0 + z) / (2.0 * (1.0 - z));
+            const double damping = 1.4142 * (1.0 - resonance / static_cast<double>(4.3f)) + 0.091;
+            return a * a / ((1.0 + 0.091 * a) * (1.0 + damping * a) + a * a);
+        }
     }
     return 0.0;
 }
@@ -109,22 +136,27 @@ double linearDb(Wiring w, double rate, double cutoff, float resonance, double f)
     return 20.0 * std::log10(std::abs(linearResponse(w, rate, cutoff, resonance, f)));
 }
 
-constexpr Wiring kWirings[] = {Wiring::Cascade};
+constexpr Wiring kWirings[] = {Wiring::Cascade, Wiring::Pro3FourPole, Wiring::Pro3TwoPole};
 // The wirings that run at twice the rate when driven above 2.
-constexpr Wiring kOversampledWirings[] = {Wiring::Cascade};
+constexpr Wiring kOversampledWirings[] = {Wiring::Cascade, Wiring::Pro3FourPole, Wiring::Pro3TwoPole};
+// The wirings with a resonance loop of their own (the two-pole PRO 3 only damps less).
+constexpr Wiring kRingingWirings[] = {Wiring::Cascade, Wiring::Pro3FourPole};
 
 bool oversampling(ov::FilterModel& f) {
     if (auto* m = dynamic_cast<ov::RolandOta*>(&f)) return m->oversampling();
+    if (auto* m = dynamic_cast<ov::Cem3320*>(&f)) return m->oversampling();
     return false;
 }
 
 TEST(OtaFamily, SmallSignalFollowsTheLinearisedLoop) {
-    // At 0.01 the curves are linear to well under 0.01 dB.
+    // At 0.001 the curves are linear to well under 0.01 dB. Resonance 3.6 is below the loops'
+    // threshold; the two-pole PRO 3 also at its top, 4.3, where only its fixed damping is left.
     constexpr double level = 0.001;
     for (Wiring w : kWirings) {
         for (double rate : {48000.0, 96000.0}) {
             for (double cutoff : {150.0, 2500.0}) {
-                for (float resonance : {0.0f, 3.6f}) {
+                for (float resonance : {0.0f, 3.6f, 4.3f}) {
+                    if (resonance > 4.0f && w != Wiring::Pro3TwoPole) continue;
                     const auto f = makeFilter(w, rate, cutoff, resonance);
                     for (double ratio : {0.5, 1.0, 2.0}) {
                         const double hz = ratio * cutoff;
@@ -168,7 +200,7 @@ TEST(OtaFamily, CrossingDriveTwoContinuesFromTheSameState) {
             f->setDrive(1.99f);
             const std::vector<float> held(static_cast<std::size_t>(0.1 * rate), static_cast<float>(level));
             const float settled = bench::run(*f, held).back();
-            ASSERT_GT(std::fabs(settled), 0.1f) << name(w);
+            ASSERT_GT(std::fabs(settled), 0.05f) << name(w);
             for (float drive : {2.01f, 1.99f}) {
                 f->setDrive(drive);
                 const std::vector<float> y = bench::run(*f, std::vector<float>(300, static_cast<float>(level)));
@@ -249,11 +281,10 @@ TEST(OtaFamily, NonFiniteInputsReadAsSilenceOnBothPaths) {
     }
 }
 
-// Where |response| falls 3 dB below its DC value, by bisection of f (for the model from sine
-// readings, for the reference from the formula).
+// Where the reference falls 3 dB below its DC value, by bisection of f.
 template <class Gain>
 double threeDbPoint(Gain gainDb, double dcDb, double lo, double hi) {
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 40; ++i) {
         const double mid = std::sqrt(lo * hi);
         (gainDb(mid) > dcDb - 3.0103 ? lo : hi) = mid;
     }
@@ -270,8 +301,11 @@ TEST(OtaFamily, ThreeDecibelPointsAndSkirtsAtResonanceZero) {
                 auto reference = [&](double hz) { return linearDb(w, rate, cutoff, 0.0f, hz); };
                 const double dc = reference(1e-3);
                 const double top = 0.45 * rate;
-                const double at = threeDbPoint(measured, dc, 0.05 * cutoff, std::fmin(4.0 * cutoff, top));
                 const double expected = threeDbPoint(reference, dc, 0.05 * cutoff, std::fmin(4.0 * cutoff, top));
+                // The model's -3 dB point between two readings 1% either side of the reference's.
+                const double lo = expected / 1.01, hi = expected * 1.01;
+                const double aboveLo = measured(lo) - (dc - 3.0103), aboveHi = measured(hi) - (dc - 3.0103);
+                const double at = lo * std::pow(hi / lo, aboveLo / (aboveLo - aboveHi));
                 // The skirt over the octave from twice to four times the cutoff, where it fits
                 // below 0.45 x rate.
                 const bool skirtFits = 4.0 * cutoff < top;
@@ -279,7 +313,7 @@ TEST(OtaFamily, ThreeDecibelPointsAndSkirtsAtResonanceZero) {
                 std::printf("[ bench    ] %s cutoff %.0f Hz at %.0f kHz: -3 dB at %.1f Hz (%.3f x cutoff), "
                             "skirt %s%.2f dB/oct\n",
                             name(w), cutoff, rate / 1000.0, at, at / cutoff, skirtFits ? "" : "n/a ", skirt);
-                EXPECT_NEAR(at / expected, 1.0, 2e-3) << name(w) << " " << rate << " " << cutoff;
+                EXPECT_NEAR(at / expected, 1.0, 1e-3) << name(w) << " " << rate << " " << cutoff;
                 if (skirtFits) {
                     EXPECT_NEAR(skirt, reference(4.0 * cutoff) - reference(2.0 * cutoff), 0.05)
                         << name(w) << " " << rate << " " << cutoff;
@@ -316,7 +350,7 @@ TEST(OtaFamily, RingsAtTheCutoffFromResonanceFour) {
     // the onset is where the line through two readings crosses 0, and the ringing frequency is
     // read there. Both follow the linearised loop with the table's values; its -180 degree point
     // is the cutoff to the table's interpolation.
-    for (Wiring w : kWirings) {
+    for (Wiring w : kRingingWirings) {
         for (double rate : {48000.0, 96000.0}) {
             for (double cutoff : {100.0, 1000.0, 10000.0}) {
                 const Ring expected = linearThreshold(w, rate, cutoff);

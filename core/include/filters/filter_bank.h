@@ -12,7 +12,7 @@
 //
 // Models not implemented yet occupy their slots as ov::UnbuiltFilterModel: selecting one is
 // silent and modelBuilt(index) says so. Built so far: LADDER (0), 1-POLE (1), DIODE (2),
-// SVF (3), COMB (4), SALLEN-K (5), CASCADE (7) and LPG (8).
+// SVF (3), COMB (4), SALLEN-K (5), CASCADE (7), LPG (8) and PRO 3 (12).
 //
 // Selecting a model resets only the newly active model; the one left keeps its state until it
 // is selected again. Cutoff, resonance and drive are not re-sent on a switch: the parameter
@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "filters/cem3320.h"
 #include "filters/comb_filter.h"
 #include "filters/diode_ladder.h"
 #include "filters/filter_model.h"
@@ -70,8 +71,8 @@ public:
     void setThickness(float t);
     void setDriveChar(int32_t c);
     // Writes the per-model options into their models, whichever is active: thickness and drive
-    // character through the setters above, the Sallen-Key revision and response, the LPG mode
-    // into the gate (then its mode refresh).
+    // character through the setters above, the Sallen-Key revision and response, the PRO 3
+    // slope, the LPG mode into the gate (then its mode refresh).
     // The options of models not built yet are kept in options() for them.
     void applyOptions(const FilterOptions& options);
     const FilterOptions& options() const { return options_; }
@@ -94,6 +95,7 @@ public:
     Comb& comb();
     SallenKey& sallenKey();
     RolandOta& cascade();
+    Cem3320& pro3();
     LowpassGate& lowpassGate();
     // Counts resets of the whole bank (not model switches), so an owner's reset rules can be
     // observed.

@@ -14,7 +14,7 @@
 // drive x (1 + 0.6 resonance), so the resonance's loss of level is partly made up.
 //
 // With drive above 2 (strictly) the cores run at twice the rate between the filters' 2x
-// resampling pair (SwitchedResampler2x, primed on entry), with the table of the doubled rate;
+// resampling pair, primed on entry, with the table of the doubled rate (OtaRatePaths);
 // at 2 and below at the base rate. Both paths share the pole states, so crossing 2 continues
 // the sound.
 //
@@ -31,8 +31,8 @@
 
 #include "filters/filter_calibration.h"
 #include "filters/filter_model.h"
-#include "filters/filter_resampler_2x.h"
 #include "filters/log_cosh_grid.h"
+#include "filters/ota_rate_paths.h"
 
 namespace ov {
 
@@ -58,7 +58,7 @@ public:
     float resonance() const { return resonance_; }
     float drive() const { return drive_; }
     // The previous sample ran at twice the rate.
-    bool oversampling() const { return resampler_.active(); }
+    bool oversampling() const { return paths_.oversampling(); }
     // The stage gain and the feedback of the last core sample.
     double stageGain() const { return g_; }
     double feedback() const { return kf_; }
@@ -66,14 +66,10 @@ public:
     uint64_t newtonIterations() const { return newtonIterations_; }
 
 private:
-    double core(double x, double octaves, const CalLookup& cal, CalReading& reading);
+    double core(double x, const CalReading& table);
 
     const LogCoshGrid* grid_;
-    CalLookup cal1x_;
-    CalLookup cal2x_;
-    CalReading read1x_;
-    CalReading read2x_;
-    SwitchedResampler2x resampler_;
+    OtaRatePaths paths_;
     double sampleRate_ = kDefaultRate;
     double cutoff_ = 800.0;
     float resonance_ = 0.0f;

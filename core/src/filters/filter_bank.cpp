@@ -18,6 +18,7 @@ struct FilterBank::ModelSet {
     Comb comb;
     SallenKey sallenKey;
     RolandOta cascade;
+    Cem3320 pro3;
     LowpassGate lowpassGate;
     // Placeholders for the models still to be built, indexed by model (the slots of built
     // models are never used).
@@ -34,6 +35,7 @@ constexpr uint32_t kBuiltModels = 1u << kFilterLadder |
                                   1u << kFilterComb |
                                   1u << kFilterSallenKey |
                                   1u << kFilterCascade |
+                                  1u << kFilterPro3 |
                                   1u << kFilterLowpassGate;
 
 }  // namespace
@@ -51,6 +53,7 @@ FilterBank::FilterBank() : models_(std::make_unique<ModelSet>()) {
     model_[kFilterComb] = &models_->comb;
     model_[kFilterSallenKey] = &models_->sallenKey;
     model_[kFilterCascade] = &models_->cascade;
+    model_[kFilterPro3] = &models_->pro3;
     model_[kFilterLowpassGate] = &models_->lowpassGate;
     gain_ = filterDriveGain(type_, drive_);
 }
@@ -64,6 +67,7 @@ SvfOta& FilterBank::svf() { return models_->svf; }
 Comb& FilterBank::comb() { return models_->comb; }
 SallenKey& FilterBank::sallenKey() { return models_->sallenKey; }
 RolandOta& FilterBank::cascade() { return models_->cascade; }
+Cem3320& FilterBank::pro3() { return models_->pro3; }
 LowpassGate& FilterBank::lowpassGate() { return models_->lowpassGate; }
 
 FilterModel* FilterBank::activeModel() {
@@ -152,10 +156,10 @@ void FilterBank::applyOptions(const FilterOptions& options) {
     setDriveChar(options.driveChar);
     models_->sallenKey.setRevision(options.skRevision);
     models_->sallenKey.setResponse(options.skResponse);
+    models_->pro3.setSlope(options.cemSlope);
     models_->lowpassGate.setMode(options.lpgMode);
     // Still to reach their models once built: 15-mode mode, Steiner input blend, Wasp response
-    // and variant (then its variant refresh), formant vowel (with both update flags), PRO 3
-    // slope.
+    // and variant (then its variant refresh), formant vowel (with both update flags).
 }
 
 }  // namespace ov

@@ -25,9 +25,7 @@ RolandOta::RolandOta() : grid_(&LogCoshGrid::get()) {}
 
 void RolandOta::prepare(const double& sampleRate) {
     sampleRate_ = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : kDefaultRate;
-    bindCalLookup(cal1x_, rolandOtaCalTable(sampleRate_), sampleRate_);
-    bindCalLookup(cal2x_, rolandOtaCalTable(2.0 * sampleRate_), 2.0 * sampleRate_);
-    resampler_.setTaps(designFilterResampler());
+    paths_.prepare(rolandOtaCalTable, sampleRate_);
     reset();
 }
 
@@ -35,8 +33,7 @@ void RolandOta::reset() {
     for (int i = 0; i < 4; ++i) stage_[i] = stagePrev_[i] = 0.0;
     inputPrev_ = 0.0;
     lastOut_ = 0.0f;
-    read1x_ = read2x_ = CalReading{};
-    resampler_.reset();
+    paths_.reset();
 }
 
 void RolandOta::setCutoff(double hz) {
@@ -52,18 +49,15 @@ void RolandOta::setDrive(float d) {
 }
 
 void RolandOta::process(const float* in, float* out) {
-    const double octaves = in[1];
     const float x = static_cast<float>(filterAudioInput(in[0]));
-    const double y = resampler_.process(x, drive_ > kOversampleDrive, lastOut_, [&](double v, bool oversampled) {
-        return oversampled ? core(v, octaves, cal2x_, read2x_) : core(v, octaves, cal1x_, read1x_);
-    });
+    const double y = paths_.process(x, drive_ > kOversampleDrive, lastOut_, cutoff_, in[1],
+                                    [this](double v, const CalReading& table) { return core(v, table); });
     out[0] = lastOut_ = static_cast<float>(y);
 }
 
-double RolandOta::core(double x, double octaves, const CalLookup& cal, CalReading& reading) {
-    const CalReading& r = readCalLookup(cal, modulatedCutoff(cutoff_, octaves, kCalMaxFraction * cal.rate), reading);
-    const double g = r.row0;
-    const double kf = r.row1 * resonance_;
+double RolandOta::core(double x, const CalReading& table) {
+    const double g = table.row0;
+    const double kf = table.row1 * resonance_;
     g_ = g;
     kf_ = kf;
     const double u0 = drive_ * x * (1.0 + kResonanceMakeUp * resonance_);
