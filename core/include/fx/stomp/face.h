@@ -61,6 +61,8 @@ private:
         double collectorG = 0.0;  // (1 - x / B) / B
         double supplySource = 0.0;  // x (9 / A) / B
         double capCarry = 0.0;    // x gO / B
+        double supplyG = 0.0;     // 1 / A
+        double toCollectorG = 0.0;  // 1 / B
     };
 
     void loadQuiescent(int32_t variant);
@@ -74,13 +76,13 @@ private:
     double capAG_[kStompVariants] = {};
     double capBG_[kStompVariants] = {};
     double loadG_ = 0.0;       // gO: the output capacitor and the 500 k load in series
-    double outputCapG_ = 0.0;  // 10 nF x fs16
+    double outputCapR_ = 0.0;  // 1 / (10 nF x fs16)
     double bypassG_ = 0.0;     // 20 uF x fs16
     // Fuzz pot: branch current = potG v3 - potCarry vC; new vC = potShare v3 + potHold vC.
     double potG_ = 0.0, potCarry_ = 0.0, potShare_ = 0.0, potHold_ = 0.0, pot_ = 0.5;
     float driveFor_ = -1.0f;
     // Input branch.
-    double inputCapG_ = 0.0, inputG_ = 0.0;
+    double inputCapR_ = 0.0, inputG_ = 0.0;  // 1 / (Cin fs16), the branch's conductance
     double toneFor_ = -1.0, cleanupFor_ = -1.0;
     int32_t variantFor_ = -1;
     bool forceGeneral_ = false;

@@ -35,7 +35,7 @@ double FaceCircuit::inputCapFarad(double tone) {
 void FaceCircuit::prepare(double rate, StompMath& math) {
     rate16_ = 16.0 * rate;
     loadG_ = 1.0 / (1.0 / (kOutputCapFarad * rate16_) + kLoadOhm);
-    outputCapG_ = kOutputCapFarad * rate16_;
+    outputCapR_ = 1.0 / (kOutputCapFarad * rate16_);
     bypassG_ = kBypassCapFarad * rate16_;
     for (int32_t v = 0; v < kStompVariants; ++v) {
         const FaceVariant& fv = kFaceVariants[v];
@@ -48,6 +48,8 @@ void FaceCircuit::prepare(double rate, StompMath& math) {
         o.collectorG = (1.0 - o.x / fv.collectorOhm) / fv.collectorOhm;
         o.supplySource = o.x * (kFaceSupplyVolts / fv.supplyOhm) / fv.collectorOhm;
         o.capCarry = o.x * loadG_ / fv.collectorOhm;
+        o.supplyG = 1.0 / fv.supplyOhm;
+        o.toCollectorG = 1.0 / fv.collectorOhm;
     }
     oversampler_.design();
     driveFor_ = -1.0f;
@@ -135,17 +137,16 @@ double FaceCircuit::solve(double x, int32_t variant, StompMath& math, StompClipC
     second = ebersMoll(t, v[1] - v[2], v[1] - v[3], math);
 
     const double inputCurrent = inputG_ * (x - v[0] - state_.inputCap);
-    state_.inputCap = cleanState(state_.inputCap + (inputCapG_ > 0.0 ? inputCurrent / inputCapG_ : 0.0));
+    state_.inputCap = cleanState(state_.inputCap + inputCurrent * inputCapR_);
     state_.capA = cleanState(v[0] - v[1]);
     state_.capB = cleanState(v[1] - v[3]);
     state_.bypassCap = cleanState(potShare_ * v[2] + potHold_ * state_.bypassCap);
-    const FaceVariant& fv = kFaceVariants[variant];
-    const double node = o.x * (kFaceSupplyVolts / fv.supplyOhm + v[3] / fv.collectorOhm + loadG_ * state_.outputCap);
+    const double node = o.x * (o.supplyG * kFaceSupplyVolts + v[3] * o.toCollectorG + loadG_ * state_.outputCap);
     const double load = loadG_ * (node - state_.outputCap);
-    state_.outputCap = cleanState(state_.outputCap + load / outputCapG_);
+    state_.outputCap = cleanState(state_.outputCap + load * outputCapR_);
     for (int32_t n = 0; n < 4; ++n) state_.v[n] = v[n];
 
-    const double ratio = second.collector * (1.0 / bias_[variant].collectorCurrent);
+    const double ratio = second.collector * bias_[variant].inverseCollectorCurrent;
     const bool ratioOut = !(ratio >= kRatioLow && ratio <= kRatioHigh);
     const bool ordered = v[2] <= v[1] && v[1] <= kFaceSupplyVolts && v[3] <= kFaceSupplyVolts;
     clips.add(v[0] - v[1] > 0.0 || v[1] - v[3] > 0.0 || v[1] - v[2] < 0.0 || ratioOut);
@@ -160,8 +161,8 @@ double FaceCircuit::process(double x, const StompControls& c, StompMath& math, S
     updateDrive(c.drive);
     if (c.variant != variantFor_) loadQuiescent(c.variant);
     if (!(c.tone == toneFor_) || !(c.cleanup == cleanupFor_)) {
-        inputCapG_ = inputCapFarad(c.tone) * rate16_;
-        inputG_ = 1.0 / (kCleanupOhm * std::clamp(c.cleanup, 0.0, 1.0) + 1.0 / inputCapG_);
+        inputCapR_ = 1.0 / (inputCapFarad(c.tone) * rate16_);
+        inputG_ = 1.0 / (kCleanupOhm * std::clamp(c.cleanup, 0.0, 1.0) + inputCapR_);
         toneFor_ = c.tone;
         cleanupFor_ = c.cleanup;
     }

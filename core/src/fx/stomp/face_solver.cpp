@@ -9,8 +9,6 @@ namespace ov {
 
 namespace {
 constexpr double kBoltzmannOverCharge = 8.617333262e-5;
-constexpr double kFeedbackG = 1.0 / 100000.0;
-constexpr double kPullUpG = 1.0 / 33000.0;
 constexpr double kBiasStart[4] = {0.1, 0.4, 0.3, 5.0};
 constexpr double kBiasMaxMove = 0.05;
 constexpr double kBiasResidual = 1e-15;
@@ -30,57 +28,11 @@ FaceTransistor FaceTransistor::at(const FaceVariant& v, double celsius) {
     t.criticalBe = criticalVolts(t.nVtBe, t.saturation);
     t.criticalBc = criticalVolts(t.nVtBc, t.saturation);
     t.leakage = (std::pow(2.0, (celsius - kFaceCelsius) / v.leakageDoublingC) - 1.0) * v.saturationAmp / v.reverseGain;
+    t.invNVtBe = 1.0 / t.nVtBe;
+    t.invNVtBc = 1.0 / t.nVtBc;
+    t.invBetaF = 1.0 / t.betaF;
+    t.invBetaR = 1.0 / t.betaR;
     return t;
-}
-
-EbersMollCurrents ebersMoll(const FaceTransistor& t, double vbe, double vbc, StompMath& math) {
-    const ValueSlope be = math.exp(vbe / t.nVtBe);
-    const ValueSlope bc = math.exp(vbc / t.nVtBc);
-    const double fe = t.saturation * (be.value - 1.0);
-    const double fc = t.saturation * (bc.value - 1.0);
-    const double gbe = t.saturation * be.slope / t.nVtBe;
-    const double gbc = t.saturation * bc.slope / t.nVtBc;
-    EbersMollCurrents c{};
-    c.collector = fe - (1.0 + 1.0 / t.betaR) * fc + t.leakage;
-    c.base = fe / t.betaF + fc / t.betaR - t.leakage;
-    c.emitter = c.collector + c.base;
-    c.collectorDbe = gbe;
-    c.collectorDbc = -(1.0 + 1.0 / t.betaR) * gbc;
-    c.baseDbe = gbe / t.betaF;
-    c.baseDbc = gbc / t.betaR;
-    return c;
-}
-
-void faceResiduals(const FaceTransistor& t, const FaceTerms& k, const double v[4], StompMath& math, double f[4],
-                   double j[4][4], EbersMollCurrents& q2) {
-    const EbersMollCurrents q1 = ebersMoll(t, v[0], v[0] - v[1], math);
-    q2 = ebersMoll(t, v[1] - v[2], v[1] - v[3], math);
-    const double capA = k.capAG * ((v[0] - v[1]) - k.capA);
-    const double capB = k.capBG * ((v[1] - v[3]) - k.capB);
-    // Currents leaving each node.
-    f[0] = q1.base + (v[0] - v[2]) * kFeedbackG + capA - (k.inputSource - k.inputG * v[0]);
-    f[1] = q1.collector + q2.base + (v[1] - kFaceSupplyVolts) * kPullUpG - capA + capB;
-    f[2] = (v[2] - v[0]) * kFeedbackG + k.emitterG * v[2] - k.emitterSource - q2.emitter;
-    f[3] = q2.collector - capB + k.collectorG * v[3] - k.collectorSource;
-
-    const double emitterDbe = q2.collectorDbe + q2.baseDbe;
-    const double emitterDbc = q2.collectorDbc + q2.baseDbc;
-    j[0][0] = q1.baseDbe + q1.baseDbc + kFeedbackG + k.capAG + k.inputG;
-    j[0][1] = -q1.baseDbc - k.capAG;
-    j[0][2] = -kFeedbackG;
-    j[0][3] = 0.0;
-    j[1][0] = q1.collectorDbe + q1.collectorDbc - k.capAG;
-    j[1][1] = -q1.collectorDbc + q2.baseDbe + q2.baseDbc + kPullUpG + k.capAG + k.capBG;
-    j[1][2] = -q2.baseDbe;
-    j[1][3] = -q2.baseDbc - k.capBG;
-    j[2][0] = -kFeedbackG;
-    j[2][1] = -(emitterDbe + emitterDbc);
-    j[2][2] = kFeedbackG + k.emitterG + emitterDbe;
-    j[2][3] = emitterDbc;
-    j[3][0] = 0.0;
-    j[3][1] = q2.collectorDbe + q2.collectorDbc - k.capBG;
-    j[3][2] = -q2.collectorDbe;
-    j[3][3] = -q2.collectorDbc + k.capBG + k.collectorG;
 }
 
 FaceOperatingPoint solveFaceBias(const FaceVariant& variant, const FaceTransistor& t, StompMath& math) {
@@ -107,6 +59,7 @@ FaceOperatingPoint solveFaceBias(const FaceVariant& variant, const FaceTransisto
     }
     op.iterations = step;
     op.collectorCurrent = second.collector;
+    op.inverseCollectorCurrent = 1.0 / second.collector;
     op.emitterCurrent = second.emitter;
     op.outputVolts = kFaceSupplyVolts - second.collector * variant.supplyOhm;
     return op;
