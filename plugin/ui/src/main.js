@@ -17,6 +17,7 @@ import { registerKnobSteps } from './console/knob.js';
 import { registerControlSteps } from './console/make_control.js';
 import { registerPreferenceSteps } from './shell/pref_toggles.js';
 import { registerPageSteps } from './console/pages.js';
+import { registerJackSteps } from './modulation/jacks.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -130,25 +131,27 @@ export const HINGE_STEPS = Object.freeze({
 export const PENDING_STEPS = Object.freeze({
   startUp: ['frameLoops', 'scopeSelects', 'consoleScale', 'settingsDialog', 'presetStore', 'factoryBank'],
   bootFromHost: [
-    'outputClip', 'modSourceSelection', 'noteRegistryCount', 'adoptRegistryForTags',
+    'outputClip', 'noteRegistryCount', 'adoptRegistryForTags',
     'pushAnalysisView', 'patchIdentity', 'presetStoreRequestList', 'scheduleAutomaticUpdateCheck',
   ],
   registryAdopted: ['rereadStoredPatches'],
   noteParamWritten: HINGE_STEPS.noteParamWritten.filter(
-    (s) => !['delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant', 'vca2Lamp'].includes(s),
+    (s) => ![
+      'delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant', 'vca2Lamp', 'depthRings',
+    ].includes(s),
   ),
   buildSections: [
     'parkDisplays', 'masterMeter', 'perfBar', 'mapEditor', 'combinerFormula', 'displayToggles', 'tuningPicker',
     'audioSurface', 'renderCables', 'modelGates', 'signalFlow', 'liveModRepaint',
   ],
-  pageTeardown: HINGE_STEPS.pageTeardown.filter((s) => !['knobs', 'railEls'].includes(s)),
-  controlBuilt: HINGE_STEPS.controlBuilt,
+  pageTeardown: HINGE_STEPS.pageTeardown.filter((s) => !['knobs', 'railEls', 'jacks', 'destAnchors'].includes(s)),
+  controlBuilt: ['modelGates'],
   columnsPacked: HINGE_STEPS.columnsPacked,
   renderPage: HINGE_STEPS.renderPage,
   railBuilders: HINGE_STEPS.railBuilders,
-  consoleParts: HINGE_STEPS.consoleParts,
+  consoleParts: HINGE_STEPS.consoleParts.filter((s) => s !== 'railJacks'),
   presetBrowser: HINGE_STEPS.presetBrowser,
-  patchChanged: HINGE_STEPS.patchChanged,
+  patchChanged: HINGE_STEPS.patchChanged.filter((s) => s !== 'jackAttens'),
   preferenceChanged: HINGE_STEPS.preferenceChanged,
   layoutChanged: HINGE_STEPS.layoutChanged,
   pointerMove: HINGE_STEPS.pointerMove,
@@ -173,6 +176,7 @@ export function registerFeatures() {
   registerControlSteps();
   registerPreferenceSteps();
   registerPageSteps();
+  registerJackSteps();
 }
 
 export function startPage() {
@@ -185,7 +189,7 @@ export { registerStep, runHinge, callStep, hasStep, hingeAudit, HINGE_STOP } fro
 export {
   defsById, state, DISCRETE, DISCRETE_LABELS, DISCRETE_UNNAMED, MOD_SOURCES, MOD_SOURCE_JACK_ID,
   hostInfo, slotRoutes, analysis, UI_LABELS, UI_GLOSS, knobElsById, builtCtlById, railEls, patchDrag,
-  replacePatchDrag,
+  replacePatchDrag, cableFocus, replaceCableFocus, selectedSourceIdx, jackEls, destAnchorEls,
 } from './registry/page_state.js';
 export { adoptRegistry, registryOrder } from './registry/adopt_registry.js';
 export { GROUPS, PAGES, DEFAULT_PAGE, oscGroup, lfoGroup } from './data/rails.js';
@@ -262,8 +266,25 @@ export {
   UNDO_LIMIT, UNDO_SETTLE_MS, captureState, noteUndoPoint, nextUndoSeq, undoQuiet, undoModel,
 } from './registry/undo_history.js';
 export { applySnapshot, undo, redo } from './registry/undo.js';
-export { patchChanged } from './modulation/route_mirror.js';
-export { srcJackKey, dstJackKey } from './modulation/jack_keys.js';
+export {
+  patchChanged, addModRoute, removeModRoute, adoptHostRoutes, routeFrom, slotsFromRouteList,
+} from './modulation/route_mirror.js';
+export {
+  MAX_ROUTES_PER_DEST, destRoutes, socketIndexOfSlot, socketSlot, destSocketCount, destJackSlot, routesForSource,
+} from './modulation/route_binding.js';
+export { srcJackKey, dstJackKey, dstSocketKey, anchorJackKey } from './modulation/jack_keys.js';
+export { jackInfo, destIdxForAnchor, jacksForRail, modSlotsForRail, railPage } from './modulation/jack_info.js';
+export {
+  JACK_ATTEN_TRAVEL, JACK_ATTEN_FINE, JACK_ATTEN_CLICK_PX, JACK_ATTEN_R, JACK_ATTEN_DOT_R, jackAttenModel,
+  beginJackAtten, moveJackAtten, endJackAtten, nudgeJackAtten, unpatchDestJack,
+} from './modulation/jack_atten.js';
+export { patchAnnotation } from './modulation/inert_routes.js';
+export { routeLine, destJackTitle, srcJackTitle } from './modulation/jack_titles.js';
+export {
+  registerDestAnchor, buildJackStrip, applyJackAtten, applyJackAttens, jackCounts, plugPlace,
+} from './modulation/jacks.js';
+export { wireJack } from './modulation/jack_handlers.js';
+export { PLUG_ANGLES, PLUG_R } from './console/knob_model.js';
 export { modDepthReadout, modDestGloss } from './modulation/mod_readout.js';
 export { patchCoverage } from './modulation/patch_coverage.js';
 export { PATCH_FAMILIES, PATCH_PERF_RAIL } from './data/patch_families.js';

@@ -59,6 +59,27 @@ export { MOD_ROUTE_COUNT };
 // The route mirror: one entry per route slot, null or {sourceIdx, destIdx}. Changed in place.
 export const slotRoutes = new Array(MOD_ROUTE_COUNT).fill(null);
 
+// The cable the pointer is over, or null: {slot} (a cable), {jack} (a jack: every cable
+// touching it) or {audio} (an audio input). It decides which route a destination's bare jack
+// shows and edits. Replaced whole by the hover focus.
+export let cableFocus = null;
+export function replaceCableFocus(focus) {
+  cableFocus = focus;
+}
+
+// The source a source-centric view of the routes starts from; 0 at start and again with
+// every ready payload.
+export let selectedSourceIdx = 0;
+export function replaceSelectedSourceIdx(idx) {
+  selectedSourceIdx = idx;
+}
+
+// The jacks of the built page, emptied by each console build: jack key -> its element (a
+// source jack, a destination socket or plug, a knob used as a jack), and anchor id -> the
+// destination knob.
+export const jackEls = new Map();
+export const destAnchorEls = new Map();
+
 // The cable gesture in progress, or null: {from (the jack key the drag started on), ...}.
 // Replaced whole by the cable gestures.
 export let patchDrag = null;

@@ -57,8 +57,8 @@ test('the served page reports the same clean jack tables as Node', async () => {
   await context.close();
 });
 
-// Until the matrix puts Cutoff's socket on the page, its tooltip is read through the page's
-// exported gloss, the function the socket's title will show.
+// The gloss as the running page exports it; the socket that shows it on hover is played in
+// mod_matrix.test.mjs.
 test('the served page glosses Cutoff with its prose line and then the ring\'s full travel', async () => {
   const { context, page, native, errors } = await openPage(harness);
   assert.equal(await native.offerReady(readyPayload()), true);
