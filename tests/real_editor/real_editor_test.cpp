@@ -130,6 +130,18 @@ protected:
 
     float plain(const char* id) const { return processor_->parameters().getRawParameterValue(id)->load(); }
 
+    // A count the page reports through `script` (waited for until it is above 0), checked
+    // against Chromium's count under `key` in the page's fixture console_counts.json.
+    void expectChromiumCount(const char* key, const juce::String& script)
+    {
+        const auto counts = juce::JSON::parse(juce::File(ORVANE_CONSOLE_COUNTS_FILE));
+        const int expected = counts.getProperty(key, 0);
+        ASSERT_GT(expected, 0) << "no count \"" << key << "\" in " << ORVANE_CONSOLE_COUNTS_FILE;
+        const auto built = pollPage(script, [](const juce::var& v) { return static_cast<int>(v) > 0; });
+        ASSERT_TRUE(built.has_value());
+        EXPECT_EQ(static_cast<int>(*built), expected) << key;
+    }
+
     // Waits for the confirmed ready payload and fetches the page's module instance into
     // window.__realEditorCheck.app.
     void openPage()
@@ -210,14 +222,9 @@ TEST_F(RealEditor, BuildsTheConsoleChromiumBuildsAndKeepsAPictureOfIt)
     if (HasFatalFailure())
         return;
 
-    const auto counts = juce::JSON::parse(juce::File(ORVANE_CONSOLE_COUNTS_FILE));
-    const int expected = counts.getProperty("voice", 0);
-    ASSERT_GT(expected, 0) << "no Voice page count in " << ORVANE_CONSOLE_COUNTS_FILE;
-
-    const auto built = pollPage("window.__realEditorCheck.app.consoleModules().length;",
-                                [](const juce::var& v) { return static_cast<int>(v) > 0; });
-    ASSERT_TRUE(built.has_value());
-    EXPECT_EQ(static_cast<int>(*built), expected);
+    expectChromiumCount("voice", "window.__realEditorCheck.app.consoleModules().length;");
+    if (HasFatalFailure())
+        return;
     const auto page = evaluate("window.__realEditorCheck.app.pageState().activePage;");
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(page->toString(), "voice");
@@ -245,6 +252,70 @@ TEST_F(RealEditor, BuildsTheConsoleChromiumBuildsAndKeepsAPictureOfIt)
     // Let the web view paint what it built, then keep the picture.
     pumpMessagesUntil([] { return false; }, 1500);
     const auto picture = juce::File(ORVANE_REAL_EDITOR_OUTPUT_DIR).getChildFile("real_editor_console.png");
+    EXPECT_TRUE(orvane::writeScreenPng(window_.getScreenBounds(), picture)) << "no picture written";
+    std::cout << "[ picture  ] " << picture.getFullPathName() << std::endl;
+}
+
+// The modulation matrix in WebKitGTK: the Voice page carries as many route sockets as
+// Chromium builds from the same registry; a route made through the page's own writer
+// reaches the processor's route table, comes back in "routesChanged" and patches the
+// socket; the socket's arrow key writes the route's depth to the processor; and a picture
+// of the patched console is kept beside the test.
+TEST_F(RealEditor, MakesARouteThatComesBackFromTheProcessor)
+{
+    openPage();
+    if (HasFatalFailure())
+        return;
+
+    expectChromiumCount("voice", "window.__realEditorCheck.app.consoleModules().length;");
+    expectChromiumCount("sockets", "window.__realEditorCheck.app.jackCounts().sockets;");
+    if (HasFatalFailure())
+        return;
+
+    // Every "routesChanged" the page receives, recorded before the page adopts it.
+    ASSERT_TRUE(evaluate("(function(){ const c = window.__realEditorCheck; c.routes = [];"
+                         "  const bridge = window.orvaneFromHost; const adopt = bridge.routesChanged;"
+                         "  bridge.routesChanged = (list) => { c.routes.push(list); return adopt(list); };"
+                         "  return true; })();")
+                    .has_value());
+
+    // LFO 1 (source 0) into Cutoff (destination 0): the lowest free slot.
+    ASSERT_FALSE(processor_->routes().read(0).active);
+    const auto slot = evaluate("window.__realEditorCheck.app.addModRoute(0, 0);");
+    ASSERT_TRUE(slot.has_value());
+    ASSERT_EQ(static_cast<int>(*slot), 0);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return processor_->routes().read(0).active; }, kStepTimeoutMs))
+        << "the route never reached the processor";
+    const RouteSlot made = processor_->routes().read(0);
+    EXPECT_EQ(made.source, 0);
+    EXPECT_EQ(made.destination, 0);
+
+    const auto pushed = pollPage("JSON.stringify(window.__realEditorCheck.routes);",
+                                 [](const juce::var& v) { return v.toString().contains("\"destination\""); });
+    ASSERT_TRUE(pushed.has_value());
+    const juce::var lists = juce::JSON::parse(pushed->toString());
+    ASSERT_TRUE(lists.isArray());
+    const juce::var& last = lists[lists.size() - 1];
+    ASSERT_EQ(last.size(), 1) << pushed->toString();
+    EXPECT_EQ(static_cast<int>(last[0]["slot"]), 0);
+    EXPECT_EQ(static_cast<int>(last[0]["source"]), 0);
+    EXPECT_EQ(static_cast<int>(last[0]["destination"]), 0);
+    const auto patched = evaluate(
+        "document.querySelector('.jack[data-jack=\"dst:0:0\"]').classList.contains('jack--patched');");
+    ASSERT_TRUE(patched.has_value());
+    EXPECT_TRUE(static_cast<bool>(*patched));
+
+    // The socket's arrow raises the route's depth by 1/50 of its -15..+15 travel.
+    ASSERT_TRUE(evaluate("(function(){ const el = document.querySelector('.jack[data-jack=\"dst:0:0\"]');"
+                         "  el.scrollIntoView({ block: 'center' }); el.focus();"
+                         "  el.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', bubbles: true }));"
+                         "  return true; })();")
+                    .has_value());
+    EXPECT_TRUE(pumpMessagesUntil([&] { return std::abs(plain("mod1_depth") - 0.6f) < 1e-4f; }, kStepTimeoutMs))
+        << "mod1_depth stayed at " << plain("mod1_depth");
+
+    pumpMessagesUntil([] { return false; }, 1500);
+    const auto picture = juce::File(ORVANE_REAL_EDITOR_OUTPUT_DIR).getChildFile("real_editor_matrix.png");
     EXPECT_TRUE(orvane::writeScreenPng(window_.getScreenBounds(), picture)) << "no picture written";
     std::cout << "[ picture  ] " << picture.getFullPathName() << std::endl;
 }
