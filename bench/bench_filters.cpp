@@ -6,7 +6,7 @@
 // sweeping, gate level moving), the other circuit models on a full-scale 110 Hz sawtooth (second
 // argument 1: cutoff sweeping; the solvers' mean Newton updates per sample reported as
 // "newton"; for the OTA cascades, first argument the drive, 1 at the base rate or 3 at twice
-// it, their mean Newton iterations per input sample), and the bank's dispatch overhead (the ladder through a bank versus called
+// it for the cascade and PRO 3, their mean Newton iterations per input sample), and the bank's dispatch overhead (the ladder through a bank versus called
 // directly). Inputs and sweeps are tabulated beforehand, so the loops time the filters alone.
 #include <benchmark/benchmark.h>
 
@@ -23,6 +23,7 @@
 #include "filters/one_pole_filter.h"
 #include "filters/roland_ota.h"
 #include "filters/sallen_key.h"
+#include "filters/ssm2040.h"
 #include "filters/svf_ota.h"
 
 namespace {
@@ -220,6 +221,19 @@ void BM_Cem3320(benchmark::State& state) {
              kNewtonIterations);
 }
 BENCHMARK(BM_Cem3320)->ArgsProduct({{1, 3}, {0, 1}, {0, 1}});
+
+// PRO 2 (no oversampling). Argument 0: the drive, 1 or 3; resonance 3.
+void BM_Ssm2040(benchmark::State& state) {
+    ov::Ssm2040 f;
+    const float drive = static_cast<float>(state.range(0));
+    runModel(state, state.range(1) != 0, f,
+             [drive](ov::Ssm2040& m) {
+                 m.setResonance(3.0f);
+                 m.setDrive(drive);
+             },
+             kNewtonIterations);
+}
+BENCHMARK(BM_Ssm2040)->ArgsProduct({{1, 3}, {0, 1}});
 
 // Fixed cutoff here, so the difference to BM_LadderDirect is the bank's dispatch and gain.
 template <bool kThroughBank>

@@ -19,10 +19,6 @@ namespace {
 
 constexpr double kRate = 48000.0;
 
-const ov::UnbuiltFilterModel& unbuilt(ov::FilterBank& bank, int32_t model) {
-    return dynamic_cast<const ov::UnbuiltFilterModel&>(bank.modelAt(model));
-}
-
 TEST(FilterBank, NewBankRunsTheLadderUnscaled) {
     ov::FilterBank bank;
     bank.prepare(kRate);
@@ -116,18 +112,20 @@ TEST(FilterBank, DriveGainFollowsEachModelsCurve) {
     EXPECT_EQ(ov::filterDriveGain(99, 3.0f), ov::filterDriveGain(ov::kFilterPro2, 3.0f));
 }
 
-TEST(FilterBank, DriveReachesTheModelRawAndTheGainClamped) {
-    // Observed on a placeholder, which keeps what it receives (the circuit models clamp it).
+TEST(FilterBank, DriveReachesTheModelAndTheGainFollowsItClamped) {
     ov::FilterBank bank;
     bank.setModel(ov::kFilterPro2);
     bank.setDrive(1000.0f);
     EXPECT_EQ(bank.drive(), 100.0f);
     EXPECT_EQ(bank.gain(), ov::filterDriveGain(ov::kFilterPro2, 100.0f));
-    EXPECT_EQ(unbuilt(bank, ov::kFilterPro2).drive(), 1000.0f);
+    EXPECT_EQ(bank.pro2().drive(), 100.0f);
     bank.setDrive(0.01f);
     EXPECT_EQ(bank.drive(), 0.1f);
     EXPECT_EQ(bank.gain(), ov::filterDriveGain(ov::kFilterPro2, 0.1f));
-    EXPECT_EQ(unbuilt(bank, ov::kFilterPro2).drive(), 0.01f);
+    EXPECT_EQ(bank.pro2().drive(), 0.1f);
+    bank.setDrive(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(bank.drive(), 0.1f) << "NaN ignored";
+    EXPECT_EQ(bank.pro2().drive(), 0.1f);
 
     // The gain follows a model switch at the stored drive.
     bank.setModel(ov::kFilterFormant);
@@ -265,7 +263,8 @@ TEST(FilterBank, UnbuiltModelsAreReportedAndSilent) {
     // never pass for a working filter.
     const int32_t builtModels[] = {ov::kFilterLadder, ov::kFilterOnePole,   ov::kFilterDiode,
                                    ov::kFilterSvf,    ov::kFilterComb,      ov::kFilterSallenKey,
-                                   ov::kFilterCascade, ov::kFilterLowpassGate, ov::kFilterPro3};
+                                   ov::kFilterCascade, ov::kFilterLowpassGate, ov::kFilterPro3,
+                                   ov::kFilterPro2};
     ov::FilterBank bank;
     bank.prepare(kRate);
     const std::vector<float> x = tone::sine(512, 440.0 / kRate, 0.7);

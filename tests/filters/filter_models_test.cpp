@@ -13,6 +13,7 @@
 #include "filters/one_pole_filter.h"
 #include "filters/roland_ota.h"
 #include "filters/sallen_key.h"
+#include "filters/ssm2040.h"
 #include "filters/svf_ota.h"
 
 namespace {
@@ -32,12 +33,14 @@ template <>
 constexpr float kTopResonance<ov::RolandOta> = 4.5f;
 template <>
 constexpr float kTopResonance<ov::Cem3320> = 4.3f;
+template <>
+constexpr float kTopResonance<ov::Ssm2040> = 4.76f;
 
 template <class Model>
 class FilterModels : public ::testing::Test {};
 
 using Models = ::testing::Types<ov::OnePole, ov::DiodeLadder, ov::SvfOta, ov::Comb, ov::SallenKey, ov::RolandOta,
-                                    ov::Cem3320>;
+                                    ov::Cem3320, ov::Ssm2040>;
 TYPED_TEST_SUITE(FilterModels, Models);
 
 TYPED_TEST(FilterModels, SettersClampAndIgnoreNan) {

@@ -64,6 +64,8 @@ TEST(OtaCurves, LimitsAndKnees) {
         {"knee at L", [](double x) { return ov::quadraticKneeClip(x, {1.2, 0.12}, {1.2, 0.12}); }, 1.2, 1.17, 0.5},
         {"knee flat", [](double x) { return ov::quadraticKneeClip(x, {1.2, 0.12}, {1.2, 0.12}); }, 1.32, 1.2, 0.0},
         {"knee far", [](double x) { return ov::quadraticKneeClip(x, {1.2, 0.12}, {1.2, 0.12}); }, -50.0, -1.2, 0.0},
+        // PRO 2's feedback clip never passes +-0.6.
+        {"knee 0.6/0.15 far", [](double x) { return ov::quadraticKneeClip(x, {0.6, 0.15}, {0.6, 0.15}); }, -7.0, -0.6, 0.0},
         // PRO 3's stage clip limits at 1.0476190580952383 above and at 1 below.
         {"PRO 3 stage positive", ov::cemStageClip, 9.0, 1.0476190580952383, 0.0},
         {"PRO 3 stage negative", ov::cemStageClip, -9.0, -1.0, 0.0},

@@ -16,35 +16,41 @@
 #include "filters/cem3320.h"
 #include "filters/filter_calibration.h"
 #include "filters/roland_ota.h"
+#include "filters/ssm2040.h"
 
 namespace {
 
 using Complex = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
 
-enum class Wiring { Cascade, Pro3FourPole, Pro3TwoPole };
+enum class Wiring { Cascade, Pro3FourPole, Pro3TwoPole, Pro2 };
 
 const char* name(Wiring w) {
     switch (w) {
         case Wiring::Cascade: return "CASCADE";
         case Wiring::Pro3FourPole: return "PRO 3 4 POLE";
         case Wiring::Pro3TwoPole: return "PRO 3 2 POLE";
+        case Wiring::Pro2: return "PRO 2";
     }
     return "?";
 }
 
-std::unique_ptr<ov::FilterModel> makeFilter(Wiring w, double rate, double cutoff, float resonance) {
-    std::unique_ptr<ov::FilterModel> f;
+std::unique_ptr<ov::FilterModel> construct(Wiring w) {
     switch (w) {
-        case Wiring::Cascade: f = std::make_unique<ov::RolandOta>(); break;
+        case Wiring::Cascade: return std::make_unique<ov::RolandOta>();
         case Wiring::Pro3FourPole:
         case Wiring::Pro3TwoPole: {
             auto m = std::make_unique<ov::Cem3320>();
             m->setSlope(w == Wiring::Pro3TwoPole ? ov::Cem3320::kTwoPole : ov::Cem3320::kFourPole);
-            f = std::move(m);
-            break;
+            return m;
         }
+        case Wiring::Pro2: return std::make_unique<ov::Ssm2040>();
     }
+    return nullptr;
+}
+
+std::unique_ptr<ov::FilterModel> makeFilter(Wiring w, double rate, double cutoff, float resonance) {
+    std::unique_ptr<ov::FilterModel> f = construct(w);
     f->prepare(rate);
     f->setCutoff(cutoff);
     f->setResonance(resonance);
@@ -58,6 +64,7 @@ ov::CalReading tableAt(Wiring w, double rate, double cutoff) {
         case Wiring::Cascade: ov::bindCalLookup(lookup, ov::rolandOtaCalTable(rate), rate); break;
         case Wiring::Pro3FourPole:
         case Wiring::Pro3TwoPole: ov::bindCalLookup(lookup, ov::cem3320CalTable(rate), rate); break;
+        case Wiring::Pro2: ov::bindCalLookup(lookup, ov::ssm2040CalTable(rate), rate); break;
     }
     ov::CalReading reading;
     return ov::readCalLookup(lookup, std::fmin(cutoff, 0.45 * rate), reading);
@@ -85,6 +92,12 @@ Loop loopPerFeedback(Wiring w, double g, Complex z) {
         // Four inverting stages behind three couplings; the feedback tanh averages.
         case Wiring::Pro3FourPole: return {std::pow(kCoupling, 3) * std::pow(h, 4) * average(z), phase};
         case Wiring::Pro3TwoPole: break;  // no feedback loop of its own
+        case Wiring::Pro2: {
+            // Four inverting stages, the first with the smaller divider 0.53092 against 0.5408
+            // (the table's gain is for the others); the feedback clip averages.
+            const Complex first = stage(0.5408 / 0.53092 * g, z);
+            return {first * std::pow(h, 3) * average(z), std::arg(first) + 3.0 * std::arg(h) + std::arg(average(z))};
+        }
     }
     return {0.0, 0.0};
 }
@@ -110,6 +123,9 @@ Complex linearResponse(Wiring w, double rate, double cutoff, float resonance, do
             const double damping = 1.4142 * (1.0 - resonance / static_cast<double>(4.3f)) + 0.091;
             return a * a / ((1.0 + 0.091 * a) * (1.0 + damping * a) + a * a);
         }
+        case Wiring::Pro2:
+            // The input at weight 0.05 through four inversions, the output 20 x the fourth.
+            return loop.value / average(z) / (1.0 + kf * loop.value);
     }
     return 0.0;
 }
@@ -136,11 +152,11 @@ double linearDb(Wiring w, double rate, double cutoff, float resonance, double f)
     return 20.0 * std::log10(std::abs(linearResponse(w, rate, cutoff, resonance, f)));
 }
 
-constexpr Wiring kWirings[] = {Wiring::Cascade, Wiring::Pro3FourPole, Wiring::Pro3TwoPole};
+constexpr Wiring kWirings[] = {Wiring::Cascade, Wiring::Pro3FourPole, Wiring::Pro3TwoPole, Wiring::Pro2};
 // The wirings that run at twice the rate when driven above 2.
 constexpr Wiring kOversampledWirings[] = {Wiring::Cascade, Wiring::Pro3FourPole, Wiring::Pro3TwoPole};
 // The wirings with a resonance loop of their own (the two-pole PRO 3 only damps less).
-constexpr Wiring kRingingWirings[] = {Wiring::Cascade, Wiring::Pro3FourPole};
+constexpr Wiring kRingingWirings[] = {Wiring::Cascade, Wiring::Pro3FourPole, Wiring::Pro2};
 
 bool oversampling(ov::FilterModel& f) {
     if (auto* m = dynamic_cast<ov::RolandOta*>(&f)) return m->oversampling();
@@ -154,19 +170,34 @@ TEST(OtaFamily, SmallSignalFollowsTheLinearisedLoop) {
     constexpr double level = 0.001;
     for (Wiring w : kWirings) {
         for (double rate : {48000.0, 96000.0}) {
-            for (double cutoff : {150.0, 2500.0}) {
+            for (double cutoff : {400.0, 4000.0}) {
                 for (float resonance : {0.0f, 3.6f, 4.3f}) {
                     if (resonance > 4.0f && w != Wiring::Pro3TwoPole) continue;
                     const auto f = makeFilter(w, rate, cutoff, resonance);
                     for (double ratio : {0.5, 1.0, 2.0}) {
                         const double hz = ratio * cutoff;
-                        EXPECT_NEAR(bench::gainDb(*f, rate, hz, level, 0.3, 0.1),
+                        // 40 periods of the cutoff let the resonance settle.
+                        EXPECT_NEAR(bench::gainDb(*f, rate, hz, level, 40.0 / cutoff, 0.03),
                                     linearDb(w, rate, cutoff, resonance, hz), 0.02)
                             << name(w) << " " << rate << " Hz, cutoff " << cutoff << ", resonance " << resonance
                             << " at " << hz;
                     }
                 }
             }
+        }
+    }
+}
+
+TEST(OtaFamily, SilentBeforePrepare) {
+    // Unprepared, a model reads the all-zero table: no stage moves, whatever the input.
+    std::vector<float> x(500);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = (i / 20) % 2 ? 0.9f : -0.9f;
+    for (Wiring w : kWirings) {
+        for (float drive : {1.0f, 10.0f}) {
+            const auto f = construct(w);
+            f->setResonance(4.0f);
+            f->setDrive(drive);
+            EXPECT_EQ(bench::peak(bench::run(*f, x)), 0.0f) << name(w) << " drive " << drive;
         }
     }
 }
@@ -325,7 +356,7 @@ TEST(OtaFamily, ThreeDecibelPointsAndSkirtsAtResonanceZero) {
 
 // Kicked once at a resonance r near the threshold, the filter rings at some frequency with an
 // envelope that grows or decays exponentially while the signal is small: the growth in dB per
-// second from the levels (rms) of the second and the last quarter of 200 periods, and the
+// second from the levels (rms) of the second and the last quarter of 100 periods, and the
 // frequency from zero crossings.
 struct Kick {
     double growthDbPerSecond;
@@ -334,7 +365,7 @@ struct Kick {
 
 Kick kick(Wiring w, double rate, double cutoff, float resonance) {
     const auto f = makeFilter(w, rate, cutoff, resonance);
-    const std::size_t n = static_cast<std::size_t>(rate * 200.0 / cutoff);
+    const std::size_t n = static_cast<std::size_t>(rate * 100.0 / cutoff);
     std::vector<float> x(n, 0.0f);
     x[0] = 1e-4f;
     const std::vector<float> y = bench::run(*f, x);

@@ -1,7 +1,6 @@
 // The cascade: its first samples from rest against the linearised circuit stepped in time (the
 // input gain of drive x (1 + 0.6 resonance), up to 3.7 x drive at the top, where the filter
-// rings and has no steady state), the table lookup at both ends of the band on both paths, and
-// silence before prepare.
+// rings and has no steady state), and the table lookup at both ends of the band on both paths.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,17 +100,6 @@ TEST(RolandOta, OffsetsBeyondTheBandReadTheTableEnds) {
         const ov::CalTable192x2* table = ov::rolandOtaCalTable(c.tableRate);
         EXPECT_EQ(model.stageGain(), table->row(0)[c.column]) << c.drive << " " << c.octaves;
         EXPECT_EQ(model.feedback(), table->row(1)[c.column] * resonance) << c.drive << " " << c.octaves;
-    }
-}
-
-TEST(RolandOta, SilentBeforePrepare) {
-    for (float drive : {1.0f, 10.0f}) {
-        ov::RolandOta model;
-        model.setResonance(4.5f);
-        model.setDrive(drive);
-        std::vector<float> x(500);
-        for (std::size_t i = 0; i < x.size(); ++i) x[i] = (i / 20) % 2 ? 0.9f : -0.9f;
-        EXPECT_EQ(bench::peak(bench::run(model, x)), 0.0f) << drive;
     }
 }
 

@@ -12,7 +12,7 @@
 //
 // Models not implemented yet occupy their slots as ov::UnbuiltFilterModel: selecting one is
 // silent and modelBuilt(index) says so. Built so far: LADDER (0), 1-POLE (1), DIODE (2),
-// SVF (3), COMB (4), SALLEN-K (5), CASCADE (7), LPG (8) and PRO 3 (12).
+// SVF (3), COMB (4), SALLEN-K (5), CASCADE (7), LPG (8), PRO 3 (12) and PRO 2 (13).
 //
 // Selecting a model resets only the newly active model; the one left keeps its state until it
 // is selected again. Cutoff, resonance and drive are not re-sent on a switch: the parameter
@@ -40,6 +40,7 @@
 #include "filters/one_pole_filter.h"
 #include "filters/roland_ota.h"
 #include "filters/sallen_key.h"
+#include "filters/ssm2040.h"
 #include "filters/svf_ota.h"
 
 namespace ov {
@@ -96,6 +97,7 @@ public:
     SallenKey& sallenKey();
     RolandOta& cascade();
     Cem3320& pro3();
+    Ssm2040& pro2();
     LowpassGate& lowpassGate();
     // Counts resets of the whole bank (not model switches), so an owner's reset rules can be
     // observed.

@@ -19,6 +19,7 @@ struct FilterBank::ModelSet {
     SallenKey sallenKey;
     RolandOta cascade;
     Cem3320 pro3;
+    Ssm2040 pro2;
     LowpassGate lowpassGate;
     // Placeholders for the models still to be built, indexed by model (the slots of built
     // models are never used).
@@ -36,6 +37,7 @@ constexpr uint32_t kBuiltModels = 1u << kFilterLadder |
                                   1u << kFilterSallenKey |
                                   1u << kFilterCascade |
                                   1u << kFilterPro3 |
+                                  1u << kFilterPro2 |
                                   1u << kFilterLowpassGate;
 
 }  // namespace
@@ -54,6 +56,7 @@ FilterBank::FilterBank() : models_(std::make_unique<ModelSet>()) {
     model_[kFilterSallenKey] = &models_->sallenKey;
     model_[kFilterCascade] = &models_->cascade;
     model_[kFilterPro3] = &models_->pro3;
+    model_[kFilterPro2] = &models_->pro2;
     model_[kFilterLowpassGate] = &models_->lowpassGate;
     gain_ = filterDriveGain(type_, drive_);
 }
@@ -68,6 +71,7 @@ Comb& FilterBank::comb() { return models_->comb; }
 SallenKey& FilterBank::sallenKey() { return models_->sallenKey; }
 RolandOta& FilterBank::cascade() { return models_->cascade; }
 Cem3320& FilterBank::pro3() { return models_->pro3; }
+Ssm2040& FilterBank::pro2() { return models_->pro2; }
 LowpassGate& FilterBank::lowpassGate() { return models_->lowpassGate; }
 
 FilterModel* FilterBank::activeModel() {

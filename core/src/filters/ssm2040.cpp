@@ -1,0 +1,150 @@
+#include "filters/ssm2040.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/clean_state.h"
+#include "filters/adaa_step.h"
+#include "filters/cascade_newton.h"
+#include "filters/filter_inputs.h"
+#include "filters/ota_curves.h"
+
+namespace ov {
+namespace {
+
+constexpr int kMaxNewtonIterations = 8;
+constexpr double kNewtonTolerance = 0.000244;
+// The table's gain scaled to the stages' input divider: stages 2..4 divide by 0.5408, the
+// first by 0.53092, so it runs 1.8% faster.
+constexpr double kStageDivider = 0.5408;
+constexpr double kFirstStageDivider = 0.53092;
+// Input and feedback against the first stage's own output.
+constexpr double kInputWeight = 0.05;
+// The fourth stage's clipped output to the output clip.
+constexpr double kOutputGain = 20.0;
+constexpr KneeShape kOutputClip{3.0, 0.75};
+constexpr double kOutputLimit = 3.0;
+constexpr KneeShape kFeedbackClip{0.6, 0.15};
+
+CurvePoint outputClip(double x) { return quadraticKneeResidual(x, kOutputClip, kOutputClip); }
+CurvePoint feedbackClip(double x) { return quadraticKneeClip(x, kFeedbackClip, kFeedbackClip); }
+AdaaStep stageClipStep(double a, double p, double rOfP) {
+    return adaaResidualStep(ssmStageClip, a, p, rOfP, -kSsmStageLow, kSsmStageHigh);
+}
+
+// The state limiter: r plus the anti-aliased step of clamp(r, +-0.4) - r from the previous
+// unlimited value p, then clamped to +-0.4. The residual's antiderivative is 0 inside the
+// limits and -(|x| - 0.4)^2 / 2 beyond.
+double limiterResidualF(double x) {
+    const double over = std::fabs(x) - Ssm2040::kStateLimit;
+    return over > 0.0 ? -0.5 * over * over : 0.0;
+}
+double limitState(double r, double p) {
+    constexpr double limit = Ssm2040::kStateLimit;
+    double v;
+    if (std::fabs(r) <= limit && std::fabs(p) <= limit) {
+        v = r;
+    } else if (std::fabs(r - p) > kAdaaStepTolerance) {
+        v = r + (limiterResidualF(r) - limiterResidualF(p)) / (r - p);
+    } else {
+        const double m = 0.5 * (r + p);
+        v = r + (std::fabs(m) <= limit ? 0.0 : std::copysign(limit, m) - m);
+    }
+    return std::clamp(v, -limit, limit);
+}
+
+}  // namespace
+
+Ssm2040::Ssm2040() : grid_(&LogCoshGrid::get()) {}
+
+void Ssm2040::prepare(const double& sampleRate) {
+    sampleRate_ = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : kDefaultRate;
+    bindCalLookup(cal_, ssm2040CalTable(sampleRate_), sampleRate_);
+    reset();
+}
+
+void Ssm2040::reset() {
+    for (int i = 0; i < 4; ++i) stage_[i] = tanhPrev_[i] = clipPrev_[i] = limitPrev_[i] = 0.0;
+    outPrev_ = fbPrev_ = 0.0;
+    lastOut_ = 0.0f;
+    reading_ = CalReading{};
+}
+
+void Ssm2040::setCutoff(double hz) {
+    if (hz == hz) cutoff_ = std::clamp(hz, 20.0, 20000.0);
+}
+
+void Ssm2040::setResonance(float r) {
+    if (r == r) resonance_ = std::clamp(r, 0.0f, kMaxResonance);
+}
+
+void Ssm2040::setDrive(float d) {
+    if (d == d) drive_ = std::clamp(d, 0.1f, 100.0f);
+}
+
+void Ssm2040::process(const float* in, float* out) {
+    const CalReading& table =
+        readCalLookup(cal_, modulatedCutoff(cutoff_, in[1], kCalMaxFraction * sampleRate_), reading_);
+    const double g = kStageDivider * table.row0;
+    const double kf = table.row1 * resonance_;
+    const double input = drive_ * filterAudioInput(in[0]);
+    const auto tanhCurve = [this](double a) { return tanhTriple(a, *grid_); };
+    double clipPrevR[4], tanhPrevF[4];
+    for (int n = 0; n < 4; ++n) {
+        clipPrevR[n] = ssmStageClip(clipPrev_[n]).F;
+        tanhPrevF[n] = tanhCurve(tanhPrev_[n]).F;
+    }
+    const double outPrevR = outputClip(outPrev_).F;
+    const double fbPrevF = feedbackClip(fbPrev_).F;
+
+    // Stage n (inverting) integrates tanh(T_n): y_n = s_n - g u_n, T_n = (c(n-1) + c_n) / 0.5408
+    // with c_n the stage's clipped output, and T_1 = (0.05 a + c_1) / 0.53092 for the first,
+    // a the input less the clipped feedback of the output Y = clip(20 c_4).
+    double y[4] = {stage_[0], stage_[1], stage_[2], stage_[3]};
+    double t[4] = {}, u[4] = {}, c4 = 0.0;
+    AdaaStep output{};
+    for (int iteration = 0; iteration < kMaxNewtonIterations; ++iteration) {
+        AdaaStep c[4];
+        for (int n = 0; n < 4; ++n) c[n] = stageClipStep(y[n], clipPrev_[n], clipPrevR[n]);
+        c4 = c[3].value;
+        output = adaaResidualStep(outputClip, kOutputGain * c4, outPrev_, outPrevR, -kOutputLimit, kOutputLimit);
+        const AdaaStep fb = adaaStep(feedbackClip, output.value, fbPrev_, fbPrevF, 0.5);
+        const double a = input - kf * fb.value;
+        t[0] = (kInputWeight * a + c[0].value) / kFirstStageDivider;
+        for (int n = 1; n < 4; ++n) t[n] = (c[n - 1].value + c[n].value) / kStageDivider;
+        double residual[4], slope[4];
+        for (int n = 0; n < 4; ++n) {
+            const AdaaStep s = adaaStep(tanhCurve, t[n], tanhPrev_[n], tanhPrevF[n], 0.5);
+            u[n] = s.value;
+            slope[n] = s.slope;
+            residual[n] = y[n] - stage_[n] + g * u[n];
+        }
+        const double first = g * slope[0] / kFirstStageDivider;
+        const CascadeJacobian j{{1.0 + first * c[0].slope, 1.0 + g * slope[1] * c[1].slope / kStageDivider,
+                                 1.0 + g * slope[2] * c[2].slope / kStageDivider,
+                                 1.0 + g * slope[3] * c[3].slope / kStageDivider},
+                                {g * slope[1] * c[0].slope / kStageDivider, g * slope[2] * c[1].slope / kStageDivider,
+                                 g * slope[3] * c[2].slope / kStageDivider},
+                                -first * kf * kInputWeight * fb.slope * kOutputGain * output.slope * c[3].slope};
+        double delta[4];
+        ++newtonIterations_;
+        if (!solveCascadeNewton(j, residual, delta)) break;
+        if (iteration > 0 && largestMagnitude(delta) < kNewtonTolerance) break;
+        for (int n = 0; n < 4; ++n) y[n] -= delta[n];
+    }
+
+    // Commit: each state integrates the last evaluation's tanh through the limiter; the curves'
+    // previous arguments from the last evaluation and the latest solution.
+    for (int n = 0; n < 4; ++n) {
+        const double r = stage_[n] - g * u[n];
+        stage_[n] = cleanState(limitState(r, limitPrev_[n]));
+        limitPrev_[n] = cleanState(r);
+        tanhPrev_[n] = cleanState(t[n]);
+        clipPrev_[n] = cleanState(y[n]);
+    }
+    outPrev_ = cleanState(kOutputGain * c4);
+    fbPrev_ = cleanState(output.value);
+    out[0] = lastOut_ = static_cast<float>(output.value);
+}
+
+}  // namespace ov
