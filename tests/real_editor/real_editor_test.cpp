@@ -214,8 +214,9 @@ TEST_F(RealEditor, PageConfirmsTheReadyPayloadAndAWriteFromItComesBackInParamsCh
 
 // The console WebKitGTK builds from the processor's registry: the Voice page with as many
 // modules as headless Chromium builds from the same registry (one count, kept with the
-// page's fixtures), packed into as many columns as its pane holds, its rails' controls
-// writing to the processor; and a picture of the window, kept beside the test for people.
+// page's fixtures), packed into as many columns as its pane holds, at the widths the style
+// sheet gives, its rails' controls writing to the processor; and a picture of the window,
+// kept beside the test for people.
 TEST_F(RealEditor, BuildsTheConsoleChromiumBuildsAndKeepsAPictureOfIt)
 {
     openPage();
@@ -240,6 +241,21 @@ TEST_F(RealEditor, BuildsTheConsoleChromiumBuildsAndKeepsAPictureOfIt)
     EXPECT_GT(static_cast<int>(columns["want"]), 1) << packed->toString();
     EXPECT_EQ(static_cast<int>(columns["cols"]), static_cast<int>(columns["want"])) << packed->toString();
     EXPECT_GT(static_cast<int>(columns["rails"]), 0) << packed->toString();
+
+    // The widths the packer counts on hold in WebKitGTK as in Chromium: a column and the
+    // rail in it are 210 px, and the reverb module spanning three columns is 646 px.
+    const auto widths = evaluate(
+        "(function(){ const w = (el) => el ? el.getBoundingClientRect().width : -1;"
+        "  const col = document.querySelector('#sections > .pack-col');"
+        "  return JSON.stringify({ col: w(col), rail: w(col && col.firstElementChild),"
+        "    module: w(document.querySelector('#sections-fx [data-rail=\"plate\"]')),"
+        "    span: document.querySelector('#sections-fx [data-rail=\"plate\"]')?.dataset.span ?? null }); })();");
+    ASSERT_TRUE(widths.has_value());
+    const auto measured = juce::JSON::parse(widths->toString());
+    EXPECT_DOUBLE_EQ(static_cast<double>(measured["col"]), 210.0) << widths->toString();
+    EXPECT_DOUBLE_EQ(static_cast<double>(measured["rail"]), 210.0) << widths->toString();
+    EXPECT_EQ(measured["span"].toString(), "3") << widths->toString();
+    EXPECT_DOUBLE_EQ(static_cast<double>(measured["module"]), 646.0) << widths->toString();
 
     // A switch on a built rail, pressed, reaches the processor.
     ASSERT_EQ(plain("env_trigger"), 0.0f);

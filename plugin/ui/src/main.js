@@ -18,6 +18,7 @@ import { registerControlSteps } from './console/make_control.js';
 import { registerPreferenceSteps } from './shell/pref_toggles.js';
 import { registerPageSteps } from './console/pages.js';
 import { registerJackSteps } from './modulation/jacks.js';
+import { registerStepMatrixSteps } from './console/step_matrix.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -148,7 +149,7 @@ export const PENDING_STEPS = Object.freeze({
   controlBuilt: ['modelGates'],
   columnsPacked: HINGE_STEPS.columnsPacked,
   renderPage: HINGE_STEPS.renderPage,
-  railBuilders: HINGE_STEPS.railBuilders,
+  railBuilders: HINGE_STEPS.railBuilders.filter((s) => s !== 'stepMatrix'),
   consoleParts: HINGE_STEPS.consoleParts.filter((s) => s !== 'railJacks'),
   presetBrowser: HINGE_STEPS.presetBrowser,
   patchChanged: HINGE_STEPS.patchChanged.filter((s) => s !== 'jackAttens'),
@@ -177,6 +178,7 @@ export function registerFeatures() {
   registerPreferenceSteps();
   registerPageSteps();
   registerJackSteps();
+  registerStepMatrixSteps();
 }
 
 export function startPage() {
@@ -206,6 +208,9 @@ export {
 } from './console/packing.js';
 export { packPane, packColumns } from './console/pack_pane.js';
 export { buildModule } from './console/rail_builder.js';
+export {
+  SEQ_MATRIX_STEPS, SEQ_MATRIX_ROWS, SEQ_MATRIX_LABEL, buildSeqMatrixModule, seqStepId,
+} from './console/step_matrix.js';
 export { buildControl, buildLamp } from './console/built_controls.js';
 export {
   buildSections, renderPage, renderPageTabs, clickPageTab, pageState, consoleModules, pageTabEls,

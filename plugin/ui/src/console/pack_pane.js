@@ -13,7 +13,7 @@
 // nearly always lands in place), then measures once, and moves rails again only when the
 // measured plan differs.
 
-import { $, make, setStyle } from '../util/dom.js';
+import { $, make, setAttr, setStyle } from '../util/dom.js';
 import { runHinge } from '../util/hinge.js';
 import {
   gridRowMajor, packColumnCount, packPlan, packSpanFor, PACK_COL_GAP, PACK_COL_WIDTH, PACK_RAIL_MARGIN,
@@ -86,8 +86,17 @@ function moduleFit(rails, roles, width) {
   if (!module || cols === 1) return { cols, span: 0, singleCols: cols, moduleWidth: 0 };
   const flowCount = rails.length - 1 - (pinned ? 1 : 0) - (corner ? 1 : 0);
   const { span, singleCols } = packSpanFor(cols, num(module.dataset.colSpan), flowCount + (corner ? 1 : 0));
-  const gutter = Math.max(PACK_COL_GAP, (width - cols * PACK_COL_WIDTH) / (cols - 1));
-  return { cols, span, singleCols, moduleWidth: span * PACK_COL_WIDTH + (span - 1) * gutter };
+  // The module keeps the columns' own rhythm (n x 210 + (n - 1) x 8) however wide the pane
+  // spreads its columns, so a module's width never depends on the window.
+  return { cols, span, singleCols, moduleWidth: span * PACK_COL_WIDTH + (span - 1) * PACK_COL_GAP };
+}
+
+// Gives the module its span: the width, and the span as a data field the style sheet reads
+// (the step matrix narrows its label column at two columns). No span: its own one-column
+// width.
+function setModuleSpan(module, span, width) {
+  setStyle(module, 'width', span > 0 ? `${width}px` : null);
+  setAttr(module, 'data-span', span > 0 ? String(span) : null);
 }
 
 // The pane's layout for `width` and the rails' heights: {columns (rails per column), span,
@@ -165,7 +174,7 @@ function show(pane, layout) {
 
 // The module's width: the packed span's, or its own one-column width.
 function sizeModule(roles, layout) {
-  if (roles.module) setStyle(roles.module, 'width', layout.module ? `${layout.moduleWidth}px` : null);
+  if (roles.module) setModuleSpan(roles.module, layout.module ? layout.span : 0, layout.moduleWidth);
 }
 
 // A pass over several panes: everything placed by the last figures, then every pane
@@ -196,7 +205,7 @@ function packAll(panes) {
     const fit = moduleFit(w.rails, w.roles, w.width);
     const want = fit.cols === 1 ? '' : `${fit.moduleWidth}px`;
     if (w.roles.module.style.width === want) return false;
-    setStyle(w.roles.module, 'width', want || null);
+    setModuleSpan(w.roles.module, fit.cols === 1 ? 0 : fit.span, fit.moduleWidth);
     return true;
   });
   resized.forEach(measure);

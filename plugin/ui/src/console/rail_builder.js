@@ -71,8 +71,9 @@ function drawFlow(group, ids, host, ctx) {
   }
 }
 
-// The title row: heading, effect meter, title-row controls, lamps, source jacks.
-function titleRow(group, headIds, toggleIds, opts, skip) {
+// The title row: heading, effect meter, title-row controls, lamps, source jacks. Shared with
+// the rails drawn by their own builders.
+export function titleRow(group, headIds, toggleIds, opts = {}, skip = new Set()) {
   const head = make('div', { className: 'module-head' });
   const titleClass = opts.inline ? 'module-title cluster-legend' : 'module-title';
   head.append(make('span', { className: titleClass, text: group.title }));

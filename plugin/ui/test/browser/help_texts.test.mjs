@@ -1,7 +1,6 @@
-// The help texts in the served page: one rail of every page, its members built by the page's
-// own control factory and lamp switch from the engine's registry, hovered one by one as a
-// player does; each control's tooltip shows its label line and, right under it, its help
-// sentence from the glossary.
+// The help texts in the served console: one built rail of every page, reached through the
+// page tabs as a player does, every control on it hovered in turn; each tooltip shows the
+// control's label line and, right under it, its help sentence from the glossary.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -20,41 +19,27 @@ after(async () => {
 
 const NAMES = new Map(engineParams().map((p) => [p.id, p.name]));
 
-// One rail per page: the first filter, the delay (whose knobs take the words of its mode),
-// the arpeggiator with its lamps and the analog character rail.
-const RAILS = { voice: 'filter', fx: 'tape', arp: 'arp', circuit: 'character' };
+// One rail per page tab: the first filter, the delay (whose knobs take the words of its
+// mode), the arpeggiator with its lamps and the analog character rail.
+const RAILS = [['voice', 'filter'], ['fx', 'tape'], ['arp', 'arp'], ['circuit', 'character']];
 
-test('every control of one rail per page shows its help sentence under its label line', async () => {
-  const { context, page, native, errors } = await openPage(harness);
+test('every control of one built rail per page shows its help sentence under its label line', async () => {
+  const { context, page, native, errors } = await openPage(harness, { viewport: { width: 1360, height: 860 } });
   assert.equal(await native.offerReady(readyPayload()), true);
 
-  const built = await page.evaluate(async (rails) => {
-    const app = await import('./app.js');
-    const host = document.getElementById('sections');
-    const order = app.registryOrder();
-    const out = {};
-    for (const [pageKey, railKey] of Object.entries(rails)) {
-      const rail = app.GROUPS.find((g) => g.key === railKey);
-      const members = app.resolveRail(rail, order, (id) => app.defsById.has(id));
-      const box = document.createElement('section');
-      box.dataset.rail = railKey;
-      host.append(box);
-      for (const id of members.ids) box.append(app.makeControl(app.defsById.get(id)));
-      for (const id of members.toggles) box.append(app.makeParamToggle(app.defsById.get(id)));
-      out[pageKey] = { rail: railKey, page: rail.page, ids: [...members.ids, ...members.toggles] };
-    }
-    return out;
-  }, RAILS);
-
   let walked = 0;
-  for (const [pageKey, { rail, page: railPage, ids }] of Object.entries(built)) {
-    assert.equal(railPage, pageKey, `${rail} sits on the ${pageKey} page`);
-    assert.ok(ids.length >= 4, `${rail} has controls`);
+  for (const [tab, rail] of RAILS) {
+    await page.click(`.page-tab[data-page="${tab}"]`);
+    // The rail's own visible controls, not those of a block stacked or placed inline in it.
+    const ids = await page.locator(`.control-module--${rail} [data-param]`).evaluateAll((els) => els
+      .filter((el) => el.getClientRects().length > 0 && !el.closest('.module-sub'))
+      .map((el) => el.dataset.param));
+    assert.ok(ids.length >= 8, `${rail} on ${tab}: ${ids.length} controls`);
+    assert.equal(new Set(ids).size, ids.length, `${rail}: one control per parameter`);
     for (const id of ids) {
-      const control = page.locator(`section[data-rail="${rail}"] [data-param="${id}"]`).first();
+      const control = page.locator(`.control-module--${rail} [data-param="${id}"]`);
       await control.hover();
-      const title = await control.getAttribute('title');
-      const lines = (title || '').split('\n');
+      const lines = ((await control.getAttribute('title')) || '').split('\n');
       const name = NAMES.get(id);
       const label = UI_LABEL_TABLE[id] || name;
       assert.equal(lines[0], label === name ? name : `${label} — ${name}`, `${id}: label line`);
