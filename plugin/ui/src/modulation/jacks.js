@@ -11,7 +11,7 @@
 import { make, setAttr, setClass, setHidden, setStyle } from '../util/dom.js';
 import { registerStep } from '../util/hinge.js';
 import {
-  destAnchorEls, jackEls, replaceSelectedSourceIdx, slotRoutes,
+  defsById, destAnchorEls, jackEls, replaceSelectedSourceIdx, slotRoutes,
 } from '../registry/page_state.js';
 import { HEADER_SIDE_TRIPLE_IDS, MASTER_CLAIMS, MASTER_IDS } from '../data/header.js';
 import { MOD_DEST_JACKS } from '../data/mod_destinations.js';
@@ -75,19 +75,42 @@ function jackButton(key, classes, ariaLabel) {
   return el;
 }
 
-// Socket n of destination `info`: a 10 px ring, with the route's amount drawn as an arc of
-// radius 15 in its 40 x 40 box behind it.
+let socketTemplate = null;
+let ringTemplate = null;
+
+// Socket n of destination `info`: a 10 px ring. A console builds hundreds: each is a copy
+// of one template made once.
 function makeSocket(info, n) {
+  if (!socketTemplate) {
+    socketTemplate = make('button', { className: 'jack jack--dst jack--bare jack--socket', attrs: { type: 'button' } });
+  }
+  const el = socketTemplate.cloneNode(false);
   const key = dstSocketKey(info.idx, n);
-  const el = jackButton(key, ['jack--dst', 'jack--bare', 'jack--socket'], `${info.name} input jack ${n + 1}`);
-  const ring = svg('svg', { class: 'jack-atten', viewBox: `0 0 ${SOCKET_BOX} ${SOCKET_BOX}`, 'aria-hidden': 'true' });
-  const arc = svg('path', { class: 'jack-atten-arc', d: '' });
-  const dot = svg('circle', { class: 'jack-atten-dot', cx: SOCKET_C, cy: SOCKET_C - JACK_ATTEN_R, r: 0 });
-  ring.append(arc, dot);
-  el.append(ring);
-  el.attenEls = { arc, dot };
+  el.dataset.jack = key;
+  el.setAttribute('aria-label', `${info.name} input jack ${n + 1}`);
+  jackEls.set(key, el);
+  wireJack(el, key);
+  el.attenEls = null;
   setFamily(el, info.family);
   return el;
+}
+
+// The amount ring behind a socket: an arc of radius 15 and its dot in a 40 x 40 box, made
+// the first time a route is bound to the socket (most sockets never carry one).
+function attenEls(el) {
+  if (!el.attenEls) {
+    if (!ringTemplate) {
+      ringTemplate = svg('svg', { class: 'jack-atten', viewBox: `0 0 ${SOCKET_BOX} ${SOCKET_BOX}`, 'aria-hidden': 'true' });
+      ringTemplate.append(
+        svg('path', { class: 'jack-atten-arc', d: '' }),
+        svg('circle', { class: 'jack-atten-dot', cx: SOCKET_C, cy: SOCKET_C - JACK_ATTEN_R, r: 0 }),
+      );
+    }
+    const ring = ringTemplate.cloneNode(true);
+    el.append(ring);
+    el.attenEls = { arc: ring.firstChild, dot: ring.lastChild };
+  }
+  return el.attenEls;
 }
 
 // Plug n over a header knob's dial: hidden until a route is bound to it.
@@ -171,16 +194,18 @@ function paintSourceJack(el, info) {
 }
 
 function paintSocket(el, model) {
-  const { arc, dot } = el.attenEls;
+  if (!model && !el.attenEls) return;
+  const { arc, dot } = attenEls(el);
+  const c = SOCKET_C;
   if (model) {
-    const c = SOCKET_C;
     const at = polar(c, c, JACK_ATTEN_R, model.angle);
     setAttr(arc, 'd', arcPath(c, c, JACK_ATTEN_R, model.zeroAngle, model.angle));
     setAttr(dot, 'cx', at.x.toFixed(2));
     setAttr(dot, 'cy', at.y.toFixed(2));
     setAttr(dot, 'r', JACK_ATTEN_DOT_R);
   } else {
-    const rest = polar(SOCKET_C, SOCKET_C, JACK_ATTEN_R, 0);
+    // Unpatched: no arc, and a dot of radius 0 resting at twelve o'clock.
+    const rest = polar(c, c, JACK_ATTEN_R, 0);
     setAttr(arc, 'd', '');
     setAttr(dot, 'cx', rest.x.toFixed(2));
     setAttr(dot, 'cy', rest.y.toFixed(2));
@@ -207,24 +232,30 @@ function paintPlug(el, n, model) {
   el.plugDir = place.dir;
 }
 
-// Repaints every built input of destIdx from the mirror, the depths and the patch.
+// Repaints every built input of destIdx from the mirror, the depths and the patch. An input
+// remembers what it was painted from (its route, source, depth and the inert note), so a
+// repaint that finds the same skips it without touching the document.
 export function applyJackAtten(destIdx) {
   const built = destInputs.get(destIdx);
   if (!built) return;
-  const inert = patchAnnotation(destIdx) !== '';
+  const note = patchAnnotation(destIdx);
   built.els.forEach((el, n) => {
     const model = jackAttenModel(destIdx, n);
+    const painted = model ? `${model.slot}|${model.source}|${model.value}|${note}` : `|${note}`;
+    if (el.paintedFrom === painted) return;
+    el.paintedFrom = painted;
     const patched = Boolean(model);
     setFamily(el, patched ? MOD_SOURCE_JACKS[model.source]?.family : MOD_DEST_JACKS[destIdx].family);
     setClass(el, 'jack--patched', patched);
     setClass(el, 'jack--negative', patched && model.value < 0);
-    setClass(el, 'jack--inert', inert);
+    setClass(el, 'jack--inert', note !== '');
     if (built.kind === 'plug') paintPlug(el, n, model);
     else paintSocket(el, model);
+    const depth = patched ? defsById.get(model.depthId) : null;
     const info = patched ? jackInfo(srcJackKey(model.source)) : null;
     setAttr(el, 'role', patched ? 'slider' : null);
-    setAttr(el, 'aria-valuemin', patched ? -15 : null);
-    setAttr(el, 'aria-valuemax', patched ? 15 : null);
+    setAttr(el, 'aria-valuemin', depth ? depth.min : null);
+    setAttr(el, 'aria-valuemax', depth ? depth.max : null);
     setAttr(el, 'aria-valuenow', patched ? model.value : null);
     setAttr(el, 'aria-valuetext', patched ? `${info ? info.name : ''} depth ${model.readout.text}` : null);
     writeJackTitle(el, destJackTitle(destIdx, n));

@@ -9,6 +9,8 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { readyPayload, UI_DIR } from '../support/fixture.mjs';
 import { openPage, startHarness } from '../support/browser.mjs';
+import { MOD_DEST_JACKS } from '../../src/data/mod_destinations.js';
+import { MOD_SOURCE_JACKS } from '../../src/data/mod_source_jacks.js';
 
 // The Voice page's counts, shared with the real editor's check.
 const COUNTS = JSON.parse(readFileSync(path.join(UI_DIR, 'test/fixtures/console_counts.json'), 'utf8'));
@@ -41,8 +43,8 @@ function socket(page, dest, n) {
       family: [...el.classList].filter((c) => c.startsWith('fam-')),
       value: el.getAttribute('aria-valuenow'),
       text: el.getAttribute('aria-valuetext'),
-      arc: el.querySelector('.jack-atten-arc').getAttribute('d'),
-      dotR: el.querySelector('.jack-atten-dot').getAttribute('r'),
+      arc: el.querySelector('.jack-atten-arc')?.getAttribute('d') ?? null,
+      dotR: el.querySelector('.jack-atten-dot')?.getAttribute('r') ?? null,
       title: el.title,
     };
   }, socketSel(dest, n));
@@ -248,6 +250,48 @@ test('a host route push redraws the sockets and the source jacks; the inert note
   await native.push('routesChanged', []);
   assert.equal((await socket(page, CUTOFF, 0)).patched, false);
   assert.equal((await lfo1()).driving, false);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('with 64 routes a route change repaints only the jacks whose route it touched', async () => {
+  const dests = MOD_DEST_JACKS.map((_, i) => i).filter((i) => !MOD_DEST_JACKS[i].retired && !MOD_DEST_JACKS[i].noPlugs);
+  const sources = MOD_SOURCE_JACKS.map((_, i) => i).filter((i) => !MOD_SOURCE_JACKS[i].retired);
+  const routes = Array.from({ length: 64 }, (_, slot) => ({
+    slot, source: sources[slot % sources.length], destination: dests[slot * 2],
+  }));
+  const { context, page, native, errors } = await consolePage(routes);
+  // Every jack key whose element changed, and whether anything outside the jacks did.
+  const watch = () => page.evaluate(() => {
+    window.__seen = [];
+    window.__observer = new MutationObserver((records) => window.__seen.push(...records));
+    window.__observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+  });
+  const touched = () => page.evaluate(() => {
+    window.__observer.disconnect();
+    window.__observer.takeRecords();
+    const keys = new Set();
+    for (const r of window.__seen) {
+      const el = r.target.nodeType === 1 ? r.target : r.target.parentElement;
+      const jack = el && el.closest('.jack');
+      const undoButton = el && el.closest('#undo-btn, #redo-btn');
+      if (undoButton) continue;
+      keys.add(jack ? jack.dataset.jack : el ? `${el.tagName}.${el.className}` : '?');
+    }
+    return [...keys].sort();
+  });
+
+  await watch();
+  await page.evaluate(async () => (await import('./app.js')).patchChanged());
+  assert.deepEqual(await touched(), [], 'an unchanged mirror repaints nothing');
+
+  // Slot 1 routes source s into destination d: its removal empties d's socket and repaints
+  // s's jack, and nothing else.
+  const { source, destination } = routes[1];
+  await watch();
+  await native.push('routesChanged', routes.filter((r) => r.slot !== 1));
+  const want = [`dst:${destination}:0`, `src:${source}`];
+  assert.deepEqual(await touched(), want.sort());
   assert.deepEqual(errors, []);
   await context.close();
 });
