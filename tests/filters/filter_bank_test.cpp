@@ -368,9 +368,12 @@ TEST(FilterBank, ModelsRunSwitchAndTakeTheirSettingsWithoutAllocating) {
         bank.setModel(m);
         bank.setCutoff(300.0 + 100.0 * m);
         bank.setResonance(3.0f);
-        bank.setDrive(2.0f);
         bank.svf().setMorph(0.4f);
-        for (std::size_t i = 0; i < x.size(); ++i) bench::step(bank, x[i], 0.002f * static_cast<float>(i));
+        // Drive 3 takes the models that oversample when driven hard onto their 2x path.
+        for (float drive : {2.0f, 3.0f}) {
+            bank.setDrive(drive);
+            for (std::size_t i = 0; i < x.size(); ++i) bench::step(bank, x[i], 0.002f * static_cast<float>(i));
+        }
     }
     bank.reset();
     EXPECT_EQ(scope.count(), 0u);

@@ -107,6 +107,9 @@ TEST(VoiceSettings, FiltersReachEveryVoiceWithTheirSlopes) {
         {"filter_key_track", 0.5f, [](ov::Voice& v) { return v.tickSettings().filterKeyTrack[0]; }, 0.5, 1e-6},
         {"filter_model", 3.0f, [](ov::Voice& v) { return v.filterSlot1().bank().model(); }, 3},
         {"filter2_model", 8.0f, [](ov::Voice& v) { return v.filterSlot2().twin().model(); }, 8},
+        // The PRO 3 slope reaches its model in the slot's banks, whichever model runs there.
+        {"filter_cem_slope", 1.0f, [](ov::Voice& v) { return v.filterSlot1().twin().pro3().slope(); }, 1},
+        {"filter2_cem_slope", 1.0f, [](ov::Voice& v) { return v.filterSlot2().bank().pro3().slope(); }, 1},
         {"env_to_cutoff", -4.0f, [](ov::Voice& v) { return v.destinationBases().envToCutoff[0]; }, -4.0, 1e-6},
         // "BP 24": four poles, band-pass; "HP 12": two poles, high-pass.
         {"filter_slope", 9.0f, [](ov::Voice& v) { return ladderOf(v, 0, 1); }, 4},
