@@ -1,15 +1,17 @@
 // Building the console in headless Chromium: the whole Voice page with its effects pane
-// (header, rails, both packs, band spacing) as a rebuild after an undo or a page switch does
-// it, in a 1360 x 860 window, and the packing pass alone. Prints the median, the fastest and
-// the slowest of the rounds, the layout passes one build costs, and the rails measured per
-// packing pass.
+// (header, rails, both packs, band spacing), or another page, as a rebuild after an undo or a
+// page switch does it, in a 1360 x 860 window, and the packing pass alone. Prints the median,
+// the fastest and the slowest of the rounds, the layout passes one build costs, and the rails
+// measured per packing pass.
 //
-// Run: node bench/ui/console_build.mjs [rounds]   (after tools/setup-ui.sh)
+// Run: node bench/ui/console_build.mjs [rounds] [page: voice | arp | circuit]
+//      (after tools/setup-ui.sh)
 
 import { readyPayload } from '../../plugin/ui/test/support/fixture.mjs';
 import { openPage, startHarness } from '../../plugin/ui/test/support/browser.mjs';
 
 const rounds = Number(process.argv[2]) || 20;
+const pageKey = process.argv[3] || 'voice';
 
 function summary(xs) {
   const s = [...xs].sort((a, b) => a - b);
@@ -23,7 +25,9 @@ async function layoutCount(cdp) {
 
 const harness = await startHarness();
 try {
-  const { context, page, native } = await openPage(harness, { viewport: { width: 1360, height: 860 } });
+  const { context, page, native } = await openPage(harness, {
+    viewport: { width: 1360, height: 860 }, storage: { 'orvane-page': pageKey },
+  });
   await native.offerReady(readyPayload());
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');
@@ -68,7 +72,8 @@ try {
     rails = `${r.reads} heights read for ${r.flowRails} packed rails`;
     modules = r.modules;
   }
-  console.log(`Voice page with its effects pane (${modules} modules), ${rounds} builds: ${summary(build)}`);
+  const what = pageKey === 'voice' ? 'Voice page with its effects pane' : `Page "${pageKey}"`;
+  console.log(`${what} (${modules} modules), ${rounds} builds: ${summary(build)}`);
   console.log(`  layout passes per build: median ${[...layouts].sort((a, b) => a - b)[Math.floor(layouts.length / 2)]}`);
   console.log(`packing both panes alone: ${summary(pack)}; ${rails}`);
   await context.close();
