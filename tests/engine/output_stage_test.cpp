@@ -57,9 +57,10 @@ TEST(OutputStage, PeaksAccumulateUntilRead) {
     ov::OutputPeaks peaks;
     raisePeaks(peaks, 0.3f, 0.3f, 0.3f, 0.3f);
     raisePeaks(peaks, 0.2f, 0.1f, 0.2f, 0.4f);
-    EXPECT_FLOAT_EQ(peaks.values[0], 0.3f);
-    EXPECT_FLOAT_EQ(peaks.values[1], 0.3f);
-    EXPECT_FLOAT_EQ(peaks.values[3], 0.4f);
+    EXPECT_FLOAT_EQ(peaks.take(0), 0.3f);
+    EXPECT_FLOAT_EQ(peaks.take(1), 0.3f);
+    EXPECT_FLOAT_EQ(peaks.take(3), 0.4f);
+    EXPECT_EQ(peaks.take(3), 0.0f);
 }
 
 }  // namespace

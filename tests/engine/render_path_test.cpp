@@ -3,9 +3,12 @@
 // the output stage, peaks, and recovery from non-finite input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "support/engine_rig.h"
@@ -141,6 +144,47 @@ TEST(RenderPath, ArpeggiatorFrameThroughTheApi) {
     EXPECT_EQ(ov_arp_state(rig.api(), frame.data(), 83), 0);
     EXPECT_EQ(ov_arp_state(rig.api(), frame.data(), 100), 84);
     EXPECT_EQ(frame[6], -1.0f);  // no step yet
+}
+
+// The editor's thread reads and clears the peaks while the audio thread raises
+// them. Each block carries a constant input of a known level, so every peak
+// read is one of those levels through the output gain, and the largest one
+// comes back (a read racing a raise may split it across reads, never lose
+// it). Under ThreadSanitizer an unsynchronised peak is reported.
+TEST(RenderPath, PeaksReadWhileRenderingAreNeverLost) {
+    Rig rig(8000.0);
+    rig.set("ext_route", 2.0f);
+    ov_set_output_clip(rig.api(), 0);
+    constexpr int32_t kBlocks = 3000;
+    constexpr int32_t kN = 32;
+    const auto level = [](int32_t b) { return 0.001f * static_cast<float>(1 + (b * 37) % 500); };
+    std::atomic<bool> done{false};
+    float readMax = 0.0f;
+    int32_t reads = 0;
+    std::thread reader([&] {
+        float p[4];
+        while (!done.load(std::memory_order_acquire)) {
+            ASSERT_EQ(ov_output_peaks(rig.api(), p, 4), 4);
+            for (float v : p) ASSERT_TRUE(std::isfinite(v));
+            readMax = std::max(readMax, p[0]);
+            ++reads;
+        }
+    });
+    std::vector<float> in(kN), l(kN), r(kN);
+    float renderedMax = 0.0f;
+    for (int32_t b = 0; b < kBlocks; ++b) {
+        std::fill(in.begin(), in.end(), level(b));
+        ov_render_io_stereo(rig.api(), in.data(), l.data(), r.data(), kN);
+        renderedMax = std::max(renderedMax, l[kN - 1]);
+    }
+    done.store(true, std::memory_order_release);
+    reader.join();
+    float p[4];
+    ASSERT_EQ(ov_output_peaks(rig.api(), p, 4), 4);
+    readMax = std::max(readMax, p[0]);
+    EXPECT_GT(reads, 0);
+    EXPECT_GT(renderedMax, 0.0f);
+    EXPECT_EQ(readMax, renderedMax);
 }
 
 }  // namespace

@@ -7,14 +7,24 @@
 // on the buffers before these steps.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
 namespace ov {
 
-// Four peaks since the last read: pre-clip L, pre-clip R, post-clip L, post-clip R.
+// Four peaks since the last read: pre-clip L, pre-clip R, post-clip L, post-clip R. The audio
+// thread raises them while the editor's thread reads and clears them: each is an atomic, raised
+// by compare-and-swap and taken by exchange, so a clear between the two never loses a peak.
 struct OutputPeaks {
-    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::atomic<float> values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+    void raise(int k, float v) {
+        float held = values[k].load(std::memory_order_relaxed);
+        while (v > held && !values[k].compare_exchange_weak(held, v, std::memory_order_relaxed)) {
+        }
+    }
+    float take(int k) { return values[k].exchange(0.0f, std::memory_order_relaxed); }
 };
 
 namespace output_stage {

@@ -117,10 +117,7 @@ void Engine::setTempo(double bpm) {
 }
 
 void Engine::takeOutputPeaks(float out[4]) {
-    for (int k = 0; k < 4; ++k) {
-        out[k] = outputPeaks_.values[k];
-        outputPeaks_.values[k] = 0.0f;
-    }
+    for (int k = 0; k < 4; ++k) out[k] = outputPeaks_.take(k);
 }
 
 

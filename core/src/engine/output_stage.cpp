@@ -25,8 +25,7 @@ float blockPeak(const float* samples, int32_t n) {
 
 void raisePeaks(OutputPeaks& peaks, float preL, float preR, float postL, float postR) {
     const float fresh[4] = {preL, preR, postL, postR};
-    for (int k = 0; k < 4; ++k)
-        if (fresh[k] > peaks.values[k]) peaks.values[k] = fresh[k];
+    for (int k = 0; k < 4; ++k) peaks.raise(k, fresh[k]);
 }
 
 }  // namespace ov::output_stage
