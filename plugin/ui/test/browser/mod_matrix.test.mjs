@@ -157,7 +157,7 @@ test('the player drags a patched socket, presses the arrows and double-clicks it
   const info = await page.evaluate(async () => (await import('./app.js')).MOD_DEST_INFO[0]);
   assert.ok(shown.title.startsWith('Env 1 → Cutoff  +0.00 oct\nCutoff — modulation input.'), shown.title);
   assert.ok(shown.title.endsWith(`${info} Full travel of the ring is +15.00 oct.`), shown.title);
-  assert.deepEqual([shown.patched, shown.family, shown.value, shown.text], [true, ['fam-env'], '0', 'Env 1 depth +0.00 oct']);
+  assert.deepEqual([shown.patched, shown.negative, shown.family, shown.value, shown.text], [true, false, ['fam-env'], '0', 'Env 1 depth +0.00 oct']);
 
   // A 2 px wobble is a click: nothing is written.
   await page.mouse.move(x, y);
