@@ -33,8 +33,8 @@ float wet300(int32_t i) {
     return 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 300.0 * i / kRate));
 }
 
-// Feeds the reverb slot's wet meter directly for the given periods (the reverb engine does not
-// run yet), the slot itself switched off so the chain adds nothing to it.
+// Feeds the reverb slot's wet meter directly for the given periods (a known wet signal), the
+// slot itself switched off so its engine adds nothing to it.
 void feedPlateWet(FxChain& chain, int32_t periods) {
     for (int32_t i = 0; i < periods * kWindow; ++i) {
         chain.plate().meterWet(0.0f, wet300(i));

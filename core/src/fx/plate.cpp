@@ -14,8 +14,33 @@ void Plate::prepare(double sampleRate) {
     fadeStep_ = static_cast<float>(1.0 / (0.01 * sampleRate_));
     wetCoef_ = 1.0 - std::exp(-2.0 * std::numbers::pi * 2000.0 / sampleRate_);
     wetMeter_ = PlateWetMeter{};
+    pendingSettings_.decaySeconds = decay_;
+    pendingSettings_.size = size_;
+    pendingSettings_.damping = damping_;
+    pendingSettings_.diffusion = diffusion_;
+    pendingSettings_.mix = mix_;
+    pendingSettings_.width = width_;
+    engine_.reset();
+    engineRate_ = sampleRate_;
+    rebuildEngine(pendingSettings_);
+    engine_->reset();
     bypassFade_ = mix_ == 0.0f ? 1.0f : 0.0f;
     justPrepared_ = true;
+}
+
+void Plate::rebuildEngine(const ReverbSettings& settings) {
+    engine_ = std::make_unique<ReverbEngine>(engineRate_, settings, ReverbEngine::kSlotTag);
+    builtSettings_ = settings;
+}
+
+void Plate::commitSettings() {
+    if (engine_) engine_->setSettings(pendingSettings_);
+}
+
+bool Plate::renderEngine(float inL, float inR, float& outL, float& outR) {
+    if (!engine_) return false;
+    engine_->processFrame(inL, inR, outL, outR);
+    return true;
 }
 
 float Plate::stepBypassFade() {
@@ -46,6 +71,11 @@ PlateWetMeter Plate::takeWetMeter() {
     return period;
 }
 
-void Plate::setMix(float mix) { mix_ = std::isnan(mix) ? 0.0f : std::clamp(mix, 0.0f, 1.0f); }
+void Plate::setMix(float mix) {
+    mix_ = std::isnan(mix) ? 0.0f : std::clamp(mix, 0.0f, 1.0f);
+    if (static_cast<double>(mix_) == pendingSettings_.mix) return;
+    pendingSettings_.mix = mix_;
+    commitSettings();
+}
 
 }  // namespace ov

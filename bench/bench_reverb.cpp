@@ -1,0 +1,53 @@
+// The reverb engine per stereo frame, for each of the ten algorithms at 48 and 96 kHz with the
+// room-shape layer off (shape 0) and on (shape 0.5; 49 more taps per ear). The slot's constructed
+// settings otherwise (mix 0.35, decay 6 s, size 1.35, modulation 0.35 at 0.5 Hz, half random).
+// Time per iteration = ns per stereo frame. BM_ReverbBuild: constructing an engine (ten networks
+// allocated and cleared); its counter is the engine's buffer memory.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "fx/reverb/reverb_engine.h"
+
+namespace {
+
+std::vector<float> signal() {
+    std::vector<float> x(4096);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = 0.3f * static_cast<float>(std::sin(0.031 * i));
+    return x;
+}
+
+void BM_ReverbFrame(benchmark::State& state) {
+    ov::ReverbSettings s;
+    s.model = static_cast<int32_t>(state.range(0));
+    s.shape = state.range(2) != 0 ? 0.5 : 0.0;
+    auto engine = std::make_unique<ov::ReverbEngine>(static_cast<double>(state.range(1)), s);
+    const std::vector<float> x = signal();
+    std::size_t i = 0;
+    float l = 0.0f, r = 0.0f;
+    for (auto _ : state) {
+        engine->processFrame(x[i & 4095], x[(i + 100) & 4095], l, r);
+        ++i;
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_ReverbFrame)
+    ->ArgNames({"algorithm", "rate", "shape"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {48000, 96000}, {0, 1}});
+
+void BM_ReverbBuild(benchmark::State& state) {
+    const double rate = static_cast<double>(state.range(0));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto engine = std::make_unique<ov::ReverbEngine>(rate, ov::ReverbSettings{});
+        bytes = engine->bufferBytes();
+        benchmark::DoNotOptimize(engine.get());
+    }
+    state.counters["MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ReverbBuild)->ArgName("rate")->Arg(48000)->Arg(96000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

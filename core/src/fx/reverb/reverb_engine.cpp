@@ -1,0 +1,177 @@
+// ov::ReverbEngine: construction, reset, algorithm changes, settings and the values derived from
+// them once per process call. The per-sample work is in reverb_engine_process.cpp.
+#include "fx/reverb/reverb_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "fx/reverb/room_shape.h"
+
+namespace ov {
+namespace {
+
+constexpr double kHalfPi = std::numbers::pi / 2.0;
+constexpr double kPredelayBufferSeconds = 3.1;  // a synced pre-delay reaches 60 / 40 x 2 = 3 s
+constexpr double kFrozenGain = 0.999999;
+
+double dbToGain(double dB) { return std::pow(10.0, dB / 20.0); }
+
+int32_t bufferLength(double seconds, double rate) {
+    return static_cast<int32_t>(std::floor(seconds * rate + 0.5)) + 8;
+}
+
+}  // namespace
+
+ReverbEngine::ReverbEngine(double sampleRate, const ReverbSettings& settings, uint32_t tag)
+    : sampleRate_(sampleRate), initial_(settings), tag_(tag) {
+    clampSettings(initial_, ReverbSettings{});
+    settings_ = initial_;
+    random_.state = tag_;
+
+    const auto predelayLength = static_cast<size_t>(bufferLength(kPredelayBufferSeconds, sampleRate_));
+    predelayL_.assign(predelayLength, 0.0);
+    predelayR_.assign(predelayLength, 0.0);
+
+    for (int32_t k = 0; k < kReverbModelCount; ++k)
+        networks_[static_cast<size_t>(k)] = buildNetwork(k, sampleRate_, settings_.size, settings_.shape);
+    setMode(initial_.model, false);
+
+    smoothing_ = 1.0 - std::exp(-1.0 / (0.03 * sampleRate_));
+    limiterRelease_ = 1.0 - std::exp(-1.0 / (0.12 * sampleRate_));
+    crossfadeStep_ = 1.0 / (kCrossfadeSeconds * sampleRate_);
+    restoreStartValues();
+}
+
+// The gains, pre-delay, limiter and crossfade of a just-built engine.
+void ReverbEngine::restoreStartValues() {
+    predelay_ = sampleRate_ * initial_.predelayMs / 1000.0;
+    dry_ = std::cos(initial_.mix * kHalfPi);
+    wet_ = dbToGain(initial_.wetGainDb) * std::sin(initial_.mix * kHalfPi);
+    width_ = initial_.width;
+    out_ = dbToGain(initial_.outputDb);
+    limiterGain_ = 1.0;
+    crossfade_ = 1.0;
+    heldL_ = heldR_ = lastL_ = lastR_ = 0.0;
+    lowCutL_ = lowCutR_ = highCutL_ = highCutR_ = 0.0;
+    dirty_ = true;
+}
+
+void ReverbEngine::reset() {
+    random_.state = tag_;
+    std::fill(predelayL_.begin(), predelayL_.end(), 0.0);
+    std::fill(predelayR_.begin(), predelayR_.end(), 0.0);
+    predelayIndex_ = 0;
+    for (ReverbNetwork& n : networks_) {
+        loadNetwork(n, sampleRate_, settings_.size, settings_.shape);
+        for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) n.lines[i].lfoPhase = lineStartPhase(i);
+    }
+    earlyIndex_ = networks_[static_cast<size_t>(current_)].savedEarlyIndex;
+    restoreStartValues();
+}
+
+void ReverbEngine::setMode(int32_t index, bool crossfade) {
+    if (current_ >= 0) networks_[static_cast<size_t>(current_)].savedEarlyIndex = earlyIndex_;
+    index = std::clamp(index, 0, kReverbModelCount - 1);
+    ReverbNetwork& n = networks_[static_cast<size_t>(index)];
+    if (crossfade) {
+        loadNetwork(n, sampleRate_, settings_.size, settings_.shape);
+        heldL_ = lastL_;
+        heldR_ = lastR_;
+        crossfade_ = 0.0;
+    }
+    current_ = index;
+    earlyIndex_ = n.savedEarlyIndex;
+    dirty_ = true;
+}
+
+void ReverbEngine::setSettings(const ReverbSettings& settings) {
+    ReverbSettings next = settings;
+    clampSettings(next, settings_);
+    settings_ = next;
+    dirty_ = true;
+}
+
+std::size_t ReverbEngine::bufferBytes() const {
+    std::size_t bytes = (predelayL_.size() + predelayR_.size()) * sizeof(double);
+    for (const ReverbNetwork& n : networks_) {
+        for (const ReverbLine& line : n.lines) bytes += line.buffer.size() * sizeof(double);
+        for (const auto* chain : {&n.diffusersL, &n.diffusersR})
+            for (const ReverbAllpass& ap : *chain) bytes += ap.buffer.size() * sizeof(double);
+        bytes += n.early.size() * sizeof(ReverbEarlyFrame);
+    }
+    return bytes;
+}
+
+// One-pole coefficient 1 - exp(-2 pi f / rate), f at most 0.45 x rate.
+double ReverbEngine::onePole(double hz) const {
+    const double f = std::min(hz, 0.45 * sampleRate_);
+    return 1.0 - std::exp(-2.0 * std::numbers::pi * f / sampleRate_);
+}
+
+void ReverbEngine::derive() {
+    const ReverbSettings& s = settings_;
+    const ReverbAlgorithm& a = reverbAlgorithms()[static_cast<size_t>(current_)];
+    ReverbNetwork& n = networks_[static_cast<size_t>(current_)];
+    Derived& d = d_;
+
+    d.dryTarget = std::cos(s.mix * kHalfPi);
+    d.wetTarget = dbToGain(s.wetGainDb) * std::sin(s.mix * kHalfPi);
+    d.outTarget = dbToGain(s.outputDb);
+    d.widthTarget = s.width;
+    d.driveOn = s.driveDb > 0.0;
+    d.driveGain = dbToGain(s.driveDb);
+    d.driveNorm = d.driveOn ? 1.0 / std::tanh(d.driveGain) : 1.0;
+    const double predelayMs = s.predelaySync < 0.5 ? s.predelayMs : 60000.0 / s.tempoBpm * s.predelayBeats;
+    d.predelayTarget = predelayMs * sampleRate_ / 1000.0;
+
+    d.dampingPole = std::min(std::max(a.dampingFloor, s.damping * 0.75 * a.dampingScale), 0.95);
+    d.cCrossover = onePole(s.crossoverHz);
+    d.cLowCut = onePole(s.lowCutHz);
+    d.cHighCut = onePole(s.highCutHz);
+    d.cEarly = onePole(a.earlyCutoffHz);
+    d.allpassCoefficient = std::min((s.diffusion * 0.9 + 0.55) * a.diffuserScale, 0.85);
+    for (auto* chain : {&n.diffusersL, &n.diffusersR})
+        for (ReverbAllpass& ap : *chain) ap.coefficient = d.allpassCoefficient;
+
+    const double t = std::exp2(0.45 * s.tone);
+    const double bass = std::clamp(s.bassDecay / t * a.bassScale, 0.2, 2.5);
+    const double treble = std::clamp(t * s.trebleDecay * a.trebleScale, 0.2, 2.5);
+    d.quantizeSteps = a.quantizeBits != 0 ? std::exp2(a.quantizeBits - 1) : 0.0;
+
+    d.phaseIncrement = s.modRateHz * 2.0 * std::numbers::pi * a.modRateScale / sampleRate_;
+    d.excursion = std::min(a.modDepthScale * s.modDepth, 1.0) * 0.002 * 0.9 * sampleRate_;
+    d.randomness = s.randomness;
+    d.walkInterval = std::max(static_cast<int32_t>(std::floor(sampleRate_ / (s.modRateHz * 4.0) + 0.5)), 16);
+
+    const double m = std::min(s.shape / 0.15, 1.0);
+    d.ownWeight = std::cos(m * kHalfPi);
+    d.shapeWeight = std::sin(m * kHalfPi);
+    d.shapeOn = m > 0.0 && !n.taps.empty();
+    if (d.shapeOn && n.lastShape != s.shape) applyShape(n, s.shape, sampleRate_, s.size);
+    d.ownTapScale = a.earlyScalesWithSize ? s.size : 1.0;
+    d.size = s.size;
+    d.earlyFeed = a.earlyFeed;
+
+    d.frozen = s.freeze >= 0.5;
+    const std::array<double, 8> k = shapeLineScales(s.shape);
+    for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) {
+        const double seconds = a.lineMs[i] / 1000.0 * s.size * k[i];
+        d.lineTarget[i] = seconds * sampleRate_;
+        if (d.frozen) {
+            d.lowGain[i] = d.highGain[i] = kFrozenGain;
+        } else {
+            const double spread = a.decayTilt * (i - 3.5) / 3.5;
+            d.lowGain[i] = std::pow(10.0, -3.0 * seconds / (s.decaySeconds * bass * (1.0 + spread)));
+            d.highGain[i] = std::pow(10.0, -3.0 * seconds / (s.decaySeconds * treble * (1.0 - spread)));
+        }
+    }
+
+    d.earlyGain = s.earlyBypass >= 0.5 ? 0.0 : std::cos(s.earlyLate * kHalfPi);
+    d.lateGain = std::sin(s.earlyLate * kHalfPi);
+    d.lowCutOn = s.lowCutHz > 20.0;
+    d.highCutOn = s.highCutHz < 20000.0;
+    dirty_ = false;
+}
+
+}  // namespace ov

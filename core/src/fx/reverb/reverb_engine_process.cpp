@@ -1,0 +1,231 @@
+// ov::ReverbEngine per sample: pre-delay and drive, early field, diffusers, the tank, output
+// filters, mix, limiter and crossfade.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "dsp/clean_state.h"
+#include "fx/reverb/reverb_engine.h"
+
+namespace ov {
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kGlide = 0.0002;        // per sample, of the distance to a delay or tap target
+constexpr double kLineOffset = 1e-20;    // added at every line write against denormals
+constexpr double kSnap = 1e-12;          // a smoothed value this close to its target takes it
+constexpr double kLimiterCeiling = 0.98;
+
+// Linear read `delay` samples behind `at` in a ring of `length` (0 <= delay < length - 1).
+inline double ringRead(const double* buffer, int32_t length, int32_t at, double delay) {
+    double position = at - delay;
+    if (position < 0.0) position += length;
+    auto i0 = static_cast<int32_t>(position);
+    const double frac = position - i0;
+    if (i0 >= length) i0 -= length;
+    const int32_t i1 = i0 + 1 == length ? 0 : i0 + 1;
+    return buffer[i0] + (buffer[i1] - buffer[i0]) * frac;
+}
+
+// The early frame `delay` samples behind `at`, linearly interpolated; the source channels as
+// raw + (filtered - raw) x filterMix.
+inline void earlyRead(const ReverbEarlyFrame* frames, int32_t length, int32_t at, double delay, double filterMix,
+                      double& srcL, double& srcR) {
+    double position = at - delay;
+    if (position < 0.0) position += length;
+    auto i0 = static_cast<int32_t>(position);
+    const double frac = position - i0;
+    if (i0 >= length) i0 -= length;
+    const int32_t i1 = i0 + 1 == length ? 0 : i0 + 1;
+    const ReverbEarlyFrame& a = frames[i0];
+    const ReverbEarlyFrame& b = frames[i1];
+    const double rawL = a.rawL + (b.rawL - a.rawL) * frac;
+    const double rawR = a.rawR + (b.rawR - a.rawR) * frac;
+    const double filteredL = a.filteredL + (b.filteredL - a.filteredL) * frac;
+    const double filteredR = a.filteredR + (b.filteredR - a.filteredR) * frac;
+    srcL = rawL + (filteredL - rawL) * filterMix;
+    srcR = rawR + (filteredR - rawR) * filterMix;
+}
+
+inline double glide(double value, double target, double coefficient) {
+    const double next = value + (target - value) * coefficient;
+    return std::fabs(target - next) < kSnap ? target : next;
+}
+
+inline double runChain(std::vector<ReverbAllpass>& chain, double x) {
+    for (ReverbAllpass& ap : chain) {
+        double& slot = ap.buffer[static_cast<size_t>(ap.index)];
+        const double y = slot - ap.coefficient * x;
+        slot = cleanState(ap.coefficient * y + x);
+        if (++ap.index == static_cast<int32_t>(ap.buffer.size())) ap.index = 0;
+        x = y;
+    }
+    return x;
+}
+
+inline double finiteOr0(float x) { return std::isfinite(x) ? static_cast<double>(x) : 0.0; }
+
+}  // namespace
+
+void ReverbEngine::earlyField(ReverbNetwork& n, double pL, double pR, double& eL, double& eR) {
+    eL = eR = 0.0;
+    if (n.taps.empty()) return;
+    const Derived& d = d_;
+    n.earlyLowL = cleanState(n.earlyLowL + (pL - n.earlyLowL) * d.cEarly);
+    n.earlyLowR = cleanState(n.earlyLowR + (pR - n.earlyLowR) * d.cEarly);
+    const ReverbEarlyFrame* frames = n.early.data();
+    n.early[static_cast<size_t>(earlyIndex_)] = {pL, pR, n.earlyLowL, n.earlyLowR};
+    const int32_t length = n.earlyLength;
+
+    double srcL = 0.0, srcR = 0.0;
+    for (ReverbTap& t : n.taps) {
+        t.left += (t.baseLeft * d.ownTapScale - t.left) * kGlide;
+        t.right += (t.baseRight * d.ownTapScale - t.right) * kGlide;
+        earlyRead(frames, length, earlyIndex_, t.left, t.filterMix, srcL, srcR);
+        eL += t.gains[0] * srcL + t.gains[1] * srcR;
+        earlyRead(frames, length, earlyIndex_, t.right, t.filterMix, srcL, srcR);
+        eR += t.gains[2] * srcL + t.gains[3] * srcR;
+    }
+    if (d.shapeOn) {
+        double sL = 0.0, sR = 0.0;
+        for (ReverbShapeTap& t : n.shapeTaps) {
+            t.left += (t.targetLeft * d.size - t.left) * kGlide;
+            t.right += (t.targetRight * d.size - t.right) * kGlide;
+            for (int32_t k = 0; k < 4; ++k) t.gains[k] += (t.targetGains[k] - t.gains[k]) * kGlide;
+            earlyRead(frames, length, earlyIndex_, t.left, t.filterMix, srcL, srcR);
+            sL += t.gains[0] * srcL + t.gains[1] * srcR;
+            earlyRead(frames, length, earlyIndex_, t.right, t.filterMix, srcL, srcR);
+            sR += t.gains[2] * srcL + t.gains[3] * srcR;
+        }
+        eL = eL * d.ownWeight + sL * d.shapeWeight;
+        eR = eR * d.ownWeight + sR * d.shapeWeight;
+    }
+    if (++earlyIndex_ == length) earlyIndex_ = 0;
+}
+
+void ReverbEngine::frame(double xL, double xR, double& yL, double& yR) {
+    const Derived& d = d_;
+    ReverbNetwork& n = networks_[static_cast<size_t>(current_)];
+
+    // Pre-delay, after the drive; the dry path keeps the undriven input.
+    predelay_ += (d.predelayTarget - predelay_) * kGlide;
+    double inL = xL, inR = xR;
+    if (d.driveOn) {
+        inL = std::tanh(inL * d.driveGain) * d.driveNorm;
+        inR = std::tanh(inR * d.driveGain) * d.driveNorm;
+    }
+    const auto predelayLength = static_cast<int32_t>(predelayL_.size());
+    predelayL_[static_cast<size_t>(predelayIndex_)] = inL;
+    predelayR_[static_cast<size_t>(predelayIndex_)] = inR;
+    const double pL = ringRead(predelayL_.data(), predelayLength, predelayIndex_, predelay_);
+    const double pR = ringRead(predelayR_.data(), predelayLength, predelayIndex_, predelay_);
+    if (++predelayIndex_ == predelayLength) predelayIndex_ = 0;
+
+    double eL = 0.0, eR = 0.0;
+    earlyField(n, pL, pR, eL, eR);
+
+    const double dL = runChain(n.diffusersL, d.earlyFeed * eL + pL);
+    const double dR = runChain(n.diffusersR, d.earlyFeed * eR + pR);
+
+    // The tank: eight modulated lines read, mixed by the Householder reflection, decayed per band,
+    // damped and written back with the diffused input.
+    double o[ReverbNetwork::kLines];
+    double sum = 0.0;
+    for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) {
+        ReverbLine& line = n.lines[static_cast<size_t>(i)];
+        line.lfoPhase += d.phaseIncrement;
+        if (line.lfoPhase > kTwoPi) line.lfoPhase -= kTwoPi;
+        line.delay += (d.lineTarget[i] - line.delay) * kGlide;
+        if (--line.walkCountdown < 1) {
+            line.walkCountdown = d.walkInterval;
+            line.walkTarget = 2.0 * random_.next() - 1.0;
+            line.walkStep = (line.walkTarget - line.walk) / d.walkInterval;
+        }
+        line.walk += line.walkStep;
+        const double modulation = std::sin(line.lfoPhase) * (1.0 - d.randomness) + d.randomness * line.walk;
+        o[i] = ringRead(line.buffer.data(), static_cast<int32_t>(line.buffer.size()), line.writeIndex,
+                        modulation * d.excursion + line.delay);
+        sum += o[i];
+    }
+    const double tL = (o[0] - o[2] + o[4] - o[6]) * 0.5;
+    const double tR = (o[1] - o[3] + o[5] - o[7]) * 0.5;
+
+    for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) {
+        ReverbLine& line = n.lines[static_cast<size_t>(i)];
+        const double f = o[i] - 0.25 * sum;
+        line.crossoverLow = cleanState(line.crossoverLow + (f - line.crossoverLow) * d.cCrossover);
+        const double y = (f - line.crossoverLow) * d.highGain[i] + line.crossoverLow * d.lowGain[i];
+        double damped = y + (line.damping - y) * d.dampingPole;
+        if (d.quantizeSteps != 0.0) damped = std::floor(d.quantizeSteps * damped + 0.5) / d.quantizeSteps;
+        line.damping = cleanState(damped);
+        const double input = d.frozen ? 0.0 : 0.5 * ((i & 1) == 0 ? dL : dR);
+        line.buffer[static_cast<size_t>(line.writeIndex)] = input + line.damping + kLineOffset;
+        if (++line.writeIndex == static_cast<int32_t>(line.buffer.size())) line.writeIndex = 0;
+    }
+
+    // Output filters on the wet signal.
+    double wL = tL * d.lateGain;
+    double wR = tR * d.lateGain;
+    wL += eL * d.earlyGain;
+    wR += eR * d.earlyGain;
+    lowCutL_ = cleanState(lowCutL_ + (wL - lowCutL_) * d.cLowCut);
+    lowCutR_ = cleanState(lowCutR_ + (wR - lowCutR_) * d.cLowCut);
+    if (d.lowCutOn) {
+        wL -= lowCutL_;
+        wR -= lowCutR_;
+    }
+    highCutL_ = cleanState(highCutL_ + (wL - highCutL_) * d.cHighCut);
+    highCutR_ = cleanState(highCutR_ + (wR - highCutR_) * d.cHighCut);
+    if (d.highCutOn) {
+        wL = highCutL_;
+        wR = highCutR_;
+    }
+
+    dry_ = glide(dry_, d.dryTarget, smoothing_);
+    wet_ = glide(wet_, d.wetTarget, smoothing_);
+    width_ = glide(width_, d.widthTarget, smoothing_);
+    out_ = glide(out_, d.outTarget, smoothing_);
+
+    const double mid = (wL + wR) * 0.5;
+    const double side = (wL - wR) * 0.5 * width_;
+    const double dryL = xL * dry_ * out_;
+    const double dryR = xR * dry_ * out_;
+    yL = (mid + side) * wet_ * out_ + dryL;
+    yR = (mid - side) * wet_ * out_ + dryR;
+
+    // The limiter's ceiling is never below the dry level, so it never reduces the dry signal.
+    const double ceiling = std::max({kLimiterCeiling, std::fabs(dryL), std::fabs(dryR)});
+    const double peak = std::max(std::fabs(yL), std::fabs(yR));
+    const double needed = peak > ceiling ? ceiling / peak : 1.0;
+    if (needed < limiterGain_) limiterGain_ = needed;
+    else limiterGain_ = glide(limiterGain_, 1.0, limiterRelease_);
+    yL *= limiterGain_;
+    yR *= limiterGain_;
+
+    if (crossfade_ < 1.0) {
+        crossfade_ = std::min(crossfade_ + crossfadeStep_, 1.0);
+        yL = (1.0 - crossfade_) * heldL_ + crossfade_ * yL;
+        yR = (1.0 - crossfade_) * heldR_ + crossfade_ * yR;
+    }
+    lastL_ = yL;
+    lastR_ = yR;
+}
+
+void ReverbEngine::process(const float* inL, const float* inR, float* outL, float* outR, int32_t n, const float*,
+                           const float*) {
+    if (settings_.model != current_) setMode(settings_.model, true);
+    if (dirty_) derive();
+    for (int32_t k = 0; k < n; ++k) {
+        double yL = 0.0, yR = 0.0;
+        frame(finiteOr0(inL[k]), finiteOr0(inR[k]), yL, yR);
+        outL[k] = static_cast<float>(yL);
+        outR[k] = static_cast<float>(yR);
+    }
+    networks_[static_cast<size_t>(current_)].savedEarlyIndex = earlyIndex_;
+}
+
+void ReverbEngine::processFrame(float inL, float inR, float& outL, float& outR) {
+    process(&inL, &inR, &outL, &outR, 1);
+}
+
+}  // namespace ov
