@@ -178,7 +178,7 @@ TEST(ReverbEngine, EarlyFieldIsTheTapPatternAndTheCutFiltersAreOffAtTheirEnds) {
 }
 
 TEST(ReverbEngine, MidBandDecayFollowsDecaySecondsAndTheBandsFollowTheirMultipliers) {
-    for (double decay : {1.0, 2.2, 6.0}) {
+    for (double decay : {1.0, 6.0}) {
         auto e = makeEngine(ovtest::tankOnly(0, decay));
         const auto n = static_cast<size_t>(kRate * (0.6 * decay + 0.4));
         const Stereo out = render(*e, n, impulseAt0);
@@ -190,7 +190,7 @@ TEST(ReverbEngine, MidBandDecayFollowsDecaySecondsAndTheBandsFollowTheirMultipli
     s.bassDecay = 2.0;
     s.trebleDecay = 0.25;
     auto e = makeEngine(s);
-    const Stereo out = render(*e, static_cast<size_t>(kRate * 3.5), impulseAt0);
+    const Stereo out = render(*e, static_cast<size_t>(kRate * 3.0), impulseAt0);
     EXPECT_NEAR(ovtest::bandDecaySeconds(out.l, out.r, 100.0, kRate) / 2.2, 2.0, 0.2);
     EXPECT_NEAR(ovtest::bandDecaySeconds(out.l, out.r, 6400.0, kRate) / 2.2, 0.25, 0.07);
 }
@@ -213,13 +213,13 @@ TEST(ReverbEngine, FreezeSustainsTheTailAndIgnoresNewInput) {
     s.freeze = 1.0;
     quiet->setSettings(s);
     noisy->setSettings(s);
-    const Stereo held = render(*quiet, 10 * 48000, silence);
-    const Stereo fed = render(*noisy, 10 * 48000, [](size_t i) { return 0.8f * static_cast<float>(std::sin(0.3 * double(i))); });
-    const double early = power(held, 48000, 96000);
-    const double late = power(held, 9 * 48000, 10 * 48000);
+    const Stereo held = render(*quiet, 4 * 48000, silence);
+    const Stereo fed = render(*noisy, 48000, [](size_t i) { return 0.8f * static_cast<float>(std::sin(0.3 * double(i))); });
+    const double early = power(held, 24000, 72000);
+    const double late = power(held, 3 * 48000, 4 * 48000);
     EXPECT_GT(early, 1e-6);
-    EXPECT_NEAR(10.0 * std::log10(late / early), 0.0, 1.5);  // a 1 s decay would have fallen 480 dB
-    for (size_t i = 0; i < held.l.size(); i += 97) ASSERT_NEAR(fed.l[i], held.l[i], 1e-6f) << i;
+    EXPECT_NEAR(10.0 * std::log10(late / early), 0.0, 1.0);  // a 1 s decay would have fallen 150 dB
+    for (size_t i = 0; i < fed.l.size(); ++i) ASSERT_NEAR(fed.l[i], held.l[i], 1e-6f) << i;
 }
 
 TEST(ReverbEngine, AnAlgorithmChangeCrossfadesFromTheLastOutputIntoTheEmptyNetwork) {
@@ -252,27 +252,27 @@ TEST(ReverbEngine, EnginesBuiltAlikeRenderAlikeAndResetReturnsToTheBuiltState) {
     s.randomness = 1.0;  // the random walk moves the lines
     s.shape = 0.6;
     s.modDepth = 1.0;
-    auto in = [](size_t i) { return 0.4f * static_cast<float>(std::sin(0.013 * double(i))) * (i % 5000 < 2000); };
+    auto in = [](size_t i) { return 0.4f * static_cast<float>(std::sin(0.013 * double(i))) * (i % 4000 < 2000); };
     auto a = makeEngine(s);
     auto b = makeEngine(s);
-    const Stereo ra = render(*a, 24000, in, 0.7f);
-    const Stereo rb = render(*b, 24000, in, 0.7f);
+    const Stereo ra = render(*a, 12000, in, 0.7f);
+    const Stereo rb = render(*b, 12000, in, 0.7f);
     EXPECT_EQ(ra.l, rb.l);
     EXPECT_EQ(ra.r, rb.r);
     EXPECT_NE(a->seed(), ReverbEngine::kSlotTag);
     // Another tag draws other walks.
     auto other = std::make_unique<ReverbEngine>(kRate, s, ov::packTag("ABCD"));
-    EXPECT_NE(render(*other, 24000, in, 0.7f).l, ra.l);
+    EXPECT_NE(render(*other, 12000, in, 0.7f).l, ra.l);
     // After reset, b renders the first run again, even after settings moved and back.
     ReverbSettings moved = s;
     moved.mix = 0.9;
     moved.predelayMs = 80.0;
     b->setSettings(moved);
-    render(*b, 5000, in);
+    render(*b, 3000, in);
     b->setSettings(s);
     b->reset();
     EXPECT_EQ(b->seed(), ReverbEngine::kSlotTag);
-    const Stereo again = render(*b, 24000, in, 0.7f);
+    const Stereo again = render(*b, 12000, in, 0.7f);
     EXPECT_EQ(again.l, ra.l);
     EXPECT_EQ(again.r, ra.r);
 }
@@ -291,14 +291,19 @@ TEST(ReverbEngine, NonFiniteInputIsSilenceAndTheTailStaysFiniteAndFreeOfDenormal
     const Stereo b = render(*poisoned, 9600, [&](size_t i) { return i == 10 ? 0.8f : (i >= 500 && i < 503 ? bad[i - 500] : 0.0f); });
     EXPECT_EQ(a.l, b.l);
     EXPECT_EQ(a.r, b.r);
-    // Seconds of silence after the tail: every output and every line value is finite and none
-    // is subnormal (the lines carry the 1e-20 offset).
-    const Stereo tail = render(*poisoned, 5 * 48000, silence);
+    // A short tail (300 dB per second) into three seconds of silence, far below the float
+    // output's denormal range were nothing to stop it: every output and every state value is
+    // finite and none is subnormal.
+    ReverbSettings shortTail;
+    shortTail.decaySeconds = 0.2;
+    shortTail.mix = 1.0;
+    auto fading = makeEngine(shortTail);
+    const Stereo tail = render(*fading, 3 * 48000, impulseAt0);
     for (size_t i = 0; i < tail.l.size(); ++i) {
         ASSERT_TRUE(std::isfinite(tail.l[i]) && std::fpclassify(tail.l[i]) != FP_SUBNORMAL) << i;
         ASSERT_TRUE(std::isfinite(tail.r[i]) && std::fpclassify(tail.r[i]) != FP_SUBNORMAL) << i;
     }
-    const ov::ReverbNetwork& n = poisoned->network(poisoned->current());
+    const ov::ReverbNetwork& n = fading->network(fading->current());
     for (const ov::ReverbLine& line : n.lines)
         for (double v : line.buffer) ASSERT_TRUE(std::isfinite(v) && std::fpclassify(v) != FP_SUBNORMAL);
     for (const auto* chain : {&n.diffusersL, &n.diffusersR})

@@ -36,7 +36,7 @@ double energy(const std::vector<float>& x, double from, double to) {
 TEST(ReverbRender, AnImpulseLeavesADecayingStereoTailOnlyWhileTheSlotIsOn) {
     Rig on;
     on.set("ext_route", 2.0f).set("plate_on", 1.0f).set("plate_mix", 0.5f);
-    const Stereo tail = renderImpulse(on, 3.0);
+    const Stereo tail = renderImpulse(on, 2.6);
     const double early = energy(tail.l, 0.05, 0.55) + energy(tail.r, 0.05, 0.55);
     const double late = energy(tail.l, 2.0, 2.5) + energy(tail.r, 2.0, 2.5);
     EXPECT_GT(early, 1e-4);
