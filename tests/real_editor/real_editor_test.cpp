@@ -336,4 +336,36 @@ TEST_F(RealEditor, MakesARouteThatComesBackFromTheProcessor)
     std::cout << "[ picture  ] " << picture.getFullPathName() << std::endl;
 }
 
+// The patch cables in WebKitGTK: in CABLES mode, the routes the Chromium suite draws made
+// here through the page's own route writer hang as as many cables as Chromium draws (one
+// count, kept with the page's fixtures), over a console with the same module count; and a
+// picture of the patched window is kept beside the test.
+TEST_F(RealEditor, DrawsTheCablesChromiumDraws)
+{
+    openPage();
+    if (HasFatalFailure())
+        return;
+
+    expectChromiumCount("voice", "window.__realEditorCheck.app.consoleModules().length;");
+    if (HasFatalFailure())
+        return;
+
+    // LFO 1 into Cutoff, Env 1 into Pan (a plug on a header knob), LFO 1 into Env 1
+    // Attack, Env 2 into Cutoff 2: the four routes of the Chromium suite, in slot order.
+    const auto made = evaluate(
+        "(function(){ const app = window.__realEditorCheck.app; app.setPatchMode('cables');"
+        "  return JSON.stringify([[0, 0], [1, 8], [0, 30], [2, 9]].map(([s, d]) => app.addModRoute(s, d))); })();");
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(made->toString(), "[0,1,2,3]");
+    ASSERT_TRUE(pumpMessagesUntil([&] { return processor_->routes().read(3).active; }, kStepTimeoutMs))
+        << "the routes never reached the processor";
+
+    expectChromiumCount("cables", "document.querySelectorAll('#patch-layer > g.cable[data-slot] > .cable-line').length;");
+
+    pumpMessagesUntil([] { return false; }, 1500);
+    const auto picture = juce::File(ORVANE_REAL_EDITOR_OUTPUT_DIR).getChildFile("real_editor_cables.png");
+    EXPECT_TRUE(orvane::writeScreenPng(window_.getScreenBounds(), picture)) << "no picture written";
+    std::cout << "[ picture  ] " << picture.getFullPathName() << std::endl;
+}
+
 }  // namespace

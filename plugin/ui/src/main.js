@@ -19,6 +19,8 @@ import { registerPreferenceSteps } from './shell/pref_toggles.js';
 import { registerPageSteps } from './console/pages.js';
 import { registerJackSteps } from './modulation/jacks.js';
 import { registerStepMatrixSteps } from './console/step_matrix.js';
+import { registerModInSteps } from './console/modin_socket.js';
+import { registerCableSteps } from './modulation/cable_gestures.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -29,7 +31,7 @@ export const HINGE_STEPS = Object.freeze({
   // bank adopted after the player's own patches, and the undo buttons.
   startUp: [
     'frameLoops', 'pageTabs', 'scopeSelects', 'globalListeners', 'theme',
-    'consoleScale', 'knobWheelEdits', 'settingsDialog', 'presetStore', 'factoryBank', 'undoButtons',
+    'consoleScale', 'patchMode', 'knobWheelEdits', 'settingsDialog', 'presetStore', 'factoryBank', 'undoButtons',
   ],
   // The ready payload.
   bootFromHost: [
@@ -125,6 +127,18 @@ export const HINGE_STEPS = Object.freeze({
   ],
   // The preset browser's switch, for the Presets tab.
   presetBrowser: ['setPresetBrowser', 'presetBrowserState'],
+  // The patch menus and the amount panel, as the cable gestures reach them: close any open
+  // menu (a drag starts), open the amount panel of a slot (a route made by a drop, a tap
+  // on a cable).
+  patchMenus: ['close', 'openAttenuverter'],
+  // A cable released off every jack and knob: on a modulation-input socket (arguments: its
+  // id, the source index; returns the value written or null), or on an audio input
+  // (arguments: the drag, the screen point; returns null when no audio input is there,
+  // else whether it was patched).
+  patchDrops: ['modIn', 'audioIn'],
+  // The audio flow on the cable layer: its surface installed on the rails before each
+  // redraw, and its cables painted (arguments: the layer, whether every cable is shown).
+  audioCables: ['installSurface', 'paint'],
 });
 
 // Steps whose features are not built yet. A feature that lands registers its steps and
@@ -143,25 +157,27 @@ export const PENDING_STEPS = Object.freeze({
   ),
   buildSections: [
     'parkDisplays', 'masterMeter', 'perfBar', 'mapEditor', 'combinerFormula', 'displayToggles', 'tuningPicker',
-    'audioSurface', 'renderCables', 'modelGates', 'signalFlow', 'liveModRepaint',
+    'audioSurface', 'modelGates', 'signalFlow', 'liveModRepaint',
   ],
-  pageTeardown: HINGE_STEPS.pageTeardown.filter((s) => !['knobs', 'railEls', 'jacks', 'destAnchors'].includes(s)),
+  pageTeardown: HINGE_STEPS.pageTeardown.filter(
+    (s) => !['knobs', 'railEls', 'jacks', 'destAnchors', 'ghostHover'].includes(s),
+  ),
   controlBuilt: ['modelGates'],
   columnsPacked: HINGE_STEPS.columnsPacked,
   renderPage: HINGE_STEPS.renderPage,
   railBuilders: HINGE_STEPS.railBuilders.filter((s) => s !== 'stepMatrix'),
   consoleParts: HINGE_STEPS.consoleParts.filter((s) => s !== 'railJacks'),
   presetBrowser: HINGE_STEPS.presetBrowser,
-  patchChanged: HINGE_STEPS.patchChanged.filter((s) => s !== 'jackAttens'),
-  preferenceChanged: HINGE_STEPS.preferenceChanged,
-  layoutChanged: HINGE_STEPS.layoutChanged,
-  pointerMove: HINGE_STEPS.pointerMove,
-  pointerUp: HINGE_STEPS.pointerUp,
-  escapeKey: ['cableGestures'],
+  patchChanged: HINGE_STEPS.patchChanged.filter((s) => !['jackAttens', 'renderCables'].includes(s)),
+  preferenceChanged: ['headerSaveConfirm'],
+  layoutChanged: ['floatingPanels'],
   pointerDownOutside: ['cableMenu', 'attenuverter'],
   analysisArrived: HINGE_STEPS.analysisArrived,
   hostMessages: HINGE_STEPS.hostMessages,
   updateCheck: HINGE_STEPS.updateCheck,
+  patchMenus: HINGE_STEPS.patchMenus,
+  patchDrops: ['audioIn'],
+  audioCables: HINGE_STEPS.audioCables,
 });
 
 // Declares the hinges and lets every built feature register its steps. Registering
@@ -179,6 +195,8 @@ export function registerFeatures() {
   registerPageSteps();
   registerJackSteps();
   registerStepMatrixSteps();
+  registerModInSteps();
+  registerCableSteps();
 }
 
 export function startPage() {
@@ -292,6 +310,21 @@ export { wireJack } from './modulation/jack_handlers.js';
 export { PLUG_ANGLES, PLUG_R } from './console/knob_model.js';
 export { modDepthReadout, modDestGloss } from './modulation/mod_readout.js';
 export { patchCoverage } from './modulation/patch_coverage.js';
+export { cablePath, cableSag } from './modulation/cable_path.js';
+export { cableModel, cableEndKey, cableClass, ghostCables } from './modulation/cable_model.js';
+export {
+  REFUSED_PREFIX, patchValidity, resolveJackKey, allInputsInUse, matrixFullReason,
+} from './modulation/patch_validity.js';
+export {
+  renderCables, paintCableLayer, setShowAllCables, showAllCablesState, anchorFor, cableLayerState,
+  applyCableFocus, setCableFocus, setJackFocus, setAudioCableFocus, setGhostHover,
+} from './modulation/cable_layer.js';
+export {
+  REFUSAL_FLASH_MS, REFUSAL_SPOKEN_MS, beginPatchDrag, beginPatchDragFromCable, movePatchDrag, patchDragOver,
+  endPatchDrag, endPatchDragAt, cancelPatchDrag, deleteCable, refusePatch, lastRefusalState, patchDragState,
+} from './modulation/cable_drag.js';
+export { CABLE_YANK_PX } from './modulation/cable_gestures.js';
+export { PATCH_MODE_KEY, patchModeFrom, patchModeState, setPatchMode } from './modulation/patch_mode.js';
 export { PATCH_FAMILIES, PATCH_PERF_RAIL } from './data/patch_families.js';
 export { MOD_SOURCE_JACKS } from './data/mod_source_jacks.js';
 export { MOD_DESTINATIONS, MOD_DEST_JACKS, MOD_DEST_SCALE, MOD_DEST_MODES } from './data/mod_destinations.js';

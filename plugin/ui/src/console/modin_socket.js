@@ -10,6 +10,7 @@ import { make, setAttr, setClass } from '../util/dom.js';
 import { controlTitle } from '../registry/control_title.js';
 import { defsById, knobElsById, state } from '../registry/page_state.js';
 import { setParam } from '../registry/param_writer.js';
+import { registerStep } from '../util/hinge.js';
 import { MOD_IN_BY_ID, modInSourceIndex, modInValueFor } from '../modulation/mod_in.js';
 import { choiceMenuOpenFrom, openEnumChoiceMenu } from './choice_menu.js';
 import { enumControl } from './enum_controls.js';
@@ -97,4 +98,9 @@ export function setModInParam(id, srcIdx) {
     if (cell.socket) armSwallow(cell.socket);
   }
   return written;
+}
+
+// A cable released on a modulation-input socket patches its source in.
+export function registerModInSteps() {
+  registerStep('patchDrops', 'modIn', setModInParam);
 }

@@ -1,21 +1,33 @@
 // The gestures of the jacks (source jacks, destination sockets and plugs). On a patched
 // input a primary press starts the amount drag: the pointer is captured, the jack is marked
 // as turning and its knob's value line shows the route's readout in the source's colour
-// until the release; Up and Down nudge the depth; a double-click unplugs the route. None of
-// these reaches the knob underneath: a press on a jack is not a press on the knob's dial,
-// and the double-click and the arrows a jack takes stop at the jack.
+// until the release; Up and Down nudge the depth; a double-click unplugs the route. Any
+// other primary press (or one with Alt) starts a cable drag, without capturing the pointer,
+// so the jacks and knobs it crosses see it arrive: each asks the route verdict, and the one
+// it is released on takes the cable. Enter or Space starts a drag from a jack, or completes
+// one on a jack or knob. None of these reaches the knob underneath: a press on a jack is
+// not a press on the knob's dial, and the double-click and the keys a jack takes stop at
+// the jack.
+//
+// The element under the pointer that carries a jack key (a jack, or a destination's knob
+// used as one) is the hover: with no drag in progress it focuses the jack's cables, and in
+// MENUS mode it ghosts them.
 //
 // The handlers are delegated: one set of listeners on the document serves every jack,
 // found from the event's target by its "data-jack" key, so a console of some 600 sockets
 // wires nothing per jack.
 
 import { MOD_SOURCE_JACKS } from '../data/mod_source_jacks.js';
-import { slotRoutes } from '../registry/page_state.js';
+import { patchDrag, slotRoutes } from '../registry/page_state.js';
 import { jackInfo } from './jack_info.js';
 import {
   beginJackAtten, endJackAtten, jackAttenGesture, moveJackAtten, nudgeJackAtten, unpatchDestJack,
 } from './jack_atten.js';
 import { modDepthReadout } from './mod_readout.js';
+import {
+  beginPatchDrag, cancelPatchDrag, endPatchDrag, modInBandOver, movePatchDrag, patchDragOver,
+} from './cable_drag.js';
+import { setGhostHover, setJackFocus } from './cable_layer.js';
 
 const TURNING = 'jack--turning';
 
@@ -52,10 +64,57 @@ function endAmount() {
   if (knob && typeof knob.refresh === 'function') knob.refresh();
 }
 
+// The innermost element at `target` carrying a jack key: {key, el}, or a modulation-input
+// socket's cell {modIn}, or null.
+function hoverOf(target) {
+  const el = target instanceof Element ? target.closest('[data-jack], [data-mod-in]') : null;
+  if (!el) return null;
+  if (el.dataset.jack) return { key: el.dataset.jack, el };
+  return { modIn: el.dataset.modIn };
+}
+
+let hover = null; // what hoverOf last found under the pointer
+
+function sameHover(a, b) {
+  if (!a || !b) return a === b;
+  return a.key === b.key && a.modIn === b.modIn;
+}
+
+// The pointer arrived over something else (null: nothing carrying a jack).
+function hoverChanged(next) {
+  hover = next;
+  const key = next && next.key ? next.key : null;
+  if (patchDrag) {
+    if (next && next.modIn) modInBandOver(next.modIn);
+    else patchDragOver(key);
+  } else {
+    setJackFocus(key && jackInfo(key) ? key : null);
+  }
+  setGhostHover(key);
+}
+
+function onPointerOver(ev) {
+  const next = hoverOf(ev.target);
+  if (!sameHover(next, hover)) hoverChanged(next);
+}
+
+function onPointerOut(ev) {
+  if (ev.relatedTarget) return; // the pointerover of the element entered follows
+  if (hover) hoverChanged(null);
+}
+
+function startCableDrag(ev, key) {
+  ev.preventDefault();
+  if (beginPatchDrag(key, { alt: ev.altKey })) movePatchDrag(ev.clientX, ev.clientY);
+}
+
 function onPointerDown(ev) {
   const jack = jackOf(ev);
-  if (!jack || ev.button !== 0 || ev.altKey) return;
-  if (jack.info.kind !== 'dst' || !beginJackAtten(jack.info.key, ev.clientY)) return;
+  if (!jack || ev.button !== 0) return;
+  if (ev.altKey || jack.info.kind !== 'dst' || !beginJackAtten(jack.info.key, ev.clientY)) {
+    startCableDrag(ev, jack.info.key);
+    return;
+  }
   ev.preventDefault();
   try {
     jack.el.setPointerCapture(ev.pointerId);
@@ -64,6 +123,21 @@ function onPointerDown(ev) {
   }
   jack.el.classList.add(TURNING);
   turning = jack.el;
+}
+
+// A release on a jack or knob completes the drag there; released on the jack it started
+// from, the drag is abandoned (a press that went nowhere). A release elsewhere is left to
+// the page-wide end of the drag.
+function onPointerUp(ev) {
+  if (turning) {
+    endAmount();
+    return;
+  }
+  if (!patchDrag) return;
+  const at = hoverOf(ev.target);
+  if (!at || !at.key) return;
+  if (at.key === patchDrag.from) cancelPatchDrag();
+  else endPatchDrag(at.key);
 }
 
 function onPointerMove(ev) {
@@ -77,7 +151,23 @@ function onDoubleClick(ev) {
   if (jack.info.kind === 'dst') unpatchDestJack(jack.info.idx, jack.info.socket);
 }
 
+// Enter or Space: completes the drag on this jack or knob, or starts one from this jack.
+function onEnterKey(ev) {
+  const at = hoverOf(ev.target);
+  if (!at || !at.key) return false;
+  if (patchDrag) {
+    if (at.key === patchDrag.from) cancelPatchDrag();
+    else endPatchDrag(at.key);
+  } else if (!jackInfo(at.key) || !beginPatchDrag(at.key)) {
+    return false;
+  }
+  ev.preventDefault();
+  ev.stopPropagation();
+  return true;
+}
+
 function onKeyDown(ev) {
+  if ((ev.key === 'Enter' || ev.key === ' ') && onEnterKey(ev)) return;
   const jack = jackOf(ev);
   if (!jack || jack.info.kind !== 'dst' || (ev.key !== 'ArrowUp' && ev.key !== 'ArrowDown')) return;
   const written = nudgeJackAtten(jack.info.key, ev.key === 'ArrowUp' ? 1 : -1, ev.shiftKey);
@@ -97,7 +187,9 @@ export function wireJack(el, key) {
   // (a double-click on a socket must not reset the knob).
   document.addEventListener('pointerdown', onPointerDown, true);
   document.addEventListener('pointermove', onPointerMove, true);
-  document.addEventListener('pointerup', endAmount, true);
+  document.addEventListener('pointerup', onPointerUp, true);
+  document.addEventListener('pointerover', onPointerOver, true);
+  document.addEventListener('pointerout', onPointerOut, true);
   document.addEventListener('pointercancel', endAmount, true);
   document.addEventListener('lostpointercapture', endAmount, true);
   document.addEventListener('dblclick', onDoubleClick, true);

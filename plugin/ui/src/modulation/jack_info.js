@@ -35,9 +35,9 @@ function sourceInfo(key, idx) {
   };
 }
 
-function destInfo(key, idx, socket) {
+function destInfo(key, idx, socket, withRetired) {
   const row = MOD_DEST_JACKS[idx];
-  if (!row || row.retired || socket >= MAX_ROUTES_PER_DEST) return null;
+  if (!row || (row.retired && !withRetired) || socket >= MAX_ROUTES_PER_DEST) return null;
   const name = MOD_DESTINATIONS[idx];
   return {
     key,
@@ -49,16 +49,19 @@ function destInfo(key, idx, socket) {
     panel: row.panel || name,
     anchor: row.anchor,
     socket,
+    retired: Boolean(row.retired),
+    noPlugs: Boolean(row.noPlugs),
   };
 }
 
-// The resolved jack of a key, or null.
-export function jackInfo(key) {
+// The resolved jack of a key, or null. With `withRetired` a retired destination resolves
+// too (flagged `retired`), so the route verdict can name it; nothing drawn asks for that.
+export function jackInfo(key, withRetired = false) {
   if (typeof key !== 'string') return null;
   let m = SOURCE_KEY.exec(key);
   if (m) return sourceInfo(key, Number(m[1]));
   m = DEST_KEY.exec(key);
-  if (m) return destInfo(key, Number(m[1]), m[2] === undefined ? -1 : Number(m[2]));
+  if (m) return destInfo(key, Number(m[1]), m[2] === undefined ? -1 : Number(m[2]), withRetired);
   return null;
 }
 

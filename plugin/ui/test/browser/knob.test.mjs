@@ -396,8 +396,9 @@ const TOOLTIPS = {
 
 test('the machine preferences paint their switches, follow a click, reach their hinge steps and survive a reload', async () => {
   const { context, page, errors } = await openPage(harness);
-  // Bare switches with the dialog's and the Display rail's ids, and the hinge steps others
-  // will register, recording their calls.
+  // Bare switches with the dialog's and the Display rail's ids, and the header's hinge step
+  // others will register, recording its calls (the cable layer's own step is checked with
+  // the cables).
   const install = () => page.evaluate(async () => {
     const app = await import('./app.js');
     window.__prefCalls = [];
@@ -408,7 +409,6 @@ test('the machine preferences paint their switches, follow a click, reach their 
       document.body.append(Object.assign(document.createElement('input'), { id, type: 'checkbox' }));
     }
     document.body.append(Object.assign(document.createElement('input'), { id: 'settings-author' }));
-    app.registerStep('preferenceChanged', 'renderCables', (key) => window.__prefCalls.push(`cables ${key}`));
     app.registerStep('preferenceChanged', 'headerSaveConfirm', (key) => window.__prefCalls.push(`save ${key}`));
     app.initKnobWheelEdits();
   });
@@ -455,10 +455,7 @@ test('the machine preferences paint their switches, follow a click, reach their 
   assert.equal(set.authorBox, 'Nia Okafor');
   // The hinge ran once for the hardwired change (not for setting it again) and once for the
   // question; each step picks the keys it concerns.
-  assert.deepEqual(set.calls, [
-    'cables orvane.hardwiredCables', 'save orvane.hardwiredCables',
-    'cables orvane.askBeforeOverwrite', 'save orvane.askBeforeOverwrite',
-  ]);
+  assert.deepEqual(set.calls, ['save orvane.hardwiredCables', 'save orvane.askBeforeOverwrite']);
   assert.deepEqual(set.stored, ['1', '1', 'Nia Okafor', '0']);
 
   // The next opening of the editor finds them all.

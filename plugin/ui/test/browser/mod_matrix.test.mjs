@@ -50,15 +50,6 @@ function socket(page, dest, n) {
   }, socketSel(dest, n));
 }
 
-// The route messages and the depth writes sent since the cursor.
-async function sentSince(native, cursor) {
-  const events = await native.events();
-  const fresh = events.slice(cursor.count).filter((e) => e.id === 'orvane'
-    && ['setModRoute', 'clearModRoute', 'setParam'].includes(e.payload.type));
-  cursor.count = events.length;
-  return fresh.map((e) => e.payload);
-}
-
 test('sockets under the knobs, two on the VCA volumes, plugs on the header knobs, none on FX Out', async () => {
   const { context, page, errors } = await consolePage();
   const seen = await page.evaluate(async () => {
@@ -143,7 +134,7 @@ test('the player drags a patched socket, presses the arrows and double-clicks it
     { slot: 5, source: 0, destination: CUTOFF }, { slot: 9, source: 1, destination: CUTOFF },
   ]);
   const cursor = { count: 0 };
-  await sentSince(native, cursor);
+  await native.routeWritesSince(cursor);
   const s1 = socketSel(CUTOFF, 1);
   await page.locator(s1).scrollIntoViewIfNeeded();
   const box = await page.locator(s1).boundingBox();
@@ -164,7 +155,7 @@ test('the player drags a patched socket, presses the arrows and double-clicks it
   await page.mouse.down();
   await page.mouse.move(x, y - 2);
   await page.mouse.up();
-  assert.deepEqual(await sentSince(native, cursor), []);
+  assert.deepEqual(await native.routeWritesSince(cursor), []);
 
   // 37.5 px up from depth 0 reaches +7.5; while turning, the knob's value line shows it.
   await page.mouse.move(x, y);
@@ -176,7 +167,7 @@ test('the player drags a patched socket, presses the arrows and double-clicks it
   });
   assert.deepEqual(during, { text: '+7.50 oct', transient: true });
   await page.mouse.up();
-  assert.deepEqual(await sentSince(native, cursor), [{ type: 'setParam', id: 'mod10_depth', value: 7.5 }]);
+  assert.deepEqual(await native.routeWritesSince(cursor), [{ type: 'setParam', id: 'mod10_depth', value: 7.5 }]);
   shown = await socket(page, CUTOFF, 1);
   assert.deepEqual([shown.value, shown.text, shown.negative, shown.dotR], ['7.5', 'Env 1 depth +7.50 oct', false, '2.4']);
   assert.ok(shown.title.startsWith('Env 1 → Cutoff  +7.50 oct\n'));
@@ -191,7 +182,7 @@ test('the player drags a patched socket, presses the arrows and double-clicks it
   await page.mouse.move(x, y + 105);
   await page.keyboard.up('Shift');
   await page.mouse.up();
-  const sent = await sentSince(native, cursor);
+  const sent = await native.routeWritesSince(cursor);
   assert.deepEqual(sent.map((m) => Math.round(m.value * 1000) / 1000), [-7.5, -8.1]);
   shown = await socket(page, CUTOFF, 1);
   assert.deepEqual([shown.negative, shown.text], [true, 'Env 1 depth -8.10 oct']);
@@ -200,14 +191,14 @@ test('the player drags a patched socket, presses the arrows and double-clicks it
   await page.focus(s1);
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('Shift+ArrowDown');
-  assert.deepEqual((await sentSince(native, cursor)).map((m) => [m.id, Math.round(m.value * 1000) / 1000]), [
+  assert.deepEqual((await native.routeWritesSince(cursor)).map((m) => [m.id, Math.round(m.value * 1000) / 1000]), [
     ['mod10_depth', -7.5], ['mod10_depth', -7.65],
   ]);
   assert.equal(await page.evaluate(async () => (await import('./app.js')).state.values.cutoff), 1200, 'the knob never moved');
 
   // Double-click unplugs slot 9; slot 5 stays on socket 0 and socket 1 empties.
   await page.dblclick(s1);
-  assert.deepEqual(await sentSince(native, cursor), [
+  assert.deepEqual(await native.routeWritesSince(cursor), [
     { type: 'clearModRoute', slot: 9 }, { type: 'setParam', id: 'mod10_depth', value: 0 },
   ]);
   shown = await socket(page, CUTOFF, 1);

@@ -58,4 +58,13 @@ export class NativeStandIn {
     cursor.count = events.length;
     return fresh.map((e) => [e.payload.id, e.payload.value]);
   }
+
+  // The route messages and parameter writes sent since the cursor, as their payloads.
+  async routeWritesSince(cursor) {
+    const events = await this.events();
+    const fresh = events.slice(cursor.count).filter((e) => e.id === 'orvane'
+      && ['setModRoute', 'clearModRoute', 'setParam'].includes(e.payload.type));
+    cursor.count = events.length;
+    return fresh.map((e) => e.payload);
+  }
 }

@@ -68,7 +68,7 @@ test('host values, routes and identities land in the page state and reach the hi
   registerFeatures();
   const seen = [];
   registerStep('noteParamWritten', 'patchChipCheck', (id) => seen.push(`written ${id}`));
-  registerStep('patchChanged', 'renderCables', () => seen.push('patchChanged'));
+  registerStep('patchChanged', 'patchEdited', () => seen.push('patchChanged'));
   registerStep('hostMessages', 'patchIdentity', (patch) => seen.push(`identity ${patch.name}`));
   const bridge = makeHostBridge();
   bridge.ready({});
