@@ -6,7 +6,8 @@
 // sweeping, gate level moving), the other circuit models on a full-scale 110 Hz sawtooth (second
 // argument 1: cutoff sweeping; the solvers' mean Newton updates per sample reported as
 // "newton"; for the OTA cascades, first argument the drive, 1 at the base rate or 3 at twice
-// it for the cascade and PRO 3, their mean Newton iterations per input sample), and the bank's dispatch overhead (the ladder through a bank versus called
+// it for the cascade and PRO 3, their mean Newton iterations per input sample; the 15-mode filter
+// in each drive character), and the bank's dispatch overhead (the ladder through a bank versus called
 // directly). Inputs and sweeps are tabulated beforehand, so the loops time the filters alone.
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,7 @@
 #include "filters/sallen_key.h"
 #include "filters/ssm2040.h"
 #include "filters/svf_ota.h"
+#include "filters/xpander.h"
 
 namespace {
 
@@ -234,6 +236,21 @@ void BM_Ssm2040(benchmark::State& state) {
              kNewtonIterations);
 }
 BENCHMARK(BM_Ssm2040)->ArgsProduct({{1, 3}, {0, 1}});
+
+// 15-MODE, "LP 24". Argument 0: the drive character 0..4 ("TUBE" .. "CLEAN"); drive 3,
+// resonance 3.
+void BM_Xpander(benchmark::State& state) {
+    ov::Xpander f;
+    const int32_t character = static_cast<int32_t>(state.range(0));
+    runModel(state, state.range(1) != 0, f,
+             [character](ov::Xpander& m) {
+                 m.setResonance(3.0f);
+                 m.setDrive(3.0f);
+                 m.setDriveChar(character);
+             },
+             kNewtonIterations);
+}
+BENCHMARK(BM_Xpander)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}});
 
 // Fixed cutoff here, so the difference to BM_LadderDirect is the bank's dispatch and gain.
 template <bool kThroughBank>

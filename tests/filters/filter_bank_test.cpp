@@ -172,6 +172,11 @@ TEST(FilterBank, ThicknessAndDriveCharacterWaitForTheirModel) {
     EXPECT_EQ(bank.thickness(), 0.7f);
     EXPECT_EQ(bank.driveChar(), 4);
     EXPECT_EQ(bank.ladder().thickness(), 0.0f) << "not active: not written";
+    EXPECT_EQ(bank.xpander().driveChar(), 1) << "not active: not written";
+    bank.setModel(ov::kFilterXpander);
+    EXPECT_EQ(bank.xpander().driveChar(), 4);
+    bank.setDriveChar(2);
+    EXPECT_EQ(bank.xpander().driveChar(), 2) << "active: written at once";
     bank.setModel(ov::kFilterLadder);
     EXPECT_EQ(bank.ladder().thickness(), 0.7f);
     bank.setThickness(3.0f);
@@ -242,7 +247,8 @@ TEST(FilterBank, OptionsAreConvertedAndReachTheirModelsWhicheverIsActive) {
     EXPECT_EQ(bank.thickness(), 0.6f);
     EXPECT_EQ(bank.driveChar(), 4);
     EXPECT_EQ(bank.ladder().thickness(), 0.0f);
-    EXPECT_EQ(bank.options().xpanderMode, 5) << "kept for the 15-mode filter";
+    EXPECT_EQ(bank.xpander().mode(), 5) << "the 15-mode filter takes its mode while another model runs";
+    EXPECT_EQ(bank.xpander().driveChar(), 1) << "the drive character waits in the bank";
 
     // The Sallen-Key's revision and response set while the ladder runs are in force when it is
     // selected: the bank then sounds as a LATE, HP 6 filter on its own (times the bank's gain).
@@ -256,15 +262,21 @@ TEST(FilterBank, OptionsAreConvertedAndReachTheirModelsWhicheverIsActive) {
     ov::Cem3320 pro3;
     pro3.setSlope(ov::Cem3320::kTwoPole);
     expectBankSoundsAsTheModelAlone(twoPole, ov::kFilterPro3, pro3);
+    // The 15-mode filter's mode, and the drive character the bank hands over on selection.
+    const float notchTube[ov::kFilterOptionCount] = {9, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+    ov::Xpander xpander;
+    xpander.setMode(9);
+    xpander.setDriveChar(ov::Xpander::kTube);
+    expectBankSoundsAsTheModelAlone(notchTube, ov::kFilterXpander, xpander);
 }
 
 TEST(FilterBank, UnbuiltModelsAreReportedAndSilent) {
     // Every slot not built yet is a placeholder that outputs exact silence, so selecting it can
     // never pass for a working filter.
-    const int32_t builtModels[] = {ov::kFilterLadder, ov::kFilterOnePole,   ov::kFilterDiode,
-                                   ov::kFilterSvf,    ov::kFilterComb,      ov::kFilterSallenKey,
-                                   ov::kFilterCascade, ov::kFilterLowpassGate, ov::kFilterPro3,
-                                   ov::kFilterPro2};
+    const int32_t builtModels[] = {ov::kFilterLadder,  ov::kFilterOnePole,      ov::kFilterDiode,
+                                   ov::kFilterSvf,     ov::kFilterComb,         ov::kFilterSallenKey,
+                                   ov::kFilterXpander, ov::kFilterCascade,      ov::kFilterLowpassGate,
+                                   ov::kFilterPro3,    ov::kFilterPro2};
     ov::FilterBank bank;
     bank.prepare(kRate);
     const std::vector<float> x = tone::sine(512, 440.0 / kRate, 0.7);

@@ -55,6 +55,27 @@ inline double oscillationHz(const std::vector<float>& y, std::size_t first, doub
     return crossings > 1 ? (crossings - 1) * rate / (lastCross - firstCross) : 0.0;
 }
 
+// Kicks a set-up model (reset first) with one sample of `kick` and listens for `seconds`: it
+// rings when the last quarter is still above 1e-3 and holds at least 90 % of the third
+// quarter's peak; hz is the frequency of what is left in the second half.
+struct Ringing {
+    bool rings;
+    double hz;
+};
+
+inline Ringing listenForRinging(ov::FilterModel& f, double rate, double seconds = 1.0, float kick = 0.1f) {
+    f.reset();
+    std::vector<float> x(static_cast<std::size_t>(seconds * rate), 0.0f);
+    x[0] = kick;
+    const std::vector<float> y = run(f, x);
+    float third = 0.0f, last = 0.0f;
+    for (std::size_t i = y.size() / 2; i < y.size(); ++i) {
+        float& p = i < 3 * y.size() / 4 ? third : last;
+        p = std::max(p, std::fabs(y[i]));
+    }
+    return {last > 1e-3f && last >= 0.9f * third, oscillationHz(y, y.size() / 2, rate)};
+}
+
 inline bool allFinite(const std::vector<float>& y) {
     for (float v : y)
         if (!std::isfinite(v)) return false;

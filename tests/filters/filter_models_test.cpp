@@ -15,6 +15,7 @@
 #include "filters/sallen_key.h"
 #include "filters/ssm2040.h"
 #include "filters/svf_ota.h"
+#include "filters/xpander.h"
 
 namespace {
 
@@ -35,12 +36,14 @@ template <>
 constexpr float kTopResonance<ov::Cem3320> = 4.3f;
 template <>
 constexpr float kTopResonance<ov::Ssm2040> = 4.76f;
+template <>
+constexpr float kTopResonance<ov::Xpander> = 4.2f;
 
 template <class Model>
 class FilterModels : public ::testing::Test {};
 
 using Models = ::testing::Types<ov::OnePole, ov::DiodeLadder, ov::SvfOta, ov::Comb, ov::SallenKey, ov::RolandOta,
-                                    ov::Cem3320, ov::Ssm2040>;
+                                    ov::Cem3320, ov::Ssm2040, ov::Xpander>;
 TYPED_TEST_SUITE(FilterModels, Models);
 
 TYPED_TEST(FilterModels, SettersClampAndIgnoreNan) {

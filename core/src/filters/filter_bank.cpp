@@ -21,6 +21,7 @@ struct FilterBank::ModelSet {
     Cem3320 pro3;
     Ssm2040 pro2;
     LowpassGate lowpassGate;
+    Xpander xpander;
     // Placeholders for the models still to be built, indexed by model (the slots of built
     // models are never used).
     UnbuiltFilterModel unbuilt[kFilterModelCount];
@@ -38,7 +39,8 @@ constexpr uint32_t kBuiltModels = 1u << kFilterLadder |
                                   1u << kFilterCascade |
                                   1u << kFilterPro3 |
                                   1u << kFilterPro2 |
-                                  1u << kFilterLowpassGate;
+                                  1u << kFilterLowpassGate |
+                                  1u << kFilterXpander;
 
 }  // namespace
 
@@ -58,6 +60,7 @@ FilterBank::FilterBank() : models_(std::make_unique<ModelSet>()) {
     model_[kFilterPro3] = &models_->pro3;
     model_[kFilterPro2] = &models_->pro2;
     model_[kFilterLowpassGate] = &models_->lowpassGate;
+    model_[kFilterXpander] = &models_->xpander;
     gain_ = filterDriveGain(type_, drive_);
 }
 
@@ -73,6 +76,7 @@ RolandOta& FilterBank::cascade() { return models_->cascade; }
 Cem3320& FilterBank::pro3() { return models_->pro3; }
 Ssm2040& FilterBank::pro2() { return models_->pro2; }
 LowpassGate& FilterBank::lowpassGate() { return models_->lowpassGate; }
+Xpander& FilterBank::xpander() { return models_->xpander; }
 
 FilterModel* FilterBank::activeModel() {
     return type_ >= 0 && type_ < kFilterModelCount ? model_[type_] : model_[kFilterLadder];
@@ -139,8 +143,7 @@ void FilterBank::setModel(int32_t index) {
     activeModel()->reset();
     gain_ = filterDriveGain(type_, drive_);
     if (type_ == kFilterLadder) models_->ladder.setThickness(thickness_);
-    // The 15-mode filter (model 6) takes the drive character here once it is built; until then
-    // the character waits in the bank.
+    if (type_ == kFilterXpander) models_->xpander.setDriveChar(driveChar_);
 }
 
 void FilterBank::setThickness(float t) {
@@ -151,7 +154,7 @@ void FilterBank::setThickness(float t) {
 
 void FilterBank::setDriveChar(int32_t c) {
     driveChar_ = std::clamp(c, 0, 4);
-    // Reaches the 15-mode filter when that model is built and active (see setModel).
+    if (type_ == kFilterXpander) models_->xpander.setDriveChar(driveChar_);
 }
 
 void FilterBank::applyOptions(const FilterOptions& options) {
@@ -162,8 +165,9 @@ void FilterBank::applyOptions(const FilterOptions& options) {
     models_->sallenKey.setResponse(options.skResponse);
     models_->pro3.setSlope(options.cemSlope);
     models_->lowpassGate.setMode(options.lpgMode);
-    // Still to reach their models once built: 15-mode mode, Steiner input blend, Wasp response
-    // and variant (then its variant refresh), formant vowel (with both update flags).
+    models_->xpander.setMode(options.xpanderMode);
+    // Still to reach their models once built: Steiner input blend, Wasp response and variant
+    // (then its variant refresh), formant vowel (with both update flags).
 }
 
 }  // namespace ov
