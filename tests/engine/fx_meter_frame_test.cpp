@@ -75,7 +75,11 @@ TEST(FxMeterFrameApi, FreshEngineReadsTheRestingFrame) {
         }
         for (int i = kScopeAt; i < kSpectrumAt; ++i) ASSERT_EQ(f[i], kSilentColumn) << i;
         for (int i = kSpectrumAt; i < kCabinetAt; ++i) ASSERT_EQ(f[i], -100.0f) << i;
-        for (int i = kCabinetAt; i < kFeedbackScopeAt; ++i) ASSERT_EQ(f[i], 0.0f) << i;  // flat cabinet
+        // The left cabinet's curve: the default 4X12 and a flat microphone.
+        std::vector<float> cabinet(32);
+        rig.engine().synth().fx().cab(0).responseDb(cabinet.data(), 32);
+        for (int i = kCabinetAt; i < kFeedbackScopeAt; ++i) ASSERT_EQ(f[i], cabinet[static_cast<size_t>(i - kCabinetAt)]) << i;
+        EXPECT_LT(cabinet[0], -20.0f);
         for (int i = kFeedbackScopeAt; i < kFrame; ++i) ASSERT_EQ(f[i], kSilentColumn) << i;
     }
 }

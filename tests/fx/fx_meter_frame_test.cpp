@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "fx/cab_response.h"
+#include "fx/cabinet/cab_response.h"
 #include "fx/fx_chain.h"
 #include "fx/fx_meter_frame.h"
 
@@ -160,18 +160,22 @@ TEST(FxMeterFrame, CabinetResponseIsRelativeToItsMidBandMean) {
     EXPECT_LT(ov::cabResponseBandHz(21), 2500.0);
     EXPECT_GT(ov::cabResponseBandHz(22), 2500.0);
 
-    // Nothing written for no room; the cabinet, whose terms are all 0 dB so far, reads flat.
+    // Nothing written for no room; a prepared cabinet with a flat microphone shows its kernel's
+    // bands, and 0 beyond the 32nd.
     std::vector<float> out(40, 7.0f);
     ov::writeCabResponse(bands, nullptr, 32);
     ov::writeCabResponse(bands, out.data(), 0);
     ov::writeCabResponse(bands, out.data(), -1);
-    ov::Cab cab;
-    cab.prepare(48000.0);
-    cab.responseDb(out.data(), 0);
-    cab.responseDb(nullptr, 32);
+    auto cab = std::make_unique<ov::Cab>();
+    cab->prepare(48000.0);
+    cab->responseDb(out.data(), 0);
+    cab->responseDb(nullptr, 32);
     for (float v : out) ASSERT_EQ(v, 7.0f);
-    cab.responseDb(out.data(), 40);
-    for (float v : out) ASSERT_EQ(v, 0.0f);
+    cab->responseDb(out.data(), 40);
+    std::vector<float> kernel(40, 7.0f);
+    ov::writeCabResponse(cab->kernelBandsDb(0), kernel.data(), 40);
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], kernel[i]) << i;
+    EXPECT_LT(out[0], -20.0f);  // the cabinet's high-pass
 }
 
 }  // namespace

@@ -121,8 +121,15 @@ const AuxRow kRows[] = {
      {0.0f, 0.0f, 0.0f}, 0.0f},
     {"amp at rest, rail at 1", FxSlotType::Amp, [](FxChain& c) { c.amp(0).setOff(false); playPeriods(c, 1, loud); },
      {0.0f, 0.0f, 1.0f}, 0.0f},
-    {"cab at rest, room send at its floor", FxSlotType::Cab,
-     [](FxChain& c) { c.cab(0).setOff(false); playPeriods(c, 1, loud); }, {0.0f, -120.0f, 0.0f}, 0.0f},
+    // After the loud sine, ten silent periods: the kernel's tail (33 blocks) ends in exact zeros
+    // and the 150 Hz follower decays below its floor, so the last period reads nothing.
+    {"cab cleared when read, room send at its floor", FxSlotType::Cab,
+     [](FxChain& c) {
+         c.cab(0).setOff(false);
+         playPeriods(c, 1, loud);
+         playPeriods(c, 10, [](int32_t) { return 0.0f; });
+     },
+     {0.0f, -120.0f, 0.0f}, 0.0f},
     // A constant 0.5 (-6.02 dBFS) against a -20 dB threshold at ratio 4 and full depth: the single
     // band reduces (13.98 - 4 / 2) x 0.75 dB; the multiband detectors (threshold -8 dB) hear it
     // in the low band alone, 6:1 above -26 dB: (19.98 - 2) x 5 / 6 dB.

@@ -1,5 +1,5 @@
-// The effects chain allocates nothing after prepare: every entry, the fade, idle, meter periods
-// and the parameter setters run with the global allocator watched.
+// The effects chain allocates nothing after prepare: every entry, the fade, idle, meter periods,
+// the cabinets switching kernels and the parameter setters run with the global allocator watched.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +20,11 @@ TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
     stomp.off = false;
     stomp.mix = 0.6f;
     stomp.drive = 40.0f;
+    ov::CabSettings cab;  // on, with a microphone that fills every role
+    cab.off = false;
+    cab.mic = 3;
+    cab.micPos = 3.5f;
+    cab.micDist = 0.8f;
     for (int pass = 0; pass < 2; ++pass) {
         chain->setCharacterAir(pass == 0 ? 1.0f : 0.3f);
         chain->setCharacterWarmth(pass == 0 ? 1.0f : 0.4f);
@@ -38,6 +43,12 @@ TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
                 ++stomp.circuitChanges;
                 chain->stomp(0).setSettings(stomp);
                 chain->stomp(1).setSettings(stomp);
+                // Another cabinet every 500 samples: some wait behind a running crossfade.
+                cab.ir = (pass * 4 + i / 500) % 10;
+                ++cab.irRequests;
+                cab.micPos = static_cast<float>(i / 500);
+                chain->cab(0).setSettings(cab);
+                chain->cab(1).setSettings(cab);
             }
             const float x = 0.5f * std::sin(0.03f * i);
             chain->processMono(x);
@@ -48,11 +59,15 @@ TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
             if (i == 700) chain->setMasterOn(false);
             if (i == 1500) chain->setMasterOn(true);
         }
-        // Silence with the character stage and the pedal out of the path, so the output reaches
-        // exact zero.
+        // Silence with the character stage, the pedal and the cabinet (whose microphone's low
+        // resonances ring longer than the 1000 extra samples) out of the path, so the output
+        // reaches exact zero.
         stomp.off = pass == 1;
         chain->stomp(0).setSettings(stomp);
         chain->stomp(1).setSettings(stomp);
+        cab.off = pass == 1;
+        chain->cab(0).setSettings(cab);
+        chain->cab(1).setSettings(cab);
         chain->setCharacterAir(0.0f);
         chain->setCharacterWarmth(0.0f);
         chain->setCharacterWidth(0.0f);

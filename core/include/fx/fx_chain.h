@@ -31,7 +31,7 @@
 #include <cstdint>
 
 #include "fx/amp.h"
-#include "fx/cab.h"
+#include "fx/cabinet/cab.h"
 #include "fx/character_stage.h"
 #include "fx/comp/comp.h"
 #include "fx/ensemble.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/engine.h"
-#include "fx/cabinet_spec.h"
+#include "fx/cabinet/cabinet_spec.h"
 #include "fx/fx_meter_frame.h"
 #include "fx/fx_slot_vocabulary.h"
 #include "ov_api.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "dsp/spectrum_bands.h"
-#include "fx/cab_response.h"
+#include "fx/cabinet/cab_response.h"
 #include "fx/fx_chain.h"
 
 namespace ov {

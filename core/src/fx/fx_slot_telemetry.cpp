@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "fx/amp.h"
-#include "fx/cab.h"
+#include "fx/cabinet/cab.h"
 #include "fx/comp/comp.h"
 #include "fx/ensemble.h"
 #include "fx/eq.h"
@@ -40,7 +40,12 @@ void takeSlotAux(Stomp& stomp, float aux[3]) {
 
 void takeSlotAux(Amp&, float aux[3]) { rest(FxSlotType::Amp, aux); }
 
-void takeSlotAux(Cab&, float aux[3]) { rest(FxSlotType::Cab, aux); }
+// The peak of the output's low band (left cabinet), the room send in dB.
+void takeSlotAux(Cab& cab, float aux[3]) {
+    aux[0] = cab.takeLowBandPeak();
+    aux[1] = cab.airSendDb();
+    aux[2] = 0.0f;
+}
 
 // The applied gain reduction, the detector level and the largest band reduction (dB).
 void takeSlotAux(Comp& comp, float aux[3]) {

@@ -1,0 +1,149 @@
+#pragma once
+// ov::Cab: the speaker cabinet of the effects chain. One sample of amplifier output becomes one
+// sample of miked cabinet, 128 samples late: the convolution with one of ten cabinet kernels
+// built for the running rate (cabinet_kernels.h), crossfaded linearly over 4096 samples when
+// another is picked, then the microphone chain (mic_slots.h), then the level (`cab_level`,
+// linear 0..4). With the microphone chain at its identity only the convolution and the level
+// run. Off (`cab_on` below 0.5) the sample passes unchanged.
+//
+// Two instances per chain, fed the same settings: the left/mono one is room receiver 0, the
+// right one receiver 1. The chain calls process() when the cabinet stands alone, or processDry
+// and processRoom when its air room runs (the room is not part of this cabinet yet: it never
+// runs, processRoom gives 0).
+//
+// Kernel selection: a new `cab_ir` request (the pull advances CabSettings::irRequests) is
+// attached to the convolver that is not playing and crossfaded in; a request arriving during a
+// crossfade waits and is attached when it ends. prepare() builds the ten kernels and their
+// display bands, attaches kernel 0 to both convolvers and drops any request; it is the only
+// call that allocates. Everything else runs on the audio thread without allocating, except
+// responseDb, which runs on the message thread and reads only what is published for it.
+#include <atomic>
+#include <cstdint>
+
+#include "fx/cabinet/cab_convolver.h"
+#include "fx/cabinet/cabinet_kernels.h"
+#include "fx/cabinet/cabinet_spec.h"
+#include "fx/cabinet/mic_slots.h"
+#include "fx/fx_pull_settings.h"
+#include "fx/fx_rate.h"
+
+namespace ov {
+
+class Cab {
+public:
+    static constexpr int32_t kFadeSamples = 4096;
+    static constexpr int32_t kLatencySamples = kPartitionSize;
+
+    Cab() = default;
+    Cab(const Cab&) = delete;
+    Cab& operator=(const Cab&) = delete;
+
+    void prepare(double sampleRate);
+    // Makes this cabinet the given room receiver (1 for the right cabinet of the pair).
+    void setAirChannel(int32_t receiver) { airChannel_ = receiver; }
+    // Clears the convolution, microphone and meter states; the selection stays.
+    void reset();
+
+    // The whole cabinet; meters its output.
+    float process(float x);
+    // The cabinet without its air room; not metered (the chain meters the pair).
+    float processDry(float x);
+    // The air room fed with the dry leg; no room exists yet.
+    float processRoom(float) { return 0.0f; }
+    // Gain of the dry leg while the room runs.
+    float directLevel() const { return 1.0f; }
+    // The low band of the output (one-pole at 150 Hz) and its peak for the meter.
+    void meterOutput(float y);
+    // Room drift of the idle path.
+    void advanceDrift() {}
+
+    // The display response (message thread; cab_response.h): min(count, 32) bands in dB
+    // relative to their 250 Hz..2.5 kHz mean, 0 beyond; nothing for a null out or count <= 0.
+    void responseDb(float* out, int32_t count) const;
+    // "low-band level": the peak since the last read, cleared by the read.
+    float takeLowBandPeak();
+    // "room send" in dB: the floor while no room runs.
+    float airSendDb() const { return -120.0f; }
+
+    bool isOff() const { return off_; }
+    void setOff(bool off) { off_ = off; }
+    bool roomRuns() const { return false; }
+    // True while a kernel switch waits or crossfades (an off cabinet is never busy).
+    bool isBusy() const;
+    // Samples of tail the idle detector must wait at least: the longest kernel's partitions
+    // plus the latency block, (P + 1) x 128.
+    int32_t tailLength() const;
+    int32_t airChannel() const { return airChannel_; }
+    double sampleRate() const { return sampleRate_; }
+
+    // --- Settings from the parameter pull ------------------------------------------------
+    // The whole record arrives on every pull; only what moved is rebuilt. Values are clamped
+    // again; a NaN keeps the value held.
+    void setSettings(const CabSettings& s);
+    const CabSettings& settings() const { return settings_; }
+
+    // --- Inspection ------------------------------------------------------------------------
+    int32_t partitions() const { return partitions_; }
+    const CabKernel& kernel(int32_t index) const { return kernelBank_[index]; }
+    const float* kernelBandsDb(int32_t index) const { return kernelBandDb_[index]; }
+    const CabConvolver& convolver(int32_t index) const { return convolvers_[index]; }
+    int32_t currentIr() const { return currentIr_; }
+    int32_t pendingIr() const { return pendingIr_; }
+    int32_t playingConvolver() const { return activeConvolver_; }
+    int32_t fadeLeft() const { return fadeLeft_; }
+    bool switching() const { return switching_; }
+    float level() const { return level_; }
+    bool micActive() const { return mic_.active(); }
+    // Microphone chains built since construction.
+    int32_t micBuilds() const { return micBuilds_; }
+
+private:
+    void serveIrRequest();
+    bool attachKernel(int32_t convolver, int32_t index);
+    float processConvolution(float x);
+    void updateMic();
+    void updateStages();
+
+    double sampleRate_ = kFxDefaultRate;
+    bool off_ = true;
+    float level_ = 1.0f;
+    bool stagesActive_ = false;
+    int32_t airChannel_ = 0;
+
+    // Kernels and their selection.
+    CabKernel kernelBank_[kCabinetModelCount];
+    float kernelBandDb_[kCabinetModelCount][kCabKernelBands] = {};
+    int32_t partitions_ = 0;
+    CabConvolver convolvers_[2];
+    int32_t activeConvolver_ = 0;
+    bool switching_ = false;
+    int32_t targetConvolver_ = -1;
+    int32_t currentIr_ = 0;
+    int32_t pendingIr_ = -1;
+    std::atomic<int32_t> switchLock_{0};
+    bool switchRetry_ = false;
+    int32_t fadeFrom_ = 0, fadeTo_ = 0, fadeLeft_ = 0;
+    uint32_t irRequestsSeen_ = 0;
+
+    // Microphone.
+    MicSlots mic_;
+    int32_t micModel_ = 0;
+    float micPos_ = 0.0f;
+    float micDist_ = 0.0f;
+    int32_t micBuilds_ = 0;
+
+    // Low-band meter.
+    float lowBandCoef_ = 0.0f;
+    float lowBand_ = 0.0f;
+    float lowBandPeak_ = 0.0f;
+
+    // What responseDb reads from the message thread.
+    std::atomic<int32_t> shownIr_{0};
+    std::atomic<int32_t> shownMic_{0};
+    std::atomic<float> shownMicPos_{0.0f};
+    std::atomic<float> shownMicDist_{0.0f};
+
+    CabSettings settings_;  // as last handed over by the pull
+};
+
+}  // namespace ov

@@ -1,0 +1,55 @@
+// ov::CabConvolver: one uniformly partitioned overlap-add convolution with a fixed latency of
+// one 128-sample block. Every 128 input samples the block is zero-padded to 256 and transformed,
+// its spectrum enters a ring of the last P block spectra, the ring is multiplied with the P
+// kernel partitions (input of age i with partition i), and the inverse transform's first half
+// plus the previous block's second half gives the next 128 outputs; the second half is kept.
+// A read always finds a sample: after a reset the output ring holds the 128 zero samples of the
+// latency, and it never holds more than 129.
+//
+// allocate() sizes the lists (prepare time); loadKernel copies a ready kernel into them without
+// allocating. A convolver with no kernel (partition count 0) passes its input through. A
+// non-finite input sample enters as 0. Cost per 128 samples: two 256-point transforms and P
+// complex multiply-adds over the 129 bins of a real signal's spectrum.
+#pragma once
+
+#include <cstdint>
+
+#include "fx/cabinet/cabinet_kernels.h"
+
+namespace ov {
+
+class CabConvolver {
+public:
+    static constexpr int32_t kOutputCapacity = 130;
+
+    // Sizes both spectrum lists to P spectra of 256 zeroed bins and drops the kernel.
+    void allocate(int32_t partitions);
+    // Copies P kernel spectra; false (and nothing changed) when the kernel does not hold exactly
+    // the allocated count, or a partition is not 256 bins. On success the convolver is reset.
+    bool loadKernel(const CabKernel& kernel);
+    void reset();
+
+    float process(float x);
+
+    int32_t partitions() const { return partitions_; }
+    // Spectra held in each list (P after allocate).
+    int32_t kernelSlots() const { return static_cast<int32_t>(kernel_.size()); }
+    int32_t inputSlots() const { return static_cast<int32_t>(inputSpectra_.size()); }
+
+private:
+    void runBlock();
+
+    CabKernel kernel_;
+    CabKernel inputSpectra_;  // ring of the last P block spectra
+    CabSpectrum work_;        // 256-bin scratch
+    int32_t partitions_ = 0;
+    int32_t inputRing_ = 0;   // slot the next block overwrites
+    float block_[kPartitionSize] = {};
+    int32_t blockPos_ = 0;
+    float overlap_[kPartitionSize] = {};
+    float output_[kOutputCapacity] = {};
+    int32_t readIndex_ = 0;
+    int32_t outputCount_ = kPartitionSize;
+};
+
+}  // namespace ov

@@ -1,0 +1,178 @@
+#include "fx/cabinet/cab.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "fx/adopt_setting.h"
+
+namespace ov {
+namespace {
+
+constexpr double kLowBandHz = 150.0;
+
+float clean(float v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20f) ? v : 0.0f; }
+
+}  // namespace
+
+void Cab::prepare(double sampleRate) {
+    sampleRate_ = effectRate(sampleRate);
+    const int32_t length = cabinetKernelLength(sampleRate_);
+    for (int32_t i = 0; i < kCabinetModelCount; ++i) {
+        const std::vector<float> ir =
+            i == 0 ? buildVoicedIr(sampleRate_, length) : buildPhysicalIr(kCabinetSpecs[i], sampleRate_, length);
+        const auto n = static_cast<int32_t>(ir.size());
+        partitions_ = partitionKernel(kernelBank_[i], ir.data(), n);
+        ov::kernelBandsDb(ir.data(), n, sampleRate_, kernelBandDb_[i]);
+    }
+    for (CabConvolver& c : convolvers_) {
+        c.allocate(partitions_);
+        c.loadKernel(kernelBank_[0]);
+    }
+    activeConvolver_ = 0;
+    switching_ = false;
+    targetConvolver_ = -1;
+    currentIr_ = 0;
+    pendingIr_ = -1;
+    switchLock_.store(0, std::memory_order_relaxed);
+    switchRetry_ = false;
+    fadeFrom_ = fadeTo_ = fadeLeft_ = 0;
+    shownIr_.store(0, std::memory_order_relaxed);
+    off_ = true;
+    lowBandCoef_ = static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * kLowBandHz / sampleRate_));
+    lowBand_ = lowBandPeak_ = 0.0f;
+    mic_.clear();
+    updateMic();
+}
+
+void Cab::reset() {
+    for (CabConvolver& c : convolvers_) c.reset();
+    mic_.clear();
+    lowBand_ = lowBandPeak_ = 0.0f;
+}
+
+// --- Settings ------------------------------------------------------------------------------
+
+void Cab::setSettings(const CabSettings& s) {
+    settings_ = s;
+    off_ = s.off;
+    adoptSetting(level_, s.level, 0.0f, 4.0f);
+    if (s.irRequests != irRequestsSeen_) {
+        irRequestsSeen_ = s.irRequests;
+        pendingIr_ = std::clamp(s.ir, 0, kCabinetModelCount - 1);
+        serveIrRequest();
+    }
+    // The pull re-sends the microphone every time; the chain is rebuilt only when it moved.
+    bool micMoved = false;
+    const int32_t model = std::clamp(s.mic, 0, kMicModels - 1);
+    if (model != micModel_) {
+        micModel_ = model;
+        micMoved = true;
+    }
+    micMoved = adoptSetting(micPos_, s.micPos, 0.0f, 4.0f) || micMoved;
+    micMoved = adoptSetting(micDist_, s.micDist, 0.0f, 1.0f) || micMoved;
+    if (micMoved) updateMic();
+}
+
+void Cab::updateMic() {
+    mic_.load(buildMicChain(micModel_, micPos_, micDist_, sampleRate_));
+    ++micBuilds_;
+    shownMic_.store(micModel_, std::memory_order_relaxed);
+    shownMicPos_.store(micPos_, std::memory_order_relaxed);
+    shownMicDist_.store(micDist_, std::memory_order_relaxed);
+    updateStages();
+}
+
+void Cab::updateStages() { stagesActive_ = mic_.active(); }
+
+// --- Kernel selection ----------------------------------------------------------------------
+
+bool Cab::attachKernel(int32_t convolver, int32_t index) {
+    const CabKernel& k = kernelBank_[std::clamp(index, 0, kCabinetModelCount - 1)];
+    if (static_cast<int32_t>(k.size()) != partitions_) return false;
+    return convolvers_[convolver].loadKernel(k);
+}
+
+// A request is attached to the idle convolver unless a crossfade is due or running (then it
+// waits and is retried per sample). A request that cannot be attached (an unprepared cabinet)
+// is dropped: prepare attaches kernel 0 and the pull requests the parameter's kernel again.
+void Cab::serveIrRequest() {
+    if (pendingIr_ < 0) {
+        switchRetry_ = false;
+        return;
+    }
+    int32_t free = 0;
+    if (switching_ || fadeLeft_ > 0 ||
+        !switchLock_.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+        switchRetry_ = true;
+        return;
+    }
+    const int32_t idle = 1 - activeConvolver_;
+    if (attachKernel(idle, pendingIr_)) {
+        currentIr_ = pendingIr_;
+        targetConvolver_ = idle;
+        switching_ = true;
+        shownIr_.store(currentIr_, std::memory_order_relaxed);
+    }
+    pendingIr_ = -1;
+    switchRetry_ = false;
+    switchLock_.store(0, std::memory_order_release);
+}
+
+float Cab::processConvolution(float x) {
+    if (switchRetry_) serveIrRequest();
+    if (switching_ && fadeLeft_ == 0) {
+        fadeFrom_ = activeConvolver_;
+        fadeTo_ = targetConvolver_;
+        fadeLeft_ = kFadeSamples;
+    }
+    if (fadeLeft_ == 0) return convolvers_[activeConvolver_].process(x);
+    const float oldWeight = static_cast<float>(fadeLeft_) / kFadeSamples;
+    const float y = convolvers_[fadeFrom_].process(x) * oldWeight + convolvers_[fadeTo_].process(x) * (1.0f - oldWeight);
+    if (--fadeLeft_ == 0) {
+        activeConvolver_ = fadeTo_;
+        targetConvolver_ = -1;
+        switching_ = false;
+    }
+    return y;
+}
+
+// --- Per sample ----------------------------------------------------------------------------
+
+float Cab::processDry(float x) {
+    if (off_) return x;
+    float y = processConvolution(x);
+    if (stagesActive_) {
+        if (mic_.active()) y = mic_.process(y);
+        y = clean(y);
+    }
+    return y * level_;
+}
+
+float Cab::process(float x) {
+    if (off_) return x;
+    const float y = processDry(x);
+    meterOutput(y);
+    return y;
+}
+
+void Cab::meterOutput(float y) {
+    lowBand_ = clean(lowBand_ + (clean(y) - lowBand_) * lowBandCoef_);
+    lowBandPeak_ = std::max(lowBandPeak_, std::fabs(lowBand_));
+}
+
+float Cab::takeLowBandPeak() {
+    const float peak = lowBandPeak_;
+    lowBandPeak_ = 0.0f;
+    return peak;
+}
+
+bool Cab::isBusy() const {
+    if (off_) return false;
+    return pendingIr_ >= 0 || switchRetry_ || switching_ || fadeLeft_ > 0;
+}
+
+int32_t Cab::tailLength() const { return (partitions_ + 1) * kPartitionSize; }
+
+}  // namespace ov

@@ -1,0 +1,103 @@
+#include "fx/cabinet/cab_convolver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fx/cabinet/fft_in_place.h"
+
+namespace ov {
+namespace {
+
+constexpr int32_t kHalfBins = kSpectrumSize / 2;  // bins 0..128 carry a real signal's spectrum
+
+}  // namespace
+
+void CabConvolver::allocate(int32_t partitions) {
+    const int32_t p = std::max(partitions, 0);
+    kernel_.assign(static_cast<size_t>(p), CabSpectrum(kSpectrumSize));
+    inputSpectra_.assign(static_cast<size_t>(p), CabSpectrum(kSpectrumSize));
+    work_.assign(kSpectrumSize, {});
+    partitions_ = 0;
+    reset();
+}
+
+bool CabConvolver::loadKernel(const CabKernel& kernel) {
+    const auto p = static_cast<int32_t>(kernel.size());
+    if (p == 0 || p != kernelSlots() || p != inputSlots()) return false;
+    for (const CabSpectrum& s : kernel)
+        if (static_cast<int32_t>(s.size()) != kSpectrumSize) return false;
+    for (int32_t i = 0; i < p; ++i)
+        std::copy(kernel[static_cast<size_t>(i)].begin(), kernel[static_cast<size_t>(i)].end(),
+                  kernel_[static_cast<size_t>(i)].begin());
+    partitions_ = p;
+    reset();
+    return true;
+}
+
+void CabConvolver::reset() {
+    std::fill(std::begin(block_), std::end(block_), 0.0f);
+    blockPos_ = 0;
+    std::fill(std::begin(overlap_), std::end(overlap_), 0.0f);
+    for (CabSpectrum& s : inputSpectra_) std::fill(s.begin(), s.end(), std::complex<double>());
+    inputRing_ = 0;
+    std::fill(std::begin(output_), std::end(output_), 0.0f);
+    readIndex_ = 0;
+    outputCount_ = kPartitionSize;
+}
+
+float CabConvolver::process(float x) {
+    if (partitions_ == 0) return x;
+    block_[blockPos_++] = std::isfinite(x) ? x : 0.0f;
+    if (blockPos_ == kPartitionSize) {
+        runBlock();
+        blockPos_ = 0;
+    }
+    const float y = output_[readIndex_];
+    readIndex_ = readIndex_ + 1 == kOutputCapacity ? 0 : readIndex_ + 1;
+    --outputCount_;
+    return y;
+}
+
+void CabConvolver::runBlock() {
+    CabSpectrum& in = inputSpectra_[static_cast<size_t>(inputRing_)];
+    for (int32_t k = 0; k < kPartitionSize; ++k) {
+        in[static_cast<size_t>(k)] = {block_[k], 0.0};
+        in[static_cast<size_t>(k + kPartitionSize)] = {};
+    }
+    fftInPlace(in.data(), kSpectrumSize);
+
+    // Partition i meets the block spectrum of age i. Only bins 0..128 are summed; the rest
+    // mirror them, conjugated, since input and kernel are real.
+    std::complex<double>* acc = work_.data();
+    std::fill(acc, acc + kHalfBins + 1, std::complex<double>());
+    double* sum = reinterpret_cast<double*>(acc);
+    int32_t slot = inputRing_;
+    for (int32_t i = 0; i < partitions_; ++i) {
+        const double* h = reinterpret_cast<const double*>(kernel_[static_cast<size_t>(i)].data());
+        const double* u = reinterpret_cast<const double*>(inputSpectra_[static_cast<size_t>(slot)].data());
+        for (int32_t b = 0; b < 2 * (kHalfBins + 1); b += 2) {
+            sum[b] += u[b] * h[b] - u[b + 1] * h[b + 1];
+            sum[b + 1] += u[b] * h[b + 1] + u[b + 1] * h[b];
+        }
+        slot = slot == 0 ? partitions_ - 1 : slot - 1;
+    }
+    // Inverse by conjugation: conj(acc) over the full circle is acc mirrored, so the forward
+    // transform of the mirrored conjugate gives 256 x the (real) result.
+    for (int32_t b = 0; b <= kHalfBins; ++b) acc[b] = std::conj(acc[b]);
+    for (int32_t b = kHalfBins + 1; b < kSpectrumSize; ++b) acc[b] = std::conj(acc[kSpectrumSize - b]);
+    fftInPlace(acc, kSpectrumSize);
+    constexpr double kScale = 1.0 / kSpectrumSize;
+
+    int32_t write = readIndex_ + outputCount_;
+    for (int32_t k = 0; k < kPartitionSize; ++k) {
+        if (write >= kOutputCapacity) write -= kOutputCapacity;
+        const float y = static_cast<float>(acc[k].real() * kScale) + overlap_[k];
+        output_[write++] = std::isfinite(y) ? y : 0.0f;
+        const float tail = static_cast<float>(acc[k + kPartitionSize].real() * kScale);
+        overlap_[k] = std::isfinite(tail) ? tail : 0.0f;
+    }
+    outputCount_ += kPartitionSize;
+    inputRing_ = inputRing_ + 1 == partitions_ ? 0 : inputRing_ + 1;
+}
+
+}  // namespace ov

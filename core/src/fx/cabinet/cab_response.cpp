@@ -1,0 +1,61 @@
+#include "fx/cabinet/cab_response.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "fx/cabinet/cab.h"
+#include "fx/cabinet/mic_chain.h"
+
+namespace ov {
+
+double cabResponseBandHz(int32_t band) {
+    return 20.0 * std::pow(1000.0, (static_cast<double>(band) + 0.5) / kCabResponseBands);
+}
+
+// A non-finite band reads 0 dB.
+void writeCabResponse(const float bandsDb[kCabResponseBands], float* out, int32_t count) {
+    if (out == nullptr || count <= 0) return;
+    const int32_t n = std::min(count, kCabResponseBands);
+    float bands[kCabResponseBands];
+    for (int32_t i = 0; i < n; ++i) bands[i] = std::isfinite(bandsDb[i]) ? bandsDb[i] : 0.0f;
+    double sum = 0.0;
+    int32_t inMidRange = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const double hz = cabResponseBandHz(i);
+        if (hz >= 250.0 && hz <= 2500.0) {
+            sum += bands[i];
+            ++inMidRange;
+        }
+    }
+    const float mean = inMidRange > 0 ? static_cast<float>(sum / inMidRange) : 0.0f;
+    for (int32_t i = 0; i < n; ++i) out[i] = bands[i] - mean;
+    for (int32_t i = n; i < count; ++i) out[i] = 0.0f;
+}
+
+// The selected kernel's band level plus the microphone chain's magnitude (its gain times its
+// sections), each magnitude floored at 1e-6 before its logarithm. Reads only the published
+// selection and microphone; the microphone chain is rebuilt here from them.
+void Cab::responseDb(float* out, int32_t count) const {
+    if (out == nullptr || count <= 0) return;
+    const double rate = sampleRate_ > 0.0 ? sampleRate_ : kFxDefaultRate;
+    const int32_t ir = shownIr_.load(std::memory_order_relaxed);
+    const MicChain mic = buildMicChain(shownMic_.load(std::memory_order_relaxed),
+                                       shownMicPos_.load(std::memory_order_relaxed),
+                                       shownMicDist_.load(std::memory_order_relaxed), rate);
+    float bandsDb[kCabResponseBands] = {};
+    for (int32_t i = 0; i < kCabResponseBands; ++i) {
+        const double w = 2.0 * std::numbers::pi * cabResponseBandHz(i) / rate;
+        double db = (ir >= 0 && ir < kCabinetModelCount) ? kernelBandDb_[ir][i] : 0.0;
+        if (!mic.identity) {
+            double magnitude = std::fabs(mic.gain);
+            for (int32_t k = 0; k < mic.count; ++k) magnitude *= std::abs(responseAt(mic.biquads[k], w));
+            db += 20.0 * std::log10(std::max(magnitude, 1e-6));
+        }
+        bandsDb[i] = static_cast<float>(db);
+    }
+    writeCabResponse(bandsDb, out, count);
+}
+
+}  // namespace ov

@@ -1,0 +1,85 @@
+// What the cabinet shows: the low band of its output for the meter (read and cleared once per
+// period) and its display response (the selected kernel's bands and the microphone's magnitude).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "cabinet/cabinet_fixture.h"
+#include "fx/cabinet/cab_response.h"
+#include "fx/cabinet/mic_chain.h"
+#include "fx/fx_slot_telemetry.h"
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+float sineAt(double hz, int32_t i) { return 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * i / kRate)); }
+
+TEST(CabMeter, LowBandIsThePeakOfTheOutputBelow150HzClearedWhenRead) {
+    struct Row {
+        double hz;
+        float atLeast, atMost;
+    };
+    // The cabinet passes 100 Hz and the follower (-1.6 dB there) keeps most of it; at 3 kHz the
+    // follower alone is 26 dB down.
+    const Row rows[] = {{100.0, 0.1f, 2.0f}, {3000.0, 0.0f, 0.05f}};
+    for (const Row& r : rows) {
+        auto cab = cabtest::preparedCab(kRate, cabtest::cabOn());
+        const double coef = 1.0 - std::exp(-2.0 * std::numbers::pi * 150.0 / kRate);
+        double low = 0.0, peak = 0.0;
+        for (int32_t i = 0; i < 9600; ++i) {
+            const float y = cab->process(sineAt(r.hz, i));
+            low += (y - low) * coef;
+            peak = std::max(peak, std::fabs(low));
+        }
+        float aux[3] = {-1.0f, -1.0f, -1.0f};
+        ov::takeSlotAux(*cab, aux);
+        EXPECT_NEAR(aux[0], peak, 1e-5 * peak + 1e-9) << r.hz;
+        EXPECT_GE(aux[0], r.atLeast) << r.hz;
+        EXPECT_LE(aux[0], r.atMost) << r.hz;
+        EXPECT_EQ(aux[1], -120.0f);  // no room sends
+        EXPECT_EQ(aux[2], 0.0f);
+        EXPECT_EQ(cab->takeLowBandPeak(), 0.0f) << r.hz;  // cleared by the read
+    }
+}
+
+std::vector<float> response(const ov::Cab& cab) {
+    std::vector<float> out(32);
+    cab.responseDb(out.data(), 32);
+    return out;
+}
+
+TEST(CabResponse, SelectedKernelPlusTheMicrophone) {
+    ov::CabSettings s = cabtest::cabOn();
+    auto cab = cabtest::preparedCab(kRate, s);
+    s.ir = 5;
+    ++s.irRequests;
+    cab->setSettings(s);
+    std::vector<float> kernel(32);
+    ov::writeCabResponse(cab->kernelBandsDb(5), kernel.data(), 32);
+    const std::vector<float> plain = response(*cab);
+    for (size_t i = 0; i < 32; ++i) ASSERT_EQ(plain[i], kernel[i]) << i;
+
+    // The RIBBON off-axis and far: its chain's magnitude adds to every band, the sum again
+    // relative to the 250 Hz..2.5 kHz mean.
+    s.mic = 3;
+    s.micPos = 4.0f;
+    s.micDist = 1.0f;
+    cab->setSettings(s);
+    const ov::MicChain mic = ov::buildMicChain(3, 4.0, 1.0, kRate);
+    float micDb[32];
+    for (int32_t i = 0; i < 32; ++i) {
+        double m = mic.gain;
+        for (int32_t k = 0; k < mic.count; ++k)
+            m *= std::abs(ov::responseAt(mic.biquads[k], 2.0 * std::numbers::pi * ov::cabResponseBandHz(i) / kRate));
+        micDb[i] = static_cast<float>(20.0 * std::log10(m));
+    }
+    std::vector<float> micShape(32);
+    ov::writeCabResponse(micDb, micShape.data(), 32);
+    const std::vector<float> miked = response(*cab);
+    for (size_t i = 0; i < 32; ++i) EXPECT_NEAR(miked[i] - plain[i], micShape[i], 2e-3f) << i;
+    EXPECT_LT(miked[31] - plain[31], -10.0f);  // the off-axis low-pass
+}
+
+}  // namespace

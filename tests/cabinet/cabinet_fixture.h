@@ -1,0 +1,52 @@
+#pragma once
+// Helpers shared by the cabinet tests: a kernel taken back to the time domain, a direct
+// convolution, and a prepared cabinet switched on.
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fx/cabinet/cab.h"
+#include "fx/cabinet/fft_in_place.h"
+
+namespace cabtest {
+
+// The first 128 samples of each partition's inverse transform, in order.
+inline std::vector<double> kernelSamples(const ov::CabKernel& kernel) {
+    std::vector<double> out;
+    for (const ov::CabSpectrum& s : kernel) {
+        std::vector<std::complex<double>> x(s.size());
+        for (size_t b = 0; b < s.size(); ++b) x[b] = std::conj(s[b]);
+        ov::fftInPlace(x.data(), static_cast<int32_t>(x.size()));
+        for (size_t k = 0; k < ov::kPartitionSize; ++k) out.push_back(x[k].real() / static_cast<double>(s.size()));
+    }
+    return out;
+}
+
+// y[n] = sum h[k] x[n - delay - k].
+inline std::vector<double> convolve(const std::vector<double>& h, const std::vector<float>& x, int32_t delay) {
+    std::vector<double> y(x.size());
+    for (size_t n = 0; n < x.size(); ++n) {
+        double acc = 0.0;
+        for (size_t k = 0; k < h.size() && k + static_cast<size_t>(delay) <= n; ++k)
+            acc += h[k] * x[n - static_cast<size_t>(delay) - k];
+        y[n] = acc;
+    }
+    return y;
+}
+
+inline std::unique_ptr<ov::Cab> preparedCab(double rate, const ov::CabSettings& s) {
+    auto cab = std::make_unique<ov::Cab>();
+    cab->prepare(rate);
+    cab->setSettings(s);
+    return cab;
+}
+
+inline ov::CabSettings cabOn(float level = 1.0f) {
+    ov::CabSettings s;
+    s.off = false;
+    s.level = level;
+    return s;
+}
+
+}  // namespace cabtest
