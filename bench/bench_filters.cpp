@@ -25,6 +25,7 @@
 #include "filters/roland_ota.h"
 #include "filters/sallen_key.h"
 #include "filters/ssm2040.h"
+#include "filters/steiner_parker.h"
 #include "filters/svf_ota.h"
 #include "filters/xpander.h"
 
@@ -251,6 +252,21 @@ void BM_Xpander(benchmark::State& state) {
              kNewtonIterations);
 }
 BENCHMARK(BM_Xpander)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}});
+
+// STEINER. Argument 0: the input blend in halves (0 low-pass node, 1 band-pass, 2 high-pass);
+// resonance 2.5 (just below where it rings), drive 3.
+void BM_SteinerParker(benchmark::State& state) {
+    ov::SteinerParker f;
+    const float blend = 0.5f * static_cast<float>(state.range(0));
+    runModel(state, state.range(1) != 0, f,
+             [blend](ov::SteinerParker& m) {
+                 m.setResonance(2.5f);
+                 m.setDrive(3.0f);
+                 m.setInputBlend(blend);
+             },
+             kNewtonIterations);
+}
+BENCHMARK(BM_SteinerParker)->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 // Fixed cutoff here, so the difference to BM_LadderDirect is the bank's dispatch and gain.
 template <bool kThroughBank>

@@ -268,6 +268,11 @@ TEST(FilterBank, OptionsAreConvertedAndReachTheirModelsWhicheverIsActive) {
     xpander.setMode(9);
     xpander.setDriveChar(ov::Xpander::kTube);
     expectBankSoundsAsTheModelAlone(notchTube, ov::kFilterXpander, xpander);
+    // The Steiner's input blend.
+    const float highpassNode[ov::kFilterOptionCount] = {3, 0, 1, 0, 0.8f, 0, 1, 0, 0, 0, 0};
+    ov::SteinerParker steiner;
+    steiner.setInputBlend(0.8f);
+    expectBankSoundsAsTheModelAlone(highpassNode, ov::kFilterSteiner, steiner);
 }
 
 TEST(FilterBank, UnbuiltModelsAreReportedAndSilent) {
@@ -276,7 +281,7 @@ TEST(FilterBank, UnbuiltModelsAreReportedAndSilent) {
     const int32_t builtModels[] = {ov::kFilterLadder,  ov::kFilterOnePole,      ov::kFilterDiode,
                                    ov::kFilterSvf,     ov::kFilterComb,         ov::kFilterSallenKey,
                                    ov::kFilterXpander, ov::kFilterCascade,      ov::kFilterLowpassGate,
-                                   ov::kFilterPro3,    ov::kFilterPro2};
+                                   ov::kFilterSteiner, ov::kFilterPro3,         ov::kFilterPro2};
     ov::FilterBank bank;
     bank.prepare(kRate);
     const std::vector<float> x = tone::sine(512, 440.0 / kRate, 0.7);

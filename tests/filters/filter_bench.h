@@ -76,6 +76,22 @@ inline Ringing listenForRinging(ov::FilterModel& f, double rate, double seconds 
     return {last > 1e-3f && last >= 0.9f * third, oscillationHz(y, y.size() / 2, rate)};
 }
 
+// The lowest resonance from `from` to `to` in steps of `step` at which the set-up model rings
+// (listenForRinging), and the frequency it rings at; resonance -1 when it never does.
+struct RingingOnset {
+    double resonance;
+    double hz;
+};
+
+inline RingingOnset findRingingOnset(ov::FilterModel& f, double rate, double from, double to, double step) {
+    for (double r = from; r <= to; r += step) {
+        f.setResonance(static_cast<float>(r));
+        const Ringing ringing = listenForRinging(f, rate);
+        if (ringing.rings) return {r, ringing.hz};
+    }
+    return {-1.0, 0.0};
+}
+
 inline bool allFinite(const std::vector<float>& y) {
     for (float v : y)
         if (!std::isfinite(v)) return false;

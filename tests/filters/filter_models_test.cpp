@@ -14,6 +14,7 @@
 #include "filters/roland_ota.h"
 #include "filters/sallen_key.h"
 #include "filters/ssm2040.h"
+#include "filters/steiner_parker.h"
 #include "filters/svf_ota.h"
 #include "filters/xpander.h"
 
@@ -38,12 +39,14 @@ template <>
 constexpr float kTopResonance<ov::Ssm2040> = 4.76f;
 template <>
 constexpr float kTopResonance<ov::Xpander> = 4.2f;
+template <>
+constexpr float kTopResonance<ov::SteinerParker> = 4.0f;
 
 template <class Model>
 class FilterModels : public ::testing::Test {};
 
 using Models = ::testing::Types<ov::OnePole, ov::DiodeLadder, ov::SvfOta, ov::Comb, ov::SallenKey, ov::RolandOta,
-                                    ov::Cem3320, ov::Ssm2040, ov::Xpander>;
+                                    ov::Cem3320, ov::Ssm2040, ov::Xpander, ov::SteinerParker>;
 TYPED_TEST_SUITE(FilterModels, Models);
 
 TYPED_TEST(FilterModels, SettersClampAndIgnoreNan) {

@@ -294,16 +294,8 @@ TEST(Xpander, LowPass24RingsWhereItsLoopGainReachesOne) {
             ov::Xpander m;
             m.prepare(rate);
             m.setCutoff(cutoff);
-            double onset = -1.0, hz = 0.0;
-            for (double r = expected - 0.1; r <= 4.2; r += 0.01) {
-                m.setResonance(static_cast<float>(r));
-                const bench::Ringing ringing = bench::listenForRinging(m, rate);
-                if (ringing.rings) {
-                    onset = r;
-                    hz = ringing.hz;
-                    break;
-                }
-            }
+            const bench::RingingOnset found = bench::findRingingOnset(m, rate, expected - 0.1, 4.2, 0.01);
+            const double onset = found.resonance, hz = found.hz;
             const double cents = 1200.0 * std::log2(hz / cutoff);
             std::printf("[ bench    ] 15-MODE LP 24 at %.0f kHz, cutoff %.0f Hz: rings from resonance %.2f "
                         "(loop gain 1 at %.3f) at %.1f Hz (%+.0f cents)\n",

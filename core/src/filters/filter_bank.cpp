@@ -22,6 +22,7 @@ struct FilterBank::ModelSet {
     Ssm2040 pro2;
     LowpassGate lowpassGate;
     Xpander xpander;
+    SteinerParker steiner;
     // Placeholders for the models still to be built, indexed by model (the slots of built
     // models are never used).
     UnbuiltFilterModel unbuilt[kFilterModelCount];
@@ -40,7 +41,8 @@ constexpr uint32_t kBuiltModels = 1u << kFilterLadder |
                                   1u << kFilterPro3 |
                                   1u << kFilterPro2 |
                                   1u << kFilterLowpassGate |
-                                  1u << kFilterXpander;
+                                  1u << kFilterXpander |
+                                  1u << kFilterSteiner;
 
 }  // namespace
 
@@ -61,6 +63,7 @@ FilterBank::FilterBank() : models_(std::make_unique<ModelSet>()) {
     model_[kFilterPro2] = &models_->pro2;
     model_[kFilterLowpassGate] = &models_->lowpassGate;
     model_[kFilterXpander] = &models_->xpander;
+    model_[kFilterSteiner] = &models_->steiner;
     gain_ = filterDriveGain(type_, drive_);
 }
 
@@ -77,6 +80,7 @@ Cem3320& FilterBank::pro3() { return models_->pro3; }
 Ssm2040& FilterBank::pro2() { return models_->pro2; }
 LowpassGate& FilterBank::lowpassGate() { return models_->lowpassGate; }
 Xpander& FilterBank::xpander() { return models_->xpander; }
+SteinerParker& FilterBank::steiner() { return models_->steiner; }
 
 FilterModel* FilterBank::activeModel() {
     return type_ >= 0 && type_ < kFilterModelCount ? model_[type_] : model_[kFilterLadder];
@@ -166,8 +170,9 @@ void FilterBank::applyOptions(const FilterOptions& options) {
     models_->pro3.setSlope(options.cemSlope);
     models_->lowpassGate.setMode(options.lpgMode);
     models_->xpander.setMode(options.xpanderMode);
-    // Still to reach their models once built: Steiner input blend, Wasp response and variant
-    // (then its variant refresh), formant vowel (with both update flags).
+    models_->steiner.setInputBlend(options.input);
+    // Still to reach their models once built: Wasp response and variant (then its variant
+    // refresh), formant vowel (with both update flags).
 }
 
 }  // namespace ov
