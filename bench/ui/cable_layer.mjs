@@ -1,7 +1,9 @@
 // The cable layer in headless Chromium, on the whole Voice page with its effects pane in a
-// 1360 x 860 window and 64 routes. Two figures: `renderCables` in CABLES mode (the whole
-// layer rebuilt: 64 cables measured and drawn), and the hover ghost repaint in MENUS mode
-// (the pointer moving between two patched sockets: the layer alone is repainted). Prints
+// 1360 x 860 window and 64 routes. Four figures: `renderCables` in CABLES mode (the whole
+// layer rebuilt: 64 modulation cables and the audio flow measured and drawn), the audio
+// patch surface alone (standing: repainted; and built again from nothing), and the hover
+// ghost repaint in MENUS mode (the pointer moving between two patched sockets: the layer
+// alone is repainted). Prints
 // the median, the fastest and the slowest of the rounds, with the DOM mutations one round
 // causes inside the layer and outside it (the ghosts must cause none outside).
 //
@@ -66,6 +68,12 @@ try {
   const all = await measure(page, rounds, 'app.renderCables();');
   console.log(`renderCables, CABLES mode: ${summary(all.times)}; ${all.drawn.cables.length} cables drawn, `
     + `${all.inside} mutations in the layer, ${all.outside} outside it`);
+
+  const standing = await measure(page, rounds, 'app.installAudioPatchSurface();');
+  console.log(`audio patch surface, standing: ${summary(standing.times)}; `
+    + `${standing.inside} mutations in the layer, ${standing.outside} outside it`);
+  const rebuilt = await measure(page, rounds, 'app.removeAudioPatchSurface(); app.installAudioPatchSurface();');
+  console.log(`audio patch surface, built again: ${summary(rebuilt.times)}`);
 
   await page.evaluate(async () => (await import('./app.js')).setPatchMode('prog'));
   // Two patched sockets on the page, hovered in turn.

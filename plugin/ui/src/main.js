@@ -21,6 +21,8 @@ import { registerJackSteps } from './modulation/jacks.js';
 import { registerStepMatrixSteps } from './console/step_matrix.js';
 import { registerModInSteps } from './console/modin_socket.js';
 import { registerCableSteps } from './modulation/cable_gestures.js';
+import { registerAudioSurfaceSteps } from './console/audio_surface.js';
+import { registerAudioCableSteps } from './modulation/audio_cables.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -97,7 +99,7 @@ export const HINGE_STEPS = Object.freeze({
   escapeKey: ['cableGestures', 'choiceMenu'],
   pointerDownOutside: ['choiceMenu', 'cableMenu', 'attenuverter'],
   // A decoded analysis frame (argument: the frame's present fields).
-  analysisArrived: ['prePeak', 'voiceCount', 'heldNotes'],
+  analysisArrived: ['prePeak', 'voiceCount', 'heldNotes', 'audioPatchRefusals'],
 
   // Dispatch tables: one handler per name, called one at a time.
   hostMessages: [
@@ -134,11 +136,13 @@ export const HINGE_STEPS = Object.freeze({
   // A cable released off every jack and knob: on a modulation-input socket (arguments: its
   // id, the source index; returns the value written or null), or on an audio input
   // (arguments: the drag, the screen point; returns null when no audio input is there,
-  // else whether it was patched).
-  patchDrops: ['modIn', 'audioIn'],
+  // else true or the refusal's reason); and the write of an audio input when its cable is
+  // pulled off (arguments: its id, the value).
+  patchDrops: ['modIn', 'audioIn', 'audioWrite'],
   // The audio flow on the cable layer: its surface installed on the rails before each
-  // redraw, and its cables painted (arguments: the layer, whether every cable is shown).
-  audioCables: ['installSurface', 'paint'],
+  // redraw, the elements it placed (the ends of the audio cables), and its cables painted
+  // (arguments: the drawing to add to, the layer's frame, {showAll, ghostKey}).
+  audioCables: ['installSurface', 'surfaceEls', 'paint'],
 });
 
 // Steps whose features are not built yet. A feature that lands registers its steps and
@@ -153,14 +157,16 @@ export const PENDING_STEPS = Object.freeze({
   noteParamWritten: HINGE_STEPS.noteParamWritten.filter(
     (s) => ![
       'delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant', 'vca2Lamp', 'depthRings',
+      'flowCables',
     ].includes(s),
   ),
   buildSections: [
     'parkDisplays', 'masterMeter', 'perfBar', 'mapEditor', 'combinerFormula', 'displayToggles', 'tuningPicker',
-    'audioSurface', 'modelGates', 'signalFlow', 'liveModRepaint',
+    'modelGates', 'signalFlow', 'liveModRepaint',
   ],
   pageTeardown: HINGE_STEPS.pageTeardown.filter(
-    (s) => !['knobs', 'railEls', 'jacks', 'destAnchors', 'ghostHover'].includes(s),
+    (s) => !['knobs', 'railEls', 'jacks', 'destAnchors', 'ghostHover', 'audioInputs', 'mergedJacks', 'cableMarks']
+      .includes(s),
   ),
   controlBuilt: ['modelGates'],
   columnsPacked: HINGE_STEPS.columnsPacked,
@@ -172,12 +178,10 @@ export const PENDING_STEPS = Object.freeze({
   preferenceChanged: ['headerSaveConfirm'],
   layoutChanged: ['floatingPanels'],
   pointerDownOutside: ['cableMenu', 'attenuverter'],
-  analysisArrived: HINGE_STEPS.analysisArrived,
+  analysisArrived: ['prePeak', 'voiceCount', 'heldNotes'],
   hostMessages: HINGE_STEPS.hostMessages,
   updateCheck: HINGE_STEPS.updateCheck,
   patchMenus: HINGE_STEPS.patchMenus,
-  patchDrops: ['audioIn'],
-  audioCables: HINGE_STEPS.audioCables,
 });
 
 // Declares the hinges and lets every built feature register its steps. Registering
@@ -197,6 +201,8 @@ export function registerFeatures() {
   registerStepMatrixSteps();
   registerModInSteps();
   registerCableSteps();
+  registerAudioSurfaceSteps();
+  registerAudioCableSteps();
 }
 
 export function startPage() {
@@ -325,6 +331,17 @@ export {
 } from './modulation/cable_drag.js';
 export { CABLE_YANK_PX } from './modulation/cable_gestures.js';
 export { PATCH_MODE_KEY, patchModeFrom, patchModeState, setPatchMode } from './modulation/patch_mode.js';
+export { audioPatchAllowed, audioDropVerdict } from './modulation/audio_patch.js';
+export {
+  audioFlowModel, audioDrawnEdges, audioCableClass, filterStageModel, noiseOutPatched, srcRailKeys,
+} from './modulation/audio_flow.js';
+export { jackSelectorIds } from './modulation/jack_selectors.js';
+export { chainOrder } from './console/chain_order.js';
+export { CHAIN_SLOTS } from './data/chain_slots.js';
+export {
+  installAudioPatchSurface, removeAudioPatchSurface, audioSurfaceEls, setAudioInParam, audioInTitle, flowRedraws,
+} from './console/audio_surface.js';
+export { paintAudioCables, audioEdgeTitle } from './modulation/audio_cables.js';
 export { PATCH_FAMILIES, PATCH_PERF_RAIL } from './data/patch_families.js';
 export { MOD_SOURCE_JACKS } from './data/mod_source_jacks.js';
 export { MOD_DESTINATIONS, MOD_DEST_JACKS, MOD_DEST_SCALE, MOD_DEST_MODES } from './data/mod_destinations.js';

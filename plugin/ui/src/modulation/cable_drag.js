@@ -12,6 +12,7 @@ import { $, setText } from '../util/dom.js';
 import { callStep } from '../util/hinge.js';
 import { jackEls, patchDrag, replacePatchDrag, slotRoutes } from '../registry/page_state.js';
 import { MOD_IN_IDS } from './mod_in.js';
+import { audioDropVerdict } from './audio_patch.js';
 import { jackInfo } from './jack_info.js';
 import { srcJackKey } from './jack_keys.js';
 import { addModRoute, removeModRoute, isRouteSlot } from './route_mirror.js';
@@ -143,6 +144,20 @@ export function modInBandOver(id) {
   updateBand();
 }
 
+// The band's verdict over an audio input: valid when the drag carries an audio output the
+// input may take.
+export function audioBandOver(id) {
+  const drag = patchDrag;
+  if (!drag) return;
+  const carries = drag.audioSrc !== null && drag.audioSrc !== undefined;
+  const v = carries ? audioDropVerdict(id, drag.audioSrc) : { ok: false, reason: RELEASED_ON_NOTHING };
+  drag.over = null;
+  drag.valid = v.ok;
+  drag.reason = v.reason;
+  drag.bandValid = v.ok;
+  updateBand();
+}
+
 function finish() {
   const drag = patchDrag;
   replacePatchDrag(null);
@@ -198,10 +213,12 @@ export function endPatchDragAt(clientX, clientY) {
     if (info && info.kind === 'src') done = callStep('patchDrops', 'modIn', modIn, info.idx) !== null;
     else refusePatch(drag.from, ONLY_A_SOURCE);
   } else {
-    // The audio inputs' own drop: null or nothing when no audio input is under the point.
+    // The audio inputs' own drop: null or nothing when no audio input is under the point,
+    // true when patched, else the refusal's reason.
     const answer = callStep('patchDrops', 'audioIn', drag, clientX, clientY);
     if (answer === undefined || answer === null) refusePatch(drag.from, RELEASED_ON_NOTHING);
-    else done = Boolean(answer);
+    else if (answer === true) done = true;
+    else refusePatch(drag.from, String(answer));
   }
   paintCableLayer();
   return done;

@@ -7,7 +7,8 @@
 //
 // Pointer moves and releases anywhere reach here through the page's pointer hinges: they
 // move the drag's band, end a drag released off every jack, and end a yank whose pointer
-// capture was refused. Escape abandons a drag.
+// capture was refused. Escape abandons a drag. A patched audio cable is pulled off the same
+// way (its input back at its normal); a tap on it does nothing.
 
 import { HINGE_STOP, callStep, registerStep } from '../util/hinge.js';
 import { patchDrag } from '../registry/page_state.js';
@@ -18,20 +19,33 @@ import {
   beginPatchDragFromCable, cancelPatchDrag, deleteCable, endPatchDragAt, movePatchDrag,
 } from './cable_drag.js';
 import { startPatchMode } from './patch_mode.js';
+import { audioCableJackOf } from './audio_cables.js';
 
 export const CABLE_YANK_PX = 8;
 
-let yank = null; // {slot, x, y} of the press on a cable
+let yank = null; // {pull, tap, x, y} of the press on a cable
+
+// A patched audio cable is pulled off by writing its input's normal.
+function unpatchAudio(id) {
+  callStep('patchDrops', 'audioWrite', id, 0);
+}
 
 function onLayerPointerDown(ev) {
+  if (ev.button !== 0) return;
   const slot = cableSlotOf(ev.target);
-  if (slot < 0 || ev.button !== 0) return;
+  const audio = slot < 0 ? audioCableJackOf(ev.target) : null;
+  if (slot < 0 && !audio) return;
   ev.preventDefault();
-  if (ev.altKey) {
+  if (audio) {
+    yank = { pull: () => unpatchAudio(audio), tap: () => {}, x: ev.clientX, y: ev.clientY };
+  } else if (ev.altKey) {
     if (beginPatchDragFromCable(slot)) movePatchDrag(ev.clientX, ev.clientY);
     return;
+  } else {
+    yank = {
+      pull: () => deleteCable(slot), tap: () => callStep('patchMenus', 'openAttenuverter', slot), x: ev.clientX, y: ev.clientY,
+    };
   }
-  yank = { slot, x: ev.clientX, y: ev.clientY };
   try {
     ev.target.setPointerCapture(ev.pointerId);
   } catch {
@@ -42,10 +56,10 @@ function onLayerPointerDown(ev) {
 function onPointerMove(ev) {
   if (yank) {
     if (Math.hypot(ev.clientX - yank.x, ev.clientY - yank.y) < CABLE_YANK_PX) return;
-    const { slot } = yank;
+    const { pull } = yank;
     yank = null;
     setCableFocus(null);
-    deleteCable(slot);
+    pull();
     return;
   }
   if (patchDrag) movePatchDrag(ev.clientX, ev.clientY);
@@ -53,9 +67,9 @@ function onPointerMove(ev) {
 
 function onPointerUp(ev) {
   if (yank) {
-    const { slot } = yank;
+    const { tap } = yank;
     yank = null;
-    callStep('patchMenus', 'openAttenuverter', slot);
+    tap();
     return;
   }
   if (patchDrag) endPatchDragAt(ev.clientX, ev.clientY);
@@ -78,9 +92,11 @@ function wireLayer() {
   });
   layer.addEventListener('dblclick', (ev) => {
     const slot = cableSlotOf(ev.target);
-    if (slot < 0) return;
+    const audio = slot < 0 ? audioCableJackOf(ev.target) : null;
+    if (slot < 0 && !audio) return;
     ev.preventDefault();
-    deleteCable(slot);
+    if (audio) unpatchAudio(audio);
+    else deleteCable(slot);
   });
   layer.addEventListener('pointerover', (ev) => {
     const slot = cableSlotOf(ev.target);

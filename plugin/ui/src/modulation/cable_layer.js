@@ -33,7 +33,7 @@ export function cableLayer() {
   return $('patch-layer');
 }
 
-function svg(tag, attrs) {
+export function svg(tag, attrs) {
   const el = document.createElementNS(SVG_NS, tag);
   for (const [name, value] of Object.entries(attrs)) el.setAttribute(name, String(value));
   return el;
@@ -41,7 +41,7 @@ function svg(tag, attrs) {
 
 // Element centres are measured relative to the layer, in its own units (the console's
 // scaled pixels divided by the scale).
-function layerFrame(layer) {
+export function layerFrame(layer) {
   const r = layer.getBoundingClientRect();
   const scale = layer.clientWidth > 0 ? r.width / layer.clientWidth : 1;
   return { left: r.left, top: r.top, scale: scale > 0 ? scale : 1 };
@@ -51,7 +51,7 @@ export function toLayer(frame, clientX, clientY) {
   return { x: (clientX - frame.left) / frame.scale, y: (clientY - frame.top) / frame.scale };
 }
 
-function centreOf(frame, el) {
+export function centreOf(frame, el) {
   const r = el.getBoundingClientRect();
   return toLayer(frame, r.left + r.width / 2, r.top + r.height / 2);
 }
@@ -193,8 +193,8 @@ export function paintCableLayer() {
   } else if (!patchDrag && ghostKey) {
     for (const cable of ghostCables(model, ghostKey, hoverDestIdx(ghostKey))) drawCable(frame, fragment, cable, true);
   }
+  callStep('audioCables', 'paint', fragment, frame, { showAll, ghostKey: patchDrag ? null : ghostKey });
   layer.replaceChildren(fragment);
-  callStep('audioCables', 'paint', layer, showAll);
   drawBand(frame, layer);
   restyleCables();
 }
@@ -292,8 +292,11 @@ export function cableLayerState() {
   return {
     showAll,
     layerClass: layer ? layer.getAttribute('class') : null,
-    cables: groups.filter((g) => !g.classList.contains('cable--ghost') && !g.classList.contains('cable--drag')).map(read),
-    ghosts: groups.filter((g) => g.classList.contains('cable--ghost')).map(read),
+    cables: groups.filter((g) => g.dataset.slot !== undefined).map(read),
+    ghosts: groups.filter((g) => g.classList.contains('cable--ghost') && !g.classList.contains('cable--audio')).map(read),
+    audio: groups.filter((g) => g.classList.contains('cable--audio') || g.classList.contains('cable--modin')).map((g) => ({
+      ...read(g), jack: g.dataset.audioJack ?? null,
+    })),
     band: band ? read(band) : null,
   };
 }

@@ -25,7 +25,7 @@ import {
 } from './jack_atten.js';
 import { modDepthReadout } from './mod_readout.js';
 import {
-  beginPatchDrag, cancelPatchDrag, endPatchDrag, modInBandOver, movePatchDrag, patchDragOver,
+  audioBandOver, beginPatchDrag, cancelPatchDrag, endPatchDrag, modInBandOver, movePatchDrag, patchDragOver,
 } from './cable_drag.js';
 import { setGhostHover, setJackFocus } from './cable_layer.js';
 
@@ -67,9 +67,11 @@ function endAmount() {
 // The innermost element at `target` carrying a jack key: {key, el}, or a modulation-input
 // socket's cell {modIn}, or null.
 function hoverOf(target) {
-  const el = target instanceof Element ? target.closest('[data-jack], [data-mod-in]') : null;
+  const el = target instanceof Element ? target.closest('[data-jack], [data-mod-in], [data-audio-in], [data-audio-out]') : null;
   if (!el) return null;
   if (el.dataset.jack) return { key: el.dataset.jack, el };
+  if (el.dataset.audioIn) return { audioIn: el.dataset.audioIn };
+  if (el.dataset.audioOut) return { audioOut: el.dataset.audioOut };
   return { modIn: el.dataset.modIn };
 }
 
@@ -77,7 +79,7 @@ let hover = null; // what hoverOf last found under the pointer
 
 function sameHover(a, b) {
   if (!a || !b) return a === b;
-  return a.key === b.key && a.modIn === b.modIn;
+  return a.key === b.key && a.modIn === b.modIn && a.audioIn === b.audioIn && a.audioOut === b.audioOut;
 }
 
 // The pointer arrived over something else (null: nothing carrying a jack).
@@ -86,11 +88,16 @@ function hoverChanged(next) {
   const key = next && next.key ? next.key : null;
   if (patchDrag) {
     if (next && next.modIn) modInBandOver(next.modIn);
+    else if (next && next.audioIn) audioBandOver(next.audioIn);
     else patchDragOver(key);
   } else {
     setJackFocus(key && jackInfo(key) ? key : null);
   }
-  setGhostHover(key);
+  // Audio sockets ghost their audio cables in MENUS mode.
+  let ghost = key;
+  if (next && next.audioIn) ghost = `audioin:${next.audioIn}`;
+  else if (next && next.audioOut) ghost = `audioout:${next.audioOut}`;
+  setGhostHover(ghost);
 }
 
 function onPointerOver(ev) {

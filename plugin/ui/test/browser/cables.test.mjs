@@ -140,7 +140,9 @@ test('MENUS: ghosts of the hovered jack only, gone when a drag starts; Escape se
   const { context, page, native, errors } = await consolePage([route(0, 0, CUTOFF), route(4, 1, 9), route(7, 0, 30)]);
   const cursor = { count: 0 };
   await native.routeWritesSince(cursor);
-  assert.deepEqual(await layer(page), { showAll: false, layerClass: 'patch-layer', cables: [], ghosts: [], band: null });
+  assert.deepEqual(await layer(page), {
+    showAll: false, layerClass: 'patch-layer', cables: [], ghosts: [], audio: [], band: null,
+  });
 
   // Watch the document: hovering repaints the layer, never the console.
   await page.evaluate(() => {
@@ -246,7 +248,7 @@ test('two refusals 300 ms apart: the second reason holds until 700 ms after it, 
   await page.clock.install({ time: 0 });
   await page.clock.pauseAt(1000);
   const real = (await jackState(page, LFO1)).title;
-  assert.ok(real.startsWith('LFO 1 — '), real);
+  assert.ok(real.startsWith('LFO 1 out — '), real);
   await dragCable(page, jack(LFO1), jack(ENV1));
   await page.clock.runFor(300);
   await dragCable(page, jack(LFO1), knob('cutoff'));

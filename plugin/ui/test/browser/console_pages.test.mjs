@@ -219,8 +219,8 @@ test('VCA 2\'s dot: dark at Volume 0 and NORM, lit when its In moves off NORM or
   assert.ok(first.title.startsWith('Lit while VCA 2 is engaged — its Volume is above 0, or its In socket has been'));
   assert.ok(await page.locator('#vca-stacks .strip-cluster.control-module--outb').isVisible());
 
-  // The player moves In off NORM in the drop-down on VCA 2's title row.
-  await page.click('.control-module--outb .ctl[data-param="outb_in"] .ctl-select');
+  // The player moves In off NORM through the input socket on VCA 2's title row.
+  await page.click('.control-module--outb [data-audio-in="outb_in"]');
   await page.click('#choice-menu .choice-menu-item >> text="FILT 2"');
   assert.equal((await lit()).on, true);
   await native.push('paramsChanged', { outb_in: 0 });
