@@ -144,7 +144,7 @@ function openInputMenu(id, socket) {
 function inputSocket(id) {
   const socket = add(make('button', {
     className: 'jack jack--bare jack--audio-in',
-    attrs: { type: 'button', 'data-audio-in': id, 'data-param': id, 'aria-haspopup': 'listbox' },
+    attrs: { type: 'button', 'data-audio-in': id, 'aria-haspopup': 'listbox' },
   }));
   socket.addEventListener('click', () => {
     if (swallowClickOn === socket) {

@@ -313,9 +313,10 @@ test('every registered parameter is reachable: a visible control on some page, t
     const ids = await page.evaluate(async () => {
       const app = await import('./app.js');
       const out = [];
-      for (const el of document.querySelectorAll('[data-param]')) {
+      // An audio input's socket stands in its title row for its drop-down.
+      for (const el of document.querySelectorAll('[data-param], [data-audio-in]')) {
         if (el.getClientRects().length === 0 || el.closest('[hidden]')) continue;
-        const id = el.dataset.param;
+        const id = el.dataset.param || el.dataset.audioIn;
         out.push(id);
         // A selector folded into its knob's label is reached through that label.
         if (el.querySelector(':scope > .k-label--menu')) {

@@ -212,18 +212,20 @@ test('the player drags a patched socket, presses the arrows and double-clicks it
 test('a host route push redraws the sockets and the source jacks; the inert note follows the patch', async () => {
   const { context, page, native, errors } = await consolePage();
   assert.equal((await socket(page, CUTOFF, 0)).patched, false);
+  // LFO 1's jack is also its module's output, so it stands in the rail's footer.
   const lfo1 = () => page.evaluate(() => {
     const el = document.querySelector('.jack[data-jack="src:0"]');
     return { driving: el.classList.contains('jack--driving'), title: el.title };
   });
-  assert.deepEqual(await lfo1(), { driving: false, title: 'LFO 1 — modulation output\ndriving nothing' });
+  const out = 'LFO 1 out — drag to an input, or onto any knob to modulate it';
+  assert.deepEqual(await lfo1(), { driving: false, title: `${out}\ndriving nothing` });
 
   await native.push('paramsChanged', { mod4_depth: -3 });
   await native.push('routesChanged', [{ slot: 3, source: 0, destination: CUTOFF }, { slot: 7, source: 0, destination: 1 }]);
   const cutoff = await socket(page, CUTOFF, 0);
   assert.deepEqual([cutoff.patched, cutoff.negative, cutoff.family, cutoff.text], [true, true, ['fam-lfo'], 'LFO 1 depth -3.00 oct']);
   assert.deepEqual(await lfo1(), {
-    driving: true, title: 'LFO 1 — modulation output\nLFO 1 → Cutoff  -3.00 oct\nLFO 1 → Osc 1 PW  +0 %',
+    driving: true, title: `${out}\nLFO 1 → Cutoff  -3.00 oct\nLFO 1 → Osc 1 PW  +0 %`,
   });
 
   // Osc 1 PW on the saw with PW Depth 0 does nothing: the socket is dimmed and says why,
