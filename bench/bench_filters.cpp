@@ -27,6 +27,7 @@
 #include "filters/ssm2040.h"
 #include "filters/steiner_parker.h"
 #include "filters/svf_ota.h"
+#include "filters/wasp_filter.h"
 #include "filters/xpander.h"
 
 namespace {
@@ -267,6 +268,23 @@ void BM_SteinerParker(benchmark::State& state) {
              kNewtonIterations);
 }
 BENCHMARK(BM_SteinerParker)->ArgsProduct({{0, 1, 2}, {0, 1}});
+
+// WASP, LOWPASS. Arguments: the build, 0 "EDP" or 1 "DOEPFER"; the drive, 1 (base rate for
+// DOEPFER, four times the rate for EDP above 115/192) or 3 (four times the rate for both);
+// sweeping. Resonance 3.
+void BM_WaspFilter(benchmark::State& state) {
+    ov::WaspFilter f;
+    const int32_t variant = static_cast<int32_t>(state.range(0));
+    const float drive = static_cast<float>(state.range(1));
+    runModel(state, state.range(2) != 0, f,
+             [variant, drive](ov::WaspFilter& m) {
+                 m.setVariant(variant);
+                 m.setResonance(3.0f);
+                 m.setDrive(drive);
+             },
+             kNewtonIterations);
+}
+BENCHMARK(BM_WaspFilter)->ArgsProduct({{0, 1}, {1, 3}, {0, 1}});
 
 // Fixed cutoff here, so the difference to BM_LadderDirect is the bank's dispatch and gain.
 template <bool kThroughBank>

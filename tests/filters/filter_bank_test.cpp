@@ -273,6 +273,12 @@ TEST(FilterBank, OptionsAreConvertedAndReachTheirModelsWhicheverIsActive) {
     ov::SteinerParker steiner;
     steiner.setInputBlend(0.8f);
     expectBankSoundsAsTheModelAlone(highpassNode, ov::kFilterSteiner, steiner);
+    // The Wasp's response and build.
+    const float edpBandpass[ov::kFilterOptionCount] = {3, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0};
+    ov::WaspFilter wasp;
+    wasp.setResponse(ov::WaspFilter::kBandpass);
+    wasp.setVariant(ov::WaspFilter::kEdp);
+    expectBankSoundsAsTheModelAlone(edpBandpass, ov::kFilterWasp, wasp);
 }
 
 TEST(FilterBank, UnbuiltModelsAreReportedAndSilent) {
@@ -281,7 +287,8 @@ TEST(FilterBank, UnbuiltModelsAreReportedAndSilent) {
     const int32_t builtModels[] = {ov::kFilterLadder,  ov::kFilterOnePole,      ov::kFilterDiode,
                                    ov::kFilterSvf,     ov::kFilterComb,         ov::kFilterSallenKey,
                                    ov::kFilterXpander, ov::kFilterCascade,      ov::kFilterLowpassGate,
-                                   ov::kFilterSteiner, ov::kFilterPro3,         ov::kFilterPro2};
+                                   ov::kFilterSteiner, ov::kFilterWasp,         ov::kFilterPro3,
+                                   ov::kFilterPro2};
     ov::FilterBank bank;
     bank.prepare(kRate);
     const std::vector<float> x = tone::sine(512, 440.0 / kRate, 0.7);

@@ -12,8 +12,8 @@
 //
 // Models not implemented yet occupy their slots as ov::UnbuiltFilterModel: selecting one is
 // silent and modelBuilt(index) says so. Built so far: LADDER (0), 1-POLE (1), DIODE (2),
-// SVF (3), COMB (4), SALLEN-K (5), 15-MODE (6), CASCADE (7), LPG (8), STEINER (9), PRO 3 (12)
-// and PRO 2 (13).
+// SVF (3), COMB (4), SALLEN-K (5), 15-MODE (6), CASCADE (7), LPG (8), STEINER (9), WASP (10),
+// PRO 3 (12) and PRO 2 (13).
 //
 // Selecting a model resets only the newly active model; the one left keeps its state until it
 // is selected again. Cutoff, resonance and drive are not re-sent on a switch: the parameter
@@ -44,6 +44,7 @@
 #include "filters/ssm2040.h"
 #include "filters/steiner_parker.h"
 #include "filters/svf_ota.h"
+#include "filters/wasp_filter.h"
 #include "filters/xpander.h"
 
 namespace ov {
@@ -76,8 +77,9 @@ public:
     void setDriveChar(int32_t c);
     // Writes the per-model options into their models, whichever is active: thickness and drive
     // character through the setters above, the 15-mode filter's mode, the Steiner's input
-    // blend, the Sallen-Key revision and response, the PRO 3 slope, the LPG mode into the gate
-    // (then its mode refresh).
+    // blend, the Wasp's response and build (its coefficients follow a changed build), the
+    // Sallen-Key revision and response, the PRO 3 slope, the LPG mode into the gate (then its
+    // mode refresh).
     // The options of models not built yet are kept in options() for them.
     void applyOptions(const FilterOptions& options);
     const FilterOptions& options() const { return options_; }
@@ -105,6 +107,7 @@ public:
     LowpassGate& lowpassGate();
     Xpander& xpander();
     SteinerParker& steiner();
+    WaspFilter& wasp();
     // Counts resets of the whole bank (not model switches), so an owner's reset rules can be
     // observed.
     uint32_t resetCount() const { return resetCount_; }

@@ -23,6 +23,7 @@ struct FilterBank::ModelSet {
     LowpassGate lowpassGate;
     Xpander xpander;
     SteinerParker steiner;
+    WaspFilter wasp;
     // Placeholders for the models still to be built, indexed by model (the slots of built
     // models are never used).
     UnbuiltFilterModel unbuilt[kFilterModelCount];
@@ -42,7 +43,8 @@ constexpr uint32_t kBuiltModels = 1u << kFilterLadder |
                                   1u << kFilterPro2 |
                                   1u << kFilterLowpassGate |
                                   1u << kFilterXpander |
-                                  1u << kFilterSteiner;
+                                  1u << kFilterSteiner |
+                                  1u << kFilterWasp;
 
 }  // namespace
 
@@ -64,6 +66,7 @@ FilterBank::FilterBank() : models_(std::make_unique<ModelSet>()) {
     model_[kFilterLowpassGate] = &models_->lowpassGate;
     model_[kFilterXpander] = &models_->xpander;
     model_[kFilterSteiner] = &models_->steiner;
+    model_[kFilterWasp] = &models_->wasp;
     gain_ = filterDriveGain(type_, drive_);
 }
 
@@ -81,6 +84,7 @@ Ssm2040& FilterBank::pro2() { return models_->pro2; }
 LowpassGate& FilterBank::lowpassGate() { return models_->lowpassGate; }
 Xpander& FilterBank::xpander() { return models_->xpander; }
 SteinerParker& FilterBank::steiner() { return models_->steiner; }
+WaspFilter& FilterBank::wasp() { return models_->wasp; }
 
 FilterModel* FilterBank::activeModel() {
     return type_ >= 0 && type_ < kFilterModelCount ? model_[type_] : model_[kFilterLadder];
@@ -171,8 +175,10 @@ void FilterBank::applyOptions(const FilterOptions& options) {
     models_->lowpassGate.setMode(options.lpgMode);
     models_->xpander.setMode(options.xpanderMode);
     models_->steiner.setInputBlend(options.input);
-    // Still to reach their models once built: Wasp response and variant (then its variant
-    // refresh), formant vowel (with both update flags).
+    // The response first: the variant refresh follows the variant.
+    models_->wasp.setResponse(options.waspResponse);
+    if (options.waspVariant != models_->wasp.variant()) models_->wasp.setVariant(options.waspVariant);
+    // Still to reach its model once built: the formant vowel (with both update flags).
 }
 
 }  // namespace ov
