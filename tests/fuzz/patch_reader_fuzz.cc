@@ -107,16 +107,15 @@ bool strictJson(const char*& s, int depth)
     return s != start && s[-1] >= '0' && s[-1] <= '9';
 }
 
-// Same document: structure, member order, strings and integers exact;
-// floating-point values to within their last digits (JUCE writes at most 17
-// significant digits, fewer for small magnitudes).
+// Same document: structure, member order, strings, integers and
+// floating-point values exact.
 bool sameJson(const juce::var& a, const juce::var& b)
 {
     if (a.isDouble() || b.isDouble()) {
         const double x = a, y = b;
         if (!std::isfinite(x) || !std::isfinite(y))
             return a.isVoid() || b.isVoid() || x == y;
-        return a.isDouble() == b.isDouble() && std::abs(x - y) <= 1e-14 * std::max(std::abs(x), std::abs(y));
+        return a.isDouble() == b.isDouble() && x == y && std::signbit(x) == std::signbit(y);
     }
     if (auto* oa = a.getDynamicObject()) {
         auto* ob = b.getDynamicObject();

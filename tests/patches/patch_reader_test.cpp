@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -30,17 +31,15 @@ PatchEntry readBytes(const std::string& bytes, juce::int64 size = -1, const juce
     return e;
 }
 
-// Same structure, member order, strings and integers; floating-point values
-// equal to within their last digits (JUCE writes at most 17 significant
-// digits, fewer for small magnitudes, so a value may come back one unit in the
-// last place away).
+// Same structure, member order, strings, integers and floating-point values
+// (every double is written as text that reads back to the same double).
 bool sameJson(const juce::var& a, const juce::var& b)
 {
     if (a.isDouble() || b.isDouble()) {
         const double x = a, y = b;
         if (!std::isfinite(x) || !std::isfinite(y))
             return a.isVoid() || b.isVoid() || x == y;
-        return a.isDouble() == b.isDouble() && std::abs(x - y) <= 1e-14 * std::max(std::abs(x), std::abs(y));
+        return a.isDouble() == b.isDouble() && x == y && std::signbit(x) == std::signbit(y);
     }
     if (auto* oa = a.getDynamicObject()) {
         auto* ob = b.getDynamicObject();
@@ -115,6 +114,54 @@ TEST(PatchFileReader, RefusalTexts)
     EXPECT_TRUE(readBytes(nested(256)).ok);
     EXPECT_TRUE(readBytes("{\"a\": 123456789012345678, \"b\": 1e-123456789}").ok);
     EXPECT_TRUE(readBytes("\xEF\xBB\xBF{\"name\": \"BOM\"}").ok);
+}
+
+// Numbers read as the nearest double and are written as the shortest text
+// that reads back to it, whole doubles staying doubles.
+TEST(PatchFileReader, NumbersRoundTripExactly)
+{
+    const struct {
+        const char* text;
+        double value;
+        const char* written;
+    } cases[] = {
+        { "0.07e-3", 7e-05, "7e-05" },
+        { "0.00006999999999999999", 0.00006999999999999999, "7e-05" },
+        { "0.1", 0.1, "0.1" },
+        { "-2.5E+3", -2500.0, "-2500.0" },
+        { "0.30000000000000004", 0.30000000000000004, "0.30000000000000004" },
+        { "1.7976931348623157e308", 1.7976931348623157e308, "1.7976931348623157e+308" },
+        { "4.9e-324", 4.9e-324, "5e-324" },
+        { "-0.0", -0.0, "-0.0" },
+        { "1e-123456789", 0.0, "0.0" },
+    };
+    for (const auto& c : cases) {
+        const auto e = readBytes(std::string("{\"name\": \"n\", \"c\": ") + c.text + "}");
+        ASSERT_TRUE(e.ok) << c.text << ": " << e.error;
+        const juce::var read = e.patch["c"];
+        EXPECT_TRUE(read.isDouble()) << c.text;
+        EXPECT_EQ(static_cast<double>(read), c.value) << c.text;
+        EXPECT_EQ(std::signbit(static_cast<double>(read)), std::signbit(c.value)) << c.text;
+        const auto text = toSingleLineJson(e.patch);
+        EXPECT_TRUE(text.contains(juce::String("\"c\": ") + c.written)) << text;
+        juce::var again;
+        ASSERT_TRUE(parseJsonBytes(text.toRawUTF8(), text.getNumBytesAsUTF8(), again).wasOk()) << text;
+        EXPECT_TRUE(sameJson(again, e.patch)) << text;
+    }
+    // Integers stay integers, past 31 bits as 64-bit ones; a number past the
+    // largest double reads as infinity (written as null), a number without
+    // digits after its exponent is refused.
+    const auto ints = readBytes(R"({"name": "n", "i": -7, "j": 4294967296})");
+    ASSERT_TRUE(ints.ok);
+    EXPECT_TRUE(ints.patch["i"].isInt());
+    EXPECT_EQ(static_cast<int>(ints.patch["i"]), -7);
+    EXPECT_TRUE(ints.patch["j"].isInt64());
+    EXPECT_EQ(static_cast<juce::int64>(ints.patch["j"]), 4294967296LL);
+    const auto huge = readBytes(R"({"name": "n", "a": -1e999})");
+    ASSERT_TRUE(huge.ok);
+    EXPECT_EQ(static_cast<double>(huge.patch["a"]), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(toSingleLineJson(huge.patch).contains("\"a\": null"));
+    EXPECT_EQ(readBytes(R"({"a": 1e})").error, "not JSON: a number is malformed");
 }
 
 TEST(PatchFileReader, AcceptedFilesAreNormalised)

@@ -1,12 +1,16 @@
 #include "patches/PatchJson.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-// JUCE's number reader accumulates the integer part in a signed 64-bit value
-// and the exponent in a signed int without overflow checks; these bounds keep
-// both inside their types.
+// Bounds on a number's integer digits (kept inside a signed 64-bit value) and
+// its exponent's digits.
 constexpr int kMaxIntegerDigits = 18;
 constexpr int kMaxExponentDigits = 9;
 
@@ -20,17 +24,97 @@ bool isDigit(unsigned char c)
     return c >= '0' && c <= '9';
 }
 
+// The numbers of a text, read exactly. JUCE's own number reader rounds some
+// decimal texts to a neighbouring double ("0.07e-3" to 6.9999999999999994e-05),
+// so the scan reads each number itself with std::from_chars and hands JUCE's
+// parser its position in this list instead (1 for the first, as an integer,
+// which that parser reads exactly and negates after a minus sign); restore()
+// then puts the values in their places.
+struct NumberTable {
+    std::vector<juce::var> values;
+
+    // Reads one number token (digits, an optional fraction, an optional
+    // exponent, no sign). An integer becomes an int, or an int64 past 31 bits,
+    // as JUCE's reader makes it; anything else a double.
+    bool add(const unsigned char* first, const unsigned char* last, bool integer)
+    {
+        const auto* b = reinterpret_cast<const char*>(first);
+        const auto* e = reinterpret_cast<const char*>(last);
+        if (integer) {
+            juce::int64 v = 0;
+            const auto [end, ec] = std::from_chars(b, e, v);
+            if (ec != std::errc() || end != e)
+                return false;
+            values.push_back((v >> 31) != 0 ? juce::var(v) : juce::var(static_cast<int>(v)));
+            return true;
+        }
+        double v = 0.0;
+        auto [end, ec] = std::from_chars(b, e, v, std::chars_format::general);
+        // Too small for a double reads as zero, too large as infinity (written back as null).
+        if (ec == std::errc::result_out_of_range && end == e) {
+            const std::string_view text(b, static_cast<size_t>(e - b));
+            const auto exponent = text.find_first_of("eE");
+            const bool tiny = exponent != std::string_view::npos && exponent + 1 < text.size() && text[exponent + 1] == '-';
+            v = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+            ec = std::errc();
+        }
+        if (ec != std::errc() || end != e)
+            return false;
+        values.push_back(v);
+        return true;
+    }
+
+    // Replaces every position JUCE's parser read with the number it stands for.
+    bool restore(juce::var& v) const
+    {
+        if (v.isInt() || v.isInt64()) {
+            const auto position = static_cast<juce::int64>(v);
+            const auto index = (position < 0 ? -position : position) - 1;
+            if (index < 0 || index >= static_cast<juce::int64>(values.size()))
+                return false;
+            const juce::var& n = values[static_cast<size_t>(index)];
+            if (position > 0)
+                v = n;
+            else if (n.isDouble())
+                v = -static_cast<double>(n);
+            else if (n.isInt64())
+                v = -static_cast<juce::int64>(n);
+            else
+                v = -static_cast<int>(n);
+            return true;
+        }
+        if (auto* array = v.getArray()) {
+            for (auto& item : *array)
+                if (!restore(item))
+                    return false;
+            return true;
+        }
+        if (auto* object = v.getDynamicObject()) {
+            auto& properties = object->getProperties();
+            for (int i = 0; i < properties.size(); ++i)
+                if (!restore(*properties.getVarPointerAt(i)))
+                    return false;
+        }
+        return true;
+    }
+};
+
 // Walks the text the way JUCE's parser will, outside and inside strings, and
-// refuses what would hurt it: nesting beyond kMaxJsonDepth, numbers whose
-// digits overflow its accumulators, and a minus sign not followed by a digit
-// (its number reader would then step past the end of the text). For a text
-// that opens with an object or array it also refuses anything but white space
-// after the closing bracket.
-juce::Result scanStructure(const unsigned char* s, size_t n)
+// refuses what would hurt it: nesting beyond kMaxJsonDepth (which would
+// exhaust the worker's stack), numbers it cannot read exactly or whose
+// integer part or exponent is absurdly long, and a minus sign not followed by
+// a digit (its number reader would then step past the end of the text). For
+// a text that opens with an object or array it also refuses anything but
+// white space after the closing bracket. Writes the text with each number
+// replaced by its position in `numbers` to `rewritten`.
+juce::Result scanStructure(const unsigned char* s, size_t n, std::string& rewritten, NumberTable& numbers)
 {
+    rewritten.clear();
+    rewritten.reserve(n);
     size_t i = 0;
     while (i < n && isJsonSpace(s[i]))
         ++i;
+    rewritten.append(reinterpret_cast<const char*>(s), i);
     const bool topIsContainer = i < n && (s[i] == '{' || s[i] == '[');
     int depth = 0;
     bool ended = false;
@@ -38,17 +122,55 @@ juce::Result scanStructure(const unsigned char* s, size_t n)
     for (; i < n; ++i) {
         const unsigned char c = s[i];
         if (quote != 0) {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
+            rewritten.push_back(static_cast<char>(c));
+            if (c == '\\') {
+                if (++i < n)
+                    rewritten.push_back(static_cast<char>(s[i]));
+            } else if (c == quote) {
                 quote = 0;
+            }
             continue;
         }
         if (ended) {
             if (!isJsonSpace(c))
                 return juce::Result::fail("unexpected text after the end of the value");
+            rewritten.push_back(static_cast<char>(c));
             continue;
         }
+        if (isDigit(c)) {
+            size_t j = i;
+            while (j < n && isDigit(s[j]))
+                ++j;
+            if (j - i > static_cast<size_t>(kMaxIntegerDigits))
+                return juce::Result::fail("a number has more than " + juce::String(kMaxIntegerDigits)
+                                          + " integer digits");
+            bool integer = true;
+            if (j < n && s[j] == '.') {
+                integer = false;
+                for (++j; j < n && isDigit(s[j]); ++j) {
+                }
+            }
+            if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+                integer = false;
+                ++j;
+                if (j < n && (s[j] == '+' || s[j] == '-'))
+                    ++j;
+                while (j < n && s[j] == '0')
+                    ++j;
+                const size_t first = j;
+                while (j < n && isDigit(s[j]))
+                    ++j;
+                if (j - first > static_cast<size_t>(kMaxExponentDigits))
+                    return juce::Result::fail("a number's exponent has more than "
+                                              + juce::String(kMaxExponentDigits) + " digits");
+            }
+            if (!numbers.add(s + i, s + j, integer))
+                return juce::Result::fail("a number is malformed");
+            rewritten += std::to_string(numbers.values.size());
+            i = j - 1;
+            continue;
+        }
+        rewritten.push_back(static_cast<char>(c));
         switch (c) {
         case '"':
         case '\'':
@@ -73,64 +195,119 @@ juce::Result scanStructure(const unsigned char* s, size_t n)
             break;
         }
         default:
-            if (isDigit(c)) {
-                size_t j = i;
-                while (j < n && isDigit(s[j]))
-                    ++j;
-                if (j - i > static_cast<size_t>(kMaxIntegerDigits))
-                    return juce::Result::fail("a number has more than " + juce::String(kMaxIntegerDigits)
-                                              + " integer digits");
-                if (j < n && s[j] == '.')
-                    for (++j; j < n && isDigit(s[j]); ++j) {
-                    }
-                if (j < n && (s[j] == 'e' || s[j] == 'E')) {
-                    ++j;
-                    if (j < n && (s[j] == '+' || s[j] == '-'))
-                        ++j;
-                    while (j < n && s[j] == '0')
-                        ++j;
-                    const size_t first = j;
-                    while (j < n && isDigit(s[j]))
-                        ++j;
-                    if (j - first > static_cast<size_t>(kMaxExponentDigits))
-                        return juce::Result::fail("a number's exponent has more than "
-                                                  + juce::String(kMaxExponentDigits) + " digits");
-                }
-                i = j - 1;
-            }
             break;
         }
     }
     return juce::Result::ok();
 }
 
-// JUCE writes U+0007 as "\a", which JSON does not know; every other escape it
-// writes is standard. Rewrites those escapes as "\u0007".
-juce::String repairEscapes(const juce::String& text)
+// The shortest text that reads back to the same double, with ".0" added to a
+// whole number so that it reads back as a real number again; null when not
+// finite.
+void writeNumber(juce::MemoryOutputStream& out, double d)
 {
-    if (!text.contains("\\a"))
-        return text;
-    juce::MemoryOutputStream out;
-    bool inString = false;
-    for (auto* p = text.toRawUTF8(); *p != 0; ++p) {
-        const char c = *p;
-        if (inString && c == '\\') {
-            const char next = p[1];
-            if (next == 'a') {
-                out << "\\u0007";
-            } else {
-                out.writeByte(c);
-                if (next != 0)
-                    out.writeByte(next);
-            }
-            if (next != 0)
-                ++p;
-            continue;
-        }
-        if (c == '"')
-            inString = !inString;
-        out.writeByte(c);
+    if (!std::isfinite(d)) {
+        out << "null";
+        return;
     }
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, d);
+    const std::string_view written(text, ec == std::errc() ? static_cast<size_t>(end - text) : 0);
+    if (written.empty()) {
+        out << "null";
+        return;
+    }
+    out.write(text, written.size());
+    if (written.find_first_of(".e") == std::string_view::npos)
+        out << ".0";
+}
+
+// A string as JSON, with the escapes JUCE's writer uses (everything outside
+// printable ASCII as \u escapes, UTF-16 pairs above U+FFFF), all of them
+// standard.
+void writeString(juce::MemoryOutputStream& out, const juce::String& text)
+{
+    auto escaped = [&](unsigned value) { out << "\\u" << juce::String::toHexString(static_cast<int>(value)).paddedLeft('0', 4); };
+    out << '"';
+    for (auto p = text.getCharPointer(); !p.isEmpty();) {
+        const auto c = static_cast<juce::uint32>(p.getAndAdvance());
+        switch (c) {
+        case '"': out << "\\\""; break;
+        case '\\': out << "\\\\"; break;
+        case '\b': out << "\\b"; break;
+        case '\f': out << "\\f"; break;
+        case '\t': out << "\\t"; break;
+        case '\r': out << "\\r"; break;
+        case '\n': out << "\\n"; break;
+        default:
+            if (c >= 32 && c < 127) {
+                out << static_cast<char>(c);
+            } else if (c > 0xFFFF) {
+                escaped(0xD800 + ((c - 0x10000) >> 10));
+                escaped(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                escaped(c);
+            }
+            break;
+        }
+    }
+    out << '"';
+}
+
+constexpr int kIndentSize = 2;
+
+// JUCE's layout (", " between items on one line; two spaces per level and a
+// line per item otherwise), with exact numbers and strict JSON throughout:
+// what JSON cannot hold (undefined, methods, binary data) is written as null.
+void writeJson(juce::MemoryOutputStream& out, const juce::var& v, int indent, bool oneLine)
+{
+    auto items = [&](char open, char close, int count, auto&& writeItem) {
+        out << open;
+        if (count > 0) {
+            if (!oneLine)
+                out << '\n';
+            for (int i = 0; i < count; ++i) {
+                if (!oneLine)
+                    out.writeRepeatedByte(' ', static_cast<size_t>(indent + kIndentSize));
+                writeItem(i);
+                if (i < count - 1)
+                    out << (oneLine ? ", " : ",\n");
+                else if (!oneLine)
+                    out << '\n';
+            }
+            if (!oneLine)
+                out.writeRepeatedByte(' ', static_cast<size_t>(indent));
+        }
+        out << close;
+    };
+    if (v.isString()) {
+        writeString(out, v.toString());
+    } else if (v.isBool()) {
+        out << (static_cast<bool>(v) ? "true" : "false");
+    } else if (v.isInt()) {
+        out << static_cast<int>(v);
+    } else if (v.isInt64()) {
+        out << static_cast<juce::int64>(v);
+    } else if (v.isDouble()) {
+        writeNumber(out, static_cast<double>(v));
+    } else if (const auto* array = v.getArray()) {
+        items('[', ']', array->size(), [&](int i) { writeJson(out, array->getReference(i), indent + kIndentSize, oneLine); });
+    } else if (auto* object = v.getDynamicObject()) {
+        const auto& properties = object->getProperties();
+        items('{', '}', properties.size(), [&](int i) {
+            writeString(out, properties.getName(i).toString());
+            out << ": ";
+            writeJson(out, properties.getValueAt(i), indent + kIndentSize, oneLine);
+        });
+    } else {
+        out << "null";
+    }
+}
+
+juce::String toJson(const juce::var& value, bool oneLine)
+{
+    juce::MemoryOutputStream out;
+    writeJson(out, value, 0, oneLine);
     return out.toUTF8();
 }
 
@@ -191,33 +368,41 @@ juce::Result parseJsonBytes(const void* data, size_t numBytes, juce::var& out)
         return juce::Result::fail("the text is too long");
     if (!isCleanUtf8(s, numBytes))
         return juce::Result::fail("the text is not UTF-8");
-    if (auto r = scanStructure(s, numBytes); r.failed())
+    std::string rewritten;
+    NumberTable numbers;
+    if (auto r = scanStructure(s, numBytes, rewritten, numbers); r.failed())
         return r;
 
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(s), static_cast<int>(numBytes));
+    const auto text = juce::String::fromUTF8(rewritten.data(), static_cast<int>(rewritten.size()));
     const auto first = text.trimStart();
-    if (first.startsWithChar('{') || first.startsWithChar('['))
-        return juce::JSON::parse(text, out);
-
-    // JUCE's parser only takes an object or an array at the top; any other
-    // value is read as the single element of an array around it.
-    juce::var wrapped;
-    if (auto r = juce::JSON::parse("[" + text + "]", wrapped); r.failed())
-        return r;
-    if (wrapped.size() != 1)
-        return juce::Result::fail("expected one value");
-    out = wrapped[0];
+    juce::var parsed;
+    if (first.startsWithChar('{') || first.startsWithChar('[')) {
+        if (auto r = juce::JSON::parse(text, parsed); r.failed())
+            return r;
+    } else {
+        // JUCE's parser only takes an object or an array at the top; any other
+        // value is read as the single element of an array around it.
+        juce::var wrapped;
+        if (auto r = juce::JSON::parse("[" + text + "]", wrapped); r.failed())
+            return r;
+        if (wrapped.size() != 1)
+            return juce::Result::fail("expected one value");
+        parsed = wrapped[0];
+    }
+    if (!numbers.restore(parsed))
+        return juce::Result::fail("a number is out of place");
+    out = parsed;
     return juce::Result::ok();
 }
 
 juce::String toSingleLineJson(const juce::var& value)
 {
-    return repairEscapes(juce::JSON::toString(value, true, 15));
+    return toJson(value, true);
 }
 
 juce::String toMultiLineJson(const juce::var& value)
 {
-    return repairEscapes(juce::JSON::toString(value, false, 15).removeCharacters("\r"));
+    return toJson(value, false);
 }
 
 juce::var shallowCopyObject(const juce::var& object)

@@ -1,11 +1,13 @@
-// JSON text for the patch library, on top of JUCE's JSON reader and writer.
+// JSON text for the patch library, on top of JUCE's JSON parser.
 //
 // Reading guards what JUCE's recursive-descent parser cannot: text nested
 // deeper than kMaxJsonDepth (which would exhaust the worker's stack), text
 // that is not UTF-8, and text after the end of the value (which JUCE quietly
-// ignores). Writing repairs the one escape JUCE writes that JSON does not
-// have ("\a" for U+0007), so every answer and file is strict JSON that a
-// browser's JSON.parse accepts. Non-finite numbers are written as null.
+// ignores); it reads every number itself, exactly (the nearest double), since
+// JUCE's reader rounds some texts to a neighbour. Writing uses JUCE's layout
+// with only standard escapes, so every answer and file is strict JSON that a
+// browser's JSON.parse accepts, and writes each double as the shortest text
+// that reads back to the same value; non-finite numbers are written as null.
 // Cost: linear in the text.
 #pragma once
 
