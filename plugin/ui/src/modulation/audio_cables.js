@@ -128,6 +128,12 @@ export function audioCableJackOf(target) {
   return group.dataset.audioJack;
 }
 
+// The input a drawn hoverable audio cable (a selectable edge) belongs to, or null.
+export function audioCableInputOf(target) {
+  const group = target instanceof Element ? target.closest('#patch-layer g[data-audio-jack]') : null;
+  return group && !group.classList.contains('cable--ghost') ? group.dataset.audioJack : null;
+}
+
 export function registerAudioCableSteps() {
   registerStep('audioCables', 'paint', paintAudioCables);
 }

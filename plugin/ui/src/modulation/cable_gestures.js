@@ -13,13 +13,13 @@
 import { HINGE_STOP, callStep, registerStep } from '../util/hinge.js';
 import { patchDrag } from '../registry/page_state.js';
 import {
-  applyCableFocus, cableLayer, cableSlotOf, registerCableLayerSteps, setCableFocus,
+  applyCableFocus, cableLayer, cableSlotOf, registerCableLayerSteps, setAudioCableFocus, setCableFocus,
 } from './cable_layer.js';
 import {
   beginPatchDragFromCable, cancelPatchDrag, deleteCable, endPatchDragAt, movePatchDrag,
 } from './cable_drag.js';
 import { startPatchMode } from './patch_mode.js';
-import { audioCableJackOf } from './audio_cables.js';
+import { audioCableInputOf, audioCableJackOf } from './audio_cables.js';
 
 export const CABLE_YANK_PX = 8;
 
@@ -99,12 +99,18 @@ function wireLayer() {
     else deleteCable(slot);
   });
   layer.addEventListener('pointerover', (ev) => {
+    if (patchDrag || yank) return;
     const slot = cableSlotOf(ev.target);
-    if (slot >= 0 && !patchDrag && !yank) setCableFocus(slot);
+    const audio = slot < 0 ? audioCableInputOf(ev.target) : null;
+    if (slot >= 0) setCableFocus(slot);
+    else if (audio) setAudioCableFocus(audio);
   });
   layer.addEventListener('pointerout', (ev) => {
+    if (yank) return;
     const slot = cableSlotOf(ev.target);
-    if (slot >= 0 && cableSlotOf(ev.relatedTarget) !== slot && !yank) setCableFocus(null);
+    const audio = slot < 0 ? audioCableInputOf(ev.target) : null;
+    if (slot >= 0 && cableSlotOf(ev.relatedTarget) !== slot) setCableFocus(null);
+    else if (audio && audioCableInputOf(ev.relatedTarget) !== audio) setAudioCableFocus(null);
   });
 }
 

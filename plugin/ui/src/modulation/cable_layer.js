@@ -9,7 +9,7 @@
 // touches the console). A cable end is its jack's element when the jack is on the page,
 // else the tab of the page the jack's rail lives on; an end with neither drops the cable.
 
-import { $, setAttr } from '../util/dom.js';
+import { $, setAttr, setClass } from '../util/dom.js';
 import { callStep, registerStep } from '../util/hinge.js';
 import {
   cableFocus, destAnchorEls, jackEls, patchDrag, railEls, replaceCableFocus,
@@ -241,6 +241,11 @@ function restyleCables() {
   setAttr(layer, 'class', classes.join(' '));
   for (const { group, cable } of drawn.values()) {
     setAttr(group, 'class', cableClass(cable, cableIsFocused(cable)));
+  }
+  // Every leg of the focused audio input lights together.
+  const audio = cableFocus && typeof cableFocus.audio === 'string' ? cableFocus.audio : null;
+  for (const group of layer.querySelectorAll(':scope > g.cable--audio[data-audio-jack]')) {
+    setClass(group, 'cable--focus', group.dataset.audioJack === audio);
   }
 }
 

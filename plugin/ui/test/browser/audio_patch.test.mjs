@@ -117,6 +117,12 @@ test('the player patches Osc 2 into Filter 1, is refused on an FM drop-down and 
     title: document.querySelector('[data-audio-in="filter1_in"]').title.split('\n')[0],
   }));
   assert.deepEqual(after, { menu: true, patched: true, title: 'Filter 1 input: OSC 2' });
+  // MENUS: hovering the input ghosts its cable on the layer.
+  await page.hover(FILTER1_IN);
+  const ghosts = await page.evaluate(async () => (await import('./app.js')).cableLayerState().audio
+    .map((c) => [c.jack, c.classes.includes('cable--ghost'), c.title.split(' — ')[0]]));
+  assert.deepEqual(ghosts, [['filter1_in', true, 'Osc 2 → Filter 1']]);
+  await page.mouse.move(5, 855);
 
   await drag(page, OSC2_OUT, '.ctl[data-param="osc1_fm_in"] .ctl-select');
   assert.equal(await page.locator(OSC2_OUT).getAttribute('title'), 'REFUSED: an oscillator has no audio input — use its FM selector');
@@ -164,6 +170,13 @@ test('CABLES: a patched audio cable pulled off goes back to its normal; an engin
   });
   assert.ok(grip, 'the cable can be gripped');
   await page.mouse.move(grip.x, grip.y);
+  // Hovering it focuses its input: it swells, the layer dims the rest.
+  const focus = await page.evaluate(() => [
+    document.getElementById('patch-layer').classList.contains('patch-layer--focus'),
+    document.querySelector('#patch-layer g[data-audio-jack="filter1_in"]').classList.contains('cable--focus'),
+    document.querySelector('#patch-layer g[data-audio-jack="vca_in"]').classList.contains('cable--focus'),
+  ]);
+  assert.deepEqual(focus, [true, true, false]);
   await page.mouse.down();
   await page.mouse.move(grip.x + 6, grip.y + 6, { steps: 2 });
   await page.mouse.up();
