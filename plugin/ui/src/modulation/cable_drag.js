@@ -11,7 +11,7 @@
 import { $, setText } from '../util/dom.js';
 import { callStep } from '../util/hinge.js';
 import { jackEls, patchDrag, replacePatchDrag, slotRoutes } from '../registry/page_state.js';
-import { MOD_IN_IDS } from './mod_in.js';
+import { MOD_IN_IDS, modInDragOver } from './mod_in.js';
 import { audioDropVerdict } from './audio_patch.js';
 import { jackInfo } from './jack_info.js';
 import { srcJackKey } from './jack_keys.js';
@@ -136,11 +136,9 @@ export function patchDragOver(key) {
 export function modInBandOver(id) {
   const drag = patchDrag;
   if (!drag) return;
-  const ok = MOD_IN_IDS.has(id) && jackInfo(drag.from)?.kind === 'src';
+  modInDragOver(id, drag);
   drag.over = null;
-  drag.valid = ok;
-  drag.reason = ok ? '' : ONLY_A_SOURCE;
-  drag.bandValid = ok;
+  drag.bandValid = drag.valid;
   updateBand();
 }
 

@@ -234,6 +234,15 @@ test('drops: each refusal on the band and on screen, nothing sent; legal drops m
     { type: 'setModRoute', slot: 4, source: 2, destination: 15 }, { type: 'setParam', id: 'mod5_depth', value: 0 },
   ]);
 
+  // A modulation-input socket takes a source dropped on it, and only a source.
+  const carrier = '[data-mod-in="ring_carrier"] .modin-jack';
+  await dragCable(page, jack(LFO1), carrier);
+  assert.deepEqual(await native.routeWritesSince(cursor), [{ type: 'setParam', id: 'ring_carrier', value: 1 }]);
+  assert.equal(await page.locator('#choice-menu').isHidden(), true);
+  await dragCable(page, jack('dst:9:1'), carrier);
+  assert.equal((await jackState(page, 'dst:9:1')).title, 'REFUSED: only a source can be patched into an input');
+  assert.deepEqual(await native.routeWritesSince(cursor), []);
+
   // Released on the bare panel: "released on nothing".
   await dragCable(page, jack(ENV1), { x: 680, y: 845 });
   assert.equal((await jackState(page, ENV1)).title, 'REFUSED: released on nothing');
