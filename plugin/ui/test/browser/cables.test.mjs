@@ -183,6 +183,9 @@ test('MENUS: ghosts of the hovered jack only, gone when a drag starts; Escape se
 
 test('drops: each refusal on the band and on screen, nothing sent; legal drops make the route', async () => {
   const { context, page, native, errors } = await consolePage();
+  // The clock stands still, so each refusal's flash is still showing when it is read.
+  await page.clock.install({ time: 0 });
+  await page.clock.pauseAt(1000);
   const cursor = { count: 0 };
   const others = (n, dest) => Array.from({ length: n }, (_, i) => route(10 + i, 1 + i, dest));
   const full = Array.from({ length: 64 }, (_, slot) => route(slot, 1 + (slot % 2), 100 + slot));
