@@ -68,6 +68,18 @@ void stompOn(FxChain& chain, int32_t circuit, float drive) {
     chain.stomp(0).setSettings(s);
 }
 
+// The amplifier on (left instance only) with one model, input trim and drive, sag off.
+void ampOn(FxChain& chain, int32_t model, float inputDb, float drive) {
+    ov::AmpSettings s;
+    s.off = false;
+    s.model = model;
+    ++s.modelChanges;
+    s.setInput(inputDb);
+    s.drive = drive;
+    s.sag = 0.0f;
+    chain.amp(0).setSettings(s);
+}
+
 float half(int32_t) { return 0.5f; }
 
 // The compressor on a constant 0.5 for the given periods, then silence: threshold -20 dB, ratio
@@ -119,7 +131,28 @@ const AuxRow kRows[] = {
          playPeriods(c, 2, [](int32_t) { return 0.0f; });  // the first silent period holds the tail
      },
      {0.0f, 0.0f, 0.0f}, 0.0f},
-    {"amp at rest, rail at 1", FxSlotType::Amp, [](FxChain& c) { c.amp(0).setOff(false); playPeriods(c, 1, loud); },
+    // CLEAN at the default trim (-36 dB) and no drive: the loud sine reaches the preamp at
+    // 0.9 x 10^(-36/20), far from the grids' conduction; without sag the rail stays at 1.
+    {"amp clean", FxSlotType::Amp,
+     [](FxChain& c) {
+         ampOn(c, 0, -36.0f, 0.0f);
+         playPeriods(c, 1, loud);
+     },
+     {0.0142642f, 0.0f, 1.0f}, 1e-6f},
+    // HI-GAIN at full trim and drive: its grids conduct or its tubes cut off for much of the
+    // wave (measured 0.72 of the stage evaluations).
+    {"amp clipping", FxSlotType::Amp,
+     [](FxChain& c) {
+         ampOn(c, 3, 0.0f, 1.0f);
+         playPeriods(c, 1, loud);
+     },
+     {0.9f, 0.72f, 1.0f}, 0.03f},
+    {"amp cleared when read", FxSlotType::Amp,
+     [](FxChain& c) {
+         ampOn(c, 0, 0.0f, 1.0f);
+         playPeriods(c, 1, loud);
+         playPeriods(c, 2, [](int32_t) { return 0.0f; });
+     },
      {0.0f, 0.0f, 1.0f}, 0.0f},
     // After the loud sine, ten silent periods: the kernel's tail (33 blocks) ends in exact zeros
     // and the 150 Hz follower decays below its floor, so the last period reads nothing.

@@ -25,6 +25,11 @@ TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
     cab.mic = 3;
     cab.micPos = 3.5f;
     cab.micDist = 0.8f;
+    ov::AmpSettings amp;
+    amp.off = false;
+    amp.setInput(-6.0f);
+    amp.drive = 0.9f;
+    amp.presence = 0.7f;
     for (int pass = 0; pass < 2; ++pass) {
         chain->setCharacterAir(pass == 0 ? 1.0f : 0.3f);
         chain->setCharacterWarmth(pass == 0 ? 1.0f : 0.4f);
@@ -49,6 +54,13 @@ TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
                 cab.micPos = static_cast<float>(i / 500);
                 chain->cab(0).setSettings(cab);
                 chain->cab(1).setSettings(cab);
+                // And the next amplifier model with new tone settings, both instances.
+                amp.model = (pass * 4 + i / 500) % 10;
+                ++amp.modelChanges;
+                amp.bass = amp.treble = 0.2f * static_cast<float>(i / 500);
+                chain->amp(0).setSettings(amp);
+                chain->amp(1).setSettings(amp);
+                chain->amp(0).setQualityTier(static_cast<uint8_t>(i / 500));
             }
             const float x = 0.5f * std::sin(0.03f * i);
             chain->processMono(x);
@@ -59,10 +71,13 @@ TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
             if (i == 700) chain->setMasterOn(false);
             if (i == 1500) chain->setMasterOn(true);
         }
-        // Silence with the character stage, the pedal and the cabinet (whose microphone's low
-        // resonances ring longer than the 1000 extra samples) out of the path, so the output
-        // reaches exact zero.
+        // Silence with the character stage, the pedal, the amplifier and the cabinet (whose
+        // microphone's low resonances ring longer than the 1000 extra samples) out of the path, so
+        // the output reaches exact zero.
         stomp.off = pass == 1;
+        amp.off = pass == 1;
+        chain->amp(0).setSettings(amp);
+        chain->amp(1).setSettings(amp);
         chain->stomp(0).setSettings(stomp);
         chain->stomp(1).setSettings(stomp);
         cab.off = pass == 1;

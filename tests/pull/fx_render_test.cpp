@@ -188,20 +188,21 @@ TEST(FxRender, ZeroOutputGainSilencesButIdleDetectionReadsTheLevelBeforeIt) {
     EXPECT_LT(sleptAfter[0], 4 * 48000);
 }
 
+// Harmonics 2..7 of a 500 Hz render against its fundamental, in dB, once settled.
+double distortionDb500(const std::vector<float>& y) {
+    auto at = [&y](int32_t k) { return tone::measure(y, kSettled, kLength - kSettled, k * 500.0 / kRate).amplitude; };
+    double harmonics = 0.0;
+    for (int32_t k = 2; k <= 7; ++k) harmonics = std::hypot(harmonics, at(k));
+    return tone::db(harmonics / at(1));
+}
+
 // The pedal through the engine: at a high drive each circuit turns a sine into a spectrum of
 // harmonics; switched off, with every other pedal setting moved, it leaves the render alone.
 TEST(FxRender, StompDistortsASineOnlyWhenOn) {
     const std::vector<float> in = sine(500.0, 0.25f);
-    // Harmonics 2..7 against the fundamental, in dB.
-    auto distortionDb = [](const std::vector<float>& y) {
-        auto at = [&y](int32_t k) { return tone::measure(y, kSettled, kLength - kSettled, k * 500.0 / kRate).amplitude; };
-        double harmonics = 0.0;
-        for (int32_t k = 2; k <= 7; ++k) harmonics = std::hypot(harmonics, at(k));
-        return tone::db(harmonics / at(1));
-    };
     Rig reference;
     const Stereo clean = renderInput(inputIntoEffects(reference), in, false);
-    ASSERT_LT(distortionDb(clean.l), -80.0);
+    ASSERT_LT(distortionDb500(clean.l), -80.0);
     for (float circuit : {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f}) {
         Rig on, off;
         inputIntoEffects(on).set("stomp_on", 1.0f).set("stomp_circuit", circuit).set("stomp_drive", 80.0f);
@@ -209,7 +210,38 @@ TEST(FxRender, StompDistortsASineOnlyWhenOn) {
         EXPECT_EQ(renderInput(off, in, false).l, clean.l) << "circuit " << circuit;
         const Stereo driven = renderInput(on, in, false);
         EXPECT_GT(rmsDb(driven.l, kSettled, kLength), -30.0) << "circuit " << circuit;
-        EXPECT_GT(distortionDb(driven.l), -20.0) << "circuit " << circuit;
+        EXPECT_GT(distortionDb500(driven.l), -20.0) << "circuit " << circuit;
+    }
+}
+
+// The amplifier through the engine: every model turns a sine into harmonics that grow with the
+// drive; switched off, with every other amplifier setting moved, it leaves the render alone.
+TEST(FxRender, AmpShapesASineForEveryModelOnlyWhenOn) {
+    const std::vector<float> in = sine(500.0, 0.5f);
+    Rig reference;
+    const Stereo clean = renderInput(inputIntoEffects(reference), in, false);
+    const double cleanDb = distortionDb500(clean.l);
+    const double cleanLevel = rmsDb(clean.l, kSettled, kLength);
+    ASSERT_LT(cleanDb, -80.0);
+    // At the default trim (-36 dB) every model is still below its ceiling at full drive.
+    for (float model = 0.0f; model < 10.0f; model += 1.0f) {
+        Rig off;
+        inputIntoEffects(off).set("amp_model", model).set("amp_drive", 1.0f).set("amp_input", -6.0f);
+        off.set("amp_bass", 0.9f).set("amp_presence", 1.0f).set("amp_level", 3.0f);
+        EXPECT_EQ(renderInput(off, in, false).l, clean.l) << "model " << model;
+        double previous = -1000.0;
+        for (float drive : {0.0f, 0.5f, 1.0f}) {
+            Rig on;
+            inputIntoEffects(on).set("amp_on", 1.0f).set("amp_model", model).set("amp_drive", drive);
+            const Stereo shaped = renderInput(on, in, false);
+            const double level = rmsDb(shaped.l, kSettled, kLength);
+            EXPECT_GT(level, cleanLevel - 30.0) << "model " << model;  // within 30 dB of the dry sine
+            const double d = distortionDb500(shaped.l);
+            std::printf("amp model %.0f drive %.1f: level %.1f dB, harmonics %.1f dB\n", model, drive, level, d);
+            EXPECT_GT(d, cleanDb + 6.0) << "model " << model << " drive " << drive;
+            EXPECT_GT(d, previous) << "model " << model << " drive " << drive;
+            previous = d;
+        }
     }
 }
 

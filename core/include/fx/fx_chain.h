@@ -30,7 +30,7 @@
 // construction (the character stages' shapers and saturators allocate in their constructors).
 #include <cstdint>
 
-#include "fx/amp.h"
+#include "fx/amp/amp.h"
 #include "fx/cabinet/cab.h"
 #include "fx/character_stage.h"
 #include "fx/comp/comp.h"

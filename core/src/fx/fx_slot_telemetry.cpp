@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "fx/amp.h"
+#include "fx/amp/amp.h"
 #include "fx/cabinet/cab.h"
 #include "fx/comp/comp.h"
 #include "fx/ensemble.h"
@@ -38,7 +38,14 @@ void takeSlotAux(Stomp& stomp, float aux[3]) {
     aux[2] = r.circuitPeak;
 }
 
-void takeSlotAux(Amp&, float aux[3]) { rest(FxSlotType::Amp, aux); }
+// The peak after the input trim, the share of stage evaluations with grid current or the tube
+// cut off, and the lowest supply rail.
+void takeSlotAux(Amp& amp, float aux[3]) {
+    const AmpMeterReading r = amp.takeMeterReading();
+    aux[0] = r.preampLevel;
+    aux[1] = r.clipping;
+    aux[2] = r.railDroop;
+}
 
 // The peak of the output's low band (left cabinet), the room send in dB.
 void takeSlotAux(Cab& cab, float aux[3]) {

@@ -14,67 +14,23 @@
 // 57.1875 for 63 taps at 16x, 59.0625 for 65 taps, 69.75 for 95 taps at 4x. The 16x circuits
 // add a whole-sample ring after the frame (13 and 11 samples) to sit within a sample of the
 // dry path's 70.
-// The filters run in single precision (the shared stages, with the wide dot-product order); the
-// core sees doubles. Cost per
-// base-rate sample: (2^k - 1) interpolator calls of two phase dot products and (2^k - 1)
-// decimator dot products, plus 2^k core calls. Nothing allocates.
+// The cascade itself is fx/cascade_oversampler.h; the core sees doubles. Cost per base-rate
+// sample: (2^k - 1) interpolator calls of two phase dot products and (2^k - 1) decimator dot
+// products, plus 2^k core calls. Nothing allocates.
 #include <cstdint>
-#include <utility>
 
-#include "fx/half_band_oversampler.h"
+#include "fx/cascade_oversampler.h"
 
 namespace ov {
 
 template <int N, int Stages>
-class StompOversampler {
+class StompOversampler : public CascadeOversampler<N, Stages> {
 public:
-    static constexpr int32_t kTaps = N;
-    static constexpr int32_t kStages = Stages;
-    static constexpr int32_t kFactor = 1 << Stages;
     static constexpr double kCutoff = 0.22;
     static constexpr double kBeta = 9.0;
 
-    // Designs every stage (the histories are not touched).
-    void design() {
-        const auto lowpass = designKaiserSinc<static_cast<std::size_t>(N)>(kCutoff, kBeta);
-        for (int32_t s = 0; s < Stages; ++s) {
-            HalfbandOversampler::splitPhases(up_[s], lowpass);
-            down_[s].setTaps(lowpass);
-        }
-    }
-
-    void reset() {
-        for (auto& s : up_) s.reset();
-        for (auto& s : down_) s.reset();
-    }
-
-    // One base-rate sample through the frame; core(double) -> double runs kFactor times.
-    template <class Core>
-    double process(double x, Core&& core) {
-        float a[kFactor];
-        float b[kFactor];
-        float* in = a;
-        float* out = b;
-        in[0] = static_cast<float>(x);
-        for (int32_t s = 0, n = 1; s < Stages; ++s, n *= 2) {
-            for (int32_t i = 0; i < n; ++i) {
-                const HalfbandPair p = up_[s].process(in[i]);
-                out[2 * i] = p.even;
-                out[2 * i + 1] = p.odd;
-            }
-            std::swap(in, out);
-        }
-        for (int32_t i = 0; i < kFactor; ++i) in[i] = static_cast<float>(core(static_cast<double>(in[i])));
-        for (int32_t s = 0, n = kFactor / 2; s < Stages; ++s, n /= 2) {
-            for (int32_t j = 0; j < n; ++j) out[j] = down_[s].process(in[2 * j], in[2 * j + 1]);
-            std::swap(in, out);
-        }
-        return in[0];
-    }
-
-private:
-    HalfbandInterpolator<N, WideFirDot> up_[Stages];
-    HalfbandDecimator<N, WideFirDot> down_[Stages];
+    // Designs every stage at the pedals' cutoff (the histories are not touched).
+    void design() { CascadeOversampler<N, Stages>::design(kCutoff, kBeta); }
 };
 
 }  // namespace ov

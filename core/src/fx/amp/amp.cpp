@@ -1,0 +1,201 @@
+#include "fx/amp/amp.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fx/adopt_setting.h"
+
+namespace ov {
+
+namespace {
+
+constexpr double kKaiserBeta = 9.0;
+
+double cleanInput(float x) {
+    if (!std::isfinite(x)) return 0.0;
+    return std::clamp(static_cast<double>(x), -Amp::kInputLimit, Amp::kInputLimit);
+}
+
+}  // namespace
+
+Amp::Amp() {
+    oversampler_.design(kOversamplerCutoff, kKaiserBeta);
+    preamp_.setRate(sampleRate_);
+    configureSag();
+    updateToneStack();
+    updateDrive();
+}
+
+void Amp::prepare(double sampleRate) {
+    sampleRate_ = effectRate(sampleRate);
+    release_ = std::exp(-1.0 / (kReleaseSeconds * sampleRate_));
+    preamp_.setRate(sampleRate_);
+    configureSag();
+    oversampler_.design(kOversamplerCutoff, kKaiserBeta);
+    updateToneStack();
+    updateDrive();
+    updatePresence();
+    reset();
+}
+
+void Amp::configureSag() {
+    const AmpModel& m = preamp_.record();
+    sag_.railCoefficient = SupplySag::follower(m.sagSeconds, sampleRate_);
+    sag_.shiftCoefficient = SupplySag::follower(m.biasShiftSeconds, sampleRate_);
+    sag_.railOhms = m.sagOhms;
+    sag_.shiftOhms = m.biasShiftOhms;
+}
+
+void Amp::reset() {
+    preamp_.resetState();
+    sag_.reset();
+    oversampler_.reset();
+    postTone_.reset();
+    presenceShelf_.reset();
+    envelope_ = 0.0;
+    loud_ = false;
+    lastPath_ = Path::Quiet;
+    inputPeak_ = 0.0f;
+    railLow_ = 1.0f;
+    preamp_.stats() = {};
+}
+
+// --- Settings ------------------------------------------------------------------------------
+
+void Amp::setSettings(const AmpSettings& s) {
+    settings_ = s;
+    off_ = s.off;
+    const int32_t model = ampModelIndex(s.model);
+    if (model != model_) selectModel(model);
+    setInputGain(s.inputDb);
+    setDrive(s.drive);
+    setTone(s.bass, s.mid, s.treble);
+    setPresence(s.presence);
+    setSag(s.sag);
+    setLevel(s.level);
+}
+
+void Amp::selectModel(int32_t model) {
+    model_ = ampModelIndex(model);
+    if (model_ != preamp_.model()) {
+        preamp_.applyModel(model_);
+        ++modelLoads_;
+        configureSag();
+        reset();
+    }
+    postTone_.reset();
+    updateToneStack();
+    updateDrive();
+}
+
+void Amp::setInputGain(float dB) {
+    if (std::isnan(dB)) return;
+    const float clamped = std::clamp(dB, -60.0f, 0.0f);
+    if (clamped == inputDb_) return;
+    inputDb_ = clamped;
+    inputGain_ = std::pow(10.0, clamped * 0.05);
+    updateDrive();
+}
+
+void Amp::setDrive(float drive) {
+    // A NaN held value counts as different.
+    if (std::isnan(drive)) return;
+    const float d = std::clamp(drive, 0.0f, 1.0f);
+    if (d == drive_) return;
+    drive_ = d;
+    updateDrive();
+}
+
+void Amp::setTone(float bass, float mid, float treble) {
+    bool moved = adoptSetting(bass_, bass, 0.0f, 1.0f);
+    moved |= adoptSetting(mid_, mid, 0.0f, 1.0f);
+    moved |= adoptSetting(treble_, treble, 0.0f, 1.0f);
+    if (moved) updateToneStack();
+}
+
+void Amp::setPresence(float presence) {
+    if (adoptSetting(presence_, presence, 0.0f, 1.0f)) updatePresence();
+}
+
+void Amp::setSag(float sag) { adoptSetting(sagAmount_, sag, 0.0f, 1.0f); }
+
+void Amp::setLevel(float level) { adoptSetting(level_, level, 0.0f, 8.0f); }
+
+void Amp::updateDrive() {
+    preamp_.setDrive(drive_);
+    double ratio = 1.0;
+    if (inputGain_ != 1.0 && model_ != 0) {
+        const double g = std::clamp(inputGain_, 0.0, 1.0);
+        ratio = ampDriveCorrection(model_, g, drive_) / ampDriveCorrection(0, g, drive_);
+        ratio = std::isfinite(ratio) ? std::clamp(ratio, static_cast<double>(kMinRatio), static_cast<double>(kMaxRatio))
+                                     : 1.0;
+    }
+    outputScale_ = preamp_.record().outputScale * ratio;
+}
+
+void Amp::updateToneStack() {
+    preamp_.setTone(bass_, mid_, treble_);
+    postTone_.design(preamp_.record(), bass_, mid_, treble_, sampleRate_);
+}
+
+void Amp::updatePresence() { presenceShelf_.design(presence_, sampleRate_); }
+
+// --- Processing ----------------------------------------------------------------------------
+
+int32_t Amp::tierFor(Path path) const {
+    const int32_t quality = std::min<int32_t>(preampQuality_, kStageTierCount - 1);
+    switch (path) {
+        case Path::Economy:
+        case Path::Quiet:
+            return 0;
+        case Path::LowLevel:
+            return std::min(quality, 2);
+        default:
+            return quality;
+    }
+}
+
+Amp::Path Amp::choosePath(double v) const {
+    if (preampQuality_ == 0) return Path::Economy;
+    if (loud_ || (silentInput_ && v != 0.0)) return Path::Full;
+    return silentInput_ ? Path::Quiet : Path::LowLevel;
+}
+
+float Amp::process(float x) {
+    if (off_) return x;
+    if (sag_.shifts()) preamp_.setBiasShift(sag_.biasShift);
+    const double v = cleanInput(x) * inputGain_;
+    const double magnitude = std::fabs(v);
+    inputPeak_ = std::max(inputPeak_, static_cast<float>(magnitude));
+
+    float fast[Preamp::kFactor];
+    oversampler_.upsample(static_cast<float>(v), fast);
+    envelope_ = std::max(envelope_ * release_, magnitude);
+    if (envelope_ > kLoudOn) loud_ = true;
+    else if (envelope_ < kLoudOff) loud_ = false;
+
+    lastPath_ = choosePath(v);
+    double currentSum = 0.0;
+    preamp_.runBlock(fast, preamp_.supplyVolts() * sag_.rail, tierFor(lastPath_), currentSum);
+    const double u = oversampler_.downsample(fast);
+
+    sag_.update(currentSum / Preamp::kFactor - preamp_.quiescentCurrent(), sagAmount_);
+    railLow_ = std::min(railLow_, static_cast<float>(sag_.rail));
+
+    double y = u * outputScale_;
+    if (preamp_.toneAfterPreamp() && !preamp_.bassNetworkOn()) y = postTone_.process(y);
+    float out = static_cast<float>(y);
+    if (presence_ > PresenceShelf::kBypassBelow) out = presenceShelf_.process(out);
+    out *= level_;
+    return std::isfinite(out) ? out : 0.0f;
+}
+
+AmpMeterReading Amp::takeMeterReading() {
+    const AmpMeterReading r{inputPeak_, preamp_.stats().fraction(), railLow_};
+    inputPeak_ = 0.0f;
+    railLow_ = 1.0f;
+    preamp_.stats() = {};
+    return r;
+}
+
+}  // namespace ov

@@ -1,0 +1,176 @@
+// The triode stage's kernels: the grid-current law and its step average, and one sample of a
+// grounded-cathode and of a cathode-resistor stage against the circuit equations they solve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "fx/amp/grid_current.h"
+#include "fx/amp/triode_stage.h"
+
+namespace {
+
+using ov::gridCurrent;
+using ov::gridCurrentIntegral;
+using ov::gridCurrentSlope;
+
+TEST(GridCurrent, ZeroAtAndBelowTheConductionPointAndSmoothAtBothJoins) {
+    for (double v : {-0.5, -0.5000001, -1.5, -300.0}) {
+        EXPECT_EQ(gridCurrent(v), 0.0) << v;
+        EXPECT_EQ(gridCurrentSlope(v), 0.0) << v;
+        EXPECT_EQ(gridCurrentIntegral(v), 0.0) << v;
+    }
+    constexpr double h = 1e-9;
+    for (double join : {-0.5, 0.5}) {
+        EXPECT_NEAR(gridCurrent(join - h), gridCurrent(join + h), 1e-12) << join;
+        EXPECT_NEAR(gridCurrentSlope(join - h), gridCurrentSlope(join + h), 1e-11) << join;
+        EXPECT_NEAR(gridCurrentIntegral(join - h), gridCurrentIntegral(join + h), 2.5e-12) << join;  // slope x 2h
+    }
+    EXPECT_DOUBLE_EQ(gridCurrent(0.5), 0.5 / 2000.0);
+    EXPECT_DOUBLE_EQ(gridCurrent(3.0), 3.0 / 2000.0);
+}
+
+TEST(GridCurrent, TheIntegralAndTheSlopeAreTheLawsOwn) {
+    for (double v : {-0.4, -0.1, 0.0, 0.3, 0.49, 0.7, 2.0, 25.0}) {
+        constexpr double h = 1e-6;
+        EXPECT_NEAR((gridCurrentIntegral(v + h) - gridCurrentIntegral(v - h)) / (2 * h), gridCurrent(v), 1e-10) << v;
+        EXPECT_NEAR((gridCurrent(v + h) - gridCurrent(v - h)) / (2 * h), gridCurrentSlope(v), 1e-9) << v;
+    }
+}
+
+TEST(GridCurrent, StepAverageIsTheDifferenceQuotientOrTheMidpoint) {
+    struct Row {
+        double from, to;
+    };
+    const Row rows[] = {{-2.0, 1.0}, {0.8, -0.2}, {0.1, 0.1 + 2e-7}, {-3.0, -1.0}};
+    for (const Row& r : rows) {
+        const ov::GridCurrent g = ov::gridCurrentOverStep(r.from, r.to);
+        if (std::fabs(r.to - r.from) > 1e-6) {
+            EXPECT_NEAR(g.current, (gridCurrentIntegral(r.to) - gridCurrentIntegral(r.from)) / (r.to - r.from), 1e-15);
+            // The slope by the end point, against a central difference of the quotient.
+            constexpr double h = 1e-7;
+            const double up = ov::gridCurrentOverStep(r.from, r.to + h).current;
+            const double down = ov::gridCurrentOverStep(r.from, r.to - h).current;
+            EXPECT_NEAR(g.slope, (up - down) / (2 * h), 1e-9) << r.from << " -> " << r.to;
+        } else {
+            const double mid = 0.5 * (r.from + r.to);
+            EXPECT_DOUBLE_EQ(g.current, gridCurrent(mid));
+            EXPECT_DOUBLE_EQ(g.slope, 0.5 * gridCurrentSlope(mid));
+        }
+    }
+}
+
+// A CLEAN-like first stage at its rest point (100 k against 1 M, -1.5 V, 300 V).
+ov::TriodeStage groundedStage() {
+    ov::TriodeStage s;
+    s.plateResistance = 100000.0 * 1e6 / 1.1e6;
+    s.fixedBias = -1.5;
+    s.gridVoltage = -1.5;
+    s.plateVoltage = 180.0;
+    s.quiescentPlate = 180.0;
+    return s;
+}
+
+// A follower-like cathode stage: 100 k plate, 39 k cathode, grid AC-coupled.
+ov::TriodeStage cathodeStage() {
+    ov::TriodeStage s;
+    s.plateResistance = 100000.0;
+    s.cathodeResistance = 39000.0;
+    s.gridVoltage = -1.0;
+    s.plateCurrent = 5e-5;
+    return s;
+}
+
+TEST(TriodeStage, GroundedStageSolvesItsLoadLineAndKeepsThePlateInRange) {
+    constexpr double kSupply = 300.0;
+    const double drives[] = {0.0, 0.4, -0.8, 1.2, 4.0, -40.0, 200.0, -5000.0};
+    for (int32_t tier = 0; tier < ov::kStageTierCount; ++tier) {
+        ov::TriodeStage s = groundedStage();
+        ov::StageStats stats;
+        for (double d : drives) {
+            const ov::StageOutput out = ov::stageGrounded(s, d, kSupply, ov::kStageTiers[tier], stats);
+            ASSERT_GE(s.plateVoltage, 0.5) << "tier " << tier << " drive " << d;
+            ASSERT_LE(s.plateVoltage, 2 * kSupply) << "tier " << tier << " drive " << d;
+            ASSERT_TRUE(std::isfinite(out.output) && std::isfinite(out.current));
+            EXPECT_DOUBLE_EQ(out.output, s.plateVoltage - s.quiescentPlate);
+            if (tier == 4) {
+                // The full tier lands on the load line B = Vp + Rp Ip(v, Vp), or on a clamp.
+                const double ip = s.current(s.gridVoltage, s.plateVoltage).current;
+                const double residual = s.plateVoltage + s.plateResistance * ip - kSupply;
+                if (s.plateVoltage > 0.5 && s.plateVoltage < 2 * kSupply) {
+                    EXPECT_NEAR(residual, 0.0, 1e-4) << "drive " << d;
+                }
+                EXPECT_NEAR(out.current, ip, 1e-9) << "drive " << d;
+            }
+        }
+        EXPECT_EQ(stats.solved, std::size(drives));
+    }
+}
+
+TEST(TriodeStage, ANegativeGridNeverReachesTheGridSolver) {
+    ov::TriodeStage s = groundedStage();
+    ov::StageStats stats;
+    for (double d : {0.0, -0.3, -0.99, 0.999}) {
+        ov::stageGrounded(s, d, 300.0, ov::kStageTiers[4], stats);
+        EXPECT_EQ(s.gridVoltage, d - 1.5) << d;  // exactly the target: no Newton step was taken
+    }
+    // Past the conduction point the grid current through 100 k holds the grid down.
+    ov::stageGrounded(s, 6.5, 300.0, ov::kStageTiers[4], stats);
+    EXPECT_GT(s.gridVoltage, 0.0);
+    EXPECT_LT(s.gridVoltage, 0.5 * (6.5 - 1.5));
+    EXPECT_NEAR(s.gridVoltage + s.gridResistance * ov::gridCurrentOverStep(-0.501, s.gridVoltage).current, 5.0, 0.05);
+    EXPECT_EQ(stats.clipped, 1u);
+}
+
+TEST(TriodeStage, CathodeStageSolvesBothNodesAndKeepsItsCurrentInRange) {
+    constexpr double kSupply = 320.0;
+    const double drives[] = {0.0, 2.0, -3.0, 30.0, -300.0, 9000.0};
+    for (int32_t tier = 0; tier < ov::kStageTierCount; ++tier) {
+        ov::TriodeStage s = cathodeStage();
+        ov::StageStats stats;
+        const double limit = kSupply / (s.plateResistance + s.cathodeResistance);
+        for (double d : drives) {
+            for (int repeat = 0; repeat < 40; ++repeat) ov::stageCathode(s, d, kSupply, ov::kStageTiers[tier], stats);
+            ASSERT_GE(s.plateCurrent, 0.0) << "tier " << tier << " drive " << d;
+            ASSERT_LE(s.plateCurrent, limit) << "tier " << tier << " drive " << d;
+            if (tier == 4 && s.plateCurrent > 0.0 && s.plateCurrent < limit) {
+                // Held at one drive, the solution settles onto both circuit equations.
+                const double vpk = std::max(0.5, kSupply - s.plateCurrent * (s.plateResistance + s.cathodeResistance));
+                EXPECT_NEAR(s.plateCurrent, s.current(s.gridVoltage, vpk).current, 1e-9) << "drive " << d;
+                EXPECT_NEAR(s.cathodeResistance * s.plateCurrent + s.gridVoltage +
+                                s.gridResistance * ov::gridCurrent(s.gridVoltage),
+                            d, 1e-3)
+                    << "drive " << d;
+            }
+        }
+    }
+    // The output taps: plate (inverting) and cathode (following).
+    ov::TriodeStage plate = cathodeStage(), follower = cathodeStage();
+    follower.cathodeOutput = true;
+    ov::StageStats stats;
+    const double up = ov::stageCathode(plate, 1.0, kSupply, ov::kStageTiers[4], stats).output;
+    const double down = ov::stageCathode(plate, -1.0, kSupply, ov::kStageTiers[4], stats).output;
+    EXPECT_LT(up, down);
+    const double fUp = ov::stageCathode(follower, 1.0, kSupply, ov::kStageTiers[4], stats).output;
+    const double fDown = ov::stageCathode(follower, -1.0, kSupply, ov::kStageTiers[4], stats).output;
+    EXPECT_GT(fUp, fDown);
+    EXPECT_NEAR(fUp - fDown, 2.0, 0.3);  // a follower's gain is a little below 1
+}
+
+TEST(TriodeStage, NonFiniteDrivesLeaveFiniteStates) {
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+    for (bool withCathode : {false, true}) {
+        for (double d : bad) {
+            ov::TriodeStage s = withCathode ? cathodeStage() : groundedStage();
+            ov::StageStats stats;
+            const ov::StageOutput out = ov::stageGrounded(s, d, 300.0, ov::kStageTiers[4], stats);
+            EXPECT_TRUE(std::isfinite(out.output) && std::isfinite(out.current)) << d;
+            EXPECT_TRUE(std::isfinite(s.gridVoltage) && std::isfinite(s.plateVoltage) && std::isfinite(s.plateCurrent));
+            const ov::StageOutput next = ov::stageGrounded(s, 0.1, 300.0, ov::kStageTiers[4], stats);
+            EXPECT_TRUE(std::isfinite(next.output)) << d;
+        }
+    }
+}
+
+}  // namespace
