@@ -68,8 +68,8 @@ public:
 
     Amp();
 
-    // Rate (48000 when not above 0 or not finite), release, the model's stages for that rate, the
-    // resampling filters, the tone stack and presence; then reset().
+    // Rate (48000 when not above 0 or not finite), the no-voice mark cleared, release, the model's
+    // stages for that rate, the resampling filters, the tone stack and presence; then reset().
     void prepare(double sampleRate);
     // Stages on their operating points, rail 1, bias shift 0, follower and loud flag off, every
     // filter and resampling history cleared, meters cleared. Settings stay.

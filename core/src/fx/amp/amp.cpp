@@ -28,6 +28,7 @@ Amp::Amp() {
 
 void Amp::prepare(double sampleRate) {
     sampleRate_ = effectRate(sampleRate);
+    silentInput_ = false;
     release_ = std::exp(-1.0 / (kReleaseSeconds * sampleRate_));
     preamp_.setRate(sampleRate_);
     configureSag();
