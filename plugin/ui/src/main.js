@@ -23,6 +23,8 @@ import { registerModInSteps } from './console/modin_socket.js';
 import { registerCableSteps } from './modulation/cable_gestures.js';
 import { registerAudioSurfaceSteps } from './console/audio_surface.js';
 import { registerAudioCableSteps } from './modulation/audio_cables.js';
+import { registerFloatingPanelSteps } from './shell/floating_panel.js';
+import { registerAttenuverterSteps } from './modulation/attenuverter.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -51,7 +53,7 @@ export const HINGE_STEPS = Object.freeze({
     'sourceLabels', 'audioJackNorm', 'depthRings', 'combinerFormula', 'stompVariant',
     'flowCables', 'modInSockets', 'vca2Lamp', 'voicePictures', 'reverbConsole',
     'delayWords', 'wahResoWords', 'effectDisplays', 'chainEditor', 'modelGates', 'filterCurves',
-    'patchChipCheck',
+    'attenuverter', 'patchChipCheck',
   ],
   // A host value arrived for an id (argument: the id): its built control repaints.
   controlRefresh: ['builtControl'],
@@ -96,7 +98,7 @@ export const HINGE_STEPS = Object.freeze({
   layoutChanged: ['renderCables', 'floatingPanels'],
   pointerMove: ['cableDrag'],
   pointerUp: ['cableDrag'],
-  escapeKey: ['cableGestures', 'choiceMenu'],
+  escapeKey: ['cableGestures', 'choiceMenu', 'attenuverter'],
   pointerDownOutside: ['choiceMenu', 'cableMenu', 'attenuverter'],
   // A decoded analysis frame (argument: the frame's present fields).
   analysisArrived: ['prePeak', 'voiceCount', 'heldNotes', 'audioPatchRefusals'],
@@ -157,7 +159,7 @@ export const PENDING_STEPS = Object.freeze({
   noteParamWritten: HINGE_STEPS.noteParamWritten.filter(
     (s) => ![
       'delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant', 'vca2Lamp', 'depthRings',
-      'flowCables',
+      'flowCables', 'attenuverter',
     ].includes(s),
   ),
   buildSections: [
@@ -174,14 +176,13 @@ export const PENDING_STEPS = Object.freeze({
   railBuilders: HINGE_STEPS.railBuilders.filter((s) => s !== 'stepMatrix'),
   consoleParts: HINGE_STEPS.consoleParts.filter((s) => s !== 'railJacks'),
   presetBrowser: HINGE_STEPS.presetBrowser,
-  patchChanged: HINGE_STEPS.patchChanged.filter((s) => !['jackAttens', 'renderCables'].includes(s)),
+  patchChanged: ['railModSlots', 'patchEdited', 'modelGates'],
   preferenceChanged: ['headerSaveConfirm'],
-  layoutChanged: ['floatingPanels'],
-  pointerDownOutside: ['cableMenu', 'attenuverter'],
+  pointerDownOutside: ['cableMenu'],
   analysisArrived: ['prePeak', 'voiceCount', 'heldNotes'],
   hostMessages: HINGE_STEPS.hostMessages,
   updateCheck: HINGE_STEPS.updateCheck,
-  patchMenus: HINGE_STEPS.patchMenus,
+  patchMenus: ['close'],
 });
 
 // Declares the hinges and lets every built feature register its steps. Registering
@@ -203,6 +204,8 @@ export function registerFeatures() {
   registerCableSteps();
   registerAudioSurfaceSteps();
   registerAudioCableSteps();
+  registerFloatingPanelSteps();
+  registerAttenuverterSteps();
 }
 
 export function startPage() {
@@ -268,6 +271,10 @@ export {
   abbreviateChoice, controlKind, jackMenuOrder, toggleValues,
 } from './console/enum_model.js';
 export { floatingVerticalPlacement, floatingHorizontalPlacement } from './shell/floating_placement.js';
+export { visibleAreaFor, replaceFloatingHosts } from './shell/floating_panel.js';
+export {
+  UNPATCH_TEXT, openAttenuverter, closeAttenuverter, attenuverterSlot, attenuverterState, routeLabel,
+} from './modulation/attenuverter.js';
 export { SELECT_ABBREV } from './data/select_abbrev.js';
 export { AUDIO_IN_JACKS } from './data/audio_in_jacks.js';
 export { MOD_IN_JACKS } from './data/mod_in_jacks.js';

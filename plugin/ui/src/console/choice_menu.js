@@ -10,8 +10,8 @@
 // pass.
 
 import { $, make, setAttr } from '../util/dom.js';
-import { registerStep } from '../util/hinge.js';
-import { floatingHorizontalPlacement, floatingVerticalPlacement } from '../shell/floating_placement.js';
+import { HINGE_STOP, registerStep } from '../util/hinge.js';
+import { holdFloatingHost, releaseFloatingHost } from '../shell/floating_panel.js';
 import { jackMenuOrder } from './enum_model.js';
 
 export const CHOICE_MENU_HOST_ID = 'choice-menu';
@@ -23,8 +23,6 @@ const PAD_PX = 3;
 const CHAR_PX = 7;
 const TEXT_PAD_PX = 26;
 const MAX_WIDTH_PX = 260;
-const GAP_PX = 6;
-const MIN_HEIGHT_PX = 48;
 
 // The open list: {opener, labels, index, choose, refresh, ariaLabel} or null.
 let enumChoiceMenu = null;
@@ -45,6 +43,7 @@ export function closeEnumChoiceMenu(returnFocus = false) {
   enumChoiceMenu = null;
   const host = $(CHOICE_MENU_HOST_ID);
   if (host) {
+    releaseFloatingHost(host);
     host.replaceChildren();
     host.hidden = true;
   }
@@ -76,21 +75,6 @@ function rowElement(row, labels, current) {
       'data-index': row.index,
     },
   });
-}
-
-// The visible area for a list opened from `opener`: the window, narrowed to the console
-// pane when the opener lies inside it.
-function visibleArea(opener) {
-  const area = { top: 0, bottom: window.innerHeight, left: 0, right: window.innerWidth };
-  const pane = $('controls-pane');
-  if (pane && pane.contains(opener)) {
-    const r = pane.getBoundingClientRect();
-    area.top = Math.max(area.top, r.top);
-    area.bottom = Math.min(area.bottom, r.bottom);
-    area.left = Math.max(area.left, r.left);
-    area.right = Math.min(area.right, r.right);
-  }
-  return area;
 }
 
 function options(host) {
@@ -135,7 +119,6 @@ export function openEnumChoiceMenu(opener, labels, index, choose, refresh, ariaL
 
   // Read before anything is written, so the document is laid out once.
   const box = opener.getBoundingClientRect();
-  const area = visibleArea(opener);
 
   enumChoiceMenu = { opener, labels, index, choose, refresh, ariaLabel };
   setAttr(opener, 'aria-expanded', 'true');
@@ -159,17 +142,10 @@ export function openEnumChoiceMenu(opener, labels, index, choose, refresh, ariaL
   panel.append(...els);
 
   const desiredWidth = Math.min(MAX_WIDTH_PX, Math.max(box.width, longest * CHAR_PX + TEXT_PAD_PX));
-  const v = floatingVerticalPlacement(box.top, box.bottom, area.top, area.bottom, Math.max(height, MIN_HEIGHT_PX), GAP_PX);
-  const h = floatingHorizontalPlacement(box.left, area.left, area.right, desiredWidth, GAP_PX);
   host.style.setProperty('--choice-row-h', `${ROW_PX}px`);
   host.style.setProperty('--choice-head-h', `${HEAD_PX}px`);
   host.style.setProperty('--choice-pad', `${PAD_PX}px`);
-  host.style.top = `${v.top}px`;
-  host.style.left = `${h.left}px`;
-  host.style.width = `${h.width}px`;
-  host.style.maxHeight = `${v.maxHeight}px`;
-  host.style.maxWidth = `${h.maxWidth}px`;
-  host.dataset.placement = v.placement;
+  const v = holdFloatingHost(host, opener, desiredWidth, height, box);
   host.replaceChildren(panel);
   host.hidden = false;
   if (!host.choiceMenuWired) {
@@ -196,7 +172,11 @@ function insideOpenMenu(target) {
 // Escape closes the list and returns to its opener; a press outside the list and its
 // opener closes it where the press lands (a press on the opener is its own toggle).
 export function registerChoiceMenuSteps() {
-  registerStep('escapeKey', 'choiceMenu', () => closeEnumChoiceMenu(true));
+  registerStep('escapeKey', 'choiceMenu', () => {
+    if (!enumChoiceMenu) return undefined;
+    closeEnumChoiceMenu(true);
+    return HINGE_STOP;
+  });
   registerStep('pointerDownOutside', 'choiceMenu', (ev) => {
     if (enumChoiceMenu && !insideOpenMenu(ev && ev.target)) closeEnumChoiceMenu(false);
   });

@@ -10,6 +10,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { readyPayload, UI_DIR } from '../support/fixture.mjs';
 import { openPage, startHarness } from '../support/browser.mjs';
+import { centre, dragCable } from '../support/pointer.mjs';
 
 const COUNTS = JSON.parse(readFileSync(path.join(UI_DIR, 'test/fixtures/console_counts.json'), 'utf8'));
 const WIDE = { width: 1360, height: 860 };
@@ -41,26 +42,6 @@ async function consolePage(routes = [], storage = undefined) {
 
 function layer(page) {
   return page.evaluate(async () => (await import('./app.js')).cableLayerState());
-}
-
-async function centre(page, sel) {
-  const box = await page.locator(sel).first().boundingBox();
-  assert.ok(box, `${sel} is on screen`);
-  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-}
-
-// Presses on `from`, moves in steps onto `to` (a selector or a point), runs `during` there,
-// and releases.
-async function dragCable(page, from, to, during = async () => {}) {
-  const a = await centre(page, from);
-  const b = typeof to === 'string' ? await centre(page, to) : to;
-  await page.mouse.move(a.x, a.y);
-  await page.mouse.down();
-  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2 + 40, { steps: 4 });
-  await page.mouse.move(b.x, b.y, { steps: 4 });
-  const seen = await during();
-  await page.mouse.up();
-  return seen;
 }
 
 function jackState(page, key) {
@@ -319,6 +300,11 @@ test('pulling cables off: 8 px pulls, 7 px is a tap, a double-click deletes, Alt
     { type: 'setModRoute', slot: 0, source: 1, destination: CUTOFF }, { type: 'setParam', id: 'mod1_depth', value: 0 },
   ]);
 
+  // A tap opens the cable's amount panel; the double-click lands where the panel leaves
+  // the cable uncovered.
+  const tap = await grip(1);
+  await page.mouse.click(tap.x, tap.y);
+  assert.equal(await page.evaluate(async () => (await import('./app.js')).attenuverterSlot()), 1);
   const q = await grip(1);
   await page.mouse.dblclick(q.x, q.y);
   assert.deepEqual((await native.routeWritesSince(cursor)).filter((m) => m.type === 'clearModRoute'), [{ type: 'clearModRoute', slot: 1 }]);
