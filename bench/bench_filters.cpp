@@ -19,6 +19,7 @@
 #include "filters/comb_filter.h"
 #include "filters/diode_ladder.h"
 #include "filters/filter_bank.h"
+#include "filters/formant_filter.h"
 #include "filters/ladder_filter.h"
 #include "filters/lowpass_gate.h"
 #include "filters/one_pole_filter.h"
@@ -285,6 +286,21 @@ void BM_WaspFilter(benchmark::State& state) {
              kNewtonIterations);
 }
 BENCHMARK(BM_WaspFilter)->ArgsProduct({{0, 1}, {1, 3}, {0, 1}});
+
+// FORMANT. Argument 0: the vowel in quarters (0 "a" .. 4 "u"); resonance 2, drive 3.
+// Sweeping recomputes the five bands every sample.
+void BM_Formant(benchmark::State& state) {
+    ov::Formant f;
+    const float vowel = 0.25f * static_cast<float>(state.range(0));
+    runModel(state, state.range(1) != 0, f,
+             [vowel](ov::Formant& m) {
+                 m.setVowel(vowel);
+                 m.setResonance(2.0f);
+                 m.setDrive(3.0f);
+             },
+             kNoSolver);
+}
+BENCHMARK(BM_Formant)->ArgsProduct({{0, 2, 4}, {0, 1}});
 
 // Fixed cutoff here, so the difference to BM_LadderDirect is the bank's dispatch and gain.
 template <bool kThroughBank>

@@ -1,10 +1,8 @@
 // The filter bank: model selection, resonance taper, drive gain, options that wait for their
-// model, the unbuilt models' visible silence, and robustness of every slot.
+// model, every slot holding its own circuit, and robustness of every slot.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -12,7 +10,6 @@
 #include "filters/filter_bank.h"
 #include "filters/filter_drive_gain.h"
 #include "filters/resonance_taper.h"
-#include "filters/unbuilt_filter_model.h"
 #include "support/allocation_counter.h"
 
 namespace {
@@ -279,30 +276,30 @@ TEST(FilterBank, OptionsAreConvertedAndReachTheirModelsWhicheverIsActive) {
     wasp.setResponse(ov::WaspFilter::kBandpass);
     wasp.setVariant(ov::WaspFilter::kEdp);
     expectBankSoundsAsTheModelAlone(edpBandpass, ov::kFilterWasp, wasp);
+    // The formant's vowel.
+    const float vowelO[ov::kFilterOptionCount] = {3, 0, 1, 0, 0, 0, 1, 0.75f, 0, 0, 0};
+    ov::Formant formant;
+    formant.setVowel(0.75f);
+    expectBankSoundsAsTheModelAlone(vowelO, ov::kFilterFormant, formant);
 }
 
-TEST(FilterBank, UnbuiltModelsAreReportedAndSilent) {
-    // Every slot not built yet is a placeholder that outputs exact silence, so selecting it can
-    // never pass for a working filter.
-    const int32_t builtModels[] = {ov::kFilterLadder,  ov::kFilterOnePole,      ov::kFilterDiode,
-                                   ov::kFilterSvf,     ov::kFilterComb,         ov::kFilterSallenKey,
-                                   ov::kFilterXpander, ov::kFilterCascade,      ov::kFilterLowpassGate,
-                                   ov::kFilterSteiner, ov::kFilterWasp,         ov::kFilterPro3,
-                                   ov::kFilterPro2};
+TEST(FilterBank, EveryModelIsBuiltAndSoundsItsOwnWay) {
+    // Each of the fourteen slots holds its own circuit: every one sounds, and no two give the
+    // same output for the same tone and settings.
+    EXPECT_FALSE(ov::FilterBank::modelBuilt(-1));
+    EXPECT_FALSE(ov::FilterBank::modelBuilt(ov::kFilterModelCount));
     ov::FilterBank bank;
     bank.prepare(kRate);
     const std::vector<float> x = tone::sine(512, 440.0 / kRate, 0.7);
+    std::vector<std::vector<float>> outputs;
     for (int32_t m = 0; m < ov::kFilterModelCount; ++m) {
-        const bool built = std::find(std::begin(builtModels), std::end(builtModels), m) != std::end(builtModels);
-        EXPECT_EQ(ov::FilterBank::modelBuilt(m), built) << m;
+        EXPECT_TRUE(ov::FilterBank::modelBuilt(m)) << m;
         bank.setModel(m);
-        const std::vector<float> y = bench::run(bank, x);
-        if (built) {
-            EXPECT_GT(bench::peak(y), 0.05f) << m;
-        } else {
-            EXPECT_EQ(bench::peak(y), 0.0f) << m;
-            EXPECT_NE(dynamic_cast<ov::UnbuiltFilterModel*>(bank.activeModel()), nullptr) << m;
-        }
+        bank.setCutoff(900.0);
+        bank.setResonance(1.0f);
+        outputs.push_back(bench::run(bank, x));
+        EXPECT_GT(bench::peak(outputs.back()), 0.05f) << m;
+        for (int32_t other = 0; other < m; ++other) EXPECT_NE(outputs[other], outputs.back()) << other << " " << m;
     }
 }
 

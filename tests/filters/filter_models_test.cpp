@@ -16,6 +16,7 @@
 #include "filters/ssm2040.h"
 #include "filters/steiner_parker.h"
 #include "filters/svf_ota.h"
+#include "filters/formant_filter.h"
 #include "filters/wasp_filter.h"
 #include "filters/xpander.h"
 
@@ -44,13 +45,15 @@ template <>
 constexpr float kTopResonance<ov::SteinerParker> = 4.0f;
 template <>
 constexpr float kTopResonance<ov::WaspFilter> = 4.0f;
+template <>
+constexpr float kTopResonance<ov::Formant> = 4.0f;
 
 template <class Model>
 class FilterModels : public ::testing::Test {};
 
 using Models = ::testing::Types<ov::OnePole, ov::DiodeLadder, ov::SvfOta, ov::Comb, ov::SallenKey, ov::RolandOta,
-                                    ov::Cem3320, ov::Ssm2040, ov::Xpander, ov::SteinerParker,
-                                    ov::WaspFilter>;
+                                    ov::Cem3320, ov::Ssm2040, ov::Xpander, ov::SteinerParker, ov::WaspFilter,
+                                    ov::Formant>;
 TYPED_TEST_SUITE(FilterModels, Models);
 
 TYPED_TEST(FilterModels, SettersClampAndIgnoreNan) {

@@ -10,11 +10,6 @@
 //   - two options kept while another model is active and applied when their model becomes
 //     active: thickness (ladder, 0..1) and drive character (15-mode filter, 0..4).
 //
-// Models not implemented yet occupy their slots as ov::UnbuiltFilterModel: selecting one is
-// silent and modelBuilt(index) says so. Built so far: LADDER (0), 1-POLE (1), DIODE (2),
-// SVF (3), COMB (4), SALLEN-K (5), 15-MODE (6), CASCADE (7), LPG (8), STEINER (9), WASP (10),
-// PRO 3 (12) and PRO 2 (13).
-//
 // Selecting a model resets only the newly active model; the one left keeps its state until it
 // is selected again. Cutoff, resonance and drive are not re-sent on a switch: the parameter
 // push sends them right after selecting. prepare and reset reach all fourteen models.
@@ -34,6 +29,7 @@
 #include "filters/cem3320.h"
 #include "filters/comb_filter.h"
 #include "filters/diode_ladder.h"
+#include "filters/formant_filter.h"
 #include "filters/filter_model.h"
 #include "filters/filter_options.h"
 #include "filters/ladder_filter.h"
@@ -78,8 +74,8 @@ public:
     // Writes the per-model options into their models, whichever is active: thickness and drive
     // character through the setters above, the 15-mode filter's mode, the Steiner's input
     // blend, the Wasp's response and build (its coefficients follow a changed build), the
-    // Sallen-Key revision and response, the PRO 3 slope, the LPG mode into the gate (then its
-    // mode refresh).
+    // formant's vowel, the Sallen-Key revision and response, the PRO 3 slope, the LPG mode into
+    // the gate (then its mode refresh).
     // The options of models not built yet are kept in options() for them.
     void applyOptions(const FilterOptions& options);
     const FilterOptions& options() const { return options_; }
@@ -87,7 +83,7 @@ public:
     int32_t model() const { return type_; }
     FilterModel* activeModel();
     FilterModel& modelAt(int32_t index);
-    // False for slots still held by ov::UnbuiltFilterModel (they output silence).
+    // True for every model index 0..13: each has its circuit.
     static bool modelBuilt(int32_t index);
 
     float drive() const { return drive_; }
@@ -108,6 +104,7 @@ public:
     Xpander& xpander();
     SteinerParker& steiner();
     WaspFilter& wasp();
+    Formant& formant();
     // Counts resets of the whole bank (not model switches), so an owner's reset rules can be
     // observed.
     uint32_t resetCount() const { return resetCount_; }

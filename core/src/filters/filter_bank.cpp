@@ -6,7 +6,6 @@
 #include "filters/filter_calibration.h"
 #include "filters/filter_drive_gain.h"
 #include "filters/resonance_taper.h"
-#include "filters/unbuilt_filter_model.h"
 
 namespace ov {
 
@@ -24,36 +23,14 @@ struct FilterBank::ModelSet {
     Xpander xpander;
     SteinerParker steiner;
     WaspFilter wasp;
-    // Placeholders for the models still to be built, indexed by model (the slots of built
-    // models are never used).
-    UnbuiltFilterModel unbuilt[kFilterModelCount];
+    Formant formant;
 };
 
-namespace {
-
-// One bit per model whose circuit exists (the others are UnbuiltFilterModel placeholders).
-constexpr uint32_t kBuiltModels = 1u << kFilterLadder |
-                                  1u << kFilterOnePole |
-                                  1u << kFilterDiode |
-                                  1u << kFilterSvf |
-                                  1u << kFilterComb |
-                                  1u << kFilterSallenKey |
-                                  1u << kFilterCascade |
-                                  1u << kFilterPro3 |
-                                  1u << kFilterPro2 |
-                                  1u << kFilterLowpassGate |
-                                  1u << kFilterXpander |
-                                  1u << kFilterSteiner |
-                                  1u << kFilterWasp;
-
-}  // namespace
-
 bool FilterBank::modelBuilt(int32_t index) {
-    return index >= 0 && index < kFilterModelCount && ((kBuiltModels >> index) & 1u) != 0;
+    return index >= 0 && index < kFilterModelCount;
 }
 
 FilterBank::FilterBank() : models_(std::make_unique<ModelSet>()) {
-    for (int32_t i = 0; i < kFilterModelCount; ++i) model_[i] = &models_->unbuilt[i];
     model_[kFilterLadder] = &models_->ladder;
     model_[kFilterOnePole] = &models_->onePole;
     model_[kFilterDiode] = &models_->diodeLadder;
@@ -67,6 +44,7 @@ FilterBank::FilterBank() : models_(std::make_unique<ModelSet>()) {
     model_[kFilterXpander] = &models_->xpander;
     model_[kFilterSteiner] = &models_->steiner;
     model_[kFilterWasp] = &models_->wasp;
+    model_[kFilterFormant] = &models_->formant;
     gain_ = filterDriveGain(type_, drive_);
 }
 
@@ -85,6 +63,7 @@ LowpassGate& FilterBank::lowpassGate() { return models_->lowpassGate; }
 Xpander& FilterBank::xpander() { return models_->xpander; }
 SteinerParker& FilterBank::steiner() { return models_->steiner; }
 WaspFilter& FilterBank::wasp() { return models_->wasp; }
+Formant& FilterBank::formant() { return models_->formant; }
 
 FilterModel* FilterBank::activeModel() {
     return type_ >= 0 && type_ < kFilterModelCount ? model_[type_] : model_[kFilterLadder];
@@ -178,7 +157,7 @@ void FilterBank::applyOptions(const FilterOptions& options) {
     // The response first: the variant refresh follows the variant.
     models_->wasp.setResponse(options.waspResponse);
     if (options.waspVariant != models_->wasp.variant()) models_->wasp.setVariant(options.waspVariant);
-    // Still to reach its model once built: the formant vowel (with both update flags).
+    models_->formant.setVowel(options.vowel);
 }
 
 }  // namespace ov

@@ -196,10 +196,14 @@ void Voice::setFilterMorph(int slot, float value, bool withTwin) {
     if (withTwin) (slot == 0 ? filter1_.twin() : filter2_.twin()).svf().setMorph(value);
 }
 
-// Vowel (the formant model's) has no setter on the filter bank yet: the voice keeps the value
-// each slot should run with.
-
-void Voice::setVowel(int slot, float value, bool) { vowelNow_[slot & 1] = value; }
+// Vowel is the formant model's, written into that model of the slot's banks whichever model
+// is active.
+void Voice::setVowel(int slot, float value, bool withTwin) {
+    vowelNow_[slot & 1] = value;
+    FilterBank& bank = slot == 0 ? filter1_.bank() : filter2_.bank();
+    bank.formant().setVowel(value);
+    if (withTwin) (slot == 0 ? filter1_.twin() : filter2_.twin()).formant().setVowel(value);
+}
 
 // --- Inline destinations 15..29, every tick ----------------------------------------------------
 
