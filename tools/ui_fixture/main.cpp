@@ -12,11 +12,15 @@
 //   "modDestScale": the depth scale of every modulation destination in destination order,
 //              each the shortest decimal of the engine's 32-bit float;
 //   "modDestGlobal": the global modulation destinations (moved once on the effects bus
-//              rather than in each voice), ascending.
+//              rather than in each voice), ascending;
+//   "modFrameSize", "arpFrameSize": the lengths of the two live frames;
+//   "modFrame", "arpFrame": one of each, taken after rendering the default patch with one
+//              held note, each value with 4 decimals as the editor writes them.
 #include <cstdio>
 #include <string>
 
 #include "fx_slots.h"
+#include "live_frames.h"
 #include "mod_dest_global.h"
 #include "mod_dest_scale.h"
 #include "ov_api.h"
@@ -48,8 +52,11 @@ int main(int argc, char** argv) {
     juce::var registry;
     std::string error;
     const bool read = ui_fixture::readRegistry(ov_params_json(engine), registry, error);
+    ui_fixture::LiveFrames frames;
+    const bool live = read && ui_fixture::engineLiveFrames(engine, frames);
     ov_destroy(engine);
-    if (!read) {
+    if (read && !live) error = "the engine's live frames are not the length it reports";
+    if (!live) {
         std::fprintf(stderr, "orvane_ui_fixture: %s\n", error.c_str());
         return 1;
     }
@@ -65,6 +72,12 @@ int main(int argc, char** argv) {
     ui_fixture::appendFloatRows(doc, ui_fixture::engineModDestScale(), "    ");
     doc += ",\n  \"modDestGlobal\": ";
     ui_fixture::appendIntRows(doc, ui_fixture::engineGlobalDestinations(), "    ");
+    doc += ",\n  \"modFrameSize\": " + std::to_string(frames.modSize);
+    doc += ",\n  \"arpFrameSize\": " + std::to_string(frames.arpSize);
+    doc += ",\n  \"modFrame\": ";
+    ui_fixture::appendFrame(doc, frames.mod);
+    doc += ",\n  \"arpFrame\": ";
+    ui_fixture::appendFrame(doc, frames.arp);
     doc += "\n}\n";
     if (!writeFile(argv[1], doc)) {
         std::fprintf(stderr, "orvane_ui_fixture: cannot write %s\n", argv[1]);

@@ -25,6 +25,7 @@ import { registerAudioSurfaceSteps } from './console/audio_surface.js';
 import { registerAudioCableSteps } from './modulation/audio_cables.js';
 import { registerFloatingPanelSteps } from './shell/floating_panel.js';
 import { registerAttenuverterSteps } from './modulation/attenuverter.js';
+import { registerDisplayLoopSteps } from './displays/display_loop.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -103,6 +104,17 @@ export const HINGE_STEPS = Object.freeze({
   // A decoded analysis frame (argument: the frame's present fields).
   analysisArrived: ['prePeak', 'voiceCount', 'heldNotes', 'audioPatchRefusals'],
 
+  // One display frame (argument: {force, updated}), run on every animation frame: the
+  // reverb's and the effects' picture queues drain; 'frameGate' stops the frame unless a
+  // new mod or arp frame arrived or the repaint is forced; then the filter curves, the
+  // wave, LFO and envelope pictures, the arpeggiator picture, the sustain cell, the
+  // keyboard's illumination, the knobs' live rings, the rails' motion and the performance
+  // bar. Each drawing step adds the elements it handed new data to `updated`.
+  displayFrame: [
+    'reverbPictures', 'effectPictures', 'frameGate', 'filterCurves', 'wavePictures', 'lfoPictures',
+    'envelopePictures', 'arpPicture', 'sustainCell', 'keyboardIllumination', 'modRings', 'railMotion', 'perfBar',
+  ],
+
   // Dispatch tables: one handler per name, called one at a time.
   hostMessages: [
     'updateInfo', 'folderStatus', 'patchesListed', 'patchRead', 'patchWritten', 'patchDeleted',
@@ -150,7 +162,7 @@ export const HINGE_STEPS = Object.freeze({
 // Steps whose features are not built yet. A feature that lands registers its steps and
 // takes them off this list; the unit tests hold the two in step.
 export const PENDING_STEPS = Object.freeze({
-  startUp: ['frameLoops', 'scopeSelects', 'consoleScale', 'settingsDialog', 'presetStore', 'factoryBank'],
+  startUp: ['scopeSelects', 'consoleScale', 'settingsDialog', 'presetStore', 'factoryBank'],
   bootFromHost: [
     'outputClip', 'noteRegistryCount', 'adoptRegistryForTags',
     'pushAnalysisView', 'patchIdentity', 'presetStoreRequestList', 'scheduleAutomaticUpdateCheck',
@@ -164,7 +176,7 @@ export const PENDING_STEPS = Object.freeze({
   ),
   buildSections: [
     'parkDisplays', 'masterMeter', 'perfBar', 'mapEditor', 'combinerFormula', 'displayToggles', 'tuningPicker',
-    'modelGates', 'signalFlow', 'liveModRepaint',
+    'modelGates', 'signalFlow',
   ],
   pageTeardown: HINGE_STEPS.pageTeardown.filter(
     (s) => !['knobs', 'railEls', 'jacks', 'destAnchors', 'ghostHover', 'audioInputs', 'mergedJacks', 'cableMarks']
@@ -180,7 +192,8 @@ export const PENDING_STEPS = Object.freeze({
   preferenceChanged: ['headerSaveConfirm'],
   pointerDownOutside: ['cableMenu'],
   analysisArrived: ['prePeak', 'voiceCount', 'heldNotes'],
-  hostMessages: HINGE_STEPS.hostMessages,
+  displayFrame: HINGE_STEPS.displayFrame.filter((s) => !['frameGate', 'modRings', 'railMotion'].includes(s)),
+  hostMessages: HINGE_STEPS.hostMessages.filter((s) => !['mod', 'arp'].includes(s)),
   updateCheck: HINGE_STEPS.updateCheck,
   patchMenus: ['close'],
 });
@@ -206,6 +219,7 @@ export function registerFeatures() {
   registerAudioCableSteps();
   registerFloatingPanelSteps();
   registerAttenuverterSteps();
+  registerDisplayLoopSteps();
 }
 
 export function startPage() {
@@ -359,6 +373,14 @@ export { applyTheme } from './shell/theme.js';
 export { openAboutDialog } from './shell/about.js';
 export { openExternalUrl } from './shell/links.js';
 export { noticeMount, noticeLayoutChanged } from './shell/notice.js';
+export {
+  MOD_SNAPSHOT_HEADER, ENVELOPE_COUNT, LFO_COUNT, ARP_STATE_MIN_HEADER, modSnapshotLength, adoptModSnapshot,
+  adoptArpState, modSnapshotState, arpStateModel,
+} from './modulation/live_frames.js';
+export {
+  modRingModel, perfBarModel, sustainIndicatorModel, railMotionModel, railMotionPick,
+} from './modulation/live_models.js';
+export { applyModDisplay, driveModDisplay, displayLoopState } from './displays/display_loop.js';
 export { $ } from './util/dom.js';
 export { sizeCanvas } from './util/canvas.js';
 export { factoryBankDocument } from './library/factory_bank.js';

@@ -1,0 +1,136 @@
+// Live modulation on the console in headless Chromium: the engine's own mod frame, pushed
+// through the stand-in native side as the editor's timer pushes it, puts a moving ring on
+// the routed knob and motion on the source's rail; an unchanged frame writes nothing to the
+// document; a hidden document draws nothing; a console rebuild repaints the rings at once;
+// a refused frame leaves the rings as they were.
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { engineFixture, readyPayload } from '../support/fixture.mjs';
+import { openPage, startHarness } from '../support/browser.mjs';
+
+const FIXTURE = engineFixture();
+const ENV2 = 2;
+const CUTOFF = 0;
+const ROUTES = [{ slot: 0, source: ENV2, destination: CUTOFF }];
+const WIDE = { width: 1360, height: 860 };
+
+let harness;
+before(async () => {
+  harness = await startHarness();
+});
+after(async () => {
+  await harness?.close();
+});
+
+async function consolePage() {
+  const opened = await openPage(harness, { viewport: WIDE });
+  assert.equal(await opened.native.offerReady(readyPayload({ routes: ROUTES })), true);
+  return opened;
+}
+
+// Lets the display loop run: two animation frames.
+function nextFrames(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    requestAnimationFrame(() => requestAnimationFrame(resolve));
+  }));
+}
+
+// What the Cutoff knob and the Env 2 rail show, read from the document.
+function shown(page) {
+  return page.evaluate(async () => {
+    const app = await import('./app.js');
+    const knob = document.querySelector('.knob[data-param="cutoff"]');
+    const rail = app.railEls.get('env2');
+    return {
+      mod: knob.getAttribute('data-mod'),
+      modulated: knob.classList.contains('modulated'),
+      arc: knob.querySelector('.k-mod').getAttribute('d') || '',
+      dotR: knob.querySelector('.k-mod-dot').getAttribute('r'),
+      title: knob.getAttribute('title'),
+      motion: rail.style.getPropertyValue('--motion'),
+      bipolar: rail.getAttribute('data-bipolar'),
+      loop: app.displayLoopState(),
+      mods: app.modSnapshotState(),
+    };
+  });
+}
+
+test('the engine\'s mod frame puts a ring on the routed knob and motion on the source\'s rail; the same frame again changes nothing', async () => {
+  const { page, native, context, errors } = await consolePage();
+  await nextFrames(page);
+  const before = await shown(page);
+  assert.deepEqual([before.mod, before.modulated, before.arc, before.motion], [null, false, '', '0.5000'], 'no frame: Env 2 reads 0, the middle of its span');
+
+  await native.push('mod', FIXTURE.modFrame);
+  await nextFrames(page);
+  const after = await shown(page);
+  assert.equal(after.mods.seq, 1);
+  assert.deepEqual([after.mod, after.modulated, after.dotR], ['assigned', true, '2.6']);
+  assert.match(after.arc, /^M [\d.]+ [\d.]+ A /, 'the band runs from the base to the modulated angle');
+  assert.match(after.title, /^Env 2: modulation assigned\. The outer band tracks the modulated value\./);
+  const env2 = FIXTURE.modFrame[2 + ENV2];
+  assert.equal(after.motion, ((env2 + 1) / 2).toFixed(4), 'Env 2 on its bipolar span');
+  assert.equal(after.bipolar, '1');
+
+  // The same frame again: accepted, drawn past the gate, and not one mutation.
+  const mutations = await page.evaluate(() => {
+    window.__mutations = 0;
+    new MutationObserver((list) => {
+      window.__mutations += list.length;
+    }).observe(document.body, { subtree: true, attributes: true, childList: true, characterData: true });
+  });
+  assert.equal(mutations, undefined);
+  await native.push('mod', FIXTURE.modFrame);
+  await native.push('arp', FIXTURE.arpFrame);
+  await nextFrames(page);
+  const again = await shown(page);
+  assert.equal(again.mods.seq, 2);
+  assert.ok(again.loop.frames > after.loop.frames, 'the loop drew the repeated frame');
+  assert.equal(await page.evaluate(() => window.__mutations), 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a refused frame keeps the rings; a hidden document draws nothing; a rebuilt console gets its rings at once', async () => {
+  const { page, native, context, errors } = await consolePage();
+  const amounts = (a) => {
+    const flat = FIXTURE.modFrame.slice();
+    flat[2 + 50 + CUTOFF] = a;
+    return flat;
+  };
+  await native.push('mod', amounts(0));
+  await nextFrames(page);
+  const rest = await shown(page);
+
+  await native.push('mod', amounts(1).slice(1));
+  await nextFrames(page);
+  const refused = await shown(page);
+  assert.deepEqual([refused.mods.rejects, refused.mods.seq], [1, 1]);
+  assert.equal(refused.arc, rest.arc, 'the previous frame stays on screen');
+
+  // Hidden: the loop skips, the frame is adopted but not drawn until the page shows again.
+  await page.evaluate(() => Object.defineProperty(document, 'hidden', { configurable: true, get: () => true }));
+  await native.push('mod', amounts(1));
+  await nextFrames(page);
+  const hidden = await shown(page);
+  assert.equal(hidden.mods.seq, 2);
+  assert.equal(hidden.arc, rest.arc, 'nothing drawn while hidden');
+  assert.equal(hidden.loop.frames, refused.loop.frames);
+  await page.evaluate(() => delete document.hidden);
+  await nextFrames(page);
+  const shownAgain = await shown(page);
+  assert.notEqual(shownAgain.arc, rest.arc, 'one octave up moves the band');
+
+  // A rebuild makes new knobs; they carry the ring before any further frame.
+  const rebuilt = await page.evaluate(async () => {
+    const app = await import('./app.js');
+    const old = document.querySelector('.knob[data-param="cutoff"]');
+    app.buildSections();
+    const knob = document.querySelector('.knob[data-param="cutoff"]');
+    return { fresh: knob !== old, mod: knob.getAttribute('data-mod'), arc: knob.querySelector('.k-mod').getAttribute('d') };
+  });
+  assert.deepEqual(rebuilt, { fresh: true, mod: 'assigned', arc: shownAgain.arc });
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -1,0 +1,46 @@
+#include "live_frames.h"
+
+#include <algorithm>
+#include <array>
+
+#include "FixedDecimal.h"
+#include "ov_api.h"
+
+namespace ui_fixture {
+
+namespace {
+
+constexpr int kBlock = 256;
+constexpr int kHeldNote = 60;
+constexpr float kVelocity = 0.8f;
+constexpr double kHoldSeconds = 0.25;
+
+bool readFrame(OvEngine* engine, int size, int32_t (*read)(OvEngine*, float*, int32_t), std::vector<float>& out) {
+    if (size < 1) return false;
+    out.assign(static_cast<size_t>(size), 0.0f);
+    return read(engine, out.data(), size) == size;
+}
+
+}  // namespace
+
+bool engineLiveFrames(OvEngine* engine, LiveFrames& out) {
+    ov_prepare(engine, 44100.0);
+    ov_note_on(engine, kHeldNote, kVelocity, 0);
+    std::array<float, kBlock> block{};
+    const int total = static_cast<int>(44100.0 * kHoldSeconds);
+    for (int done = 0; done < total; done += kBlock) ov_render_io(engine, nullptr, block.data(), std::min(kBlock, total - done));
+    out.modSize = ov_mod_snapshot_size();
+    out.arpSize = ov_arp_state_size();
+    return readFrame(engine, out.modSize, ov_mod_snapshot, out.mod) && readFrame(engine, out.arpSize, ov_arp_state, out.arp);
+}
+
+void appendFrame(std::string& out, const std::vector<float>& values) {
+    out += '[';
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) out += ',';
+        orvane::appendFixed(out, values[i], 4);
+    }
+    out += ']';
+}
+
+}  // namespace ui_fixture
