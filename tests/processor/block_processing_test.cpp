@@ -266,10 +266,10 @@ TEST_F(BlockProcessingTest, LatencyFollowsTheEngagedStagesPerEffectBus) {
     setPlain("stomp_mix", 0.5f);
     setPlain("amp_on", 1.0f);
     block();
-    EXPECT_EQ(proc->getLatencySamples(), 151);
+    EXPECT_EQ(reportedLatencyAfterBlocks(151), 151);
     setPlain("amp_fx_bus", 1.0f);
     block();
-    EXPECT_EQ(proc->getLatencySamples(), 81);
+    EXPECT_EQ(reportedLatencyAfterBlocks(81), 81);
     setPlain("cab_on", 1.0f);  // on bus A with the stomp: 70 + 128
     prepare();                 // also reported at prepare, before any block
     EXPECT_EQ(proc->getLatencySamples(), 198);

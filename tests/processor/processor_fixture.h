@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "processor/PluginProcessor.h"
 #include "engine_spy.h"
+#include "support/juce_environment.h"
 
 class ProcessorTest : public ::testing::Test {
 protected:
@@ -54,6 +57,23 @@ protected:
     void setPlain(const char* id, float plain) {
         juce::RangedAudioParameter& p = param(id);
         p.setValueNotifyingHost(p.convertTo0to1(plain));
+    }
+
+    // Runs the message loop (this thread is the message thread) until done()
+    // holds or timeoutMs pass; whether done() held.
+    static bool pumpMessagesUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        }
+        return true;
+    }
+    // The latency the host has been told once the message thread caught up
+    // with the last block's.
+    int reportedLatencyAfterBlocks(int expected) {
+        pumpMessagesUntil([&] { return proc->getLatencySamples() == expected; });
+        return proc->getLatencySamples();
     }
 
     bool setLayout(const juce::AudioChannelSet& sidechain, const juce::AudioChannelSet& output) {

@@ -1,8 +1,10 @@
 // The audio thread in steady state allocates nothing and takes no lock, while
 // the editor's side keeps writing routes, keyboard notes, tuning tables and
-// parameters, and MIDI arrives in every block.
+// parameters (among them the ones that change the latency), and MIDI arrives
+// in every block. Latency changes reach the host from the message thread.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -21,6 +23,19 @@ TEST_F(ProcessorTest, SteadyStateBlocksNeitherAllocateNorLock) {
         }
     } head;
     proc->setPlayHead(&head);
+    setPlain("stomp_mix", 0.5f);  // so that the stomp's switch moves the latency
+    // The host hears of latency changes through the processor's listeners
+    // (the VST3 wrapper's posts a message): never from the audio thread.
+    struct Host : juce::AudioProcessorListener {
+        std::atomic<int> latencyCalls{0}, offMessageThread{0};
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override {
+            if (!details.latencyChanged) return;
+            latencyCalls.fetch_add(1);
+            if (!juce::MessageManager::getInstance()->isThisTheMessageThread()) offMessageThread.fetch_add(1);
+        }
+    } host;
+    proc->addListener(&host);
 
     std::atomic<bool> audioDone{false};
     std::atomic<int> editorRounds{0};
@@ -72,12 +87,26 @@ TEST_F(ProcessorTest, SteadyStateBlocksNeitherAllocateNorLock) {
         proc->handOverTuningTable(table);
         setPlain("osc1_fine", static_cast<float>(i % 100) / 100.0f);
         setPlain("fat_mode", static_cast<float>(i % 4));
+        // The latency changes with every round; the amplifier and cabinet
+        // (whose engaging costs more) now and then.
+        setPlain("stomp_on", static_cast<float>(i % 2));
+        setPlain("amp_on", static_cast<float>(i / 16 % 2));
+        setPlain("cab_on", static_cast<float>(i / 32 % 2));
         editorRounds.fetch_add(1);
     }
     audio.join();
+    block();  // the editor's last round, if it came after the last counted block
+    std::array<float, fxlatency::kParamCount> latencyValues{};
+    for (int k = 0; k < fxlatency::kParamCount; ++k)
+        latencyValues[static_cast<size_t>(k)] = proc->readParam(proc->latencyParamIndex(k));
+    const int finalLatency = fxlatency::latencySamples(latencyValues);
+    EXPECT_EQ(reportedLatencyAfterBlocks(finalLatency), finalLatency);
+    proc->removeListener(&host);
     proc->setPlayHead(nullptr);
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(locks, 0);
+    EXPECT_GT(host.latencyCalls.load(), 0);
+    EXPECT_EQ(host.offMessageThread.load(), 0);
     // The editor's changes did reach the engine during the counted blocks.
     EXPECT_GT(spy::count(spy::Call::SetParam), OrvaneAudioProcessor::kParamCount + 100);
     EXPECT_GT(spy::count(spy::Call::SetTuningTable), 100);

@@ -142,7 +142,8 @@ void OrvaneAudioProcessor::prepareToPlay(double sampleRate, int /*maximumBlockSi
         ov_prepare(engine_.load(std::memory_order_acquire), sampleRate);
         preparedRate_ = sampleRate;
     }
-    updateLatency();
+    postLatency();
+    latencyReport_.deliver();
 }
 
 void OrvaneAudioProcessor::releaseResources() {
@@ -230,7 +231,7 @@ void OrvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     }
     pushRoutes(engine);
     pushParams(engine);
-    updateLatency();
+    postLatency();
     updateTempo(engine);
     playUiNotes(engine);
 
@@ -305,12 +306,11 @@ void OrvaneAudioProcessor::pushParams(OvEngine* engine) noexcept {
     }
 }
 
-void OrvaneAudioProcessor::updateLatency() noexcept {
+void OrvaneAudioProcessor::postLatency() noexcept {
     std::array<float, fxlatency::kParamCount> values{};
     for (int k = 0; k < fxlatency::kParamCount; ++k)
         values[static_cast<size_t>(k)] = readParam(latencyParams_[static_cast<size_t>(k)]);
-    const int samples = fxlatency::latencySamples(values);
-    if (samples != getLatencySamples()) setLatencySamples(samples);
+    latencyReport_.post(fxlatency::latencySamples(values));
 }
 
 void OrvaneAudioProcessor::updateTempo(OvEngine* engine) noexcept {

@@ -12,8 +12,8 @@
 // calls run on the message thread; processBlock runs on the host's audio
 // thread, takes no lock and allocates nothing. Per block it hands the engine
 // what changed since the last block (MTS-ESP tuning every 16th block, a tuning
-// table from the editor, the route table, changed parameters, latency, tempo,
-// on-screen keyboard notes), then renders in spans of at most 4096 samples cut
+// table from the editor, the route table, changed parameters, tempo, on-screen
+// keyboard notes) and posts the latency for the message thread to report, then renders in spans of at most 4096 samples cut
 // at the MIDI events, dispatching each event between spans, and copies the
 // output into the scope rings. The engine is created at the first prepare and
 // destroyed on release; the editor's engine read-backs hold a lock that
@@ -24,6 +24,7 @@
 #include "processor/FxLatency.h"
 #include "processor/GuardedComponent.h"
 #include "processor/HeldNoteMasks.h"
+#include "processor/LatencyReport.h"
 #include "processor/MtsEspClient.h"
 #include "processor/ParamSlot.h"
 #include "patches/PatchFiles.h"
@@ -170,7 +171,8 @@ private:
     void applyHandedOverTuning(OvEngine* engine) noexcept;
     void pushRoutes(OvEngine* engine) noexcept;
     void pushParams(OvEngine* engine) noexcept;
-    void updateLatency() noexcept;
+    // The latency of the engaged stages, posted for the message thread.
+    void postLatency() noexcept;
     void updateTempo(OvEngine* engine) noexcept;
     void playUiNotes(OvEngine* engine) noexcept;
     void renderSpan(OvEngine* engine, juce::AudioBuffer<float>& buffer, int from, int to) noexcept;
@@ -202,6 +204,7 @@ private:
     std::array<ParamSlot, kParamCount> paramSlots_{};
     std::array<float, kParamCount> pushedValues_{};
     std::array<int32_t, fxlatency::kParamCount> latencyParams_{};
+    LatencyReport latencyReport_{*this};
     TuningHandoff tuningHandoff_;
     double lastTempo_ = 0.0;
     RouteTable routes_;
