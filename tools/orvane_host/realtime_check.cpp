@@ -11,7 +11,10 @@
 //  - steady blocks allocate nothing;
 //  - blocks that toggle the parameters that change the latency (the stomp,
 //    amplifier and cabinet switches) allocate nothing, and the latency the
-//    host reads afterwards follows them.
+//    host reads afterwards follows them;
+//  - a block longer than the prepared maximum is played whole and sounds as
+//    the same samples played in blocks of the prepared size (a fresh
+//    instance each).
 // Prints one line per check and "N passed, N failed"; exit status 0 when every
 // check passed, 1 otherwise, 2 on a usage error.
 #include "ParameterKeys.h"
@@ -302,6 +305,34 @@ int run(const juce::File& bundle) {
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         tally.check(rig.processor->getLatencySamples() == 279, "the host reads the new latency",
                     juce::String(static_cast<int>(rig.processor->getLatencySamples())) + " samples, 279 expected");
+    }
+    {
+        // Four prepared maxima in one block, against the same in four blocks.
+        constexpr int kLong = 4 * kMaxBlock;
+        Rig whole, pieces;
+        if (!whole.open(bundle, error, kLong) || !pieces.open(bundle, error, kLong)) {
+            std::fprintf(stderr, "orvane_realtime_check: %s\n", error.toRawUTF8());
+            return 2;
+        }
+        whole.events.noteOn(0, 60);
+        whole.events.noteOn(kMaxBlock + 100, 67);
+        whole.block(kLong, 0, false);
+        for (int b = 0; b < 4; ++b) {
+            if (b == 0) pieces.events.noteOn(0, 60);
+            if (b == 1) pieces.events.noteOn(100, 67);
+            pieces.block(kMaxBlock, b * kMaxBlock, false);
+        }
+        double worst = 0.0, peak = 0.0;
+        bool finite = true;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kLong; ++i) {
+                const float a = whole.output[c][static_cast<size_t>(i)], b = pieces.output[c][static_cast<size_t>(i)];
+                finite = finite && std::isfinite(a);
+                worst = std::max(worst, static_cast<double>(std::fabs(a - b)));
+                peak = std::max(peak, static_cast<double>(std::fabs(b)));
+            }
+        tally.check(finite && peak > 0.0 && worst == 0.0, "a block past the prepared maximum plays as smaller blocks",
+                    "largest difference " + juce::String(worst) + ", peak " + juce::String(peak));
     }
     std::printf("%d passed, %d failed\n", tally.passed, tally.failed);
     return tally.failed == 0 ? 0 : 1;

@@ -3,8 +3,13 @@
 #include "state/WrapperTrailer.h"
 
 #include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -21,6 +26,168 @@ bool isComponentIid(const TUID iid) {
            FUnknownPrivate::iidEqual(iid, FUnknown_iid);
 }
 
+bool isAudioProcessorIid(const TUID iid) { return FUnknownPrivate::iidEqual(iid, Vst::IAudioProcessor_iid); }
+
+// The events of the host's list that fall in one piece of a long block, with
+// offsets from the piece's start. The first piece also takes events before the
+// block, the last those after it. Reads the host's list on every call: no
+// copy, no allocation.
+class EventWindow final : public Vst::IEventList {
+public:
+    void set(Vst::IEventList* events, int32 start, int32 end, bool first, bool last) {
+        events_ = events;
+        start_ = start;
+        end_ = end;
+        first_ = first;
+        last_ = last;
+    }
+
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    int32 PLUGIN_API getEventCount() override {
+        int32 count = 0;
+        Vst::Event e{};
+        for (int32 i = 0, n = events_->getEventCount(); i < n; ++i)
+            if (events_->getEvent(i, e) == kResultOk && inside(e.sampleOffset)) ++count;
+        return count;
+    }
+    tresult PLUGIN_API getEvent(int32 index, Vst::Event& out) override {
+        for (int32 i = 0, n = events_->getEventCount(), k = 0; i < n; ++i) {
+            if (events_->getEvent(i, out) != kResultOk || !inside(out.sampleOffset)) continue;
+            if (k++ == index) {
+                out.sampleOffset = std::clamp(out.sampleOffset - start_, 0, end_ - start_ - 1);
+                return kResultOk;
+            }
+        }
+        return kResultFalse;
+    }
+    tresult PLUGIN_API addEvent(Vst::Event&) override { return kResultFalse; }
+
+private:
+    bool inside(int32 offset) const {
+        return (offset >= start_ || first_) && (offset < end_ || last_);
+    }
+
+    Vst::IEventList* events_ = nullptr;
+    int32 start_ = 0, end_ = 0;
+    bool first_ = false, last_ = false;
+};
+
+// Plays a host block longer than the prepared maximum as consecutive pieces
+// of at most that length: the wrapper sizes its buffers for the maximum at
+// prepare and would write past them. Parameter changes go with the first
+// piece (the wrapper applies each queue's last point for the whole block),
+// events with the piece they fall in, and the transport advances with each
+// piece. The channel pointers of the pieces live here, sized for kMaxBuses
+// buses of kMaxChannels channels; a host layout beyond that gets silence.
+class BlockSplitter {
+public:
+    static constexpr int32 kMaxBuses = 4;
+    static constexpr int32 kMaxChannels = 16;
+
+    tresult process(Vst::IAudioProcessor& inner, Vst::ProcessData& data, int32 limit) {
+        if (data.numInputs > kMaxBuses || data.numOutputs > kMaxBuses || !fits(data.inputs, data.numInputs) ||
+            !fits(data.outputs, data.numOutputs)) {
+            silence(data);
+            return kResultOk;
+        }
+        Vst::ProcessContext context{};
+        tresult result = kResultOk;
+        for (int32 start = 0; start < data.numSamples; start += limit) {
+            const int32 n = std::min(limit, data.numSamples - start);
+            Vst::ProcessData piece = data;
+            piece.numSamples = n;
+            const bool doubles = data.symbolicSampleSize == Vst::kSample64;
+            piece.inputs = shifted(data.inputs, data.numInputs, start, doubles, inputs_, inputPointers_);
+            piece.outputs = shifted(data.outputs, data.numOutputs, start, doubles, outputs_, outputPointers_);
+            if (start > 0) piece.inputParameterChanges = nullptr;
+            if (data.inputEvents != nullptr) {
+                events_.set(data.inputEvents, start, start + n, start == 0, start + n >= data.numSamples);
+                piece.inputEvents = &events_;
+            }
+            if (data.processContext != nullptr) {
+                context = advanced(*data.processContext, start);
+                piece.processContext = &context;
+            }
+            result = inner.process(piece);
+            if (result != kResultOk) break;
+        }
+        return result;
+    }
+
+private:
+    static bool fits(const Vst::AudioBusBuffers* buses, int32 count) {
+        for (int32 b = 0; b < count; ++b)
+            if (buses[b].numChannels > kMaxChannels) return false;
+        return buses != nullptr || count == 0;
+    }
+
+    static void silence(Vst::ProcessData& data) {
+        for (int32 b = 0; b < data.numOutputs && data.outputs != nullptr; ++b)
+            for (int32 c = 0; c < data.outputs[b].numChannels; ++c) {
+                if (data.symbolicSampleSize == Vst::kSample64) {
+                    if (auto* out = data.outputs[b].channelBuffers64; out != nullptr && out[c] != nullptr)
+                        std::fill_n(out[c], data.numSamples, 0.0);
+                } else if (auto* out = data.outputs[b].channelBuffers32; out != nullptr && out[c] != nullptr) {
+                    std::fill_n(out[c], data.numSamples, 0.0f);
+                }
+            }
+    }
+
+    // The buses with every channel pointer moved on by start samples (the
+    // pointers are a union of the two sample sizes: the block's size says
+    // which one is in use).
+    template <class Pointers>
+    static Vst::AudioBusBuffers* shifted(const Vst::AudioBusBuffers* buses, int32 count, int32 start, bool doubles,
+                                         std::array<Vst::AudioBusBuffers, kMaxBuses>& out, Pointers& pointers) {
+        if (buses == nullptr) return nullptr;
+        for (int32 b = 0; b < count; ++b) {
+            Vst::AudioBusBuffers& bus = out[static_cast<size_t>(b)];
+            bus = buses[b];
+            auto& ours = pointers[static_cast<size_t>(b)];
+            if (doubles) {
+                if (buses[b].channelBuffers64 == nullptr) continue;
+                for (int32 c = 0; c < bus.numChannels; ++c) {
+                    double* p = buses[b].channelBuffers64[c];
+                    ours.f64[static_cast<size_t>(c)] = p != nullptr ? p + start : nullptr;
+                }
+                bus.channelBuffers64 = ours.f64.data();
+            } else {
+                if (buses[b].channelBuffers32 == nullptr) continue;
+                for (int32 c = 0; c < bus.numChannels; ++c) {
+                    float* p = buses[b].channelBuffers32[c];
+                    ours.f32[static_cast<size_t>(c)] = p != nullptr ? p + start : nullptr;
+                }
+                bus.channelBuffers32 = ours.f32.data();
+            }
+        }
+        return out.data();
+    }
+
+    static Vst::ProcessContext advanced(const Vst::ProcessContext& context, int32 samples) {
+        Vst::ProcessContext c = context;
+        c.projectTimeSamples += samples;
+        if ((c.state & Vst::ProcessContext::kContTimeValid) != 0) c.continousTimeSamples += samples;
+        if ((c.state & Vst::ProcessContext::kProjectTimeMusicValid) != 0 &&
+            (c.state & Vst::ProcessContext::kTempoValid) != 0 && c.sampleRate > 0.0)
+            c.projectTimeMusic += samples / c.sampleRate * c.tempo / 60.0;
+        return c;
+    }
+
+    struct BusPointers {
+        std::array<float*, kMaxChannels> f32{};
+        std::array<double*, kMaxChannels> f64{};
+    };
+    std::array<Vst::AudioBusBuffers, kMaxBuses> inputs_{}, outputs_{};
+    std::array<BusPointers, kMaxBuses> inputPointers_{}, outputPointers_{};
+    EventWindow events_;
+};
+
 // The whole stream from its start, or false when it cannot be read or is too long.
 bool readWhole(IBStream* stream, std::vector<char>& bytes) {
     if (stream->seek(0, IBStream::kIBSeekSet, nullptr) != kResultTrue) return false;
@@ -36,9 +203,12 @@ bool readWhole(IBStream* stream, std::vector<char>& bytes) {
     return true;
 }
 
-class Layer final : public Vst::IComponent {
+class Layer final : public Vst::IComponent, public Vst::IAudioProcessor {
 public:
-    Layer(Vst::IComponent* inner, LayerSlot& slot) : inner_(inner), slot_(slot) { inner_->addRef(); }
+    Layer(Vst::IComponent* inner, Vst::IAudioProcessor* audio, juce::AudioProcessor& processor, LayerSlot& slot)
+        : inner_(inner), audio_(audio), processor_(processor), slot_(slot) {
+        inner_->addRef();
+    }
     ~Layer() { inner_->release(); }
     Layer(const Layer&) = delete;
     Layer& operator=(const Layer&) = delete;
@@ -47,6 +217,11 @@ public:
         if (isComponentIid(iid)) {
             addRef();
             *obj = static_cast<Vst::IComponent*>(this);
+            return kResultOk;
+        }
+        if (isAudioProcessorIid(iid)) {
+            addRef();
+            *obj = static_cast<Vst::IAudioProcessor*>(this);
             return kResultOk;
         }
         return inner_->queryInterface(iid, obj);
@@ -94,9 +269,35 @@ public:
         return inner_->setState(state);
     }
 
+    // The audio processor: the wrapper's, with a block longer than the
+    // prepared maximum played in pieces.
+    tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement* inputs, int32 numIns,
+                                          Vst::SpeakerArrangement* outputs, int32 numOuts) override {
+        return audio_->setBusArrangements(inputs, numIns, outputs, numOuts);
+    }
+    tresult PLUGIN_API getBusArrangement(Vst::BusDirection dir, int32 index, Vst::SpeakerArrangement& arr) override {
+        return audio_->getBusArrangement(dir, index, arr);
+    }
+    tresult PLUGIN_API canProcessSampleSize(int32 size) override { return audio_->canProcessSampleSize(size); }
+    uint32 PLUGIN_API getLatencySamples() override { return audio_->getLatencySamples(); }
+    tresult PLUGIN_API setupProcessing(Vst::ProcessSetup& setup) override { return audio_->setupProcessing(setup); }
+    tresult PLUGIN_API setProcessing(TBool state) override { return audio_->setProcessing(state); }
+    tresult PLUGIN_API process(Vst::ProcessData& data) override {
+        // The wrapper sizes its buffers with the processor's block size,
+        // which it sets to the host's maximum at every setup (however the
+        // host reached the wrapper's setupProcessing).
+        const int32 limit = processor_.getBlockSize();
+        if (limit <= 0 || data.numSamples <= limit) return audio_->process(data);
+        return splitter_.process(*audio_, data, limit);
+    }
+    uint32 PLUGIN_API getTailSamples() override { return audio_->getTailSamples(); }
+
 private:
     Vst::IComponent* inner_;
+    Vst::IAudioProcessor* audio_;  // the same object as inner_
+    juce::AudioProcessor& processor_;
     LayerSlot& slot_;
+    BlockSplitter splitter_;
     std::atomic<uint32> refs_{1};
 };
 
@@ -104,20 +305,24 @@ private:
 
 int32_t queryComponent(juce::AudioProcessor& processor, LayerSlot& slot, const TUID iid, void** obj) {
     *obj = nullptr;
-    if (!isComponentIid(iid)) return -1;
+    if (!isComponentIid(iid) && !isAudioProcessorIid(iid)) return -1;
     // The wrapper's component is the processor's play head (the only class
-    // that is both).
+    // that is both), and its audio processor too.
     auto* inner = dynamic_cast<Vst::IComponent*>(processor.getPlayHead());
-    if (inner == nullptr) return -1;
+    auto* audio = dynamic_cast<Vst::IAudioProcessor*>(processor.getPlayHead());
+    if (inner == nullptr || audio == nullptr) return -1;
     const std::lock_guard<std::mutex> hold(slot.lock);
     auto* layer = static_cast<Layer*>(slot.layer);
     if (layer != nullptr) {
         layer->addRef();
     } else {
-        layer = new Layer(inner, slot);
+        layer = new Layer(inner, audio, processor, slot);
         slot.layer = layer;
     }
-    *obj = static_cast<Vst::IComponent*>(layer);
+    if (isAudioProcessorIid(iid))
+        *obj = static_cast<Vst::IAudioProcessor*>(layer);
+    else
+        *obj = static_cast<Vst::IComponent*>(layer);
     return kResultOk;
 }
 

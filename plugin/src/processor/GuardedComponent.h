@@ -2,15 +2,19 @@
 // VST3 wrapper, for the few places where the wrapper trusts its input. The
 // host asks the plug-in's component for its interfaces; the wrapper lets the
 // processor answer first (the framework's VST3 client extensions), and for
-// the component interface (IComponent, with IPluginBase and FUnknown) the
-// processor answers with this layer, which forwards every call to the
-// wrapper's component except where it checks first:
+// the component interface (IComponent, with IPluginBase and FUnknown) and the
+// audio processor interface the processor answers with this layer, which
+// forwards every call to the wrapper's component except where it checks first:
 //  - setState reads the whole stream and refuses (kResultFalse, nothing
 //    loaded, the plug-in's state as it was) a blob whose wrapper trailer is
 //    damaged (state/WrapperTrailer.h); the wrapper would read out of bounds.
-// Every other interface (audio processor, connection point, unit info) is the
-// wrapper's own, and asking any of them for the component gives this layer
-// again: one layer per component while the host holds it.
+//  - process plays a block longer than the maximum the host prepared for
+//    (setupProcessing, which the wrapper passes on as the processor's block
+//    size) as consecutive pieces of at most that length; the wrapper's
+//    buffers are sized for the maximum and it would write past them.
+// Every other interface (connection point, unit info) is the wrapper's own,
+// and asking any of them for the component gives this layer again: one layer
+// per component while the host holds it.
 //
 // The wrapper's component is found through the processor's play head, which
 // the wrapper sets to itself when it creates the processor; outside the VST3
@@ -32,7 +36,8 @@ struct LayerSlot {
 };
 
 // VST3ClientExtensions::queryIAudioProcessor for the processor: the layer for
-// the component interfaces (one reference added), -1 for everything else.
+// the component and audio processor interfaces (one reference added), -1 for
+// everything else.
 int32_t queryComponent(juce::AudioProcessor& processor, LayerSlot& slot, const Steinberg::TUID iid, void** obj);
 
 }  // namespace wrapperguard
