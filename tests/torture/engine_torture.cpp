@@ -1,0 +1,291 @@
+// orvane_torture: a seeded torture run of the engine through its C API, as a
+// host, an automation lane and a careless user would drive it at once.
+//
+//   orvane_torture [--seed S] [--rounds N] [--steps M] [--max-block B]
+//
+// Each round makes an engine at a rate of its own (common rates, odd ones, the
+// extremes), with the output clip on or off, and takes M random steps: a
+// parameter set to anything (NaN, infinities, huge, negative, in range, on
+// indices past either end), routes set and cleared (sources and destinations
+// in and out of range), notes on and off, controllers, bend and pressure on
+// any channel with any value, tuning texts (scales, keyboard maps, tuning
+// files, damaged ones, tables with NaN and zero), tempos, a re-prepare at
+// another rate, and blocks of 1 to B samples (mono or stereo, with or without
+// an input). After every block the output must be finite and bounded: at
+// most 1.0 with the output clip on (its ceiling), at most kUnclippedBound
+// (+40 dB) with it off. At the end of a round the pedal goes up and every
+// channel gets all-notes-off: within kReleaseSeconds of rendering no voice
+// may sound; then all-sound-off must silence the voices within one block.
+//
+// Round r uses seed S + r, so a failure names the seed that replays it
+// alone. Prints one line per failure and a summary; exit status 0 when the
+// run is clean, 1 on a failure, 2 on a usage error. The short pass in the
+// test suite runs under the sanitizers; a long pass by hand:
+//   orvane_torture --seed 1 --rounds 400 --steps 2000
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ov_api.h"
+
+namespace {
+
+constexpr float kClippedBound = 1.0f;
+constexpr float kUnclippedBound = 100.0f;
+constexpr double kReleaseSeconds = 10.0;
+
+struct Options {
+    uint32_t seed = 1;
+    int rounds = 20;
+    int steps = 400;
+    int maxBlock = 8192;
+};
+
+class Round {
+public:
+    Round(uint32_t seed, const Options& o) : seed_(seed), options_(o), random_(seed) {}
+
+    // False on the first failure, printed.
+    bool run() {
+        rate_ = pickRate();
+        engine_ = ov_create(rate_);
+        if (engine_ == nullptr) return fail("ov_create returned null");
+        clip_ = coin(0.5);
+        ov_set_output_clip(engine_, clip_ ? 1 : 0);
+        ids_ = paramIds(ov_params_json(engine_));
+        paramCount_ = static_cast<int>(ids_.size());
+        if (paramCount_ <= 0) return fail("the registry lists no parameters");
+        input_.assign(static_cast<size_t>(options_.maxBlock), 0.0f);
+        left_.assign(static_cast<size_t>(options_.maxBlock), 0.0f);
+        right_.assign(static_cast<size_t>(options_.maxBlock), 0.0f);
+        bool ok = true;
+        for (step_ = 0; step_ < options_.steps && ok; ++step_) ok = randomStep();
+        ok = ok && allNotesOff();
+        ov_destroy(engine_);
+        return ok;
+    }
+
+private:
+    bool coin(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < p; }
+    int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
+    double real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
+
+    double pickRate() {
+        static constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 22050.0, 8000.0, 192000.0, 44100.5, 88200.0};
+        return kRates[between(0, static_cast<int>(std::size(kRates)) - 1)];
+    }
+
+    float anyValue() {
+        switch (between(0, 9)) {
+            case 0: return std::numeric_limits<float>::quiet_NaN();
+            case 1: return coin(0.5) ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+            case 2: return static_cast<float>(coin(0.5) ? 1e30 : -1e30);
+            case 3: return static_cast<float>(real(-100.0, 100.0));
+            case 4: return static_cast<float>(between(-2, 40));
+            case 5: return static_cast<float>(real(0.0, 20000.0));
+            case 6: return std::numeric_limits<float>::denorm_min();
+            default: return static_cast<float>(real(0.0, 1.0));
+        }
+    }
+
+    // The registry's ids in index order, from its JSON ("id":"..." once per parameter).
+    static std::vector<std::string> paramIds(const char* json) {
+        std::vector<std::string> ids;
+        const std::string text = json;
+        for (size_t at = 0; (at = text.find("\"id\":\"", at)) != std::string::npos;) {
+            at += 6;
+            const size_t end = text.find('"', at);
+            if (end == std::string::npos) break;
+            ids.push_back(text.substr(at, end - at));
+            at = end;
+        }
+        return ids;
+    }
+
+    void setById(const char* id, float value) {
+        for (size_t i = 0; i < ids_.size(); ++i)
+            if (ids_[i] == id) ov_set_param(engine_, static_cast<int32_t>(i), value);
+    }
+
+    bool randomStep() {
+        const int what = between(0, 99);
+        if (what < 30) {
+            // Automation: a handful of parameters, now and then past either end.
+            for (int k = between(1, 8); k > 0; --k) {
+                const int index = coin(0.03) ? (coin(0.5) ? -1 - between(0, 5) : paramCount_ + between(0, 5))
+                                             : between(0, paramCount_ - 1);
+                ov_set_param(engine_, index, anyValue());
+            }
+        } else if (what < 36) {
+            ov_set_mod_route(engine_, between(-2, 70), between(-5, 80), between(-5, 300));
+        } else if (what < 38) {
+            ov_clear_mod_route(engine_, between(-2, 70));
+        } else if (what < 52) {
+            const int note = between(-3, 130), channel = between(-1, 17);
+            if (coin(0.6)) {
+                const float velocity = coin(0.1) ? anyValue() : static_cast<float>(real(0.0, 1.0));
+                ov_note_on(engine_, note, velocity, channel);
+            } else {
+                ov_note_off(engine_, note, channel);
+            }
+        } else if (what < 60) {
+            const int channel = between(-1, 17);
+            switch (between(0, 3)) {
+                case 0: ov_midi_cc(engine_, channel, between(-1, 130), between(-5, 140)); break;
+                case 1: ov_midi_pitch_bend(engine_, channel, between(-100, 17000)); break;
+                case 2: ov_midi_channel_pressure(engine_, channel, between(-5, 140)); break;
+                default: ov_midi_poly_pressure(engine_, channel, between(-3, 130), between(-5, 140)); break;
+            }
+        } else if (what < 63) {
+            tuning();
+        } else if (what < 65) {
+            const double tempos[] = {120.0, 0.0, -5.0, 1e9, std::numeric_limits<double>::quiet_NaN(), real(20.0, 300.0)};
+            ov_set_tempo(engine_, tempos[between(0, 5)]);
+        } else if (what < 66) {
+            rate_ = pickRate();
+            ov_prepare(engine_, rate_);
+        } else {
+            return render(between(1, coin(0.8) ? std::min(512, options_.maxBlock) : options_.maxBlock));
+        }
+        return true;
+    }
+
+    void tuning() {
+        static const char* const kScales[] = {
+            "! a\n19-TET\n19\n!\n" "63.15789\n126.31579\n189.47368\n252.63158\n315.78947\n378.94737\n"
+            "442.10526\n505.26316\n568.42105\n631.57895\n694.73684\n757.89474\n821.05263\n884.21053\n"
+            "947.36842\n1010.52632\n1073.68421\n1136.84211\n2/1\n",
+            "broken\n3\n100.0\nnot a number\n",
+            "x\n1\n0/0\n",
+            "x\n2\n-1200.0\n1e308\n",
+            "",
+        };
+        static const char* const kMaps[] = {"! map\n12\n0\n127\n60\n69\n440.0\n12\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
+                                            "1\n0\n127\n60\n69\nnan\n1\n0\n", ""};
+        static const char* const kTuns[] = {"[Tuning]\nnote 69=6900\n", "[Exact Tuning]\nnote 0=-99999999\n",
+                                            "garbage\n[", ""};
+        switch (between(0, 3)) {
+            case 0: {
+                const char* scale = kScales[between(0, 4)];
+                const char* map = kMaps[between(0, 2)];
+                ov_load_scl(engine_, scale, static_cast<int32_t>(std::strlen(scale)), map,
+                            static_cast<int32_t>(std::strlen(map)));
+                break;
+            }
+            case 1: ov_load_tun(engine_, kTuns[between(0, 3)]); break;
+            case 2: {
+                double table[128];
+                for (double& hz : table)
+                    hz = coin(0.05) ? (coin(0.5) ? std::numeric_limits<double>::quiet_NaN() : 0.0) : real(1.0, 30000.0);
+                ov_set_tuning_table(engine_, table, between(0, 1) == 0 ? 128 : between(-1, 200));
+                break;
+            }
+            default: ov_clear_tuning(engine_); break;
+        }
+    }
+
+    bool render(int n) {
+        const bool withInput = coin(0.3);
+        if (withInput)
+            for (int i = 0; i < n; ++i) input_[static_cast<size_t>(i)] = static_cast<float>(real(-1.0, 1.0));
+        const float* in = withInput ? input_.data() : nullptr;
+        const bool stereo = coin(0.7);
+        if (stereo)
+            ov_render_io_stereo(engine_, in, left_.data(), right_.data(), n);
+        else
+            ov_render_io(engine_, in, left_.data(), n);
+        const float bound = clip_ ? kClippedBound : kUnclippedBound;
+        for (int c = 0; c < (stereo ? 2 : 1); ++c) {
+            const std::vector<float>& out = c == 0 ? left_ : right_;
+            for (int i = 0; i < n; ++i) {
+                const float v = out[static_cast<size_t>(i)];
+                if (!std::isfinite(v)) return fail("a sample is not finite", i, v);
+                if (std::fabs(v) > bound) return fail(clip_ ? "a sample passes the clip's ceiling" : "a sample passes +40 dB", i, v);
+            }
+        }
+        return true;
+    }
+
+    // With the round's patch, all-notes-off (pedal up first) on every channel
+    // starts no voice; once the envelopes get short releases, no hold, no loop
+    // and no routes (a patch may legitimately ring for minutes), every voice
+    // ends within kReleaseSeconds; all-sound-off then leaves none after one block.
+    bool allNotesOff() {
+        for (int channel = 0; channel < 16; ++channel) {
+            ov_midi_cc(engine_, channel, 64, 0);
+            ov_midi_cc(engine_, channel, 123, 0);
+        }
+        const int block = std::min(4096, options_.maxBlock);
+        int sounding = ov_active_voices(engine_);
+        for (int b = 0; b < 8; ++b) {
+            if (!render(block)) return false;
+            const int now = ov_active_voices(engine_);
+            if (now > sounding) return fail("a voice starts after all-notes-off", now, 0.0f);
+            sounding = now;
+        }
+        for (const char* id : {"env_r", "env2_r", "env3_r"}) setById(id, 0.01f);
+        for (const char* id : {"env_loop", "env2_loop", "env3_loop", "env_hold", "env2_hold", "env3_hold"}) setById(id, 0.0f);
+        for (int slot = 0; slot < 64; ++slot) ov_clear_mod_route(engine_, slot);
+        const auto blocks = static_cast<int>(kReleaseSeconds * rate_ / block) + 1;
+        for (int b = 0; b < blocks && ov_active_voices(engine_) > 0; ++b)
+            if (!render(block)) return false;
+        if (ov_active_voices(engine_) > 0)
+            return fail("voices still sound after all-notes-off and short releases", ov_active_voices(engine_), 0.0f);
+        for (int channel = 0; channel < 16; ++channel) ov_midi_cc(engine_, channel, 120, 0);
+        return render(block) && (ov_active_voices(engine_) == 0 || fail("voices sound after all-sound-off"));
+    }
+
+    bool fail(const char* what, int at = -1, float value = 0.0f) {
+        std::printf("FAILED seed %u step %d (rate %g, clip %s): %s", seed_, step_, rate_, clip_ ? "on" : "off", what);
+        if (at >= 0) std::printf(" (at %d: %g)", at, static_cast<double>(value));
+        std::printf("\n");
+        return false;
+    }
+
+    uint32_t seed_;
+    Options options_;
+    std::mt19937 random_;
+    OvEngine* engine_ = nullptr;
+    double rate_ = 48000.0;
+    bool clip_ = false;
+    std::vector<std::string> ids_;
+    int paramCount_ = 0;
+    int step_ = 0;
+    std::vector<float> input_, left_, right_;
+};
+
+int usage(const char* why) {
+    std::fprintf(stderr, "orvane_torture: %s\nusage: orvane_torture [--seed S] [--rounds N] [--steps M] [--max-block B]\n",
+                 why);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        if (i + 1 >= argc) return usage("an option needs a value");
+        const std::string a = argv[i];
+        const long v = std::strtol(argv[++i], nullptr, 10);
+        if (a == "--seed") o.seed = static_cast<uint32_t>(v);
+        else if (a == "--rounds") o.rounds = static_cast<int>(std::clamp(v, 0L, 1000000L));
+        else if (a == "--steps") o.steps = static_cast<int>(std::clamp(v, 0L, 100000000L));
+        else if (a == "--max-block") o.maxBlock = static_cast<int>(std::clamp(v, 1L, 8192L));
+        else return usage("unknown option");
+    }
+    int failed = 0;
+    for (int r = 0; r < o.rounds; ++r) {
+        Round round(o.seed + static_cast<uint32_t>(r), o);
+        if (!round.run()) ++failed;
+    }
+    std::printf("%d rounds of %d steps from seed %u: %d failed\n", o.rounds, o.steps, o.seed, failed);
+    return failed == 0 ? 0 : 1;
+}
