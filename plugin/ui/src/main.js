@@ -179,7 +179,9 @@ export const PENDING_STEPS = Object.freeze({
     'modelGates', 'signalFlow',
   ],
   pageTeardown: HINGE_STEPS.pageTeardown.filter(
-    (s) => !['knobs', 'railEls', 'jacks', 'destAnchors', 'ghostHover', 'audioInputs', 'mergedJacks', 'cableMarks']
+    (s) => ![
+      'knobs', 'railEls', 'jacks', 'destAnchors', 'ghostHover', 'audioInputs', 'mergedJacks', 'cableMarks', 'railMotion',
+    ]
       .includes(s),
   ),
   controlBuilt: ['modelGates'],

@@ -63,10 +63,22 @@ function paintRings(frame) {
   }
 }
 
+// A rail's motion element: its title, a leaf, so the moving custom property restyles that
+// one element rather than the whole rail. Found once per built rail; emptied with the page.
+const motionEls = new Map(); // rail key -> element, or null for a rail without a title
+
+function motionElement(rail) {
+  if (motionEls.has(rail)) return motionEls.get(rail);
+  const railEl = railEls.get(rail);
+  const el = railEl ? railEl.querySelector(':scope > .module-head > .module-title') : null;
+  if (railEl) motionEls.set(rail, el);
+  return el;
+}
+
 // Each built rail with sources shows the motion of its liveliest source.
 function paintRailMotion(frame) {
   for (const [rail, rows] of railMotionModel()) {
-    const el = railEls.get(rail);
+    const el = motionElement(rail);
     const row = el ? railMotionPick(rows) : null;
     if (!row) continue;
     setStyle(el, '--motion', row.norm.toFixed(4));
@@ -106,4 +118,5 @@ export function registerDisplayLoopSteps() {
   registerStep('displayFrame', 'frameGate', frameGate);
   registerStep('displayFrame', 'modRings', paintRings);
   registerStep('displayFrame', 'railMotion', paintRailMotion);
+  registerStep('pageTeardown', 'railMotion', () => motionEls.clear());
 }

@@ -36,12 +36,12 @@ function nextFrames(page) {
   }));
 }
 
-// What the Cutoff knob and the Env 2 rail show, read from the document.
+// What the Cutoff knob and the Env 2 rail's title show, read from the document.
 function shown(page) {
   return page.evaluate(async () => {
     const app = await import('./app.js');
     const knob = document.querySelector('.knob[data-param="cutoff"]');
-    const rail = app.railEls.get('env2');
+    const rail = app.railEls.get('env2').querySelector('.module-title');
     return {
       mod: knob.getAttribute('data-mod'),
       modulated: knob.classList.contains('modulated'),
