@@ -382,7 +382,7 @@ export {
 export {
   modRingModel, perfBarModel, sustainIndicatorModel, railMotionModel, railMotionPick,
 } from './modulation/live_models.js';
-export { applyModDisplay, driveModDisplay, displayLoopState } from './displays/display_loop.js';
+export { applyModDisplay, driveModDisplay, displayLoopState, modRingGeometry } from './displays/display_loop.js';
 export { $ } from './util/dom.js';
 export { sizeCanvas } from './util/canvas.js';
 export { factoryBankDocument } from './library/factory_bank.js';

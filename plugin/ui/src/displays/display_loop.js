@@ -38,7 +38,8 @@ function frameGate(frame) {
   return undefined;
 }
 
-// The source names of the routes into a destination, for the ring's tooltip.
+// The source names of the routes into a destination, for the ring's tooltip (the
+// destination's own name stands in while the page's route mirror has not caught up).
 function routedSourceNames(dest) {
   const names = destRoutes(dest, slotRoutes).map((slot) => MOD_SOURCES[slotRoutes[slot].sourceIdx] || '');
   return [...new Set(names.filter(Boolean))].join(', ');
@@ -57,7 +58,7 @@ function paintRings(frame) {
     if (!knob || typeof knob.setModRing !== 'function') continue;
     knob.setModRing({
       tBase: row.tBase, tMod: row.tMod, live: row.live, family: row.family,
-      name: row.live ? routedSourceNames(row.dest) : '',
+      name: row.live ? routedSourceNames(row.dest) || row.name : '',
     });
     frame.updated += 1;
   }
@@ -101,6 +102,25 @@ function startFrameLoops() {
     requestAnimationFrame(tick);
   };
   requestAnimationFrame(tick);
+}
+
+// What the rings show, read back from the knobs on the page: one row per knob whose ring is
+// live, {id, family, arc (the band's path), dot {x, y, r}, title}.
+export function modRingGeometry() {
+  const rows = [];
+  for (const [id, knob] of knobElsById) {
+    if (!knob.isConnected || knob.getAttribute('data-mod') !== 'assigned' || !knob.modRingEls) continue;
+    const { arc, dot } = knob.modRingEls;
+    const fam = [...knob.classList].find((c) => c.startsWith('fam-'));
+    rows.push({
+      id,
+      family: fam ? fam.slice(4) : '',
+      arc: arc.getAttribute('d') || '',
+      dot: { x: Number(dot.getAttribute('cx')), y: Number(dot.getAttribute('cy')), r: Number(dot.getAttribute('r')) },
+      title: knob.getAttribute('title') || '',
+    });
+  }
+  return rows;
 }
 
 // How many display frames drew past the gate, and the sequences they saw.

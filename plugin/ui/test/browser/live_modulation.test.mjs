@@ -8,12 +8,16 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { engineFixture, readyPayload } from '../support/fixture.mjs';
 import { openPage, startHarness } from '../support/browser.mjs';
+import { MOD_DEST_JACKS } from '../../src/data/mod_destinations.js';
 
 const FIXTURE = engineFixture();
 const ENV2 = 2;
 const CUTOFF = 0;
 const ROUTES = [{ slot: 0, source: ENV2, destination: CUTOFF }];
 const WIDE = { width: 1360, height: 860 };
+// The knobs of the destinations the engine's frame reports live (the default patch's own
+// routes), in the console's order of building them.
+const LIVE_IN_FRAME = MOD_DEST_JACKS.flatMap((jack, d) => (FIXTURE.modFrame[2 + 50 + 216 + d] >= 0.5 ? [jack.anchor] : []));
 
 let harness;
 before(async () => {
@@ -40,16 +44,15 @@ function nextFrames(page) {
 function shown(page) {
   return page.evaluate(async () => {
     const app = await import('./app.js');
-    const knob = document.querySelector('.knob[data-param="cutoff"]');
-    const rail = app.railEls.get('env2').querySelector('.module-title');
+    const rings = app.modRingGeometry();
+    const title = app.railEls.get('env2').querySelector('.module-title');
+    const cutoff = rings.find((r) => r.id === 'cutoff');
     return {
-      mod: knob.getAttribute('data-mod'),
-      modulated: knob.classList.contains('modulated'),
-      arc: knob.querySelector('.k-mod').getAttribute('d') || '',
-      dotR: knob.querySelector('.k-mod-dot').getAttribute('r'),
-      title: knob.getAttribute('title'),
-      motion: rail.style.getPropertyValue('--motion'),
-      bipolar: rail.getAttribute('data-bipolar'),
+      rings: rings.map((r) => r.id),
+      cutoff,
+      arc: cutoff ? cutoff.arc : document.querySelector('.knob[data-param="cutoff"] .k-mod').getAttribute('d'),
+      motion: title.style.getPropertyValue('--motion'),
+      bipolar: title.getAttribute('data-bipolar'),
       loop: app.displayLoopState(),
       mods: app.modSnapshotState(),
     };
@@ -60,15 +63,17 @@ test('the engine\'s mod frame puts a ring on the routed knob and motion on the s
   const { page, native, context, errors } = await consolePage();
   await nextFrames(page);
   const before = await shown(page);
-  assert.deepEqual([before.mod, before.modulated, before.arc, before.motion], [null, false, '', '0.5000'], 'no frame: Env 2 reads 0, the middle of its span');
+  assert.deepEqual([before.rings, before.arc, before.motion], [[], '', '0.5000'], 'no frame: no ring, Env 2 reads 0');
 
   await native.push('mod', FIXTURE.modFrame);
   await nextFrames(page);
   const after = await shown(page);
   assert.equal(after.mods.seq, 1);
-  assert.deepEqual([after.mod, after.modulated, after.dotR], ['assigned', true, '2.6']);
+  assert.ok(LIVE_IN_FRAME.includes('cutoff'));
+  assert.deepEqual(after.rings.slice().sort(), LIVE_IN_FRAME.slice().sort(), 'a ring on each live destination\'s knob');
+  assert.deepEqual([after.cutoff.family, after.cutoff.dot.r], ['vcf', 2.6]);
   assert.match(after.arc, /^M [\d.]+ [\d.]+ A /, 'the band runs from the base to the modulated angle');
-  assert.match(after.title, /^Env 2: modulation assigned\. The outer band tracks the modulated value\./);
+  assert.match(after.cutoff.title, /^Env 2: modulation assigned\. The outer band tracks the modulated value\./);
   const env2 = FIXTURE.modFrame[2 + ENV2];
   assert.equal(after.motion, ((env2 + 1) / 2).toFixed(4), 'Env 2 on its bipolar span');
   assert.equal(after.bipolar, '1');
@@ -128,9 +133,9 @@ test('a refused frame keeps the rings; a hidden document draws nothing; a rebuil
     const old = document.querySelector('.knob[data-param="cutoff"]');
     app.buildSections();
     const knob = document.querySelector('.knob[data-param="cutoff"]');
-    return { fresh: knob !== old, mod: knob.getAttribute('data-mod'), arc: knob.querySelector('.k-mod').getAttribute('d') };
+    return { fresh: knob !== old, rings: app.modRingGeometry().map((r) => r.id), arc: knob.querySelector('.k-mod').getAttribute('d') };
   });
-  assert.deepEqual(rebuilt, { fresh: true, mod: 'assigned', arc: shownAgain.arc });
+  assert.deepEqual(rebuilt, { fresh: true, rings: shownAgain.rings, arc: shownAgain.arc });
   assert.deepEqual(errors, []);
   await context.close();
 });
