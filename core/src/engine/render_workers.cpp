@@ -1,0 +1,205 @@
+#include "engine/render_workers.h"
+
+#include <algorithm>
+#include <climits>
+
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+#include <pthread.h>
+#include <sched.h>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define OV_HAVE_MXCSR 1
+#endif
+
+namespace ov {
+namespace {
+
+// Sleeping on a 32-bit word: the kernel's futex where there is one, the
+// library's atomic wait elsewhere. Neither takes a lock the other side holds.
+template <typename T>
+void waitWhileEqual(std::atomic<T>& word, T value) {
+    static_assert(sizeof(T) == 4);
+#if defined(__linux__)
+    syscall(SYS_futex, reinterpret_cast<T*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+#else
+    word.wait(value);
+#endif
+}
+
+template <typename T>
+void wakeAll(std::atomic<T>& word) {
+#if defined(__linux__)
+    syscall(SYS_futex, reinterpret_cast<T*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+#else
+    word.notify_all();
+#endif
+}
+
+inline void cpuRelax() {
+#if defined(OV_HAVE_MXCSR)
+    _mm_pause();
+#endif
+}
+
+// Spins before sleeping: a worker between two blocks of one render, or the
+// caller waiting for a voice a worker is finishing, is usually woken within
+// microseconds, sooner than a futex round trip.
+constexpr int kWorkerSpins = 2000;
+constexpr int kCallerSpins = 20000;
+
+constexpr uint64_t ticketOf(uint32_t generation, int32_t items, int32_t next) {
+    return (static_cast<uint64_t>(generation) << 32) | (static_cast<uint64_t>(items) << 16) |
+           static_cast<uint64_t>(next);
+}
+constexpr uint32_t generationOf(uint64_t t) { return static_cast<uint32_t>(t >> 32); }
+constexpr int32_t itemsOf(uint64_t t) { return static_cast<int32_t>((t >> 16) & 0xFFFF); }
+constexpr int32_t nextOf(uint64_t t) { return static_cast<int32_t>(t & 0xFFFF); }
+
+uint32_t currentControlWord() {
+#if defined(OV_HAVE_MXCSR)
+    return _mm_getcsr();
+#else
+    return 0;
+#endif
+}
+
+void applyControlWord(uint32_t word) {
+#if defined(OV_HAVE_MXCSR)
+    if (_mm_getcsr() != word) _mm_setcsr(word);
+#else
+    (void)word;
+#endif
+}
+
+}  // namespace
+
+RenderWorkers::~RenderWorkers() { stop(); }
+
+int32_t RenderWorkers::defaultWorkerCount() {
+    const auto hardware = static_cast<int32_t>(std::thread::hardware_concurrency());
+    return std::clamp(hardware - 1, 0, kMaxWorkers);
+}
+
+void RenderWorkers::start(int32_t count, ItemFn fn, void* context) {
+    stop();
+    fn_ = fn;
+    context_ = context;
+    quit_.store(false);
+    const int32_t n = std::clamp(count, 0, kMaxWorkers);
+    threads_.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) threads_.emplace_back([this] { workerLoop(); });
+}
+
+void RenderWorkers::stop() {
+    if (threads_.empty()) return;
+    quit_.store(true);
+    wakeWord_.fetch_add(1);
+    wakeAll(wakeWord_);
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+}
+
+// The caller's scheduling, read again only when a different thread calls.
+void RenderWorkers::publishSchedule() {
+    const auto self = static_cast<uint64_t>(pthread_self());
+    if (self == callerThread_) return;
+    callerThread_ = self;
+    int policy = SCHED_OTHER;
+    sched_param param{};
+    if (pthread_getschedparam(pthread_self(), &policy, &param) != 0) return;
+    schedule_.store((static_cast<uint64_t>(static_cast<uint32_t>(policy)) << 32) |
+                        static_cast<uint32_t>(param.sched_priority),
+                    std::memory_order_relaxed);
+}
+
+void RenderWorkers::run(int32_t items) {
+    const int32_t count = std::clamp(items, 0, kMaxItems);
+    if (count == 0) return;
+    if (threads_.empty() || count == 1) {
+        for (int32_t i = 0; i < count; ++i) fn_(context_, i);
+        return;
+    }
+    publishSchedule();
+    controlWord_.store(currentControlWord(), std::memory_order_relaxed);
+    remaining_.store(count, std::memory_order_relaxed);
+    const uint32_t generation = ++generation_;
+    // Everything the items read was written before this release.
+    ticket_.store(ticketOf(generation, count, 0), std::memory_order_seq_cst);
+    wakeWord_.fetch_add(1, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) wakeAll(wakeWord_);
+
+    drain(generation);
+
+    // What is left was claimed by workers and is being rendered now.
+    for (int spin = 0; remaining_.load(std::memory_order_acquire) != 0; ++spin) {
+        if (spin < kCallerSpins) {
+            cpuRelax();
+            continue;
+        }
+        callerWaiting_.store(1, std::memory_order_seq_cst);
+        const int32_t left = remaining_.load(std::memory_order_seq_cst);
+        if (left != 0) waitWhileEqual(remaining_, left);
+        callerWaiting_.store(0, std::memory_order_relaxed);
+    }
+}
+
+int32_t RenderWorkers::drain(uint32_t generation) {
+    int32_t done = 0;
+    uint64_t t = ticket_.load(std::memory_order_acquire);
+    while (generationOf(t) == generation && nextOf(t) < itemsOf(t)) {
+        if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+        fn_(context_, nextOf(t));
+        ++done;
+        if (remaining_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+            callerWaiting_.load(std::memory_order_seq_cst) != 0)
+            wakeAll(remaining_);
+        t = ticket_.load(std::memory_order_acquire);
+    }
+    return done;
+}
+
+void RenderWorkers::workerLoop() {
+    uint32_t seen = generationOf(ticket_.load(std::memory_order_acquire));
+    uint64_t applied = 0;
+    bool appliedOnce = false;
+    for (;;) {
+        uint64_t t = ticket_.load(std::memory_order_acquire);
+        for (int spin = 0; generationOf(t) == seen && !quit_.load(std::memory_order_relaxed); ++spin) {
+            if (spin < kWorkerSpins) {
+                cpuRelax();
+            } else {
+                const uint32_t word = wakeWord_.load(std::memory_order_seq_cst);
+                sleepers_.fetch_add(1, std::memory_order_seq_cst);
+                if (generationOf(ticket_.load(std::memory_order_seq_cst)) == seen && !quit_.load())
+                    waitWhileEqual(wakeWord_, word);
+                sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+            }
+            t = ticket_.load(std::memory_order_acquire);
+        }
+        if (quit_.load()) return;
+        seen = generationOf(t);
+        if (nextOf(t) >= itemsOf(t)) continue;
+
+        // Only a job in progress is touched: the control word and scheduling
+        // were published before its ticket.
+        applyControlWord(controlWord_.load(std::memory_order_relaxed));
+        const uint64_t schedule = schedule_.load(std::memory_order_relaxed);
+        if (!appliedOnce || schedule != applied) {
+            sched_param param{};
+            param.sched_priority = static_cast<int>(static_cast<uint32_t>(schedule));
+            // Refused (no real-time rights): the worker keeps its own scheduling.
+            pthread_setschedparam(pthread_self(), static_cast<int>(schedule >> 32), &param);
+            applied = schedule;
+            appliedOnce = true;
+        }
+        const int32_t done = drain(seen);
+        if (done > 0) byWorkers_.fetch_add(static_cast<uint64_t>(done), std::memory_order_relaxed);
+    }
+}
+
+}  // namespace ov
