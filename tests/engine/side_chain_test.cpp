@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/dc_blocker.h"
@@ -49,6 +50,46 @@ TEST(EnvelopeFollower, SineReadsItsRms) {
         if (i >= 48000 * 3 - n) sum += out;
     }
     EXPECT_NEAR(sum / n, 0.7071f, 0.01f);
+}
+
+// Silence after sound: once a zero sample leaves the state unchanged the
+// follower stops computing, and its output stays what the full computation
+// gives, to the bit. The reference is kept computing by re-setting its
+// optical amount before every sample.
+TEST(EnvelopeFollower, SettledSilenceCostsNothingAndChangesNoBit) {
+    struct Row {
+        float attack, release, optical, level;
+    };
+    const Row rows[] = {{0.01f, 0.1f, 1.0f, 0.5f}, {0.001f, 0.02f, 0.0f, 1.0f}, {0.2f, 2.0f, 0.4f, 0.001f}};
+    constexpr double kRate = 1000.0;  // a slow rate, so the stages settle in fewer samples
+    for (const Row& r : rows) {
+        ov::EnvelopeFollower fast, reference;
+        for (ov::EnvelopeFollower* f : {&fast, &reference}) {
+            f->setTimes(kRate, r.attack, r.release);
+            f->setOptical(r.optical);
+        }
+        auto step = [&](float x) {
+            reference.setOptical(r.optical);
+            const float want = reference.process(x);
+            const float got = fast.process(x);
+            return std::memcmp(&want, &got, sizeof want) == 0;
+        };
+        bool settledOnce = false;
+        for (int burst = 0; burst < 2; ++burst) {
+            for (int i = 0; i < 1000; ++i) ASSERT_TRUE(step(r.level * std::sin(0.05f * i))) << r.attack << " " << i;
+            EXPECT_FALSE(fast.settled());
+            // Long enough for the 2 s stage to reach its fixed point (some
+            // 95 time constants, without flushing denormals).
+            for (int i = 0; i < 500 * static_cast<int>(kRate); ++i) {
+                ASSERT_TRUE(step(i % 2 == 0 ? 0.0f : -0.0f)) << r.attack << " silent " << i;
+                settledOnce = settledOnce || fast.settled();
+            }
+            EXPECT_TRUE(fast.settled()) << r.attack;
+        }
+        EXPECT_TRUE(settledOnce);
+        fast.setTimes(kRate, r.attack * 2.0f, r.release);  // new coefficients: computed again
+        EXPECT_FALSE(fast.settled());
+    }
 }
 
 TEST(EnvelopeFollower, NonFiniteInputCountsAsSilence) {

@@ -4,7 +4,9 @@
 // stages follow it: a fast one with the player's attack and release, and a
 // slow 0.5 s / 2 s one; the optical amount blends toward max(fast, slow)^0.7
 // like a photocell's lag. Output clamped to 0..4. Per sample: one exp, one
-// log and (with optical > 0) one pow.
+// log and (with optical > 0) one pow; nothing at all while the source is 0
+// and the state has settled (a zero sample left both stages unchanged, bit
+// for bit), since every further zero sample would compute the same output.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,10 @@ public:
     // Coefficients from the follower rate (the host rate; 48000 when not a
     // positive finite number) and the attack / release times in seconds.
     void setTimes(double rate, float attackSeconds, float releaseSeconds);
-    void setOptical(float amount) { optical_ = amount; }
+    void setOptical(float amount) {
+        optical_ = amount;
+        settled_ = false;
+    }
 
     // One sample of the source (a non-finite source counts as 0).
     float process(float source);
@@ -28,7 +33,12 @@ public:
     float output() const { return output_; }
     // The voices read the "Env Follower" source through this pointer.
     const float* outputPtr() const { return &output_; }
-    void reset() { env1_ = env2_ = output_ = 0.0f; }
+    void reset() {
+        env1_ = env2_ = output_ = 0.0f;
+        settled_ = false;
+    }
+    // True while zero samples cost nothing.
+    bool settled() const { return settled_; }
 
     float env1() const { return env1_; }
     float env2() const { return env2_; }
@@ -38,6 +48,7 @@ private:
     float attack2_ = 0.0f, release2_ = 0.0f;  // fixed 0.5 s and 2 s
     float optical_ = 1.0f;
     float env1_ = 0.0f, env2_ = 0.0f, output_ = 0.0f;
+    bool settled_ = false;
 };
 
 // The body-contact hum: a 50 Hz sine at the voices' rate, as if a finger

@@ -1,7 +1,9 @@
 #include "engine/envelope_follower.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "dsp/softplus_offset.h"
 
@@ -22,10 +24,15 @@ void EnvelopeFollower::setTimes(double rate, float attackSeconds, float releaseS
     release1_ = onePoleCoefficient(releaseSeconds, r);
     attack2_ = onePoleCoefficient(0.5, r);
     release2_ = onePoleCoefficient(2.0, r);
+    settled_ = false;
 }
 
 float EnvelopeFollower::process(float source) {
     const float s = std::isfinite(source) ? source : 0.0f;
+    const bool silent = s == 0.0f;
+    if (silent && settled_) return output_;
+    const uint32_t before1 = std::bit_cast<uint32_t>(env1_);
+    const uint32_t before2 = std::bit_cast<uint32_t>(env2_);
     const float a = std::min(std::fabs(s), 1.8f);
     // Softplus rectifier with a 0.6 mV knee, shifted so that silence reads 0.
     float y = a / 0.0006f - 1.0f;
@@ -37,6 +44,9 @@ float EnvelopeFollower::process(float source) {
     if (optical_ != 0.0f) out = env1_ + (std::pow(std::max(env1_, env2_), 0.7f) - env1_) * optical_;
     output_ = std::clamp(out, 0.0f, 4.0f);
     if (!std::isfinite(output_)) output_ = 0.0f;
+    // A silent sample that moved neither stage is a fixed point: the output
+    // of every further silent sample is this one.
+    settled_ = silent && std::bit_cast<uint32_t>(env1_) == before1 && std::bit_cast<uint32_t>(env2_) == before2;
     return output_;
 }
 
