@@ -1,55 +1,102 @@
 // The cost of the instrument: the default patch at a 48 kHz host in the
-// default quality tier (voices at 96 kHz), with 1, 8 and 64 voices held.
-// "rtf" is the real-time factor: seconds of audio rendered per second of one
-// core (above 1 means real time).
+// default quality tier (voices at 96 kHz), with 1, 8, 32 and 63 sounding
+// voices, rendered by the audio thread alone (workers 0), with one worker
+// (two cores) and with the machine's default workers (-1). Timed in wall-clock
+// time, since the workers' time is not the calling thread's. "rtf" is the
+// real-time factor: seconds of audio rendered per second (above 1 means real
+// time), and "us_per_voice" a sounding voice's share of a 256-sample block.
+//
+// The split of one voice's cost: BM_EngineVoiceTicks ticks the same engine's
+// sounding voices directly (their two ticks per host sample and the muting
+// refresh, nothing else), so that BM_DefaultPatchVoices minus this minus the
+// idle engine (bench_render) is what the render costs around the voices:
+// lanes, mixing, panning, decimation and per-block set-up.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "ov_api.h"
+#include "voice/voice.h"
 
 namespace {
 
-int32_t indexOf(OvEngine* e, const char* id) {
-    const std::string json = ov_params_json(e);
-    const std::string key = std::string("{\"id\":\"") + id + "\"";
-    int32_t index = 0;
-    for (size_t p = json.find("{\"id\":\""); p != std::string::npos; p = json.find("{\"id\":\"", p + 1), ++index)
-        if (json.compare(p, key.size(), key) == 0) return index;
-    return -1;
+constexpr int32_t kBlock = 256;
+
+int32_t indexOf(OvEngine* e, const char* id) { return reinterpret_cast<ov::Engine*>(e)->findParam(id); }
+
+// An engine holding the default patch with `voices` sounding. Polyphony holds
+// at most 32 keys; the pool's other voices are release tails: above 32, 32
+// keys are struck and released with a long release, then 32 more are held.
+OvEngine* holdVoices(int voices, int workers) {
+    OvEngine* e = ov_create(48000.0);
+    ov_set_render_threads(e, workers);
+    ov_set_param(e, indexOf(e, "poly"), 32.0f);
+    std::vector<float> l(kBlock), r(kBlock);
+    ov_render_io_stereo(e, nullptr, l.data(), r.data(), kBlock);
+    if (voices > 32) {
+        ov_set_param(e, indexOf(e, "release_poly"), 32.0f);
+        ov_set_param(e, indexOf(e, "env_r"), 30.0f);
+        ov_render_io_stereo(e, nullptr, l.data(), r.data(), kBlock);
+        for (int k = 0; k < voices - 32; ++k) ov_note_on(e, 30 + k, 0.8f, 0);
+        ov_render_io_stereo(e, nullptr, l.data(), r.data(), kBlock);
+        for (int k = 0; k < voices - 32; ++k) ov_note_off(e, 30 + k, 0);
+    }
+    const int keys = voices > 32 ? 32 : voices;
+    for (int k = 0; k < keys; ++k) ov_note_on(e, 62 + k, 0.8f, 0);
+    ov_render_io_stereo(e, nullptr, l.data(), r.data(), kBlock);
+    return e;
+}
+
+void countVoices(benchmark::State& state, OvEngine* e, int voices) {
+    const int sounding = ov_active_voices(e);
+    if (sounding != voices) state.SkipWithError("the engine does not hold the asked voice count");
+    state.counters["voices"] = sounding;
+    state.counters["rtf"] = benchmark::Counter(static_cast<double>(state.iterations() * kBlock) / 48000.0,
+                                               benchmark::Counter::kIsRate);
+    state.counters["us_per_voice"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * sounding * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace
 
 static void BM_DefaultPatchVoices(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
-    OvEngine* e = ov_create(48000.0);
-    ov_set_param(e, indexOf(e, "poly"), 32.0f);
-    constexpr int32_t kBlock = 256;
+    OvEngine* e = holdVoices(voices, static_cast<int>(state.range(1)));
+    state.counters["workers"] = reinterpret_cast<ov::Engine*>(e)->synth().renderThreads();
     std::vector<float> l(kBlock), r(kBlock);
-    ov_render_io_stereo(e, nullptr, l.data(), r.data(), kBlock);
-    // Polyphony holds at most 32 keys; the pool's other 32 voices are release
-    // tails. For 64 sounding voices, 32 keys are struck and released with a
-    // long release, then 32 more are held.
-    if (voices > 32) {
-        ov_set_param(e, indexOf(e, "release_poly"), 32.0f);
-        ov_set_param(e, indexOf(e, "env_r"), 30.0f);
-        ov_render_io_stereo(e, nullptr, l.data(), r.data(), kBlock);
-        for (int k = 0; k < 32; ++k) ov_note_on(e, 30 + k, 0.8f, 0);
-        ov_render_io_stereo(e, nullptr, l.data(), r.data(), kBlock);
-        for (int k = 0; k < 32; ++k) ov_note_off(e, 30 + k, 0);
-    }
-    const int keys = voices > 32 ? 32 : voices;
-    for (int k = 0; k < keys; ++k) ov_note_on(e, 62 + k % 32, 0.8f, 0);
-    ov_render_io_stereo(e, nullptr, l.data(), r.data(), kBlock);
     for (auto _ : state) {
         ov_render_io_stereo(e, nullptr, l.data(), r.data(), kBlock);
         benchmark::DoNotOptimize(l.data());
     }
-    state.counters["voices"] = ov_active_voices(e);
-    state.counters["rtf"] = benchmark::Counter(static_cast<double>(state.iterations() * kBlock) / 48000.0,
-                                               benchmark::Counter::kIsRate);
+    countVoices(state, e, voices);
     ov_destroy(e);
 }
-BENCHMARK(BM_DefaultPatchVoices)->Arg(1)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DefaultPatchVoices)
+    ->ArgsProduct({{1, 8, 32, 63}, {0, 1, -1}})
+    ->ArgNames({"voices", "workers"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The voices' own sound work: the engine's sounding voices ticked twice per
+// host sample for a block, with the muting refresh once per block.
+static void BM_EngineVoiceTicks(benchmark::State& state) {
+    const int voices = static_cast<int>(state.range(0));
+    OvEngine* e = holdVoices(voices, 0);
+    ov::VoiceManager& synth = reinterpret_cast<ov::Engine*>(e)->synth();
+    std::vector<ov::Voice*> sounding;
+    for (int32_t i = 0; i < synth.voiceCount(); ++i)
+        if (synth.isVoiceSounding(i)) sounding.push_back(&synth.voice(i));
+    float sink = 0.0f;
+    for (auto _ : state) {
+        for (ov::Voice* v : sounding) {
+            v->refreshMutedNodes();
+            for (int32_t i = 0; i < 2 * kBlock; ++i) sink += v->tick();
+        }
+        benchmark::DoNotOptimize(sink);
+    }
+    countVoices(state, e, voices);
+    ov_destroy(e);
+}
+BENCHMARK(BM_EngineVoiceTicks)->Arg(1)->Arg(8)->ArgName("voices")->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -21,14 +21,15 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure
 
 # The engine suites that run threads (the arpeggiator's snapshot exchange, the
-# effect meter frame read while the audio thread renders) under
-# ThreadSanitizer: a build of the engine and those two test programs only.
-# The other suites are single-threaded, where it has nothing to find.
+# effect meter frame read while the audio thread renders, the voices rendered
+# on the render workers) under ThreadSanitizer: a build of the engine and
+# those three test programs only. The threads suite renders fewer random
+# patches there. The other suites drive the same code from one thread.
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON \
   -DORVANE_BUILD_BENCH=OFF -DORVANE_BUILD_PLUGIN=OFF
-cmake --build "$root/build-tsan" -j "$jobs" --target test_arp test_engine
+cmake --build "$root/build-tsan" -j "$jobs" --target test_arp test_engine test_threads
 TSAN_OPTIONS=halt_on_error=1 \
-  ctest --test-dir "$root/build-tsan" -j "$jobs" -L '^(arp|engine)$' --output-on-failure
+  ctest --test-dir "$root/build-tsan" -j "$jobs" -L '^(arp|engine|threads)$' --output-on-failure
 
 # The editor, the web view and the real editor in a window, under the same
 # sanitizers: a build of its own with the plug-in side, of those three test

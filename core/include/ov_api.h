@@ -19,6 +19,11 @@ typedef struct OvEngine OvEngine; /* opaque: an ov::Engine */
 OvEngine* ov_create(double hostSampleRate); /* null when allocation fails */
 void ov_prepare(OvEngine* e, double hostSampleRate);
 void ov_destroy(OvEngine* e);
+/* Threads that render voices beside the rendering thread when many sound:
+ * 0..15, or -1 for the machine's default (one fewer than its hardware threads,
+ * unless the ORVANE_RENDER_THREADS environment variable names a count). The
+ * output is the same with any count. Returns the count now running. */
+int32_t ov_set_render_threads(OvEngine* e, int32_t workers);
 
 /* Registry. */
 const char* ov_params_json(OvEngine* e); /* valid until the next call on e */

@@ -5,8 +5,17 @@
 // chain; and the side-chain sources every voice shares (external input, input
 // envelope follower, body-contact hum, effect-driven sources).
 //
-// Rendering allocates nothing: the pool, the active list and the pan caches
-// are sized at prepare. Audio thread only, except construction and prepare.
+// The voices are rendered in chunks of up to 256 host samples: each sounding
+// voice renders the chunk into its own lane, on the audio thread or, with
+// enough voices sounding, on the render workers started at prepare; the lanes
+// are then mixed in the pool's order, so the output does not depend on how
+// many threads rendered it. A voice that reads the input follower while the
+// follower listens to the synth itself is rendered one sample at a time on
+// the audio thread, since each sample depends on the one before.
+//
+// Rendering allocates nothing: the pool, the lanes, the active list and the
+// pan caches are sized at prepare. Audio thread only, except construction,
+// prepare and the choice of render threads.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +23,9 @@
 #include <vector>
 
 #include "dsp/fir243.h"
+#include "engine/render_workers.h"
 #include "engine/triple_buffer.h"
+#include "engine/voice_lane.h"
 #include "tuning/note_frequency_table.h"
 #include "voice/mapper_table.h"
 #include "voice/mod_matrix.h"
@@ -67,6 +78,17 @@ public:
     // Renders n samples into left (and right, when not null), with an
     // optional external mono input.
     void render(const float* input, float* left, float* right, int32_t n);
+
+    // Threads that render voices beside the audio thread: 0..15, or -1 for one
+    // fewer than the hardware threads (the ORVANE_RENDER_THREADS environment
+    // variable, when set, chooses instead). Applied at once and at every
+    // prepare; not on the audio thread.
+    void setRenderThreads(int32_t workers);
+    int32_t renderThreads() const { return workers_.workerCount(); }
+    // Fewest sounding voices shared with the workers; fewer stay on the audio thread.
+    static constexpr int32_t kParallelFromVoices = 4;
+    // Voices' chunks the workers (not the audio thread) rendered since prepare.
+    uint64_t chunksByWorkers() const { return workers_.itemsByWorkers(); }
 
     // Settings written by the parameter pull.
     void setExtRoute(ExtRoute route);
@@ -220,6 +242,15 @@ private:
 
     template <int Factor>
     void renderKernel(const float* input, float* left, float* right, int32_t n);
+    template <int Factor>
+    void renderChunk(const float* input, float* left, float* right, int32_t begin, int32_t count);
+    template <int Factor>
+    void renderVoiceChunk(int32_t index);
+    static void renderVoiceItem(void* self, int32_t item);
+    void mixLanes(int32_t factor);
+    void syncLaneInputs();
+    bool voicesReadFollower() const;
+    void startWorkers();
     BlockFlags beginBlock(const float* input, bool stereo);
     bool voiceSounding(int32_t index) const;
     void resetResampling();
@@ -310,6 +341,24 @@ private:
     ExtRoute extRoute_ = ExtRoute::Off;
     float extGain_ = 1.0f;
     std::vector<int32_t> activeVoices_;
+
+    // --- Chunked voice rendering (voice_render.cpp) ----------------------------------------
+    std::vector<VoiceLane> lanes_;
+    RenderWorkers workers_;
+    int32_t renderThreadsWanted_ = -1;
+    // The chunk being rendered: written by the audio thread before the voices
+    // run, read by whichever thread renders a voice.
+    BlockFlags chunkFlags_;
+    int32_t chunkCount_ = 0;
+    bool chunkMetering_ = false;
+    bool followerAhead_ = false;  // the voices read followerIn_
+    float extShare_ = 0.0f;
+    float extIn_[VoiceLane::kChunk] = {};
+    float followerIn_[VoiceLane::kChunk] = {};
+    float extUp_[VoiceLane::kSubSamples] = {};
+    float hum_[VoiceLane::kSubSamples] = {};
+    float chunkMix_[kMixSignals][VoiceLane::kSubSamples] = {};
+    float chunkFeedback_[2][VoiceLane::kChunk] = {};
 
     // --- Voice allocation state -------------------------------------------------------------
     uint64_t noteOnCounter_ = 0;      // drives the spread ladder

@@ -117,6 +117,12 @@ void ov_midi_poly_pressure(OvEngine* e, int32_t channel, int32_t note, int32_t v
     engineOf(e)->polyPressure(channel, note, value);
 }
 
+int32_t ov_set_render_threads(OvEngine* e, int32_t workers) {
+    if (e == nullptr) return 0;
+    engineOf(e)->synth().setRenderThreads(workers);
+    return engineOf(e)->synth().renderThreads();
+}
+
 int32_t ov_active_voices(OvEngine* e) {
     if (e == nullptr) return 0;
     return engineOf(e)->synth().soundingVoiceCount();

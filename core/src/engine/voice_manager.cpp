@@ -8,12 +8,6 @@
 #include "voice/voice.h"
 
 namespace ov {
-namespace {
-
-float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
-
-}  // namespace
-
 VoiceManager::VoiceManager() { dcPole_ = DcBlocker::poleFor(48000.0); }
 
 VoiceManager::~VoiceManager() = default;
@@ -23,6 +17,11 @@ void VoiceManager::prepare(double hostRate) {
     factor_ = render_quality::factorFor(qualityTier_, host);
     internalRate_ = factor_ * host;
 
+    // A second prepare while notes sound: the workers end before the voices
+    // they render are rebuilt, and new ones start with the new pool.
+    workers_.stop();
+    if (lanes_.empty()) lanes_.resize(static_cast<size_t>(kVoiceLimit));
+    for (VoiceLane& lane : lanes_) lane.length = 0, lane.follower = lane.ext = lane.hum = 0.0f;
     voices_.clear();
     voices_.reserve(kVoiceLimit);
     for (int32_t i = 0; i < kVoiceLimit; ++i) {
@@ -55,6 +54,7 @@ void VoiceManager::prepare(double hostRate) {
 
     // Voice allocation: the new pool starts idle (voice_allocation.cpp).
     prepareAllocation();
+    startWorkers();
 }
 
 void VoiceManager::resetResampling() {
@@ -73,8 +73,9 @@ void VoiceManager::resetResampling() {
 void VoiceManager::wireVoice(int32_t i) {
     Voice& v = *voices_[static_cast<size_t>(i)];
     v.setRouteTable(&modMatrix_);
-    v.setSharedInputs({follower_.outputPtr(), &wahFollower_, &modFxLfo_, &contactValue_});
-    v.extInput().setSource(&extSample_);
+    VoiceLane& lane = lanes_[static_cast<size_t>(i)];
+    v.setSharedInputs({&lane.follower, &wahFollower_, &modFxLfo_, &lane.hum});
+    v.extInput().setSource(&lane.ext);
     v.setClock(clock_);
     v.setTuningTable(tuningTable_);
     v.setMapper(&mapper_);
@@ -265,159 +266,5 @@ void VoiceManager::updatePanTargets() {
         }
     }
 }
-
-void VoiceManager::render(const float* input, float* left, float* right, int32_t n) {
-    if (factor_ == 2)
-        renderKernel<2>(input, left, right, n);
-    else
-        renderKernel<1>(input, left, right, n);
-}
-
-template <int Factor>
-void VoiceManager::renderKernel(const float* input, float* left, float* right, int32_t n) {
-    const BlockFlags f = beginBlock(input, right != nullptr);
-    const bool metering = fx_.meteringEnabled();
-    const float share = f.extToVoices ? 1.0f / static_cast<float>(std::max<size_t>(1, activeVoices_.size())) : 0.0f;
-    const bool stereo = right != nullptr;
-
-    for (int32_t i = 0; i < n; ++i) {
-        // Side chain: external sample, follower, the voices' share, contact hum.
-        float x = 0.0f;
-        if (f.extAny) x = finiteOrZero(input[i]) * extGain_;
-        if (f.followSelf || f.extAny) {
-            if (f.followSelf || followInput_ != EnvelopeFollower::kExt || f.extAny)
-                follower_.process(f.followSelf ? selfInput_ : x);
-        }
-        if (f.extToVoices) {
-            const float v = x * share;
-            if constexpr (Factor == 2) {
-                extUpsampler_.push(2.0f * v);
-                extUpsampled_[0] = extUpsampler_.output();
-                extUpsampler_.push(0.0f);
-                extUpsampled_[1] = extUpsampler_.output();
-            } else {
-                extUpsampled_[0] = v;
-            }
-        }
-        if (contactOn_) {
-            for (int s = 0; s < Factor; ++s) contactSub_[s] = contact_.next();
-        }
-
-        // Voice ticks and mixing, per sub-sample, into the mix signals
-        // (A or A left, A right, B or B left, B right).
-        float mix[kMixSignals][Factor] = {};
-        float feedbackIn = 0.0f, feedbackOut = 0.0f;
-        for (int32_t index : activeVoices_) {
-            if (!voiceSounding(index)) continue;
-            Voice& v = *voices_[static_cast<size_t>(index)];
-            const int busA = f.dualBus && outBusB_[0] == 1 ? 2 : 0;
-            const int busB = f.dualBus && outBusB_[1] == 1 ? 2 : 0;
-            float* gain = nullptr;
-            if (f.voicePanning) {
-                // Gains glide once per output sample and serve both sub-samples.
-                gain = panCache_[static_cast<size_t>(index)].gain;
-                const float* target = panCache_[static_cast<size_t>(index)].targetGain;
-                for (int g : {0, 2}) gain[g] += (target[g] - gain[g]) * panSmoothing_;
-                if (vca2On_)
-                    for (int g : {1, 3}) gain[g] += (target[g] - gain[g]) * panSmoothing_;
-            }
-            for (int s = 0; s < Factor; ++s) {
-                if (f.extToVoices) extSample_ = extUpsampled_[s];
-                if (contactOn_) contactValue_ = contactSub_[s];
-                const float a = v.tick();
-                const float b = vca2On_ ? v.outputB() : 0.0f;
-                if (!f.voicePanning) {
-                    mix[busA][s] += a;
-                    if (vca2On_) mix[busB][s] += b;
-                } else {
-                    const float d = spreadOn_ ? v.sideOutput() : 0.0f;
-                    mix[busA][s] += (a + d) * gain[0];
-                    mix[busA + 1][s] += (a - d) * gain[2];
-                    if (vca2On_) {
-                        mix[busB][s] += b * gain[1];
-                        mix[busB + 1][s] += b * gain[3];
-                    }
-                }
-            }
-            feedbackIn += v.feedbackSatIn();
-            feedbackOut += v.feedbackSatOut();
-        }
-        if (metering) recordFeedbackTelemetry(feedbackIn, feedbackOut);
-
-        // Resampling and DC blocking of the mix signals in use.
-        const bool useRight = f.voicePanning;
-        const bool useB = f.dualBus;
-        float out[kMixSignals] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int k = 0; k < kMixSignals; ++k) {
-            const bool inUse = k == 0 || (k == 1 && useRight) || (k == 2 && useB) || (k == 3 && useB && useRight);
-            if (!inUse) continue;
-            float y;
-            if constexpr (Factor == 2) {
-                // Non-finite samples are kept out of the filter history so
-                // they cannot ring for 243 samples.
-                const float s0 = finiteOrZero(mix[k][0]);
-                const float s1 = finiteOrZero(mix[k][1]);
-                int32_t& zeroRun = decimatorZeroRun_[k];
-                if (s0 == 0.0f && s1 == 0.0f && zeroRun >= Fir243::kTaps) {
-                    y = 0.0f;  // all-zero history: nothing to convolve
-                } else {
-                    decimators_[k].push(s0);
-                    decimators_[k].push(s1);
-                    zeroRun = s1 != 0.0f ? 0 : (s0 != 0.0f ? 1 : std::min(zeroRun + 2, Fir243::kTaps));
-                    y = decimators_[k].output();
-                }
-            } else {
-                y = mix[k][0];
-            }
-            out[k] = dcBlock_[k].process(y, dcPole_);
-        }
-
-        if (f.followSelf)
-            selfInput_ = useRight ? (out[0] + out[1] + out[2] + out[3]) * 0.5f : out[0] + out[2];
-
-        // Effects chain, with the external sample on bus A.
-        const float e = f.extToFx ? x : 0.0f;
-        const float aL = out[0] + e;
-        const float aR = (useRight ? out[1] : out[0]) + e;
-        const float bL = out[2];
-        const float bR = useRight ? out[3] : out[2];
-        if (!f.dualFx) {
-            if (!stereo)
-                left[i] = fx_.processMono(aL);
-            else if (!f.voicePanning)
-                fx_.processMonoToStereo(aL, &left[i], &right[i]);
-            else
-                fx_.processStereo(aL, aR, &left[i], &right[i]);
-        } else {
-            if (!stereo)
-                left[i] = fx_.processMonoDualBus(aL, bL);
-            else
-                fx_.processStereoDualBus(aL, aR, f.voicePanning, bL, bR, f.voicePanning, &left[i], &right[i]);
-        }
-    }
-
-    if (f.extAny) {
-        extSample_ = 0.0f;
-        extUpsampled_[0] = extUpsampled_[1] = 0.0f;
-    }
-    publishModSnapshot();
-}
-
-// The feedback-return meters: peaks and the current scope column's extremes.
-void VoiceManager::recordFeedbackTelemetry(float in, float out) {
-    FxMeters& m = fx_.meters();
-    const float values[2] = {in, out};
-    for (int k = 0; k < 2; ++k) {
-        const float a = std::fabs(values[k]);
-        if (a > m.feedbackPeak[k]) m.feedbackPeak[k] = a;
-        float& lo = m.feedbackMin[m.column][k];
-        float& hi = m.feedbackMax[m.column][k];
-        if (values[k] < lo) lo = values[k];
-        if (values[k] > hi) hi = values[k];
-    }
-}
-
-template void VoiceManager::renderKernel<1>(const float*, float*, float*, int32_t);
-template void VoiceManager::renderKernel<2>(const float*, float*, float*, int32_t);
 
 }  // namespace ov

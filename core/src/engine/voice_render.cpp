@@ -1,0 +1,309 @@
+// The synth section's render: per chunk of host samples, the side chain
+// (external input, input follower, contact hum) into the chunk's buffers, the
+// sounding voices into their lanes (on the render workers when enough sound),
+// the lanes summed in the pool's order, then per host sample the decimation,
+// DC blocking, follower-on-self and effects chain.
+//
+// The sums are bit-for-bit those of ticking every voice sample by sample: each
+// mix value receives the same terms in the same order (voice by voice, output
+// A before output B), and the workers run with the audio thread's floating-
+// point control word.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/voice_manager.h"
+#include "voice/voice.h"
+
+namespace ov {
+namespace {
+
+float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+// The worker count asked for by the environment, -1 when not set or not a number.
+int32_t environmentRenderThreads() {
+    const char* text = std::getenv("ORVANE_RENDER_THREADS");
+    if (text == nullptr || *text == '\0') return -1;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0) return -1;
+    return static_cast<int32_t>(std::min<long>(value, RenderWorkers::kMaxWorkers));
+}
+
+}  // namespace
+
+void VoiceManager::setRenderThreads(int32_t workers) {
+    renderThreadsWanted_ = workers < 0 ? -1 : std::min(workers, RenderWorkers::kMaxWorkers);
+    if (!voices_.empty()) startWorkers();
+}
+
+void VoiceManager::startWorkers() {
+    int32_t count = renderThreadsWanted_;
+    if (count < 0) count = environmentRenderThreads();
+    if (count < 0) count = RenderWorkers::defaultWorkerCount();
+    workers_.start(count, &VoiceManager::renderVoiceItem, this);
+}
+
+bool VoiceManager::voicesReadFollower() const {
+    for (int32_t index : activeVoices_) {
+        const Voice& v = *voices_[static_cast<size_t>(index)];
+        if (v.needsSourceTick() || ((v.routedSourceMask() >> kSrcEnvFollower) & 1u) != 0) return true;
+    }
+    return false;
+}
+
+// Every voice's cells take the section's current values, as if the voices
+// read the section's own signals: between blocks, and for the live snapshot.
+void VoiceManager::syncLaneInputs() {
+    const float follower = follower_.output();
+    for (VoiceLane& lane : lanes_) {
+        lane.follower = follower;
+        lane.ext = extSample_;
+        lane.hum = contactValue_;
+    }
+}
+
+void VoiceManager::render(const float* input, float* left, float* right, int32_t n) {
+    if (factor_ == 2)
+        renderKernel<2>(input, left, right, n);
+    else
+        renderKernel<1>(input, left, right, n);
+}
+
+template <int Factor>
+void VoiceManager::renderKernel(const float* input, float* left, float* right, int32_t n) {
+    chunkFlags_ = beginBlock(input, right != nullptr);
+    const BlockFlags& f = chunkFlags_;
+    chunkMetering_ = fx_.meteringEnabled();
+    extShare_ = f.extToVoices ? 1.0f / static_cast<float>(std::max<size_t>(1, activeVoices_.size())) : 0.0f;
+    // A voice that reads a follower listening to the synth's own output
+    // depends on the previous sample of every voice: one sample per chunk.
+    const bool oneByOne = f.followSelf && voicesReadFollower();
+    followerAhead_ = !f.followSelf || oneByOne;
+    syncLaneInputs();
+
+    const int32_t step = oneByOne ? 1 : VoiceLane::kChunk;
+    for (int32_t begin = 0; begin < n; begin += step)
+        renderChunk<Factor>(input, left, right, begin, std::min(step, n - begin));
+
+    if (f.extAny) extSample_ = 0.0f;
+    syncLaneInputs();
+    publishModSnapshot();
+}
+
+template <int Factor>
+void VoiceManager::renderChunk(const float* input, float* left, float* right, int32_t begin, int32_t count) {
+    const BlockFlags& f = chunkFlags_;
+
+    // Side chain: external sample, follower (unless it follows the synth and
+    // no voice reads it: then it runs with the output below), the voices'
+    // share of the input at their rate, contact hum.
+    for (int32_t i = 0; i < count; ++i) {
+        const float x = f.extAny ? finiteOrZero(input[begin + i]) * extGain_ : 0.0f;
+        extIn_[i] = x;
+        if (followerAhead_) {
+            if (f.followSelf)
+                follower_.process(selfInput_);
+            else if (f.extAny)
+                follower_.process(x);
+            followerIn_[i] = follower_.output();
+        }
+        if (f.extToVoices) {
+            const float v = x * extShare_;
+            if constexpr (Factor == 2) {
+                extUpsampler_.push(2.0f * v);
+                extUp_[2 * i] = extUpsampler_.output();
+                extUpsampler_.push(0.0f);
+                extUp_[2 * i + 1] = extUpsampler_.output();
+            } else {
+                extUp_[i] = v;
+            }
+        }
+        if (contactOn_)
+            for (int s = 0; s < Factor; ++s) hum_[i * Factor + s] = contact_.next();
+    }
+
+    // The voices, each into its lane.
+    chunkCount_ = count;
+    const auto active = static_cast<int32_t>(activeVoices_.size());
+    if (count > 1 && active >= kParallelFromVoices && workers_.workerCount() > 0) {
+        workers_.run(active);
+    } else {
+        for (int32_t k = 0; k < active; ++k) renderVoiceChunk<Factor>(activeVoices_[static_cast<size_t>(k)]);
+    }
+    mixLanes(Factor);
+
+    // The last hum value a voice was given stays the section's value.
+    if (contactOn_) {
+        int32_t longest = 0;
+        for (int32_t index : activeVoices_) longest = std::max(longest, lanes_[static_cast<size_t>(index)].length);
+        if (longest > 0) contactValue_ = hum_[longest * Factor - 1];
+    }
+    if (f.extToVoices && count > 0) extSample_ = extUp_[count * Factor - 1];
+
+    // Per host sample: resampling, DC blocking, the follower on the synth's
+    // own output, and the effects chain with the external sample on bus A.
+    const bool useRight = f.voicePanning;
+    const bool useB = f.dualBus;
+    const bool stereo = right != nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        if (f.followSelf && !followerAhead_) follower_.process(selfInput_);
+        if (chunkMetering_) recordFeedbackTelemetry(chunkFeedback_[0][i], chunkFeedback_[1][i]);
+
+        float out[kMixSignals] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int k = 0; k < kMixSignals; ++k) {
+            const bool inUse = k == 0 || (k == 1 && useRight) || (k == 2 && useB) || (k == 3 && useB && useRight);
+            if (!inUse) continue;
+            float y;
+            if constexpr (Factor == 2) {
+                // Non-finite samples are kept out of the filter history so
+                // they cannot ring for 243 samples.
+                const float s0 = finiteOrZero(chunkMix_[k][2 * i]);
+                const float s1 = finiteOrZero(chunkMix_[k][2 * i + 1]);
+                int32_t& zeroRun = decimatorZeroRun_[k];
+                if (s0 == 0.0f && s1 == 0.0f && zeroRun >= Fir243::kTaps) {
+                    y = 0.0f;  // all-zero history: nothing to convolve
+                } else {
+                    decimators_[k].push(s0);
+                    decimators_[k].push(s1);
+                    zeroRun = s1 != 0.0f ? 0 : (s0 != 0.0f ? 1 : std::min(zeroRun + 2, Fir243::kTaps));
+                    y = decimators_[k].output();
+                }
+            } else {
+                y = chunkMix_[k][i];
+            }
+            out[k] = dcBlock_[k].process(y, dcPole_);
+        }
+
+        if (f.followSelf)
+            selfInput_ = useRight ? (out[0] + out[1] + out[2] + out[3]) * 0.5f : out[0] + out[2];
+
+        const int32_t at = begin + i;
+        const float e = f.extToFx ? extIn_[i] : 0.0f;
+        const float aL = out[0] + e;
+        const float aR = (useRight ? out[1] : out[0]) + e;
+        const float bL = out[2];
+        const float bR = useRight ? out[3] : out[2];
+        if (!f.dualFx) {
+            if (!stereo)
+                left[at] = fx_.processMono(aL);
+            else if (!f.voicePanning)
+                fx_.processMonoToStereo(aL, &left[at], &right[at]);
+            else
+                fx_.processStereo(aL, aR, &left[at], &right[at]);
+        } else {
+            if (!stereo)
+                left[at] = fx_.processMonoDualBus(aL, bL);
+            else
+                fx_.processStereoDualBus(aL, aR, f.voicePanning, bL, bR, f.voicePanning, &left[at], &right[at]);
+        }
+    }
+}
+
+void VoiceManager::renderVoiceItem(void* self, int32_t item) {
+    auto& m = *static_cast<VoiceManager*>(self);
+    const int32_t index = m.activeVoices_[static_cast<size_t>(item)];
+    if (m.factor_ == 2)
+        m.renderVoiceChunk<2>(index);
+    else
+        m.renderVoiceChunk<1>(index);
+}
+
+// One voice through the chunk, until it falls silent: its ticks, its pan
+// glide (once per host sample, serving both sub-samples) and its terms. It
+// touches only the voice, its lane and its pan cache.
+template <int Factor>
+void VoiceManager::renderVoiceChunk(int32_t index) {
+    const BlockFlags& f = chunkFlags_;
+    Voice& v = *voices_[static_cast<size_t>(index)];
+    VoiceLane& lane = lanes_[static_cast<size_t>(index)];
+    VoicePanCache& pan = panCache_[static_cast<size_t>(index)];
+    float* gain = pan.gain;
+    const float* target = pan.targetGain;
+    const bool panning = f.voicePanning;
+    const bool outB = vca2On_;
+    const bool side = spreadOn_;
+    int32_t i = 0;
+    for (; i < chunkCount_; ++i) {
+        if (!voiceSounding(index)) break;
+        if (panning) {
+            for (int g : {0, 2}) gain[g] += (target[g] - gain[g]) * panSmoothing_;
+            if (outB)
+                for (int g : {1, 3}) gain[g] += (target[g] - gain[g]) * panSmoothing_;
+        }
+        if (followerAhead_) lane.follower = followerIn_[i];
+        for (int s = 0; s < Factor; ++s) {
+            const int32_t j = i * Factor + s;
+            if (f.extToVoices) lane.ext = extUp_[j];
+            if (contactOn_) lane.hum = hum_[j];
+            const float a = v.tick();
+            const float b = outB ? v.outputB() : 0.0f;
+            if (!panning) {
+                lane.mix[0][j] = a;
+                lane.mix[2][j] = b;
+            } else {
+                const float d = side ? v.sideOutput() : 0.0f;
+                lane.mix[0][j] = (a + d) * gain[0];
+                lane.mix[1][j] = (a - d) * gain[2];
+                lane.mix[2][j] = b * gain[1];
+                lane.mix[3][j] = b * gain[3];
+            }
+        }
+        if (chunkMetering_) {
+            lane.feedbackIn[i] = v.feedbackSatIn();
+            lane.feedbackOut[i] = v.feedbackSatOut();
+        }
+    }
+    lane.length = i;
+}
+
+// Sums the lanes into the chunk's mix signals, voice by voice in the pool's
+// order: output A's terms, then output B's, as the per-sample loop adds them.
+void VoiceManager::mixLanes(int32_t factor) {
+    const BlockFlags& f = chunkFlags_;
+    const int busA = f.dualBus && outBusB_[0] == 1 ? 2 : 0;
+    const int busB = f.dualBus && outBusB_[1] == 1 ? 2 : 0;
+    const bool panning = f.voicePanning;
+    const int32_t subSamples = chunkCount_ * factor;
+    for (auto& signal : chunkMix_) std::fill(signal, signal + subSamples, 0.0f);
+    if (chunkMetering_)
+        for (auto& level : chunkFeedback_) std::fill(level, level + chunkCount_, 0.0f);
+
+    auto add = [](float* sum, const float* terms, int32_t count) {
+        for (int32_t j = 0; j < count; ++j) sum[j] += terms[j];
+    };
+    for (int32_t index : activeVoices_) {
+        const VoiceLane& lane = lanes_[static_cast<size_t>(index)];
+        const int32_t count = lane.length * factor;
+        if (count == 0) continue;
+        add(chunkMix_[busA], lane.mix[0], count);
+        if (panning) add(chunkMix_[busA + 1], lane.mix[1], count);
+        if (vca2On_) {
+            add(chunkMix_[busB], lane.mix[2], count);
+            if (panning) add(chunkMix_[busB + 1], lane.mix[3], count);
+        }
+        if (chunkMetering_) {
+            add(chunkFeedback_[0], lane.feedbackIn, lane.length);
+            add(chunkFeedback_[1], lane.feedbackOut, lane.length);
+        }
+    }
+}
+
+// The feedback-return meters: peaks and the current scope column's extremes.
+void VoiceManager::recordFeedbackTelemetry(float in, float out) {
+    FxMeters& m = fx_.meters();
+    const float values[2] = {in, out};
+    for (int k = 0; k < 2; ++k) {
+        const float a = std::fabs(values[k]);
+        if (a > m.feedbackPeak[k]) m.feedbackPeak[k] = a;
+        float& lo = m.feedbackMin[m.column][k];
+        float& hi = m.feedbackMax[m.column][k];
+        if (values[k] < lo) lo = values[k];
+        if (values[k] > hi) hi = values[k];
+    }
+}
+
+template void VoiceManager::renderKernel<1>(const float*, float*, float*, int32_t);
+template void VoiceManager::renderKernel<2>(const float*, float*, float*, int32_t);
+
+}  // namespace ov

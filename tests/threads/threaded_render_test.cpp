@@ -1,0 +1,161 @@
+// Voices rendered on the render workers give the same output, to the bit, as
+// voices rendered on the audio thread alone: random patches with routes
+// (the input follower among the sources, pan among the destinations), bends,
+// pressure, MPE, external input, setting changes while notes sound and blocks
+// of every size, played into two engines at once. Also: a prepare while notes
+// sound re-arms the workers without a stuck voice, and blocks rendered from
+// changing threads still match.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "engine/engine.h"
+#include "ov_api.h"
+#include "voice/mod_routing.h"
+
+namespace {
+
+using Handle = std::unique_ptr<OvEngine, void (*)(OvEngine*)>;
+
+#if defined(__SANITIZE_THREAD__)
+constexpr int kPatches = 12;  // the race detector needs a few, not the whole table
+#else
+constexpr int kPatches = 250;
+#endif
+
+ov::Engine& engineOf(OvEngine* e) { return *reinterpret_cast<ov::Engine*>(e); }
+
+// Two engines that receive every call alike: one renders on its own thread,
+// the other with three workers.
+struct Pair {
+    Handle single{ov_create(48000.0), &ov_destroy};
+    Handle threaded{ov_create(48000.0), &ov_destroy};
+    Pair() {
+        ov_set_render_threads(single.get(), 0);
+        ov_set_render_threads(threaded.get(), 3);
+    }
+    template <typename F>
+    void both(F&& f) {
+        f(single.get());
+        f(threaded.get());
+    }
+    // Renders n samples through both; false (with a message) at the first differing bit.
+    ::testing::AssertionResult render(const float* input, int32_t n, bool stereo) {
+        std::vector<float> l1(static_cast<size_t>(n)), r1(l1), l2(l1), r2(l1);
+        if (stereo) {
+            ov_render_io_stereo(single.get(), input, l1.data(), r1.data(), n);
+            ov_render_io_stereo(threaded.get(), input, l2.data(), r2.data(), n);
+        } else {
+            ov_render_io(single.get(), input, l1.data(), n);
+            ov_render_io(threaded.get(), input, l2.data(), n);
+        }
+        if (std::memcmp(l1.data(), l2.data(), l1.size() * sizeof(float)) != 0 ||
+            std::memcmp(r1.data(), r2.data(), r1.size() * sizeof(float)) != 0)
+            return ::testing::AssertionFailure() << "outputs differ in a block of " << n;
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST(ThreadedRender, RandomPatchesRenderTheSameBitsOnOneThreadAndOnWorkers) {
+    std::mt19937 rng(61061u);
+    auto pick = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+    auto unit = [&] { return static_cast<float>(rng() % 100001u) / 100000.0f; };
+    uint64_t byWorkers = 0;
+    int32_t mostVoices = 0;
+    for (int patch = 0; patch < kPatches; ++patch) {
+        Pair pair;
+        ov::Engine& ref = engineOf(pair.single.get());
+        const ::Params& params = ref.params();
+        auto setParam = [&](int32_t index, float value) {
+            pair.both([&](OvEngine* e) { ov_set_param(e, index, value); });
+        };
+        auto setId = [&](const char* id, float value) { setParam(ref.findParam(id), value); };
+        auto randomSetting = [&] {
+            const int32_t index = pick(params.count());
+            const ::ParamDef& d = params.spec(index);
+            setParam(index, d.min + (d.max - d.min) * unit());
+        };
+        for (int k = 0; k < 40; ++k) randomSetting();
+        setId("render_quality", static_cast<float>(pick(3)));
+        setId("poly", static_cast<float>(4 + pick(29)));
+        setId("release_poly", static_cast<float>(pick(9)));
+        if (pick(3) == 0) setId("mpe_zone", 1.0f);
+        if (pick(3) == 0) setId("ext_route", static_cast<float>(pick(4)));
+        if (pick(2) == 0) setId("voice_spread", unit());
+        for (int r = 0, routes = pick(7); r < routes; ++r) {
+            const int32_t source = pick(5) == 0 ? ov::kSrcEnvFollower : pick(ov::kModSourceCount);
+            const int32_t destination = pick(6) == 0 ? ov::kDestPan : pick(ov::kModDestinationCount);
+            const int32_t slot = pick(64);
+            pair.both([&](OvEngine* e) { ov_set_mod_route(e, slot, source, destination); });
+        }
+
+        std::vector<float> input(700);
+        for (float& x : input) x = unit() * 2.0f - 1.0f;
+        const bool stereo = pick(4) != 0;
+        const int32_t notes = 1 + pick(32);
+        for (int32_t k = 0; k < notes; ++k) {
+            const int32_t note = 36 + pick(60), channel = pick(16);
+            const float velocity = 0.2f + 0.8f * unit();
+            pair.both([&](OvEngine* e) { ov_note_on(e, note, velocity, channel); });
+        }
+        for (int block = 0; block < 6; ++block) {
+            const int32_t n = 1 + pick(block == 0 ? 16 : 600);
+            ASSERT_TRUE(pair.render(pick(2) == 0 ? input.data() : nullptr, n, stereo)) << "patch " << patch;
+            mostVoices = std::max(mostVoices, ov_active_voices(pair.threaded.get()));
+            // Between blocks: bends, pressure, a setting, a release.
+            const int32_t channel = pick(16), value = pick(16384);
+            pair.both([&](OvEngine* e) { ov_midi_pitch_bend(e, channel, value); });
+            pair.both([&](OvEngine* e) { ov_midi_channel_pressure(e, channel, value & 127); });
+            randomSetting();
+            if (pick(3) == 0) {
+                const int32_t note = 36 + pick(60);
+                pair.both([&](OvEngine* e) { ov_note_off(e, note, channel); });
+            }
+        }
+        std::vector<float> snap1(static_cast<size_t>(ov_mod_snapshot_size())), snap2(snap1);
+        ov_mod_snapshot(pair.single.get(), snap1.data(), static_cast<int32_t>(snap1.size()));
+        ov_mod_snapshot(pair.threaded.get(), snap2.data(), static_cast<int32_t>(snap2.size()));
+        ASSERT_EQ(std::memcmp(snap1.data(), snap2.data(), snap1.size() * sizeof(float)), 0) << "patch " << patch;
+        byWorkers += engineOf(pair.threaded.get()).synth().chunksByWorkers();
+        EXPECT_EQ(engineOf(pair.single.get()).synth().chunksByWorkers(), 0u);
+    }
+    EXPECT_GT(byWorkers, 0u) << "the workers never rendered a voice";
+    EXPECT_GE(mostVoices, 16);
+}
+
+// A second prepare while a pad sounds, a new block size and calls from a
+// new thread for every block: still the same bits, and no voice is left
+// sounding once the keys are up and the tails are over.
+TEST(ThreadedRender, PrepareWhileNotesSoundAndBlocksFromChangingThreads) {
+    Pair pair;
+    const int32_t poly = engineOf(pair.single.get()).findParam("poly");
+    pair.both([&](OvEngine* e) { ov_set_param(e, poly, 32.0f); });
+    auto playPad = [&] {
+        for (int32_t k = 0; k < 24; ++k) pair.both([&](OvEngine* e) { ov_note_on(e, 40 + k, 0.8f, 0); });
+    };
+    playPad();
+    ASSERT_TRUE(pair.render(nullptr, 512, true));
+    pair.both([](OvEngine* e) { ov_prepare(e, 44100.0); });
+    EXPECT_EQ(engineOf(pair.threaded.get()).synth().renderThreads(), 3);
+    EXPECT_EQ(ov_active_voices(pair.threaded.get()), 0);  // the rebuilt pool starts silent
+    playPad();
+    for (int32_t n : {64, 1024, 37, 4096}) {
+        bool same = false;
+        std::thread block([&] { same = pair.render(nullptr, n, true); });
+        block.join();
+        ASSERT_TRUE(same) << n;
+    }
+    EXPECT_EQ(ov_active_voices(pair.threaded.get()), 24);
+    for (int32_t k = 0; k < 24; ++k) pair.both([&](OvEngine* e) { ov_note_off(e, 40 + k, 0); });
+    for (int i = 0; i < 60 && ov_active_voices(pair.threaded.get()) > 0; ++i) ASSERT_TRUE(pair.render(nullptr, 4096, true));
+    EXPECT_EQ(ov_active_voices(pair.threaded.get()), 0);
+    EXPECT_GT(engineOf(pair.threaded.get()).synth().chunksByWorkers(), 0u);
+}
+
+}  // namespace
