@@ -41,7 +41,9 @@ TEST(RenderWorkers, EveryItemRunsOnceAndIsDoneOnReturnForAnyWorkerAndItemCount) 
         pool.start(workers, &Job::item, &job);
         EXPECT_EQ(pool.workerCount(), workers);
         std::vector<uint64_t> expected(64, 0);
-        for (uint64_t round = 1; round <= 300; ++round) {
+        // 300 rounds, and more until the workers took a share (a loaded
+        // machine may leave the first jobs to the caller).
+        for (uint64_t round = 1; round <= 300 || (workers > 0 && pool.itemsByWorkers() == 0 && round < 5000); ++round) {
             const auto items = static_cast<int32_t>(round * 37 % 65);  // 0..64, a new count each round
             job.stamp = round;
             pool.run(items);
@@ -83,11 +85,16 @@ TEST(RenderWorkers, ItemsRunWithTheCallersControlWord) {
     const unsigned saved = _mm_getcsr();
     for (const bool flush : {true, false, true}) {
         _mm_setcsr(flush ? (saved | 0x8040u) : (saved & ~0x8040u));
-        pool.run(48);
-        for (float v : probe.out) ASSERT_EQ(v == 0.0f, flush) << "flush " << flush;
+        // Until the workers have taken some items in this mode (a loaded
+        // machine may leave the first jobs to the caller).
+        const uint64_t before = pool.itemsByWorkers();
+        for (int round = 0; round < 2000 && pool.itemsByWorkers() == before; ++round) {
+            pool.run(48);
+            for (float v : probe.out) ASSERT_EQ(v == 0.0f, flush) << "flush " << flush;
+        }
+        EXPECT_GT(pool.itemsByWorkers(), before) << "flush " << flush;
     }
     _mm_setcsr(saved);
-    EXPECT_GT(pool.itemsByWorkers(), 0u);
 }
 #endif
 

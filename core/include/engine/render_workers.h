@@ -59,7 +59,7 @@ public:
 private:
     void workerLoop();
     // Claims and runs items of job `generation` until none is left; returns how many.
-    int32_t drain(uint32_t generation);
+    int32_t drain(uint32_t generation, bool byWorker);
     void publishSchedule();
 
     // The ticket: generation (high 32 bits), item count (16), next item (16).

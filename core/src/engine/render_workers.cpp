@@ -133,7 +133,7 @@ void RenderWorkers::run(int32_t items) {
     wakeWord_.fetch_add(1, std::memory_order_seq_cst);
     if (sleepers_.load(std::memory_order_seq_cst) > 0) wakeAll(wakeWord_);
 
-    drain(generation);
+    drain(generation, false);
 
     // What is left was claimed by workers and is being rendered now.
     for (int spin = 0; remaining_.load(std::memory_order_acquire) != 0; ++spin) {
@@ -148,13 +148,15 @@ void RenderWorkers::run(int32_t items) {
     }
 }
 
-int32_t RenderWorkers::drain(uint32_t generation) {
+int32_t RenderWorkers::drain(uint32_t generation, bool byWorker) {
     int32_t done = 0;
     uint64_t t = ticket_.load(std::memory_order_acquire);
     while (generationOf(t) == generation && nextOf(t) < itemsOf(t)) {
         if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
         fn_(context_, nextOf(t));
         ++done;
+        // Counted before the item is reported done, so the count is exact once run() returns.
+        if (byWorker) byWorkers_.fetch_add(1, std::memory_order_relaxed);
         if (remaining_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
             callerWaiting_.load(std::memory_order_seq_cst) != 0)
             wakeAll(remaining_);
@@ -197,8 +199,7 @@ void RenderWorkers::workerLoop() {
             applied = schedule;
             appliedOnce = true;
         }
-        const int32_t done = drain(seen);
-        if (done > 0) byWorkers_.fetch_add(static_cast<uint64_t>(done), std::memory_order_relaxed);
+        drain(seen, true);
     }
 }
 
