@@ -5,6 +5,7 @@
 
 #include "dsp/downsampler_2x.h"
 #include "dsp/fir243.h"
+#include "dsp/fir243_decimator.h"
 #include "dsp/fir_design.h"
 #include "dsp/fir_dot.h"
 #include "dsp/upsampler_2x.h"
@@ -45,6 +46,22 @@ void BM_Fir243Decimate2x(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Fir243Decimate2x);
+
+// The same sums a block of 256 host-rate outputs at a time (the render's
+// chunk); reported per output, to set beside the line above.
+void BM_Fir243DecimatorBlock(benchmark::State& state) {
+    ov::Fir243Decimator fir;
+    const std::vector<float> x = noise(512);
+    float y[256];
+    for (auto _ : state) {
+        fir.process(x.data(), y, 256);
+        benchmark::DoNotOptimize(y);
+    }
+    state.SetItemsProcessed(state.iterations() * 256);
+    state.counters["ns_per_output"] = benchmark::Counter(static_cast<double>(state.iterations() * 256),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Fir243DecimatorBlock);
 
 void BM_Upsampler2x(benchmark::State& state) {
     ov::Upsampler2x up;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dsp/fir243.h"
+#include "dsp/fir243_decimator.h"
 #include "engine/render_workers.h"
 #include "engine/triple_buffer.h"
 #include "engine/voice_lane.h"
@@ -248,6 +249,7 @@ private:
     void renderVoiceChunk(int32_t index);
     static void renderVoiceItem(void* self, int32_t item);
     void mixLanes(int32_t factor);
+    void decimateChunk(int32_t count);
     void syncLaneInputs();
     bool voicesReadFollower() const;
     void startWorkers();
@@ -295,7 +297,7 @@ private:
 
     DcBlocker dcBlock_[kMixSignals];
     float dcPole_ = 0.0f;
-    Fir243 decimators_[kMixSignals];
+    Fir243Decimator decimators_[kMixSignals];
     // Consecutive zero samples pushed into each decimator: once its whole
     // history is zero its output is exactly 0 and the convolution is skipped.
     int32_t decimatorZeroRun_[kMixSignals] = {0, 0, 0, 0};
@@ -359,6 +361,7 @@ private:
     float hum_[VoiceLane::kSubSamples] = {};
     float chunkMix_[kMixSignals][VoiceLane::kSubSamples] = {};
     float chunkFeedback_[2][VoiceLane::kChunk] = {};
+    float decimated_[kMixSignals][VoiceLane::kChunk] = {};
 
     // --- Voice allocation state -------------------------------------------------------------
     uint64_t noteOnCounter_ = 0;      // drives the spread ladder

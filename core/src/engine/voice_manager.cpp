@@ -58,7 +58,7 @@ void VoiceManager::prepare(double hostRate) {
 }
 
 void VoiceManager::resetResampling() {
-    for (Fir243& d : decimators_) d.reset();
+    for (Fir243Decimator& d : decimators_) d.reset();
     for (int32_t& run : decimatorZeroRun_) run = Fir243::kTaps;
     for (DcBlocker& b : dcBlock_) b.reset();
     extUpsampler_.reset();

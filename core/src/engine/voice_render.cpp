@@ -145,6 +145,7 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
     // own output, and the effects chain with the external sample on bus A.
     const bool useRight = f.voicePanning;
     const bool useB = f.dualBus;
+    if constexpr (Factor == 2) decimateChunk(count);
     const bool stereo = right != nullptr;
     for (int32_t i = 0; i < count; ++i) {
         if (f.followSelf && !followerAhead_) follower_.process(selfInput_);
@@ -154,24 +155,7 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
         for (int k = 0; k < kMixSignals; ++k) {
             const bool inUse = k == 0 || (k == 1 && useRight) || (k == 2 && useB) || (k == 3 && useB && useRight);
             if (!inUse) continue;
-            float y;
-            if constexpr (Factor == 2) {
-                // Non-finite samples are kept out of the filter history so
-                // they cannot ring for 243 samples.
-                const float s0 = finiteOrZero(chunkMix_[k][2 * i]);
-                const float s1 = finiteOrZero(chunkMix_[k][2 * i + 1]);
-                int32_t& zeroRun = decimatorZeroRun_[k];
-                if (s0 == 0.0f && s1 == 0.0f && zeroRun >= Fir243::kTaps) {
-                    y = 0.0f;  // all-zero history: nothing to convolve
-                } else {
-                    decimators_[k].push(s0);
-                    decimators_[k].push(s1);
-                    zeroRun = s1 != 0.0f ? 0 : (s0 != 0.0f ? 1 : std::min(zeroRun + 2, Fir243::kTaps));
-                    y = decimators_[k].output();
-                }
-            } else {
-                y = chunkMix_[k][i];
-            }
+            const float y = Factor == 2 ? decimated_[k][i] : chunkMix_[k][i];
             out[k] = dcBlock_[k].process(y, dcPole_);
         }
 
@@ -197,6 +181,39 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
             else
                 fx_.processStereoDualBus(aL, aR, f.voicePanning, bL, bR, f.voicePanning, &left[at], &right[at]);
         }
+    }
+}
+
+// The mix signals in use back to the host rate. Non-finite samples are kept
+// out of the filter history so they cannot ring for 243 samples. A pair of
+// zeros after a history of zeros gives exactly 0 without a convolution (and
+// is not counted into the history, which stays all zeros either way); a chunk
+// of such pairs costs no convolution at all.
+void VoiceManager::decimateChunk(int32_t count) {
+    const BlockFlags& f = chunkFlags_;
+    for (int k = 0; k < kMixSignals; ++k) {
+        const bool inUse = k == 0 || (k == 1 && f.voicePanning) || (k == 2 && f.dualBus) ||
+                           (k == 3 && f.dualBus && f.voicePanning);
+        if (!inUse) continue;
+        float* in = chunkMix_[k];
+        float* y = decimated_[k];
+        int32_t& zeroRun = decimatorZeroRun_[k];
+        bool zeroPair[VoiceLane::kChunk];
+        bool anyOutput = false;
+        for (int32_t i = 0; i < count; ++i) {
+            const float s0 = finiteOrZero(in[2 * i]);
+            const float s1 = finiteOrZero(in[2 * i + 1]);
+            in[2 * i] = s0;
+            in[2 * i + 1] = s1;
+            zeroPair[i] = s0 == 0.0f && s1 == 0.0f && zeroRun >= Fir243::kTaps;
+            if (!zeroPair[i]) {
+                zeroRun = s1 != 0.0f ? 0 : (s0 != 0.0f ? 1 : std::min(zeroRun + 2, Fir243::kTaps));
+                anyOutput = true;
+            }
+        }
+        decimators_[k].process(in, anyOutput ? y : nullptr, count);
+        for (int32_t i = 0; i < count; ++i)
+            if (!anyOutput || zeroPair[i]) y[i] = 0.0f;
     }
 }
 
