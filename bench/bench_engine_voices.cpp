@@ -1,5 +1,5 @@
 // The cost of the instrument: the default patch at a 48 kHz host in the
-// default quality tier (voices at 96 kHz), with 1, 8, 32 and 63 sounding
+// default quality tier (voices at 96 kHz), with 1, 2, 4, 8, 32 and 63 sounding
 // voices, rendered by the audio thread alone (workers 0), with one worker
 // (two cores) and with the machine's default workers (-1). Timed in wall-clock
 // time, since the workers' time is not the calling thread's. "rtf" is the
@@ -74,7 +74,7 @@ static void BM_DefaultPatchVoices(benchmark::State& state) {
     ov_destroy(e);
 }
 BENCHMARK(BM_DefaultPatchVoices)
-    ->ArgsProduct({{1, 8, 32, 63}, {0, 1, -1}})
+    ->ArgsProduct({{1, 2, 4, 8, 32, 63}, {0, 1, -1}})
     ->ArgNames({"voices", "workers"})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);

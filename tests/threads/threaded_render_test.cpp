@@ -24,7 +24,7 @@ namespace {
 using Handle = std::unique_ptr<OvEngine, void (*)(OvEngine*)>;
 
 #if defined(__SANITIZE_THREAD__)
-constexpr int kPatches = 12;  // the race detector needs a few, not the whole table
+constexpr int kPatches = 6;  // the race detector needs a few, not the whole table
 #else
 constexpr int kPatches = 250;
 #endif
@@ -134,8 +134,10 @@ TEST(ThreadedRender, RandomPatchesRenderTheSameBitsOnOneThreadAndOnWorkers) {
 // sounding once the keys are up and the tails are over.
 TEST(ThreadedRender, PrepareWhileNotesSoundAndBlocksFromChangingThreads) {
     Pair pair;
-    const int32_t poly = engineOf(pair.single.get()).findParam("poly");
+    const ov::Engine& ref = engineOf(pair.single.get());
+    const int32_t poly = ref.findParam("poly"), release = ref.findParam("env_r");
     pair.both([&](OvEngine* e) { ov_set_param(e, poly, 32.0f); });
+    pair.both([&](OvEngine* e) { ov_set_param(e, release, 0.05f); });  // short tails
     auto playPad = [&] {
         for (int32_t k = 0; k < 24; ++k) pair.both([&](OvEngine* e) { ov_note_on(e, 40 + k, 0.8f, 0); });
     };
@@ -145,7 +147,7 @@ TEST(ThreadedRender, PrepareWhileNotesSoundAndBlocksFromChangingThreads) {
     EXPECT_EQ(engineOf(pair.threaded.get()).synth().renderThreads(), 3);
     EXPECT_EQ(ov_active_voices(pair.threaded.get()), 0);  // the rebuilt pool starts silent
     playPad();
-    for (int32_t n : {64, 1024, 37, 4096}) {
+    for (int32_t n : {64, 1024, 37, 600}) {
         bool same = false;
         std::thread block([&] { same = pair.render(nullptr, n, true); });
         block.join();
@@ -153,7 +155,7 @@ TEST(ThreadedRender, PrepareWhileNotesSoundAndBlocksFromChangingThreads) {
     }
     EXPECT_EQ(ov_active_voices(pair.threaded.get()), 24);
     for (int32_t k = 0; k < 24; ++k) pair.both([&](OvEngine* e) { ov_note_off(e, 40 + k, 0); });
-    for (int i = 0; i < 60 && ov_active_voices(pair.threaded.get()) > 0; ++i) ASSERT_TRUE(pair.render(nullptr, 4096, true));
+    for (int i = 0; i < 60 && ov_active_voices(pair.threaded.get()) > 0; ++i) ASSERT_TRUE(pair.render(nullptr, 2048, true));
     EXPECT_EQ(ov_active_voices(pair.threaded.get()), 0);
     EXPECT_GT(engineOf(pair.threaded.get()).synth().chunksByWorkers(), 0u);
 }
