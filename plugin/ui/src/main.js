@@ -26,6 +26,13 @@ import { registerAudioCableSteps } from './modulation/audio_cables.js';
 import { registerFloatingPanelSteps } from './shell/floating_panel.js';
 import { registerAttenuverterSteps } from './modulation/attenuverter.js';
 import { registerDisplayLoopSteps } from './displays/display_loop.js';
+export {
+  openSourceMenu, openDestMenu, choosePatchMenuItem, closePatchMenu, patchMenuModel,
+} from './modulation/patch_menu.js';
+export {
+  MOD_SLOT_NONE, NOTHING_PATCHED, sourceMenuModel, destMenuModel, patchMenuChoice,
+} from './modulation/patch_menu_model.js';
+import { registerPatchMenuSteps } from './modulation/patch_menu.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -90,7 +97,7 @@ export const HINGE_STEPS = Object.freeze({
   renderPage: ['headerSaveConfirm', 'keyboardAuto'],
   // Any route change.
   patchChanged: [
-    'closeAttenuverter', 'railModSlots', 'renderCables', 'jackAttens', 'patchEdited', 'modelGates',
+    'closePatchMenu', 'closeAttenuverter', 'railModSlots', 'renderCables', 'jackAttens', 'patchEdited', 'modelGates',
   ],
   // A machine preference changed (argument: its storage key); each step acts only on the
   // keys it concerns.
@@ -99,7 +106,7 @@ export const HINGE_STEPS = Object.freeze({
   layoutChanged: ['renderCables', 'floatingPanels'],
   pointerMove: ['cableDrag'],
   pointerUp: ['cableDrag'],
-  escapeKey: ['cableGestures', 'choiceMenu', 'attenuverter'],
+  escapeKey: ['cableGestures', 'choiceMenu', 'patchMenu', 'attenuverter'],
   pointerDownOutside: ['choiceMenu', 'cableMenu', 'attenuverter'],
   // A decoded analysis frame (argument: the frame's present fields).
   analysisArrived: ['prePeak', 'voiceCount', 'heldNotes', 'audioPatchRefusals'],
@@ -146,7 +153,7 @@ export const HINGE_STEPS = Object.freeze({
   // The patch menus and the amount panel, as the cable gestures reach them: close any open
   // menu (a drag starts), open the amount panel of a slot (a route made by a drop, a tap
   // on a cable).
-  patchMenus: ['close', 'openAttenuverter'],
+  patchMenus: ['close', 'openAttenuverter', 'openSourceMenu', 'openDestMenu', 'closeChoiceMenu'],
   // A cable released off every jack and knob: on a modulation-input socket (arguments: its
   // id, the source index; returns the value written or null), or on an audio input
   // (arguments: the drag, the screen point; returns null when no audio input is there,
@@ -192,12 +199,10 @@ export const PENDING_STEPS = Object.freeze({
   presetBrowser: HINGE_STEPS.presetBrowser,
   patchChanged: ['railModSlots', 'patchEdited', 'modelGates'],
   preferenceChanged: ['headerSaveConfirm'],
-  pointerDownOutside: ['cableMenu'],
   analysisArrived: ['prePeak', 'voiceCount', 'heldNotes'],
   displayFrame: HINGE_STEPS.displayFrame.filter((s) => !['frameGate', 'modRings', 'railMotion'].includes(s)),
   hostMessages: HINGE_STEPS.hostMessages.filter((s) => !['mod', 'arp'].includes(s)),
   updateCheck: HINGE_STEPS.updateCheck,
-  patchMenus: ['close'],
 });
 
 // Declares the hinges and lets every built feature register its steps. Registering
@@ -222,6 +227,7 @@ export function registerFeatures() {
   registerFloatingPanelSteps();
   registerAttenuverterSteps();
   registerDisplayLoopSteps();
+  registerPatchMenuSteps();
 }
 
 export function startPage() {

@@ -10,7 +10,7 @@
 // pass.
 
 import { $, make, setAttr } from '../util/dom.js';
-import { HINGE_STOP, registerStep } from '../util/hinge.js';
+import { HINGE_STOP, callStep, registerStep } from '../util/hinge.js';
 import { holdFloatingHost, releaseFloatingHost } from '../shell/floating_panel.js';
 import { jackMenuOrder } from './enum_model.js';
 
@@ -114,6 +114,7 @@ export function openEnumChoiceMenu(opener, labels, index, choose, refresh, ariaL
     return false;
   }
   closeEnumChoiceMenu(false);
+  callStep('patchMenus', 'close');
   const host = $(CHOICE_MENU_HOST_ID);
   if (!host || !opener || !Array.isArray(labels) || labels.length === 0) return false;
 
@@ -172,6 +173,7 @@ function insideOpenMenu(target) {
 // Escape closes the list and returns to its opener; a press outside the list and its
 // opener closes it where the press lands (a press on the opener is its own toggle).
 export function registerChoiceMenuSteps() {
+  registerStep('patchMenus', 'closeChoiceMenu', () => closeEnumChoiceMenu(false));
   registerStep('escapeKey', 'choiceMenu', () => {
     if (!enumChoiceMenu) return undefined;
     closeEnumChoiceMenu(true);

@@ -28,6 +28,7 @@ import {
   audioBandOver, beginPatchDrag, cancelPatchDrag, endPatchDrag, modInBandOver, movePatchDrag, patchDragOver,
 } from './cable_drag.js';
 import { setGhostHover, setJackFocus } from './cable_layer.js';
+import { callStep } from '../util/hinge.js';
 
 const TURNING = 'jack--turning';
 
@@ -173,6 +174,17 @@ function onEnterKey(ev) {
   return true;
 }
 
+// Right-click: a source jack offers every destination, a destination socket every source
+// (a socket holding a route offers to swap it).
+function onContextMenu(ev) {
+  const jack = jackOf(ev);
+  if (!jack) return;
+  ev.preventDefault();
+  ev.stopPropagation();
+  if (jack.info.kind === 'src') callStep('patchMenus', 'openDestMenu', jack.info.idx, jack.el);
+  else callStep('patchMenus', 'openSourceMenu', jack.info.idx, jack.el, jack.info.socket);
+}
+
 function onKeyDown(ev) {
   if ((ev.key === 'Enter' || ev.key === ' ') && onEnterKey(ev)) return;
   const jack = jackOf(ev);
@@ -201,4 +213,5 @@ export function wireJack(el, key) {
   document.addEventListener('lostpointercapture', endAmount, true);
   document.addEventListener('dblclick', onDoubleClick, true);
   document.addEventListener('keydown', onKeyDown, true);
+  document.addEventListener('contextmenu', onContextMenu, true);
 }
