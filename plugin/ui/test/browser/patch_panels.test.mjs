@@ -147,3 +147,84 @@ test('near the bottom of the controls pane the panel opens above its knob; it fo
   await context.close();
 });
 
+
+const menu = (page) => app(page, 'patchMenuModel');
+
+test('right-click menus: destinations of a source chosen with the keys, a socket\'s route swapped, kept or emptied with the mouse', async () => {
+  const { context, page, native, errors } = await consolePage([route(4, 1, 0), route(7, 2, 0), route(9, 3, 0)]);
+  const cursor = { count: 0 };
+  await native.routeWritesSince(cursor);
+
+  // A source jack: every destination, the keys pick the second one that can be taken.
+  await page.click(LFO1, { button: 'right' });
+  const dests = await menu(page);
+  assert.equal(dests.title, 'Send LFO 1…');
+  assert.equal(dests.items.length, 216);
+  assert.equal(dests.items[0].reason, 'all 3 inputs in use', 'Cutoff is full');
+  const inside = await page.evaluate(() => {
+    const r = document.getElementById('patch-menu').getBoundingClientRect();
+    return r.top >= 0 && r.left >= 0 && r.bottom <= window.innerHeight && r.right <= window.innerWidth;
+  });
+  assert.ok(inside, 'the menu stays inside the window');
+  const second = dests.items.map((it, i) => [it, i]).filter(([it]) => it.enabled)[1][1];
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await native.routeWritesSince(cursor), [
+    { type: 'setModRoute', slot: 0, source: 0, destination: second }, { type: 'setParam', id: 'mod1_depth', value: 0 },
+  ]);
+  assert.equal(await menu(page), null);
+  assert.equal((await panel(page))?.slot, 0, 'the new route\'s amount panel opens');
+  await page.keyboard.press('Escape');
+
+  // A socket of the full Cutoff knob holding Env 2 (slot 7): the replace menu.
+  const socket = '.jack[data-jack="dst:0:1"]';
+  await page.click(socket, { button: 'right' });
+  const swap = await menu(page);
+  assert.deepEqual([swap.kind, swap.title, swap.items[0].label, swap.slot], ['replace', 'Modulate Cutoff…', 'NONE', 7]);
+  const disabled = await page.$$eval('#patch-menu .patch-menu-item.is-disabled', (els) => els.map((e) => [e.textContent, e.title, e.disabled]));
+  assert.deepEqual(disabled.filter(([label]) => ['Env 1', 'Env 2', 'LFO 1'].includes(label)), [['Env 1', 'already patched', true]]);
+
+  // Re-picking Env 2 keeps the route and its depth.
+  const before = await undoDepth(page);
+  await page.click('#patch-menu .patch-menu-item >> text="Env 2"');
+  assert.deepEqual(await native.routeWritesSince(cursor), []);
+  assert.equal(await menu(page), null);
+
+  // LFO 1 takes its place: two undo steps, no amount panel.
+  await page.click(socket, { button: 'right' });
+  await page.click('#patch-menu .patch-menu-item >> text="LFO 1"');
+  assert.deepEqual(await native.routeWritesSince(cursor), [
+    { type: 'clearModRoute', slot: 7 }, { type: 'setParam', id: 'mod8_depth', value: 0 },
+    { type: 'setModRoute', slot: 1, source: 0, destination: 0 }, { type: 'setParam', id: 'mod2_depth', value: 0 },
+  ]);
+  assert.equal(await undoDepth(page), before + 2);
+  assert.equal(await panel(page), null);
+
+  // The empty entry frees the socket (its first socket now shows slot 1, the lowest);
+  // Escape and a press outside close a menu untouched.
+  await page.click('.jack[data-jack="dst:0:0"]', { button: 'right' });
+  await page.click('#patch-menu .patch-menu-item >> text="NONE"');
+  assert.deepEqual(await native.routeWritesSince(cursor), [{ type: 'clearModRoute', slot: 1 }, { type: 'setParam', id: 'mod2_depth', value: 0 }]);
+  for (const close of [() => page.keyboard.press('Escape'), () => page.mouse.click(5, 5)]) {
+    await page.click(LFO1, { button: 'right' });
+    assert.ok(await menu(page));
+    await close();
+    assert.equal(await menu(page), null);
+    assert.equal(await page.locator('#patch-menu').isHidden(), true);
+  }
+  assert.deepEqual(await native.routeWritesSince(cursor), []);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('with 64 routes every source a socket offers carries the matrix-full reason', async () => {
+  const full = Array.from({ length: 64 }, (_, slot) => route(slot, 1 + (slot % 2), 100 + slot));
+  const { context, page, native, errors } = await consolePage(full);
+  await page.click('.jack[data-jack="dst:0:0"]', { button: 'right' });
+  const titles = await page.$$eval('#patch-menu .patch-menu-item', (els) => els.map((e) => [e.disabled, e.title]));
+  assert.ok(titles.length > 40);
+  assert.ok(titles.every(([off, title]) => off && title === 'matrix full — 64/64 routes in use'), JSON.stringify(titles[0]));
+  assert.deepEqual(await native.routeWritesSince({ count: 0 }).then((w) => w.filter((m) => m.type !== 'setParam')), []);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
