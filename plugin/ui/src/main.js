@@ -27,12 +27,13 @@ import { registerFloatingPanelSteps } from './shell/floating_panel.js';
 import { registerAttenuverterSteps } from './modulation/attenuverter.js';
 import { registerDisplayLoopSteps } from './displays/display_loop.js';
 export {
-  openSourceMenu, openDestMenu, choosePatchMenuItem, closePatchMenu, patchMenuModel,
+  openSourceMenu, openDestMenu, openModSlotMenu, choosePatchMenuItem, closePatchMenu, patchMenuModel,
 } from './modulation/patch_menu.js';
 export {
-  MOD_SLOT_NONE, NOTHING_PATCHED, sourceMenuModel, destMenuModel, patchMenuChoice,
+  MOD_SLOT_NONE, NOTHING_PATCHED, sourceMenuModel, destMenuModel, slotMenuModel, patchMenuChoice,
 } from './modulation/patch_menu_model.js';
 import { registerPatchMenuSteps } from './modulation/patch_menu.js';
+import { registerModSlotSteps } from './console/mod_slot.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -153,7 +154,7 @@ export const HINGE_STEPS = Object.freeze({
   // The patch menus and the amount panel, as the cable gestures reach them: close any open
   // menu (a drag starts), open the amount panel of a slot (a route made by a drop, a tap
   // on a cable).
-  patchMenus: ['close', 'openAttenuverter', 'openSourceMenu', 'openDestMenu', 'closeChoiceMenu'],
+  patchMenus: ['close', 'openAttenuverter', 'openSourceMenu', 'openDestMenu', 'openModSlotMenu', 'closeChoiceMenu'],
   // A cable released off every jack and knob: on a modulation-input socket (arguments: its
   // id, the source index; returns the value written or null), or on an audio input
   // (arguments: the drag, the screen point; returns null when no audio input is there,
@@ -188,6 +189,7 @@ export const PENDING_STEPS = Object.freeze({
   pageTeardown: HINGE_STEPS.pageTeardown.filter(
     (s) => ![
       'knobs', 'railEls', 'jacks', 'destAnchors', 'ghostHover', 'audioInputs', 'mergedJacks', 'cableMarks', 'railMotion',
+      'modSlots',
     ]
       .includes(s),
   ),
@@ -195,9 +197,9 @@ export const PENDING_STEPS = Object.freeze({
   columnsPacked: HINGE_STEPS.columnsPacked,
   renderPage: HINGE_STEPS.renderPage,
   railBuilders: HINGE_STEPS.railBuilders.filter((s) => s !== 'stepMatrix'),
-  consoleParts: HINGE_STEPS.consoleParts.filter((s) => s !== 'railJacks'),
+  consoleParts: HINGE_STEPS.consoleParts.filter((s) => !['railJacks', 'modSlots'].includes(s)),
   presetBrowser: HINGE_STEPS.presetBrowser,
-  patchChanged: ['railModSlots', 'patchEdited', 'modelGates'],
+  patchChanged: ['patchEdited', 'modelGates'],
   preferenceChanged: ['headerSaveConfirm'],
   analysisArrived: ['prePeak', 'voiceCount', 'heldNotes'],
   displayFrame: HINGE_STEPS.displayFrame.filter((s) => !['frameGate', 'modRings', 'railMotion'].includes(s)),
@@ -228,6 +230,7 @@ export function registerFeatures() {
   registerAttenuverterSteps();
   registerDisplayLoopSteps();
   registerPatchMenuSteps();
+  registerModSlotSteps();
 }
 
 export function startPage() {
@@ -285,6 +288,9 @@ export {
   makeSourcedKnob, makeTuningKnob, sourceLabelRefreshers, tuningModeLabelRefreshers,
 } from './console/labelled_knobs.js';
 export { makeModInSocket, setModInParam } from './console/modin_socket.js';
+export {
+  MOD_SLOT_NO_VALUE, makeModSlot, refreshModSlots, modSlotModel, modSlotWords,
+} from './console/mod_slot.js';
 export {
   openEnumChoiceMenu, closeEnumChoiceMenu, enumChoiceMenuState,
 } from './console/choice_menu.js';

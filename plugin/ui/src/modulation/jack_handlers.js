@@ -56,13 +56,17 @@ function showAmount(el, written) {
   knob.showTransient(modDepthReadout(route.destIdx, written).text, MOD_SOURCE_JACKS[route.sourceIdx]?.family);
 }
 
-function endAmount() {
+// Ends the amount drag; released (`released`) without having moved, the press was a click
+// and opens the route's amount panel.
+function endAmount(released = false) {
   const el = turning;
   turning = null;
-  if (!el || !endJackAtten()) return;
+  const ended = el ? endJackAtten() : null;
+  if (!ended) return;
   el.classList.remove(TURNING);
   const knob = hostKnob(el);
   if (knob && typeof knob.refresh === 'function') knob.refresh();
+  if (released === true && !ended.moved) callStep('patchMenus', 'openAttenuverter', ended.slot);
 }
 
 // The innermost element at `target` carrying a jack key: {key, el}, or a modulation-input
@@ -138,7 +142,7 @@ function onPointerDown(ev) {
 // the page-wide end of the drag.
 function onPointerUp(ev) {
   if (turning) {
-    endAmount();
+    endAmount(true);
     return;
   }
   if (!patchDrag) return;

@@ -11,7 +11,8 @@ import { $, make } from '../util/dom.js';
 import { HINGE_STOP, callStep, registerStep } from '../util/hinge.js';
 import { holdFloatingHost, releaseFloatingHost } from '../shell/floating_panel.js';
 import { addModRoute, removeModRoute } from './route_mirror.js';
-import { destMenuModel, patchMenuChoice, sourceMenuModel } from './patch_menu_model.js';
+import { destMenuModel, patchMenuChoice, slotMenuModel, sourceMenuModel } from './patch_menu_model.js';
+import { cableFocus, slotRoutes } from '../registry/page_state.js';
 
 export const PATCH_MENU_HOST_ID = 'patch-menu';
 const ROW_PX = 18;
@@ -45,7 +46,7 @@ export function closePatchMenu(returnFocus = false) {
 
 function itemElement(it, i) {
   const el = make('button', {
-    className: `patch-menu-item${it.family ? ` fam-${it.family}` : ''}${it.enabled ? '' : ' is-disabled'}`,
+    className: `patch-menu-item${it.family ? ` fam-${it.family}` : ''}${it.enabled ? '' : ' is-disabled'}${it.selected ? ' is-selected' : ''}`,
     text: it.label,
     attrs: { type: 'button', role: 'menuitem', tabindex: '-1', 'data-item': i },
   });
@@ -121,6 +122,11 @@ export function openDestMenu(sourceIdx, near) {
   return openMenu(destMenuModel(sourceIdx), near);
 }
 
+// The menu of destination destIdx's modulation slot, opened from its label `near`.
+export function openModSlotMenu(destIdx, near) {
+  return openMenu(slotMenuModel(destIdx, slotRoutes, cableFocus), near);
+}
+
 // Chooses item i of the open menu. Returns the refusal's reason for a disabled item, else
 // nothing; the menu closes on any choice that acts.
 export function choosePatchMenuItem(i) {
@@ -142,6 +148,7 @@ export function registerPatchMenuSteps() {
   registerStep('patchMenus', 'close', () => closePatchMenu());
   registerStep('patchMenus', 'openSourceMenu', openSourceMenu);
   registerStep('patchMenus', 'openDestMenu', openDestMenu);
+  registerStep('patchMenus', 'openModSlotMenu', openModSlotMenu);
   registerStep('patchChanged', 'closePatchMenu', () => closePatchMenu());
   registerStep('escapeKey', 'patchMenu', () => (closePatchMenu(true) ? HINGE_STOP : undefined));
   registerStep('pointerDownOutside', 'cableMenu', (ev) => {

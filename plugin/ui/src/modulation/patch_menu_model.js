@@ -8,7 +8,7 @@ import { MOD_SOURCES, slotRoutes } from '../registry/page_state.js';
 import { MOD_SOURCE_JACKS } from '../data/mod_source_jacks.js';
 import { MOD_DESTINATIONS } from '../data/mod_destinations.js';
 import { patchValidity } from './patch_validity.js';
-import { socketSlot } from './route_binding.js';
+import { destJackSlot, socketSlot } from './route_binding.js';
 import { dstJackKey, dstSocketKey, srcJackKey } from './jack_keys.js';
 
 export const MOD_SLOT_NONE = 'NONE';
@@ -75,16 +75,40 @@ export function destMenuModel(sourceIdx, routes = slotRoutes) {
   };
 }
 
+// "Modulate Cutoff with…"
+export function slotMenuTitle(destIdx) {
+  return `Modulate ${MOD_DESTINATIONS[destIdx] ?? ''} with${ELLIPSIS}`;
+}
+
+// The menu of a destination's modulation slot: "NONE" (disabled, "nothing patched here",
+// when no route reaches it), then every source with its verdict as if the slot's route were
+// gone; the route's own source is marked selected. `slot` is the route the slot shows
+// (`destJackSlot`: the focused cable's when it points here, else the lowest), or -1.
+export function slotMenuModel(destIdx, routes = slotRoutes, focus = null) {
+  if (!Number.isInteger(destIdx) || destIdx < 0 || destIdx >= MOD_DESTINATIONS.length) return null;
+  const slot = destJackSlot(destIdx, focus, routes);
+  const held = slot >= 0 ? routes[slot].sourceIdx : -1;
+  const none = {
+    label: MOD_SLOT_NONE, family: 'util', source: -1, destination: destIdx,
+    enabled: slot >= 0, reason: slot >= 0 ? '' : NOTHING_PATCHED,
+  };
+  const items = [none, ...sourceItems(destIdx, dstJackKey(destIdx), slot, routes)];
+  for (const it of items) it.selected = it.source >= 0 && it.source === held;
+  return { kind: 'slot', index: destIdx, slot, held, title: slotMenuTitle(destIdx), items };
+}
+
 // What choosing item i of `menu` does: {refused: reason} for a disabled item; for a
 // replace menu {keep} (the held source again: the route and its depth stay), or {remove:
-// slot} with {add: [source, destination]} unless the empty entry was chosen; for an add
+// slot} with {add: [source, destination]} unless the empty entry was chosen (a slot menu
+// with nothing patched only adds, and opens no panel: its dial is on screen); for an add
 // menu {add, open: true} (the new route's amount panel opens). Null for no such item.
 export function patchMenuChoice(menu, i) {
   const it = menu && Number.isInteger(i) ? menu.items[i] : null;
   if (!it) return null;
   if (!it.enabled) return { refused: it.reason };
-  if (menu.kind === 'replace') {
+  if (menu.kind === 'replace' || menu.kind === 'slot') {
     if (it.source === menu.held) return { keep: true };
+    if (menu.slot < 0) return { add: [it.source, it.destination] };
     return it.source < 0 ? { remove: menu.slot } : { remove: menu.slot, add: [it.source, it.destination] };
   }
   return { add: [it.source, it.destination], open: true };

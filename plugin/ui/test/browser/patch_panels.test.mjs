@@ -66,6 +66,14 @@ test('a drop opens the amount panel at depth 0; its knob turns the depth, "Unpat
   assert.notEqual((await panel(page)).readout, '+0.00 oct');
   assert.equal(await undoDepth(page), afterDrop + 1, 'the turn is one undo step');
 
+  // A click on the patched socket (a press that does not move) opens the panel again and
+  // writes nothing.
+  await page.keyboard.press('Escape');
+  assert.equal(await panel(page), null);
+  await page.click('.jack[data-jack="dst:0:0"]');
+  assert.equal((await panel(page))?.slot, 0);
+  assert.deepEqual(await native.routeWritesSince(cursor), []);
+
   await page.click(`${PANEL} .atten-unpatch`);
   assert.deepEqual(await native.routeWritesSince(cursor), [
     { type: 'clearModRoute', slot: 0 }, { type: 'setParam', id: 'mod1_depth', value: 0 },
