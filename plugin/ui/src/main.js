@@ -26,12 +26,6 @@ import { registerAudioCableSteps } from './modulation/audio_cables.js';
 import { registerFloatingPanelSteps } from './shell/floating_panel.js';
 import { registerAttenuverterSteps } from './modulation/attenuverter.js';
 import { registerDisplayLoopSteps } from './displays/display_loop.js';
-export {
-  openSourceMenu, openDestMenu, openModSlotMenu, choosePatchMenuItem, closePatchMenu, patchMenuModel,
-} from './modulation/patch_menu.js';
-export {
-  MOD_SLOT_NONE, NOTHING_PATCHED, sourceMenuModel, destMenuModel, slotMenuModel, patchMenuChoice,
-} from './modulation/patch_menu_model.js';
 import { registerPatchMenuSteps } from './modulation/patch_menu.js';
 import { registerModSlotSteps } from './console/mod_slot.js';
 
@@ -303,6 +297,12 @@ export { visibleAreaFor, replaceFloatingHosts } from './shell/floating_panel.js'
 export {
   UNPATCH_TEXT, openAttenuverter, closeAttenuverter, attenuverterSlot, attenuverterState, routeLabel,
 } from './modulation/attenuverter.js';
+export {
+  openSourceMenu, openDestMenu, openModSlotMenu, choosePatchMenuItem, closePatchMenu, patchMenuModel,
+} from './modulation/patch_menu.js';
+export {
+  MOD_SLOT_NONE, NOTHING_PATCHED, sourceMenuModel, destMenuModel, slotMenuModel, patchMenuChoice,
+} from './modulation/patch_menu_model.js';
 export { SELECT_ABBREV } from './data/select_abbrev.js';
 export { AUDIO_IN_JACKS } from './data/audio_in_jacks.js';
 export { MOD_IN_JACKS } from './data/mod_in_jacks.js';
