@@ -11,7 +11,7 @@
 
 import { $, make, setAttr } from '../util/dom.js';
 import { HINGE_STOP, callStep, registerStep } from '../util/hinge.js';
-import { holdFloatingHost, releaseFloatingHost } from '../shell/floating_panel.js';
+import { floatingRoom, holdFloatingHost, releaseFloatingHost } from '../shell/floating_panel.js';
 import { jackMenuOrder } from './enum_model.js';
 
 export const CHOICE_MENU_HOST_ID = 'choice-menu';
@@ -119,7 +119,8 @@ export function openEnumChoiceMenu(opener, labels, index, choose, refresh, ariaL
   if (!host || !opener || !Array.isArray(labels) || labels.length === 0) return false;
 
   // Read before anything is written, so the document is laid out once.
-  const box = opener.getBoundingClientRect();
+  const room = floatingRoom(opener);
+  const box = room.box;
 
   enumChoiceMenu = { opener, labels, index, choose, refresh, ariaLabel };
   setAttr(opener, 'aria-expanded', 'true');
@@ -146,7 +147,7 @@ export function openEnumChoiceMenu(opener, labels, index, choose, refresh, ariaL
   host.style.setProperty('--choice-row-h', `${ROW_PX}px`);
   host.style.setProperty('--choice-head-h', `${HEAD_PX}px`);
   host.style.setProperty('--choice-pad', `${PAD_PX}px`);
-  const v = holdFloatingHost(host, opener, desiredWidth, height, box);
+  const v = holdFloatingHost(host, opener, desiredWidth, height, room);
   host.replaceChildren(panel);
   host.hidden = false;
   if (!host.choiceMenuWired) {

@@ -13,7 +13,7 @@ import { modDepthId } from '../data/param_ids.js';
 import { MOD_SOURCE_JACKS } from '../data/mod_source_jacks.js';
 import { MOD_DEST_JACKS, MOD_DESTINATIONS } from '../data/mod_destinations.js';
 import { makeControl } from '../console/make_control.js';
-import { holdFloatingHost, releaseFloatingHost } from '../shell/floating_panel.js';
+import { floatingRoom, holdFloatingHost, releaseFloatingHost } from '../shell/floating_panel.js';
 import { patchAnnotation } from './inert_routes.js';
 import { modDepthReadout } from './mod_readout.js';
 import { sameRoute, removeModRoute } from './route_mirror.js';
@@ -91,7 +91,7 @@ export function openAttenuverter(slot) {
   if (!host || !route || !d) return false;
 
   const opener = openerFor(slot, route);
-  const box = opener ? opener.getBoundingClientRect() : null;
+  const room = opener ? floatingRoom(opener) : null;
   const label = routeLabel(route);
   const family = MOD_SOURCE_JACKS[route.sourceIdx]?.family;
   const previousKnob = knobElsById.get(depthId);
@@ -114,7 +114,7 @@ export function openAttenuverter(slot) {
   host.replaceChildren(panel);
   host.dataset.slot = String(slot);
   host.hidden = false;
-  if (opener && box) holdFloatingHost(host, opener, PANEL_WIDTH_PX, PANEL_HEIGHT_PX, box);
+  if (room) holdFloatingHost(host, opener, PANEL_WIDTH_PX, PANEL_HEIGHT_PX, room);
   return true;
 }
 

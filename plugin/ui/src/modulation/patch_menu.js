@@ -9,7 +9,7 @@
 
 import { $, make } from '../util/dom.js';
 import { HINGE_STOP, callStep, registerStep } from '../util/hinge.js';
-import { holdFloatingHost, releaseFloatingHost } from '../shell/floating_panel.js';
+import { floatingRoom, holdFloatingHost, releaseFloatingHost } from '../shell/floating_panel.js';
 import { addModRoute, removeModRoute } from './route_mirror.js';
 import { destMenuModel, patchMenuChoice, slotMenuModel, sourceMenuModel } from './patch_menu_model.js';
 import { cableFocus, slotRoutes } from '../registry/page_state.js';
@@ -85,7 +85,8 @@ function openMenu(model, near) {
   callStep('patchMenus', 'closeChoiceMenu');
   const host = $(PATCH_MENU_HOST_ID);
   if (!host || !model || !near) return false;
-  const box = near.getBoundingClientRect();
+  const room = floatingRoom(near);
+  if (host.scrollTop !== 0) host.scrollTop = 0;
   const longest = Math.max(model.title.length, ...model.items.map((it) => it.label.length));
   const width = Math.min(MAX_WIDTH_PX, Math.max(MIN_WIDTH_PX, longest * CHAR_PX + TEXT_PAD_PX));
   const height = TITLE_PX + model.items.length * ROW_PX + 2 * PAD_PX;
@@ -98,8 +99,7 @@ function openMenu(model, near) {
   host.style.setProperty('--patch-title-h', `${TITLE_PX}px`);
   host.replaceChildren(panel);
   host.hidden = false;
-  host.scrollTop = 0;
-  holdFloatingHost(host, near, width, height, box);
+  holdFloatingHost(host, near, width, height, room);
   if (!host.patchMenuWired) {
     host.patchMenuWired = true;
     host.addEventListener('keydown', onMenuKey);

@@ -44,11 +44,17 @@ export function placeFloatingHost(host, box, area, desiredWidth, desiredHeight) 
 // The open hosts: host -> {opener, width, height}, re-placed when the layout moves.
 const openHosts = new Map();
 
-// Places `host` beside `opener` and keeps it there through resizes and scrolls until
-// `releaseFloatingHost`. Returns the vertical placement.
-export function holdFloatingHost(host, opener, desiredWidth, desiredHeight, box = opener.getBoundingClientRect()) {
+// Where a panel opened from `opener` may go: {box, area}. Read before the panel writes
+// anything, so opening costs one layout pass.
+export function floatingRoom(opener) {
+  return { box: opener.getBoundingClientRect(), area: visibleAreaFor(opener) };
+}
+
+// Places `host` beside `opener` in `room` (floatingRoom, read earlier) and keeps it there
+// through resizes and scrolls until `releaseFloatingHost`. Returns the vertical placement.
+export function holdFloatingHost(host, opener, desiredWidth, desiredHeight, room = floatingRoom(opener)) {
   openHosts.set(host, { opener, width: desiredWidth, height: desiredHeight });
-  return placeFloatingHost(host, box, visibleAreaFor(opener), desiredWidth, desiredHeight);
+  return placeFloatingHost(host, room.box, room.area, desiredWidth, desiredHeight);
 }
 
 export function releaseFloatingHost(host) {

@@ -3,7 +3,8 @@
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { destMenuModel, patchMenuChoice, sourceMenuModel } from '../../src/modulation/patch_menu_model.js';
+import { destMenuModel, patchMenuChoice, slotMenuModel, sourceMenuModel } from '../../src/modulation/patch_menu_model.js';
+import { modSlotWords } from '../../src/console/mod_slot.js';
 import { MOD_ROUTE_COUNT, replaceModSources } from '../../src/registry/page_state.js';
 import { MOD_SOURCE_JACKS } from '../../src/data/mod_source_jacks.js';
 import { MOD_DESTINATIONS } from '../../src/data/mod_destinations.js';
@@ -93,4 +94,44 @@ test('choosing: a refused item gives its reason; a replace keeps, empties or swa
     ['no such item', add, add.items.length, null],
   ];
   for (const [name, menu, i, want] of rows) assert.deepEqual(patchMenuChoice(menu, i), want, name);
+});
+
+test('a modulation slot: its words and its menu follow the route it shows (the focused cable first)', () => {
+  replaceModSources(MOD_SOURCE_JACKS.map((_, i) => ['LFO 1', 'Env 1', 'Env 2', 'Random (Note)'][i] ?? `S${i}`));
+  const none = routesOf([]);
+  const two = routesOf([[5, 2, CUTOFF], [9, 3, CUTOFF]]);
+  const rows = [
+    {
+      name: 'nothing patched', routes: none, focus: null, slot: -1, held: -1,
+      text: 'NONE>Cutoff', aria: 'Cutoff source: NONE',
+      title: 'Nothing is modulating Cutoff. Click to choose a source; the knob below then sets how much.',
+      noneItem: [false, 'nothing patched here'], picks: [[1, { add: [1, CUTOFF] }]],
+    },
+    {
+      name: 'the lowest route', routes: two, focus: null, slot: 5, held: 2,
+      text: 'Env 2>Cutoff', aria: 'Cutoff source: Env 2',
+      title: 'Env 2 → Cutoff. Click to choose a different source. The knob below sets how much.',
+      noneItem: [true, ''], picks: [[-1, { remove: 5 }], [2, { keep: true }], [1, { remove: 5, add: [1, CUTOFF] }]],
+    },
+    {
+      name: 'the focused cable\'s route', routes: two, focus: { slot: 9 }, slot: 9, held: 3,
+      text: 'RANDOM>Cutoff', aria: 'Cutoff source: Random (Note)',
+      title: 'Random (Note) → Cutoff. Click to choose a different source. The knob below sets how much.',
+      noneItem: [true, ''], picks: [[3, { keep: true }], [2, { refused: 'already patched' }]],
+    },
+  ];
+  for (const row of rows) {
+    const words = modSlotWords(CUTOFF, row.routes, row.focus);
+    assert.deepEqual([words.slot, words.text, words.aria, words.title], [row.slot, row.text, row.aria, row.title], row.name);
+    const menu = slotMenuModel(CUTOFF, row.routes, row.focus);
+    assert.deepEqual([menu.kind, menu.title, menu.slot, menu.held], ['slot', 'Modulate Cutoff with…', row.slot, row.held], row.name);
+    assert.deepEqual([menu.items[0].label, menu.items[0].enabled, menu.items[0].reason], ['NONE', ...row.noneItem], row.name);
+    assert.deepEqual(menu.items.filter((it) => it.selected).map((it) => it.source), row.held >= 0 ? [row.held] : [], row.name);
+    for (const [source, want] of row.picks) {
+      assert.deepEqual(patchMenuChoice(menu, menu.items.findIndex((it) => it.source === source)), want, `${row.name}: ${source}`);
+    }
+  }
+  assert.equal(modSlotWords(CUTOFF, none).deadTitle,
+    'Cutoff — nothing is modulating this yet. Click the label to choose a source, or drop a cable on this dial.');
+  replaceModSources([]);
 });
