@@ -47,7 +47,7 @@ TEST(FilterProbe, SizingFollowsTheRate) {
 // or a filter answering NaN, or silence: stand-ins whose verdict is known.
 class Stub final : public ov::FilterModel {
 public:
-    enum Kind { kResonator, kNan, kSilent };
+    enum Kind { kResonator, kNan, kSilent, kLateEcho };
     Stub(Kind kind, double rate, double hz = 1000.0, double tau = 0.0) : kind_(kind) {
         const double r = tau > 0.0 ? std::exp(-1.0 / (tau * rate)) : 1.0;
         a1_ = 2.0 * r * std::cos(2.0 * std::numbers::pi * hz / rate);
@@ -56,6 +56,11 @@ public:
     void prepare(const double&) override {}
     void reset() override { y1_ = y2_ = 0.0; }
     void process(const float* in, float* out) override {
+        if (kind_ == kLateEcho) {  // the impulse again 2400 samples later (a 20 Hz comb at 48 kHz)
+            out[0] = (count_ == 0 || count_ == 2400) ? kEcho : 0.0f;
+            ++count_;
+            return;
+        }
         if (kind_ == kNan) {
             out[0] = in[0] != 0.0f ? 1.0f : std::numeric_limits<float>::quiet_NaN();
             return;
@@ -71,7 +76,9 @@ public:
     float lastOutput() const override { return static_cast<float>(y1_); }
 
 private:
+    static constexpr float kEcho = 0.001f;
     Kind kind_;
+    int32_t count_ = 0;
     double a1_ = 0.0, a2_ = 0.0, y1_ = 0.0, y2_ = 0.0;
 };
 
@@ -92,6 +99,7 @@ TEST(FilterImpulseCapture, VerdictsOnKnownResponses) {
         {"rings on", Stub::kResonator, 0.0, ov::FR_NOT_SETTLED | ov::FR_SELF_OSCILLATING, true, true},
         {"NaN", Stub::kNan, 0.0, ov::FR_NON_FINITE, false, false},
         {"silence", Stub::kSilent, 0.0, ov::FR_NON_FINITE, true, false},
+        {"a late echo", Stub::kLateEcho, 0.0, 0, false, true},
     };
     for (const Case& c : cases) {
         ov::FilterProbe probe;
@@ -111,6 +119,10 @@ TEST(FilterImpulseCapture, VerdictsOnKnownResponses) {
         }
         if (c.kind == Stub::kNan) {
             EXPECT_EQ(status.irLength, 1) << "the sample before the NaN";
+        }
+        if (c.kind == Stub::kLateEcho) {
+            EXPECT_GT(status.irLength, 2400) << "the echo is captured";
+            EXPECT_EQ(probe.impulseResponse()[2400], 0.001f);
         }
         if (c.flags & ov::FR_NOT_SETTLED) {
             // The last quarter is faded by a raised cosine: untouched at its start, near 0 at the end.

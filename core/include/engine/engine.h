@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "voice/mod_route_slots.h"
 
 namespace ov {
+
+class FilterProbe;
 
 class Engine : private ParamIndices {
 public:
@@ -190,7 +193,21 @@ public:
     float globalPressure() const { return globalPressure_; }
     float globalTimbre() const { return globalTimbre_; }
 
+    // --- Filter response (engine_filter_response.cpp) -------------------------------------------
+    // ov_filter_response_ex: measures filter slot 0 or 1 as the registry holds it on a private
+    // probe bank (filters/filter_probe.h) and writes n (8..512) dB values for the 20 Hz..20 kHz
+    // grid and, when info is given (10 floats), the status block {10, flags, model, internal
+    // rate, captured length, peak dB, peak Hz, lower and upper -3 dB edges, 0.001}. Returns n,
+    // or 0 when no curve is drawn (the status still written) or the arguments are refused
+    // (nothing written). Message thread only, one call at a time; the voices are not touched.
+    static constexpr int32_t kFilterResponseIdCount = 18;
+    int32_t filterResponse(int32_t slot, float* db, int32_t n, float* info, int32_t infoCapacity);
+    // The probe, null before the first measurement; and the slot's resolved parameter indices.
+    FilterProbe* filterResponseProbe() { return responseProbe_.get(); }
+    const int32_t* filterResponseIds(int32_t slot) const { return filterResponseIds_[slot & 1]; }
+
 private:
+    void resolveFilterResponseIds();
     void buildShortcutRoutes();
     void buildJackParamIndices();
     void resolveBuiltinScales();
@@ -268,6 +285,9 @@ private:
     double seconds_ = 0.0;
     double clockRate_ = 48000.0;
     std::string paramsJson_;
+    std::unique_ptr<FilterProbe> responseProbe_;
+    double responseProbeRate_ = 0.0;
+    int32_t filterResponseIds_[2][kFilterResponseIdCount] = {};
 
     friend struct EngineAccess;
 };

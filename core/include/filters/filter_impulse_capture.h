@@ -3,9 +3,10 @@
 // through the probe's bank, as it is configured and reset, and captures the response into the
 // probe's buffer until it has decayed, or proves that it will not.
 //
-// Decay is judged per 256-sample block on the block peaks: from the second block on, the
-// capture stops settled as soon as a block falls below 1e-5 of the overall peak. Past the
-// probe's minimum length, and once 2 W blocks have gone by without a new peak, the last 2 W
+// Decay is judged per 256-sample block on the block peaks, past the probe's minimum length
+// (0.05 s or more, longer than the longest comb delay, so a late first echo is never cut
+// off): the capture stops settled as soon as a block falls below 1e-5 of the overall peak.
+// Once 2 W blocks have also gone by without a new peak, the last 2 W
 // block peaks are compared half against half: a newer half below 0.7 of the older one is still
 // decaying; otherwise (a stalled decay) the capture stops, settled when the newer half is below
 // 1e-4 of the peak, not settled when it is above 0.1 of it. At the probe's maximum length it

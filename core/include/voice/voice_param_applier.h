@@ -37,6 +37,13 @@ struct FilterSlope {
     bool bandpass = false;
 };
 
+// The slope choice 0..9: "LP 6" .. "HP 24" are poles 1..4 in two flavours (4..7 high-pass),
+// 8 "BP 12" and 9 "BP 24" band-pass with 2 and 4 poles.
+inline FilterSlope filterSlopeFromChoice(int32_t m) {
+    if (m == 8 || m == 9) return FilterSlope{m == 8 ? 2 : 4, false, true};
+    return FilterSlope{(m & 3) + 1, m >= 4 && m <= 7, false};
+}
+
 // The values the pull prepares once for every voice of one pass. Levels and amounts are the
 // parameters' floats as stored unless noted.
 struct VoicePullInputs {

@@ -206,7 +206,7 @@ int32_t ov_fx_meters_size(void) { return kFxMetersSize; }
 int32_t ov_filter_response_ex(OvEngine* e, int32_t slot, float* out, int32_t points, float* info, int32_t infoCapacity) {
     if (e == nullptr || out == nullptr || !inRange(slot, 2) || points < 8 || points > 512) return 0;
     if (info != nullptr && infoCapacity < 10) return 0;
-    return 0;
+    return engineOf(e)->filterResponse(slot, out, points, info, infoCapacity);
 }
 
 double ov_filter_response_freq(int32_t i, int32_t n) {

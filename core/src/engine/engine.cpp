@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "filters/filter_probe.h"
 #include "params/param_choices.h"
 #include "tuning/builtin_scales.h"
 
@@ -15,6 +16,7 @@ Engine::Engine() {
     resolveBuiltinScales();
     buildShortcutRoutes();
     buildJackParamIndices();
+    resolveFilterResponseIds();
 }
 
 Engine::~Engine() = default;

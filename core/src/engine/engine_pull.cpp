@@ -149,12 +149,7 @@ void Engine::pullVoices() {
         in.keyTrack[s] = param(keyTrack[s]);
         in.envToCutoff[s] = param(envToCutoff[s]);
         in.filterEnvSrc[s] = rounded(param(envSrc[s])) - 1;
-        // "LP 6" .. "HP 24" are poles 1..4 in two flavours; "BP 12" and "BP 24" band-pass.
-        const int32_t m = rounded(param(slope[s]));
-        if (m == 8 || m == 9)
-            in.slope[s] = FilterSlope{m == 8 ? 2 : 4, false, true};
-        else
-            in.slope[s] = FilterSlope{(m & 3) + 1, m >= 4 && m <= 7, false};
+        in.slope[s] = filterSlopeFromChoice(rounded(param(slope[s])));
     }
     in.filterBalance = param(pFilterBalance_);
     const int32_t routing = rounded(param(pFilterRouting_));

@@ -43,7 +43,10 @@ int32_t measureFilterImpulse(FilterModel& bank, FilterProbe& probe, FilterRespon
         const double thisBlock = blockPeak;
         blockPeak = 0.0;
         if (k < 2 * FilterProbe::kBlock) continue;
-        if (peak * 1e-5 > thisBlock) {
+        // A quiet block ends the capture only past the minimum length: a comb's first echo
+        // may come thousands of samples after the impulse (50 ms at 20 Hz), and a response
+        // cut before it would be measured flat and called settled.
+        if (peak * 1e-5 > thisBlock && k >= probe.minLength()) {
             settled = true;
             break;
         }
