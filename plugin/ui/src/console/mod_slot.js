@@ -15,6 +15,7 @@ import { makeKnob } from './knob.js';
 import { destJackSlot } from '../modulation/route_binding.js';
 import { destIdxForAnchor, modSlotsForRail } from '../modulation/jack_info.js';
 import { MOD_SLOT_NONE } from '../modulation/patch_menu_model.js';
+import { dstJackKey } from '../modulation/jack_keys.js';
 
 export const MOD_SLOT_NO_VALUE = '—';
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -47,15 +48,16 @@ function svgEl(tag, attrs) {
   return el;
 }
 
-// The dial of a slot no route reaches: track and cap only, out of the tab order.
-function deadDial(label, title) {
+// The dial of a slot no route reaches: track and cap only, out of the tab order. It stands
+// for the destination's input, so a cable dropped on it makes the route.
+function deadDial(destIdx, label, title) {
   const c = KNOB_CENTRE;
   const dial = svgEl('svg', { class: 'k-dial', viewBox: '0 0 80 80', 'aria-hidden': 'true' });
   dial.append(
     svgEl('path', { class: 'k-track', d: arcPath(c, c, TRACK_R, ARC_START, ARC_END) }),
     svgEl('circle', { class: 'k-cap', cx: c, cy: c, r: CAP_R }),
   );
-  return make('div', { className: 'knob knob--unpatched', attrs: { title } }, [
+  return make('div', { className: 'knob knob--unpatched', attrs: { title, 'data-jack': dstJackKey(destIdx) } }, [
     dial, label, make('div', { className: 'k-value', text: MOD_SLOT_NO_VALUE }),
   ]);
 }
@@ -79,7 +81,7 @@ function slotBody(destIdx) {
   const words = modSlotWords(destIdx);
   const label = labelButton(destIdx, words);
   const d = words.slot >= 0 ? defsById.get(modDepthId(words.slot)) : null;
-  if (!d) return deadDial(label, words.deadTitle);
+  if (!d) return deadDial(destIdx, label, words.deadTitle);
   const knob = makeKnob(d, `${MOD_DESTINATIONS[destIdx]} depth`, label);
   knob.classList.add('mod-slot-dial');
   setAttr(knob, 'data-depth', d.id);

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { readyPayload } from '../support/fixture.mjs';
 import { openPage, startHarness } from '../support/browser.mjs';
+import { dragCable } from '../support/pointer.mjs';
 
 let harness;
 before(async () => {
@@ -57,6 +58,22 @@ test('a slot without a route is a dead dial; its menu makes the dial live at dep
   assert.deepEqual(await native.routeWritesSince(cursor), [{ type: 'clearModRoute', slot: 0 }, { type: 'setParam', id: 'mod1_depth', value: 0 }]);
   assert.equal((await slotModel(page)).label, 'NONE>Cutoff');
   assert.equal((await slotModel(page)).live, false);
+
+  // A cable dropped on the dead dial makes the route.
+  // Any source jack on screen beside the slot.
+  const src = await page.evaluate(() => {
+    const pane = document.getElementById('controls-pane').getBoundingClientRect();
+    const el = [...document.querySelectorAll('.jack[data-jack^="src:"]')].find((j) => {
+      const r = j.getBoundingClientRect();
+      return r.width > 0 && r.top > pane.top + 10 && r.bottom < pane.bottom - 10;
+    });
+    return Number(el.dataset.jack.slice(4));
+  });
+  await dragCable(page, `.jack[data-jack="src:${src}"]`, '.mod-slot .knob--unpatched');
+  assert.deepEqual(await native.routeWritesSince(cursor), [
+    { type: 'setModRoute', slot: 0, source: src, destination: 0 }, { type: 'setParam', id: 'mod1_depth', value: 0 },
+  ]);
+  assert.equal((await slotModel(page)).live, true);
   assert.deepEqual(errors, []);
   await context.close();
 });
