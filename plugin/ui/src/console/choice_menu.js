@@ -13,6 +13,7 @@ import { $, make, setAttr } from '../util/dom.js';
 import { HINGE_STOP, callStep, registerStep } from '../util/hinge.js';
 import { floatingRoom, holdFloatingHost, releaseFloatingHost } from '../shell/floating_panel.js';
 import { jackMenuOrder } from './enum_model.js';
+import { listKeyTarget } from '../util/list_keys.js';
 
 export const CHOICE_MENU_HOST_ID = 'choice-menu';
 export const CHOICE_MENU_LISTBOX_ID = 'choice-menu-listbox';
@@ -84,14 +85,8 @@ function options(host) {
 function onListKey(ev) {
   const host = ev.currentTarget;
   const items = options(host);
-  if (!items.length) return;
-  const at = items.indexOf(document.activeElement);
-  let next = -1;
-  if (ev.key === 'ArrowDown') next = at < 0 ? 0 : (at + 1) % items.length;
-  else if (ev.key === 'ArrowUp') next = at <= 0 ? items.length - 1 : at - 1;
-  else if (ev.key === 'Home') next = 0;
-  else if (ev.key === 'End') next = items.length - 1;
-  else return;
+  const next = listKeyTarget(ev.key, items.indexOf(document.activeElement), items.length);
+  if (next < 0) return;
   ev.preventDefault();
   items[next].focus();
 }

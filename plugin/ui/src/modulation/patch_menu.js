@@ -9,6 +9,7 @@
 
 import { $, make } from '../util/dom.js';
 import { HINGE_STOP, callStep, registerStep } from '../util/hinge.js';
+import { listKeyTarget } from '../util/list_keys.js';
 import { floatingRoom, holdFloatingHost, releaseFloatingHost } from '../shell/floating_panel.js';
 import { addModRoute, removeModRoute } from './route_mirror.js';
 import { destMenuModel, patchMenuChoice, slotMenuModel, sourceMenuModel } from './patch_menu_model.js';
@@ -63,14 +64,8 @@ function enabledItems(host) {
 
 function onMenuKey(ev) {
   const items = enabledItems(ev.currentTarget);
-  if (!items.length) return;
-  const at = items.indexOf(document.activeElement);
-  let next = -1;
-  if (ev.key === 'ArrowDown') next = at < 0 ? 0 : (at + 1) % items.length;
-  else if (ev.key === 'ArrowUp') next = at <= 0 ? items.length - 1 : at - 1;
-  else if (ev.key === 'Home') next = 0;
-  else if (ev.key === 'End') next = items.length - 1;
-  else return;
+  const next = listKeyTarget(ev.key, items.indexOf(document.activeElement), items.length);
+  if (next < 0) return;
   ev.preventDefault();
   items[next].focus();
 }
