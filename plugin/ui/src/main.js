@@ -28,6 +28,7 @@ import { registerAttenuverterSteps } from './modulation/attenuverter.js';
 import { registerDisplayLoopSteps } from './displays/display_loop.js';
 import { registerPatchMenuSteps } from './modulation/patch_menu.js';
 import { registerModSlotSteps } from './console/mod_slot.js';
+import { registerKeyboardSteps } from './shell/keyboard.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -39,6 +40,7 @@ export const HINGE_STEPS = Object.freeze({
   startUp: [
     'frameLoops', 'pageTabs', 'scopeSelects', 'globalListeners', 'theme',
     'consoleScale', 'patchMode', 'knobWheelEdits', 'settingsDialog', 'presetStore', 'factoryBank', 'undoButtons',
+    'onScreenKeyboard',
   ],
   // The ready payload.
   bootFromHost: [
@@ -189,15 +191,17 @@ export const PENDING_STEPS = Object.freeze({
   ),
   controlBuilt: ['modelGates'],
   columnsPacked: HINGE_STEPS.columnsPacked,
-  renderPage: HINGE_STEPS.renderPage,
+  renderPage: ['headerSaveConfirm'],
   railBuilders: HINGE_STEPS.railBuilders.filter((s) => s !== 'stepMatrix'),
   consoleParts: HINGE_STEPS.consoleParts.filter((s) => !['railJacks', 'modSlots'].includes(s)),
   presetBrowser: HINGE_STEPS.presetBrowser,
   patchChanged: ['patchEdited', 'modelGates'],
   preferenceChanged: ['headerSaveConfirm'],
-  analysisArrived: ['prePeak', 'voiceCount', 'heldNotes'],
-  displayFrame: HINGE_STEPS.displayFrame.filter((s) => !['frameGate', 'modRings', 'railMotion'].includes(s)),
-  hostMessages: HINGE_STEPS.hostMessages.filter((s) => !['mod', 'arp'].includes(s)),
+  analysisArrived: ['prePeak', 'voiceCount'],
+  displayFrame: HINGE_STEPS.displayFrame.filter(
+    (s) => !['frameGate', 'modRings', 'railMotion', 'keyboardIllumination'].includes(s),
+  ),
+  hostMessages: HINGE_STEPS.hostMessages.filter((s) => !['mod', 'arp', 'heldNotes'].includes(s)),
   updateCheck: HINGE_STEPS.updateCheck,
 });
 
@@ -225,6 +229,7 @@ export function registerFeatures() {
   registerDisplayLoopSteps();
   registerPatchMenuSteps();
   registerModSlotSteps();
+  registerKeyboardSteps();
 }
 
 export function startPage() {
@@ -383,6 +388,12 @@ export { MOD_DESTINATIONS, MOD_DEST_JACKS, MOD_DEST_SCALE, MOD_DEST_MODES } from
 export { MOD_DEST_INFO } from './data/mod_dest_info.js';
 export { MOD_SOURCE_INFO } from './data/mod_source_info.js';
 export { SOURCE_UNDER_LABEL, SOURCE_UNDER_LABEL_SRC } from './data/source_under_label.js';
+export {
+  KBD_LOW, KBD_HIGH, noteName, kbdRangeFor, kbdRangeLabel, blackKeyLayout, keyboardLighting, heldNotesFrom,
+} from './shell/keyboard_model.js';
+export {
+  isKeyboardOpen, setKeyboardOpen, toggleKeyboard, adoptHostHeldNotes, updateKeyboardIllumination, keyboardDockModel,
+} from './shell/keyboard.js';
 export { applyTheme } from './shell/theme.js';
 export { openAboutDialog } from './shell/about.js';
 export { openExternalUrl } from './shell/links.js';

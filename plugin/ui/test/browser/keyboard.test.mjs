@@ -1,0 +1,105 @@
+// The on-screen keyboard in headless Chromium, played as a player does: opening the dock,
+// striking keys high and low, dragging across keys, the OCT buttons in a narrow window, the
+// host's held notes lighting keys, the arpeggiator page opening and closing the dock, and
+// the notes a pointer holds released when the window loses focus.
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { readyPayload } from '../support/fixture.mjs';
+import { openPage, startHarness } from '../support/browser.mjs';
+
+let harness;
+before(async () => {
+  harness = await startHarness();
+});
+after(async () => {
+  await harness?.close();
+});
+
+async function pageAt(viewport) {
+  const opened = await openPage(harness, { viewport });
+  assert.equal(await opened.native.offerReady(readyPayload()), true);
+  return opened;
+}
+
+async function notesSince(native, cursor) {
+  const events = await native.events();
+  const fresh = events.slice(cursor.count).filter((e) => e.id === 'orvane' && /^note(On|Off)$/.test(e.payload.type));
+  cursor.count = events.length;
+  return fresh.map((e) => (e.payload.type === 'noteOn' ? ['on', e.payload.note, e.payload.vel] : ['off', e.payload.note]));
+}
+
+const key = (note) => `#keyboard-keys .key[data-note="${note}"]`;
+const dock = (page) => page.evaluate(async () => (await import('./app.js')).keyboardDockModel());
+
+test('the whole keyboard at the default window: strikes play by height, a drag plays one note at a time', async () => {
+  const { page, native, context, errors } = await pageAt({ width: 1360, height: 860 });
+  assert.equal(await page.isVisible('#keyboard-dock'), false);
+  await page.click('#keyboard-toggle');
+  const model = await dock(page);
+  assert.deepEqual([model.open, model.lo, model.hi, model.keyW, model.label], [true, 21, 108, 25, '88 KEYS · [A0 – C8]']);
+  assert.equal(await page.locator(`${key(60)} .key-label`).textContent(), 'C4');
+  const cursor = { count: 0 };
+  await notesSince(native, cursor);
+
+  const c4 = await page.locator(key(60)).boundingBox();
+  const e4 = await page.locator(key(64)).boundingBox();
+  await page.mouse.move(c4.x + c4.width / 2, c4.y + c4.height * 0.9);
+  await page.mouse.down();
+  assert.equal(await page.locator(key(60)).evaluate((el) => el.classList.contains('key--active')), true);
+  await page.mouse.move(e4.x + e4.width / 2, e4.y + e4.height * 0.9, { steps: 4 });
+  await page.mouse.up();
+  const played = await notesSince(native, cursor);
+  assert.equal(played[0][0], 'on');
+  assert.equal(played[0][1], 60);
+  assert.ok(Math.abs(played[0][2] - (0.25 + 0.75 * 0.9)) < 0.02, `velocity ${played[0][2]}`);
+  assert.deepEqual(played.slice(1), [['off', 60], ['on', 62, 0.8], ['off', 62], ['on', 64, 0.8], ['off', 64]]);
+
+  // A strike at the top is soft; the OCT buttons do nothing at the full range.
+  await page.mouse.click(c4.x + c4.width / 2, c4.y + 2);
+  const soft = await notesSince(native, cursor);
+  assert.ok(soft[0][2] < 0.3, `velocity ${soft[0][2]}`);
+  await page.click('#kbd-oct-up', { force: true });
+  assert.equal((await dock(page)).lo, 21);
+
+  // The host's held notes light keys; entries that are not whole notes 0..127 are dropped.
+  await native.push('heldNotes', [64, 200, 61.5]);
+  const lit = await page.$$eval('#keyboard-keys .key--active', (els) => els.map((el) => Number(el.dataset.note)));
+  assert.deepEqual(lit, [64]);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a narrow window shows whole octaves the OCT buttons move; the arpeggiator page opens the dock and leaving closes it', async () => {
+  const { page, native, context, errors } = await pageAt({ width: 900, height: 700 });
+  await page.evaluate(async () => (await import('./app.js')).clickPageTab('arp'));
+  let model = await dock(page);
+  assert.deepEqual([model.open, model.autoOpened], [true, true], 'opened by the page');
+  assert.ok(model.octaves > 0 && model.lo % 12 === 0 && model.hi % 12 === 0, model.label);
+  assert.ok(model.lo <= 60 && model.hi >= 60, 'centred on C4');
+  const octaves = model.octaves;
+  for (let i = 0; i < 8; i += 1) await page.click('#kbd-oct-up', { force: true });
+  model = await dock(page);
+  assert.deepEqual([model.hi, model.start], [108, 8 - octaves], 'stops at C8');
+  for (let i = 0; i < 8; i += 1) await page.click('#kbd-oct-down', { force: true });
+  model = await dock(page);
+  assert.deepEqual([model.lo, model.start, model.label.startsWith('OCT 1 · [C1')], [24, 1, true], 'stops at C1');
+
+  // A held key is released when the window loses focus.
+  const cursor = { count: 0 };
+  await notesSince(native, cursor);
+  const box = await page.locator(key(model.lo)).boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  assert.deepEqual((await notesSince(native, cursor)).map((n) => n.slice(0, 2)), [['on', model.lo], ['off', model.lo]]);
+  await page.mouse.up();
+
+  await page.evaluate(async () => (await import('./app.js')).clickPageTab('voice'));
+  assert.equal((await dock(page)).open, false, 'closed again on leaving');
+  assert.equal(await page.evaluate(() => localStorage.getItem('orvane-keyboard-open')), null, 'the page switch stores nothing');
+  await page.click('#keyboard-toggle');
+  assert.equal(await page.evaluate(() => localStorage.getItem('orvane-keyboard-open')), '1');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
