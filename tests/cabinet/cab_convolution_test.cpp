@@ -100,7 +100,9 @@ TEST(CabConvolution, NonFiniteInputEntersAsSilence) {
     ov::CabSettings s = cabtest::cabOn();
     s.mic = 3;
     s.micPos = 2.5f;
-    s.micDist = 0.7f;  // the microphone chain runs too
+    s.micDist = 0.7f;  // the size stage, the reflections and the microphone chain run too
+    s.size = 1.7f;
+    s.sizeReso = 0.6f;
     auto dirty = cabtest::preparedCab(48000.0, s);
     auto clean = cabtest::preparedCab(48000.0, s);
     const std::vector<float> x = noise(12000, 9);

@@ -7,6 +7,8 @@
 
 #include "cabinet/cabinet_fixture.h"
 #include "fx/cabinet/cab_response.h"
+#include "fx/cabinet/cab_size_stage.h"
+#include "fx/cabinet/enclosure_reflections.h"
 #include "fx/cabinet/mic_chain.h"
 #include "fx/fx_slot_telemetry.h"
 
@@ -80,6 +82,27 @@ TEST(CabResponse, SelectedKernelPlusTheMicrophone) {
     const std::vector<float> miked = response(*cab);
     for (size_t i = 0; i < 32; ++i) EXPECT_NEAR(miked[i] - plain[i], micShape[i], 2e-3f) << i;
     EXPECT_LT(miked[31] - plain[31], -10.0f);  // the off-axis low-pass
+
+    // Size 2 and the full resonance, once the glides have ended, add the size stage's and the
+    // reflections' magnitudes.
+    s.size = 2.0f;
+    s.sizeReso = 1.0f;
+    cab->setSettings(s);
+    for (int32_t i = 0; i < 12000; ++i) cab->process(0.0f);
+    ASSERT_FALSE(cab->isBusy());
+    float stagesDb[32];
+    for (int32_t i = 0; i < 32; ++i) {
+        const double w = 2.0 * std::numbers::pi * ov::cabResponseBandHz(i) / kRate;
+        stagesDb[i] = static_cast<float>(
+            20.0 * std::log10(ov::CabSizeStage::settledMagnitude(5, 2.0f, kRate, w) *
+                              ov::EnclosureReflections::responseMagnitude(5, 2.0f, 1.0f, kRate, w)));
+    }
+    std::vector<float> stagesShape(32);
+    ov::writeCabResponse(stagesDb, stagesShape.data(), 32);
+    const std::vector<float> sized = response(*cab);
+    for (size_t i = 0; i < 32; ++i) EXPECT_NEAR(sized[i] - miked[i], stagesShape[i], 2e-3f) << i;
+    // An octave down: the sealed box's high-pass (about 206 Hz) moves to about 103 Hz.
+    EXPECT_GT(sized[8] - miked[8], 3.0f);
 }
 
 }  // namespace

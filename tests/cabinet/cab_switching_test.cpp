@@ -127,6 +127,8 @@ TEST(CabSwitching, SwitchingAllocatesNothing) {
         s.mic = ir % 4;
         s.micPos = static_cast<float>(ir) * 0.4f;
         s.micDist = static_cast<float>(ir) * 0.1f;
+        s.size = 0.5f + static_cast<float>(ir) * 0.3f;  // the size stage comes to life and glides
+        s.sizeReso = static_cast<float>(ir % 2);        // the reflections start and stop
         cab->setSettings(s);
         for (int32_t n = 0; n < 3000; ++n, ++i) cab->process(tone(i));
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the cabinet tests: a kernel taken back to the time domain, a direct
 // convolution, and a prepared cabinet switched on.
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,22 @@ inline std::vector<double> convolve(const std::vector<double>& h, const std::vec
         y[n] = acc;
     }
     return y;
+}
+
+// The loudest frequency of a response within loHz..hiHz (parabolic refinement on the log
+// magnitude); the response is zero-padded to the next power of two.
+inline double loudestHz(const std::vector<float>& response, double rate, double loHz, double hiHz) {
+    int32_t n = 1;
+    while (n < static_cast<int32_t>(response.size())) n <<= 1;
+    std::vector<std::complex<double>> y(static_cast<size_t>(n));
+    for (size_t i = 0; i < response.size(); ++i) y[i] = response[i];
+    ov::fftInPlace(y.data(), n);
+    const double binHz = rate / n;
+    size_t best = 0;
+    for (auto b = static_cast<size_t>(loHz / binHz); b < static_cast<size_t>(hiHz / binHz); ++b)
+        if (best == 0 || std::abs(y[b]) > std::abs(y[best])) best = b;
+    const double a = std::log(std::abs(y[best - 1])), m = std::log(std::abs(y[best])), c = std::log(std::abs(y[best + 1]));
+    return (static_cast<double>(best) + 0.5 * (a - c) / (a - 2.0 * m + c)) * binHz;
 }
 
 inline std::unique_ptr<ov::Cab> preparedCab(double rate, const ov::CabSettings& s) {

@@ -52,6 +52,8 @@ TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
                 cab.ir = (pass * 4 + i / 500) % 10;
                 ++cab.irRequests;
                 cab.micPos = static_cast<float>(i / 500);
+                cab.size = 0.6f + 0.5f * static_cast<float>(i / 500);  // the size stage glides
+                cab.sizeReso = static_cast<float>((i / 500) % 2);     // the reflections start and stop
                 chain->cab(0).setSettings(cab);
                 chain->cab(1).setSettings(cab);
                 // And the next amplifier model with new tone settings, both instances.

@@ -81,4 +81,21 @@ TEST(CabRender, ACabinetChangeUnderAHeldToneCrossfadesWithoutAStep) {
     EXPECT_GT(std::fabs(20.0f * std::log10(peak(after) / peak(out))), 1.0f);
 }
 
+// A size of 2 is the same cabinet twice as large: the loudest peak of the rendered impulse
+// response moves an octave down.
+TEST(CabRender, SizeTwoRendersTheCabinetAnOctaveLower) {
+    double peak[2] = {};
+    for (int32_t k = 0; k < 2; ++k) {
+        Rig rig;
+        rig.set("ext_route", 2.0f).set("cab_on", 1.0f).set("cab_ir", 9.0f).set("cab_size", k == 0 ? 1.0f : 2.0f);
+        renderInput(rig, std::vector<float>(9600, 0.0f));  // the crossfade and the size's glide end
+        std::vector<float> in(32768, 0.0f);
+        in[0] = 0.25f;
+        const std::vector<float> out = renderInput(rig, in);
+        peak[k] = k == 0 ? cabtest::loudestHz(out, kRate, 300.0, 10000.0)
+                         : cabtest::loudestHz(out, kRate, peak[0] / 2.0 / 1.26, peak[0] / 2.0 * 1.26);
+    }
+    EXPECT_NEAR(1200.0 * std::log2(peak[1] / (peak[0] / 2.0)), 0.0, 10.0) << peak[0];
+}
+
 }  // namespace

@@ -2,9 +2,11 @@
 // ov::Cab: the speaker cabinet of the effects chain. One sample of amplifier output becomes one
 // sample of miked cabinet, 128 samples late: the convolution with one of ten cabinet kernels
 // built for the running rate (cabinet_kernels.h), crossfaded linearly over 4096 samples when
-// another is picked, then the microphone chain (mic_slots.h), then the level (`cab_level`,
-// linear 0..4). With the microphone chain at its identity only the convolution and the level
-// run. Off (`cab_on` below 0.5) the sample passes unchanged.
+// another is picked, then the size stage (`cab_size`, cab_size_stage.h), the box's reflections
+// (`cab_size_reso`, enclosure_reflections.h), the microphone chain (mic_slots.h), then the level
+// (`cab_level`, linear 0..4). Stages with nothing to do are skipped: at size 1 with no
+// resonance and the microphone at its identity only the convolution and the level run. Off
+// (`cab_on` below 0.5) the sample passes unchanged.
 //
 // Two instances per chain, fed the same settings: the left/mono one is room receiver 0, the
 // right one receiver 1. The chain calls process() when the cabinet stands alone, or processDry
@@ -21,8 +23,10 @@
 #include <cstdint>
 
 #include "fx/cabinet/cab_convolver.h"
+#include "fx/cabinet/cab_size_stage.h"
 #include "fx/cabinet/cabinet_kernels.h"
 #include "fx/cabinet/cabinet_spec.h"
+#include "fx/cabinet/enclosure_reflections.h"
 #include "fx/cabinet/mic_slots.h"
 #include "fx/fx_pull_settings.h"
 #include "fx/fx_rate.h"
@@ -41,7 +45,8 @@ public:
     void prepare(double sampleRate);
     // Makes this cabinet the given room receiver (1 for the right cabinet of the pair).
     void setAirChannel(int32_t receiver) { airChannel_ = receiver; }
-    // Clears the convolution, microphone and meter states; the selection stays.
+    // Clears the convolution, size stage, reflection, microphone and meter states; the selection
+    // and every setting stay.
     void reset();
 
     // The whole cabinet; meters its output.
@@ -68,10 +73,12 @@ public:
     bool isOff() const { return off_; }
     void setOff(bool off) { off_ = off; }
     bool roomRuns() const { return false; }
-    // True while a kernel switch waits or crossfades (an off cabinet is never busy).
+    // True while a kernel switch waits or crossfades, the size glides or the reflections glide
+    // (an off cabinet is never busy).
     bool isBusy() const;
     // Samples of tail the idle detector must wait at least: the longest kernel's partitions
-    // plus the latency block, (P + 1) x 128.
+    // plus the latency block, (P + 1) x 128, or longer while the reflections (their longest
+    // delay) or the size stage (16 x its longest comb delay) run.
     int32_t tailLength() const;
     int32_t airChannel() const { return airChannel_; }
     double sampleRate() const { return sampleRate_; }
@@ -94,6 +101,8 @@ public:
     bool switching() const { return switching_; }
     float level() const { return level_; }
     bool micActive() const { return mic_.active(); }
+    const CabSizeStage& sizeStage() const { return size_; }
+    const EnclosureReflections& reflections() const { return enclosure_; }
     // Microphone chains built since construction.
     int32_t micBuilds() const { return micBuilds_; }
 
@@ -102,12 +111,12 @@ private:
     bool attachKernel(int32_t convolver, int32_t index);
     float processConvolution(float x);
     void updateMic();
-    void updateStages();
+    void updateSize();
+    void updateEnclosure();
 
     double sampleRate_ = kFxDefaultRate;
     bool off_ = true;
     float level_ = 1.0f;
-    bool stagesActive_ = false;
     int32_t airChannel_ = 0;
 
     // Kernels and their selection.
@@ -124,6 +133,12 @@ private:
     bool switchRetry_ = false;
     int32_t fadeFrom_ = 0, fadeTo_ = 0, fadeLeft_ = 0;
     uint32_t irRequestsSeen_ = 0;
+
+    // Size stage and the box's reflections.
+    CabSizeStage size_;
+    EnclosureReflections enclosure_;
+    float sizeRatio_ = 1.0f;
+    float sizeReso_ = 0.0f;
 
     // Microphone.
     MicSlots mic_;
@@ -142,6 +157,8 @@ private:
     std::atomic<int32_t> shownMic_{0};
     std::atomic<float> shownMicPos_{0.0f};
     std::atomic<float> shownMicDist_{0.0f};
+    std::atomic<float> shownRatio_{1.0f};   // the size stage's ratio while it runs, else 1
+    std::atomic<float> shownReso_{0.0f};    // the reflections' amount while they run, else 0
 
     CabSettings settings_;  // as last handed over by the pull
 };

@@ -42,12 +42,20 @@ void Cab::prepare(double sampleRate) {
     off_ = true;
     lowBandCoef_ = static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * kLowBandHz / sampleRate_));
     lowBand_ = lowBandPeak_ = 0.0f;
+    size_.prepare(sampleRate_);
+    updateSize();
+    size_.snapToTarget();
+    enclosure_.prepare(sampleRate_);
+    updateEnclosure();
+    enclosure_.snapToTargets();
     mic_.clear();
     updateMic();
 }
 
 void Cab::reset() {
     for (CabConvolver& c : convolvers_) c.reset();
+    size_.reset();
+    enclosure_.reset();
     mic_.clear();
     lowBand_ = lowBandPeak_ = 0.0f;
 }
@@ -58,6 +66,10 @@ void Cab::setSettings(const CabSettings& s) {
     settings_ = s;
     off_ = s.off;
     adoptSetting(level_, s.level, 0.0f, 4.0f);
+    const bool resized = adoptSetting(sizeRatio_, s.size, 0.25f, 4.0f);
+    const bool resonance = adoptSetting(sizeReso_, s.sizeReso, 0.0f, 1.0f);
+    if (resized) updateSize();
+    if (resized || resonance) updateEnclosure();
     if (s.irRequests != irRequestsSeen_) {
         irRequestsSeen_ = s.irRequests;
         pendingIr_ = std::clamp(s.ir, 0, kCabinetModelCount - 1);
@@ -81,10 +93,11 @@ void Cab::updateMic() {
     shownMic_.store(micModel_, std::memory_order_relaxed);
     shownMicPos_.store(micPos_, std::memory_order_relaxed);
     shownMicDist_.store(micDist_, std::memory_order_relaxed);
-    updateStages();
 }
 
-void Cab::updateStages() { stagesActive_ = mic_.active(); }
+void Cab::updateSize() { size_.update(sizeRatio_, currentIr_); }
+
+void Cab::updateEnclosure() { enclosure_.update(currentIr_, sizeRatio_, sizeReso_); }
 
 // --- Kernel selection ----------------------------------------------------------------------
 
@@ -114,6 +127,8 @@ void Cab::serveIrRequest() {
         targetConvolver_ = idle;
         switching_ = true;
         shownIr_.store(currentIr_, std::memory_order_relaxed);
+        updateSize();
+        updateEnclosure();
     }
     pendingIr_ = -1;
     switchRetry_ = false;
@@ -143,10 +158,15 @@ float Cab::processConvolution(float x) {
 float Cab::processDry(float x) {
     if (off_) return x;
     float y = processConvolution(x);
-    if (stagesActive_) {
-        if (mic_.active()) y = mic_.process(y);
-        y = clean(y);
+    if (size_.running()) {
+        y = size_.process(y);
+        shownRatio_.store(size_.running() ? size_.currentRatio() : 1.0f, std::memory_order_relaxed);
     }
+    if (enclosure_.running()) {
+        y = enclosure_.process(y);
+        shownReso_.store(enclosure_.running() ? sizeReso_ : 0.0f, std::memory_order_relaxed);
+    }
+    if (mic_.active()) y = clean(mic_.process(y));
     return y * level_;
 }
 
@@ -170,9 +190,14 @@ float Cab::takeLowBandPeak() {
 
 bool Cab::isBusy() const {
     if (off_) return false;
-    return pendingIr_ >= 0 || switchRetry_ || switching_ || fadeLeft_ > 0;
+    return pendingIr_ >= 0 || switchRetry_ || switching_ || fadeLeft_ > 0 || size_.moving() || enclosure_.moving();
 }
 
-int32_t Cab::tailLength() const { return (partitions_ + 1) * kPartitionSize; }
+int32_t Cab::tailLength() const {
+    int32_t t = (partitions_ + 1) * kPartitionSize;
+    if (enclosure_.running()) t = std::max(t, static_cast<int32_t>(std::ceil(enclosure_.longestDelay())) + 2);
+    if (size_.running()) t = std::max(t, static_cast<int32_t>(std::ceil(16.0f * size_.longestCombDelay())) + 2);
+    return t;
+}
 
 }  // namespace ov

@@ -34,9 +34,10 @@ void writeCabResponse(const float bandsDb[kCabResponseBands], float* out, int32_
     for (int32_t i = n; i < count; ++i) out[i] = 0.0f;
 }
 
-// The selected kernel's band level plus the microphone chain's magnitude (its gain times its
-// sections), each magnitude floored at 1e-6 before its logarithm. Reads only the published
-// selection and microphone; the microphone chain is rebuilt here from them.
+// The selected kernel's band level plus the size stage's, the reflections' and the microphone
+// chain's magnitudes, each floored at 1e-6 before its logarithm. Reads only what the audio
+// thread publishes (selection, size ratio, resonance amount, microphone) and rebuilds the
+// stages' responses here from the cabinet's description.
 void Cab::responseDb(float* out, int32_t count) const {
     if (out == nullptr || count <= 0) return;
     const double rate = sampleRate_ > 0.0 ? sampleRate_ : kFxDefaultRate;
@@ -44,10 +45,15 @@ void Cab::responseDb(float* out, int32_t count) const {
     const MicChain mic = buildMicChain(shownMic_.load(std::memory_order_relaxed),
                                        shownMicPos_.load(std::memory_order_relaxed),
                                        shownMicDist_.load(std::memory_order_relaxed), rate);
+    const float ratio = shownRatio_.load(std::memory_order_relaxed);
+    const float reso = shownReso_.load(std::memory_order_relaxed);
     float bandsDb[kCabResponseBands] = {};
     for (int32_t i = 0; i < kCabResponseBands; ++i) {
         const double w = 2.0 * std::numbers::pi * cabResponseBandHz(i) / rate;
         double db = (ir >= 0 && ir < kCabinetModelCount) ? kernelBandDb_[ir][i] : 0.0;
+        if (ratio != 1.0f) db += 20.0 * std::log10(std::max(CabSizeStage::settledMagnitude(ir, ratio, rate, w), 1e-6));
+        if (reso > 0.0f)
+            db += 20.0 * std::log10(std::max(EnclosureReflections::responseMagnitude(ir, ratio, reso, rate, w), 1e-6));
         if (!mic.identity) {
             double magnitude = std::fabs(mic.gain);
             for (int32_t k = 0; k < mic.count; ++k) magnitude *= std::abs(responseAt(mic.biquads[k], w));
