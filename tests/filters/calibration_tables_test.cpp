@@ -23,14 +23,15 @@ constexpr double kHalfPower = 0.7071067811865476;
 Complex unitDelay(double f, double rate) { return std::polar(1.0, -2.0 * kPi * f / rate); }
 Complex bilinearStage(double g, Complex z) { return g * (1.0 + z) / (2.0 * (1.0 - z) + g * (1.0 + z)); }
 
-TEST(CalibrationTables, OneTablePerKindAndExactRate) {
+TEST(CalibrationTables, OneTablePerKindAndRate) {
     const ov::CalTable160x2* a = ov::lpgCalTable(48000.0);
     EXPECT_EQ(ov::lpgCalTable(48000.0), a);
     const ov::CalTable160x2* b = ov::lpgCalTable(44100.0);
     EXPECT_NE(b, a);
     EXPECT_EQ(ov::lpgCalTable(44100.0), b);
-    const ov::CalTable160x2* c = ov::lpgCalTable(std::nextafter(48000.0, 1e9));
-    EXPECT_NE(c, a) << "a rate one bit away is another rate";
+    // Rates are told apart to 0.01 Hz: one bit away is the same rate, 0.02 Hz away another.
+    EXPECT_EQ(ov::lpgCalTable(std::nextafter(48000.0, 1e9)), a) << "a rate one bit away shares the table";
+    EXPECT_NE(ov::lpgCalTable(48000.02), a) << "a rate 0.02 Hz away is another rate";
     EXPECT_NE(ov::sallenKeyCalTable(48000.0)->row(0)[0], 0.0) << "kinds do not share entries";
     EXPECT_EQ(ov::lpgCalTable(0.0), &ov::zeroCalTable<ov::CalTable160x2>());
     // Two gates prepared at the same rate read one table.

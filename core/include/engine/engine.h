@@ -14,6 +14,7 @@
 #include "engine/key_record.h"
 #include "engine/mpe_config.h"
 #include "engine/output_stage.h"
+#include "engine/rate_table_hold.h"
 #include "engine/shortcut_route.h"
 #include "engine/voice_manager.h"
 #include "fx/fx_pull_settings.h"
@@ -235,6 +236,8 @@ private:
     void refreshVoiceExpression(int32_t index, float bendRange);
     void pullMpe();
 
+    // First, so that it lets go of the tables after everything that reads them is gone.
+    RateTableHold tableHold_;
     ShortcutRoute shortcutRoutes_[kShortcutRouteCount];
     OutputPeaks outputPeaks_;
     Params params_;

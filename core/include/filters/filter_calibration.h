@@ -23,10 +23,11 @@
 //   svfGainTable       SvfGainTable: 4097 integrator gains min(1, tan(pi f_i / R)) of the OTA
 //                      state-variable filter (its grid is log2-spaced, the same points)
 //
-// Caches: each accessor returns the table of an equal rate (exact double comparison), found
-// without a lock, or builds, stores and returns a new one under its kind's mutex. Tables are
-// immutable and live until the library unloads, so a model reads its table without a lock
-// and an internal-rate switch only finds what prepare built. Builds are the only
+// Caches: each accessor returns the table of an equal rate (rounded to 0.01 Hz), found without
+// a lock, or builds, stores and returns a new one under its kind's mutex (dsp/rate_cache.h).
+// Tables are immutable; a table lives while an engine holds its rate (or, never held, until
+// the library unloads), so a model reads its table without a lock and an internal-rate switch
+// only finds what prepare built. Builds are the only
 // heavy work (bisections over complex responses: milliseconds for the kinds of one rate)
 // and must happen in prepare, never on the audio thread: ensureCalibrationTables builds every
 // kind for a rate and for the rates the engine can switch to without a host prepare (half and
@@ -76,6 +77,16 @@ const Table& zeroCalTable() {
 void ensureCalibrationTables(double sampleRate);
 // True when every kind holds a table for exactly this rate (looks, never builds).
 bool calibrationTablesBuilt(double sampleRate);
+// An engine's hold on the tables it may read: every kind at half, one, two and four times the
+// host rate, and the cascade's and PRO 3's also at eight times it (the internal rate is the
+// host rate or twice it, and the bank's switches reach a factor of two around that). Builds
+// what is missing: message thread only. Release with the same host rate; trim frees the tables
+// of rates that were held and no longer are, but for the last engine's (five per kind).
+void holdCalibrationTables(double hostRate);
+void releaseCalibrationTables(double hostRate);
+void trimCalibrationTables();
+// Tables of all kinds built and not freed.
+int32_t cachedCalibrationTableCount();
 
 // The frequency grid shared by the tables and their lookups.
 inline constexpr double kCalMinHz = 20.0;

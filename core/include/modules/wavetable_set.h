@@ -8,9 +8,10 @@
 // A TableSet is built for one sample rate by additive synthesis through the 2048-point inverse
 // FFT (11 stored types x D distinct limits, D <= 48: about 3.5 MB and some 450 transforms at
 // 48 kHz), and shared by every oscillator of the process. tableSetFor keeps one set per rate
-// for the life of the process: lookups scan a lock-free list (acquire loads); a missing rate is
-// built under a mutex and published with a release store. Only prepare calls it; the audio
-// path only reads a set it already holds.
+// (dsp/rate_cache.h): lookups scan a lock-free list (acquire loads); a missing rate is built
+// under a mutex and published with a release store; the sets of rates no engine holds any
+// more are freed when an engine lets go of them. Only prepare calls it; the audio path only
+// reads a set it already holds.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -64,9 +65,17 @@ void fillSpectrum(int32_t type, Spectrum& spectrum);
 double normalisationGain(TableSet& set, int32_t type);
 // Builds `set` for `rate` (no work when it is built for that rate already). Allocates.
 void buildTables(TableSet& set, double rate);
-// The shared set for `rate`, built on first request. May allocate and lock: prepare only.
+// The shared set for `rate` (rounded to 0.01 Hz), built on first request. May allocate and
+// lock: prepare only.
 const TableSet* tableSetFor(double rate);
 // How many distinct-rate sets the process holds.
 int32_t cachedTableSetCount();
+// An engine's hold on the sets it may run at: the host rate and twice it (the internal rate of
+// the higher render qualities, which the audio thread switches to). Builds what is missing:
+// message thread only. Release with the same host rate; trim frees the sets of rates that were
+// held and no longer are, but for the two let go of last.
+void holdTableSets(double hostRate);
+void releaseTableSets(double hostRate);
+void trimTableSets();
 
 }  // namespace ov::wt

@@ -82,6 +82,8 @@ void Engine::prepare(double hostRate) {
     legacyEnsembleStamp_ = 0;
     legacyWahVoiceStamp_ = 0;
     applyRenderModes();
+    // Last: the modules now read the new rate's tables, and the old rate's may go.
+    tableHold_.hold(hostRate);
 }
 
 int32_t Engine::findParam(const char* id) const {

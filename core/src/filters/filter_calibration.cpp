@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "dsp/rate_cache.h"
@@ -247,6 +248,13 @@ struct CalCache {
         return tables.get(sampleRate, fill);
     }
     bool has(double sampleRate) const { return tables.find(sampleRate) != nullptr; }
+    template <class Fill>
+    void hold(double sampleRate, Fill fill) {
+        if (sampleRate > 0.0 && std::isfinite(sampleRate)) tables.hold(sampleRate, fill);
+    }
+    void release(double sampleRate) {
+        if (sampleRate > 0.0 && std::isfinite(sampleRate)) tables.release(sampleRate);
+    }
 };
 
 CalCache<CalTable192x2>& cem3320Cache() {
@@ -301,16 +309,35 @@ double calGridFrequency(int column, int columns, double sampleRate) {
     return std::exp(logMin + (static_cast<double>(column) / (columns - 1)) * (logMax - logMin));
 }
 
-const CalTable192x2* cem3320CalTable(double sampleRate) {
-    return cem3320Cache().get(sampleRate, [](double r, CalTable192x2& t) { fillOtaLoopTable(OtaLoop::Cem3320, r, t); });
+namespace {
+
+void fillCem3320Table(double r, CalTable192x2& t) { fillOtaLoopTable(OtaLoop::Cem3320, r, t); }
+void fillRolandOtaTable(double r, CalTable192x2& t) { fillOtaLoopTable(OtaLoop::RolandOta, r, t); }
+void fillSsm2040Table(double r, CalTable192x2& t) { fillOtaLoopTable(OtaLoop::Ssm2040, r, t); }
+
+// op(cache, fill) for every kind.
+template <class Op>
+void forEveryKind(Op op) {
+    op(cem3320Cache(), fillCem3320Table);
+    op(rolandOtaCache(), fillRolandOtaTable);
+    op(ssm2040Cache(), fillSsm2040Table);
+    op(diodeCache(), fillDiodeTable);
+    op(sallenKeyCache(), fillSallenKeyTable);
+    op(lpgCache(), fillLpgTable);
+    op(combCache(), fillCombTable);
+    op(svfGainCache(), fillSvfGainTable);
 }
+
+constexpr double kHeldFactors[] = {0.5, 1.0, 2.0, 4.0};
+constexpr double kHeldDrivenFactor = 8.0;  // the cascade's and PRO 3's twice-rate reads at 4x
+
+}  // namespace
+
+const CalTable192x2* cem3320CalTable(double sampleRate) { return cem3320Cache().get(sampleRate, fillCem3320Table); }
 const CalTable192x2* rolandOtaCalTable(double sampleRate) {
-    return rolandOtaCache().get(sampleRate,
-                                [](double r, CalTable192x2& t) { fillOtaLoopTable(OtaLoop::RolandOta, r, t); });
+    return rolandOtaCache().get(sampleRate, fillRolandOtaTable);
 }
-const CalTable192x2* ssm2040CalTable(double sampleRate) {
-    return ssm2040Cache().get(sampleRate, [](double r, CalTable192x2& t) { fillOtaLoopTable(OtaLoop::Ssm2040, r, t); });
-}
+const CalTable192x2* ssm2040CalTable(double sampleRate) { return ssm2040Cache().get(sampleRate, fillSsm2040Table); }
 const CalTable160* diodeCalTable(double sampleRate) { return diodeCache().get(sampleRate, fillDiodeTable); }
 const CalTable160x2* sallenKeyCalTable(double sampleRate) {
     return sallenKeyCache().get(sampleRate, fillSallenKeyTable);
@@ -323,6 +350,32 @@ bool calibrationTablesBuilt(double sampleRate) {
     return cem3320Cache().has(sampleRate) && rolandOtaCache().has(sampleRate) && ssm2040Cache().has(sampleRate) &&
            diodeCache().has(sampleRate) && sallenKeyCache().has(sampleRate) && lpgCache().has(sampleRate) &&
            combCache().has(sampleRate) && svfGainCache().has(sampleRate);
+}
+
+void holdCalibrationTables(double hostRate) {
+    if (!(hostRate > 0.0) || !std::isfinite(hostRate)) return;
+    for (const double f : kHeldFactors)
+        forEveryKind([&](auto& cache, auto fill) { cache.hold(f * hostRate, fill); });
+    cem3320Cache().hold(kHeldDrivenFactor * hostRate, fillCem3320Table);
+    rolandOtaCache().hold(kHeldDrivenFactor * hostRate, fillRolandOtaTable);
+}
+
+void releaseCalibrationTables(double hostRate) {
+    if (!(hostRate > 0.0) || !std::isfinite(hostRate)) return;
+    for (const double f : kHeldFactors) forEveryKind([&](auto& cache, auto) { cache.release(f * hostRate); });
+    cem3320Cache().release(kHeldDrivenFactor * hostRate);
+    rolandOtaCache().release(kHeldDrivenFactor * hostRate);
+}
+
+void trimCalibrationTables() {
+    // The tables of the engine let go of last stay: one per held factor.
+    forEveryKind([](auto& cache, auto) { cache.tables.trim(static_cast<int32_t>(std::size(kHeldFactors)) + 1); });
+}
+
+int32_t cachedCalibrationTableCount() {
+    int32_t count = 0;
+    forEveryKind([&](auto& cache, auto) { count += cache.tables.size(); });
+    return count;
 }
 
 void ensureCalibrationTables(double sampleRate) {

@@ -176,10 +176,27 @@ void buildTables(TableSet& set, double rate) {
     set.built = true;
 }
 
-const TableSet* tableSetFor(double rate) {
-    return tableSets().get(rate, [](double r, TableSet& set) { buildTables(set, r); });
-}
+namespace {
+
+void buildSet(double rate, TableSet& set) { buildTables(set, rate); }
+
+}  // namespace
+
+const TableSet* tableSetFor(double rate) { return tableSets().get(rate, buildSet); }
 
 int32_t cachedTableSetCount() { return tableSets().size(); }
+
+void holdTableSets(double hostRate) {
+    if (!(hostRate > 0.0) || !std::isfinite(hostRate)) return;
+    for (const double rate : {hostRate, 2.0 * hostRate}) tableSets().hold(rate, buildSet);
+}
+
+void releaseTableSets(double hostRate) {
+    if (!(hostRate > 0.0) || !std::isfinite(hostRate)) return;
+    for (const double rate : {hostRate, 2.0 * hostRate}) tableSets().release(rate);
+}
+
+// The two sets of the engine let go of last stay.
+void trimTableSets() { tableSets().trim(2); }
 
 }  // namespace ov::wt
