@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fx/stomp/stomp.h"
+#include "support/tone_level.h"
 
 namespace stomptest {
 
@@ -77,17 +78,7 @@ inline std::vector<float> noise(size_t n, double amplitude, uint32_t seed = 1) {
 
 // Amplitude of the tone at hz in y[first, first + count) (Goertzel).
 inline double level(const std::vector<float>& y, size_t first, size_t count, double hz, double rate = kRate) {
-    const double w = 2.0 * std::numbers::pi * hz / rate;
-    const double k = 2.0 * std::cos(w);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = first; i < first + count; ++i) {
-        const double s0 = y[i] + k * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double re = s1 - s2 * std::cos(w);
-    const double im = s2 * std::sin(w);
-    return 2.0 * std::hypot(re, im) / static_cast<double>(count);
+    return ovtest::toneLevel(y, first, count, hz, rate);
 }
 
 inline double db(double ratio) { return 20.0 * std::log10(ratio); }

@@ -1,15 +1,17 @@
 #pragma once
-// ov::ReverbEngine: the stereo algorithmic reverb behind the reverb slot. Per sample: pre-delay
-// (gliding, up to 3.1 s), optional tanh drive, the early field (the algorithm's own taps, morphed
-// toward a modelled room by `shape`), two allpass diffuser chains, eight modulated lines in a
-// Householder feedback loop with two-band decay, damping and optional quantising, output
-// filters, equal-power dry/wet mix with width and output gain, a safety limiter that never
-// reduces the dry signal, and a 25 ms crossfade from the last output when the algorithm changes
-// (the new network starts empty).
+// ov::ReverbEngine: the stereo algorithmic reverb behind the reverb slot. Per sample: the level
+// detector (ducking, clarity, and the gate and reverse envelopes of "GATED" and "REVERSE"),
+// pre-delay (gliding, up to 3.1 s), optional tanh drive, the early field (the algorithm's own
+// taps, morphed toward a modelled room by `shape`), two allpass diffuser chains, eight modulated
+// lines in a Householder feedback loop with two-band decay, damping and optional quantising, the
+// shimmer voices fed back into the tank, the spectral duck and output filters, equal-power
+// dry/wet mix with width and output gain, a safety limiter that never reduces the dry signal, and
+// a 25 ms crossfade from the last output when the algorithm changes (the new network starts
+// empty).
 //
-// Holds one network per algorithm, all allocated by the constructor (about 20 MB at 48 kHz,
-// twice that at 96 kHz; bench/bench_reverb.cpp); setMode, reset, setSettings and process
-// allocate nothing. All state is double; samples in and out are floats.
+// Holds one network per algorithm, all allocated by the constructor (about 22 MB at 48 kHz,
+// twice that at 96 kHz; bench/bench_reverb.cpp); rebuild, setMode, reset, setSettings and
+// process allocate nothing. All state is double; samples in and out are floats.
 //
 // Settings: the owner hands records to setSettings at any time; they are clamped (a field that
 // is not finite keeps its live value) and take effect at the next process call. Values derived
@@ -24,9 +26,12 @@
 #include <vector>
 
 #include "fx/reverb/reverb_algorithm.h"
+#include "fx/reverb/reverb_detector.h"
+#include "fx/reverb/reverb_envelopes.h"
 #include "fx/reverb/reverb_network.h"
 #include "fx/reverb/reverb_random.h"
 #include "fx/reverb/reverb_settings.h"
+#include "fx/reverb/reverb_shimmer.h"
 
 namespace ov {
 
@@ -44,6 +49,10 @@ public:
     // Clears all audio state and returns to the just-built state: generator at the tag, every
     // network cleared (LFOs at their start phases), gains at their start values.
     void reset();
+    // Re-initialises this engine from new settings into the state of an engine just constructed
+    // from them at the same rate and tag (then reset). The networks are sized for every size and
+    // shape, so nothing is allocated: this is how the slot rebuilds on the audio thread.
+    void rebuild(const ReverbSettings& settings);
     // Switches the running algorithm (clamped to 0..9). With crossfade the new network is
     // cleared and the output fades over 25 ms from the last output; without, it resumes as left.
     void setMode(int32_t index, bool crossfade);
@@ -67,6 +76,12 @@ public:
     double limiterGain() const { return limiterGain_; }
     // Pre-delay length now, in samples.
     double predelaySamples() const { return predelay_; }
+    const ReverbShimmer& shimmer() const { return shimmer_; }
+    const ReverbDetector& detector() const { return detector_; }
+    // The decay's contraction by clarity now: 1 - clarity envelope x the mode's strength.
+    double contraction() const { return 1.0 - detector_.clarity * d_.clarityStrength; }
+    double gateEnvelope() const { return gate_.envelope; }
+    double reverseEnvelope() const { return reverse_.envelope; }
     // Bytes of every buffer the engine allocated (pre-delay, lines, diffusers, early fields).
     std::size_t bufferBytes() const;
 
@@ -92,11 +107,20 @@ private:
         bool lowCutOn = false, highCutOn = false;
         std::array<double, 8> lineTarget{}, lowGain{}, highGain{};
         double earlyFeed = 0.0;
+        // Shimmer: voice 2 on, the saturator's gain (0 when frozen), filters and delay.
+        bool voice2 = false;
+        double shimmerFeedback = 0.0, cShimTone = 0.0, shimmerDelayTarget = 0.0;
+        // Detector, duck, clarity (contraction strength), envelopes.
+        ReverbDetectorParams detector;
+        double clarityStrength = 0.7;
+        int32_t envelopeMode = 0;
+        ReverbEnvelopeParams envelopes;
+        bool tailOnlyDuck = false;
     };
 
     void derive();
     double onePole(double hz) const;
-    void frame(double xL, double xR, double& yL, double& yR);
+    void frame(double xL, double xR, double kL, double kR, double& yL, double& yR);
     void earlyField(ReverbNetwork& n, double pL, double pR, double& eL, double& eR);
     void restoreStartValues();
 
@@ -116,6 +140,12 @@ private:
     int32_t current_ = -1;
     int32_t earlyIndex_ = 0;
 
+    ReverbShimmer shimmer_;
+    ReverbDetector detector_;
+    ReverbGate gate_;
+    ReverbReverse reverse_;
+    double duckLowL_ = 0.0, duckLowR_ = 0.0;  // the spectral duck's split
+
     double lowCutL_ = 0.0, lowCutR_ = 0.0, highCutL_ = 0.0, highCutR_ = 0.0;
     double dry_ = 1.0, wet_ = 0.0, width_ = 1.0, out_ = 1.0;
     double limiterGain_ = 1.0;
@@ -126,6 +156,9 @@ private:
     double smoothing_;        // 30 ms
     double limiterRelease_;   // 120 ms
     double crossfadeStep_;    // 1 / (0.025 x rate)
+    double c180_;             // the shimmer's high-pass
+    double detectorAttack_;   // 5 ms pole
+    double detectorRelease_;  // 30 ms pole
 };
 
 }  // namespace ov

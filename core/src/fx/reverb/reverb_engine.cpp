@@ -36,10 +36,14 @@ ReverbEngine::ReverbEngine(double sampleRate, const ReverbSettings& settings, ui
     for (int32_t k = 0; k < kReverbModelCount; ++k)
         networks_[static_cast<size_t>(k)] = buildNetwork(k, sampleRate_, settings_.size, settings_.shape);
     setMode(initial_.model, false);
+    shimmer_.prepare(sampleRate_, random_);
 
     smoothing_ = 1.0 - std::exp(-1.0 / (0.03 * sampleRate_));
     limiterRelease_ = 1.0 - std::exp(-1.0 / (0.12 * sampleRate_));
     crossfadeStep_ = 1.0 / (kCrossfadeSeconds * sampleRate_);
+    c180_ = 1.0 - std::exp(-2.0 * std::numbers::pi * ReverbShimmer::kHighPassHz / sampleRate_);
+    detectorAttack_ = std::exp(-1.0 / (0.005 * sampleRate_));
+    detectorRelease_ = std::exp(-1.0 / (0.03 * sampleRate_));
     restoreStartValues();
 }
 
@@ -54,6 +58,10 @@ void ReverbEngine::restoreStartValues() {
     crossfade_ = 1.0;
     heldL_ = heldR_ = lastL_ = lastR_ = 0.0;
     lowCutL_ = lowCutR_ = highCutL_ = highCutR_ = 0.0;
+    duckLowL_ = duckLowR_ = 0.0;
+    detector_.reset();
+    gate_.reset();
+    reverse_.reset();
     dirty_ = true;
 }
 
@@ -67,7 +75,23 @@ void ReverbEngine::reset() {
         for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) n.lines[i].lfoPhase = lineStartPhase(i);
     }
     earlyIndex_ = networks_[static_cast<size_t>(current_)].savedEarlyIndex;
+    shimmer_.reset();
     restoreStartValues();
+}
+
+void ReverbEngine::rebuild(const ReverbSettings& settings) {
+    initial_ = settings;
+    clampSettings(initial_, ReverbSettings{});
+    settings_ = initial_;
+    // A new engine's networks carry their table's diffuser coefficients until the first process
+    // call overwrites the running one's; restore them so every network matches a built one.
+    for (ReverbNetwork& n : networks_) {
+        const double scale = reverbAlgorithms()[static_cast<size_t>(n.algorithm)].diffuserScale;
+        for (auto* chain : {&n.diffusersL, &n.diffusersR})
+            for (ReverbAllpass& ap : *chain) ap.coefficient = scale;
+    }
+    current_ = std::clamp(initial_.model, 0, kReverbModelCount - 1);
+    reset();
 }
 
 void ReverbEngine::setMode(int32_t index, bool crossfade) {
@@ -100,6 +124,8 @@ std::size_t ReverbEngine::bufferBytes() const {
             for (const ReverbAllpass& ap : *chain) bytes += ap.buffer.size() * sizeof(double);
         bytes += n.early.size() * sizeof(ReverbEarlyFrame);
     }
+    bytes += (shimmer_.delayL.size() + shimmer_.delayR.size()) * sizeof(double);
+    for (const PitchShifter& v : shimmer_.voices) bytes += v.bufferLength() * sizeof(double);
     return bytes;
 }
 
@@ -171,6 +197,36 @@ void ReverbEngine::derive() {
     d.lateGain = std::sin(s.earlyLate * kHalfPi);
     d.lowCutOn = s.lowCutHz > 20.0;
     d.highCutOn = s.highCutHz < 20000.0;
+
+    // Shimmer: intervals snapped to the scale; voice 2 runs only at an interval other than 0.
+    d.shimmerFeedback = d.frozen ? 0.0 : 2.0 * s.shimmer;
+    const double interval1 = snapToScale(s.shimPitch, s.shimScale);
+    const double interval2 = snapToScale(s.shimPitch2, s.shimScale);
+    d.voice2 = interval2 != 0.0;
+    const double jitter = std::floor(shimmer_.voices[0].jitterRange() * s.shimJitter + 0.5);
+    for (int32_t v = 0; v < 4; ++v) {
+        PitchShifter& voice = shimmer_.voices[static_cast<size_t>(v)];
+        voice.setJitter(jitter);
+        if (v < 2) voice.setRatio(std::exp2(interval1 / 12.0));
+        else if (d.voice2) voice.setRatio(std::exp2(interval2 / 12.0));
+    }
+    d.cShimTone = onePole(s.shimToneHz);
+    const double shimmerMs = s.shimSync < 0.5 ? s.shimDelayMs : 60000.0 / s.tempoBpm * s.shimBeats;
+    d.shimmerDelayTarget = shimmerMs * sampleRate_ / 1000.0;
+
+    // Detector, duck and clarity; the envelopes of "GATED" and "REVERSE".
+    d.detector.cSplit = onePole(s.duckFreqHz);
+    d.detector.spectral = s.duckSpectral;
+    d.detector.thresholdDb = s.duckThresholdDb;
+    d.detector.duckDb = s.duckDb;
+    d.detector.clarity = s.clarity;
+    d.detector.attack = std::exp(-1.0 / (s.duckAttackMs / 1000.0 * sampleRate_));
+    d.detector.release = std::exp(-1.0 / (s.duckReleaseMs / 1000.0 * sampleRate_));
+    static constexpr double kClarityStrength[3] = {0.7, 0.55, 0.9};  // NATURAL, VOCAL, DIALOGUE
+    d.clarityStrength = kClarityStrength[std::clamp(static_cast<int32_t>(std::floor(s.clarityMode + 0.5)), 0, 2)];
+    d.envelopeMode = a.envelopeMode;
+    d.envelopes.derive(sampleRate_, s.decaySeconds);
+    d.tailOnlyDuck = s.duckTailOnly >= 0.5;
     dirty_ = false;
 }
 

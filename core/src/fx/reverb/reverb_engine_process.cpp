@@ -1,5 +1,5 @@
-// ov::ReverbEngine per sample: pre-delay and drive, early field, diffusers, the tank, output
-// filters, mix, limiter and crossfade.
+// ov::ReverbEngine per sample: detector and envelopes, pre-delay and drive, early field,
+// diffusers, the tank, shimmer, duck and output filters, mix, limiter and crossfade.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -103,9 +103,17 @@ void ReverbEngine::earlyField(ReverbNetwork& n, double pL, double pR, double& eL
     if (++earlyIndex_ == length) earlyIndex_ = 0;
 }
 
-void ReverbEngine::frame(double xL, double xR, double& yL, double& yR) {
+void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL, double& yR) {
     const Derived& d = d_;
     ReverbNetwork& n = networks_[static_cast<size_t>(current_)];
+
+    // The detector: duck gain, clarity's contraction of the decay, and the two envelopes.
+    const double broad = detector_.process(kL, kR, d.detector, detectorAttack_, detectorRelease_);
+    const double contraction = 1.0 - detector_.clarity * d.clarityStrength;
+    if (d.envelopeMode == ReverbAlgorithm::kEnvelopeGate) gate_.process(broad, d.envelopes);
+    else gate_.envelope = 1.0;
+    if (d.envelopeMode == ReverbAlgorithm::kEnvelopeReverse) reverse_.process(broad, d.envelopes);
+    else reverse_.envelope = 1.0;
 
     // Pre-delay, after the drive; the dry path keeps the undriven input.
     predelay_ += (d.predelayTarget - predelay_) * kGlide;
@@ -124,8 +132,8 @@ void ReverbEngine::frame(double xL, double xR, double& yL, double& yR) {
     double eL = 0.0, eR = 0.0;
     earlyField(n, pL, pR, eL, eR);
 
-    const double dL = runChain(n.diffusersL, d.earlyFeed * eL + pL);
-    const double dR = runChain(n.diffusersR, d.earlyFeed * eR + pR);
+    const double dL = runChain(n.diffusersL, d.earlyFeed * eL + shimmer_.valueL + pL);
+    const double dR = runChain(n.diffusersR, d.earlyFeed * eR + shimmer_.valueR + pR);
 
     // The tank: eight modulated lines read, mixed by the Householder reflection, decayed per band,
     // damped and written back with the diffused input.
@@ -150,11 +158,13 @@ void ReverbEngine::frame(double xL, double xR, double& yL, double& yR) {
     const double tL = (o[0] - o[2] + o[4] - o[6]) * 0.5;
     const double tR = (o[1] - o[3] + o[5] - o[7]) * 0.5;
 
+    shimmer_.process(tL, tR, d.voice2, c180_, d.cShimTone, d.shimmerFeedback, d.shimmerDelayTarget);
+
     for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) {
         ReverbLine& line = n.lines[static_cast<size_t>(i)];
         const double f = o[i] - 0.25 * sum;
         line.crossoverLow = cleanState(line.crossoverLow + (f - line.crossoverLow) * d.cCrossover);
-        const double y = (f - line.crossoverLow) * d.highGain[i] + line.crossoverLow * d.lowGain[i];
+        const double y = ((f - line.crossoverLow) * d.highGain[i] + line.crossoverLow * d.lowGain[i]) * contraction;
         double damped = y + (line.damping - y) * d.dampingPole;
         if (d.quantizeSteps != 0.0) damped = std::floor(d.quantizeSteps * damped + 0.5) / d.quantizeSteps;
         line.damping = cleanState(damped);
@@ -163,11 +173,25 @@ void ReverbEngine::frame(double xL, double xR, double& yL, double& yR) {
         if (++line.writeIndex == static_cast<int32_t>(line.buffer.size())) line.writeIndex = 0;
     }
 
-    // Output filters on the wet signal.
-    double wL = tL * d.lateGain;
-    double wR = tR * d.lateGain;
-    wL += eL * d.earlyGain;
-    wR += eR * d.earlyGain;
+    // The duck (spectral: the low band spared by duckSpectral), with the early field inside it
+    // or added after it; then the output filters on the wet signal.
+    const double late = d.lateGain * gate_.envelope * reverse_.envelope;
+    double wL = tL * late;
+    double wR = tR * late;
+    if (!d.tailOnlyDuck) {
+        wL += eL * d.earlyGain;
+        wR += eR * d.earlyGain;
+    }
+    const double duck = detector_.duckGain;
+    const double duckLow = duck + (1.0 - duck) * d.detector.spectral;
+    duckLowL_ = cleanState(duckLowL_ + (wL - duckLowL_) * d.detector.cSplit);
+    duckLowR_ = cleanState(duckLowR_ + (wR - duckLowR_) * d.detector.cSplit);
+    wL = (wL - duckLowL_) * duck + duckLowL_ * duckLow;
+    wR = (wR - duckLowR_) * duck + duckLowR_ * duckLow;
+    if (d.tailOnlyDuck) {
+        wL += eL * d.earlyGain;
+        wR += eR * d.earlyGain;
+    }
     lowCutL_ = cleanState(lowCutL_ + (wL - lowCutL_) * d.cLowCut);
     lowCutR_ = cleanState(lowCutR_ + (wR - lowCutR_) * d.cLowCut);
     if (d.lowCutOn) {
@@ -211,13 +235,18 @@ void ReverbEngine::frame(double xL, double xR, double& yL, double& yR) {
     lastR_ = yR;
 }
 
-void ReverbEngine::process(const float* inL, const float* inR, float* outL, float* outR, int32_t n, const float*,
-                           const float*) {
+void ReverbEngine::process(const float* inL, const float* inR, float* outL, float* outR, int32_t n,
+                           const float* keyL, const float* keyR) {
     if (settings_.model != current_) setMode(settings_.model, true);
     if (dirty_) derive();
+    const bool keyed = settings_.externalKey >= 0.5 && keyL != nullptr;
+    if (keyR == nullptr) keyR = keyL;
     for (int32_t k = 0; k < n; ++k) {
         double yL = 0.0, yR = 0.0;
-        frame(finiteOr0(inL[k]), finiteOr0(inR[k]), yL, yR);
+        const double xL = finiteOr0(inL[k]);
+        const double xR = finiteOr0(inR[k]);
+        if (keyed) frame(xL, xR, finiteOr0(keyL[k]), finiteOr0(keyR[k]), yL, yR);
+        else frame(xL, xR, xL, xR, yL, yR);
         outL[k] = static_cast<float>(yL);
         outR[k] = static_cast<float>(yR);
     }

@@ -1,0 +1,86 @@
+#pragma once
+// ov::PitchShifter: one shimmer voice on one channel of the reverb. Two grains read a short ring
+// buffer at delays that sweep through one grain length (0.16 s) at a rate set by the pitch
+// ratio, half a grain apart, each under a half-sine window; the windows sum to a constant
+// power, so a steady tone comes out at ratio x its pitch. Every time a grain wraps it takes a
+// new random start offset of up to `jitter` samples (0..0.05 s), which smears the grain
+// boundaries' periodicity.
+//
+// The random numbers come from the engine's one generator (shared in call order). prepare
+// allocates the buffer (grain + jitter range + 8 samples); process allocates nothing. Per
+// sample: two interpolated reads and two sines.
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "dsp/clean_state.h"
+#include "fx/reverb/reverb_random.h"
+
+namespace ov {
+
+class PitchShifter {
+public:
+    static constexpr double kGrainSeconds = 0.16;
+    static constexpr double kJitterSeconds = 0.05;
+
+    // Sizes the voice for the rate and ties it to the engine's generator; ratio 2, jitter at
+    // half its range, state cleared.
+    void prepare(double sampleRate, ReverbRandom& random);
+    // Buffer, write index, phase and both grain offsets to 0.
+    void reset();
+
+    // Pitch ratio (2^(semitones / 12)); the grains sweep at (1 - ratio) grain lengths per grain.
+    void setRatio(double ratio) { ratio_ = ratio; }
+    // Largest random grain offset in samples (0..jitterRange).
+    void setJitter(double samples) { jitter_ = samples; }
+
+    double process(double x) {
+        const auto length = static_cast<int32_t>(buffer_.size());
+        buffer_[static_cast<size_t>(index_)] = cleanState(x);
+        const double step = (1.0 - ratio_) / grainLength_;
+        const double p = phase_ + step;
+        if (p < 0.0 || p >= 1.0) offset1_ = random_->next() * jitter_;
+        const double q = wrapHalf(phase_) + step;
+        if (q < 0.0 || q >= 1.0) offset2_ = random_->next() * jitter_;
+        phase_ = p - std::floor(p);
+        const double phase2 = wrapHalf(phase_);
+        const double tap1 = read(length, phase_ * grainLength_ + offset1_);
+        const double tap2 = read(length, phase2 * grainLength_ + offset2_);
+        if (++index_ == length) index_ = 0;
+        return tap1 * std::sin(std::numbers::pi * phase_) + tap2 * std::sin(std::numbers::pi * phase2);
+    }
+
+    int32_t grainLength() const { return grainLength_; }
+    int32_t jitterRange() const { return jitterRange_; }
+    double jitter() const { return jitter_; }
+    double ratio() const { return ratio_; }
+    double phase() const { return phase_; }
+    size_t bufferLength() const { return buffer_.size(); }
+
+private:
+    static double wrapHalf(double phase) { return phase + 0.5 >= 1.0 ? phase - 0.5 : phase + 0.5; }
+
+    // Linear read `delay` samples behind the write index (0 <= delay < length - 1).
+    double read(int32_t length, double delay) const {
+        double position = index_ - delay;
+        if (position < 0.0) position += length;
+        auto i0 = static_cast<int32_t>(position);
+        const double frac = position - i0;
+        if (i0 >= length) i0 -= length;
+        const int32_t i1 = i0 + 1 == length ? 0 : i0 + 1;
+        return buffer_[static_cast<size_t>(i0)] + (buffer_[static_cast<size_t>(i1)] - buffer_[static_cast<size_t>(i0)]) * frac;
+    }
+
+    std::vector<double> buffer_;
+    int32_t index_ = 0;
+    int32_t grainLength_ = 1;
+    int32_t jitterRange_ = 0;
+    double jitter_ = 0.0;
+    double phase_ = 0.0;
+    double ratio_ = 2.0;
+    double offset1_ = 0.0, offset2_ = 0.0;
+    ReverbRandom* random_ = nullptr;
+};
+
+}  // namespace ov

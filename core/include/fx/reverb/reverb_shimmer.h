@@ -1,0 +1,74 @@
+#pragma once
+// The reverb's shimmer path: the tail, pitched up (or down) by one or two grain voices per
+// channel (pitch_shifter.h), band-limited between a fixed 180 Hz high-pass and a tone low-pass,
+// softly saturated at twice the shimmer amount and delayed before it goes back into the
+// diffusers on the next sample. Each pass through the tank climbs another interval, which is the
+// shimmer's rising halo. Intervals may be snapped to a scale (snapToScale).
+//
+// prepare allocates (four voices, two delay rings of 3.1 s); process allocates nothing.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "dsp/clean_state.h"
+#include "fx/reverb/pitch_shifter.h"
+
+namespace ov {
+
+// Scales of the shimmer's interval snapping, by index: 0 CHROMATIC (no snapping), 1 MAJOR,
+// 2 MINOR, 3 PENTATONIC, 4 FIFTHS.
+inline constexpr int32_t kShimmerScaleCount = 5;
+
+// The degree of the scale (index = floor(scale + 0.5)) nearest to |semitones|, the first one on a
+// tie, with the sign of semitones; CHROMATIC or an index out of range returns semitones as given.
+double snapToScale(double semitones, double scale);
+
+struct ReverbShimmer {
+    static constexpr double kHighPassHz = 180.0;
+    static constexpr double kDelaySeconds = 3.1;  // a synced delay reaches 60 / 40 x 2 = 3 s
+    static constexpr double kVoiceMix = 0.707;    // two voices at -3 dB each
+
+    // Voice 1 left, right; voice 2 left, right.
+    std::array<PitchShifter, 4> voices;
+    std::vector<double> delayL, delayR;
+    int32_t index = 0;
+    double delay = 0.0;  // samples, glides toward its target by 0.0002 per sample
+    double highPassL = 0.0, highPassR = 0.0;  // the 180 Hz low-pass states (subtracted)
+    double toneL = 0.0, toneR = 0.0;
+    double valueL = 0.0, valueR = 0.0;  // read from the delay, fed into the tank next sample
+
+    void prepare(double sampleRate, ReverbRandom& random);
+    void reset();
+
+    // One sample of the tail (tL, tR) through the voices, filters and delay; leaves the next
+    // feed in valueL, valueR. c180 and cTone are one-pole coefficients, feedback the saturator's
+    // gain (0: nothing is fed back).
+    void process(double tL, double tR, bool voice2, double c180, double cTone, double feedback, double delayTarget) {
+        double sL = voices[0].process(tL);
+        double sR = voices[1].process(tR);
+        if (voice2) {
+            sL = (sL + voices[2].process(tL)) * kVoiceMix;
+            sR = (sR + voices[3].process(tR)) * kVoiceMix;
+        }
+        highPassL = cleanState(highPassL + (sL - highPassL) * c180);
+        highPassR = cleanState(highPassR + (sR - highPassR) * c180);
+        toneL = cleanState(toneL + (sL - highPassL - toneL) * cTone);
+        toneR = cleanState(toneR + (sR - highPassR - toneR) * cTone);
+        delay += (delayTarget - delay) * 0.0002;
+        const auto length = static_cast<int32_t>(delayL.size());
+        delayL[static_cast<size_t>(index)] = feedback != 0.0 ? std::tanh(toneL * feedback) : 0.0;
+        delayR[static_cast<size_t>(index)] = feedback != 0.0 ? std::tanh(toneR * feedback) : 0.0;
+        double position = index - delay;
+        if (position < 0.0) position += length;
+        auto i0 = static_cast<int32_t>(position);
+        const double frac = position - i0;
+        if (i0 >= length) i0 -= length;
+        const int32_t i1 = i0 + 1 == length ? 0 : i0 + 1;
+        valueL = delayL[static_cast<size_t>(i0)] + (delayL[static_cast<size_t>(i1)] - delayL[static_cast<size_t>(i0)]) * frac;
+        valueR = delayR[static_cast<size_t>(i0)] + (delayR[static_cast<size_t>(i1)] - delayR[static_cast<size_t>(i0)]) * frac;
+        if (++index == length) index = 0;
+    }
+};
+
+}  // namespace ov
