@@ -187,7 +187,10 @@ TEST(FxChain, RingingTailsKeepTheChainAwake) {
              s.mix = 0.0f;
              c.tape().setSettings(s);
          }},
-        {"reverb on", [](FxChain& c) { c.plate().setOff(false); }},
+        {"reverb on", [](FxChain& c) {
+             c.plate().setOff(false);
+             c.plate().setMix(0.0f);
+         }},
         {"ensemble mode on", [](FxChain& c) {
              c.modulation().setOff(false);
              c.modulation().setMode(ov::Modulation::kEnsembleMode);
@@ -227,9 +230,11 @@ TEST(FxChain, NonFiniteOutputNeverCountsAsSilentAndNeverLeaves) {
 TEST(FxChain, SwitchingOffFadesForOneFadeLengthThenFreezesTheSlots) {
     auto chain = makeChain();
     chain->plate().setOff(false);
-    // Prepared at mix 0, the reverb slot's own bypass fade starts at 1 and, at mix 0.5, falls by
-    // 1/480 on every sample the slot runs: a run counter (the wet meter's count is cleared every
-    // meter period).
+    // At mix 0 the reverb slot's own bypass fade sits at 1 (it jumps there while just prepared,
+    // and one frame ends that window); at mix 0.5 it then falls by 1/480 on every sample the slot
+    // runs: a run counter (the wet meter's count is cleared every meter period).
+    chain->plate().setMix(0.0f);
+    chain->processMono(0.0f);
     chain->plate().setMix(0.5f);
     auto runs = [&] { return (1.0f - chain->plate().bypassFade()) * 480.0f; };
     chain->setMasterOn(false);

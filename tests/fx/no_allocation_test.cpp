@@ -98,4 +98,36 @@ TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
     EXPECT_TRUE(asleep[1]);
 }
 
+// The reverb on, and patches changing it: in the fresh window after a prepare (where the slot
+// rebuilds its engine) and during playback (where the engine crossfades), every algorithm, size
+// and shape, with the shimmer and the detector's paths running.
+TEST(FxChainAllocation, TheReverbAllocatesNothingAcrossPatchChanges) {
+    auto chain = std::make_unique<ov::FxChain>();
+    chain->prepare(48000.0);
+    ov::PlateSettings patch;
+    patch.bypassed = false;
+    patch.decay = 3.0f;
+    patch.size = 1.0f;
+    patch.mix = 0.5f;
+    patch.width = 1.0f;
+    patch.tempo = 120.0;
+    const ovtest::AllocationScope allocations;
+    float l = 0.0f, r = 0.0f;
+    for (int32_t k = 0; k < 24; ++k) {
+        patch.velmMode = (k * 7) % 10;
+        patch.size = 0.75f + 0.03f * static_cast<float>(k);
+        patch.velm[36] = 0.04 * k;         // shape
+        patch.velm[14] = (k % 3) * 0.4;    // shimmer
+        patch.velm[16] = (k % 2) * 5.0;    // second voice
+        patch.velm[28] = (k % 4) * 6.0;    // duck
+        patch.velm[26] = (k % 5) * 0.2;    // clarity
+        ++patch.commits;
+        chain->plate().setSettings(patch);
+        for (int i = 0; i < 600; ++i) chain->processStereo(0.4f * std::sin(0.02f * i), 0.1f, &l, &r);
+    }
+    const std::size_t allocated = allocations.count();
+    EXPECT_EQ(allocated, 0u);
+    EXPECT_EQ(chain->plate().rebuilds(), 1u);  // only the first patch came in the fresh window
+}
+
 }  // namespace

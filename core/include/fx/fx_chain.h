@@ -41,7 +41,7 @@
 #include "fx/fx_slot_order.h"
 #include "fx/master_fade.h"
 #include "fx/modulation.h"
-#include "fx/plate.h"
+#include "fx/reverb/plate.h"
 #include "fx/room_width_rotation.h"
 #include "fx/stomp/stomp.h"
 #include "fx/tape_delay.h"
@@ -145,7 +145,6 @@ private:
     float dispatchLateMono(int32_t k, float x);
     void dispatchLateStereo(int32_t k, float& l, float& r);
     void cabPairToStereo(float x, float& outL, float& outR);
-    float plateWet(float inL, float inR, float& wetL, float& wetR);
     // One position on a bus that may still be mono (the mono-to-stereo and dual-bus walks).
     void runPosition(int32_t position, BusSignal& s);
 

@@ -270,13 +270,17 @@ void Engine::pullEffectSettings() {
     t.setDiffusion(clamped(param(pTapeDiffusion_), 0.0f, 1.0f));
     fx.tape().setSettings(t);
 
-    // Reverb slot: the engine's settings are committed only when one of them moved.
+    // Reverb slot: the engine's settings are committed only when one of them moved (the mix
+    // and the switch the slot compares itself).
     PlateSettings& p = s.plate;
     p.bypassed = param(pPlateOn_) < 0.5f;
-    p.decay = param(pPlateDecay_);
-    p.size = param(pPlateSize_);
-    p.damping = param(pPlateDamping_);
     bool commit = false;
+    const float classic[3] = {param(pPlateDecay_), param(pPlateSize_), param(pPlateDamping_)};
+    float* const held[3] = {&p.decay, &p.size, &p.damping};
+    for (int k = 0; k < 3; ++k) {
+        commit |= classic[k] != *held[k];
+        *held[k] = classic[k];
+    }
     const float diffusion = clamped(param(pPlateDiffusion_), 0.0f, 1.0f);
     commit |= diffusion != p.diffusion;
     p.diffusion = diffusion;
@@ -309,8 +313,7 @@ void Engine::pullEffectSettings() {
         }
     }
     if (commit) ++p.commits;
-    fx.plate().setOff(p.bypassed);
-    fx.plate().setMix(p.mix);
+    fx.plate().setSettings(p);
 
     // Character stages of both buses, then the chain's output gain.
     s.character.air = clamped(param(pCharacterAir_), 0.0f, 1.0f);

@@ -294,17 +294,6 @@ void FxChain::dispatchStereoMono(int32_t type, float& l, float& r) {
     }
 }
 
-// Wet frame of the reverb slot: the engine's output when it has one, else the input itself.
-// Returns the slot's bypass fade h after its step.
-float FxChain::plateWet(float inL, float inR, float& wetL, float& wetR) {
-    plate_.clearJustPrepared();
-    if (!plate_.renderEngine(inL, inR, wetL, wetR)) {
-        wetL = inL;
-        wetR = inR;
-    }
-    return plate_.stepBypassFade();
-}
-
 float FxChain::dispatchLateMono(int32_t k, float x) {
     switch (k) {
         case 1: {  // tape delay
@@ -314,16 +303,8 @@ float FxChain::dispatchLateMono(int32_t k, float x) {
             const float mix = tape_.mix();
             return mix >= 1.0f ? w : (1.0f - mix) * x + mix * w;
         }
-        case 2: {  // reverb
-            if (plate_.isOff()) return x;
-            float wetL = 0.0f;
-            float wetR = 0.0f;
-            const float h = plateWet(x, x, wetL, wetR);
-            const float wet = 0.5f * (wetL + wetR);
-            const float y = h >= 1.0f ? x : (h <= 0.0f ? wet : x * h + wet * (1.0f - h));
-            plate_.meterWet(x, y);
-            return y;
-        }
+        case 2:  // reverb
+            return plate_.processMono(x);
         case 3:  // modulation, or the ensemble in its mode
             return modulation_.mode() == Modulation::kEnsembleMode ? ensemble_.processMono(x)
                                                                     : modulation_.processMono(x);
@@ -337,22 +318,9 @@ void FxChain::dispatchLateStereo(int32_t k, float& l, float& r) {
         case 1:
             tape_.processStereo(l, r);
             return;
-        case 2: {
-            if (plate_.isOff()) return;
-            float wetL = 0.0f;
-            float wetR = 0.0f;
-            const float h = plateWet(l, r, wetL, wetR);
-            const float inMid = 0.5f * (l + r);
-            if (h <= 0.0f) {
-                l = wetL;
-                r = wetR;
-            } else if (h < 1.0f) {
-                l = l * h + wetL * (1.0f - h);
-                r = r * h + wetR * (1.0f - h);
-            }
-            plate_.meterWet(inMid, 0.5f * (l + r));
+        case 2:
+            plate_.processStereo(l, r);
             return;
-        }
         case 3:
             if (modulation_.mode() == Modulation::kEnsembleMode) ensemble_.processStereo(l, r);
             else modulation_.processStereo(l, r);

@@ -12,7 +12,7 @@
 #include "fx/fat.h"
 #include "fx/fx_slot_order.h"
 #include "fx/modulation.h"
-#include "fx/plate.h"
+#include "fx/reverb/plate.h"
 #include "fx/stomp/stomp.h"
 #include "fx/tape_delay.h"
 #include "fx/wah.h"

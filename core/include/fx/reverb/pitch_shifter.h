@@ -16,6 +16,7 @@
 
 #include "dsp/clean_state.h"
 #include "fx/reverb/reverb_random.h"
+#include "fx/reverb/ring_read.h"
 
 namespace ov {
 
@@ -45,8 +46,8 @@ public:
         if (q < 0.0 || q >= 1.0) offset2_ = random_->next() * jitter_;
         phase_ = p - std::floor(p);
         const double phase2 = wrapHalf(phase_);
-        const double tap1 = read(length, phase_ * grainLength_ + offset1_);
-        const double tap2 = read(length, phase2 * grainLength_ + offset2_);
+        const double tap1 = ringRead(buffer_.data(), length, index_, phase_ * grainLength_ + offset1_);
+        const double tap2 = ringRead(buffer_.data(), length, index_, phase2 * grainLength_ + offset2_);
         if (++index_ == length) index_ = 0;
         return tap1 * std::sin(std::numbers::pi * phase_) + tap2 * std::sin(std::numbers::pi * phase2);
     }
@@ -60,17 +61,6 @@ public:
 
 private:
     static double wrapHalf(double phase) { return phase + 0.5 >= 1.0 ? phase - 0.5 : phase + 0.5; }
-
-    // Linear read `delay` samples behind the write index (0 <= delay < length - 1).
-    double read(int32_t length, double delay) const {
-        double position = index_ - delay;
-        if (position < 0.0) position += length;
-        auto i0 = static_cast<int32_t>(position);
-        const double frac = position - i0;
-        if (i0 >= length) i0 -= length;
-        const int32_t i1 = i0 + 1 == length ? 0 : i0 + 1;
-        return buffer_[static_cast<size_t>(i0)] + (buffer_[static_cast<size_t>(i1)] - buffer_[static_cast<size_t>(i0)]) * frac;
-    }
 
     std::vector<double> buffer_;
     int32_t index_ = 0;

@@ -12,6 +12,13 @@
 
 namespace ov {
 
+// One step of an envelope toward target, rising and falling with their own coefficients; a
+// value below 1e-30 lands on 0.
+inline double envelopeStep(double envelope, double target, double rise, double fall) {
+    const double next = envelope + (target - envelope) * (target > envelope ? rise : fall);
+    return next >= 1e-30 ? next : 0.0;
+}
+
 // The envelopes' times at one rate and decay, derived once per process call.
 struct ReverbEnvelopeParams {
     int32_t gateHold = 1;       // samples
@@ -34,9 +41,7 @@ struct ReverbGate {
     double process(double broad, const ReverbEnvelopeParams& p) {
         if (broad > kOpenLevel) hold = p.gateHold;
         else if (hold > 0) --hold;
-        const double target = hold >= 1 ? 1.0 : 0.0;
-        envelope += (target - envelope) * (target > envelope ? p.gateRise : p.gateFall);
-        if (!(std::fabs(envelope) >= 1e-30)) envelope = 0.0;
+        envelope = envelopeStep(envelope, hold >= 1 ? 1.0 : 0.0, p.gateRise, p.gateFall);
         return envelope;
     }
 };
@@ -58,9 +63,7 @@ struct ReverbReverse {
         } else if (hold > 0) {
             --hold;
         }
-        const double target = hold >= 1 ? 1.0 : 0.0;
-        envelope += (target - envelope) * (target > envelope ? p.reverseRise : p.reverseFall);
-        if (!(std::fabs(envelope) >= 1e-30)) envelope = 0.0;
+        envelope = envelopeStep(envelope, hold >= 1 ? 1.0 : 0.0, p.reverseRise, p.reverseFall);
         return envelope;
     }
 };

@@ -13,6 +13,7 @@
 
 #include "dsp/clean_state.h"
 #include "fx/reverb/pitch_shifter.h"
+#include "fx/reverb/ring_read.h"
 
 namespace ov {
 
@@ -59,14 +60,8 @@ struct ReverbShimmer {
         const auto length = static_cast<int32_t>(delayL.size());
         delayL[static_cast<size_t>(index)] = feedback != 0.0 ? std::tanh(toneL * feedback) : 0.0;
         delayR[static_cast<size_t>(index)] = feedback != 0.0 ? std::tanh(toneR * feedback) : 0.0;
-        double position = index - delay;
-        if (position < 0.0) position += length;
-        auto i0 = static_cast<int32_t>(position);
-        const double frac = position - i0;
-        if (i0 >= length) i0 -= length;
-        const int32_t i1 = i0 + 1 == length ? 0 : i0 + 1;
-        valueL = delayL[static_cast<size_t>(i0)] + (delayL[static_cast<size_t>(i1)] - delayL[static_cast<size_t>(i0)]) * frac;
-        valueR = delayR[static_cast<size_t>(i0)] + (delayR[static_cast<size_t>(i1)] - delayR[static_cast<size_t>(i0)]) * frac;
+        valueL = ringRead(delayL.data(), length, index, delay);
+        valueR = ringRead(delayR.data(), length, index, delay);
         if (++index == length) index = 0;
     }
 };

@@ -6,6 +6,7 @@
 
 #include "dsp/clean_state.h"
 #include "fx/reverb/reverb_engine.h"
+#include "fx/reverb/ring_read.h"
 
 namespace ov {
 namespace {
@@ -15,17 +16,6 @@ constexpr double kGlide = 0.0002;        // per sample, of the distance to a del
 constexpr double kLineOffset = 1e-20;    // added at every line write against denormals
 constexpr double kSnap = 1e-12;          // a smoothed value this close to its target takes it
 constexpr double kLimiterCeiling = 0.98;
-
-// Linear read `delay` samples behind `at` in a ring of `length` (0 <= delay < length - 1).
-inline double ringRead(const double* buffer, int32_t length, int32_t at, double delay) {
-    double position = at - delay;
-    if (position < 0.0) position += length;
-    auto i0 = static_cast<int32_t>(position);
-    const double frac = position - i0;
-    if (i0 >= length) i0 -= length;
-    const int32_t i1 = i0 + 1 == length ? 0 : i0 + 1;
-    return buffer[i0] + (buffer[i1] - buffer[i0]) * frac;
-}
 
 // The early frame `delay` samples behind `at`, linearly interpolated; the source channels as
 // raw + (filtered - raw) x filterMix.
