@@ -1,8 +1,10 @@
 // The reverb engine per stereo frame, for each of the ten algorithms at 48 and 96 kHz with the
 // room-shape layer off (shape 0) and on (shape 0.5; 49 more taps per ear). The slot's constructed
 // settings otherwise (mix 0.35, decay 6 s, size 1.35, modulation 0.35 at 0.5 Hz, half random).
-// Time per iteration = ns per stereo frame. BM_ReverbBuild: constructing an engine (ten networks
-// allocated and cleared); its counter is the engine's buffer memory.
+// Time per iteration = ns per stereo frame. BM_ReverbFrameDynamics: one stereo frame at 48 kHz
+// with the shimmer's two voices, ducking and clarity on (algorithm as given, shape off).
+// BM_ReverbBuild: constructing an engine (ten networks allocated and cleared); its counter is
+// the engine's buffer memory. BM_ReverbRebuild: the slot's in-place rebuild of a used engine.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -37,6 +39,40 @@ void BM_ReverbFrame(benchmark::State& state) {
 BENCHMARK(BM_ReverbFrame)
     ->ArgNames({"algorithm", "rate", "shape"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {48000, 96000}, {0, 1}});
+
+void BM_ReverbFrameDynamics(benchmark::State& state) {
+    ov::ReverbSettings s;
+    s.model = static_cast<int32_t>(state.range(0));
+    s.shimmer = 0.6;
+    s.shimPitch = 12.0;
+    s.shimPitch2 = 7.0;
+    s.duckDb = 12.0;
+    s.duckThresholdDb = -30.0;
+    s.clarity = 0.8;
+    auto engine = std::make_unique<ov::ReverbEngine>(48000.0, s);
+    const std::vector<float> x = signal();
+    std::size_t i = 0;
+    float l = 0.0f, r = 0.0f;
+    for (auto _ : state) {
+        engine->processFrame(x[i & 4095], x[(i + 100) & 4095], l, r);
+        ++i;
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_ReverbFrameDynamics)->ArgName("algorithm")->DenseRange(0, 9);
+
+void BM_ReverbRebuild(benchmark::State& state) {
+    auto engine = std::make_unique<ov::ReverbEngine>(static_cast<double>(state.range(0)), ov::ReverbSettings{});
+    ov::ReverbSettings s;
+    int32_t k = 0;
+    for (auto _ : state) {
+        s.model = k++ % 10;
+        engine->rebuild(s);
+        benchmark::DoNotOptimize(engine.get());
+    }
+}
+BENCHMARK(BM_ReverbRebuild)->ArgName("rate")->Arg(48000)->Arg(96000)->Unit(benchmark::kMillisecond);
 
 void BM_ReverbBuild(benchmark::State& state) {
     const double rate = static_cast<double>(state.range(0));
