@@ -130,14 +130,16 @@ protected:
 
     float plain(const char* id) const { return processor_->parameters().getRawParameterValue(id)->load(); }
 
-    // A count the page reports through `script` (waited for until it is above 0), checked
-    // against Chromium's count under `key` in the page's fixture console_counts.json.
+    // A count the page reports through `script`, checked against Chromium's count under `key`
+    // in the page's fixture console_counts.json. The count may still be rising (cables appear
+    // as each route comes back from the processor), so it is waited for until it reaches the
+    // expected count; one that never does, or overshoots, fails with the value seen.
     void expectChromiumCount(const char* key, const juce::String& script)
     {
         const auto counts = juce::JSON::parse(juce::File(ORVANE_CONSOLE_COUNTS_FILE));
         const int expected = counts.getProperty(key, 0);
         ASSERT_GT(expected, 0) << "no count \"" << key << "\" in " << ORVANE_CONSOLE_COUNTS_FILE;
-        const auto built = pollPage(script, [](const juce::var& v) { return static_cast<int>(v) > 0; });
+        const auto built = pollPage(script, [expected](const juce::var& v) { return static_cast<int>(v) >= expected; });
         ASSERT_TRUE(built.has_value());
         EXPECT_EQ(static_cast<int>(*built), expected) << key;
     }
