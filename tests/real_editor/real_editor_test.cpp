@@ -362,6 +362,12 @@ TEST_F(RealEditor, DrawsTheCablesChromiumDraws)
     ASSERT_TRUE(pumpMessagesUntil([&] { return processor_->routes().read(3).active; }, kStepTimeoutMs))
         << "the routes never reached the processor";
 
+    // The layer is redrawn once the routes are back (leaving CABLES mode and entering it
+    // again), so the count is of the cables the whole mirror hangs, not of the pushes that
+    // happened to find the console laid out.
+    ASSERT_TRUE(evaluate("(function(){ const app = window.__realEditorCheck.app;"
+                         "  app.setPatchMode('menus'); app.setPatchMode('cables'); return 1; })();")
+                    .has_value());
     expectChromiumCount("cables", "document.querySelectorAll('#patch-layer > g.cable[data-slot] > .cable-line').length;");
 
     pumpMessagesUntil([] { return false; }, 1500);
