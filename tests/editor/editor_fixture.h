@@ -25,6 +25,15 @@ inline const juce::String kModHead = kCallPrefix + "mod([";
 inline const juce::String kArpHead = kCallPrefix + "arp && window.orvaneFromHost.arp([";
 inline const juce::String kAnalysisHead = kCallPrefix + "analysis({";
 
+// The effect meters: the shape form (its result is read) and the frame form.
+inline const juce::String kFxShapeHead =
+    "(function(){ if (!window.orvaneFromHost) return false; window.orvaneFromHost.fxMeters(";
+inline const juce::String kFxShapeTail = "); return true; })()";
+inline const juce::String kFxFrameHead = kCallPrefix + "fxMeters({\"frame\":[";
+inline bool isFxMeters(const juce::String& script) {
+    return script.startsWith(kFxShapeHead) || script.startsWith(kFxFrameHead);
+}
+
 // The ready offer: kReadyHead, the payload, kReadyTail.
 inline const juce::String kReadyHead = "(function(){ if (window.orvaneFromHost) { window.orvaneFromHost.ready(";
 inline const juce::String kReadyTail = "); return true; } return false; })();";
@@ -72,9 +81,7 @@ protected:
     // The scripts since the last clear, less the periodic display frames
     // (which go out on their own cadence whenever the engine has rendered).
     juce::StringArray scriptsWithoutFrames() const {
-        const juce::String frameHeads[] = {kModHead, kArpHead, kAnalysisHead, kCallPrefix + "fxMeters(",
-                                           "(function(){ if (!window.orvaneFromHost) return false; "
-                                           "window.orvaneFromHost.fxMeters("};
+        const juce::String frameHeads[] = {kModHead, kArpHead, kAnalysisHead, kFxFrameHead, kFxShapeHead};
         juce::StringArray out;
         for (const auto& e : page.evaluations()) {
             bool frame = false;

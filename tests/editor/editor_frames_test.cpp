@@ -61,25 +61,22 @@ TEST(AppendFixed, WritesExactlyTheDecimalsRoundedHalfUp) {
     }
 }
 
-// Which frames each tick sends: the frame scripts in evaluation order, then
-// "| fx" when the tick called the effect-meter push (which sends nothing yet,
-// so it is seen through its call count).
+// Which frames each tick sends, in evaluation order ("fx": the effect meters
+// in either form; here always the shape, which the page never confirms).
 TEST_F(EditorTest, FramesFollowTheTickCountOnlyOnceTheReadyPayloadIsConfirmed) {
     prepare();
     block();
     auto tickFrames = [&] {
         page.clearEvaluations();
-        const int fxBefore = editor->fxMeterPushCount();
         editor->timerCallback();
         juce::StringArray sent;
         for (const auto& e : page.evaluations()) {
             if (e.script.startsWith(kAnalysisHead)) sent.add("analysis");
             if (e.script.startsWith(kModHead)) sent.add("mod");
             if (e.script.startsWith(kArpHead)) sent.add("arp");
+            if (editortest::isFxMeters(e.script)) sent.add("fx");
         }
-        juce::String frames = sent.joinIntoString(" ");
-        for (int i = fxBefore; i < editor->fxMeterPushCount(); ++i) frames << " | fx";
-        return frames.trim();
+        return sent.joinIntoString(" ");
     };
 
     // Ticks 0..3 before the confirmation: no page, then a page whose offer
@@ -96,18 +93,18 @@ TEST_F(EditorTest, FramesFollowTheTickCountOnlyOnceTheReadyPayloadIsConfirmed) {
     // Tick n: analysis when n is a multiple of 3; the mod frame when n + 1 is
     // even, else the effect meters and then the arp frame.
     const char* expected[] = {
-        "arp | fx",           // 4
-        "mod",                // 5
-        "analysis arp | fx",  // 6
-        "mod",                // 7
-        "arp | fx",           // 8
-        "analysis mod",       // 9
-        "arp | fx",           // 10
-        "mod",                // 11
-        "analysis arp | fx",  // 12
-        "mod",                // 13
-        "arp | fx",           // 14
-        "analysis mod",       // 15
+        "fx arp",           // 4
+        "mod",              // 5
+        "analysis fx arp",  // 6
+        "mod",              // 7
+        "fx arp",           // 8
+        "analysis mod",     // 9
+        "fx arp",           // 10
+        "mod",              // 11
+        "analysis fx arp",  // 12
+        "mod",              // 13
+        "fx arp",           // 14
+        "analysis mod",     // 15
     };
     for (const char* frames : expected) EXPECT_EQ(tickFrames(), frames);
 }
@@ -132,7 +129,8 @@ TEST_F(EditorTest, IdleEngineFramesAreExact) {
     for (int i = 0; i < 3; ++i) editor->timerCallback();  // ticks 1..3
     juce::StringArray mod, arp, analysis;
     for (const auto& e : page.evaluations()) {
-        EXPECT_FALSE(e.wantsResult);
+        // Only the meter shape's result is read (its own tests follow).
+        EXPECT_EQ(e.wantsResult, e.script.startsWith(editortest::kFxShapeHead)) << e.script.substring(0, 80);
         if (e.script.startsWith(kModHead)) mod.add(e.script);
         if (e.script.startsWith(kArpHead)) arp.add(e.script);
         if (e.script.startsWith(kAnalysisHead)) analysis.add(e.script);
@@ -257,11 +255,15 @@ TEST_F(EditorTest, AnUnchangedFrameGoesOut26TimesThenWaitsForAChangeAReloadOrAVi
         }
     }
 
-    // A reload: every frame goes out afresh.
+    // A reload: every frame goes out afresh. (The meter shapes sent before it
+    // wait for their results too; they no longer count.)
     page.clearEvaluations();
     page.finishPageLoad();
     editor->timerCallback();
-    ASSERT_TRUE(page.resolveNext(true));
+    while (page.resolveNext(true)) {
+    }
+    ASSERT_TRUE(editor->isReadyDelivered());
+    EXPECT_FALSE(editor->isShapeConfirmed());
     for (int i = 0; i < 150; ++i) editor->timerCallback();
     expectEach26("after a reload");
 }

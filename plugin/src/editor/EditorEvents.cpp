@@ -98,7 +98,7 @@ void OrvaneAudioProcessorEditor::handleUiEvent(const juce::var& event) {
         if (spectrum != spectrumOn) analysisGate_.reset();
         spectrumOn = spectrum;
     } else if (type == "fxShape") {
-        shapeConfirmed = false;
+        requestFxShape();
     } else if (type == "filterResponse") {
         pushFilterResponse(intField(event, "slot", -1));
     } else if (type == "openUrl") {

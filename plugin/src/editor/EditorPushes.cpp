@@ -4,7 +4,9 @@
 // held notes and the periodic display frames.
 #include "editor/PluginEditor.h"
 
+#include "editor/FilterResponseAnswer.h"
 #include "editor/FixedDecimal.h"
+#include "editor/FxMeterScript.h"
 #include "editor/PageScripts.h"
 
 #include <algorithm>
@@ -124,6 +126,14 @@ constexpr std::string_view kModScriptHead = "window.orvaneFromHost && window.orv
 constexpr std::string_view kArpScriptHead =
     "window.orvaneFromHost && window.orvaneFromHost.arp && window.orvaneFromHost.arp(";
 
+// The effect meter frame: 1198 values, read into a stack buffer of this size.
+constexpr int kFxFrameCapacity = 2048;
+
+// The measured filter curve (128 points) and its status record (10 values).
+constexpr int kFilterCurveCapacity = 512;
+constexpr int kFilterStatusCapacity = 64;
+constexpr int kFilterStatusCount = 10;
+
 // The analysis frame: four int32 fields, then up to two windows of samples.
 constexpr int kAnalysisHeader = 4;
 constexpr int kScopeWindow = OutputScopeRing::kWindow;
@@ -174,9 +184,29 @@ void OrvaneAudioProcessorEditor::pushArpState() {
 }
 
 void OrvaneAudioProcessorEditor::pushFxMeters() {
-    // Effect meter frames and their shape: not sent yet (shapeConfirmed,
-    // fxGate_); the engine publishes no meter frame so far.
-    ++fxMeterPushes_;
+    if (webView_ == nullptr) return;
+    const int n = OrvaneAudioProcessor::fxMetersSize();
+    if (n < 1 || n > kFxFrameCapacity) return;
+    std::array<float, kFxFrameCapacity> frame;
+    if (processor_.fxMeters(frame.data(), n) != n) return;
+    // Until the page has the shape every frame goes out; each is remembered,
+    // so the first frame form counts the last shape as its first sending.
+    if (!shapeConfirmed) fxGate_.reset();
+    if (!fxGate_.admit(frame.data(), static_cast<size_t>(n))) return;
+
+    if (shapeConfirmed) {
+        fxmeters::writeFrameScript(fxScript_, frame.data(), n);
+        webView_->evaluateJavascript(juce::String::fromUTF8(fxScript_.data(), static_cast<int>(fxScript_.size())));
+        return;
+    }
+    const std::weak_ptr<Life> weak = life_;
+    const uint32_t epoch = shapeEpoch_;
+    webView_->evaluateJavascript(fxmeters::shapeScript(frame.data(), n),
+                                 [this, weak, epoch](orvane::WebBrowserComponent::EvaluationResult result) {
+                                     if (weak.expired() || epoch != shapeEpoch_) return;
+                                     const juce::var* value = result.getResult();
+                                     if (value != nullptr && static_cast<bool>(*value)) shapeConfirmed = true;
+                                 });
 }
 
 void OrvaneAudioProcessorEditor::pushAnalysis() {
@@ -223,12 +253,20 @@ void OrvaneAudioProcessorEditor::pushAnalysis() {
     webView_->evaluateJavascript(juce::String::fromUTF8(script.data(), static_cast<int>(script.size())));
 }
 
-// ---- Pushes of the filter display and the update check ---------------------
-// Each is completed together with the feature that owns it.
+// ---- Answers and the update check -----------------------------------------
 
-void OrvaneAudioProcessorEditor::pushFilterResponse(int) {
-    // Measured filter responses: not answered yet.
+void OrvaneAudioProcessorEditor::pushFilterResponse(int slot) {
+    if (webView_ == nullptr || (slot != 1 && slot != 2)) return;
+    const int n = OrvaneAudioProcessor::filterResponsePoints();
+    if (n < 2 || n > kFilterCurveCapacity) return;
+    std::array<float, kFilterCurveCapacity> db{};
+    std::array<float, kFilterStatusCapacity> status{};
+    // Null-engine guarded (nothing measured, the status left zero).
+    const int measured = processor_.filterResponse(slot - 1, db.data(), n, status.data(), kFilterStatusCount);
+    send("filterResponse", filterResponseAnswer(slot, db.data(), n, measured, status.data(), kFilterStatusCount));
 }
+
+// Update check: completed with the release check.
 
 void OrvaneAudioProcessorEditor::startUpdateCheck() {
     // The release check: not started yet. Its thread goes to updateThread_,

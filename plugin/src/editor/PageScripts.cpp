@@ -1,5 +1,7 @@
 #include "editor/PageScripts.h"
 
+#include <cmath>
+
 namespace pagescript {
 
 juce::String call(const juce::String& method, const juce::String& argument) {
@@ -17,5 +19,15 @@ juce::String ready(const juce::String& payloadJson) {
 }
 
 juce::String toJson(const juce::var& value) { return juce::JSON::toString(value, true, 15); }
+
+juce::var numberArray(const float* values, int count) {
+    juce::Array<juce::var> list;
+    list.ensureStorageAllocated(count);
+    for (int i = 0; i < count; ++i) {
+        const double v = static_cast<double>(values[i]);
+        list.add(std::isfinite(v) ? v : 0.0);
+    }
+    return list;
+}
 
 }  // namespace pagescript

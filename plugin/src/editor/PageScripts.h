@@ -17,5 +17,9 @@ juce::String guardedCall(const juce::String& method, const juce::String& argumen
 juce::String ready(const juce::String& payloadJson);
 // One-line JSON of a framework value.
 juce::String toJson(const juce::var& value);
+// An array of count numbers for toJson. A value that is not finite becomes 0,
+// as in the hand-written frames (the writer would put null where the page
+// reads a number).
+juce::var numberArray(const float* values, int count);
 
 }  // namespace pagescript

@@ -94,7 +94,7 @@ void OrvaneAudioProcessorEditor::onPageFinished() {
     readyPending_ = true;
     readyDelivered_ = false;
     readyInFlight_ = false;
-    shapeConfirmed = false;
+    requestFxShape();
     modGate_.reset();
     fxGate_.reset();
     arpGate_.reset();
@@ -104,4 +104,9 @@ void OrvaneAudioProcessorEditor::onPageFinished() {
 
 void OrvaneAudioProcessorEditor::setWindowSizeFromUi(int width, int height) {
     setSize(juce::jlimit(kMinWidth, kMaxWidth, width), juce::jlimit(kMinHeight, kMaxHeight, height));
+}
+
+void OrvaneAudioProcessorEditor::requestFxShape() {
+    shapeConfirmed = false;
+    ++shapeEpoch_;
 }

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -106,8 +107,8 @@ public:
     bool isReadyPending() const noexcept { return readyPending_; }
     bool isReadyDelivered() const noexcept { return readyDelivered_; }
     bool isSpectrumOn() const noexcept { return spectrumOn; }
-    // How often the tick has called pushFxMeters (for tests of the cadence).
-    int32_t fxMeterPushCount() const noexcept { return fxMeterPushes_; }
+    // The page has accepted a meter frame carrying the shape keys.
+    bool isShapeConfirmed() const noexcept { return shapeConfirmed; }
 
     // The note an on-screen keyboard event asks for: "note" (60) and, for a
     // note-on, "vel" (1.0) clamped to 0..1; a note-off has velocity 0. The
@@ -134,6 +135,9 @@ private:
     void setWindowSizeFromUi(int width, int height);
     void loadTuningFromUi(bool isScala, const juce::var& event);
     void openUrlFromUi(const juce::String& url);
+    // The next meter push carries the shape again; a shape sent before this
+    // call no longer confirms it when its result comes back.
+    void requestFxShape();
 
     std::thread updateThread_;
     std::atomic<bool> updateInFlight_{false};
@@ -155,10 +159,14 @@ private:
     // Display and modulation push state. Each gate keeps its frame's
     // last-sent copy and repeat count; a page load resets them all.
     // shapeConfirmed: the page has accepted the meter frame's shape.
+    // shapeEpoch_ counts the page loads and "fxShape" requests: a shape's
+    // result counts only for the epoch it was sent in.
     bool shapeConfirmed = false;
+    uint32_t shapeEpoch_ = 0;
     PeriodicFrameGate modGate_, fxGate_, arpGate_, analysisGate_;
     bool spectrumOn = true;
-    int32_t fxMeterPushes_ = 0;
+    // The meter frame form's text, kept for its reserved capacity.
+    std::string fxScript_;
     // The analysis push's frame as its gate compares it: channels, voices,
     // last note and rejected inputs (their int32 bits), then each channel's
     // 2048 newest output samples.
