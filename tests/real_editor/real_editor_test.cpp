@@ -6,7 +6,8 @@
 // the ready payload (and adopts the registry from it), a parameter the page
 // writes through its own transport reaches the processor, and the 33 ms tick
 // sends that parameter, and only it, back in "paramsChanged", which the page
-// adopts into its values.
+// adopts into its values. Beyond it: the console, routes and cables as
+// Chromium builds them, and every live and display push arriving on the page.
 //
 // Run by CTest under xvfb-run; on its own it starts an Xvfb itself when no
 // display is set. Every wait is on a condition, with generous limits for a
@@ -374,6 +375,124 @@ TEST_F(RealEditor, DrawsTheCablesChromiumDraws)
     const auto picture = juce::File(ORVANE_REAL_EDITOR_OUTPUT_DIR).getChildFile("real_editor_cables.png");
     EXPECT_TRUE(orvane::writeScreenPng(window_.getScreenBounds(), picture)) << "no picture written";
     std::cout << "[ picture  ] " << picture.getFullPathName() << std::endl;
+}
+
+// Every push of the live state and the displays reaches the page in WebKitGTK: the page's
+// bridge object is replaced by a recording stand-in, the page asks through its own transport
+// for a route, a note, the arpeggiator, the meters' shape and slot 1's filter curve, and the
+// processor renders on this thread. The stand-in receives the route list, the mod and arp
+// frames, the analysis, the effect meters in the shape form and then (its script having
+// returned true) only in the frame form, and the filter curve.
+TEST_F(RealEditor, DeliversEveryLiveAndDisplayPushToThePage)
+{
+    openPage();
+    if (HasFatalFailure())
+        return;
+
+    // The stand-in keeps, per call, the method and the argument's outline (keys in order,
+    // array lengths, the slot); route lists whole.
+    ASSERT_TRUE(evaluate(
+        "(function(){ const c = window.__realEditorCheck; c.calls = [];"
+        "  const outline = (method, arg) => {"
+        "    const o = { method };"
+        "    if (Array.isArray(arg)) { o.length = arg.length; o.numbers = arg.every((v) => typeof v === 'number'); }"
+        "    else if (arg && typeof arg === 'object') {"
+        "      o.keys = Object.keys(arg);"
+        "      for (const k of o.keys) if (Array.isArray(arg[k])) o[k + 'Length'] = arg[k].length;"
+        "      if (Array.isArray(arg.scope)) o.scopeWindow = arg.scope.map((ch) => ch.length);"
+        "      if ('slot' in arg) o.slot = arg.slot;"
+        "    }"
+        "    if (method === 'routesChanged') o.routes = arg;"
+        "    return o; };"
+        "  window.orvaneFromHost = new Proxy({}, { get: (target, name) =>"
+        "    typeof name === 'string' ? (arg) => { c.calls.push(outline(name, arg)); } : undefined });"
+        "  return true; })();")
+                    .has_value());
+
+    ASSERT_TRUE(evaluate("(function(){ const post = window.__realEditorCheck.app.postToEngine;"
+                         "  post({ type: 'setModRoute', slot: 5, source: 0, destination: 0 });"
+                         "  post({ type: 'setParam', id: 'arp_on', value: 1 });"
+                         "  post({ type: 'noteOn', note: 60, vel: 1 });"
+                         "  post({ type: 'fxShape' });"
+                         "  post({ type: 'filterResponse', slot: 1 });"
+                         "  return true; })();")
+                    .has_value());
+
+    // What the stand-in has seen so far, as one outline per method of interest.
+    const juce::String kSeen =
+        "(function(){ const calls = window.__realEditorCheck.calls;"
+        "  const last = (m, f) => { const all = calls.filter((x) => x.method === m && (!f || f(x)));"
+        "    return all.length ? all[all.length - 1] : null; };"
+        "  const fx = calls.filter((x) => x.method === 'fxMeters');"
+        "  const firstFrame = fx.findIndex((x) => x.keys.length === 1);"
+        "  return JSON.stringify({"
+        "    routes: last('routesChanged', (x) => x.routes.length > 0),"
+        "    mod: last('mod'), arp: last('arp'), analysis: last('analysis'),"
+        "    shape: fx.find((x) => x.keys.length > 1) || null,"
+        "    frame: firstFrame < 0 ? null : fx[firstFrame],"
+        "    shapesAfterFrame: firstFrame < 0 ? 0 : fx.slice(firstFrame).filter((x) => x.keys.length > 1).length,"
+        "    filter: last('filterResponse') }); })();";
+    auto complete = [](const juce::var& seen) {
+        for (const char* key : { "routes", "mod", "arp", "analysis", "shape", "frame", "filter" })
+            if (!seen[key].isObject())
+                return false;
+        return true;
+    };
+
+    // The processor renders here, a block at a time between the editor's ticks.
+    juce::var seen;
+    juce::AudioBuffer<float> buffer(2, 512);
+    const auto deadline = juce::Time::getMillisecondCounter() + kStepTimeoutMs;
+    while (juce::Time::getMillisecondCounter() < deadline) {
+        for (int i = 0; i < 4; ++i) {
+            buffer.clear();
+            juce::MidiBuffer midi;
+            processor_->processBlock(buffer, midi);
+            pumpMessagesUntil([] { return false; }, 10);
+        }
+        const auto answer = evaluate(kSeen);
+        ASSERT_TRUE(answer.has_value());
+        seen = juce::JSON::parse(answer->toString());
+        if (complete(seen))
+            break;
+    }
+    ASSERT_TRUE(complete(seen)) << juce::JSON::toString(seen, true);
+
+    const juce::var& route = seen["routes"]["routes"];
+    ASSERT_EQ(route.size(), 1) << juce::JSON::toString(seen["routes"], true);
+    EXPECT_EQ(static_cast<int>(route[0]["slot"]), 5);
+    EXPECT_EQ(static_cast<int>(route[0]["source"]), 0);
+    EXPECT_EQ(static_cast<int>(route[0]["destination"]), 0);
+
+    EXPECT_EQ(static_cast<int>(seen["mod"]["length"]), 493);
+    EXPECT_TRUE(static_cast<bool>(seen["mod"]["numbers"]));
+    EXPECT_EQ(static_cast<int>(seen["arp"]["length"]), 84);
+    EXPECT_TRUE(static_cast<bool>(seen["arp"]["numbers"]));
+
+    const juce::var& analysis = seen["analysis"];
+    EXPECT_EQ(juce::JSON::toString(analysis["keys"]),
+              juce::JSON::toString(juce::JSON::parse(
+                  R"(["scope","spectrum","prePeak","voices","lastNote","audioPatchRejected"])")));
+    EXPECT_EQ(juce::JSON::toString(analysis["scopeWindow"]), juce::JSON::toString(juce::JSON::parse("[2048,2048]")));
+    EXPECT_EQ(static_cast<int>(analysis["spectrumLength"]), 128);
+
+    const juce::var& shape = seen["shape"];
+    EXPECT_EQ(juce::JSON::toString(shape["keys"]),
+              juce::JSON::toString(juce::JSON::parse(
+                  R"(["frame","ids","names","posParams","floorDb","overDb","auxLabels","auxKinds","specLoHz","specHiHz","specFloorDb","cabSpecs"])")));
+    EXPECT_EQ(static_cast<int>(shape["frameLength"]), 1198);
+    EXPECT_EQ(static_cast<int>(shape["cabSpecsLength"]), 10);
+    EXPECT_EQ(static_cast<int>(seen["frame"]["frameLength"]), 1198);
+    // The shape's script returned true: the editor took it as confirmed, and no shape followed the frames.
+    EXPECT_TRUE(editor_->isShapeConfirmed());
+    EXPECT_EQ(static_cast<int>(seen["shapesAfterFrame"]), 0);
+
+    const juce::var& filter = seen["filter"];
+    EXPECT_EQ(static_cast<int>(filter["slot"]), 1);
+    EXPECT_EQ(juce::JSON::toString(filter["keys"]),
+              juce::JSON::toString(juce::JSON::parse(R"(["slot","db","loHz","hiHz","status"])")));
+    EXPECT_EQ(static_cast<int>(filter["dbLength"]), 128);
+    EXPECT_EQ(static_cast<int>(filter["statusLength"]), 10);
 }
 
 }  // namespace
