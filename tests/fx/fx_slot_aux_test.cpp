@@ -12,6 +12,7 @@
 #include "fx/comp_fixture.h"
 #include "fx/fx_chain.h"
 #include "tape_settings_fixture.h"
+#include "wah_fixture.h"
 
 namespace {
 
@@ -81,6 +82,9 @@ void ampOn(FxChain& chain, int32_t model, float inputDb, float drive) {
 }
 
 float half(int32_t) { return 0.5f; }
+
+// The wah on in MANUAL at one model and pedal.
+ov::WahSettings wah(int32_t model, float pedal) { return fxtest::wahSettings(model, 0, pedal, 0.6f); }
 
 // The compressor on a constant 0.5 for the given periods, then silence: threshold -20 dB, ratio
 // 4, depth 1, attack 1 ms, release 5 ms, no automatic make-up.
@@ -198,8 +202,23 @@ const AuxRow kRows[] = {
          playPeriods(c, 1, [](int32_t) { return 0.0f; });
      },
      {0.0f, 0.0f, 0.0f}, 0.0f},
-    {"wah at rest", FxSlotType::Wah, [](FxChain& c) { c.wah().setOff(false); playPeriods(c, 1, loud); },
-     {0.0f, 0.0f, 0.0f}, 0.0f},
+    // "WAH VOX" toe down on silence, once the pot has glided there: no envelope; the corner
+    // where the pot sets the node resonating (1 / (2 pi sqrt(1 H x pot T)) = 1055.41 Hz) and the
+    // effective voice resistance 33 k || 223.5 k over pi x corner.
+    {"wah vox corner and Q", FxSlotType::Wah,
+     [](FxChain& c) {
+         c.wah().setSettings(wah(ov::Wah::kVox, 1.0f));
+         playPeriods(c, 6, [](int32_t) { return 0.0f; });
+     },
+     {0.0f, 1055.4074f, 8.6722961f}, 2e-3f},
+    // "WAH MU-TRON" heel down under a constant 0.5: the slow envelope has reached it (3 periods
+    // against an 8 ms attack), the corner is the range's 200 Hz and the Q 11.4 x 1.5 / 4.2 + 0.6.
+    {"wah mu-tron envelope, corner and Q", FxSlotType::Wah,
+     [](FxChain& c) {
+         c.wah().setSettings(wah(ov::Wah::kMuTron, 0.0f));
+         playPeriods(c, 3, half);
+     },
+     {0.5f, 200.0f, 4.6714286f}, 2e-3f},
     {"fat at rest", FxSlotType::Fat, [](FxChain& c) { c.fat().setOff(false); playPeriods(c, 1, loud); },
      {0.0f, 0.0f, 0.0f}, 0.0f},
     {"ensemble at rest", FxSlotType::EnsemblePosition,

@@ -245,4 +245,25 @@ TEST(FxRender, AmpShapesASineForEveryModelOnlyWhenOn) {
     }
 }
 
+// The wah in MANUAL: the VOX circuit resonates near 226 Hz heel down and 1.06 kHz toe down, so
+// of two sines the one near the corner passes louder than the one two octaves away, and the
+// pedal moves the peak. (250 Hz and 1000 Hz both fill the measured window with whole cycles.)
+TEST(FxRender, WahPassesASineNearThePedalsCornerLouder) {
+    struct Row {
+        float pedal;
+        double nearHz, farHz;
+    };
+    const Row rows[] = {{0.0f, 250.0, 1000.0}, {1.0f, 1000.0, 250.0}};
+    std::vector<float> in = sine(250.0, 0.1f);
+    const std::vector<float> high = sine(1000.0, 0.1f);
+    for (size_t i = 0; i < in.size(); ++i) in[i] += high[i];
+    for (const Row& r : rows) {
+        Rig rig;
+        inputIntoEffects(rig).set("wah_on", 1.0f).set("wah_mode", 0.0f).set("wah_pedal", r.pedal);
+        const std::vector<float> out = renderInput(rig, in, false).l;
+        auto level = [&](double hz) { return tone::measure(out, kSettled, kLength - kSettled, hz / kRate).amplitude; };
+        EXPECT_GT(level(r.nearHz), 2.0 * level(r.farHz)) << "pedal " << r.pedal;
+    }
+}
+
 }  // namespace

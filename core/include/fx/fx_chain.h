@@ -45,7 +45,7 @@
 #include "fx/room_width_rotation.h"
 #include "fx/stomp/stomp.h"
 #include "fx/tape_delay.h"
-#include "fx/wah.h"
+#include "fx/wah/wah.h"
 
 namespace ov {
 

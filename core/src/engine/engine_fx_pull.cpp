@@ -144,7 +144,7 @@ void Engine::pullEffectSettings() {
         w.model = wahModel;
         ++w.modelChanges;
     }
-    fx.wah().setOff(w.bypassed);
+    fx.wah().setSettings(w);
 
     // Fat stage.
     FatSettings& f = s.fat;

@@ -54,6 +54,8 @@ void Engine::applyGlobalDestinations(const float* accumulator) {
         if ((changed & GlobalModTargets::kCabRecords) != 0) fx.cab(ch).setSettings(c.cab);
     }
     if (targets.tapeChanged) fx.tape().setSettings(fxSettings_.tape);
+    // The wah's setters compare with what they hold, so its record goes again as it stands.
+    fx.wah().setSettings(fxSettings_.wah);
     // The reverb slot commits only when the record's commit count moved.
     fx.plate().setSettings(fxSettings_.plate);
     // The compressor's setters compare with what they hold, so its record goes again as it stands.

@@ -15,7 +15,7 @@
 #include "fx/reverb/plate.h"
 #include "fx/stomp/stomp.h"
 #include "fx/tape_delay.h"
-#include "fx/wah.h"
+#include "fx/wah/wah.h"
 
 namespace ov {
 namespace {
@@ -68,7 +68,13 @@ void takeSlotAux(Eq& eq, float aux[3]) {
     for (int32_t k = 0; k < Eq::kBands; ++k) aux[k] = w[k].peak;
 }
 
-void takeSlotAux(Wah&, float aux[3]) { rest(FxSlotType::Wah, aux); }
+// The follower's envelope, the frequency the filter sits on now and the Q in use: current
+// values, nothing to clear.
+void takeSlotAux(Wah& wah, float aux[3]) {
+    aux[0] = wah.envelope();
+    aux[1] = static_cast<float>(wah.peakHz());
+    aux[2] = static_cast<float>(wah.resonanceQ());
+}
 
 void takeSlotAux(Fat&, float aux[3]) { rest(FxSlotType::Fat, aux); }
 
