@@ -29,6 +29,7 @@ import { registerDisplayLoopSteps } from './displays/display_loop.js';
 import { registerPatchMenuSteps } from './modulation/patch_menu.js';
 import { registerModSlotSteps } from './console/mod_slot.js';
 import { registerKeyboardSteps } from './shell/keyboard.js';
+import { registerChainEditorSteps } from './console/chain_editor.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -175,7 +176,7 @@ export const PENDING_STEPS = Object.freeze({
   noteParamWritten: HINGE_STEPS.noteParamWritten.filter(
     (s) => ![
       'delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant', 'vca2Lamp', 'depthRings',
-      'flowCables', 'attenuverter',
+      'flowCables', 'attenuverter', 'chainEditor',
     ].includes(s),
   ),
   buildSections: [
@@ -185,14 +186,14 @@ export const PENDING_STEPS = Object.freeze({
   pageTeardown: HINGE_STEPS.pageTeardown.filter(
     (s) => ![
       'knobs', 'railEls', 'jacks', 'destAnchors', 'ghostHover', 'audioInputs', 'mergedJacks', 'cableMarks', 'railMotion',
-      'modSlots',
+      'modSlots', 'chainEditor',
     ]
       .includes(s),
   ),
   controlBuilt: ['modelGates'],
   columnsPacked: HINGE_STEPS.columnsPacked,
   renderPage: ['headerSaveConfirm'],
-  railBuilders: HINGE_STEPS.railBuilders.filter((s) => s !== 'stepMatrix'),
+  railBuilders: HINGE_STEPS.railBuilders.filter((s) => !['stepMatrix', 'chainEditor'].includes(s)),
   consoleParts: HINGE_STEPS.consoleParts.filter((s) => !['railJacks', 'modSlots'].includes(s)),
   presetBrowser: HINGE_STEPS.presetBrowser,
   patchChanged: ['patchEdited', 'modelGates'],
@@ -230,6 +231,7 @@ export function registerFeatures() {
   registerPatchMenuSteps();
   registerModSlotSteps();
   registerKeyboardSteps();
+  registerChainEditorSteps();
 }
 
 export function startPage() {
@@ -377,7 +379,16 @@ export {
 } from './modulation/audio_flow.js';
 export { jackSelectorIds } from './modulation/jack_selectors.js';
 export { chainOrder } from './console/chain_order.js';
-export { CHAIN_SLOTS } from './data/chain_slots.js';
+export {
+  CHAIN_SLOTS, CHAIN_POS_IDS, CHAIN_ON_IDS, CHAIN_BUS_IDS, CHAIN_TRIM_ID, CHAIN_RETIRED_POS_ID,
+} from './data/chain_slots.js';
+export { CHAIN_MASTER_ID } from './data/fx_slot_positions.js';
+export { chainChipModel, chainMasterModel, chainPositionWrites } from './console/chain_chips.js';
+export {
+  CHAIN_DRAG_PX, buildChainEditor, renderChainEditor, repaintChainState, paintChainRow, paintChainMaster,
+  chainEditorState,
+} from './console/chain_editor.js';
+export { chainDragging } from './registry/page_state.js';
 export {
   installAudioPatchSurface, removeAudioPatchSurface, audioSurfaceEls, setAudioInParam, audioInTitle, flowRedraws,
 } from './console/audio_surface.js';

@@ -11,7 +11,7 @@
 import { make, setAttr, setClass } from '../util/dom.js';
 import { callStep, registerStep } from '../util/hinge.js';
 import {
-  analysis, builtCtlById, DISCRETE_LABELS, defsById, jackEls, knobElsById, railEls, state,
+  analysis, builtCtlById, chainDragging, DISCRETE_LABELS, defsById, jackEls, knobElsById, railEls, state,
 } from '../registry/page_state.js';
 import { setParam } from '../registry/param_writer.js';
 import { normLabelFor, normSrcFor } from '../registry/audio_norm.js';
@@ -162,7 +162,7 @@ function inputSocket(id) {
 
 function headOf(rail) {
   const el = railEls.get(rail);
-  return el ? el.querySelector(':scope > .module-head') : null;
+  return el ? el.querySelector(':scope > .module-head, :scope > .chain-head') : null;
 }
 
 function footerFor(rail) {
@@ -387,7 +387,8 @@ export function registerAudioSurfaceSteps() {
     channelEls.clear();
   });
   registerStep('noteParamWritten', 'flowCables', (id) => {
-    if (flowRedraws(id)) callStep('patchChanged', 'renderCables');
+    // A chain chip held: its release redraws once, after all its writes.
+    if (flowRedraws(id) && !chainDragging) callStep('patchChanged', 'renderCables');
   });
   registerStep('analysisArrived', 'audioPatchRefusals', () => {
     const mask = Number.isInteger(analysis.audioPatchRejected) ? analysis.audioPatchRejected : 0;

@@ -3,6 +3,8 @@
 // engine's dispatch id within its tier, the unified index (the mono dispatch id, or 7 + the
 // stereo one), the slot's rail and its on switch. The retired ensemble slot ("ens_pos",
 // stereo id 0, unified 7) is not among them.
+import { CHAIN_MASTER_ID } from './fx_slot_positions.js';
+
 export const CHAIN_SLOTS = Object.freeze([
   { id: 'wah_pos', name: 'Wah', tier: 0, def: 0, dispatch: 5, u: 5, rail: 'wah', on: 'wah_on' },
   { id: 'stomp_pos', name: 'Stomp', tier: 0, def: 1, dispatch: 0, u: 0, rail: 'stomp', on: 'stomp_on' },
@@ -16,4 +18,15 @@ export const CHAIN_SLOTS = Object.freeze([
   { id: 'plate_pos', name: 'Reverb', tier: 1, def: 10, dispatch: 2, u: 9, rail: 'plate', on: 'plate_on' },
 ].map((row) => Object.freeze(row)));
 
-export const CHAIN_MASTER = 'fx_on';
+// The chain's master switch (absent counts as on) and its output trim.
+export const CHAIN_MASTER = CHAIN_MASTER_ID;
+export const CHAIN_TRIM_ID = 'fx_out';
+// The retired ensemble's position: written last on every reorder, after the ten slots, so
+// the eleven positions stay a permutation of 0..10.
+export const CHAIN_RETIRED_POS_ID = 'ens_pos';
+
+// The ids whose writes the chain editor follows: the positions re-render its row; the
+// switches (the master's included) and the buses repaint the chips in place.
+export const CHAIN_POS_IDS = Object.freeze(CHAIN_SLOTS.map((s) => s.id));
+export const CHAIN_ON_IDS = Object.freeze([...CHAIN_SLOTS.map((s) => s.on), CHAIN_MASTER]);
+export const CHAIN_BUS_IDS = Object.freeze(CHAIN_SLOTS.map((s) => `${s.rail}_fx_bus`));

@@ -87,6 +87,14 @@ export function replacePatchDrag(drag) {
   patchDrag = drag;
 }
 
+// True from a chain chip's press to the end of its commit: the chain editor's row is not
+// re-rendered and the drawn flow not redrawn by the writes meanwhile. Replaced by the chain
+// editor's gesture only.
+export let chainDragging = false;
+export function replaceChainDragging(on) {
+  chainDragging = Boolean(on);
+}
+
 // The words on the controls: id -> short label, id -> help sentence. Filled from the label
 // and help-text tables, and rewritten in place where one parameter's value changes the
 // words of others (the delay's modes, the wah's model).
