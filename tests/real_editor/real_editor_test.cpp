@@ -160,6 +160,24 @@ protected:
         ASSERT_TRUE(loaded->isBool() && static_cast<bool>(*loaded)) << "app.js did not import: " << loaded->toString();
     }
 
+    // Lets the web view paint, then writes the window's picture beside the test, for people.
+    void keepPicture(const char* fileName)
+    {
+        pumpMessagesUntil([] { return false; }, 1500);
+        const auto picture = juce::File(ORVANE_REAL_EDITOR_OUTPUT_DIR).getChildFile(fileName);
+        EXPECT_TRUE(orvane::writeScreenPng(window_.getScreenBounds(), picture)) << "no picture written";
+        std::cout << "[ picture  ] " << picture.getFullPathName() << std::endl;
+    }
+
+    // The page opened and its Voice console built with Chromium's module count.
+    void openConsole()
+    {
+        openPage();
+        if (HasFatalFailure())
+            return;
+        expectChromiumCount("voice", "window.__realEditorCheck.app.consoleModules().length;");
+    }
+
     // Declared before the processor, so removed after it.
     orvane::ScratchFolder scratch_{ "orvane-real-editor" };
     int xErrorsBefore_ = 0;
@@ -222,11 +240,7 @@ TEST_F(RealEditor, PageConfirmsTheReadyPayloadAndAWriteFromItComesBackInParamsCh
 // kept beside the test for people.
 TEST_F(RealEditor, BuildsTheConsoleChromiumBuildsAndKeepsAPictureOfIt)
 {
-    openPage();
-    if (HasFatalFailure())
-        return;
-
-    expectChromiumCount("voice", "window.__realEditorCheck.app.consoleModules().length;");
+    openConsole();
     if (HasFatalFailure())
         return;
     const auto page = evaluate("window.__realEditorCheck.app.pageState().activePage;");
@@ -269,10 +283,7 @@ TEST_F(RealEditor, BuildsTheConsoleChromiumBuildsAndKeepsAPictureOfIt)
         << "env_trigger stayed at " << plain("env_trigger");
 
     // Let the web view paint what it built, then keep the picture.
-    pumpMessagesUntil([] { return false; }, 1500);
-    const auto picture = juce::File(ORVANE_REAL_EDITOR_OUTPUT_DIR).getChildFile("real_editor_console.png");
-    EXPECT_TRUE(orvane::writeScreenPng(window_.getScreenBounds(), picture)) << "no picture written";
-    std::cout << "[ picture  ] " << picture.getFullPathName() << std::endl;
+    keepPicture("real_editor_console.png");
 }
 
 // The modulation matrix in WebKitGTK: the Voice page carries as many route sockets as
@@ -282,11 +293,7 @@ TEST_F(RealEditor, BuildsTheConsoleChromiumBuildsAndKeepsAPictureOfIt)
 // of the patched console is kept beside the test.
 TEST_F(RealEditor, MakesARouteThatComesBackFromTheProcessor)
 {
-    openPage();
-    if (HasFatalFailure())
-        return;
-
-    expectChromiumCount("voice", "window.__realEditorCheck.app.consoleModules().length;");
+    openConsole();
     expectChromiumCount("sockets", "window.__realEditorCheck.app.jackCounts().sockets;");
     if (HasFatalFailure())
         return;
@@ -333,10 +340,7 @@ TEST_F(RealEditor, MakesARouteThatComesBackFromTheProcessor)
     EXPECT_TRUE(pumpMessagesUntil([&] { return std::abs(plain("mod1_depth") - 0.6f) < 1e-4f; }, kStepTimeoutMs))
         << "mod1_depth stayed at " << plain("mod1_depth");
 
-    pumpMessagesUntil([] { return false; }, 1500);
-    const auto picture = juce::File(ORVANE_REAL_EDITOR_OUTPUT_DIR).getChildFile("real_editor_matrix.png");
-    EXPECT_TRUE(orvane::writeScreenPng(window_.getScreenBounds(), picture)) << "no picture written";
-    std::cout << "[ picture  ] " << picture.getFullPathName() << std::endl;
+    keepPicture("real_editor_matrix.png");
 }
 
 // The patch cables in WebKitGTK: in CABLES mode, the routes the Chromium suite draws made
@@ -345,11 +349,7 @@ TEST_F(RealEditor, MakesARouteThatComesBackFromTheProcessor)
 // picture of the patched window is kept beside the test.
 TEST_F(RealEditor, DrawsTheCablesChromiumDraws)
 {
-    openPage();
-    if (HasFatalFailure())
-        return;
-
-    expectChromiumCount("voice", "window.__realEditorCheck.app.consoleModules().length;");
+    openConsole();
     if (HasFatalFailure())
         return;
 
@@ -371,10 +371,56 @@ TEST_F(RealEditor, DrawsTheCablesChromiumDraws)
                     .has_value());
     expectChromiumCount("cables", "document.querySelectorAll('#patch-layer > g.cable[data-slot] > .cable-line').length;");
 
-    pumpMessagesUntil([] { return false; }, 1500);
-    const auto picture = juce::File(ORVANE_REAL_EDITOR_OUTPUT_DIR).getChildFile("real_editor_cables.png");
-    EXPECT_TRUE(orvane::writeScreenPng(window_.getScreenBounds(), picture)) << "no picture written";
-    std::cout << "[ picture  ] " << picture.getFullPathName() << std::endl;
+    keepPicture("real_editor_cables.png");
+}
+
+// The effects chain editor in WebKitGTK: over a console with Chromium's module count, the
+// strip holds the ten chips in the order Chromium draws from the same registry (kept with
+// the page's fixtures); Amp pressed and carried past Reverb with pointer events writes the
+// whole order to the processor, the retired ensemble's position last; and a picture of the
+// window is kept beside the test.
+TEST_F(RealEditor, DrawsTheChainChromiumDrawsAndReordersIt)
+{
+    openConsole();
+    if (HasFatalFailure())
+        return;
+    const auto counts = juce::JSON::parse(juce::File(ORVANE_CONSOLE_COUNTS_FILE));
+    const juce::var* wanted = counts.getDynamicObject()->getProperties().getVarPointer("chain");
+    ASSERT_TRUE(wanted != nullptr && wanted->isArray()) << "no \"chain\" in " << ORVANE_CONSOLE_COUNTS_FILE;
+    const juce::String chromium = juce::JSON::toString(*wanted, true);
+    const auto drawn = pollPage("JSON.stringify(window.__realEditorCheck.app.chainEditorState().order);",
+                                [&](const juce::var& v) { return juce::JSON::parse(v.toString()).size() >= 10; });
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_EQ(juce::JSON::toString(juce::JSON::parse(drawn->toString()), true), chromium);
+
+    // The FX tab scrolls the strip into view; Amp pressed, carried right of Reverb in a few
+    // moves and released there.
+    ASSERT_EQ(plain("amp_pos"), 2.0f);
+    const auto dragged = evaluate(
+        "(function(){ const chip = (id) => document.querySelector('.chain-row > .chain-chip[data-chain-id=\"' + id + '\"]');"
+        "  document.querySelector('.page-tab[data-page=\"fx\"]').click();"
+        "  const a = chip('amp_pos').getBoundingClientRect(); const r = chip('plate_pos').getBoundingClientRect();"
+        "  const at = (type, x, y, buttons) => new PointerEvent(type, { bubbles: true, cancelable: true, pointerId: 1,"
+        "    pointerType: 'mouse', isPrimary: true, button: 0, buttons, clientX: x, clientY: y });"
+        "  const y = a.top + a.height / 2; const x0 = a.left + a.width / 2; const x1 = r.right + 3;"
+        "  chip('amp_pos').dispatchEvent(at('pointerdown', x0, y, 1));"
+        "  for (let i = 1; i <= 6; i += 1) window.dispatchEvent(at('pointermove', x0 + (x1 - x0) * i / 6, y, 1));"
+        "  window.dispatchEvent(at('pointerup', x1, y, 0));"
+        "  return JSON.stringify(window.__realEditorCheck.app.chainEditorState()); })();");
+    ASSERT_TRUE(dragged.has_value());
+    const auto after = juce::JSON::parse(dragged->toString());
+    EXPECT_FALSE(static_cast<bool>(after["dragging"])) << dragged->toString();
+    EXPECT_EQ(after["order"][9].toString(), "amp_pos") << dragged->toString();
+    EXPECT_TRUE(pumpMessagesUntil([&] { return plain("amp_pos") == 9.0f && plain("ens_pos") == 10.0f; }, kStepTimeoutMs))
+        << "amp_pos " << plain("amp_pos") << ", ens_pos " << plain("ens_pos");
+    EXPECT_EQ(plain("wah_pos"), 0.0f);
+    EXPECT_EQ(plain("cab_pos"), 2.0f);
+    EXPECT_EQ(plain("plate_pos"), 8.0f);
+
+    // Under Xvfb the helper's window shows a scrolled pane only once the document's style
+    // changes again: a transparent outline on the body makes that change.
+    ASSERT_TRUE(evaluate("document.body.style.outline = '1px solid transparent'; true;").has_value());
+    keepPicture("real_editor_chain.png");
 }
 
 // Every push of the live state and the displays reaches the page in WebKitGTK: the page's

@@ -4,8 +4,10 @@
 // chip, and repaints that touch only what changed.
 
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { readyPayload } from '../support/fixture.mjs';
+import { readyPayload, UI_DIR } from '../support/fixture.mjs';
 import { openPage, startHarness } from '../support/browser.mjs';
 import { centre } from '../support/pointer.mjs';
 
@@ -17,6 +19,7 @@ after(async () => {
   await harness?.close();
 });
 
+const COUNTS = JSON.parse(readFileSync(path.join(UI_DIR, 'test/fixtures/console_counts.json'), 'utf8'));
 const DEFAULT_ROW = ['Wah', 'Stomp', 'Amp', 'Cab', 'Comp', 'EQ', 'Fat', 'Modulation', 'Delay', 'Reverb'];
 const POSITIONS = [
   'wah_pos', 'stomp_pos', 'amp_pos', 'cab_pos', 'comp_pos', 'eq_pos', 'fat_pos', 'modfx_pos', 'tape_pos', 'plate_pos', 'ens_pos',
@@ -95,6 +98,8 @@ async function mutationsDuring(page, inside, fn) {
 test('the row follows the engine order: defaults, ties by slot index, host pushes with odd positions; the head line', async () => {
   const { context, page, native, errors } = await chainPage();
   assert.deepEqual(await names(page), DEFAULT_ROW);
+  const drawn = await page.evaluate(async () => (await import('./app.js')).chainEditorState().order);
+  assert.deepEqual(drawn, COUNTS.chain, 'the order the real editor compares with');
   const head = await page.evaluate(() => {
     const ed = document.querySelector('#sections-fx-strip > .chain-editor');
     return {
