@@ -100,6 +100,51 @@ TEST(VoiceMuting, APatchedReaderKeepsASilentOscillatorRunning) {
     EXPECT_TRUE(muted(v, v.nodes().osc[3]));
 }
 
+// A patch closing a loop through a node muted at the time is refused like any other loop:
+// once the node ran again, a voice keeping that patch had no program (the compile failed),
+// so it was silent with Env 1 frozen and never ended.
+TEST(VoiceMuting, ALoopThroughAMutedNodeIsRefused) {
+    struct Case {
+        const char* what;
+        int jack;
+        int32_t selector;
+        int32_t (*node)(const Voice&);
+        std::function<void(Rig&)> unmute;
+    };
+    const Case cases[] = {
+        {"osc3_fm_in = MIX, oscillator 3 silent", ov::kJackOsc3FmIn, ov::kAudioSrcMix,
+         [](const Voice& v) { return v.nodes().osc[2]; },
+         [](Rig& r) { r.v().destinationBases().mixerLevel[2] = 0.5f; }},
+        {"filter2_in = F.MIX, slot 2 off", ov::kJackFilter2In, ov::kAudioSrcFMix,
+         [](const Voice& v) { return v.nodes().filter2; },
+         [](Rig& r) {
+             r.v().setFilterRouting(static_cast<int32_t>(ov::FilterRouting::Parallel));
+             r.v().applyFilterRouting();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        Voice& v = rig.v();
+        v.refreshMutedNodes();
+        ASSERT_TRUE(muted(v, c.node(v)));
+        v.setJackSelect(c.jack, c.selector);
+        EXPECT_FALSE(v.applyAudioPatches());
+        EXPECT_EQ(v.jackRefused(), 1u << c.jack);
+        EXPECT_EQ(v.jackSelect(c.jack), ov::kAudioSrcNorm);
+        c.unmute(rig);
+        v.refreshMutedNodes();
+        ASSERT_FALSE(muted(v, c.node(v)));
+        EXPECT_STREQ(v.compiled().errorText(), "");
+        v.noteOn(60, 1.0f, 0.0, 1);
+        rig.ticks(256);
+        v.envelope(0).setRelease(0.001f);
+        v.envelope(0).noteOff();
+        rig.ticks(1024);
+        EXPECT_EQ(v.envelope(0).stage(), ov::Adsr::kIdle);
+    }
+}
+
 TEST(VoiceMuting, CrosstalkKeepsEveryLevelGatedNodeAndTheFilterMixRunning) {
     Rig rig;
     Voice& v = rig.v();

@@ -82,6 +82,12 @@ public:
     void reserve(CompiledGraph& out);
     // Rebuilds `out` from the graph; returns null or the error text (also stored in `out`).
     const char* compile(CompiledGraph& out);
+    // True when the wiring itself has a cycle among the nodes it reaches from the roots, with
+    // every node taken as unmuted and nothing bypassed. Muting and bypass only take paths
+    // away, so a wiring without one compiles under any later mute or bypass flags; compile
+    // alone does not see a cycle through a node that is muted now. Uses compile's working
+    // arrays (no allocation after reserve()).
+    bool wiringHasCycle();
 
     int32_t nodeCount() const { return static_cast<int32_t>(nodes_.size()); }
     Module* node(int32_t i) const { return nodes_[static_cast<size_t>(i)]; }

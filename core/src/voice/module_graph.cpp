@@ -180,6 +180,43 @@ void ModuleGraph::reserve(CompiledGraph& out) {
     consumers_.reserve(inputs);
 }
 
+bool ModuleGraph::wiringHasCycle() {
+    const int32_t n = nodeCount();
+    // Depth-first over the raw inputs: reached_ is 0 unseen, 1 on the current path, 2 done;
+    // inDegree_ holds each path node's next input to follow.
+    reached_.assign(static_cast<size_t>(n), 0);
+    inDegree_.assign(static_cast<size_t>(n), 0);
+    auto closesCycle = [&](int32_t root) {
+        if (root < 0 || root >= n || reached_[static_cast<size_t>(root)] != 0) return false;
+        stack_.clear();
+        stack_.push_back(root);
+        reached_[static_cast<size_t>(root)] = 1;
+        while (!stack_.empty()) {
+            const int32_t m = stack_.back();
+            int32_t& next = inDegree_[static_cast<size_t>(m)];
+            if (next == inputCount(m)) {
+                reached_[static_cast<size_t>(m)] = 2;
+                stack_.pop_back();
+                continue;
+            }
+            const int32_t s = inputs_[static_cast<size_t>(m)][static_cast<size_t>(next++)].node;
+            if (s < 0 || s >= n) continue;
+            if (reached_[static_cast<size_t>(s)] == 1) return true;
+            if (reached_[static_cast<size_t>(s)] == 0) {
+                reached_[static_cast<size_t>(s)] = 1;
+                stack_.push_back(s);
+            }
+        }
+        return false;
+    };
+    if (closesCycle(output_.node) || closesCycle(auxOutput_.node) || closesCycle(tapNode_)) return true;
+    for (int32_t r : roots_)
+        if (closesCycle(r)) return true;
+    for (int32_t r : fixedRoots_)
+        if (closesCycle(r)) return true;
+    return false;
+}
+
 const char* ModuleGraph::compile(CompiledGraph& out) {
     out.error_ = nullptr;
     out.order_.clear();

@@ -115,7 +115,10 @@ bool Voice::applyAudioPatches() {
     filter2_.setSerial(jackSelect_[kJackFilter2In] < 0 && filterRouting_ == kSeries);
     wireOscSyncLinks();
     wireOutputs();
-    if (compileGraph() != nullptr) {
+    // A loop closed through a node that is muted now compiles, but the first refresh that
+    // unmutes the node would leave the voice without a program (silent, its envelopes
+    // frozen): the wiring is judged whole.
+    if (graph_.wiringHasCycle() || compileGraph() != nullptr) {
         revertPatchBay();
         return false;
     }
@@ -129,8 +132,8 @@ bool Voice::applyAudioPatches() {
     return true;
 }
 
-// A patch that does not compile (a direct backward patch closing a cycle, or an error the
-// graph holds) takes the whole bay back to the construction wiring, which always compiles.
+// A patch that does not compile (a direct backward patch closing a cycle, also one through a
+// node muted at the time, or an error the graph holds) takes the whole bay back to the construction wiring, which always compiles.
 void Voice::revertPatchBay() {
     for (int i = 0; i < kAudioJackCount; ++i) {
         hops_[i].setSourceNode(-1);
