@@ -246,6 +246,27 @@ TEST(ModuleGraphCompile, PortsErrorForAWideNodeAndCycleOnlyAmongReachedNodes) {
     EXPECT_EQ(b.program.mainSlot(), b.program.outputBase(out));
 }
 
+// The wiring check sees a loop through a muted node, which compile does not enter, and
+// still ignores a loop nothing reaches.
+TEST(ModuleGraphCompile, WiringCycleCheckIgnoresMutesButNotReach) {
+    Bench b;
+    const int32_t out = b.add(1, 1), m = b.add(1, 1), q = b.add(1, 1), p = b.add(1, 1), r = b.add(1, 1);
+    b.graph.connect(m, 0, out, 0);
+    b.graph.connect(p, 0, r, 0);
+    b.graph.connect(r, 0, p, 0);
+    b.graph.setOutput(out);
+    ASSERT_EQ(b.compile(), nullptr);
+    EXPECT_FALSE(b.graph.wiringHasCycle()) << "the loop p, r is reached by nothing";
+
+    b.graph.connect(q, 0, m, 0);
+    b.graph.connect(m, 0, q, 0);
+    b.graph.setMuted(q, true);
+    EXPECT_EQ(b.graph.compile(b.program), nullptr) << "compile does not enter the muted q";
+    EXPECT_TRUE(b.graph.wiringHasCycle());
+    b.graph.setMuted(q, false);
+    EXPECT_STREQ(b.graph.compile(b.program), "cycle");
+}
+
 TEST(ModuleGraphCompile, KahnOrderTakesTheLowestReadyIndex) {
     struct Edge {
         int32_t src, dst, input;
