@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { readyPayload, UI_DIR } from '../support/fixture.mjs';
+import { engineParams, readyPayload, UI_DIR } from '../support/fixture.mjs';
 import { openPage, startHarness } from '../support/browser.mjs';
 import { centre } from '../support/pointer.mjs';
 
@@ -97,6 +97,9 @@ async function mutationsDuring(page, inside, fn) {
 
 test('the row follows the engine order: defaults, ties by slot index, host pushes with odd positions; the head line', async () => {
   const { context, page, native, errors } = await chainPage();
+  await page.evaluate(async () => {
+    window.__anchors = (await import('./app.js')).destAnchorEls.get('fx_out')?.classList.contains('chain-trim') ?? false;
+  });
   assert.deepEqual(await names(page), DEFAULT_ROW);
   const drawn = await page.evaluate(async () => (await import('./app.js')).chainEditorState().order);
   assert.deepEqual(drawn, COUNTS.chain, 'the order the real editor compares with');
@@ -108,6 +111,9 @@ test('the row follows the engine order: defaults, ties by slot index, host pushe
       head: [...ed.querySelectorAll('.chain-head > .chain-title, .chain-head > .chain-hint')].map((e) => e.textContent),
       master: document.querySelector('.chain-head > #chain-fx-master')?.textContent,
       trim: ed.querySelector('.chain-head > .chain-trim')?.dataset.param,
+      // The trim is FX Out's destination anchor, with no sockets for cables.
+      anchor: window.__anchors,
+      sockets: ed.querySelectorAll('.chain-trim .knob-sockets, .chain-trim .k-plugs').length,
     };
   });
   assert.deepEqual(head, {
@@ -116,6 +122,8 @@ test('the row follows the engine order: defaults, ties by slot index, host pushe
     head: ['Chain', 'drag to reorder'],
     master: 'FX',
     trim: 'fx_out',
+    anchor: true,
+    sockets: 0,
   });
   const first = (await chips(page))[2];
   assert.deepEqual(first, {
@@ -139,6 +147,19 @@ test('the row follows the engine order: defaults, ties by slot index, host pushe
     assert.deepEqual(await names(page), row, JSON.stringify(pushed));
     assert.deepEqual((await chips(page)).map((c) => c.pos), row.map((_, i) => String(i)));
   }
+
+  // A registry without the master, the trim and the Cab's position: the controls are left
+  // out, the Cab chip stays at its default place, and a reorder writes every other position.
+  const lacking = new Set(['fx_on', 'fx_out', 'cab_pos']);
+  await native.offerReady(readyPayload({ params: engineParams().filter((p) => !lacking.has(p.id)) }));
+  assert.equal(await page.locator('#chain-fx-master, .chain-trim').count(), 0);
+  assert.deepEqual(await names(page), DEFAULT_ROW);
+  assert.equal((await chips(page))[0].state, 'off', 'an absent master counts as on');
+  const cursor = { count: (await native.events()).length };
+  await pressAndMove(page, 'wah_pos', await rightOf(page, 'stomp_pos'));
+  await page.mouse.up();
+  assert.deepEqual((await native.paramsSince(cursor)).map(([id, v]) => `${id}=${v}`).join(' '),
+    'stomp_pos=0 wah_pos=1 amp_pos=2 comp_pos=4 eq_pos=5 fat_pos=6 modfx_pos=7 tape_pos=8 plate_pos=9 ens_pos=10');
   assert.deepEqual(errors, []);
   await context.close();
 });
