@@ -204,7 +204,7 @@ test('dragging Amp past Reverb: the row follows the pointer unmoved by writes, t
   await context.close();
 });
 
-test('a press moving under 4 px is a click that switches the slot; a release outside the page commits; focus loss ends the gesture once', async () => {
+test('a press moving under 4 px is a click that switches the slot (as Enter does); a release outside the page commits; focus loss ends the gesture once', async () => {
   const { context, page, native, errors } = await chainPage();
   const cursor = { count: (await native.events()).length };
   // A click with 3 px of jitter on the off Cab chip switches Cab on and writes no position.
@@ -245,10 +245,13 @@ test('a press moving under 4 px is a click that switches the slot; a release out
   await page.mouse.up();
   assert.deepEqual(await native.paramsSince(cursor), []);
   assert.equal(await dragging(page), false);
-  // A press with another button does nothing at all.
+  // A press with another button does nothing at all; Enter on a focused chip switches it.
   await page.locator(chip('fat_pos')).click({ button: 'right' });
   await page.keyboard.press('Escape');
   assert.deepEqual(await native.paramsSince(cursor), []);
+  await page.locator(chip('fat_pos')).focus();
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await native.paramsSince(cursor), [['fat_on', 1]]);
   assert.deepEqual(errors, []);
   await context.close();
 });
