@@ -25,6 +25,8 @@ using Handle = std::unique_ptr<OvEngine, void (*)(OvEngine*)>;
 
 #if defined(__SANITIZE_THREAD__)
 constexpr int kPatches = 6;  // the race detector needs a few, not the whole table
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int kPatches = 25;  // the memory checker needs a spread of patches; the optimised build compares them all
 #else
 constexpr int kPatches = 250;
 #endif
