@@ -176,14 +176,17 @@ TEST_F(EditorTest, MeterShapeGoesUntilThePageConfirmsItThenTheFrameFormByRegion)
     EXPECT_TRUE(moving) << "the note reaches the chain's first boundary";
 }
 
+// The host renders silence between the ticks, as hosts do: the chain's period
+// count moves on, and nothing else in the frame.
 TEST_F(EditorTest, AnUnchangedMeterFrameGoes26TimesThenWaitsForAChangeAShapeRequestOrAReload) {
     prepare();
-    block();
+    for (int i = 0; i < 40; ++i) block();  // past the first periods' settling
     deliverReady();
     int fxCount = 0, shapes = 0;
     auto ticks = [&](int count) {
         fxCount = shapes = 0;
         for (int i = 0; i < count; ++i) {
+            block();
             page.clearEvaluations();
             editor->timerCallback();
             for (const auto& e : page.evaluations()) {
@@ -195,12 +198,17 @@ TEST_F(EditorTest, AnUnchangedMeterFrameGoes26TimesThenWaitsForAChangeAShapeRequ
             }
         }
     };
-    // Nothing renders: one shape, then 25 frame forms of the same frame, then nothing.
+    // Silence: one shape, then 25 frame forms, then nothing.
+    float frame[kFrameSize];
+    ASSERT_EQ(processor->fxMeters(frame, kFrameSize), kFrameSize);
+    const float firstGeneration = frame[5];
     ticks(150);
     EXPECT_EQ(fxCount, 26);
     EXPECT_EQ(shapes, 1);
     ticks(30);
     EXPECT_EQ(fxCount, 0) << "held back";
+    ASSERT_EQ(processor->fxMeters(frame, kFrameSize), kFrameSize);
+    EXPECT_GT(frame[5], firstGeneration + 40.0f) << "the chain's periods went on";
 
     // The page asks for the shape: it goes on the next meter tick although nothing changed,
     // and the unchanged frame then counts afresh.
@@ -215,12 +223,17 @@ TEST_F(EditorTest, AnUnchangedMeterFrameGoes26TimesThenWaitsForAChangeAShapeRequ
     // A change goes at once, in the frame form (four blocks close a meter period).
     event(R"({"type":"noteOn","note":60})");
     for (int i = 0; i < 4; ++i) block();
+    event(R"({"type":"noteOff","note":60})");
     ticks(2);
     EXPECT_EQ(fxCount, 1);
     EXPECT_EQ(shapes, 0);
 
-    // A reload forgets the last frame and asks for the shape again.
+    // A reload forgets the last frame and asks for the shape again (after the note has
+    // died away and its frames have stopped).
+    for (int i = 0; i < 2000; ++i) block();  // ten seconds: the held peaks have fallen
     ticks(150);
+    ticks(2);
+    ASSERT_EQ(fxCount, 0);
     page.finishPageLoad();
     EXPECT_FALSE(editor->isShapeConfirmed());
     ticks(150);

@@ -127,7 +127,9 @@ constexpr std::string_view kArpScriptHead =
     "window.orvaneFromHost && window.orvaneFromHost.arp && window.orvaneFromHost.arp(";
 
 // The effect meter frame: 1198 values, read into a stack buffer of this size.
+// Its header's [0] is the header's length; [5] counts the meter periods.
 constexpr int kFxFrameCapacity = 2048;
+constexpr int kFxGenerationIndex = 5;
 
 // The measured filter curve (128 points) and its status record (10 values).
 constexpr int kFilterCurveCapacity = 512;
@@ -191,8 +193,14 @@ void OrvaneAudioProcessorEditor::pushFxMeters() {
     if (processor_.fxMeters(frame.data(), n) != n) return;
     // Until the page has the shape every frame goes out; each is remembered,
     // so the first frame form counts the last shape as its first sending.
+    // The repeat rule looks at the frame without its period count: a host
+    // renders silence all the time, and the count alone would keep an idle
+    // chain's frames going to the page for as long as the editor is open.
     if (!shapeConfirmed) fxGate_.reset();
-    if (!fxGate_.admit(frame.data(), static_cast<size_t>(n))) return;
+    std::array<float, kFxFrameCapacity> compared;
+    std::copy_n(frame.begin(), n, compared.begin());
+    if (n > kFxGenerationIndex && frame[0] > static_cast<float>(kFxGenerationIndex)) compared[kFxGenerationIndex] = 0.0f;
+    if (!fxGate_.admit(compared.data(), static_cast<size_t>(n))) return;
 
     if (shapeConfirmed) {
         fxmeters::writeFrameScript(fxScript_, frame.data(), n);

@@ -6,7 +6,7 @@
 // the page needs to decode it (slot ids, names and position parameters, the
 // level floor and over mark, three aux labels and kinds per slot, the
 // spectrum's range and floor, the cabinet table), as one-line JSON in a script
-// whose value is true when the page's bridge object took it. About 25 kB.
+// whose value is true when the page's bridge object took it. About 14 kB.
 //
 // Frame form, afterwards: the values alone, written by hand with a count of
 // decimals chosen by region, so the packed scope columns (integers) cost no
