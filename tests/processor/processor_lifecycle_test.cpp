@@ -115,6 +115,26 @@ TEST_F(ProcessorLifecycleTest, ANewEngineAfterReleaseReceivesTheWholeState) {
     EXPECT_DOUBLE_EQ(spy::events(Call::SetTuningTable)[0].d, table[69]);
 }
 
+// A table the editor hands over before the host first prepares (a tuning
+// file loaded while the processor has no engine yet) plays from the first
+// block of the first engine.
+TEST_F(ProcessorLifecycleTest, ATableHandedOverBeforeTheFirstPrepareIsInstalledOnTheFirstBlock) {
+    double table[128];
+    for (int n = 0; n < 128; ++n) table[n] = 8.0 * std::pow(2.0, n / 31.0);
+    proc->handOverTuningTable(table);
+    block();  // no engine yet: nothing to install into
+    EXPECT_EQ(spy::count(Call::SetTuningTable), 0);
+    prepare();
+    EXPECT_EQ(spy::count(Call::SetTuningTable), 0);
+    block();
+    ASSERT_EQ(spy::count(Call::SetTuningTable), 1);
+    EXPECT_EQ(spy::events(Call::SetTuningTable)[0].engine, spy::events(Call::Create)[0].engine);
+    EXPECT_DOUBLE_EQ(spy::events(Call::SetTuningTable)[0].d, table[69]);
+    auto* engine = static_cast<OvEngine*>(const_cast<void*>(spy::events(Call::Create)[0].engine));
+    for (int n = 0; n < 128; n += 9) EXPECT_NEAR(ov_note_to_hz(engine, n) / table[n], 1.0, 1e-12) << n;
+    EXPECT_STREQ(ov_tuning_name(engine), "FILE");
+}
+
 TEST_F(ProcessorLifecycleTest, OutputSoftClipOnlyInTheStandalone) {
     prepare();
     ASSERT_EQ(spy::events(Call::SetOutputClip).size(), 1u);

@@ -65,6 +65,22 @@ TEST(AnamarkTun, ExactTuningRepeatsAboveTheHighestKey) {
     }
 }
 
+// The period is cents(h) of the highest key h given; key h keeps its own value
+// even when key 0 is not at 0 cents, and key h + k reads cents(h) + cents(k).
+TEST(AnamarkTun, ExactTuningRepeatsFromAKeyZeroAboveZeroCents) {
+    const Loaded l = load("[Exact Tuning]\nBaseFreq = 100\nnote 0 = 50\nnote 1 = 150\nnote 2 = 1250\n");
+    ASSERT_TRUE(l.ok) << l.result.message;
+    EXPECT_TRUE(l.result.periodExtended);
+    EXPECT_EQ(l.result.degrees, 3);
+    struct Row {
+        int key;
+        double cents;
+    };
+    const Row rows[] = {{0, 50}, {1, 150}, {2, 1250}, {3, 1250 + 150}, {4, 1250 + 1250}, {5, 1250 + 1400}, {6, 3750}};
+    for (const Row& r : rows) EXPECT_NEAR(l.table.hz[r.key] / (100.0 * std::exp2(r.cents / 1200.0)), 1.0, 1e-12) << r.key;
+    EXPECT_NEAR(l.table.hz[127] / (100.0 * std::exp2((1250.0 * 63 + 150.0) / 1200.0)), 1.0, 1e-12);  // 127 = 2 x 63 + 1
+}
+
 TEST(AnamarkTun, FunctionalSectionEvaluatesExpressions) {
     struct Row {
         const char* lines;  // after the header

@@ -40,34 +40,6 @@ juce::String stringField(const juce::var& event, const char* name) {
     return v.isVoid() ? juce::String() : v.toString();
 }
 
-struct TuningLoad {
-    bool ok = false;
-    juce::String name = "12-TET";
-};
-
-// Parses a tuning text in a temporary engine and, when it resolves, hands
-// its 128 note frequencies to the audio thread.
-TuningLoad loadTuningFile(OrvaneAudioProcessor& processor, bool isScala, const juce::String& text,
-                          const juce::String& mapText) {
-    TuningLoad result;
-    if (text.isEmpty()) return result;
-    std::unique_ptr<OvEngine, void (*)(OvEngine*)> engine(ov_create(44100.0), ov_destroy);
-    if (engine == nullptr) return result;
-    const std::string scale = text.toStdString();
-    const std::string map = mapText.toStdString();
-    const bool parsed =
-        isScala ? ov_load_scl(engine.get(), scale.c_str(), static_cast<int32_t>(scale.size()),
-                              map.empty() ? nullptr : map.c_str(), static_cast<int32_t>(map.size())) != 0
-                : ov_load_tun(engine.get(), scale.c_str()) != 0;
-    if (!parsed) return result;
-    std::array<double, 128> noteHz{};
-    for (int n = 0; n < 128; ++n) noteHz[static_cast<size_t>(n)] = ov_note_to_hz(engine.get(), n);
-    processor.handOverTuningTable(noteHz.data());
-    result.ok = true;
-    result.name = juce::String::fromUTF8(ov_tuning_name(engine.get()));
-    return result;
-}
-
 }  // namespace
 
 void OrvaneAudioProcessorEditor::handleUiEvent(const juce::var& event) {
@@ -133,7 +105,8 @@ void OrvaneAudioProcessorEditor::setParamFromUi(const juce::String& id, float pl
 void OrvaneAudioProcessorEditor::loadTuningFromUi(bool isScala, const juce::var& event) {
     const juce::String mapText = stringField(event, "kbm");
     const juce::String text = stringField(event, "text");
-    const TuningLoad loaded = loadTuningFile(processor_, isScala, text, isScala ? mapText : juce::String());
+    const OrvaneAudioProcessor::TuningLoad loaded =
+        processor_.loadTuningFile(isScala, text, isScala ? mapText : juce::String());
     if (webView_ == nullptr) return;
     auto reply = std::make_unique<juce::DynamicObject>();
     reply->setProperty("ok", loaded.ok);

@@ -132,8 +132,7 @@ void OrvaneAudioProcessor::prepareToPlay(double sampleRate, int /*maximumBlockSi
             tuningHandoff_.resetApplied();
             lastTempo_ = std::numeric_limits<double>::quiet_NaN();
             routes_.markDirty();
-            mtsActive_ = false;
-            mtsCountdown_ = 0;
+            mtsPoll_.restart();
             preparedRate_ = sampleRate;
             const std::lock_guard<std::mutex> hold(engineLock_);
             engine_.store(engine, std::memory_order_release);
@@ -219,18 +218,21 @@ void OrvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     };
 
     OvEngine* engine = engine_.load(std::memory_order_acquire);
-    if (engine != nullptr && mtsClient_ != nullptr) pollMts(engine);
     if (engine == nullptr) {
         clearOutputs();
         return;
     }
-    applyHandedOverTuning(engine);
     if (length <= 0) {
+        installTunings(engine);
         clearOutputs();
         return;
     }
     pushRoutes(engine);
     pushParams(engine);
+    // After the parameters: a new engine's first block pushes every
+    // parameter, the tuning selector among them, which would otherwise
+    // deselect a table installed in the same block.
+    installTunings(engine);
     postLatency();
     updateTempo(engine);
     playUiNotes(engine);
@@ -253,25 +255,9 @@ void OrvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     audioPatchRejected_.store(ov_audio_patch_rejected(engine), std::memory_order_relaxed);
 }
 
-void OrvaneAudioProcessor::pollMts(OvEngine* engine) noexcept {
-    if (--mtsCountdown_ > 0) return;
-    mtsCountdown_ = kMtsPollBlocks;
-    if (!mtsClientHasMaster(mtsClient_)) {
-        if (mtsActive_) {
-            mtsActive_ = false;
-            ov_clear_tuning(engine);
-        }
-        return;
-    }
-    bool changed = !mtsActive_;
-    for (int n = 0; n < 128; ++n) {
-        const double hz = mtsClientNoteToHz(mtsClient_, n, kMtsNoChannel);
-        if (!(hz == mtsTable_[static_cast<size_t>(n)])) changed = true;  // a NaN counts as changed
-        mtsTable_[static_cast<size_t>(n)] = hz;
-    }
-    if (!changed) return;
-    mtsActive_ = true;
-    ov_set_tuning_table(engine, mtsTable_.data(), 128);
+void OrvaneAudioProcessor::installTunings(OvEngine* engine) noexcept {
+    if (mtsClient_ != nullptr) mtsPoll_.onBlock(engine, mtsClient_);
+    applyHandedOverTuning(engine);
 }
 
 void OrvaneAudioProcessor::applyHandedOverTuning(OvEngine* engine) noexcept {

@@ -11,9 +11,9 @@
 // Threads. Construction, destruction, prepare, release, state and editor
 // calls run on the message thread; processBlock runs on the host's audio
 // thread, takes no lock and allocates nothing. Per block it hands the engine
-// what changed since the last block (MTS-ESP tuning every 16th block, a tuning
-// table from the editor, the route table, changed parameters, tempo, on-screen
-// keyboard notes) and posts the latency for the message thread to report, then renders in spans of at most 4096 samples cut
+// what changed since the last block (the route table, changed parameters,
+// then MTS-ESP tuning every 16th block and a tuning table from the editor,
+// tempo, on-screen keyboard notes) and posts the latency for the message thread to report, then renders in spans of at most 4096 samples cut
 // at the MIDI events, dispatching each event between spans, and copies the
 // output into the scope rings. The engine is created at the first prepare and
 // destroyed on release; the editor's engine read-backs hold a lock that
@@ -26,6 +26,7 @@
 #include "processor/HeldNoteMasks.h"
 #include "processor/LatencyReport.h"
 #include "processor/MtsEspClient.h"
+#include "processor/MtsPoll.h"
 #include "processor/ParamSlot.h"
 #include "patches/PatchFiles.h"
 #include "processor/PatchIdentity.h"
@@ -50,8 +51,7 @@ class OrvaneAudioProcessor : public juce::AudioProcessor, public juce::VST3Clien
 public:
     static constexpr int kParamCount = 897;       // the engine registry's size
     static constexpr int kSpanSamples = 4096;     // longest single engine render call
-    static constexpr int kMtsPollBlocks = 16;     // MTS-ESP poll interval
-    static constexpr int kMtsNoChannel = 0xFF;    // the master's global table
+    static constexpr int kMtsPollBlocks = MtsPoll::kBlocks;  // MTS-ESP poll interval
     static constexpr int kFxAuxMetersPerSlot = 3;
     static constexpr double kTailSeconds = 8.0;
 
@@ -112,6 +112,15 @@ public:
     // Hands a 128-note frequency table (Hz) to the audio thread; the next
     // block installs it.
     void handOverTuningTable(const double* noteHz) { tuningHandoff_.publish(noteHz); }
+    // A tuning file's load: whether it resolved, and the tuning's name.
+    struct TuningLoad {
+        bool ok = false;
+        juce::String name = "12-TET";
+    };
+    // Parses a Scala scale (with its keyboard map when mapText is not empty)
+    // or an AnaMark text in a temporary engine and, when it resolves, hands
+    // its 128 note frequencies over. A refused text changes nothing.
+    TuningLoad loadTuningFile(bool isScala, const juce::String& text, const juce::String& mapText);
 
     // The records the saved state is made of (parameter slots, routes,
     // identity), for the state's save and load.
@@ -167,7 +176,8 @@ public:
 
 private:
     // Per-block steps (audio thread).
-    void pollMts(OvEngine* engine) noexcept;
+    // The MTS-ESP poll, then a table handed over by the editor.
+    void installTunings(OvEngine* engine) noexcept;
     void applyHandedOverTuning(OvEngine* engine) noexcept;
     void pushRoutes(OvEngine* engine) noexcept;
     void pushParams(OvEngine* engine) noexcept;
@@ -188,9 +198,7 @@ private:
     std::atomic<OvEngine*> engine_{nullptr};
     std::mutex engineLock_;  // release and the editor's read-backs, never the audio thread
     MtsClient* mtsClient_ = nullptr;
-    std::array<double, 128> mtsTable_{};
-    bool mtsActive_ = false;
-    int32_t mtsCountdown_ = 0;
+    MtsPoll mtsPoll_;
     double preparedRate_ = 0.0;
     std::array<float, kSpanSamples> renderLeft_{};
     std::array<float, kSpanSamples> renderRight_{};
