@@ -242,6 +242,10 @@ TEST_F(ProcessorLifecycleTest, ANewEngineGetsTheRunningMastersTableAtOnce) {
     EXPECT_GT(installed, created);
     EXPECT_LT(installed, rendered);
     EXPECT_EQ(all[installed].d, master[69]);
+    // ...and is still in force after that block's parameters went in.
+    auto* engine = static_cast<OvEngine*>(const_cast<void*>(all[created].engine));
+    EXPECT_STREQ(ov_tuning_name(engine), "FILE");
+    EXPECT_DOUBLE_EQ(ov_note_to_hz(engine, 81), master[81]);
 }
 
 TEST(MtsEspClient, WithoutTheMasterLibraryEveryKeyIsEqualTempered) {
