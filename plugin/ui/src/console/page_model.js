@@ -11,6 +11,8 @@ import { isChainPosition, isMapValue } from './rail_resolve.js';
 
 // The effects are a section of the Voice page: the FX tab scrolls to them.
 export const FX_PAGE = 'fx';
+// The local-storage key of the page last shown; the page opens on it at start.
+export const PAGE_KEY = 'orvane-page';
 const PAGE_KEYS = new Set(PAGES.map((p) => p.key));
 
 // The page a stored or requested key opens: a page key, "fx" opening Voice, anything else

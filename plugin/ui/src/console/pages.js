@@ -16,12 +16,11 @@ import { registerBuiltControlSteps } from './built_controls.js';
 import { applyCustomOrderAndDrag } from './custom_order.js';
 import { buildMasterRail, distributeBand, observeBand } from './header.js';
 import { packColumns } from './pack_pane.js';
-import { FX_PAGE, leftoverIds, pageFor, railDrawnOn, railPlace } from './page_model.js';
+import { FX_PAGE, PAGE_KEY, leftoverIds, pageFor, railDrawnOn, railPlace } from './page_model.js';
 import { buildModule } from './rail_builder.js';
 import { resolveRail } from './rail_resolve.js';
 import { registerVcaSteps } from './vca_stacks.js';
 
-export const PAGE_KEY = 'orvane-page';
 export const NO_REGISTRY_TEXT = 'No parameters reported by the engine.';
 export const OTHER_RAIL = Object.freeze({ key: 'other', title: 'Other', page: 'circuit', ids: [] });
 export const LEFTOVER_BADGE_TEXT = ' parameter(s) no rail claims — see the "Other" panel';

@@ -8,6 +8,7 @@ import { $, make, setAttr, setClass, setHidden, setText } from '../util/dom.js';
 import { postToEngine } from '../bridge/transport.js';
 import { readStored, writeStored } from '../util/storage.js';
 import { arpStateModel } from '../modulation/live_frames.js';
+import { PAGE_KEY, pageFor } from '../console/page_model.js';
 import {
   KBD_BLACK_H, KBD_NOMINAL_INNER_W, blackKeyLayout, heldNotesFrom, isWhiteKey, kbdRangeFor, kbdRangeLabel,
   keyboardLighting, noteName,
@@ -263,8 +264,9 @@ export function initOnScreenKeyboard() {
   document.addEventListener('visibilitychange', () => {
     if (document.hidden) releaseAll();
   });
+  // The page the console opens on was stored when it was last shown.
   if (readStored(OPEN_KEY) === '1') setKeyboardOpen(true);
-  else setKeyboardOpen(false, { auto: true });
+  else setKeyboardOpen(pageFor(readStored(PAGE_KEY)) === ARP_PAGE, { auto: true });
 }
 
 export function registerKeyboardSteps() {
