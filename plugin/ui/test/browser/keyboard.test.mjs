@@ -1,8 +1,8 @@
 // The on-screen keyboard in headless Chromium, played as a player does: opening the dock,
 // striking keys high and low, dragging across keys, two fingers on two keys, a window
 // resize while a key is held, the OCT buttons in a narrow window, the host's held notes
-// lighting keys (and only the keys that changed), the arpeggiator page opening and closing
-// the dock, and the notes a pointer holds released when the window loses focus or hides.
+// lighting keys (and only the keys that changed), the running arpeggiator's notes and pill,
+// the arpeggiator page opening and closing the dock, and the notes a pointer holds released when the window loses focus or hides.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -164,6 +164,29 @@ test('a narrow window shows whole octaves the OCT buttons move; the arpeggiator 
     assert.deepEqual((await notesSince(native, cursor)).map((n) => n.slice(0, 2)), [['on', model.lo], ['off', model.lo]], how);
     await page.mouse.up();
   }
+
+  // The running arpeggiator: its held notes take "key--held", its sounding step's note
+  // "key--active", and the pill shows exactly while it runs.
+  const arpFrame = (running, stepNote, held) => {
+    const [H, S] = [20, 32];
+    const flat = [H, S, running, 1, 8, 8, 0, held.length, 0, 1, 0, 0, 0, 0.8, 0, 0, 0, 0, 0, 0];
+    const notes = Array(S).fill(-1);
+    notes[0] = stepNote;
+    const heldRow = Array(S).fill(-1);
+    held.forEach((n, i) => { heldRow[i] = n; });
+    return [...flat, ...notes, ...heldRow];
+  };
+  const lighting = () => page.evaluate(() => ({
+    active: [...document.querySelectorAll('#keyboard-keys .key--active')].map((el) => Number(el.dataset.note)),
+    held: [...document.querySelectorAll('#keyboard-keys .key--held')].map((el) => Number(el.dataset.note)),
+    pill: !document.getElementById('kbd-arp-indicator').hidden,
+  }));
+  await native.push('arp', arpFrame(1, 67, [60, 64]));
+  await afterFrames(page);
+  assert.deepEqual(await lighting(), { active: [67], held: [60, 64], pill: true });
+  await native.push('arp', arpFrame(0, 67, [60, 64]));
+  await afterFrames(page);
+  assert.deepEqual(await lighting(), { active: [], held: [], pill: false });
 
   await page.click('.page-tab[data-page="voice"]');
   assert.equal((await dock(page)).open, false, 'closed again on leaving');
