@@ -30,6 +30,8 @@ import { registerPatchMenuSteps } from './modulation/patch_menu.js';
 import { registerModSlotSteps } from './console/mod_slot.js';
 import { registerKeyboardSteps } from './shell/keyboard.js';
 import { registerChainEditorSteps } from './console/chain_editor.js';
+import { registerGateSteps } from './console/gate_steps.js';
+import { registerTuningPickerSteps } from './console/tuning_picker.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -176,33 +178,31 @@ export const PENDING_STEPS = Object.freeze({
   noteParamWritten: HINGE_STEPS.noteParamWritten.filter(
     (s) => ![
       'delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant', 'vca2Lamp', 'depthRings',
-      'flowCables', 'attenuverter', 'chainEditor',
+      'flowCables', 'attenuverter', 'chainEditor', 'modelGates',
     ].includes(s),
   ),
   buildSections: [
-    'parkDisplays', 'masterMeter', 'perfBar', 'mapEditor', 'combinerFormula', 'displayToggles', 'tuningPicker',
-    'modelGates', 'signalFlow',
+    'parkDisplays', 'masterMeter', 'perfBar', 'mapEditor', 'combinerFormula', 'displayToggles', 'signalFlow',
   ],
   pageTeardown: HINGE_STEPS.pageTeardown.filter(
     (s) => ![
       'knobs', 'railEls', 'jacks', 'destAnchors', 'ghostHover', 'audioInputs', 'mergedJacks', 'cableMarks', 'railMotion',
-      'modSlots', 'chainEditor',
+      'modSlots', 'chainEditor', 'modelGates', 'responseSlots',
     ]
       .includes(s),
   ),
-  controlBuilt: ['modelGates'],
   columnsPacked: HINGE_STEPS.columnsPacked,
   renderPage: ['headerSaveConfirm'],
   railBuilders: HINGE_STEPS.railBuilders.filter((s) => !['stepMatrix', 'chainEditor'].includes(s)),
-  consoleParts: HINGE_STEPS.consoleParts.filter((s) => !['railJacks', 'modSlots'].includes(s)),
+  consoleParts: HINGE_STEPS.consoleParts.filter((s) => !['railJacks', 'modSlots', 'responseSlot'].includes(s)),
   presetBrowser: HINGE_STEPS.presetBrowser,
-  patchChanged: ['patchEdited', 'modelGates'],
+  patchChanged: ['patchEdited'],
   preferenceChanged: ['headerSaveConfirm'],
   analysisArrived: ['prePeak', 'voiceCount'],
   displayFrame: HINGE_STEPS.displayFrame.filter(
     (s) => !['frameGate', 'modRings', 'railMotion', 'keyboardIllumination'].includes(s),
   ),
-  hostMessages: HINGE_STEPS.hostMessages.filter((s) => !['mod', 'arp', 'heldNotes'].includes(s)),
+  hostMessages: HINGE_STEPS.hostMessages.filter((s) => !['mod', 'arp', 'heldNotes', 'tuning'].includes(s)),
   updateCheck: HINGE_STEPS.updateCheck,
 });
 
@@ -232,6 +232,8 @@ export function registerFeatures() {
   registerModSlotSteps();
   registerKeyboardSteps();
   registerChainEditorSteps();
+  registerGateSteps();
+  registerTuningPickerSteps();
 }
 
 export function startPage() {
@@ -318,7 +320,24 @@ export { AUDIO_JACK_NORM_SRC, NORM_LABEL_DEPS, normSrcFor, normLabelFor } from '
 export {
   KNOB_HINT, MOD_RING_R, SAT_KNOB_MOD_RING_R, arcPath, polar, knobGestureValue, modRingFace,
 } from './console/knob_model.js';
-export { withModelGate } from './console/model_gates.js';
+export {
+  MODEL_GATE_LINE_PREFIX, modelGateWhy, modelGateLive, modelGateLine, withModelGate, withoutModelGate,
+} from './console/model_gates.js';
+export { MODEL_GATES, MODEL_GATE_SELECTORS } from './data/model_gates.js';
+export {
+  FILTER_RESPONSE_BY_MODEL, FILTER_VARIANT_BY_MODEL, RESPONSE_SLOT_SELECTORS, responseIdsFor, variantIdsFor,
+  responseIdAt, variantIdAt,
+} from './data/filter_response.js';
+export { modelGatedEls, applyModelGates, modelGateModel } from './console/model_gate_view.js';
+export {
+  responseSlots, applyResponseSlot, applyResponseSlots, responseSlotModel,
+} from './console/response_slot.js';
+export {
+  TUNING_FILE_LIMIT, tuningFileKind, pickTuningFiles, tuningLoadMessage, tuningAnswerView,
+} from './console/tuning_files.js';
+export {
+  tuningStatusEl, installTuningPicker, noteTuningResult, tuningPickerState,
+} from './console/tuning_picker.js';
 export {
   knobWheelEditsState, hardwiredCablesState, defaultAuthorName, askBeforeOverwriteState,
 } from './shell/machine_prefs.js';
