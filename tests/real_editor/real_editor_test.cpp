@@ -541,4 +541,63 @@ TEST_F(RealEditor, DeliversEveryLiveAndDisplayPushToThePage)
     EXPECT_EQ(static_cast<int>(filter["statusLength"]), 10);
 }
 
+// A tuning file in WebKitGTK: on the Circuit page, a small scale sent by the page's own
+// tuning request is parsed by the editor, comes back from the processor's side as a "tuning"
+// answer, and the picker's status shows the name it answers with; a text that is no tuning
+// comes back as a failure the status reports.
+TEST_F(RealEditor, ATuningFileSentFromThePageComesBackAndThePickerShowsIt)
+{
+    openPage();
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE(evaluate("(function(){ const c = window.__realEditorCheck; c.tunings = [];"
+                         "  const bridge = window.orvaneFromHost; const adopt = bridge.tuning;"
+                         "  bridge.tuning = (answer) => { c.tunings.push(answer); return adopt(answer); };"
+                         "  c.app.renderPage('circuit'); return true; })();")
+                    .has_value());
+    const juce::String picker = "JSON.stringify(window.__realEditorCheck.app.tuningPickerState());";
+    const auto fresh =
+        pollPage(picker, [](const juce::var& v) { return v.toString().contains("\"installed\":true"); });
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_EQ(juce::JSON::parse(fresh->toString())["text"].toString(), "12-TET");
+
+    // Five equal steps to the octave, as the picker sends a chosen ".scl".
+    const juce::String scale = "! five.scl\n5-EDO test\n 5\n!\n 240.0\n 480.0\n 720.0\n 960.0\n 2/1\n";
+    const auto sent = evaluate("window.__realEditorCheck.app.requestTuningLoad({ type: 'loadScl', text: "
+                               + juce::JSON::toString(scale) + ", kbm: null, file: 'five.scl' });");
+    ASSERT_TRUE(sent.has_value());
+    ASSERT_TRUE(static_cast<bool>(*sent));
+    const auto answered = pollPage("JSON.stringify(window.__realEditorCheck.tunings);",
+                                   [](const juce::var& v) { return v.toString() != "[]"; });
+    ASSERT_TRUE(answered.has_value());
+    const juce::var answers = juce::JSON::parse(answered->toString());
+    ASSERT_EQ(answers.size(), 1) << answered->toString();
+    EXPECT_TRUE(static_cast<bool>(answers[0]["ok"])) << answered->toString();
+    EXPECT_TRUE(static_cast<bool>(answers[0]["loaded"])) << answered->toString();
+    EXPECT_EQ(answers[0]["file"].toString(), "five.scl");
+    const juce::String name = answers[0]["name"].toString();
+    ASSERT_TRUE(name.isNotEmpty() && name != "12-TET") << answered->toString();
+
+    const auto shown = pollPage(picker, [&](const juce::var& v) {
+        return juce::JSON::parse(v.toString())["text"].toString() == name;
+    });
+    ASSERT_TRUE(shown.has_value());
+    const juce::var status = juce::JSON::parse(shown->toString());
+    EXPECT_EQ(status["title"].toString(),
+              name + juce::String::fromUTF8(" \xe2\x80\x94 loaded from five.scl. Set Scale to FILE to hear it."));
+    EXPECT_FALSE(static_cast<bool>(status["bad"]));
+
+    // A text that is no tuning: the answer is a failure and the status says so.
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.requestTuningLoad({ type: 'loadTun', text: 'not a tuning',"
+                         " kbm: null, file: 'bad.tun' });")
+                    .has_value());
+    const auto failed = pollPage(picker, [](const juce::var& v) {
+        return juce::JSON::parse(v.toString())["text"].toString() == "could not read that file";
+    });
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(juce::JSON::parse(failed->toString())["title"].toString(),
+              "bad.tun did not parse; the previous tuning is still in use.");
+}
+
 }  // namespace

@@ -242,7 +242,9 @@ test('a drop-down opens its list with the mouse and the keys; one list at a time
   await native.push('paramsChanged', { tape_note: 3 });
   assert.equal(await page.textContent(noteButton), '1/16');
   await native.push('paramsChanged', { tempo_source: 1, tempo: 60 });
-  assert.match(await page.getAttribute(cell('tape_note'), 'title'), / -- 1\/16 is 250\.0 ms at 60 bpm$/);
+  // Under FREE sync the note does nothing: its tooltip ends in the line saying so.
+  assert.match(await page.getAttribute(cell('tape_note'), 'title'),
+    / -- 1\/16 is 250\.0 ms at 60 bpm\nOnly active when the delay sync is SYNC$/);
   await native.push('paramsChanged', { filter_env_src: 999 });
   assert.equal(await page.textContent(button), 'LFO 3');
   await native.push('paramsChanged', { filter_env_src: -4 });

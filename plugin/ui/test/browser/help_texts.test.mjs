@@ -30,9 +30,11 @@ test('every control of one built rail per page shows its help sentence under its
   let walked = 0;
   for (const [tab, rail] of RAILS) {
     await page.click(`.page-tab[data-page="${tab}"]`);
-    // The rail's own visible controls, not those of a block stacked or placed inline in it.
+    // The rail's own visible controls, not those of a block stacked or placed inline in it
+    // (nor the members of a response slot that the current model hides).
     const ids = await page.locator(`.control-module--${rail} [data-param]`).evaluateAll((els) => els
-      .filter((el) => el.getClientRects().length > 0 && !el.closest('.module-sub'))
+      .filter((el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility === 'visible'
+        && !el.closest('.module-sub'))
       .map((el) => el.dataset.param));
     assert.ok(ids.length >= 8, `${rail} on ${tab}: ${ids.length} controls`);
     assert.equal(new Set(ids).size, ids.length, `${rail}: one control per parameter`);
