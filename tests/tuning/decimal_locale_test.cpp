@@ -1,14 +1,18 @@
 // Tuning texts read the same whatever the process's locale: with a locale
 // whose decimal point is a comma installed as the C locale and as the C++
 // global locale, every decimal, Scala and AnaMark text below gives exactly
-// the result it gives under "C". The comma locale is built into the build
-// tree from the system's locale sources (ORVANE_TEST_LOCALES).
+// the result it gives under "C". The C locale is built into the build tree
+// from the system's locale sources (ORVANE_TEST_LOCALES); the C++ one is the
+// classic locale with a comma's number punctuation (a named C++ locale from
+// that folder would go through newlocale, which keeps the folder's path
+// allocated for good when LOCPATH is set).
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <locale>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,14 @@ namespace {
 using tuning_test::scl;
 
 constexpr const char* kCommaLocale = "de_DE.UTF-8";
+
+// German number punctuation: "1.000,5".
+class CommaPunctuation : public std::numpunct<char> {
+protected:
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
 
 struct Outcome {
     bool ok = false;
@@ -86,14 +98,13 @@ TEST(DecimalLocale, TuningTextsReadTheSameUnderACommaDecimalPoint) {
 
     ASSERT_EQ(setenv("LOCPATH", ORVANE_TEST_LOCALES, 1), 0);
     ASSERT_NE(std::setlocale(LC_ALL, kCommaLocale), nullptr) << "no " << kCommaLocale << " in " ORVANE_TEST_LOCALES;
-    std::locale comma;
-    ASSERT_NO_THROW(comma = std::locale(kCommaLocale));
-    const std::locale previous = std::locale::global(comma);
-    std::setlocale(LC_ALL, kCommaLocale);
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPunctuation));
     // Both locales really read commas now: a reader built on them would fail.
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
-    ASSERT_EQ(std::use_facet<std::numpunct<char>>(std::locale()).decimal_point(), ',');
     EXPECT_EQ(std::strtod("701.955", nullptr), 701.0);
+    double streamed = 0.0;
+    std::istringstream("701,955") >> streamed;
+    EXPECT_EQ(streamed, 701.955);
 
     const std::vector<Outcome> underComma = readAll();
     std::locale::global(previous);
