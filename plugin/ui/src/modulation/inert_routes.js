@@ -6,7 +6,9 @@
 
 import { MOD_DEST_JACKS } from '../data/mod_destinations.js';
 import { INERT_ROUTES } from '../data/inert_routes.js';
+import { MODEL_GATE_SELECTORS } from '../data/model_gates.js';
 import { state } from '../registry/page_state.js';
+import { modelGateWhy } from '../console/model_gates.js';
 
 const PULSE_WIDTH = /^osc([1-4])_pw$/;
 const PULSE_WAVE = 3;
@@ -29,6 +31,12 @@ function pulseWidthClause(anchor, values) {
   return `PW is inert on this wave until Osc ${n}'s PW Depth is raised`;
 }
 
+// The anchor's knob is dimmed by a model gate: the route moves a control that does nothing.
+function gateClause(anchor, values) {
+  const row = modelGateWhy(anchor, values);
+  return row ? `inert here: this needs the ${row.subject} to be ${row.needs}` : null;
+}
+
 function reverbClause(anchor, values) {
   if (!anchor.startsWith(REVERB_PREFIX) || num(values.plate_on) > 0.5) return null;
   return 'the reverb is not running: switch the Reverb slot on';
@@ -49,16 +57,19 @@ function capitalised(clause) {
 export function patchAnnotation(destIdx, values = state.values) {
   const anchor = Number.isInteger(destIdx) ? MOD_DEST_JACKS[destIdx]?.anchor : null;
   if (!anchor) return '';
-  const clauses = [pulseWidthClause(anchor, values), reverbClause(anchor, values), tableClause(anchor, values)]
+  const clauses = [
+    pulseWidthClause(anchor, values), gateClause(anchor, values), reverbClause(anchor, values), tableClause(anchor, values),
+  ]
     .filter(Boolean)
     .map(capitalised);
   return clauses.length > 0 ? `${clauses.join('. ')}.` : '';
 }
 
 // The anchors whose note can change when parameter `id` is written: the note reads the
-// oscillators' model, wave and PW Depth, the reverb switch and the table's parameters.
+// oscillators' model, wave and PW Depth, the model gates' selectors, the reverb switch and
+// the table's parameters.
 const NOTE_INPUTS = /^(osc[1-4]_(model|wave|pw_depth)|plate_on|eq_(low|mid|high)_gain|plate_velm_(bass_decay|treble_decay|tone|shimmer|duck|clarity|duck_spectral)|comp_(multiband|ratio|thresh))$/;
 
 export function affectsInertNotes(id) {
-  return NOTE_INPUTS.test(id);
+  return NOTE_INPUTS.test(id) || MODEL_GATE_SELECTORS.has(id);
 }

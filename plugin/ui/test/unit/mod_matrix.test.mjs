@@ -275,7 +275,12 @@ test('inert notes: why a legal route does nothing under the current patch', () =
     ['osc3_pw', { osc3_model: 0, osc3_wave: 0, osc3_pw_depth: 0 }, "PW is inert on this wave until Osc 3's PW Depth is raised."],
     ['comp_ratio', { comp_ratio: 1, comp_thresh: -0.5 }, ''],
     ['comp_ratio', { comp_thresh: 0 }, 'Inert here: nothing is over the threshold: Threshold is on its 0 dB rail.'],
-    ['comp_ratio', { comp_thresh: 0, comp_multiband: 1 }, ''],
+    ['comp_ratio', { comp_thresh: 0, comp_multiband: 1 }, 'Inert here: this needs the OTT switch to be OFF.'],
+    ['comp_mb_low', { comp_multiband: 0 }, 'Inert here: this needs the OTT switch to be ON.'],
+    ['comp_mb_low', { comp_multiband: 1 }, ''],
+    ['wah_sens', { wah_mode: 0 }, 'Inert here: this needs the wah mode to be ENV.'],
+    ['filter_morph', { filter_model: 0 }, 'Inert here: this needs the filter model to be SVF.'],
+    ['filter_morph', { filter_model: 3 }, ''],
     ['comp_attack', { comp_ratio: 1 }, 'Inert here: the compressor is reducing no gain: raise Ratio above 1:1 or switch the OTT on.'],
     ['plate_velm_predelay', { plate_on: 0 }, 'The reverb is not running: switch the Reverb slot on.'],
     ['plate_velm_duck_release', { plate_on: 0, plate_velm_duck: 0 },
@@ -298,6 +303,7 @@ test('inert notes: why a legal route does nothing under the current patch', () =
   const read = new Set(['osc2_model', 'osc4_wave', 'osc3_pw_depth', 'plate_on']);
   const spy = new Proxy({}, { get: (_, id) => (read.add(id), undefined) });
   for (const row of INERT_ROUTES) for (const [when] of row.cases) when(spy);
+  for (const id of ['wah_mode', 'filter_model', 'comp_multiband']) read.add(id);
   for (const id of read) assert.ok(affectsInertNotes(id), id);
   assert.ok(!affectsInertNotes('cutoff'));
 });
