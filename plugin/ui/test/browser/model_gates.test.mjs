@@ -89,6 +89,14 @@ test('the player switches filter models: the slot shows the model\'s own control
     assert.deepEqual(now.boxes, start.boxes, `nothing on the filter rails moved with ${text}`);
     const thick = now.gates[`${prefix}thickness`];
     assert.equal(thick.dimmed, model !== 0, `${prefix}thickness on ${text}`);
+    if (want.variants.length > 0) {
+      // The build selector sits below the response control, inside the same cell.
+      const [member, variant, cell] = await page.evaluate((p) => [
+        `.ctl-response[data-slot="${p}"] > .ctl-response__on:not(.ctl-response__variant)`,
+        `.ctl-response[data-slot="${p}"] > .ctl-response__variant.ctl-response__on`, `.ctl-response[data-slot="${p}"]`,
+      ].map((sel) => document.querySelector(sel).getBoundingClientRect().toJSON()), prefix);
+      assert.ok(variant.top >= member.bottom && variant.bottom <= cell.bottom + 0.5, `${text}: variant below`);
+    }
   }
 
   // Filter 1 stays on COMB: Thick is dimmed, its own help first and the gate line last.
