@@ -26,6 +26,7 @@ import { registerAudioCableSteps } from './modulation/audio_cables.js';
 import { registerFloatingPanelSteps } from './shell/floating_panel.js';
 import { registerAttenuverterSteps } from './modulation/attenuverter.js';
 import { registerDisplayLoopSteps } from './displays/display_loop.js';
+import { registerPerfBarSteps } from './displays/perf_bar.js';
 import { registerPatchMenuSteps } from './modulation/patch_menu.js';
 import { registerModSlotSteps } from './console/mod_slot.js';
 import { registerKeyboardSteps } from './shell/keyboard.js';
@@ -182,7 +183,7 @@ export const PENDING_STEPS = Object.freeze({
     ].includes(s),
   ),
   buildSections: [
-    'parkDisplays', 'masterMeter', 'perfBar', 'mapEditor', 'combinerFormula', 'displayToggles', 'signalFlow',
+    'parkDisplays', 'masterMeter', 'mapEditor', 'combinerFormula', 'displayToggles', 'signalFlow',
   ],
   pageTeardown: HINGE_STEPS.pageTeardown.filter(
     (s) => ![
@@ -200,7 +201,7 @@ export const PENDING_STEPS = Object.freeze({
   preferenceChanged: ['headerSaveConfirm'],
   analysisArrived: ['prePeak', 'voiceCount'],
   displayFrame: HINGE_STEPS.displayFrame.filter(
-    (s) => !['frameGate', 'modRings', 'railMotion', 'keyboardIllumination'].includes(s),
+    (s) => !['frameGate', 'modRings', 'railMotion', 'keyboardIllumination', 'sustainCell', 'perfBar'].includes(s),
   ),
   hostMessages: HINGE_STEPS.hostMessages.filter((s) => !['mod', 'arp', 'heldNotes', 'tuning'].includes(s)),
   updateCheck: HINGE_STEPS.updateCheck,
@@ -228,6 +229,7 @@ export function registerFeatures() {
   registerFloatingPanelSteps();
   registerAttenuverterSteps();
   registerDisplayLoopSteps();
+  registerPerfBarSteps();
   registerPatchMenuSteps();
   registerModSlotSteps();
   registerKeyboardSteps();
@@ -436,6 +438,7 @@ export {
   modRingModel, perfBarModel, sustainIndicatorModel, railMotionModel, railMotionPick,
 } from './modulation/live_models.js';
 export { applyModDisplay, driveModDisplay, displayLoopState, modRingGeometry } from './displays/display_loop.js';
+export { buildPerfBar, updateSustainCell, perfBarGeometry } from './displays/perf_bar.js';
 export { $ } from './util/dom.js';
 export { sizeCanvas } from './util/canvas.js';
 export { factoryBankDocument } from './library/factory_bank.js';

@@ -82,9 +82,9 @@ function buildDial() {
   if (!dialTemplate) {
     dialTemplate = svg('svg', { class: 'k-dial', viewBox: '0 0 80 80', 'aria-hidden': 'true' });
     dialTemplate.append(
-      svg('path', { class: 'k-collar', d: '' }),
-      svg('path', { class: 'k-mod', d: '' }),
-      svg('circle', { class: 'k-mod-dot', cx: C, cy: C, r: 0 }),
+      svg('path', { class: 'modring-assigned', d: '' }),
+      svg('path', { class: 'modring', d: '' }),
+      svg('circle', { class: 'modring-dot', cx: C, cy: C, r: 0 }),
       svg('path', { class: 'k-track', d: arcPath(C, C, TRACK_R, ARC_START, ARC_END) }),
       svg('path', { class: 'k-fill', d: '' }),
       svg('circle', { class: 'k-cap', cx: C, cy: C, r: CAP_R }),

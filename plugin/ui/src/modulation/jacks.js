@@ -292,9 +292,11 @@ function noteJackValue(id) {
 }
 
 // The source jacks of a rail's title row.
-function railJacks(rail) {
-  const keys = jacksForRail(rail.key);
-  return keys.length > 0 ? buildJackStrip(keys, 'rail-jacks') : null;
+// A rail's source jacks; opts.only keeps the one jack of that key (the performance bar gives
+// each source a cell of its own), opts.labels names every jack.
+function railJacks(rail, opts = {}) {
+  const keys = jacksForRail(rail.key).filter((key) => !opts.only || key === opts.only);
+  return keys.length > 0 ? buildJackStrip(keys, opts.className || 'rail-jacks', { labels: opts.labels }) : null;
 }
 
 // What the page built, for checks: the number of route sockets, plugs and source jacks.

@@ -369,7 +369,7 @@ test('the modulation ring: a route at rest shows collar and dot, the tooltip nam
   });
   assert.equal(result.unchanged, 0, 'sixty unchanged frames mutate nothing');
   assert.deepEqual(result.transient, ['+2.50 oct', 'k-value k-value--transient fam-lfo', '1200 Hz', 'k-value']);
-  assert.deepEqual(result.moved, ['k-mod-dot.cx', 'k-mod-dot.cy', 'k-mod.d']);
+  assert.deepEqual(result.moved, ['modring-dot.cx', 'modring-dot.cy', 'modring.d']);
   assert.ok(result.plainTitle.startsWith('Cutoff\n'), result.plainTitle);
   assert.ok(result.plainTitle.endsWith('\nDrag ⋅ double-click resets ⋅ shift = fine'), result.plainTitle);
   assert.deepEqual(result.cleared, {

@@ -40,6 +40,8 @@ function nextFrames(page) {
   }));
 }
 
+const perfBar = (page) => page.evaluate(async () => (await import('./app.js')).perfBarGeometry());
+
 // What the Cutoff knob and the Env 2 rail's title show, read from the document.
 function shown(page) {
   return page.evaluate(async () => {
@@ -50,7 +52,7 @@ function shown(page) {
     return {
       rings: rings.map((r) => r.id),
       cutoff,
-      arc: cutoff ? cutoff.arc : document.querySelector('.knob[data-param="cutoff"] .k-mod').getAttribute('d'),
+      arc: cutoff ? cutoff.arc : document.querySelector('.knob[data-param="cutoff"] .modring').getAttribute('d'),
       motion: title.style.getPropertyValue('--motion'),
       bipolar: title.getAttribute('data-bipolar'),
       loop: app.displayLoopState(),
@@ -64,6 +66,9 @@ test('the engine\'s mod frame puts a ring on the routed knob and motion on the s
   await nextFrames(page);
   const before = await shown(page);
   assert.deepEqual([before.rings, before.arc, before.motion], [[], '', '0.5000'], 'no frame: no ring, Env 2 reads 0');
+  const bar = await perfBar(page);
+  assert.ok(bar.length > 0 && bar.every((c) => c.now === 0), 'no frame: every meter reads 0');
+  assert.equal(bar.find((c) => c.label === 'Sustain').down, null, 'no frame: the sustain cell is unknown');
 
   await native.push('mod', FIXTURE.modFrame);
   await nextFrames(page);
@@ -133,9 +138,32 @@ test('a refused frame keeps the rings; a hidden document draws nothing; a rebuil
     const old = document.querySelector('.knob[data-param="cutoff"]');
     app.buildSections();
     const knob = document.querySelector('.knob[data-param="cutoff"]');
-    return { fresh: knob !== old, rings: app.modRingGeometry().map((r) => r.id), arc: knob.querySelector('.k-mod').getAttribute('d') };
+    return { fresh: knob !== old, rings: app.modRingGeometry().map((r) => r.id), arc: knob.querySelector('.modring').getAttribute('d') };
   });
   assert.deepEqual(rebuilt, { fresh: true, rings: shownAgain.rings, arc: shownAgain.arc });
+
+  // The performance bar: Mod Wheel at 0.5 fills half its one-sided meter, Pitch Bend at -0.5
+  // fills from 0.25 to the zero mark; the pedal reads the mod frame until an arp frame
+  // reports it. Each cell carries its source's own labelled jack.
+  const [PB, MW, PEDAL] = [7, 8, 48];
+  const played = FIXTURE.modFrame.slice();
+  [played[2 + PB], played[2 + MW], played[2 + PEDAL]] = [-0.5, 0.5, 1];
+  await native.push('mod', played);
+  await nextFrames(page);
+  const cellsOf = async () => Object.fromEntries((await perfBar(page)).map((c) => [c.source, c]));
+  let cells = await cellsOf();
+  assert.deepEqual(cells[MW], {
+    source: MW, label: 'MW', family: 'perf', bipolar: false, fill: { left: 0, width: 50 }, value: '0.50', now: 0.5, down: null,
+  });
+  assert.deepEqual([cells[PB].bipolar, cells[PB].fill, cells[PB].value], [true, { left: 25, width: 25 }, '-0.50']);
+  assert.deepEqual([cells[PEDAL].down, cells[PEDAL].value, cells[PEDAL].fill.width], [true, 'DOWN', 100]);
+  assert.equal(await page.locator('#perf-jacks .perf-cell[data-source="7"] [data-jack="src:7"] .jack-name').textContent(), 'PB');
+  const arp = FIXTURE.arpFrame.slice();
+  arp[11] = 0;
+  await native.push('arp', arp);
+  await nextFrames(page);
+  cells = await cellsOf();
+  assert.deepEqual([cells[PEDAL].down, cells[PEDAL].value, cells[PEDAL].fill.width], [false, 'UP', 0], 'the arp frame\'s pedal wins');
   assert.deepEqual(errors, []);
   await context.close();
 });

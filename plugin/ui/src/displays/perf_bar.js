@@ -1,0 +1,119 @@
+// The performance-source bar along the bottom of the console: one cell per hand-played
+// source (its own labelled patch jack, a small meter and the value), rebuilt with the
+// console and painted by the display loop from the live frames; the sustain pedal's cell is
+// a switch reading DOWN or UP. `perfBarGeometry` reads back what the cells show.
+
+import { $, make, setAttr, setStyle, setText } from '../util/dom.js';
+import { callStep, registerStep } from '../util/hinge.js';
+import { MOD_SOURCE_JACKS } from '../data/mod_source_jacks.js';
+import { PATCH_PERF_RAIL } from '../data/patch_families.js';
+import { perfBarModel, sustainIndicatorModel } from '../modulation/live_models.js';
+
+const cells = new Map(); // source index -> {cell, meter, fill, value}
+
+const isPedal = (row) => Boolean(MOD_SOURCE_JACKS[row.source]?.pedal);
+const pct = (x) => `${(x * 100).toFixed(2)}%`;
+
+function nameOf(row) {
+  if (MOD_SOURCE_JACKS[row.source]?.rail === PATCH_PERF_RAIL) {
+    const strip = callStep('consoleParts', 'railJacks', { key: PATCH_PERF_RAIL }, {
+      only: row.key, labels: true, className: 'perf-jack',
+    });
+    if (strip) {
+      for (const name of strip.querySelectorAll('.jack-name')) setText(name, row.label);
+      return strip;
+    }
+  }
+  return make('span', {
+    className: 'perf-name',
+    text: row.label,
+    attrs: { title: `${row.name} — live value here; its patch jack is on its own module's rail` },
+  });
+}
+
+function buildCell(row) {
+  const pedal = isPedal(row);
+  const fill = make('span', { className: 'perf-fill' });
+  const meter = make('span', {
+    className: `perf-meter${row.bipolar ? ' perf-meter--bipolar' : ''}`,
+    attrs: {
+      role: 'meter', 'aria-label': `${row.name} live value`, 'aria-valuemin': row.lo, 'aria-valuemax': row.hi,
+    },
+  }, row.bipolar ? [fill, make('span', { className: 'perf-zero' })] : [fill]);
+  if (row.bipolar) setStyle(meter, '--zero', pct(row.zero));
+  const value = make('span', { className: 'perf-value' });
+  const cell = make('div', {
+    className: `perf-cell fam-${row.family}${pedal ? ' perf-cell--switch' : ''}`,
+    attrs: { 'data-source': row.source },
+  }, [nameOf(row), meter, value]);
+  cells.set(row.source, { cell, meter, fill, value, pedal });
+  return cell;
+}
+
+// Built with the console (after the header): the cells, painted at once from the frames.
+export function buildPerfBar() {
+  const host = $('perf-jacks');
+  cells.clear();
+  if (!host) return;
+  host.replaceChildren(...perfBarModel().map(buildCell));
+  paintPerfBar({ updated: 0 });
+  updateSustainCell({ updated: 0 });
+}
+
+// Every cell but the pedal's: a bipolar meter fills from its zero mark toward the value, a
+// one-sided one from the left; the value with two decimals.
+function paintPerfBar(frame) {
+  for (const row of perfBarModel()) {
+    const c = cells.get(row.source);
+    if (!c || c.pedal) continue;
+    const from = row.bipolar ? Math.min(row.norm, row.zero) : 0;
+    const width = row.bipolar ? Math.abs(row.norm - row.zero) : row.norm;
+    setStyle(c.fill, 'left', pct(from));
+    setStyle(c.fill, 'width', pct(width));
+    setText(c.value, row.value.toFixed(2));
+    setAttr(c.meter, 'aria-valuenow', row.value.toFixed(2));
+    frame.updated += 1;
+  }
+}
+
+// The sustain pedal's switch cell.
+export function updateSustainCell(frame = { updated: 0 }) {
+  const pedal = [...cells.values()].find((c) => c.pedal);
+  if (!pedal) return;
+  const { down, known } = sustainIndicatorModel();
+  setStyle(pedal.fill, 'left', '0%');
+  setStyle(pedal.fill, 'width', down ? '100%' : '0%');
+  setText(pedal.value, down ? 'DOWN' : 'UP');
+  setAttr(pedal.cell, 'data-down', down ? '1' : '0');
+  setAttr(pedal.cell, 'data-known', known ? '1' : '0');
+  setAttr(pedal.meter, 'aria-valuenow', down ? 1 : 0);
+  frame.updated += 1;
+}
+
+// What the cells show, read back from the elements: one row per cell {source, label, family,
+// bipolar, fill: {left, width} in percent, value (text), now (the meter's value), down (the
+// pedal's cell only: true, false, or null before a frame)}.
+export function perfBarGeometry() {
+  const rows = [];
+  for (const [source, c] of cells) {
+    if (!c.cell.isConnected) continue;
+    const label = c.cell.querySelector('.jack-name, .perf-name');
+    rows.push({
+      source,
+      label: label ? label.textContent : '',
+      family: ([...c.cell.classList].find((k) => k.startsWith('fam-')) || '').slice(4),
+      bipolar: c.meter.classList.contains('perf-meter--bipolar'),
+      fill: { left: parseFloat(c.fill.style.left) || 0, width: parseFloat(c.fill.style.width) || 0 },
+      value: c.value.textContent,
+      now: Number(c.meter.getAttribute('aria-valuenow')),
+      down: c.pedal && c.cell.dataset.known === '1' ? c.cell.dataset.down === '1' : null,
+    });
+  }
+  return rows;
+}
+
+export function registerPerfBarSteps() {
+  registerStep('buildSections', 'perfBar', buildPerfBar);
+  registerStep('displayFrame', 'sustainCell', updateSustainCell);
+  registerStep('displayFrame', 'perfBar', paintPerfBar);
+}
