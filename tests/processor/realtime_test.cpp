@@ -37,6 +37,7 @@ TEST_F(ProcessorTest, SteadyStateBlocksNeitherAllocateNorLock) {
     } host;
     proc->addListener(&host);
 
+    const int latencyBeforeRun = proc->getLatencySamples();
     std::atomic<bool> audioDone{false};
     std::atomic<int> editorRounds{0};
     long allocations = -1, locks = -1;
@@ -95,11 +96,23 @@ TEST_F(ProcessorTest, SteadyStateBlocksNeitherAllocateNorLock) {
         editorRounds.fetch_add(1);
     }
     audio.join();
+    // The message thread ran no timer during the run, so the host hears of the
+    // latency only now: leave the chain where its latency differs from the one
+    // reported before the run, or a run that happened to end where it began
+    // would tell the host nothing and prove nothing.
+    auto latencyNow = [&] {
+        std::array<float, fxlatency::kParamCount> values{};
+        for (int k = 0; k < fxlatency::kParamCount; ++k)
+            values[static_cast<size_t>(k)] = proc->readParam(proc->latencyParamIndex(k));
+        return fxlatency::latencySamples(values);
+    };
+    for (const char* id : {"stomp_on", "amp_on", "cab_on"}) {
+        if (latencyNow() != latencyBeforeRun) break;
+        setPlain(id, param(id).getValue() < 0.5f ? 1.0f : 0.0f);
+    }
     block();  // the editor's last round, if it came after the last counted block
-    std::array<float, fxlatency::kParamCount> latencyValues{};
-    for (int k = 0; k < fxlatency::kParamCount; ++k)
-        latencyValues[static_cast<size_t>(k)] = proc->readParam(proc->latencyParamIndex(k));
-    const int finalLatency = fxlatency::latencySamples(latencyValues);
+    const int finalLatency = latencyNow();
+    ASSERT_NE(finalLatency, latencyBeforeRun);
     EXPECT_EQ(reportedLatencyAfterBlocks(finalLatency), finalLatency);
     proc->removeListener(&host);
     proc->setPlayHead(nullptr);
