@@ -122,6 +122,9 @@ export const HINGE_STEPS = Object.freeze({
     'reverbPictures', 'effectPictures', 'frameGate', 'filterCurves', 'wavePictures', 'lfoPictures',
     'envelopePictures', 'arpPicture', 'sustainCell', 'keyboardIllumination', 'modRings', 'railMotion', 'perfBar',
   ],
+  // The reverb's picture queue (argument: the picture kind); the display loop queues the
+  // "motion" picture on every animation frame while the reverb's modulation moves it.
+  reverbPictures: ['queue'],
 
   // Dispatch tables: one handler per name, called one at a time.
   hostMessages: [
@@ -203,6 +206,7 @@ export const PENDING_STEPS = Object.freeze({
   displayFrame: HINGE_STEPS.displayFrame.filter(
     (s) => !['frameGate', 'modRings', 'railMotion', 'keyboardIllumination', 'sustainCell', 'perfBar'].includes(s),
   ),
+  reverbPictures: HINGE_STEPS.reverbPictures,
   hostMessages: HINGE_STEPS.hostMessages.filter((s) => !['mod', 'arp', 'heldNotes', 'tuning'].includes(s)),
   updateCheck: HINGE_STEPS.updateCheck,
 });

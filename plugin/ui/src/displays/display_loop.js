@@ -4,8 +4,9 @@
 // (or the repaint is forced, as after a console rebuild), and the live drawings follow.
 // A frame whose data did not change writes nothing: every write is compared first.
 
-import { registerStep, runHinge, HINGE_STOP } from '../util/hinge.js';
-import { knobElsById, MOD_SOURCES, railEls } from '../registry/page_state.js';
+import { callStep, registerStep, runHinge, HINGE_STOP } from '../util/hinge.js';
+import { knobElsById, MOD_SOURCES, railEls, state } from '../registry/page_state.js';
+import { isFiniteNumber } from '../util/plain.js';
 import { setAttr, setStyle } from '../util/dom.js';
 import {
   adoptArpState, adoptModSnapshot, arpStateModel, modSnapshotState,
@@ -88,9 +89,15 @@ function paintRailMotion(frame) {
   }
 }
 
-// Called on every animation frame: nothing is drawn while the document is hidden.
+// Above this depth the reverb's modulation moves its "motion" picture.
+const VELM_MOTION_DEPTH = 0.01;
+
+// Called on every animation frame: the reverb's "motion" picture is queued while its
+// modulation moves it; nothing is drawn while the document is hidden.
 export function driveModDisplay() {
-  if (document.hidden) return 0;
+  const depth = state.values.plate_velm_mod_depth;
+  if (isFiniteNumber(depth) && depth > VELM_MOTION_DEPTH) callStep('reverbPictures', 'queue', 'motion');
+  if (typeof document !== 'undefined' && document.hidden) return 0;
   return applyModDisplay(false);
 }
 

@@ -9,6 +9,9 @@ import { adoptRegistry } from '../../src/registry/adopt_registry.js';
 import { defsById, state } from '../../src/registry/page_state.js';
 import { MOD_DESTINATIONS } from '../../src/data/mod_destinations.js';
 import { knobNorm } from '../../src/registry/value_scale.js';
+import { registerFeatures } from '../../src/main.js';
+import { registerStep } from '../../src/util/hinge.js';
+import { driveModDisplay } from '../../src/displays/display_loop.js';
 import {
   adoptArpState, adoptModSnapshot, arpStateModel, modSnapshotLength, modSnapshotState, resetLiveFrames,
 } from '../../src/modulation/live_frames.js';
@@ -179,4 +182,18 @@ test('each rail shows its liveliest source; audio-rate sources have no motion ro
   assert.equal(rails.has('perf'), false);
   const oneSided = [{ norm: 0, bipolar: false }, { norm: 0.3, bipolar: false }, { norm: 0.5, bipolar: true }];
   assert.equal(railMotionPick(oneSided), oneSided[1], 'rest is 0 one-sided and 0.5 bipolar');
+});
+
+test('the display loop queues the reverb\'s motion picture exactly while its modulation depth is above 0.01', () => {
+  registerFeatures();
+  const queued = [];
+  registerStep('reverbPictures', 'queue', (kind) => queued.push(kind));
+  const saved = state.values.plate_velm_mod_depth;
+  for (const [depth, want] of [[0.5, ['motion']], [0.0101, ['motion']], [0.01, []], [0, []], [NaN, []], [undefined, []]]) {
+    queued.length = 0;
+    state.values.plate_velm_mod_depth = depth;
+    driveModDisplay();
+    assert.deepEqual(queued, want, `depth ${depth}`);
+  }
+  state.values.plate_velm_mod_depth = saved;
 });
