@@ -83,6 +83,17 @@ void ampOn(FxChain& chain, int32_t model, float inputDb, float drive) {
 
 float half(int32_t) { return 0.5f; }
 
+// The fat stage on in TUBE at one drive and density, no transient, body or automatic gain.
+ov::FatSettings fatTube(float drive, float density) {
+    ov::FatSettings s;
+    s.bypassed = false;
+    s.mode = 1;
+    s.drive = drive;
+    s.density = density;
+    s.setMix(1.0f);
+    return s;
+}
+
 // The wah on in MANUAL at one model and pedal.
 ov::WahSettings wah(int32_t model, float pedal) { return fxtest::wahSettings(model, 0, pedal, 0.6f); }
 
@@ -219,7 +230,31 @@ const AuxRow kRows[] = {
          playPeriods(c, 3, half);
      },
      {0.5f, 200.0f, 4.6714286f}, 2e-3f},
-    {"fat at rest", FxSlotType::Fat, [](FxChain& c) { c.fat().setOff(false); playPeriods(c, 1, loud); },
+    // TUBE at full drive (+30 dB) without density or transient: the loud sine at the drive
+    // stage is 0.9 x 31.62 (the 25 Hz split takes nothing measurable at 382 Hz); nothing changed
+    // its gain.
+    {"fat drive peak", FxSlotType::Fat,
+     [](FxChain& c) {
+         c.fat().setSettings(fatTube(1.0f, 0.0f));
+         playPeriods(c, 2, loud);
+     },
+     {0.0f, 28.4605f, 0.0f}, 0.02f},
+    // Density at drive 0 turns the loud sine down: the level + 12 dB above 0 pulls 2/3 dB per dB.
+    // The 2 ms attack follows the power nearly to its crests (0.81 would give -7.39 dB; the
+    // envelope peaks a little below).
+    {"fat density reduction", FxSlotType::Fat,
+     [](FxChain& c) {
+         c.fat().setSettings(fatTube(0.0f, 1.0f));
+         playPeriods(c, 2, loud);
+     },
+     {-7.15f, 0.0f, 0.0f}, 0.05f},
+    {"fat cleared when read", FxSlotType::Fat,
+     [](FxChain& c) {
+         c.fat().setSettings(fatTube(1.0f, 1.0f));
+         playPeriods(c, 1, loud);
+         c.fat().setOff(true);
+         playPeriods(c, 1, loud);
+     },
      {0.0f, 0.0f, 0.0f}, 0.0f},
     {"ensemble at rest", FxSlotType::EnsemblePosition,
      [](FxChain& c) {

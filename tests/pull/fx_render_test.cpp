@@ -266,4 +266,22 @@ TEST(FxRender, WahPassesASineNearThePedalsCornerLouder) {
     }
 }
 
+// The fat stage at full drive adds harmonics to a sine in every mode; off, the sine stays clean.
+TEST(FxRender, FatAddsHarmonicsToASineInEveryMode) {
+    const std::vector<float> in = sine(500.0, 0.3f);
+    auto thirdDb = [](const std::vector<float>& y) {
+        const size_t n = static_cast<size_t>(kLength - kSettled);
+        return 20.0 * std::log10(tone::measure(y, kSettled, n, 1500.0 / kRate).amplitude /
+                                 tone::measure(y, kSettled, n, 500.0 / kRate).amplitude);
+    };
+    Rig off;
+    inputIntoEffects(off).set("fat_drive", 1.0f);
+    EXPECT_LT(thirdDb(renderInput(off, in, false).l), -80.0);
+    for (float mode = 0.0f; mode < 4.0f; mode += 1.0f) {
+        Rig rig;
+        inputIntoEffects(rig).set("fat_on", 1.0f).set("fat_mode", mode).set("fat_drive", 1.0f);
+        EXPECT_GT(thirdDb(renderInput(rig, in, false).l), -40.0) << "mode " << mode;
+    }
+}
+
 }  // namespace

@@ -36,7 +36,7 @@
 #include "fx/comp/comp.h"
 #include "fx/ensemble.h"
 #include "fx/eq.h"
-#include "fx/fat.h"
+#include "fx/fat/fat.h"
 #include "fx/fx_meters.h"
 #include "fx/fx_slot_order.h"
 #include "fx/master_fade.h"

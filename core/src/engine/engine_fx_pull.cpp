@@ -168,7 +168,7 @@ void Engine::pullEffectSettings() {
         f.autoGain = autoGain;
         ++f.autoGainRestarts;
     }
-    fx.fat().setOff(f.bypassed);
+    fx.fat().setSettings(f);
 
     pullCombiner();
 

@@ -54,8 +54,10 @@ void Engine::applyGlobalDestinations(const float* accumulator) {
         if ((changed & GlobalModTargets::kCabRecords) != 0) fx.cab(ch).setSettings(c.cab);
     }
     if (targets.tapeChanged) fx.tape().setSettings(fxSettings_.tape);
-    // The wah's setters compare with what they hold, so its record goes again as it stands.
+    // The wah's and the fat stage's setters compare with what they hold, so their records go
+    // again as they stand.
     fx.wah().setSettings(fxSettings_.wah);
+    fx.fat().setSettings(fxSettings_.fat);
     // The reverb slot commits only when the record's commit count moved.
     fx.plate().setSettings(fxSettings_.plate);
     // The compressor's setters compare with what they hold, so its record goes again as it stands.

@@ -9,7 +9,7 @@
 #include "fx/comp/comp.h"
 #include "fx/ensemble.h"
 #include "fx/eq.h"
-#include "fx/fat.h"
+#include "fx/fat/fat.h"
 #include "fx/fx_slot_order.h"
 #include "fx/modulation.h"
 #include "fx/reverb/plate.h"
@@ -76,7 +76,14 @@ void takeSlotAux(Wah& wah, float aux[3]) {
     aux[2] = static_cast<float>(wah.resonanceQ());
 }
 
-void takeSlotAux(Fat&, float aux[3]) { rest(FxSlotType::Fat, aux); }
+// The largest gain change of the dynamics (reduction first), the peak at the drive stage and the
+// transient shaper's gain with the larger magnitude.
+void takeSlotAux(Fat& fat, float aux[3]) {
+    const FatMeterReading r = fat.takeMeterReading();
+    aux[0] = r.gainChangeDb;
+    aux[1] = r.drivePeak;
+    aux[2] = r.transientGainDb;
+}
 
 void takeSlotAux(Ensemble&, float aux[3]) { rest(FxSlotType::EnsemblePosition, aux); }
 
