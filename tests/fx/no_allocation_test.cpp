@@ -131,3 +131,45 @@ TEST(FxChainAllocation, TheReverbAllocatesNothingAcrossPatchChanges) {
 }
 
 }  // namespace
+
+// The wah through all seventeen models (the synthesizer models switching their banks) and the
+// fat stage through its four modes and both oversampling states, mono and stereo.
+TEST(FxChainAllocation, TheWahAndTheFatStageAllocateNothingAcrossModels) {
+    auto chain = std::make_unique<ov::FxChain>();
+    chain->prepare(48000.0);
+    const ovtest::AllocationScope allocations;
+    ov::WahSettings wah;
+    wah.bypassed = false;
+    wah.mode = 1;
+    wah.sens = 0.8f;
+    wah.reso = 2.0f;
+    ov::FatSettings fat;
+    fat.bypassed = false;
+    fat.drive = 0.7f;
+    fat.color = 0.3f;
+    fat.density = 0.4f;
+    fat.transient = 0.5f;
+    fat.body = 0.3f;
+    fat.autoGain = true;
+    float l = 0.0f, r = 0.0f;
+    chain->setSilentInput(false);
+    for (int32_t k = 0; k < 17; ++k) {
+        wah.model = k;
+        wah.response = k % 3;
+        ++wah.modelChanges;
+        chain->wah().setSettings(wah);
+        fat.mode = k % 4;
+        ++fat.modeChanges;
+        fat.setMix(k % 2 == 0 ? 1.0f : 0.6f);
+        chain->fat().setSettings(fat);
+        chain->fat().setOversample(k % 8 < 4);
+        chain->fat().resetOversampling();
+        for (int i = 0; i < 200; ++i) {
+            const float x = 0.6f * std::sin(0.03f * i);
+            chain->processMono(x);
+            chain->processStereo(x, -x, &l, &r);
+        }
+    }
+    const std::size_t allocated = allocations.count();
+    EXPECT_EQ(allocated, 0u);
+}
