@@ -522,6 +522,37 @@ TEST(GlobalModulation, TapeDelayTakesItsRecordAfterThePullAndAfterTheRows) {
     EXPECT_EQ(tape.speedIps(), 7.5);
 }
 
+TEST(GlobalModulation, WahAndFatStageTakeTheirRecordsAfterThePullAndAfterTheRows) {
+    Rig rig;
+    rig.set("wah_on", 1.0f).set("wah_model", 1.0f).set("wah_pedal", 0.2f).set("wah_reso", 1.0f);
+    rig.set("fat_on", 1.0f).set("fat_mode", 2.0f).set("fat_drive", 0.3f);
+    renderMono(rig);
+    const ov::Wah& wah = chain(rig.engine()).wah();
+    const ov::Fat& fat = chain(rig.engine()).fat();
+    auto driveGain = [](double drive) { return static_cast<float>(std::pow(10.0, std::pow(drive, 1.5) * 1.5)); };
+    ASSERT_FALSE(wah.isOff());
+    ASSERT_FALSE(fat.isOff());
+    EXPECT_EQ(wah.model(), ov::Wah::kMuTron);
+    EXPECT_EQ(fat.mode(), ov::Fat::kIron);
+    EXPECT_FLOAT_EQ(static_cast<float>(wah.sweepTarget()), 0.2f);
+    EXPECT_FLOAT_EQ(fat.driveGain(), driveGain(0.3));
+
+    Accumulator acc{};
+    acc[ov::kDestWahPedal] = 0.5f;
+    acc[ov::kDestWahReso] = 9.0f;  // the wah clamps the raw sum to 4.2
+    acc[ov::kDestFatDrive] = 0.5f;
+    modulate(rig, acc);
+    EXPECT_FLOAT_EQ(static_cast<float>(wah.sweepTarget()), 0.7f);
+    EXPECT_EQ(wah.resonance(), 4.2f);
+    EXPECT_EQ(wah.voiceOhms(), 100000.0);
+    EXPECT_FLOAT_EQ(fat.driveGain(), driveGain(0.8));
+
+    modulate(rig, Accumulator{});
+    EXPECT_FLOAT_EQ(static_cast<float>(wah.sweepTarget()), 0.2f);
+    EXPECT_EQ(wah.resonance(), 1.0f);
+    EXPECT_FLOAT_EQ(fat.driveGain(), driveGain(0.3));
+}
+
 TEST(GlobalModulation, RetiredDestinationsMoveNothing) {
     Rig rig;
     renderMono(rig);
