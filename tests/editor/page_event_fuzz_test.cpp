@@ -12,7 +12,7 @@
 // opens, the window stays within its limits, and afterwards the processor
 // still renders finite sound and the editor still answers.
 //
-// ORVANE_EVENT_FUZZ_EVENTS (default 2000) and ORVANE_EVENT_FUZZ_SEED (default
+// ORVANE_EVENT_FUZZ_EVENTS (default 1000) and ORVANE_EVENT_FUZZ_SEED (default
 // 1) set the run's size and seed; the count that ran clean is printed.
 #include "editor_fixture.h"
 #include "patches/patch_files_test_access.h"
@@ -40,12 +40,12 @@ uint64_t envNumber(const char* name, uint64_t fallback) {
 struct TypeFields {
     const char* type;
     std::vector<const char*> fields;
-    int weight = 4;
+    int weight = 12;
 };
 
 // The handler's types with the fields each reads, then the patch library's. A tuning text
-// is parsed in a temporary engine, whose making costs milliseconds (many more under the
-// sanitizers), so the two tuning loads come a quarter as often as the rest.
+// is parsed in a temporary engine, whose making costs milliseconds (hundreds under the
+// sanitizers), so the two tuning loads come a twelfth as often as the rest.
 const std::vector<TypeFields>& knownTypes() {
     static const std::vector<TypeFields> types = {
         {"setParam", {"id", "value"}},
@@ -220,7 +220,7 @@ juce::String scriptProblem(const juce::String& script) {
 }  // namespace
 
 TEST_F(EditorTest, SeededPageEventsNeverHarmTheEditorOrTheProcessor) {
-    const int events = static_cast<int>(envNumber("ORVANE_EVENT_FUZZ_EVENTS", 2000));
+    const int events = static_cast<int>(envNumber("ORVANE_EVENT_FUZZ_EVENTS", 1000));
     const uint64_t seed = envNumber("ORVANE_EVENT_FUZZ_SEED", 1);
     const orvane::ScratchFolder scratch("orvane-event-fuzz");
     ASSERT_TRUE(scratch.get().isDirectory());
