@@ -92,6 +92,32 @@ TEST(Fat, EveryModeSaturatesADrivenSine) {
     }
 }
 
+// Colour where the curves are still linear (a quiet sine at a low drive): SQUASH's peak lifts
+// 9 dB at 6 kHz (colour 1) or 800 Hz (colour -1), and almost nothing three octaves away; the
+// tilt of the other modes, 6 dB up before the curve and the same down after it, cancels.
+TEST(Fat, ColourPeaksInSquashAndTiltsCancelOutsideTheCurve) {
+    struct Row {
+        int32_t mode;
+        float color;
+        double hz, liftDb;
+    };
+    const Row rows[] = {{Fat::kSquash, 1.0f, 6000.0, 9.0},  {Fat::kSquash, -1.0f, 800.0, 9.0},
+                        {Fat::kSquash, 1.0f, 800.0, 0.2},   {Fat::kTube, 1.0f, 5000.0, 0.0},
+                        {Fat::kIron, -1.0f, 300.0, 0.0},    {Fat::kTape, 1.0f, 2000.0, 0.0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.mode << " " << r.color << " " << r.hz);
+        const std::vector<float> in = fxbench::sine(9600, r.hz / kRate, 1e-3);
+        auto level = [&](float color) {
+            ov::FatSettings s = plain(r.mode, 0.2f);
+            s.shape = 0.0f;
+            s.color = color;
+            auto f = makeFat(s, false);
+            return fxbench::amplitude(run(*f, in), 4800, 4800, r.hz / kRate);
+        };
+        EXPECT_NEAR(fxbench::db(level(r.color) / level(0.0f)), r.liftDb, 0.3);
+    }
+}
+
 // Mix 0 returns the dry signal times the output gain, and times the automatic gain while it is
 // on and away from unity; 0 dB is exactly unity.
 TEST(Fat, MixZeroAndOutputGain) {
