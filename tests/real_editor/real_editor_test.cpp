@@ -243,6 +243,14 @@ TEST_F(RealEditor, BuildsTheConsoleChromiumBuildsAndKeepsAPictureOfIt)
     openConsole();
     if (HasFatalFailure())
         return;
+
+    // The controls the default patch leaves doing nothing are dimmed as in Chromium, with the
+    // style sheet's look.
+    expectChromiumCount("inert", "document.querySelectorAll('.ctl--inert').length;");
+    const auto dim = evaluate("getComputedStyle(document.querySelector('.ctl--inert')).opacity;");
+    ASSERT_TRUE(dim.has_value());
+    EXPECT_EQ(dim->toString(), "0.34");
+
     const auto page = evaluate("window.__realEditorCheck.app.pageState().activePage;");
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(page->toString(), "voice");

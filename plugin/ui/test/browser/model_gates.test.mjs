@@ -7,13 +7,17 @@
 // after a write touches only the controls whose state changed.
 
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { readyPayload } from '../support/fixture.mjs';
+import { readyPayload, UI_DIR } from '../support/fixture.mjs';
 import { openPage, startHarness } from '../support/browser.mjs';
 import { centre } from '../support/pointer.mjs';
 import { MOD_DEST_JACKS } from '../../src/data/mod_destinations.js';
 
 const WIDE = { width: 1360, height: 860 };
+// The Voice page's counts, shared with the real editor's check.
+const COUNTS = JSON.parse(readFileSync(path.join(UI_DIR, 'test/fixtures/console_counts.json'), 'utf8'));
 
 let harness;
 before(async () => {
@@ -64,6 +68,7 @@ const lastLine = (title) => String(title).split('\n').at(-1);
 
 test('the player switches filter models: the slot shows the model\'s own control in one fixed cell and Thick dims off the LADDER', async () => {
   const { context, page, native, errors, seen } = await consolePage();
+  assert.equal(await page.locator('.ctl--inert').count(), COUNTS.inert, 'the default patch\'s dimmed controls, as the real editor counts them');
   const start = await painted(page);
   assert.deepEqual(start.slots, {
     filter_: { model: 0, showing: 'filter_slope', members: ['Slope'], variants: [] },
