@@ -224,8 +224,10 @@ test('a dimmed knob under modulation keeps its gate line while its ring redraws 
   const dests = MOD_DEST_JACKS.length;
   const ring = () => page.evaluate(async () => {
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const app = await import('./app.js');
     const el = document.querySelector('.knob[data-param="wah_sens"]');
-    return { arc: el.querySelector('.k-mod').getAttribute('d'), title: el.getAttribute('title'), dimmed: el.classList.contains('ctl--inert') };
+    const ring = app.modRingGeometry().find((r) => r.id === 'wah_sens');
+    return { arc: ring ? ring.arc : '', title: el.getAttribute('title'), dimmed: el.classList.contains('ctl--inert') };
   });
   const arcs = new Set();
   for (const amount of [0.1, 0.5, -0.4]) {
