@@ -22,6 +22,20 @@ struct PatchFilesTestAccess {
     {
         files.reveal_ = std::move(reveal);
     }
+    // The factory-bank module text used instead of the compiled one; set
+    // before the first request.
+    static void setFactoryBankModule(PatchFiles& files, const juce::String& moduleText)
+    {
+        files.bankModule_ = moduleText;
+    }
+    // The factory export and the list request run on the calling thread, for
+    // programs that measure them without the worker (no request queued).
+    static bool exportFactory(PatchFiles& files, bool force, int& written, juce::String& error)
+    {
+        files.ensureChecked();
+        return files.exportFactoryBank(force, {}, written, error);
+    }
+    static void list(PatchFiles& files) { files.handleList(); }
     // True when another thread can take each of the three locks right now.
     static bool locksFree(PatchFiles& files)
     {

@@ -1,7 +1,6 @@
 // "writePatch", "readPatch", "deletePatch" and "writeFavorites": what reaches
 // the disk, the answers and their exact error texts, and the atomic write
-// underneath them; and the answers of "exportFactory" and
-// "migrateFromBrowserStore".
+// underneath them.
 #include "patches/PatchFileWriter.h"
 #include "patch_test_support.h"
 
@@ -11,15 +10,7 @@ using patchtest::keysOf;
 using patchtest::obj;
 using patchtest::parse;
 using patchtest::PatchFolderTest;
-
-juce::StringArray visibleAndHidden(const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
-        names.add(f.getFileName());
-    names.sort(false);
-    return names;
-}
+using patchtest::visibleAndHidden;
 
 TEST_F(PatchFolderTest, WritePatchStoresTheValidatedDocument)
 {
@@ -61,7 +52,7 @@ TEST_F(PatchFolderTest, RenamingKeepsOneFilePerId)
     listing(1);
     send("writePatch", obj({ { "patch", parse(patchText(derived, "Hand Made")) } }));
     waitFor("patchWritten", 3);
-    EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "hand-made." + derived + ".json new-name.r1.json");
+    EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "Factory hand-made." + derived + ".json new-name.r1.json");
 }
 
 TEST_F(PatchFolderTest, WritePatchValidationTexts)
@@ -234,62 +225,6 @@ TEST_F(PatchFolderTest, WriteFavoritesRefusalsChangeNothing)
     EXPECT_EQ(folder_.getChildFile("library.json").loadFileAsString(), before);
     send("writeFavorites", obj({ { "favorites", many(4096) } }));
     EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", ++n)["ok"]));
-}
-
-// The factory export and the browser-store migration are not carried by this
-// library: each answers in its own form that nothing was done, writes nothing,
-// and the migration is followed by the folder status and a listing.
-TEST_F(PatchFolderTest, FactoryExportAndMigrationAnswerThatNothingWasDone)
-{
-    writeFile("mine.json", patchText("mine", "Mine"));
-    send("exportFactory", obj({ { "bankVersion", 3 }, { "patches", juce::Array<juce::var> {} } }));
-    EXPECT_EQ(juce::JSON::toString(waitFor("factoryExported"), true),
-              R"({"ok": false, "written": 0, "error": "the compiled factory bank did not parse"})");
-
-    const juce::String notCarried = "moving patches from the browser store is not available in this build";
-    const struct {
-        const char* what;
-        juce::var patches;
-        const char* failed;  // "id/name" of each failure
-    } cases[] = {
-        { "patches and stars",
-          juce::Array<juce::var> { parse(patchText("a1", "A")), obj({ { "id", 7 }, { "name", 8 } }), "junk" },
-          "a1/A 7/8 null/null" },
-        { "stars only", juce::Array<juce::var> {}, "null/null" },
-        { "no patch list", juce::var(), "null/null" },
-    };
-    int sent = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        answers_->clear();
-        auto event = obj({ { "favorites", obj({ { "a1", "gold" } }) } });
-        if (!c.patches.isVoid())
-            event.getDynamicObject()->setProperty("patches", c.patches);
-        send("migrateFromBrowserStore", event);
-        ++sent;
-        const auto chunks = listing(sent);
-        juce::StringArray order;
-        for (const auto& a : *answers_)
-            order.add(a.name);
-        EXPECT_EQ(order.joinIntoString(" "), "patchesMigrated folderStatus patchesListed");
-        const auto migrated = (*answers_)[0].json;
-        EXPECT_EQ(keysOf(migrated), "written,skipped,failed");
-        EXPECT_EQ(static_cast<int>(migrated["written"]), 0);
-        EXPECT_EQ(static_cast<int>(migrated["skipped"]), 0);
-        juce::StringArray failed;
-        for (const auto& f : *migrated["failed"].getArray()) {
-            EXPECT_EQ(keysOf(f), "id,name,error");
-            EXPECT_EQ(f["error"].toString(), notCarried);
-            auto shown = [](const juce::var& v) { return v.isVoid() ? juce::String("null") : v.toString(); };
-            failed.add(shown(f["id"]) + "/" + shown(f["name"]));
-        }
-        EXPECT_EQ(failed.joinIntoString(" "), c.failed);
-        ASSERT_EQ(chunks.size(), 1u);
-        EXPECT_EQ(chunks[0]["entries"].size(), 1);
-        EXPECT_EQ(juce::JSON::toString(chunks[0]["favorites"], true), "{}");
-        EXPECT_EQ(static_cast<int>(chunks[0]["factoryExported"]), 0);
-    }
-    EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "mine.json");
 }
 
 TEST_F(PatchFolderTest, WritesReplaceLinksInsteadOfFollowingThemOutOfTheFolder)

@@ -39,8 +39,10 @@ TEST_F(PatchFolderTest, EmptyFolderGivesStatusAndOneEmptyChunk)
     EXPECT_EQ(keysOf(chunks[0]), "generation,chunk,chunks,entries,favorites,acknowledged,factoryExported,banks,refused");
     EXPECT_EQ(text(chunks[0]), R"({"generation": 1, "chunk": 0, "chunks": 1, "entries": [], "favorites": {}, )"
                                R"("acknowledged": {}, "factoryExported": 0, "banks": {}, "refused": []})");
-    // The probe is gone again and nothing else was written.
-    EXPECT_EQ(folder_.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 0);
+    // The probe is gone again; the shipped bank, which has no entries yet,
+    // was exported: "Factory" holds its marker alone.
+    EXPECT_EQ(patchtest::visibleAndHidden(folder_).joinIntoString(" "), "Factory");
+    EXPECT_EQ(patchtest::visibleAndHidden(folder_.getChildFile("Factory")).joinIntoString(" "), ".bank-version");
     EXPECT_FALSE(folder_.getChildFile(".orvane-write-probe").exists());
 
     send("listPatches");

@@ -182,6 +182,16 @@ private:
     const char* s_;
 };
 
+// Every name directly in a folder, hidden ones and folders included, sorted.
+inline juce::StringArray visibleAndHidden(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+        names.add(f.getFileName());
+    names.sort(false);
+    return names;
+}
+
 // A fresh patch folder per test, named by ORVANE_PATCH_DIR, and a PatchFiles
 // whose answers are recorded.
 class PatchFolderTest : public ::testing::Test {

@@ -158,7 +158,7 @@ void PatchFiles::serve(const Request& request)
         handleWriteFavorites(request.payload);
         break;
     case 5:
-        handleExportFactory();
+        handleExportFactory(request.payload);
         break;
     case 6:
         handleMigrate(request.payload);

@@ -35,6 +35,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <vector>
 
 class PatchFiles : public juce::Thread {
@@ -62,6 +64,8 @@ public:
     static constexpr int kMaxAcknowledgements = 4096;
     static constexpr int kMaxBanks = 256;
     static constexpr int kMaxNameChars = 120;
+    static constexpr int kMaxFactoryExtras = 256;
+    static constexpr int kMaxMigratedStars = 4096;
 
     // Names the thread and resolves the folder; touches no file, starts nothing.
     PatchFiles();
@@ -116,7 +120,7 @@ private:
     void handleWritePatch(const juce::var& event);
     void handleDeletePatch(const juce::var& event);
     void handleWriteFavorites(const juce::var& event);
-    void handleExportFactory();
+    void handleExportFactory(const juce::var& event);
     void handleMigrate(const juce::var& event);
     bool validatePatch(const juce::var& page, juce::var& stored, juce::String& id, juce::String& name,
                        juce::String& error);
@@ -125,6 +129,22 @@ private:
     bool writeLibrary();
     juce::var libraryDocument() const;
     void storeEntry(const PatchEntry& entry);
+
+    // The factory export into "Factory" (PatchFilesFactory.cpp). One run
+    // keeps the file names it tried to write (a name whose write failed is
+    // kept too, so a good older copy under it is never removed as stale),
+    // the ids taken from the bank, the failures and the files written.
+    struct ExportRun {
+        std::set<juce::String> names;
+        std::set<juce::String> bankIds;
+        int failures = 0;
+        juce::String firstFailure;
+        int written = 0;
+    };
+    const juce::var& compiledBank();
+    bool exportFactoryBank(bool force, const juce::var& extras, int& written, juce::String& error);
+    void writeFactoryFile(const juce::var& body, const juce::String& id, const juce::String& name, ExportRun& run);
+    void removeStaleFactoryFiles(const ExportRun& run);
 
     // File I/O of the worker, each announced to the test probe first.
     bool writeText(const juce::File& target, const juce::String& text);
@@ -149,6 +169,12 @@ private:
     juce::var acknowledged_;
     juce::var banks_;
     juce::int32 factoryExported_ = 0;
+
+    // The compiled factory bank, parsed on first use (worker); a bank that
+    // does not parse is not tried again. Tests may hand their own module text.
+    juce::var compiledBank_;
+    bool compiledBankParsed_ = false;
+    std::optional<juce::String> bankModule_;
 
     // File index (worker writes, message thread reads fileById_), under indexLock_.
     juce::CriticalSection indexLock_;

@@ -1,26 +1,13 @@
-// PatchFiles: the handlers of "readPatch", "writePatch", "deletePatch",
-// "writeFavorites", "exportFactory" and "migrateFromBrowserStore", the
-// validation of a patch sent by the page, and the writing of patch files and
-// of the library index. Each handler answers (the migration with its folder
-// status and listing after it); no exception leaves a handler.
+// PatchFiles: the handlers of "readPatch", "writePatch", "deletePatch" and
+// "writeFavorites", the validation of a patch sent by the page, and the
+// writing of patch files and of the library index. Each handler answers; no
+// exception leaves a handler. The factory export and the move of the page's
+// browser-kept patches are in PatchFilesFactory.cpp and PatchFilesMigration.cpp.
 #include "patches/PatchFiles.h"
 
 #include "patches/PatchJson.h"
 
 namespace {
-
-juce::var nullOr(const juce::String& text)
-{
-    return text.isEmpty() ? juce::var() : juce::var(text);
-}
-
-juce::var answer(std::initializer_list<std::pair<const char*, juce::var>> members)
-{
-    auto* obj = new juce::DynamicObject();
-    for (const auto& [key, value] : members)
-        obj->setProperty(key, value);
-    return juce::var(obj);
-}
 
 juce::String stringOrEmpty(const juce::var& value)
 {
@@ -146,7 +133,7 @@ void PatchFiles::handleWritePatch(const juce::var& event)
             error.clear();
         }
     }
-    emit("patchWritten", answer({ { "id", id }, { "path", path }, { "ok", ok }, { "error", nullOr(error) } }));
+    emit("patchWritten", jsonObject({ { "id", id }, { "path", path }, { "ok", ok }, { "error", nullIfEmpty(error) } }));
 }
 
 void PatchFiles::storeEntry(const PatchEntry& entry)
@@ -159,7 +146,7 @@ void PatchFiles::handleReadPatch(const juce::var& event)
 {
     const auto id = stringOrEmpty(event.getProperty("id", juce::var()));
     auto reply = [&](const juce::var& patch, const juce::String& error) {
-        emit("patchRead", answer({ { "id", id }, { "patch", patch }, { "ok", error.isEmpty() }, { "error", nullOr(error) } }));
+        emit("patchRead", jsonObject({ { "id", id }, { "patch", patch }, { "ok", error.isEmpty() }, { "error", nullIfEmpty(error) } }));
     };
     if (!isValidId(id)) {
         reply({}, "invalid id");
@@ -188,7 +175,7 @@ void PatchFiles::handleDeletePatch(const juce::var& event)
 {
     const auto id = stringOrEmpty(event.getProperty("id", juce::var()));
     auto reply = [&](const juce::String& error) {
-        emit("patchDeleted", answer({ { "id", id }, { "ok", error.isEmpty() }, { "error", nullOr(error) } }));
+        emit("patchDeleted", jsonObject({ { "id", id }, { "ok", error.isEmpty() }, { "error", nullIfEmpty(error) } }));
     };
     if (id.startsWith("factory:")) {
         reply("factory patches are read-only");
@@ -219,7 +206,7 @@ void PatchFiles::handleDeletePatch(const juce::var& event)
 void PatchFiles::handleWriteFavorites(const juce::var& event)
 {
     auto fail = [&](const juce::String& error) {
-        emit("favoritesWritten", answer({ { "ok", false }, { "error", error } }));
+        emit("favoritesWritten", jsonObject({ { "ok", false }, { "error", error } }));
     };
     auto* request = event.getDynamicObject();
     const auto given = [&](const char* key) { return request != nullptr ? request->getProperty(key) : juce::var(); };
@@ -310,12 +297,12 @@ void PatchFiles::handleWriteFavorites(const juce::var& event)
     }
     // The folder changed because of this write alone: keep the poll quiet.
     lastFolderMtime_ = modificationTimeMs(folder_);
-    emit("favoritesWritten", answer({ { "ok", true }, { "error", juce::var() } }));
+    emit("favoritesWritten", jsonObject({ { "ok", true }, { "error", juce::var() } }));
 }
 
 juce::var PatchFiles::libraryDocument() const
 {
-    return answer({ { "schema", "orvane.library" },
+    return jsonObject({ { "schema", "orvane.library" },
                     { "version", 1 },
                     { "favorites", favorites_ },
                     { "acknowledged", acknowledged_ },
@@ -333,45 +320,4 @@ bool PatchFiles::writeLibrary()
     if (!folder_.isDirectory())
         folder_.createDirectory();
     return writeText(libraryFile_, toMultiLineJson(libraryDocument()));
-}
-
-// The factory export writes the compiled factory bank into "Factory". This
-// library does not carry the compiled bank yet, so a forced export ends as the
-// export of a missing bank does: refused with its text, nothing written, and
-// factoryExported left alone so the page asks again later.
-void PatchFiles::handleExportFactory()
-{
-    ensureChecked();
-    emit("factoryExported",
-         answer({ { "ok", false }, { "written", 0 }, { "error", "the compiled factory bank did not parse" } }));
-}
-
-// The move of the page's browser-stored patches into the folder is not carried
-// by this library yet. It still answers in full, moving nothing: every patch it
-// was sent is reported as failed (with the element's own id and name), or one
-// failure without id and name when only stars came, so the page keeps its
-// store and asks again at its next start. The folder status and a listing
-// follow as after a real move.
-void PatchFiles::handleMigrate(const juce::var& event)
-{
-    static const juce::String notCarried = "moving patches from the browser store is not available in this build";
-    auto member = [](const juce::var& element, const char* key) {
-        return element.getDynamicObject() != nullptr ? element.getDynamicObject()->getProperty(key) : juce::var();
-    };
-    juce::Array<juce::var> failed;
-    if (auto* patches = event.getProperty("patches", juce::var()).getArray())
-        for (const auto& element : *patches)
-            failed.add(answer({ { "id", member(element, "id") },
-                                { "name", member(element, "name") },
-                                { "error", notCarried } }));
-    if (failed.isEmpty())
-        failed.add(answer({ { "id", juce::var() }, { "name", juce::var() }, { "error", notCarried } }));
-
-    ensureChecked();
-    scan();
-    if (threadShouldExit())
-        return;
-    emit("patchesMigrated", answer({ { "written", 0 }, { "skipped", 0 }, { "failed", failed } }));
-    emitFolderStatus();
-    emitListing();
 }

@@ -2,6 +2,7 @@
 // scanning, and the listing sent to the page in chunks.
 #include "patches/PatchFiles.h"
 
+#include "patches/FactoryBank.h"
 #include "patches/PatchJson.h"
 
 #include <algorithm>
@@ -33,8 +34,16 @@ void PatchFiles::handleList()
     // A list request always looks at the disk afresh.
     checkFolder();
     loadLibrary();
-    // The unforced factory export belongs here, between the library load and
-    // the scan, once the compiled factory bank is carried by this library.
+    // The factory export when the exported copy is stale; a failure here is
+    // not reported (the next listing tries again).
+    if (writable_) {
+        int written = 0;
+        juce::String error;
+        if (exportFactoryBank(false, {}, written, error) && written > 0) {
+            factoryExported_ = bankVersionOf(compiledBank());
+            writeLibrary();
+        }
+    }
     scan();
     if (threadShouldExit())
         return;
@@ -132,7 +141,7 @@ void PatchFiles::loadLibrary()
         }
     }
     if (library->hasProperty("factoryExported"))
-        factoryExported_ = static_cast<int>(library->getProperty("factoryExported"));
+        factoryExported_ = integerOf(library->getProperty("factoryExported"));
 }
 
 PatchEntry PatchFiles::readEntry(const juce::File& file, juce::int64 size, juce::int64 mtime)

@@ -417,3 +417,16 @@ void setMember(juce::var& object, const juce::Identifier& key, const juce::var& 
     if (auto* o = object.getDynamicObject())
         o->setProperty(key, value);
 }
+
+juce::var jsonObject(std::initializer_list<std::pair<const char*, juce::var>> members)
+{
+    auto* obj = new juce::DynamicObject();
+    for (const auto& [key, value] : members)
+        obj->setProperty(key, value);
+    return juce::var(obj);
+}
+
+juce::var nullIfEmpty(const juce::String& text)
+{
+    return text.isEmpty() ? juce::var() : juce::var(text);
+}

@@ -14,6 +14,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <initializer_list>
+#include <utility>
 
 // Deepest nesting of arrays and objects accepted when reading. Patch
 // documents and the page's messages nest a few levels; the bound only
@@ -42,3 +44,9 @@ juce::var shallowCopyObject(const juce::var& object);
 
 // Sets a member in place when present, else appends it; no-op on a non-object.
 void setMember(juce::var& object, const juce::Identifier& key, const juce::var& value);
+
+// A new object with these members in this order (an answer's payload).
+juce::var jsonObject(std::initializer_list<std::pair<const char*, juce::var>> members);
+
+// Null for an empty text (an answer's "error" when all went well), else the text.
+juce::var nullIfEmpty(const juce::String& text);

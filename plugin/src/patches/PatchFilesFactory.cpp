@@ -1,0 +1,201 @@
+// PatchFiles: the factory export. Every shipped patch of the compiled
+// factory bank is written, read-only, into the folder's "Factory" subfolder,
+// so the folder a player opens on disk holds every patch. A listing exports
+// without force whenever the marker ".bank-version" does not match the
+// compiled bank; "exportFactory" exports with force and may add entries the
+// page sends (Init among them). Nothing reads the exported files back.
+//
+// File names are a stem of [a-z0-9-] and ".json", so every target is a direct
+// child of "Factory". A name this run tried to write counts as kept even when
+// the write failed: the stale sweep never removes a good older copy under it,
+// and the marker is rewritten only after a run in which every write worked.
+//
+// Cost: the bank is parsed once per PatchFiles; an up-to-date export reads
+// one small file.
+#include "patches/PatchFiles.h"
+
+#include "patches/FactoryBank.h"
+#include "patches/PatchJson.h"
+
+namespace {
+
+constexpr juce::int64 kMaxMarkerBytes = 4096;
+const char* const kPluginVersion = "0.5.0";
+
+bool isFactoryId(const juce::var& id)
+{
+    return id.isString() && id.toString().startsWith("factory:")
+           && isValidPatchId(id.toString().fromFirstOccurrenceOf("factory:", false, false));
+}
+
+// The file's object when it is one, read only when small enough to be ours.
+juce::var readSmallJson(const juce::File& file)
+{
+    if (file.getSize() > kMaxPatchFileBytes)
+        return {};
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return {};
+    juce::var value;
+    if (parseJsonBytes(bytes.getData(), bytes.getSize(), value).failed())
+        return {};
+    return value;
+}
+
+} // namespace
+
+const juce::var& PatchFiles::compiledBank()
+{
+    if (!compiledBankParsed_) {
+        compiledBankParsed_ = true;
+        compiledBank_ = compiledFactoryBank(bankModule_.has_value() ? *bankModule_ : embeddedFactoryBankModule());
+    }
+    return compiledBank_;
+}
+
+bool PatchFiles::exportFactoryBank(bool force, const juce::var& extras, int& written, juce::String& error)
+{
+    written = 0;
+    error.clear();
+    const auto& bank = compiledBank();
+    auto* bankObject = bank.getDynamicObject();
+    if (bankObject == nullptr) {
+        error = "the compiled factory bank did not parse";
+        return false;
+    }
+    const auto* presets = bankObject->getProperty("presets").getArray();
+    if (presets == nullptr) {
+        error = "the compiled factory bank has no presets";
+        return false;
+    }
+
+    const auto marker = toSingleLineJson(jsonObject({
+        { "bankVersion", bankVersionOf(bank) },
+        { "schemaVersion", bankObject->hasProperty("schemaVersion") ? integerOf(bankObject->getProperty("schemaVersion")) : 0 },
+        { "plugin", kPluginVersion },
+        { "entries", presets->size() },
+    }));
+    const auto markerFile = factoryFolder_.getChildFile(".bank-version");
+    if (!force && markerFile.existsAsFile() && markerFile.getSize() <= kMaxMarkerBytes
+        && markerFile.loadFileAsString().trim() == marker)
+        return true;
+
+    if (!writable_) {
+        error = "folder not writable";
+        return false;
+    }
+    if (!factoryFolder_.isDirectory() && (factoryFolder_.createDirectory().failed() || !factoryFolder_.isDirectory())) {
+        error = "could not create " + factoryFolder_.getFullPathName();
+        return false;
+    }
+
+    ExportRun run;
+    for (const auto& entry : *presets) {
+        if (threadShouldExit())
+            return false;
+        const auto& id = entry.getProperty("id", {});
+        const auto& name = entry.getProperty("name", {});
+        if (entry.getDynamicObject() == nullptr || !id.isString() || !name.isString()
+            || !id.toString().startsWith("factory:"))
+            continue;
+        run.bankIds.insert(id.toString());
+        writeFactoryFile(entry, id.toString(), name.toString(), run);
+    }
+
+    if (const auto* extraList = extras.getArray()) {
+        // An extra is written once per id, the first one sent winning.
+        std::set<juce::String> extraIds;
+        for (int i = 0; i < juce::jmin(extraList->size(), kMaxFactoryExtras); ++i) {
+            if (threadShouldExit())
+                return false;
+            const auto& extra = extraList->getReference(i);
+            const auto& id = extra.getProperty("id", {});
+            const auto& name = extra.getProperty("name", {});
+            const auto& body = extra.getProperty("body", {});
+            if (extra.getDynamicObject() == nullptr || !isFactoryId(id) || !name.isString()
+                || body.getDynamicObject() == nullptr)
+                continue;
+            const auto idText = id.toString();
+            const auto nameText = name.toString();
+            if (run.bankIds.count(idText) != 0 || nameText.isEmpty() || nameText.length() > kMaxNameChars
+                || !extraIds.insert(idText).second)
+                continue;
+            writeFactoryFile(body, idText, nameText, run);
+        }
+    }
+
+    removeStaleFactoryFiles(run);
+    written = run.written;
+    if (run.failures > 0) {
+        error = run.firstFailure;
+        return false;
+    }
+    if (markerFile.existsAsFile())
+        markerFile.setReadOnly(false);
+    writeText(markerFile, marker + "\n");
+    return true;
+}
+
+void PatchFiles::writeFactoryFile(const juce::var& body, const juce::String& id, const juce::String& name,
+                                  ExportRun& run)
+{
+    const auto stem = fileStemForName(name);
+    auto fileName = stem + ".json";
+    for (int n = 2; run.names.count(fileName) != 0; ++n)
+        fileName = stem + "-" + juce::String(n) + ".json";
+    run.names.insert(fileName);
+
+    auto copy = body.clone();
+    setMember(copy, "schema", "orvane.patch");
+    setMember(copy, "id", id);
+    const auto target = factoryFolder_.getChildFile(fileName);
+    const auto text = toMultiLineJson(copy);
+    bool ok = static_cast<juce::int64>(text.getNumBytesAsUTF8()) <= kMaxPatchFileBytes;
+    if (ok) {
+        if (target.existsAsFile())
+            target.setReadOnly(false);
+        ok = writeText(target, text);
+    }
+    if (ok) {
+        target.setReadOnly(true);
+        ++run.written;
+        return;
+    }
+    ++run.failures;
+    if (run.firstFailure.isEmpty())
+        run.firstFailure = "could not write " + target.getFullPathName();
+}
+
+void PatchFiles::removeStaleFactoryFiles(const ExportRun& run)
+{
+    for (const auto& file : factoryFolder_.findChildFiles(juce::File::findFiles, false, "*.json")) {
+        if (threadShouldExit())
+            return;
+        if (run.names.count(file.getFileName()) != 0)
+            continue;
+        const auto document = readSmallJson(file);
+        const auto& id = document.getProperty("id", {});
+        if (document.getDynamicObject() == nullptr || !id.isString() || !id.toString().startsWith("factory:"))
+            continue;
+        file.setReadOnly(false);
+        removeFile(file);
+    }
+}
+
+void PatchFiles::handleExportFactory(const juce::var& event)
+{
+    ensureChecked();
+    int written = 0;
+    juce::String error;
+    const bool ok = exportFactoryBank(true, event.getProperty("patches", {}), written, error);
+    if (threadShouldExit())
+        return;
+    if (ok) {
+        const auto& asked = event.getProperty("bankVersion", {});
+        const bool isNumber = asked.isInt() || asked.isInt64() || asked.isDouble();
+        factoryExported_ = isNumber ? integerOf(asked) : bankVersionOf(compiledBank());
+        writeLibrary();
+        lastFolderMtime_ = folder_.isDirectory() ? modificationTimeMs(folder_) : 0;
+    }
+    emit("factoryExported", jsonObject({ { "ok", ok }, { "written", written }, { "error", nullIfEmpty(error) } }));
+}

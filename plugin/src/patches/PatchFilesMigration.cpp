@@ -1,0 +1,92 @@
+// PatchFiles: moving the patches and stars a page kept in its own browser
+// storage into the folder ("migrateFromBrowserStore"). Each patch is
+// validated and written like a "writePatch", unless the folder already holds
+// a file for its id: the folder is never overwritten, and a star already in
+// the library index keeps its colour. The answer is followed by the folder
+// status and a full listing.
+#include "patches/PatchFiles.h"
+
+#include "patches/PatchJson.h"
+
+namespace {
+
+// One failed element: the validated id and name when there are any, else
+// whatever the element itself holds under "id" and "name" (null when absent).
+void addMigrationFailure(juce::Array<juce::var>& failed, const juce::var& element, const juce::String& id,
+                         const juce::String& name, const juce::String& error)
+{
+    auto own = [&](const char* key) {
+        auto* object = element.getDynamicObject();
+        return object != nullptr && object->hasProperty(key) ? object->getProperty(key) : juce::var();
+    };
+    failed.add(jsonObject({ { "id", id.isNotEmpty() ? juce::var(id) : own("id") },
+                            { "name", name.isNotEmpty() ? juce::var(name) : own("name") },
+                            { "error", error } }));
+}
+
+} // namespace
+
+void PatchFiles::handleMigrate(const juce::var& event)
+{
+    ensureChecked();
+    scan();
+    int written = 0;
+    int skipped = 0;
+    juce::Array<juce::var> failed;
+    auto* favourites = favorites_.getDynamicObject();
+    if (favourites == nullptr) {
+        favorites_ = jsonObject({});
+        favourites = favorites_.getDynamicObject();
+    }
+
+    if (const auto* patches = event.getProperty("patches", {}).getArray()) {
+        for (const auto& element : *patches) {
+            if (threadShouldExit())
+                return;
+            juce::var stored;
+            juce::String id, name, error;
+            if (!validatePatch(element, stored, id, name, error)) {
+                addMigrationFailure(failed, element, id, name, error);
+                continue;
+            }
+            if (fileForId(id) != juce::File()) {
+                ++skipped;
+                continue;
+            }
+            juce::File file;
+            if (!writePatchFile(stored, id, name, file, error)) {
+                addMigrationFailure(failed, element, id, name, error);
+                continue;
+            }
+            ++written;
+            if (static_cast<bool>(element.getProperty("favorite", {})) && !favourites->hasProperty(id)) {
+                const auto& colour = element.getProperty("favoriteColor", {});
+                favourites->setProperty(id, isFavoriteColour(colour) ? colour : juce::var(""));
+            }
+            // A later element with this id in the same request is skipped.
+            const juce::ScopedLock lock(indexLock_);
+            fileById_[id] = file.getFileName();
+        }
+    }
+
+    if (auto* stars = event.getProperty("favorites", {}).getDynamicObject()) {
+        int added = 0;
+        for (const auto& member : stars->getProperties()) {
+            if (added >= kMaxMigratedStars)
+                break;
+            const auto key = member.name.toString();
+            if (isLibraryKey(key) && isFavoriteColour(member.value) && !favourites->hasProperty(member.name)) {
+                favourites->setProperty(member.name, member.value);
+                ++added;
+            }
+        }
+    }
+
+    writeLibrary();
+    scan();
+    if (threadShouldExit())
+        return;
+    emit("patchesMigrated", jsonObject({ { "written", written }, { "skipped", skipped }, { "failed", failed } }));
+    emitFolderStatus();
+    emitListing();
+}

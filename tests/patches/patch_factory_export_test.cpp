@@ -1,0 +1,297 @@
+// The factory export into "Factory": taking the bank out of its module, the
+// export a listing runs when the exported copy is stale, "exportFactory" with
+// the page's extras, its refusals, and what a failed write leaves behind.
+#include "patches/FactoryBank.h"
+#include "patch_test_support.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using patchtest::obj;
+using patchtest::parse;
+using patchtest::PatchFolderTest;
+using patchtest::visibleAndHidden;
+
+// A bank module in the shipped wrapper form, with a header comment that
+// holds braces and the words "export default" to mislead a careless reader.
+juce::String bankModule(const juce::String& envelope, const juce::String& presets)
+{
+    return "// Bank { header } with export default words; {\n"
+           "export const FACTORY_BANK =\n{" + envelope + (envelope.isEmpty() ? "" : ", ")
+           + "\"presets\": [" + presets + "]}\n;\nexport default FACTORY_BANK;\n";
+}
+
+juce::String entry(const juce::String& id, const juce::String& name, const juce::String& extra = {})
+{
+    return "{\"id\": \"" + id + "\", \"name\": \"" + name + "\", \"values\": {\"cutoff\": 0.25}" + extra + "}";
+}
+
+bool isReadOnly(const juce::File& file)
+{
+    struct stat st {};
+    return ::stat(file.getFullPathName().toRawUTF8(), &st) == 0 && (st.st_mode & 0222) == 0;
+}
+
+class FactoryExportTest : public PatchFolderTest {
+protected:
+    // Hands the PatchFiles under test its bank and records every file write.
+    void useBank(const juce::String& module)
+    {
+        PatchFilesTestAccess::setFactoryBankModule(files(), module);
+        auto log = writes_;
+        PatchFilesTestAccess::setProbe(files(), [log](const juce::String& stage) {
+            if (stage.startsWith("write:") && !stage.startsWith("write:.orvane-write-probe")) {
+                const std::lock_guard<std::mutex> lock(log->first);
+                log->second.add(stage.fromFirstOccurrenceOf("write:", false, false));
+            }
+        });
+    }
+
+    // The files written since the last call, in order.
+    juce::String takeWrites()
+    {
+        const std::lock_guard<std::mutex> lock(writes_->first);
+        auto text = writes_->second.joinIntoString(" ");
+        writes_->second.clear();
+        return text;
+    }
+
+    // Sends a listing request and returns its first chunk.
+    juce::var list()
+    {
+        send("listPatches");
+        return listing(++listings_)[0];
+    }
+
+    juce::File factory() const { return folder_.getChildFile("Factory"); }
+
+    juce::var factoryFile(const juce::String& name) { return parse(factory().getChildFile(name).loadFileAsString()); }
+
+    int libraryFactoryExported() { return static_cast<int>(parse(folder_.getChildFile("library.json").loadFileAsString())["factoryExported"]); }
+
+    std::shared_ptr<std::pair<std::mutex, juce::StringArray>> writes_ =
+        std::make_shared<std::pair<std::mutex, juce::StringArray>>();
+    int listings_ = 0;
+};
+
+TEST(FactoryBankModule, TheBankIsTheJsonBetweenItsDeclarationAndTheDefaultExport)
+{
+    const juce::String declared = "\nexport const FACTORY_BANK =\n";
+    const struct {
+        const char* what;
+        juce::String text;
+        juce::String bank;  // single-line JSON, or "void"
+    } cases[] = {
+        { "braces and words in the header", bankModule("\"schemaVersion\": 1", entry("factory:a", "A")),
+          R"({"schemaVersion": 1, "presets": [{"id": "factory:a", "name": "A", "values": {"cutoff": 0.25}}]})" },
+        { "no default export: to the last brace", "// x\nexport const FACTORY_BANK = {\"presets\": []};\n",
+          R"({"presets": []})" },
+        { "declaration not on a line of its own", "export const FACTORY_BANK = {\"presets\": []};", "void" },
+        { "no declaration", "// {\"presets\": []}\nexport default {};", "void" },
+        { "default export before the opening brace", declared + "export default 1;\n{\"presets\": []}", "void" },
+        { "not JSON", declared + "{presets: []};\nexport default FACTORY_BANK;", "void" },
+        { "text after the object", declared + "{\"presets\": []} []}\nexport default FACTORY_BANK;", "void" },
+        { "an empty text", "", "void" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto bank = compiledFactoryBank(c.text);
+        EXPECT_EQ(bank.isVoid() ? juce::String("void") : juce::JSON::toString(bank, true), c.bank);
+    }
+
+    // The module the library carries: the shipped envelope, with no entries yet.
+    const auto shipped = compiledFactoryBank(embeddedFactoryBankModule());
+    ASSERT_TRUE(shipped.getDynamicObject() != nullptr);
+    EXPECT_EQ(shipped["schema"].toString(), "orvane.factory-bank");
+    EXPECT_TRUE(shipped["presets"].isArray());
+    EXPECT_EQ(bankVersionOf(shipped), 1);
+
+    const struct {
+        const char* bank;
+        int version;
+    } versions[] = {
+        { R"({"bankVersion": 3, "schemaVersion": 2})", 3 }, { R"({"schemaVersion": 2})", 2 },
+        { R"({"bankVersion": "4"})", 4 },                   { R"({"bankVersion": 1e300})", 2147483647 },
+        { R"({})", 1 },                                     { R"([1])", 0 },
+    };
+    for (const auto& v : versions)
+        EXPECT_EQ(bankVersionOf(parse(v.bank)), v.version) << v.bank;
+}
+
+TEST_F(FactoryExportTest, ListingsExportTheBankWhenTheExportedCopyIsStale)
+{
+    useBank(bankModule("\"schemaVersion\": 1",
+                       entry("factory:init", "Init") + ", " + entry("factory:init-b", "INIT!") + ", "
+                           + entry("plain", "No Prefix") + ", \"junk\", " + entry("factory:pad", "Pad")));
+    const auto first = list();
+    EXPECT_EQ(takeWrites(), "init.json init-2.json pad.json .bank-version library.json");
+    EXPECT_EQ(visibleAndHidden(factory()).joinIntoString(" "), ".bank-version init-2.json init.json pad.json");
+    for (const auto* name : { "init.json", "init-2.json", "pad.json" })
+        EXPECT_TRUE(isReadOnly(factory().getChildFile(name))) << name;
+    EXPECT_FALSE(isReadOnly(factory().getChildFile(".bank-version")));
+    EXPECT_EQ(juce::JSON::toString(factoryFile("init-2.json"), true),
+              R"({"id": "factory:init-b", "name": "INIT!", "values": {"cutoff": 0.25}, "schema": "orvane.patch"})");
+    EXPECT_EQ(factory().getChildFile(".bank-version").loadFileAsString(),
+              "{\"bankVersion\": 1, \"schemaVersion\": 1, \"plugin\": \"0.5.0\", \"entries\": 5}\n");
+    EXPECT_EQ(static_cast<int>(first["factoryExported"]), 1);
+    EXPECT_EQ(libraryFactoryExported(), 1);
+    EXPECT_EQ(first["entries"].size(), 0) << "factory files are not listed as the player's patches";
+
+    list();
+    EXPECT_EQ(takeWrites(), "") << "an up-to-date export writes nothing";
+
+    // A hand edit, an entry that left the bank, and files that are not ours.
+    const auto init = factory().getChildFile("init.json");
+    init.setReadOnly(false);
+    init.replaceWithText(R"({"id": "factory:init", "name": "Edited"})");
+    init.setReadOnly(true);
+    const auto gone = factory().getChildFile("gone.json");
+    gone.replaceWithText(R"({"id": "factory:gone", "name": "Gone"})");
+    gone.setReadOnly(true);
+    factory().getChildFile("mine.json").replaceWithText(R"({"id": "mine", "name": "Mine"})");
+    factory().getChildFile("junk.json").replaceWithText("{not json");
+    list();
+    EXPECT_EQ(takeWrites(), "") << "the marker still matches";
+
+    factory().getChildFile(".bank-version").deleteFile();
+    list();
+    EXPECT_EQ(takeWrites(), "init.json init-2.json pad.json .bank-version library.json");
+    EXPECT_EQ(factoryFile("init.json")["name"].toString(), "Init");
+    EXPECT_EQ(visibleAndHidden(factory()).joinIntoString(" "),
+              ".bank-version init-2.json init.json junk.json mine.json pad.json");
+}
+
+TEST_F(FactoryExportTest, ExportFactoryWritesTheBankAndThePagesExtras)
+{
+    useBank(bankModule("\"schemaVersion\": 2, \"bankVersion\": 7", entry("factory:lead", "Lead")));
+    const auto body = obj({ { "name", "Whatever" }, { "values", obj({ { "cutoff", 0.5 } }) } });
+    auto extra = [&](const juce::var& id, const juce::var& name, const juce::var& b) {
+        return obj({ { "id", id }, { "name", name }, { "body", b } });
+    };
+    juce::Array<juce::var> extras {
+        extra("factory:init", "Init", body),
+        extra("factory:lead", "Lead Again", body),                     // a bank entry's id
+        extra("init", "Plain", body),                                  // no prefix
+        extra("factory:../up", "Up", body),                            // a path in the id
+        extra("factory:long", juce::String::repeatedString("n", 121), body),
+        extra("factory:nobody", "No Body", "text"),
+        extra(5, "Five", body),
+        extra("factory:init", "Init Twice", body),                     // the first extra of an id wins
+        "junk",
+    };
+    send("exportFactory", obj({ { "patches", extras } }));
+    EXPECT_EQ(juce::JSON::toString(waitFor("factoryExported"), true), R"({"ok": true, "written": 2, "error": null})");
+    EXPECT_EQ(visibleAndHidden(factory()).joinIntoString(" "), ".bank-version init.json lead.json");
+    EXPECT_EQ(juce::JSON::toString(factoryFile("init.json"), true),
+              R"({"name": "Whatever", "values": {"cutoff": 0.5}, "schema": "orvane.patch", "id": "factory:init"})");
+    EXPECT_TRUE(isReadOnly(factory().getChildFile("init.json")));
+    EXPECT_EQ(libraryFactoryExported(), 7) << "without bankVersion the compiled bank's version is recorded";
+
+    send("exportFactory", obj({ { "bankVersion", 9 }, { "patches", extras } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("factoryExported", 2)["ok"]));
+    EXPECT_EQ(libraryFactoryExported(), 9);
+    EXPECT_EQ(static_cast<int>(list()["factoryExported"]), 9) << "a listing with the marker up to date keeps it";
+    EXPECT_TRUE(factory().getChildFile("init.json").existsAsFile());
+
+    // The next unforced export that runs writes the bank alone: Init is stale.
+    factory().getChildFile(".bank-version").deleteFile();
+    EXPECT_EQ(static_cast<int>(list()["factoryExported"]), 7);
+    EXPECT_EQ(visibleAndHidden(factory()).joinIntoString(" "), ".bank-version lead.json");
+}
+
+TEST_F(FactoryExportTest, RefusalsWriteNothing)
+{
+    const auto bankWith = bankModule("", entry("factory:a", "A"));
+    const struct {
+        const char* what;
+        juce::String module;
+        std::function<void(const juce::File& folder)> prepare;
+        juce::String error;  // "<folder>" stands for the folder's path
+    } cases[] = {
+        { "module without a bank", "export default {};", {}, "the compiled factory bank did not parse" },
+        { "bank without presets", "\nexport const FACTORY_BANK = {\"presets\": {}};", {},
+          "the compiled factory bank has no presets" },
+        { "folder not writable", bankWith,
+          [](const juce::File& f) { f.getChildFile(".orvane-write-probe").getChildFile("x").create(); },
+          "folder not writable" },
+        { "Factory is a file", bankWith,
+          [](const juce::File& f) { f.getChildFile("Factory").create(); }, "could not create <folder>/Factory" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        files_.reset();
+        answers_->clear();
+        folder_.deleteRecursively();
+        folder_.createDirectory();
+        if (c.prepare)
+            c.prepare(folder_);
+        const auto before = visibleAndHidden(folder_);
+        PatchFilesTestAccess::setFactoryBankModule(files(), c.module);
+        send("exportFactory", obj({ { "bankVersion", 4 }, { "patches", juce::Array<juce::var> {} } }));
+        const auto reply = waitFor("factoryExported");
+        EXPECT_EQ(juce::JSON::toString(reply, true),
+                  juce::JSON::toString(obj({ { "ok", false }, { "written", 0 },
+                                             { "error", c.error.replace("<folder>", folder_.getFullPathName()) } }),
+                                       true));
+        EXPECT_EQ(visibleAndHidden(folder_), before);
+    }
+}
+
+// A failed write keeps the name it tried: a good copy already there is not
+// swept away as stale, the others are still written, and the marker stays
+// stale so the next listing tries again.
+TEST_F(FactoryExportTest, AFailedWriteKeepsTheOlderCopyAndTheMarkerStale)
+{
+    const auto huge = ", \"teaches\": \"" + juce::String::repeatedString("x", 4194304) + "\"";
+    const struct {
+        const char* what;
+        juce::String goodBank;  // exported first
+        juce::String badBank;   // then this one fails on one target
+        std::function<void(const juce::File& factory)> spoil;
+        const char* failing;
+        const char* kept;       // the Factory folder afterwards
+    } cases[] = {
+        { "an entry too large to store", entry("factory:lead", "Lead") + ", " + entry("factory:pad", "Pad"),
+          entry("factory:lead", "Lead", huge) + ", " + entry("factory:pad", "Pad"), {}, "lead.json",
+          "lead.json pad.json" },
+        { "a target that cannot be replaced", entry("factory:pad", "Pad"),
+          entry("factory:lead", "Lead") + ", " + entry("factory:pad", "Pad"),
+          [](const juce::File& f) { f.getChildFile("lead.json").getChildFile("in-the-way").create(); },
+          "lead.json", "lead.json pad.json" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        files_.reset();
+        answers_->clear();
+        folder_.deleteRecursively();
+        listings_ = 0;
+        useBank(bankModule("", c.goodBank));
+        list();
+        const auto olderCopy = factory().getChildFile(c.failing).loadFileAsString();
+        factory().getChildFile(".bank-version").deleteFile();
+        if (c.spoil)
+            c.spoil(factory());
+
+        files_.reset();
+        answers_->clear();
+        listings_ = 0;
+        useBank(bankModule("", c.badBank));
+        takeWrites();
+        list();
+        EXPECT_TRUE(takeWrites().contains("pad.json")) << "the other entries are still written";
+        EXPECT_EQ(visibleAndHidden(factory()).joinIntoString(" "), c.kept);
+        if (olderCopy.isNotEmpty()) {
+            EXPECT_EQ(factory().getChildFile(c.failing).loadFileAsString(), olderCopy);
+        }
+        EXPECT_FALSE(factory().getChildFile(".bank-version").exists());
+
+        send("exportFactory", obj({ { "bankVersion", 2 } }));
+        EXPECT_EQ(waitFor("factoryExported")["error"].toString(),
+                  "could not write " + factory().getChildFile(c.failing).getFullPathName());
+        list();
+        EXPECT_TRUE(takeWrites().contains("pad.json")) << "a listing retries while the marker is stale";
+    }
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// "migrateFromBrowserStore": the page's browser-kept patches and stars move
+// into the folder once, never over what the folder already holds, and the
+// answer is followed by the folder status and a full listing.
+#include "patch_test_support.h"
+
+namespace {
+
+using patchtest::keysOf;
+using patchtest::obj;
+using patchtest::parse;
+using patchtest::PatchFolderTest;
+using patchtest::visibleAndHidden;
+
+juce::String shown(const juce::var& v)
+{
+    return v.isVoid() ? juce::String("null") : juce::JSON::toString(v, true);
+}
+
+TEST_F(PatchFolderTest, MigrationWritesWhatTheFolderLacksAndKeepsItsStars)
+{
+    writeFile("keep.keep.json", patchText("keep", "Keep"));
+    writeFile("library.json", R"({"favorites": {"keep": "red"}, "factoryExported": 3})");
+
+    auto patch = [](const juce::String& id, const juce::String& name, const juce::var& favourite,
+                    const juce::var& colour) {
+        auto p = parse(PatchFolderTest::patchText(id, name));
+        p.getDynamicObject()->setProperty("favorite", favourite);
+        p.getDynamicObject()->setProperty("favoriteColor", colour);
+        return p;
+    };
+    juce::Array<juce::var> patches {
+        patch("a1", "First", true, "blue"),
+        patch("a1", "Second", true, "green"),       // same id: skipped
+        patch("keep", "Keep Again", true, "gold"),  // already in the folder: skipped
+        patch("b2", "Plain", false, "red"),         // no star
+        patch("c3", "Odd Colour", true, "pink"),    // a star without a colour
+        obj({ { "id", 7 }, { "name", 8 } }),
+        obj({ { "id", "d4" }, { "name", "" } }),
+        obj({ { "id", "factory:x" }, { "name", "F" } }),
+        "junk",
+    };
+    auto stars = obj({ { "keep", "gold" }, { "factory:init", "green" }, { "bad key", "red" }, { "e5", "pink" } });
+    send("migrateFromBrowserStore", obj({ { "patches", patches }, { "favorites", stars } }));
+    const auto chunks = listing(1);
+
+    juce::StringArray order;
+    for (const auto& a : *answers_)
+        order.add(a.name);
+    EXPECT_EQ(order.joinIntoString(" "), "patchesMigrated folderStatus patchesListed");
+    const auto migrated = (*answers_)[0].json;
+    EXPECT_EQ(keysOf(migrated), "written,skipped,failed");
+    EXPECT_EQ(static_cast<int>(migrated["written"]), 3);
+    EXPECT_EQ(static_cast<int>(migrated["skipped"]), 2);
+    juce::StringArray failed;
+    for (const auto& f : *migrated["failed"].getArray()) {
+        EXPECT_EQ(keysOf(f), "id,name,error");
+        failed.add(shown(f["id"]) + " " + shown(f["name"]) + ": " + f["error"].toString());
+    }
+    EXPECT_EQ(failed.joinIntoString("\n"), "7 8: id must be a string\n"
+                                           "\"d4\" \"\": name must be 1 to 120 characters\n"
+                                           "\"factory:x\" \"F\": factory patches are read-only\n"
+                                           "null null: patch is not an object");
+
+    EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "),
+              "first.a1.json keep.keep.json library.json odd-colour.c3.json plain.b2.json");
+    EXPECT_EQ(parse(folder_.getChildFile("keep.keep.json").loadFileAsString())["name"].toString(), "Keep");
+    const auto library = parse(folder_.getChildFile("library.json").loadFileAsString());
+    EXPECT_EQ(juce::JSON::toString(library["favorites"], true),
+              R"({"keep": "red", "a1": "blue", "c3": "", "factory:init": "green"})");
+    EXPECT_EQ(static_cast<int>(library["factoryExported"]), 3);
+
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0]["entries"].size(), 4);
+    EXPECT_EQ(juce::JSON::toString(chunks[0]["favorites"], true), juce::JSON::toString(library["favorites"], true));
+}
+
+TEST_F(PatchFolderTest, MigrationOfWrongTypesMovesNothingAndStillLists)
+{
+    const juce::var requests[] = {
+        obj({}),
+        obj({ { "patches", "not a list" }, { "favorites", juce::Array<juce::var> { "a" } } }),
+        obj({ { "patches", obj({ { "id", "a" } }) }, { "favorites", 5 } }),
+    };
+    int generation = 0;
+    for (const auto& request : requests) {
+        SCOPED_TRACE(juce::JSON::toString(request, true));
+        answers_->clear();
+        send("migrateFromBrowserStore", request);
+        listing(++generation);
+        EXPECT_EQ(juce::JSON::toString((*answers_)[0].json, true), R"({"written": 0, "skipped": 0, "failed": []})");
+        EXPECT_EQ((*answers_)[1].name, "folderStatus");
+    }
+    EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "library.json");
+}
+
+} // namespace
