@@ -43,6 +43,11 @@ struct BenchFolder {
         files = std::make_unique<PatchFiles>();
         PatchFilesTestAccess::setFactoryBankModule(*files, benchBankModule());
     }
+    // A forced export, after which the marker is up to date.
+    bool exportAll(int& written, juce::String& error)
+    {
+        return PatchFilesTestAccess::exportFactory(*files, true, written, error);
+    }
     ~BenchFolder()
     {
         files.reset();
@@ -59,7 +64,7 @@ void BM_FactoryExportFull(benchmark::State& state)
     int written = 0;
     juce::String error;
     for (auto _ : state) {
-        if (!PatchFilesTestAccess::exportFactory(*folder.files, true, written, error) || written != kEntries)
+        if (!folder.exportAll(written, error) || written != kEntries)
             state.SkipWithError(error.toRawUTF8());
     }
     state.counters["files"] = written;
@@ -71,7 +76,8 @@ void BM_ListingUpToDate(benchmark::State& state)
     BenchFolder folder;
     int written = 0;
     juce::String error;
-    PatchFilesTestAccess::exportFactory(*folder.files, true, written, error);
+    if (!folder.exportAll(written, error))
+        state.SkipWithError(error.toRawUTF8());
     for (auto _ : state)
         PatchFilesTestAccess::list(*folder.files);
 }
@@ -82,10 +88,10 @@ void BM_ExportCheckUpToDate(benchmark::State& state)
     BenchFolder folder;
     int written = 0;
     juce::String error;
-    PatchFilesTestAccess::exportFactory(*folder.files, true, written, error);
+    folder.exportAll(written, error);
     for (auto _ : state) {
-        PatchFilesTestAccess::exportFactory(*folder.files, false, written, error);
-        benchmark::DoNotOptimize(written);
+        if (!PatchFilesTestAccess::exportFactory(*folder.files, false, written, error) || written != 0)
+            state.SkipWithError("the export was not up to date");
     }
 }
 BENCHMARK(BM_ExportCheckUpToDate)->Unit(benchmark::kMicrosecond);
