@@ -207,13 +207,15 @@ TEST(FxChain, RingingTailsKeepTheChainAwake) {
         EXPECT_FALSE(chain->idle());
         EXPECT_EQ(chain->silentRun(), kHold);  // the run waits at its goal
     }
-    // The modulation slot engaged in any other mode only holds off sleep while it rings; the
-    // placeholder never rings, so the chain sleeps.
+    // The modulation slot engaged in any other mode only holds off sleep while it rings: the
+    // chorus repeats the impulse once, 17.5 ms later, and the chain sleeps a hold after that.
     auto chain = makeChain();
     chain->modulation().setOff(false);
     chain->setSilentInput(true);
     chain->processMono(0.5f);
     for (int32_t i = 0; i < kHold; ++i) chain->processMono(0.0f);
+    EXPECT_FALSE(chain->idle());
+    for (int32_t i = 0; i < 2000; ++i) chain->processMono(0.0f);
     EXPECT_TRUE(chain->idle());
 }
 

@@ -54,6 +54,17 @@ ov::TapeSettings tape(int32_t mode, float feedback, float drive) {
     return s;
 }
 
+// The modulation slot as a plain flanger: depth 0 (a fixed 5.05 ms), no feedback, wet only.
+ov::ModulationSettings flanger() {
+    ov::ModulationSettings s;
+    s.bypassed = false;
+    s.mode = 1;
+    s.rate = 0.5f;
+    s.depth = 0.0f;
+    s.mix = 1.0f;
+    return s;
+}
+
 // The share of a sine of the given amplitude spent above up or below -down.
 float saturatedShare(double amplitude, double up, double down) {
     auto beyond = [amplitude](double level) { return 0.5 - std::asin(level / amplitude) / std::numbers::pi; };
@@ -293,8 +304,23 @@ const AuxRow kRows[] = {
          playPeriods(c, 1, [](int32_t) { return 0.0f; });
      },
      {0.0f, 0.0f, 0.0f}, 0.0f},
-    {"modulation at rest", FxSlotType::Modulation,
-     [](FxChain& c) { c.modulation().setOff(false); playPeriods(c, 1, loud); }, {0.0f, 0.0f, 0.0f}, 0.0f},
+    // FLANGER at depth 0 (smoothers at their targets), wet only: the sine comes back 5.05 ms (242.4 samples) late at its full
+    // 0.9, and the 0.5 Hz LFO has moved 800 samples.
+    {"modulation LFO phase, wet level, delay", FxSlotType::Modulation,
+     [](FxChain& c) {
+         c.modulation().setSettings(flanger());
+         c.modulation().reset();  // the depth smoother starts at 0
+         playPeriods(c, 1, loud);
+     },
+     {800.0f * 0.5f / 48000.0f, 0.9f, 5.05f}, 2e-3f},
+    {"modulation cleared when read", FxSlotType::Modulation,
+     [](FxChain& c) {
+         c.modulation().setSettings(flanger());
+         c.modulation().reset();
+         playPeriods(c, 1, loud);
+         playPeriods(c, 2, [](int32_t) { return 0.0f; });  // the first one still hears the echo
+     },
+     {2400.0f * 0.5f / 48000.0f, 0.0f, 5.05f}, 2e-3f},
 };
 
 TEST(FxSlotAux, EachSlotTypePublishesItsReadingsOfThePeriod) {

@@ -222,8 +222,7 @@ void Engine::pullEffectSettings() {
         m.lfoShape = shape;
         ++m.shapeChanges;
     }
-    fx.modulation().setOff(m.bypassed);
-    fx.modulation().setMode(modMode);
+    fx.modulation().setSettings(m);
 
     EnsembleSettings& e = s.ensemble;
     e.bypassed = !(modOn && modMode == 3);

@@ -99,6 +99,7 @@ void takeSlotAux(Plate& plate, float aux[3]) {
     aux[2] = m.residuePeak;
 }
 
-void takeSlotAux(Modulation&, float aux[3]) { rest(FxSlotType::Modulation, aux); }
+// The LFO phase, the wet peak and the left line's read delay (ms; 0 in PHASER mode).
+void takeSlotAux(Modulation& modulation, float aux[3]) { modulation.takeMeterReadings(aux); }
 
 }  // namespace ov
