@@ -195,6 +195,7 @@ TEST(FxChain, RingingTailsKeepTheChainAwake) {
              c.modulation().setOff(false);
              c.modulation().setMode(ov::Modulation::kEnsembleMode);
              c.ensemble().setOff(false);
+             c.ensemble().setMix(0.0f);  // no wet: its noise floor and clock bleed would count as sound
          }},
     };
     for (const Row& row : rows) {

@@ -65,6 +65,19 @@ ov::ModulationSettings flanger() {
     return s;
 }
 
+// The modulation slot in ENSEMBLE mode with the ensemble at depth 0, wet only.
+void engageEnsemble(FxChain& chain) {
+    ov::ModulationSettings m = flanger();
+    m.mode = ov::Modulation::kEnsembleMode;
+    chain.modulation().setSettings(m);
+    ov::EnsembleSettings e;
+    e.bypassed = false;
+    e.rate = 0.5f;
+    e.depth = 0.0f;
+    e.mix = 1.0f;
+    chain.ensemble().setSettings(e);
+}
+
 // The share of a sine of the given amplitude spent above up or below -down.
 float saturatedShare(double amplitude, double up, double down) {
     auto beyond = [amplitude](double level) { return 0.5 - std::asin(level / amplitude) / std::numbers::pi; };
@@ -267,13 +280,21 @@ const AuxRow kRows[] = {
          playPeriods(c, 1, loud);
      },
      {0.0f, 0.0f, 0.0f}, 0.0f},
-    {"ensemble at rest", FxSlotType::EnsemblePosition,
+    // Depth 0, silence in, the second period read: every voice at 15 ms; voice 0's LFO phase moved
+    // 1600 samples at 0.5 Hz; the wet peak is the clock bleed (0.004 after the normaliser) on the
+    // brigade's offset (0.0015 through the expander at its 0.2 floor, x pi/2) and noise floor.
+    {"ensemble LFO phase, wet level, delay", FxSlotType::EnsemblePosition,
      [](FxChain& c) {
-         c.modulation().setMode(ov::Modulation::kEnsembleMode);
-         c.ensemble().setOff(false);
-         playPeriods(c, 1, loud);
+         engageEnsemble(c);
+         playPeriods(c, 2, [](int32_t) { return 0.0f; });
      },
-     {0.0f, 0.0f, 0.0f}, 0.0f},
+     {1600.0f * 0.5f / 48000.0f, 0.004f + 0.0015f * 0.2f * 1.5707963f, 15.0f}, 1e-4f},
+    {"modulation in ENSEMBLE mode carries the ensemble's readings", FxSlotType::Modulation,
+     [](FxChain& c) {
+         engageEnsemble(c);
+         playPeriods(c, 2, [](int32_t) { return 0.0f; });
+     },
+     {1600.0f * 0.5f / 48000.0f, 0.004f + 0.0015f * 0.2f * 1.5707963f, 15.0f}, 1e-4f},
     // DIGITAL, 20 ms (960 samples), no chorus depth, no feedback: the second period reads the
     // first 640 samples of the sine back (peak 0.89999), the delay reads 20 ms, and the chorus
     // phase has moved 1600 samples at 0.1 Hz.

@@ -40,7 +40,7 @@ TEST(ModulationRender, ChorusAndEnsembleSpreadAMonoSineIntoTwoSides) {
         const char* name;
         float mode;
     };
-    const Row rows[] = {{"CHORUS", 0.0f}};
+    const Row rows[] = {{"CHORUS", 0.0f}, {"ENSEMBLE", 3.0f}};
     const std::vector<float> in = tone::sine(24000, 440.0 / kRate, 0.25);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -117,6 +117,7 @@ struct EnsembleSettings {
     float mix = 0.0f;
     float feedback = 0.0f;  // |modfx_feedback|, 0..1
     float spread = 0.0f;
+    int32_t lfoShape = 0;  // 0..8, the modulation slot's shape
 };
 
 struct TapeSettings {

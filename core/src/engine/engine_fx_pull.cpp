@@ -231,7 +231,8 @@ void Engine::pullEffectSettings() {
     e.mix = clamped(param(pModfxMix_), 0.0f, 1.0f);
     e.feedback = clamped(std::fabs(param(pModfxFeedback_)), 0.0f, 1.0f);
     e.spread = param(pModfxSpread_);
-    fx.ensemble().setOff(e.bypassed);
+    e.lfoShape = shape;
+    fx.ensemble().setSettings(e);
 
     // Tape delay.
     TapeSettings& t = s.tape;

@@ -58,8 +58,9 @@ void Engine::applyGlobalDestinations(const float* accumulator) {
     // again as they stand.
     fx.wah().setSettings(fxSettings_.wah);
     fx.fat().setSettings(fxSettings_.fat);
-    // The modulation slot compares each value with what it holds.
+    // The modulation slot and the ensemble compare each value with what they hold.
     fx.modulation().setSettings(fxSettings_.modulation);
+    fx.ensemble().setSettings(fxSettings_.ensemble);
     // The reverb slot commits only when the record's commit count moved.
     fx.plate().setSettings(fxSettings_.plate);
     // The compressor's setters compare with what they hold, so its record goes again as it stands.

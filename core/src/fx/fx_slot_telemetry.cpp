@@ -85,7 +85,8 @@ void takeSlotAux(Fat& fat, float aux[3]) {
     aux[2] = r.transientGainDb;
 }
 
-void takeSlotAux(Ensemble&, float aux[3]) { rest(FxSlotType::EnsemblePosition, aux); }
+// Voice 0's LFO phase, the wet peak and voice 0's delay (ms).
+void takeSlotAux(Ensemble& ensemble, float aux[3]) { ensemble.takeMeterReadings(aux); }
 
 void takeSlotAux(TapeDelay& tape, float aux[3]) { tape.takeMeterReadings(aux); }
 

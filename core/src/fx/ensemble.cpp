@@ -1,0 +1,157 @@
+#include "fx/ensemble.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "fx/adopt_setting.h"
+
+namespace ov {
+namespace {
+
+float finiteOrZero(double v) { return std::isfinite(v) ? static_cast<float>(v) : 0.0f; }
+
+}  // namespace
+
+double Ensemble::depthLaw(double depth) {
+    if (!(depth > kLawDepth[0])) return kLawValue[0];
+    for (int32_t k = 1; k < kLawPoints; ++k) {
+        if (depth <= kLawDepth[k]) {
+            const double t = (depth - kLawDepth[k - 1]) / (kLawDepth[k] - kLawDepth[k - 1]);
+            return kLawValue[k - 1] + t * (kLawValue[k] - kLawValue[k - 1]);
+        }
+    }
+    return kLawValue[kLawPoints - 1];
+}
+
+uint32_t Ensemble::lfoSeed(int32_t voice) { return (static_cast<uint32_t>(voice) * 2135587861u) ^ 0x9e3779b9u; }
+
+void Ensemble::prepare(double sampleRate) {
+    sampleRate_ = std::max(effectRate(sampleRate), 1000.0);
+    for (int32_t i = 0; i < kVoices; ++i) {
+        voices_[i].prepare(sampleRate_, i);
+        Lfo& lfo = lfos_[i];
+        lfo.prepare(sampleRate_);
+        lfo.seed(lfoSeed(i));  // its random start value is the seed's stream value 0
+        lfo.setPhaseOffset(i / 3.0);
+        lfo.setShape(lfoShape_);
+        lfo.setRate(rateHz_);
+    }
+    updateSpread();
+    reset();
+}
+
+void Ensemble::reset() {
+    for (BucketBrigadeVoice& v : voices_) v.reset();
+    for (Lfo& lfo : lfos_) lfo.reset();
+    wetPeak_ = 0.0;
+    meterCount_ = 0;
+    meterSumSquares_ = 0.0;
+}
+
+// --- Settings ----------------------------------------------------------------------------------
+
+void Ensemble::setSettings(const EnsembleSettings& s) {
+    off_ = s.bypassed;
+    setRate(s.rate);
+    setDepth(s.depth);
+    setMix(s.mix);
+    setFeedback(s.feedback);
+    setSpread(s.spread);
+    setLfoShape(s.lfoShape);
+}
+
+void Ensemble::setRate(float hz) {
+    if (!adoptSetting(rateHz_, hz, 0.02f, 10.0f)) return;
+    for (Lfo& lfo : lfos_) lfo.setRate(rateHz_);  // each restarts its countdown
+}
+
+void Ensemble::setDepth(float depth) {
+    adoptSetting(depth_, depth, 0.0f, 1.0f);
+    lawValue_ = depthLaw(depth_);
+    normGain_ = 1.0 / lawValue_;
+}
+
+void Ensemble::setMix(float mix) { adoptSetting(mix_, mix, 0.0f, 1.0f); }
+void Ensemble::setFeedback(float feedback) { adoptSetting(feedback_, feedback, 0.0f, 1.0f); }
+
+void Ensemble::setSpread(float spread) {
+    if (adoptSetting(spread_, spread, 0.0f, 1.0f)) updateSpread();
+}
+
+void Ensemble::setLfoShape(int32_t shape) {
+    lfoShape_ = std::clamp(shape, 0, Lfo::kShapeCount - 1);
+    for (Lfo& lfo : lfos_) lfo.setShape(lfoShape_);  // each restarts its countdown only on a change
+}
+
+// Equal-power angles about the centre, normalised so the centred voice has gain 1 on each side:
+// voice 0 at (1 - spread) pi/4, voice 1 at pi/4, voice 2 at (1 + spread) pi/4.
+void Ensemble::updateSpread() {
+    const double quarter = std::numbers::pi / 4.0;
+    const double n = std::cos(quarter);
+    const double angle[kVoices] = {(1.0 - spread_) * quarter, quarter, (1.0 + spread_) * quarter};
+    for (int32_t i = 0; i < kVoices; ++i) {
+        panL_[i] = std::cos(angle[i]) / n;
+        panR_[i] = std::sin(angle[i]) / n;
+    }
+    panL_[1] = panR_[1] = 1.0;
+}
+
+// --- Processing --------------------------------------------------------------------------------
+
+void Ensemble::runVoices(double x, double y[kVoices]) {
+    const double fb = feedback_;
+    for (int32_t i = 0; i < kVoices; ++i) {
+        BucketBrigadeVoice& v = voices_[i];
+        double m;
+        if (lfoShape_ == Lfo::kSine) {
+            m = v.stepSine(rateHz_);
+        } else {
+            float out = 0.0f;
+            lfos_[i].process(nullptr, &out);
+            m = out;
+            v.advancePhase(rateHz_);
+        }
+        y[i] = v.process(x, m, depth_, fb, lawValue_);
+    }
+}
+
+void Ensemble::meter(double wetPeak) {
+    if (!std::isfinite(wetPeak)) return;
+    wetPeak_ = std::max(wetPeak_, wetPeak);
+    ++meterCount_;
+    meterSumSquares_ += wetPeak * wetPeak;
+}
+
+float Ensemble::processMono(float x) {
+    if (off_) return x;
+    double y[kVoices];
+    runVoices(x, y);
+    const double wet = (y[0] + y[1] + y[2]) / 3.0 * normGain_;
+    meter(std::fabs(wet));
+    return finiteOrZero((1.0 - mix_) * x + mix_ * wet);
+}
+
+void Ensemble::processStereo(float& l, float& r) {
+    if (off_) return;
+    double y[kVoices];
+    runVoices(0.5 * (static_cast<double>(l) + r), y);
+    const double wetL = (y[0] * panL_[0] + y[1] * panL_[1] + y[2] * panL_[2]) / 3.0 * normGain_;
+    const double wetR = (y[0] * panR_[0] + y[1] * panR_[1] + y[2] * panR_[2]) / 3.0 * normGain_;
+    meter(std::max(std::fabs(wetL), std::fabs(wetR)));
+    l = finiteOrZero(l * (1.0 - mix_) + mix_ * wetL);
+    r = finiteOrZero(r * (1.0 - mix_) + mix_ * wetR);
+}
+
+// --- Meter readings ----------------------------------------------------------------------------
+
+void Ensemble::takeMeterReadings(float aux[3]) {
+    aux[0] = static_cast<float>(lfoPhase());
+    aux[1] = static_cast<float>(wetPeak_);
+    aux[2] = static_cast<float>(currentDelayMs());
+    wetPeak_ = 0.0;
+    meterCount_ = 0;
+    meterSumSquares_ = 0.0;
+}
+
+}  // namespace ov
