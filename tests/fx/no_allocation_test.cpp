@@ -130,6 +130,46 @@ TEST(FxChainAllocation, TheReverbAllocatesNothingAcrossPatchChanges) {
     EXPECT_EQ(chain->plate().rebuilds(), 1u);  // only the first patch came in the fresh window
 }
 
+// The modulation slot through every mode (the ensemble in its own), stage count and LFO shape,
+// with the records changing under it, mono and stereo.
+TEST(FxChainAllocation, TheModulationSlotAllocatesNothingAcrossItsSettings) {
+    auto chain = std::make_unique<ov::FxChain>();
+    chain->prepare(48000.0);
+    ov::ModulationSettings m;
+    m.bypassed = false;
+    m.rate = 2.0f;
+    m.depth = 0.8f;
+    m.feedback = 0.7f;
+    m.mix = 0.6f;
+    m.spread = 0.7f;
+    ov::EnsembleSettings e;
+    e.rate = 1.0f;
+    e.depth = 0.5f;
+    e.mix = 0.5f;
+    e.spread = 1.0f;
+    const ovtest::AllocationScope allocations;
+    float l = 0.0f, r = 0.0f;
+    for (int32_t k = 0; k < 16; ++k) {
+        m.mode = k % 4;
+        ++m.modeChanges;
+        m.stages = k % 4;
+        ++m.stageChanges;
+        m.lfoShape = (k * 5) % 9;
+        ++m.shapeChanges;
+        chain->modulation().setSettings(m);
+        e.bypassed = m.mode != ov::Modulation::kEnsembleMode;
+        e.lfoShape = m.lfoShape;
+        chain->ensemble().setSettings(e);
+        for (int i = 0; i < 300; ++i) {
+            const float x = 0.4f * std::sin(0.02f * i);
+            chain->processMono(x);
+            chain->processStereo(x, -x, &l, &r);
+        }
+    }
+    const std::size_t allocated = allocations.count();
+    EXPECT_EQ(allocated, 0u);
+}
+
 }  // namespace
 
 // The wah through all seventeen models (the synthesizer models switching their banks) and the
