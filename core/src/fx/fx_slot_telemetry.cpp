@@ -18,16 +18,6 @@
 #include "fx/wah/wah.h"
 
 namespace ov {
-namespace {
-
-void rest(FxSlotType type, float aux[3]) {
-    const float* r = kFxAuxRest[slotIndex(type)];
-    aux[0] = r[0];
-    aux[1] = r[1];
-    aux[2] = r[2];
-}
-
-}  // namespace
 
 // The level entering the circuit, the share of oversampled samples in which it clipped, and the
 // circuit's own output peak.
