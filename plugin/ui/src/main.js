@@ -27,6 +27,7 @@ import { registerFloatingPanelSteps } from './shell/floating_panel.js';
 import { registerAttenuverterSteps } from './modulation/attenuverter.js';
 import { registerDisplayLoopSteps } from './displays/display_loop.js';
 import { registerPerfBarSteps } from './displays/perf_bar.js';
+import { registerArpDisplaySteps } from './displays/arp_display.js';
 import { registerPatchMenuSteps } from './modulation/patch_menu.js';
 import { registerModSlotSteps } from './console/mod_slot.js';
 import { registerKeyboardSteps } from './shell/keyboard.js';
@@ -198,13 +199,13 @@ export const PENDING_STEPS = Object.freeze({
   columnsPacked: HINGE_STEPS.columnsPacked,
   renderPage: ['headerSaveConfirm'],
   railBuilders: HINGE_STEPS.railBuilders.filter((s) => !['stepMatrix', 'chainEditor'].includes(s)),
-  consoleParts: HINGE_STEPS.consoleParts.filter((s) => !['railJacks', 'modSlots', 'responseSlot'].includes(s)),
+  consoleParts: HINGE_STEPS.consoleParts.filter((s) => !['railJacks', 'modSlots', 'responseSlot', 'arpDisplay'].includes(s)),
   presetBrowser: HINGE_STEPS.presetBrowser,
   patchChanged: ['patchEdited'],
   preferenceChanged: ['headerSaveConfirm'],
   analysisArrived: ['prePeak', 'voiceCount'],
   displayFrame: HINGE_STEPS.displayFrame.filter(
-    (s) => !['frameGate', 'modRings', 'railMotion', 'keyboardIllumination', 'sustainCell', 'perfBar'].includes(s),
+    (s) => !['frameGate', 'modRings', 'railMotion', 'keyboardIllumination', 'sustainCell', 'perfBar', 'arpPicture'].includes(s),
   ),
   reverbPictures: HINGE_STEPS.reverbPictures,
   hostMessages: HINGE_STEPS.hostMessages.filter((s) => !['mod', 'arp', 'heldNotes', 'tuning'].includes(s)),
@@ -234,6 +235,7 @@ export function registerFeatures() {
   registerAttenuverterSteps();
   registerDisplayLoopSteps();
   registerPerfBarSteps();
+  registerArpDisplaySteps();
   registerPatchMenuSteps();
   registerModSlotSteps();
   registerKeyboardSteps();
@@ -443,6 +445,8 @@ export {
 } from './modulation/live_models.js';
 export { applyModDisplay, driveModDisplay, displayLoopState, modRingGeometry } from './displays/display_loop.js';
 export { buildPerfBar, updateSustainCell, perfBarGeometry } from './displays/perf_bar.js';
+export { makeArpDisplay, drawArpDisplay, arpDisplayState } from './displays/arp_display.js';
+export { arpDisplayModel } from './displays/arp_display_model.js';
 export { $ } from './util/dom.js';
 export { sizeCanvas } from './util/canvas.js';
 export { factoryBankDocument } from './library/factory_bank.js';

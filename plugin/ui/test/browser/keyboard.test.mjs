@@ -181,12 +181,18 @@ test('a narrow window shows whole octaves the OCT buttons move; the arpeggiator 
     held: [...document.querySelectorAll('#keyboard-keys .key--held')].map((el) => Number(el.dataset.note)),
     pill: !document.getElementById('kbd-arp-indicator').hidden,
   }));
+  // The arpeggiator's own picture on the page follows the same frames.
+  const picture = () => page.evaluate(async () => (await import('./app.js')).arpDisplayState()
+    .map((p) => [p.state, p.label, p.width > 0]));
+  assert.deepEqual(await picture(), [['idle', 'Arpeggiator idle, 0 notes held', true]]);
   await native.push('arp', arpFrame(1, 67, [60, 64]));
   await afterFrames(page);
   assert.deepEqual(await lighting(), { active: [67], held: [60, 64], pill: true });
+  assert.deepEqual(await picture(), [['running', 'Arpeggiator: step 1 of 8, 2 notes held', true]]);
   await native.push('arp', arpFrame(0, 67, [60, 64]));
   await afterFrames(page);
   assert.deepEqual(await lighting(), { active: [], held: [], pill: false });
+  assert.deepEqual(await picture(), [['held', 'Arpeggiator idle, 2 notes held', true]]);
 
   await page.click('.page-tab[data-page="voice"]');
   assert.equal((await dock(page)).open, false, 'closed again on leaving');

@@ -12,6 +12,7 @@ import { knobNorm } from '../../src/registry/value_scale.js';
 import { registerFeatures } from '../../src/main.js';
 import { registerStep } from '../../src/util/hinge.js';
 import { driveModDisplay } from '../../src/displays/display_loop.js';
+import { arpDisplayModel } from '../../src/displays/arp_display_model.js';
 import {
   adoptArpState, adoptModSnapshot, arpStateModel, modSnapshotLength, modSnapshotState, resetLiveFrames,
 } from '../../src/modulation/live_frames.js';
@@ -196,4 +197,24 @@ test('the display loop queues the reverb\'s motion picture exactly while its mod
     assert.deepEqual(queued, want, `depth ${depth}`);
   }
   state.values.plate_velm_mod_depth = saved;
+});
+
+test('the arpeggiator picture: its range, steps, held chord, state and label', () => {
+  const frame = (over) => ({
+    running: false, gateOpen: false, rest: false, stepCount: 0, stepIndex: -1, stepPhase: 0, ratchetCount: 1,
+    chordCount: 0, patternCount: 0, heldCount: 0, gate: 0.5, notes: [-1, -1, -1, -1], held: [-1, -1, -1, -1], ...over,
+  });
+  // [frame, steps, held, lo, hi, state, label]
+  const rows = [
+    [null, [], [], 60, 72, 'idle', 'Arpeggiator idle, 0 notes held'],
+    [frame({ held: [64, -1, -1, -1], heldCount: 1 }), [], [64], 58, 70, 'held', 'Arpeggiator idle, 1 notes held'],
+    [frame({
+      running: true, stepCount: 3, stepIndex: 1, notes: [60, -1, 67, 72], held: [60, 64, -1, -1], heldCount: 2,
+    }), [60, -1, 67], [60, 64], 60, 67, 'running', 'Arpeggiator: step 2 of 3, 2 notes held'],
+  ];
+  for (const [f, steps, held, lo, hi, state, label] of rows) {
+    const m = arpDisplayModel(f);
+    assert.deepEqual([m.steps, m.held, m.lo, m.hi, m.state, m.label], [steps, held, lo, hi, state, label], label);
+  }
+  assert.equal(arpDisplayModel(null).gate, 0.8);
 });
