@@ -348,4 +348,27 @@ TEST(Modulation, MeterReadingsCarryPhaseWetPeakAndDelayAndClear) {
     EXPECT_NEAR(aux[2], 5.05f, 1e-5f);  // a state reading: kept
 }
 
+// While the chain sleeps the LFO keeps time and the smoothers keep moving, the source reads 0;
+// switched off or in ENSEMBLE mode nothing moves.
+TEST(Modulation, IdleTicksKeepTheLfoRunningAndTheSourceAtZero) {
+    for (bool engaged : {true, false}) {
+        SCOPED_TRACE(engaged);
+        ModulationSettings s = settings(engaged ? Modulation::kChorus : Modulation::kEnsembleMode, 0.2f);
+        auto m = makeModulation(s);
+        for (int32_t i = 0; i < 100; ++i) m->processMono(0.5f);
+        s.depth = 0.9f;
+        m->setSettings(s);
+        const double phase = m->lfoPhase();
+        for (int32_t i = 0; i < 4800; ++i) m->idleTick();
+        if (engaged) {
+            EXPECT_NEAR(m->lfoPhase(), phase + 0.1, 1e-9);  // 4800 samples at 1 Hz
+            EXPECT_EQ(m->lfoOutput(), 0.0);
+            EXPECT_NEAR(m->smoothedDepth(), 0.9 - 0.7 * std::exp(-10.0), 1e-6);  // ten 10 ms time constants
+        } else {
+            EXPECT_EQ(m->lfoPhase(), phase);
+            EXPECT_EQ(m->smoothedDepth(), 0.2f);
+        }
+    }
+}
+
 }  // namespace
