@@ -283,6 +283,7 @@ TEST_F(FactoryExportTest, AFailedWriteKeepsTheOlderCopyAndTheMarkerStale)
         EXPECT_EQ(visibleAndHidden(factory()).joinIntoString(" "), c.kept);
         if (olderCopy.isNotEmpty()) {
             EXPECT_EQ(factory().getChildFile(c.failing).loadFileAsString(), olderCopy);
+            EXPECT_TRUE(isReadOnly(factory().getChildFile(c.failing)));
         }
         EXPECT_FALSE(factory().getChildFile(".bank-version").exists());
 

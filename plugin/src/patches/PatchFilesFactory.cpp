@@ -161,6 +161,9 @@ void PatchFiles::writeFactoryFile(const juce::var& body, const juce::String& id,
         ++run.written;
         return;
     }
+    // A good older copy stays, read-only as it was.
+    if (target.existsAsFile())
+        target.setReadOnly(true);
     ++run.failures;
     if (run.firstFailure.isEmpty())
         run.firstFailure = "could not write " + target.getFullPathName();
