@@ -553,6 +553,51 @@ TEST(GlobalModulation, WahAndFatStageTakeTheirRecordsAfterThePullAndAfterTheRows
     EXPECT_FLOAT_EQ(fat.driveGain(), driveGain(0.3));
 }
 
+// The modulation slot takes its record after the rows; in ENSEMBLE mode so does the ensemble,
+// which clamps its raw depth and reads the feedback's magnitude.
+TEST(GlobalModulation, ModulationSlotAndEnsembleTakeTheirRecordsAfterTheRows) {
+    for (float mode : {0.0f, 3.0f}) {
+        SCOPED_TRACE(mode);
+        Rig rig;
+        rig.set("modfx_on", 1.0f).set("modfx_mode", mode).set("modfx_rate", 1.0f).set("modfx_depth", 0.4f);
+        rig.set("modfx_feedback", 0.2f).set("modfx_spread", 0.5f);
+        renderMono(rig);
+        const ov::Modulation& m = chain(rig.engine()).modulation();
+        const ov::Ensemble& e = chain(rig.engine()).ensemble();
+        const bool ensemble = mode == 3.0f;
+        ASSERT_EQ(e.isOff(), !ensemble);
+        EXPECT_EQ(m.rateHz(), 1.0f);
+        EXPECT_EQ(e.depth(), 0.4f);
+
+        Accumulator acc{};
+        acc[ov::kDestModFxRate] = 1.0f;       // one octave up
+        acc[ov::kDestModFxDepth] = 2.0f;      // beyond the range: both clamp to 1
+        acc[ov::kDestModFxFeedback] = -0.7f;  // -0.5, whose magnitude the ensemble takes
+        acc[ov::kDestModFxSpread] = -1.0f;
+        modulate(rig, acc);
+        EXPECT_EQ(m.rateHz(), 2.0f);
+        EXPECT_EQ(m.depth(), 1.0f);
+        EXPECT_FLOAT_EQ(m.feedback(), -0.5f);
+        EXPECT_EQ(m.spread(), 0.0f);
+        if (ensemble) {
+            EXPECT_EQ(e.rateHz(), 2.0f);
+            EXPECT_EQ(e.depth(), 1.0f);
+            EXPECT_EQ(e.lawValue(), 0.5912);
+            EXPECT_FLOAT_EQ(e.feedback(), 0.5f);
+            EXPECT_EQ(e.spread(), 0.0f);
+        }
+
+        modulate(rig, Accumulator{});
+        EXPECT_EQ(m.rateHz(), 1.0f);
+        EXPECT_EQ(m.depth(), 0.4f);
+        EXPECT_EQ(m.spread(), 0.5f);
+        if (ensemble) {
+            EXPECT_EQ(e.depth(), 0.4f);
+            EXPECT_FLOAT_EQ(e.feedback(), 0.2f);
+        }
+    }
+}
+
 TEST(GlobalModulation, RetiredDestinationsMoveNothing) {
     Rig rig;
     renderMono(rig);
