@@ -118,6 +118,7 @@ TEST_F(PatchFolderTest, RandomExtrasAndMigratedPatchesAreHandledSafely)
     const auto marker = folder_.getChildFile("Factory").getChildFile(".bank-version");
 
     int clean = 0;
+    int failedRuns = 0;  // exports with a failed write, whose marker must stay absent
     for (int i = 0; i < inputs; ++i) {
         SCOPED_TRACE(i);
         const int failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
@@ -139,6 +140,7 @@ TEST_F(PatchFolderTest, RandomExtrasAndMigratedPatchesAreHandledSafely)
             EXPECT_EQ(written, kBankEntries + PatchFiles::kMaxFactoryExtras);
         }
         EXPECT_EQ(marker.existsAsFile(), static_cast<bool>(exported["ok"])) << exported["error"].toString();
+        failedRuns += static_cast<bool>(exported["ok"]) ? 0 : 1;
 
         const auto patches = fuzz.patches();
         send("migrateFromBrowserStore", obj({ { "patches", patches }, { "favorites", obj({ { "m1", "red" } }) } }));
@@ -151,7 +153,8 @@ TEST_F(PatchFolderTest, RandomExtrasAndMigratedPatchesAreHandledSafely)
         const int failuresAfter = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         clean += failuresAfter == failuresBefore ? 1 : 0;
     }
-    std::cout << "[fuzz] " << clean << " of " << inputs << " export and migration inputs ran clean\n";
+    std::cout << "[fuzz] " << clean << " of " << inputs << " export and migration inputs ran clean ("
+              << failedRuns << " exports had a failed write)\n";
     EXPECT_EQ(clean, inputs);
 }
 
