@@ -6,8 +6,8 @@
 // One function per effect class. FxChain::stageSlotTelemetry calls each once per meter period on
 // the audio thread, with the left instance of a left/right pair. A function writes aux[0..2] and
 // clears the effect's period accumulators, so the next period starts empty; current-state
-// readings (an LFO phase, a delay now) are simply read. An effect that does not measure yet writes
-// its slot type's resting values (kFxAuxRest). Nothing allocates, nothing fails.
+// readings (an LFO phase, a delay now) are simply read. kFxAuxRest lists what each slot type
+// reads at rest. Nothing allocates, nothing fails.
 #include <cstdint>
 
 #include "fx/fx_slot_vocabulary.h"

@@ -1,5 +1,4 @@
-// One read-and-clear per effect class; see fx/fx_slot_telemetry.h. An effect that measures
-// replaces its resting line with its own readings.
+// One read-and-clear per effect class; see fx/fx_slot_telemetry.h.
 #include "fx/fx_slot_telemetry.h"
 
 #include <cmath>
