@@ -478,19 +478,22 @@ TEST_F(RealEditor, DeliversEveryLiveAndDisplayPushToThePage)
         "  const last = (m, f) => { const all = calls.filter((x) => x.method === m && (!f || f(x)));"
         "    return all.length ? all[all.length - 1] : null; };"
         "  const fx = calls.filter((x) => x.method === 'fxMeters');"
-        "  const firstFrame = fx.findIndex((x) => x.keys.length === 1);"
+        "  let lastShape = -1; fx.forEach((x, i) => { if (x.keys.length > 1) lastShape = i; });"
         "  return JSON.stringify({"
         "    routes: last('routesChanged', (x) => x.routes.length > 0),"
         "    mod: last('mod'), arp: last('arp'), analysis: last('analysis'),"
-        "    shape: fx.find((x) => x.keys.length > 1) || null,"
-        "    frame: firstFrame < 0 ? null : fx[firstFrame],"
-        "    shapesAfterFrame: firstFrame < 0 ? 0 : fx.slice(firstFrame).filter((x) => x.keys.length > 1).length,"
+        "    shape: lastShape < 0 ? null : fx[lastShape],"
+        "    frame: lastShape < 0 || lastShape === fx.length - 1 ? null : fx[lastShape + 1],"
+        "    framesAfterShape: lastShape < 0 ? 0 : fx.length - 1 - lastShape,"
         "    filter: last('filterResponse') }); })();";
+    // Complete once every push has come and the shape form has stopped: a few frames in a row
+    // after the last shape. (A frame can come before the shape the test asks for, while the
+    // page's own earlier confirmation still stands, so the frames counted follow the last one.)
     auto complete = [](const juce::var& seen) {
         for (const char* key : { "routes", "mod", "arp", "analysis", "shape", "frame", "filter" })
             if (!seen[key].isObject())
                 return false;
-        return true;
+        return static_cast<int>(seen["framesAfterShape"]) >= 4;
     };
 
     // The processor renders here, a block at a time between the editor's ticks.
@@ -537,9 +540,9 @@ TEST_F(RealEditor, DeliversEveryLiveAndDisplayPushToThePage)
     EXPECT_EQ(static_cast<int>(shape["frameLength"]), 1198);
     EXPECT_EQ(static_cast<int>(shape["cabSpecsLength"]), 10);
     EXPECT_EQ(static_cast<int>(seen["frame"]["frameLength"]), 1198);
-    // The shape's script returned true: the editor took it as confirmed, and no shape followed the frames.
+    // The shape's script returned true: the editor took it as confirmed, and only frames followed.
     EXPECT_TRUE(editor_->isShapeConfirmed());
-    EXPECT_EQ(static_cast<int>(seen["shapesAfterFrame"]), 0);
+    EXPECT_GE(static_cast<int>(seen["framesAfterShape"]), 4);
 
     const juce::var& filter = seen["filter"];
     EXPECT_EQ(static_cast<int>(filter["slot"]), 1);
