@@ -8,12 +8,14 @@
 #include "editor/FixedDecimal.h"
 #include "editor/FxMeterScript.h"
 #include "editor/PageScripts.h"
+#include "editor/UpdateCheck.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 void OrvaneAudioProcessorEditor::send(const juce::String& method, const juce::var& argument) {
     if (webView_ != nullptr) webView_->evaluateJavascript(pagescript::call(method, pagescript::toJson(argument)));
@@ -274,10 +276,50 @@ void OrvaneAudioProcessorEditor::pushFilterResponse(int slot) {
     send("filterResponse", filterResponseAnswer(slot, db.data(), n, measured, status.data(), kFilterStatusCount));
 }
 
-// Update check: completed with the release check.
+// ---- Update check ----------------------------------------------------------
+
+namespace {
+
+// Owned by the update thread: the delivery's target and the address to ask.
+struct UpdateThreadArgs {
+    OrvaneAudioProcessorEditor* editor;
+    std::weak_ptr<OrvaneAudioProcessorEditor::Life> life;
+    juce::String url;
+    UpdateThreadOwner::DoneFlag done;
+};
+
+// The thread body: fetch and parse, then post the answer to the message
+// thread. It never touches the editor itself.
+void updateCheckWorker(std::shared_ptr<UpdateThreadArgs> args) {
+    const juce::String script = updatecheck::runUpdateCheck(args->url);
+    juce::MessageManager::callAsync([editor = args->editor, life = args->life, script] {
+        if (!life.expired()) editor->deliverUpdateAnswer(script);
+    });
+    const auto done = args->done;
+    args.reset();
+    done->store(true);
+}
+
+}  // namespace
 
 void OrvaneAudioProcessorEditor::startUpdateCheck() {
-    // The release check: not started yet. Its thread goes to updateThread_,
-    // with updateInFlight_ set and updateDone_ as its end signal, so the
-    // destructor can join it or hand it to UpdateThreadOwner.
+    if (updateInFlight_.exchange(true)) return;
+    if (updateThread_.joinable()) updateThread_.join();
+    auto args = std::make_unique<UpdateThreadArgs>(
+        UpdateThreadArgs{this, life_, updatecheck::resolveReleaseUrl(), std::make_shared<std::atomic<bool>>(false)});
+    updateDone_ = args->done;
+    try {
+        updateThread_ = startThread([a = std::shared_ptr<UpdateThreadArgs>(std::move(args))]() mutable {
+            updateCheckWorker(std::move(a));
+        });
+    } catch (const std::system_error&) {
+        // No thread: the check ends without an answer, and later ones still run.
+        updateDone_.reset();
+        updateInFlight_.store(false);
+    }
+}
+
+void OrvaneAudioProcessorEditor::deliverUpdateAnswer(const juce::String& script) {
+    updateInFlight_.store(false);
+    if (webView_ != nullptr) webView_->evaluateJavascript(script);
 }

@@ -97,7 +97,19 @@ public:
     void pushFxMeters();
     void pushArpState();
     void pushFilterResponse(int slot);
+    // "checkForUpdate": starts one release check on its own thread unless
+    // one is already running (a second request meanwhile is dropped).
     void startUpdateCheck();
+    // The check's answer, on the message thread while the editor lives: ends
+    // the check and hands the script to the page.
+    void deliverUpdateAnswer(const juce::String& script);
+    bool isUpdateCheckRunning() const noexcept { return updateInFlight_.load(); }
+
+    // Starts the update thread; replaceable so that tests can make the
+    // system refuse it (by throwing, as std::thread does).
+    std::function<std::thread(std::function<void()>)> startThread = [](std::function<void()> body) {
+        return std::thread(std::move(body));
+    };
 
     // Opens a link in the system's browser; replaceable so that tests can
     // see which links would open.
