@@ -47,6 +47,9 @@ inline juce::var readyArgument(const juce::String& script) {
 class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A page event may start a release check: unless a test serves one,
+        // it asks a loopback port where nothing listens, never the network.
+        ::setenv("ORVANE_RELEASE_URL", "http://127.0.0.1:9/release", 0);
         processor = std::make_unique<OrvaneAudioProcessor>();
         editor = std::make_unique<OrvaneAudioProcessorEditor>(*processor);
     }

@@ -279,13 +279,15 @@ TEST_F(UpdateCheckTest, AnEditorClosedWhileTheServerStallsClosesAtOnceAndGetsNoA
     orvane::pumpMessagesUntil([&] { return !server.requests().empty(); }, 5000);
     ASSERT_EQ(server.requests().size(), 1u);
 
-    const size_t heldBefore = UpdateThreadOwner::instance().size();
+    // Checks of earlier tests end at once (nothing listens where they ask).
+    orvane::pumpMessagesUntil([] { return UpdateThreadOwner::instance().size() == 0; }, 2000);
+    ASSERT_EQ(UpdateThreadOwner::instance().size(), 0u);
     const auto start = std::chrono::steady_clock::now();
     editor.reset();
     const auto closeMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(closeMs, 1000) << "the close waited for the network";
-    EXPECT_EQ(UpdateThreadOwner::instance().size(), heldBefore + 1);
+    EXPECT_EQ(UpdateThreadOwner::instance().size(), 1u) << "the running check was handed over";
 
     // The server answers now; the answer finds the editor gone.
     page.clearEvaluations();

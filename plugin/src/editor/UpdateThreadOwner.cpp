@@ -25,8 +25,9 @@ void UpdateThreadOwner::adopt(std::thread thread, DoneFlag done) {
     threads_.push_back({std::move(thread), std::move(done)});
 }
 
-size_t UpdateThreadOwner::size() const {
+size_t UpdateThreadOwner::size() {
     const std::lock_guard<std::mutex> hold(lock_);
+    reapFinished();
     return threads_.size();
 }
 

@@ -33,8 +33,8 @@ public:
 
     // Takes a joinable thread; done (may be null) tells when it has ended.
     void adopt(std::thread thread, DoneFlag done);
-    // Threads held and not yet joined.
-    size_t size() const;
+    // Threads held that are still running (the finished ones are reaped first).
+    size_t size();
 
 private:
     struct Held {
