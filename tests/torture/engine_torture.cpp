@@ -213,9 +213,14 @@ private:
     }
 
     // With the round's patch, all-notes-off (pedal up first) on every channel
-    // starts no voice; once the envelopes get short releases, no hold, no loop
-    // and no routes (a patch may legitimately ring for minutes), every voice
-    // ends within kReleaseSeconds; all-sound-off then leaves none after one block.
+    // starts no voice; once the envelopes get the shortest release, the ANALOG
+    // personality, no hold, no loop and no routes (a patch may legitimately ring
+    // for minutes), every voice ends within kReleaseSeconds; all-sound-off then
+    // leaves none after one block. A SNAP release keeps the length it took at
+    // note-off, while an ANALOG one follows the release time at once; a note
+    // keeps the time scale its velocity gave it (up to 4^4 x 3 = 768 with the
+    // velocity rate and the starved supply at full), so the slowest release left has
+    // a 0.77 s time constant and ends within 7.3 s.
     bool allNotesOff() {
         for (int channel = 0; channel < 16; ++channel) {
             ov_midi_cc(engine_, channel, 64, 0);
@@ -229,7 +234,8 @@ private:
             if (now > sounding) return fail("a voice starts after all-notes-off", now, 0.0f);
             sounding = now;
         }
-        for (const char* id : {"env_r", "env2_r", "env3_r"}) setById(id, 0.01f);
+        for (const char* id : {"env_r", "env2_r", "env3_r"}) setById(id, 0.001f);
+        for (const char* id : {"env_personality", "env2_personality", "env3_personality"}) setById(id, 0.0f);
         for (const char* id : {"env_loop", "env2_loop", "env3_loop", "env_hold", "env2_hold", "env3_hold"}) setById(id, 0.0f);
         for (int slot = 0; slot < 64; ++slot) ov_clear_mod_route(engine_, slot);
         const auto blocks = static_cast<int>(kReleaseSeconds * rate_ / block) + 1;
