@@ -370,6 +370,40 @@ TEST(FilterRouting, UnknownModeKeepsTheSlotsAndEnablingResetsOnlyStoppedSlots) {
     EXPECT_FALSE(slot2.enabled());
 }
 
+// Every parameter pull applies the routing again: a slot 2 kept running for output B or a
+// FILT 2 patch keeps its state through it.
+TEST(FilterRouting, ApplyingAgainKeepsARunningSlotTwo) {
+    using ov::FilterRouting;
+    struct Case {
+        const char* what;
+        FilterRouting routing;
+        int32_t poolIndex;
+        bool outB;
+        int32_t otherJack;  // selector of jack 3
+    };
+    constexpr int32_t N = ov::kAudioSrcNorm;
+    const Case cases[] = {
+        {"SINGLE, output B at NORM", FilterRouting::Single, 0, true, N},
+        {"SPLIT even, output B at NORM", FilterRouting::Split, 2, true, N},
+        {"SINGLE, shape2_in selects FILT 2", FilterRouting::Single, 0, false, ov::kAudioSrcFilt2},
+        {"SPLIT odd", FilterRouting::Split, 7, false, N},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto v = makeVoice();
+        v->setFilterRouting(static_cast<int32_t>(c.routing));
+        v->setPoolIndex(c.poolIndex);
+        v->setOutBActive(c.outB);
+        v->setJackSelect(ov::kJackShape2In, c.otherJack);
+        v->applyFilterRouting();
+        const uint32_t resets = v->filterSlot2().bank().resetCount();
+        v->applyFilterRouting();
+        v->applyFilterRouting();
+        EXPECT_TRUE(v->filterSlot2().enabled());
+        EXPECT_EQ(v->filterSlot2().bank().resetCount(), resets);
+    }
+}
+
 TEST(VoiceWiring, PatchInputAndSignalOrder) {
     auto v = makeVoice();
     const ov::ModuleGraph& g = v->graph();

@@ -583,8 +583,6 @@ private:
     void wireNormal(int jack);
     void refuseJack(int jack);
     void revertPatchBay();
-    void enableSlot1();
-    void enableSlot2();
 
     OscSlot osc_[4];
     Mixer mixer_;

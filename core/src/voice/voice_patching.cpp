@@ -149,49 +149,37 @@ void Voice::revertPatchBay() {
     lfo3Audio_ = false;
 }
 
-void Voice::enableSlot1() {
-    if (!filter1_.enabled()) filter1_.reset();  // never resume with stale filter state
-    filter1_.setEnabled(true);
-}
-
-void Voice::enableSlot2() {
-    if (!filter2_.enabled()) filter2_.reset();
-    filter2_.setEnabled(true);
-}
-
+// Decides which slots run first and switches each once: a slot that was off is reset when it
+// is enabled (it never resumes with stale state), one that stays on keeps its state. (Turning
+// slot 2 off and on again within one call reset it on every call, so every parameter pull
+// cleared slot 2 while output B or a FILT 2 patch kept it running.)
 void Voice::applyFilterRouting() {
+    bool on1 = filter1_.enabled();
+    bool on2 = filter2_.enabled();
+    bool serial = filter2_.serial();
     switch (static_cast<FilterRouting>(filterRouting_)) {
         case FilterRouting::Single:
-            enableSlot1();
-            filter2_.setEnabled(false);
-            filter2_.setSerial(false);
+            on1 = true;
+            on2 = false;
+            serial = false;
             filterMix_.setMode(FilterMix::kSlot1);
             break;
         case FilterRouting::Series:
-            enableSlot1();
-            enableSlot2();
-            filter2_.setSerial(true);
+            on1 = on2 = serial = true;
             filterMix_.setMode(FilterMix::kSlot2);
             break;
         case FilterRouting::Parallel:
-            enableSlot1();
-            enableSlot2();
-            filter2_.setSerial(false);
+            on1 = on2 = true;
+            serial = false;
             filterMix_.setMode(FilterMix::kBalance);
             break;
         case FilterRouting::Split:
             // Alternate voices take alternate slots: even pool indices run slot 1, odd ones
             // slot 2, each passed alone by the mix.
-            if (poolIndex_ % 2 == 0) {
-                enableSlot1();
-                filter2_.setEnabled(false);
-                filterMix_.setMode(FilterMix::kSlot1);
-            } else {
-                filter1_.setEnabled(false);
-                enableSlot2();
-                filterMix_.setMode(FilterMix::kSlot2);
-            }
-            filter2_.setSerial(false);
+            on1 = poolIndex_ % 2 == 0;
+            on2 = !on1;
+            filterMix_.setMode(on1 ? FilterMix::kSlot1 : FilterMix::kSlot2);
+            serial = false;
             break;
         default:
             break;
@@ -199,14 +187,20 @@ void Voice::applyFilterRouting() {
 
     // Output B hears slot 2 (at its normal, or when it selects FILT 2): it must run.
     const int32_t outB = jackSelect_[kJackOutbIn];
-    if (outBActive_ && !filter2_.enabled() && (outB < 0 || outB == kAudioSrcFilt2)) {
-        filter2_.setSerial(false);
-        enableSlot2();
+    if (outBActive_ && !on2 && (outB < 0 || outB == kAudioSrcFilt2)) {
+        serial = false;
+        on2 = true;
     }
     for (int32_t s : jackSelect_) {
-        if (s == kAudioSrcFilt2) enableSlot2();
+        if (s == kAudioSrcFilt2) on2 = true;
     }
-    if (jackSelect_[kJackFilter2In] >= 0) filter2_.setSerial(false);
+    if (jackSelect_[kJackFilter2In] >= 0) serial = false;
+
+    if (on1 && !filter1_.enabled()) filter1_.reset();
+    filter1_.setEnabled(on1);
+    if (on2 && !filter2_.enabled()) filter2_.reset();
+    filter2_.setEnabled(on2);
+    filter2_.setSerial(serial);
 }
 
 void Voice::carryHops() {
