@@ -2,8 +2,10 @@
 // four-note chord sounding, in which one parameter (the benchmark's argument, a registry index)
 // moves between a quarter and three quarters of its range (between its two ends for a switch)
 // at the block's start, as automation does. BM_NothingMoves is the same block with nothing
-// moved. The slowest parameters are the ones whose change rebuilds something on the audio
-// thread:
+// moved; BM_OneParameterHeld holds the parameter at three quarters of its range (the far end
+// for a switch) without moving it, so what the setting itself costs to play (a ring modulator
+// or a second filter running, drift) is told apart from what the move costs: the move's cost
+// is Moves minus Held. The slowest parameters:
 //   bench_param_cost --benchmark_format=csv | sort -t, -k4 -g -r | head
 #include <benchmark/benchmark.h>
 
@@ -64,10 +66,29 @@ void BM_OneParameterMoves(benchmark::State& state) {
     state.SetLabel(spec.id);
 }
 
+void BM_OneParameterHeld(benchmark::State& state) {
+    Rig& r = rig();
+    const auto index = static_cast<int32_t>(state.range(0));
+    const ParamDef& spec = r.engine->params().spec(index);
+    const float start = r.engine->params().get(index);
+    const bool isSwitch = spec.choiceCount > 0 && spec.choiceCount <= 2;
+    r.engine->params().set(index, isSwitch ? spec.max : spec.min + 0.75f * (spec.max - spec.min));
+    r.block();
+    for (auto _ : state) {
+        r.block();
+        benchmark::DoNotOptimize(r.left.data());
+    }
+    r.engine->params().set(index, start);
+    r.block();
+    state.SetLabel(spec.id);
+}
+
 void allParameters(benchmark::internal::Benchmark* b) {
     const int32_t count = rig().engine->params().count();
     for (int32_t i = 0; i < count; ++i) b->Arg(i);
 }
 BENCHMARK(BM_OneParameterMoves)->Apply(allParameters)->Unit(benchmark::kMicrosecond)->Iterations(40);
+
+BENCHMARK(BM_OneParameterHeld)->Apply(allParameters)->Unit(benchmark::kMicrosecond)->Iterations(40);
 
 }  // namespace
