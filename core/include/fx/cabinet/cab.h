@@ -10,8 +10,8 @@
 //
 // Two instances per chain, fed the same settings: the left/mono one is room receiver 0, the
 // right one receiver 1. The chain calls process() when the cabinet stands alone, or processDry
-// and processRoom when its air room runs (the room is not part of this cabinet yet: it never
-// runs, processRoom gives 0).
+// and processRoom when its air room (`cab_air`, cab_air_room.h) runs: the dry leg times
+// directLevel() plus the room's wet signal.
 //
 // Kernel selection: a new `cab_ir` request (the pull advances CabSettings::irRequests) is
 // attached to the convolver that is not playing and crossfaded in; a request arriving during a
@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "fx/cabinet/cab_air_room.h"
 #include "fx/cabinet/cab_convolver.h"
 #include "fx/cabinet/cab_size_stage.h"
 #include "fx/cabinet/cabinet_kernels.h"
@@ -43,44 +44,50 @@ public:
     Cab& operator=(const Cab&) = delete;
 
     void prepare(double sampleRate);
-    // Makes this cabinet the given room receiver (1 for the right cabinet of the pair).
-    void setAirChannel(int32_t receiver) { airChannel_ = receiver; }
-    // Clears the convolution, size stage, reflection, microphone and meter states; the selection
-    // and every setting stay.
+    // Makes this cabinet the given room receiver (1 for the right cabinet of the pair): its
+    // room's taps are rebuilt for it (the room's lines cleared when it runs); later prepares
+    // build that receiver directly.
+    void setAirChannel(int32_t receiver) { room_.setReceiver(receiver); }
+    // Clears the convolution, size stage, reflection, microphone, room and meter states; the
+    // selection and every setting stay.
     void reset();
 
     // The whole cabinet; meters its output.
     float process(float x);
     // The cabinet without its air room; not metered (the chain meters the pair).
     float processDry(float x);
-    // The air room fed with the dry leg; no room exists yet.
-    float processRoom(float) { return 0.0f; }
-    // Gain of the dry leg while the room runs.
-    float directLevel() const { return 1.0f; }
+    // The air room's wet signal for one sample of the dry leg (only while roomRuns()).
+    float processRoom(float dry);
+    // Gain of the dry leg: 1 up to air 1, fading to 0 at air 2; 1 while no room runs.
+    float directLevel() const { return room_.directLevel(); }
     // The low band of the output (one-pole at 150 Hz) and its peak for the meter.
     void meterOutput(float y);
-    // Room drift of the idle path.
-    void advanceDrift() {}
+    // The room's drift clock, run by the idle chain so the drift keeps its phase; true on the
+    // sample that starts a 32-sample block.
+    bool advanceDrift() { return room_.advanceDrift(); }
 
     // The display response (message thread; cab_response.h): min(count, 32) bands in dB
     // relative to their 250 Hz..2.5 kHz mean, 0 beyond; nothing for a null out or count <= 0.
     void responseDb(float* out, int32_t count) const;
     // "low-band level": the peak since the last read, cleared by the read.
     float takeLowBandPeak();
-    // "room send" in dB: the floor while no room runs.
-    float airSendDb() const { return -120.0f; }
+    // "room send" in dB: 20 log10(cab_air x 0.598) while the room runs and that exceeds 1e-6,
+    // else -120.
+    float airSendDb() const;
 
     bool isOff() const { return off_; }
     void setOff(bool off) { off_ = off; }
-    bool roomRuns() const { return false; }
-    // True while a kernel switch waits or crossfades, the size glides or the reflections glide
-    // (an off cabinet is never busy).
+    bool roomRuns() const { return room_.runs(); }
+    // True while a kernel switch waits or crossfades, the size glides, the reflections glide or
+    // the running room's air, dry level, size or shape still moves (an off cabinet is never
+    // busy).
     bool isBusy() const;
     // Samples of tail the idle detector must wait at least: the longest kernel's partitions
     // plus the latency block, (P + 1) x 128, or longer while the reflections (their longest
-    // delay) or the size stage (16 x its longest comb delay) run.
+    // delay), the size stage (16 x its longest comb delay) or the room
+    // (3 (4 x diffuser delay + longest tap + drift depth) + 4) run.
     int32_t tailLength() const;
-    int32_t airChannel() const { return airChannel_; }
+    int32_t airChannel() const { return room_.receiver(); }
     double sampleRate() const { return sampleRate_; }
 
     // --- Settings from the parameter pull ------------------------------------------------
@@ -103,6 +110,7 @@ public:
     bool micActive() const { return mic_.active(); }
     const CabSizeStage& sizeStage() const { return size_; }
     const EnclosureReflections& reflections() const { return enclosure_; }
+    const CabAirRoom& airRoom() const { return room_; }
     // Microphone chains built since construction.
     int32_t micBuilds() const { return micBuilds_; }
 
@@ -113,11 +121,12 @@ private:
     void updateMic();
     void updateSize();
     void updateEnclosure();
+    void updateAir(const CabSettings& s);
+    void publishRoom();
 
     double sampleRate_ = kFxDefaultRate;
     bool off_ = true;
     float level_ = 1.0f;
-    int32_t airChannel_ = 0;
 
     // Kernels and their selection.
     CabKernel kernelBank_[kCabinetModelCount];
@@ -140,6 +149,13 @@ private:
     float sizeRatio_ = 1.0f;
     float sizeReso_ = 0.0f;
 
+    // Air room.
+    CabAirRoom room_;
+    float air_ = 0.0f;
+    float roomSize_ = 1.0f;
+    float roomShape_ = 0.0f;
+    uint32_t airChangesSeen_ = 0;
+
     // Microphone.
     MicSlots mic_;
     int32_t micModel_ = 0;
@@ -159,6 +175,8 @@ private:
     std::atomic<float> shownMicDist_{0.0f};
     std::atomic<float> shownRatio_{1.0f};   // the size stage's ratio while it runs, else 1
     std::atomic<float> shownReso_{0.0f};    // the reflections' amount while they run, else 0
+    std::atomic<float> shownAir_{0.0f};     // `cab_air` while the room runs, else 0
+    std::atomic<float> shownDirect_{1.0f};  // the dry leg's level
 
     CabSettings settings_;  // as last handed over by the pull
 };

@@ -50,12 +50,15 @@ void Cab::prepare(double sampleRate) {
     enclosure_.snapToTargets();
     mic_.clear();
     updateMic();
+    room_.prepare(sampleRate_, room_.receiver());
+    publishRoom();
 }
 
 void Cab::reset() {
     for (CabConvolver& c : convolvers_) c.reset();
     size_.reset();
     enclosure_.reset();
+    room_.resetLines();
     mic_.clear();
     lowBand_ = lowBandPeak_ = 0.0f;
 }
@@ -85,6 +88,25 @@ void Cab::setSettings(const CabSettings& s) {
     micMoved = adoptSetting(micPos_, s.micPos, 0.0f, 4.0f) || micMoved;
     micMoved = adoptSetting(micDist_, s.micDist, 0.0f, 1.0f) || micMoved;
     if (micMoved) updateMic();
+    updateAir(s);
+}
+
+// A moved `airChanges` makes the room report itself unsettled until its glides end again. Size
+// and shape glide while the room runs and jump while it does not.
+void Cab::updateAir(const CabSettings& s) {
+    if (s.airChanges != airChangesSeen_) {
+        airChangesSeen_ = s.airChanges;
+        room_.clearQuietMarks();
+    }
+    if (adoptSetting(roomSize_, s.roomSize, 0.5f, 3.0f)) room_.setRoomSize(roomSize_);
+    if (adoptSetting(roomShape_, s.roomShape, 0.0f, 1.0f)) room_.setRoomShape(roomShape_);
+    if (adoptSetting(air_, s.air, 0.0f, 2.0f)) room_.setAir(air_);
+    publishRoom();
+}
+
+void Cab::publishRoom() {
+    shownAir_.store(room_.runs() ? air_ : 0.0f, std::memory_order_relaxed);
+    shownDirect_.store(room_.directLevel(), std::memory_order_relaxed);
 }
 
 void Cab::updateMic() {
@@ -170,11 +192,26 @@ float Cab::processDry(float x) {
     return y * level_;
 }
 
+float Cab::processRoom(float dry) {
+    const float y = room_.process(dry);
+    publishRoom();
+    return y;
+}
+
 float Cab::process(float x) {
     if (off_) return x;
-    const float y = processDry(x);
+    float y = processDry(x);
+    if (room_.runs()) {
+        const float wet = processRoom(y);
+        y = directLevel() * y + wet;
+    }
     meterOutput(y);
     return y;
+}
+
+float Cab::airSendDb() const {
+    const float send = air_ * 0.598f;
+    return room_.runs() && send > 1e-6f ? 20.0f * std::log10(send) : -120.0f;
 }
 
 void Cab::meterOutput(float y) {
@@ -190,13 +227,15 @@ float Cab::takeLowBandPeak() {
 
 bool Cab::isBusy() const {
     if (off_) return false;
-    return pendingIr_ >= 0 || switchRetry_ || switching_ || fadeLeft_ > 0 || size_.moving() || enclosure_.moving();
+    return pendingIr_ >= 0 || switchRetry_ || switching_ || fadeLeft_ > 0 || size_.moving() || enclosure_.moving() ||
+           room_.moving();
 }
 
 int32_t Cab::tailLength() const {
     int32_t t = (partitions_ + 1) * kPartitionSize;
     if (enclosure_.running()) t = std::max(t, static_cast<int32_t>(std::ceil(enclosure_.longestDelay())) + 2);
     if (size_.running()) t = std::max(t, static_cast<int32_t>(std::ceil(16.0f * size_.longestCombDelay())) + 2);
+    t = std::max(t, room_.tailLength());
     return t;
 }
 

@@ -35,9 +35,10 @@ void writeCabResponse(const float bandsDb[kCabResponseBands], float* out, int32_
 }
 
 // The selected kernel's band level plus the size stage's, the reflections' and the microphone
-// chain's magnitudes, each floored at 1e-6 before its logarithm. Reads only what the audio
-// thread publishes (selection, size ratio, resonance amount, microphone) and rebuilds the
-// stages' responses here from the cabinet's description.
+// chain's magnitudes, each floored at 1e-6 before its logarithm, and while the room runs the
+// air branch 10 log10(max(1e-12, (0.598 air A)^2 + direct^2)), A the room's filter pair. Reads
+// only what the audio thread publishes (selection, size ratio, resonance amount, microphone,
+// air and dry level) and rebuilds the stages' responses here from the cabinet's description.
 void Cab::responseDb(float* out, int32_t count) const {
     if (out == nullptr || count <= 0) return;
     const double rate = sampleRate_ > 0.0 ? sampleRate_ : kFxDefaultRate;
@@ -47,6 +48,8 @@ void Cab::responseDb(float* out, int32_t count) const {
                                        shownMicDist_.load(std::memory_order_relaxed), rate);
     const float ratio = shownRatio_.load(std::memory_order_relaxed);
     const float reso = shownReso_.load(std::memory_order_relaxed);
+    const double send = 0.598 * shownAir_.load(std::memory_order_relaxed);
+    const double direct = shownDirect_.load(std::memory_order_relaxed);
     float bandsDb[kCabResponseBands] = {};
     for (int32_t i = 0; i < kCabResponseBands; ++i) {
         const double w = 2.0 * std::numbers::pi * cabResponseBandHz(i) / rate;
@@ -58,6 +61,10 @@ void Cab::responseDb(float* out, int32_t count) const {
             double magnitude = std::fabs(mic.gain);
             for (int32_t k = 0; k < mic.count; ++k) magnitude *= std::abs(responseAt(mic.biquads[k], w));
             db += 20.0 * std::log10(std::max(magnitude, 1e-6));
+        }
+        if (send > 0.0) {
+            const double a = send * CabAirRoom::filterMagnitude(rate, w);
+            db += 10.0 * std::log10(std::max(1e-12, a * a + direct * direct));
         }
         bandsDb[i] = static_cast<float>(db);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fx/cabinet/cab_glide.h"
 #include "fx/cabinet/cabinet_spec.h"
 
 namespace ov {
@@ -15,12 +16,6 @@ constexpr float kAmountScale = 1.25f;
 float clean(float v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20f) ? v : 0.0f; }
 
 int32_t lineLengthFor(double rate) { return std::max(64, static_cast<int32_t>(std::ceil(0.05 * rate)) + 4); }
-
-// Glides v toward t; it arrives within 1e-4, or where a step no longer moves the float.
-void glide(float& v, float t, float coef) {
-    const float next = v + (t - v) * coef;
-    v = (next == v || std::fabs(t - next) < 1e-4f) ? t : next;
-}
 
 }  // namespace
 
@@ -93,10 +88,10 @@ float EnclosureReflections::longestDelay() const {
 float EnclosureReflections::process(float x) {
     const auto length = static_cast<int32_t>(line_.size());
     line_[static_cast<size_t>(write_)] = x;
-    glide(amount_, amountTarget_, smoothCoef_);
+    cabGlide(amount_, amountTarget_, smoothCoef_);
     float sum = 0.0f;
     for (int32_t k = 0; k < kTaps; ++k) {
-        if (delay_[k] != target_[k]) glide(delay_[k], target_[k], smoothCoef_);
+        if (delay_[k] != target_[k]) cabGlide(delay_[k], target_[k], smoothCoef_);
         const auto whole = static_cast<int32_t>(delay_[k]);
         const float frac = delay_[k] - static_cast<float>(whole);
         int32_t i = write_ - whole;
