@@ -105,4 +105,44 @@ TEST(CabResponse, SelectedKernelPlusTheMicrophone) {
     EXPECT_GT(sized[8] - miked[8], 3.0f);
 }
 
+// While the room runs the display adds its air branch, (0.598 air A)^2 + direct^2 in power, A the
+// room's low-pass and high-pass pair, and the "room send" reading follows the amount; both go
+// back to the plain cabinet once the room has stopped.
+TEST(CabResponse, TheRunningRoomAddsItsAirBranchAndItsSendReading) {
+    ov::CabSettings s = cabtest::cabOn();
+    auto cab = cabtest::preparedCab(kRate, s);
+    const std::vector<float> plain = response(*cab);
+    s.air = 1.5f;
+    ++s.airChanges;
+    cab->setSettings(s);
+    for (int32_t i = 0; i < 4000; ++i) cab->process(sineAt(300.0, i));
+    ASSERT_FALSE(cab->isBusy());
+    const double direct = std::cos(std::numbers::pi / 4.0);
+    ASSERT_NEAR(cab->directLevel(), direct, 1e-6);
+    float airDb[32];
+    for (int32_t i = 0; i < 32; ++i) {
+        const double a = 0.598 * 1.5 *
+                         ov::CabAirRoom::filterMagnitude(kRate, 2.0 * std::numbers::pi * ov::cabResponseBandHz(i) / kRate);
+        airDb[i] = static_cast<float>(10.0 * std::log10(a * a + direct * direct));
+    }
+    std::vector<float> airShape(32);
+    ov::writeCabResponse(airDb, airShape.data(), 32);
+    const std::vector<float> roomy = response(*cab);
+    for (size_t i = 0; i < 32; ++i) EXPECT_NEAR(roomy[i] - plain[i], airShape[i], 2e-3f) << i;
+    EXPECT_LT(roomy[0] - plain[0], -1.0f);  // the room's 140 Hz high-pass leaves the lows to the dry leg
+    float aux[3] = {};
+    ov::takeSlotAux(*cab, aux);
+    EXPECT_NEAR(aux[1], 20.0 * std::log10(1.5 * 0.598), 1e-4);
+
+    s.air = 0.0f;
+    ++s.airChanges;
+    cab->setSettings(s);
+    for (int32_t i = 0; i < 4000; ++i) cab->process(0.0f);
+    ASSERT_FALSE(cab->roomRuns());
+    const std::vector<float> after = response(*cab);
+    for (size_t i = 0; i < 32; ++i) EXPECT_EQ(after[i], plain[i]) << i;
+    ov::takeSlotAux(*cab, aux);
+    EXPECT_EQ(aux[1], -120.0f);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "fx/fx_chain.h"
@@ -217,6 +218,39 @@ TEST(FxChain, RingingTailsKeepTheChainAwake) {
     for (int32_t i = 0; i < kHold; ++i) chain->processMono(0.0f);
     EXPECT_FALSE(chain->idle());
     for (int32_t i = 0; i < 2000; ++i) chain->processMono(0.0f);
+    EXPECT_TRUE(chain->idle());
+}
+
+// A cabinet room at a steady amount lets the chain sleep once its tail is silent, and its drift
+// keeps turning while the chain sleeps; a new amount wakes the chain, the room fades out, stops,
+// and the chain sleeps again.
+TEST(FxChain, TheCabinetRoomSleepsOnceSettledDriftsAsleepAndStopsAfterFading) {
+    auto chain = makeChain();
+    ov::CabSettings cab;
+    cab.off = false;
+    cab.air = 0.6f;
+    ++cab.airChanges;
+    chain->cab(0).setSettings(cab);
+    chain->cab(1).setSettings(cab);
+    chain->setSilentInput(true);
+    float l = 0.0f, r = 0.0f;
+    constexpr int32_t kTotal = 3 * kHold;  // a whole number of 32-sample drift blocks
+    for (int32_t i = 0; i < kTotal; ++i) chain->processMonoToStereo(i < 2000 ? 0.3f * std::sin(0.05f * i) : 0.0f, &l, &r);
+    ASSERT_TRUE(chain->idle());
+    EXPECT_GT(chain->idleSamples(), kHold / 2);
+    ASSERT_TRUE(chain->cab(0).roomRuns() && chain->cab(1).roomRuns());
+    const double t = kTotal / kRate;  // every sample, awake or asleep, advanced the drift once
+    EXPECT_NEAR(chain->cab(0).airRoom().driftOffset(0), 32.0 * std::sin(2.0 * std::numbers::pi * 0.09 * t), 2e-3);
+    EXPECT_NEAR(chain->cab(1).airRoom().driftOffset(1), 32.0 * std::sin(2.0 * std::numbers::pi * (0.19 + 0.128455 * t)), 2e-3);
+
+    cab.air = 0.0f;
+    ++cab.airChanges;
+    chain->cab(0).setSettings(cab);
+    chain->cab(1).setSettings(cab);
+    chain->processMonoToStereo(0.0f, &l, &r);
+    EXPECT_FALSE(chain->idle());  // the fade runs
+    for (int32_t i = 0; i < kHold + 4000; ++i) chain->processMonoToStereo(0.0f, &l, &r);
+    EXPECT_FALSE(chain->cab(0).roomRuns() || chain->cab(1).roomRuns());
     EXPECT_TRUE(chain->idle());
 }
 

@@ -54,6 +54,10 @@ TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
                 cab.micPos = static_cast<float>(i / 500);
                 cab.size = 0.6f + 0.5f * static_cast<float>(i / 500);  // the size stage glides
                 cab.sizeReso = static_cast<float>((i / 500) % 2);     // the reflections start and stop
+                cab.air = 0.8f * static_cast<float>((i / 500) % 3);   // the room starts, then fades out
+                ++cab.airChanges;
+                cab.roomSize = 0.5f + 0.8f * static_cast<float>(i / 500);
+                cab.roomShape = 0.3f * static_cast<float>(i / 500);  // the morph crosses segments
                 chain->cab(0).setSettings(cab);
                 chain->cab(1).setSettings(cab);
                 // And the next amplifier model with new tone settings, both instances.

@@ -98,4 +98,36 @@ TEST(CabRender, SizeTwoRendersTheCabinetAnOctaveLower) {
     EXPECT_NEAR(1200.0 * std::log2(peak[1] / (peak[0] / 2.0)), 0.0, 10.0) << peak[0];
 }
 
+// A mono input through the stereo render: with no air both channels are the same cabinet;
+// with air each channel adds its own receiver's room to that same dry cabinet.
+TEST(CabRender, TheAirRoomGivesLeftAndRightTheirOwnRooms) {
+    std::vector<float> in(24000);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = 0.3f * static_cast<float>(std::sin(0.05 * i) + std::sin(0.0137 * i));
+    auto render = [&](float air) {
+        Rig rig;
+        rig.set("ext_route", 2.0f).set("cab_on", 1.0f).set("cab_air", air);
+        std::vector<float> l(in.size()), r(in.size());
+        for (size_t pos = 0; pos < in.size(); pos += 256) {
+            const auto n = static_cast<int32_t>(std::min<size_t>(256, in.size() - pos));
+            ov_render_io_stereo(rig.api(), in.data() + pos, l.data() + pos, r.data() + pos, n);
+        }
+        return std::pair{l, r};
+    };
+    const auto [dryL, dryR] = render(0.0f);
+    const auto [roomL, roomR] = render(0.8f);
+    double dry = 0.0, left = 0.0, right = 0.0, apart = 0.0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        ASSERT_EQ(dryL[i], dryR[i]) << i;
+        if (i < 4800) continue;
+        dry += std::pow(dryL[i], 2.0);
+        left += std::pow(roomL[i] - dryL[i], 2.0);
+        right += std::pow(roomR[i] - dryR[i], 2.0);
+        apart += std::pow(roomL[i] - roomR[i], 2.0);
+    }
+    ASSERT_GT(dry, 0.0);
+    EXPECT_GT(left, 0.01 * dry);
+    EXPECT_GT(right, 0.01 * dry);
+    EXPECT_GT(apart, 0.1 * std::min(left, right));  // the two rooms differ
+}
+
 }  // namespace

@@ -35,7 +35,11 @@ double onePoleCoef(double hz, double rate) {
     return t / (t + 1.0);
 }
 
-float directLevelFor(float air) { return static_cast<float>(std::cos(std::numbers::pi / 2.0 * std::max(air - 1.0f, 0.0f))); }
+// The dry leg's level: 1 up to air 1, cos(pi/2 (air - 1)) above, exactly 0 at air 2.
+float directLevelFor(float air) {
+    if (air >= 2.0f) return 0.0f;
+    return static_cast<float>(std::cos(std::numbers::pi / 2.0 * std::max(air - 1.0f, 0.0f)));
+}
 
 }  // namespace
 
