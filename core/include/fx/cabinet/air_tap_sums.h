@@ -29,25 +29,29 @@ inline float readTap(const AirLineView& v, float b, float c, int32_t ci, float d
 }
 }  // namespace air_detail
 
-inline float sumAirTaps(const AirLineView& v, float size, float offset, const int32_t* delays, const float* gains,
-                        int32_t first, int32_t end) {
+namespace air_detail {
+template <typename Delay>
+float sumTaps(const AirLineView& v, float size, float offset, const Delay* delays, const float* gains, int32_t first,
+              int32_t end) {
     const float b = size * offset;
     const float c = std::floor(b);
     const auto ci = static_cast<int32_t>(c);
     float sum = 0.0f;
-    for (int32_t k = first; k < end; ++k)
-        sum += air_detail::readTap(v, b, c, ci, static_cast<float>(delays[k]), size) * gains[k];
+    for (int32_t k = first; k < end; ++k) sum += readTap(v, b, c, ci, static_cast<float>(delays[k]), size) * gains[k];
     return sum;
 }
+}  // namespace air_detail
 
+// The shipped room's taps (whole-sample delays).
+inline float sumAirTaps(const AirLineView& v, float size, float offset, const int32_t* delays, const float* gains,
+                        int32_t first, int32_t end) {
+    return air_detail::sumTaps(v, size, offset, delays, gains, first, end);
+}
+
+// The morph taps (fractional delays).
 inline float sumMorphTaps(const AirLineView& v, float size, float offset, const float* delays, const float* gains,
                           int32_t first, int32_t end) {
-    const float b = size * offset;
-    const float c = std::floor(b);
-    const auto ci = static_cast<int32_t>(c);
-    float sum = 0.0f;
-    for (int32_t k = first; k < end; ++k) sum += air_detail::readTap(v, b, c, ci, delays[k], size) * gains[k];
-    return sum;
+    return air_detail::sumTaps(v, size, offset, delays, gains, first, end);
 }
 
 }  // namespace ov
