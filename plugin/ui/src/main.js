@@ -34,6 +34,7 @@ import { registerKeyboardSteps } from './shell/keyboard.js';
 import { registerChainEditorSteps } from './console/chain_editor.js';
 import { registerGateSteps } from './console/gate_steps.js';
 import { registerTuningPickerSteps } from './console/tuning_picker.js';
+import { registerUpdateCheckSteps } from './shell/update_check.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -177,7 +178,7 @@ export const PENDING_STEPS = Object.freeze({
   startUp: ['scopeSelects', 'consoleScale', 'settingsDialog', 'presetStore', 'factoryBank'],
   bootFromHost: [
     'outputClip', 'noteRegistryCount', 'adoptRegistryForTags',
-    'pushAnalysisView', 'patchIdentity', 'presetStoreRequestList', 'scheduleAutomaticUpdateCheck',
+    'pushAnalysisView', 'patchIdentity', 'presetStoreRequestList',
   ],
   registryAdopted: ['rereadStoredPatches'],
   noteParamWritten: HINGE_STEPS.noteParamWritten.filter(
@@ -208,8 +209,7 @@ export const PENDING_STEPS = Object.freeze({
     (s) => !['frameGate', 'modRings', 'railMotion', 'keyboardIllumination', 'sustainCell', 'perfBar', 'arpPicture'].includes(s),
   ),
   reverbPictures: HINGE_STEPS.reverbPictures,
-  hostMessages: HINGE_STEPS.hostMessages.filter((s) => !['mod', 'arp', 'heldNotes', 'tuning'].includes(s)),
-  updateCheck: HINGE_STEPS.updateCheck,
+  hostMessages: HINGE_STEPS.hostMessages.filter((s) => !['mod', 'arp', 'heldNotes', 'tuning', 'updateInfo'].includes(s)),
 });
 
 // Declares the hinges and lets every built feature register its steps. Registering
@@ -242,6 +242,7 @@ export function registerFeatures() {
   registerChainEditorSteps();
   registerGateSteps();
   registerTuningPickerSteps();
+  registerUpdateCheckSteps();
 }
 
 export function startPage() {

@@ -60,7 +60,11 @@ test('a ready offered before the script ran is refused; once the page is up it i
   release();
   await page.waitForFunction(() => Boolean(window.orvaneFromHost));
   assert.equal(await native.offerReady(readyPayload()), true);
-  assert.deepEqual(await native.events(), [{ id: 'orvane', payload: { type: 'fxShape' } }]);
+  // The payload asks for the meter shape and, with nothing stored, starts the day's update check.
+  assert.deepEqual(await native.events(), [
+    { id: 'orvane', payload: { type: 'fxShape' } },
+    { id: 'orvane', payload: { type: 'checkForUpdate' } },
+  ]);
   assert.equal(await page.evaluate(async () => (await import('./app.js')).defsById.size), 897);
   assert.deepEqual(errors, []);
   await context.close();

@@ -33,7 +33,7 @@ test('the bridge object has one method per native message, each taking one argum
   for (const name of BRIDGE_METHODS.filter((n) => n !== 'ready')) bridge[name]({ any: 'thing' });
 });
 
-test('the ready payload: host, registry, routes, then the request for the meter shape', () => {
+test('the ready payload: host, registry, routes, the request for the meter shape, then one update check', () => {
   registerFeatures();
   const sent = recordSent();
   const routes = [
@@ -48,7 +48,8 @@ test('the ready payload: host, registry, routes, then the request for the meter 
   assert.deepEqual(page.slotRoutes[0], { sourceIdx: 3, destIdx: 10 });
   assert.deepEqual(page.slotRoutes[63], { sourceIdx: 49, destIdx: 215 });
   assert.equal(page.slotRoutes.filter(Boolean).length, 2);
-  assert.deepEqual(sent, [{ type: 'fxShape' }]);
+  // No day stamp in Node's missing storage: the check is due, once for this page.
+  assert.deepEqual(sent, [{ type: 'fxShape' }, { type: 'checkForUpdate' }]);
 
   // A second ready without host or routes keeps hostInfo, empties the routes and
   // rebuilds the registry from the new list.
@@ -57,10 +58,11 @@ test('the ready payload: host, registry, routes, then the request for the meter 
   assert.equal(page.defsById.size, 10);
   assert.equal(page.slotRoutes.filter(Boolean).length, 0);
 
-  // Anything but an object builds an empty page and still asks for the shape.
+  // Anything but an object builds an empty page and still asks for the shape; the third
+  // ready of the page starts no second check.
   makeHostBridge().ready('garbage');
   assert.equal(page.defsById.size, 0);
-  assert.equal(sent.length, 3);
+  assert.deepEqual(sent.slice(2), [{ type: 'fxShape' }, { type: 'fxShape' }]);
   setEngineTransport(null);
 });
 
