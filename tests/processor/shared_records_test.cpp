@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "processor/FxLatency.h"
@@ -41,10 +42,17 @@ TEST(TuningHandoff, ConcurrentReadsNeverSeeATornTable) {
         for (int k = 1; !done.load(); ++k) {
             for (double& v : table) v = k;  // every entry of one write is equal
             h.publish(table);
+            // Bursts of writes back to back, so that copies overlap writes,
+            // with a yield between bursts, so that on a loaded machine the
+            // reader still finds whole tables.
+            if (k % 64 == 0) std::this_thread::yield();
         }
     });
+    // Bounded by time, not by a count of tries: how often a try meets a
+    // finished table depends on how the scheduler shares the cores.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int taken = 0;
-    for (long i = 0; taken < 200 && i < 2000000000L; ++i) {
+    while (taken < 200 && std::chrono::steady_clock::now() < deadline) {
         double out[128];
         uint64_t seq = 0;
         if (!h.takeNew(out, seq)) continue;
