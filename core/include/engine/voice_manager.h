@@ -90,6 +90,10 @@ public:
     static constexpr int32_t kParallelFromVoices = 4;
     // Voices' chunks the workers (not the audio thread) rendered since prepare.
     uint64_t chunksByWorkers() const { return workers_.itemsByWorkers(); }
+    // Silent chunks the sleeping effects chain passed over at once (on by
+    // default; off renders them sample by sample, to compare and measure).
+    void setSilentRunSkipping(bool on) { skipSilentRuns_ = on; }
+    uint64_t silentRunSamples() const { return silentRunSamples_; }
 
     // Settings written by the parameter pull.
     void setExtRoute(ExtRoute route);
@@ -250,6 +254,8 @@ private:
     static void renderVoiceItem(void* self, int32_t item);
     void mixLanes(int32_t factor);
     void decimateChunk(int32_t count);
+    template <int Factor>
+    bool skipSilentChunk(float* left, float* right, int32_t begin, int32_t count);
     void syncLaneInputs();
     bool voicesReadFollower() const;
     void startWorkers();
@@ -348,6 +354,8 @@ private:
     std::vector<VoiceLane> lanes_;
     RenderWorkers workers_;
     int32_t renderThreadsWanted_ = -1;
+    bool skipSilentRuns_ = true;
+    uint64_t silentRunSamples_ = 0;
     // The chunk being rendered: written by the audio thread before the voices
     // run, read by whichever thread renders a voice.
     BlockFlags chunkFlags_;

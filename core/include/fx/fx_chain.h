@@ -114,6 +114,22 @@ public:
     // The tail test of idle detection (stereo also asks the right cabinet).
     bool tailsQuiet(bool stereo) const;
 
+    // A run of silent samples at once. The entries sleep alike, told apart by what their idle
+    // step asks: the mono entries (processMono, processMonoDualBus) the left side only,
+    // processMonoToStereo the stereo cabinet's and compressor's width, the stereo entries both
+    // sides.
+    enum class SleepingEntry { Mono, MonoToStereo, Stereo };
+    // True when the next samples, every input exactly 0, would each take the entry's sleeping
+    // step: asleep with no voices, the master on and not fading, the tails quiet (which the
+    // idle ticks cannot change) and no cabinet room drifting.
+    bool silentRunSkippable(SleepingEntry entry) const;
+    // n such samples in one call, to the bit what n calls of the entry give: the effects' idle
+    // ticks (one for all where one stands for any number), the counters, the meter periods
+    // (published where they close, the effects ticked up to there) and the output, 0 times the
+    // output gain, into left[0..n) and, when given, right[0..n). Only after
+    // silentRunSkippable(entry).
+    void skipSilentRun(int32_t n, SleepingEntry entry, float* left, float* right);
+
     // --- Members ---------------------------------------------------------------------------
     Stomp& stomp(int32_t ch) { return ch == 0 ? stompL_ : stompR_; }
     Amp& amp(int32_t ch) { return ch == 0 ? ampL_ : ampR_; }
@@ -151,6 +167,8 @@ private:
     bool stayIdleMono(float x, bool stereo);
     bool stayIdleStereo(float l, float r);
     void idleTicks(bool stereoComp, bool rightStomp);
+    // n samples of idleTicks, an effect whose idle tick has settled ticked once.
+    void idleRun(int32_t n, bool stereoComp, bool rightStomp);
     void updateIdle(float inLevel, float outLevel, bool stereo);
 
     void tapMono(int32_t boundary, float x) {

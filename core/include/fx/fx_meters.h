@@ -110,6 +110,8 @@ public:
         }
         return ++periodCount >= window;
     }
+    // Ticks until the one that closes the current period (that one included).
+    int32_t samplesToPeriodEnd() const { return window - periodCount; }
 
     // Closes a period: publishes a snapshot (order[i] = slot type at position i; bit t of
     // bypassMask set when slot type t is bypassed) and starts the next period.

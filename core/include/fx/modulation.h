@@ -60,6 +60,9 @@ public:
     float processMono(float x);
     void processStereo(float& l, float& r);
     void idleTick();
+    // True when idleTick changes nothing: off, or the ensemble's mode (which has its own effect).
+    // Otherwise its sweep keeps turning while the chain sleeps.
+    bool idleSettled() const { return off_ || mode_ == kEnsembleMode; }
 
     // --- State -------------------------------------------------------------------------------
     bool drained() const { return limiter_.gain == 1.0 && lines_[0].drained() && lines_[1].drained(); }

@@ -147,6 +147,7 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
     const bool useB = f.dualBus;
     if constexpr (Factor == 2) decimateChunk(count);
     const bool stereo = right != nullptr;
+    if (skipSilentChunk<Factor>(left, right, begin, count)) return;
     for (int32_t i = 0; i < count; ++i) {
         if (f.followSelf && !followerAhead_) follower_.process(selfInput_);
         if (chunkMetering_) recordFeedbackTelemetry(chunkFeedback_[0][i], chunkFeedback_[1][i]);
@@ -182,6 +183,49 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
                 fx_.processStereoDualBus(aL, aR, f.voicePanning, bL, bR, f.voicePanning, &left[at], &right[at]);
         }
     }
+}
+
+// A chunk the sleeping effects chain would turn into silence sample by
+// sample, at once: every mix signal in use and the external sample on bus A
+// exactly 0 with the DC blockers at rest (so each feeds the chain +0), no
+// feedback reading, and the chain asleep. The follower on the synth's own
+// output still steps per sample.
+template <int Factor>
+bool VoiceManager::skipSilentChunk(float* left, float* right, int32_t begin, int32_t count) {
+    const BlockFlags& f = chunkFlags_;
+    const bool stereo = right != nullptr;
+    using Entry = FxChain::SleepingEntry;
+    const Entry entry = !stereo ? Entry::Mono : (!f.dualFx && !f.voicePanning ? Entry::MonoToStereo : Entry::Stereo);
+    if (!skipSilentRuns_ || !fx_.silentRunSkippable(entry)) return false;
+    auto allZero = [count](const float* x) {
+        for (int32_t i = 0; i < count; ++i)
+            if (x[i] != 0.0f) return false;
+        return true;
+    };
+    if (f.extToFx && !allZero(extIn_)) return false;
+    // A zero feedback reading changes no meter (their peaks start each period at 0).
+    if (chunkMetering_ && !(allZero(chunkFeedback_[0]) && allZero(chunkFeedback_[1]))) return false;
+    bool inUse[kMixSignals];
+    for (int k = 0; k < kMixSignals; ++k) {
+        inUse[k] = k == 0 || (k == 1 && f.voicePanning) || (k == 2 && f.dualBus) ||
+                   (k == 3 && f.dualBus && f.voicePanning);
+        if (!inUse[k]) continue;
+        const DcBlocker& dc = dcBlock_[k];
+        if (dc.previousInput != 0.0f || dc.previousOutput != 0.0f) return false;
+        if (!allZero(Factor == 2 ? decimated_[k] : chunkMix_[k])) return false;
+    }
+    if (f.followSelf) {
+        for (int32_t i = 0; i < count && !followerAhead_; ++i) {
+            follower_.process(selfInput_);
+            selfInput_ = 0.0f;
+        }
+        selfInput_ = 0.0f;
+    }
+    for (int k = 0; k < kMixSignals; ++k)
+        if (inUse[k]) dcBlock_[k].previousOutput = 0.0f;
+    fx_.skipSilentRun(count, entry, left + begin, stereo ? right + begin : nullptr);
+    silentRunSamples_ += static_cast<uint64_t>(count);
+    return true;
 }
 
 // The mix signals in use back to the host rate. Non-finite samples are kept

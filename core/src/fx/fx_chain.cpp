@@ -140,6 +140,43 @@ void FxChain::idleTicks(bool stereoComp, bool rightStomp) {
     }
 }
 
+bool FxChain::silentRunSkippable(SleepingEntry entry) const {
+    if (!idle_ || !noVoices_ || !fade_.on() || fade_.fading()) return false;
+    const bool tailsStereo = entry == SleepingEntry::Stereo || (entry == SleepingEntry::MonoToStereo && order_.stereoCab);
+    return tailsQuiet(tailsStereo) && (cabL_.isOff() || !cabL_.roomRuns());
+}
+
+void FxChain::skipSilentRun(int32_t n, SleepingEntry entry, float* left, float* right) {
+    const bool mono = entry == SleepingEntry::Mono;
+    const bool compStereo = entry == SleepingEntry::Stereo || (entry == SleepingEntry::MonoToStereo && order_.stereoComp);
+    processedSamples_ += static_cast<uint64_t>(n);
+    idleSamples_ += static_cast<uint64_t>(n);
+    // Up to each meter period's end: the effects first, then the meters, whose closing tick
+    // reads the effects' telemetry as the sample-by-sample path would.
+    for (int32_t done = 0; done < n;) {
+        const int32_t m = std::min(n - done, std::max(1, meters_.samplesToPeriodEnd()));
+        idleRun(m, compStereo, !mono);
+        for (int32_t i = 0; i < m; ++i) meterTick(false);
+        done += m;
+    }
+    const float y = 0.0f * outGain_;
+    std::fill(left, left + n, y);
+    if (right != nullptr) std::fill(right, right + n, y);
+}
+
+void FxChain::idleRun(int32_t n, bool stereoComp, bool rightStomp) {
+    // Effects do not touch each other while asleep: each takes its n ticks in turn.
+    auto ticks = [n](bool settled, auto&& tick) {
+        for (int32_t i = 0, count = settled ? std::min(n, 1) : n; i < count; ++i) tick();
+    };
+    ticks(comp_.idleSettled(stereoComp), [&] { stereoComp ? comp_.idleTickStereo() : comp_.idleTickMono(); });
+    ticks(wah_.idleSettled(), [&] { wah_.idleTick(); });
+    ticks(fat_.idleSettled(), [&] { fat_.idleTick(); });
+    ticks(stompL_.idleSettled(), [&] { stompL_.idleTick(); });
+    if (rightStomp) ticks(stompR_.idleSettled(), [&] { stompR_.idleTick(); });
+    ticks(modulation_.idleSettled(), [&] { modulation_.idleTick(); });
+}
+
 // A silent sample: input exactly 0 and output finite and at most 1e-12. The run must reach the
 // larger of the idle hold and both cabinets' tails; then the chain sleeps once nothing sounds and
 // the tails are quiet, else the run waits at its goal and the test repeats.

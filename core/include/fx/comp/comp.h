@@ -42,6 +42,8 @@ public:
     // While the chain sleeps: the reduction and detectors settle (nothing when off).
     void idleTickMono() { idleTick(false); }
     void idleTickStereo() { idleTick(true); }
+    // True when the idle tick of that width changes nothing (off, or settled).
+    bool idleSettled(bool stereo) const { return off_ || settled(stereo); }
 
     bool isOff() const { return off_; }
     void setOff(bool off) { off_ = off; }

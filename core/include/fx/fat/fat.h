@@ -57,6 +57,11 @@ public:
     void processStereo(float& l, float& r);
     // While the chain sleeps: the detectors, the automatic gain and the body settle.
     void idleTick();
+    // True when idleTick changes nothing (off, or everything it moves at rest).
+    bool idleSettled() const {
+        return off_ || (level_.envelope() <= 1e-9 && transient_.quiet() && autoGain_.gain() == 1.0 &&
+                        bodyState_[0] == 0.0 && bodyState_[1] == 0.0);
+    }
 
     // --- Settings ------------------------------------------------------------------------
     void setSettings(const FatSettings& s);

@@ -82,6 +82,9 @@ public:
     // Per sample while the chain sleeps: primes when needed, ticks the smoothers, lets the change
     // ramp's output decay toward 0 and keeps FACE's fuzz pot on the smoothed drive.
     void idleTick();
+    // True when one idleTick stands for any number of them: off or mixed out (it only drops the
+    // priming), or primed with every smoother on its target and the change ramp over.
+    bool idleSettled() const;
 
     // --- Settings from the parameter pull ------------------------------------------------
     void setSettings(const StompSettings& s);

@@ -70,6 +70,9 @@ public:
     float process(int32_t channel, float x);
     // While the chain sleeps: the input gain, and the follower and sweep until they settle.
     void idleTick();
+    // True when idleTick changes nothing: the input gain sits on its target and, when on, the
+    // follower is quiet and the sweep has arrived.
+    bool idleSettled() const;
 
     // --- Readings ------------------------------------------------------------------------
     // The slow envelope of the follower (linear, not limited to 1): the telemetry's envelope and
@@ -98,6 +101,7 @@ public:
     static double voiceOhmsFor(float reso);
 
 private:
+    bool sweepSettled() const;
     bool isSynth() const { return model_ >= kFirstSynth; }
     bool hasStretch() const { return sweepLowOct_ != 0.0f || sweepHighOct_ != 0.0f; }
     double stretchAt(double t) const { return sweepLowOct_ + (sweepHighOct_ - sweepLowOct_) * t; }

@@ -227,10 +227,7 @@ void Fat::processStereo(float& l, float& r) {
 }
 
 void Fat::idleTick() {
-    if (off_) return;
-    if (level_.envelope() <= 1e-9 && transient_.quiet() && autoGain_.gain() == 1.0 && bodyState_[0] == 0.0 &&
-        bodyState_[1] == 0.0)
-        return;
+    if (idleSettled()) return;
     if (mode_ == kSquash) level_.squash(0.0, density_);
     else if (density_ > 0.0f) level_.densityStep(0.0, density_);
     else level_.rest();

@@ -215,6 +215,14 @@ void Stomp::idleTick() {
     if (circuit_ == StompSettings::kFace) face_.updateDrive(smoothers_[kDrive].current);
 }
 
+bool Stomp::idleSettled() const {
+    if (off_ || !(mix_ > 0.0f)) return true;
+    if (!primed_ || rampRemaining_ > 0 || wet_ != 0.0) return false;
+    for (const StompSmoother& s : smoothers_)
+        if (s.current != s.target) return false;
+    return true;
+}
+
 StompMeterReading Stomp::takeMeterReading() {
     const StompMeterReading r{inputPeak_, clips_.fraction(), circuitPeak_};
     inputPeak_ = circuitPeak_ = 0.0f;

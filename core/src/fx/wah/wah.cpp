@@ -153,9 +153,14 @@ float Wah::process(int32_t channel, float x) {
 void Wah::idleTick() {
     stepInputGain();
     if (off_) return;
-    const bool settled = model_ == kVox ? vox_.potSettled() : position_ == positionTarget_;
-    if (follower_.quiet() && settled) return;
+    if (follower_.quiet() && sweepSettled()) return;
     follow(0.0f);
+}
+
+bool Wah::sweepSettled() const { return model_ == kVox ? vox_.potSettled() : position_ == positionTarget_; }
+
+bool Wah::idleSettled() const {
+    return inputGain_ == inputGainTarget_ && (off_ || (follower_.quiet() && sweepSettled()));
 }
 
 // --- Readings --------------------------------------------------------------------------------
