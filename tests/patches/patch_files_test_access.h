@@ -18,6 +18,9 @@ struct PatchFilesTestAccess {
     {
         files.idleProbe_ = std::move(probe);
     }
+    // How long the worker waits between polls of a watched folder; set before
+    // the first listing request.
+    static void setPollInterval(PatchFiles& files, int ms) { files.pollIntervalMs_.store(ms); }
     static void setReveal(PatchFiles& files, std::function<void(const juce::File&)> reveal)
     {
         files.reveal_ = std::move(reveal);

@@ -121,6 +121,9 @@ TEST_F(PatchFolderTest, RescanRereadsOnlyChangedFiles)
     writeFile("broken.json", "{", kBaseSeconds + 3);
     writeFile("gone.json", patchText("gone", "Gone"), kBaseSeconds + 4);
     auto& pf = files();
+    // No poll between the edits below: a poll's scan would read some of them
+    // and send a listing of its own.
+    PatchFilesTestAccess::setPollInterval(pf, 3600 * 1000);
     std::mutex mutex;
     juce::StringArray reads;
     PatchFilesTestAccess::setProbe(pf, [&](const juce::String& stage) {

@@ -124,7 +124,7 @@ void PatchFiles::run()
         }
         if (!have) {
             const bool watching = listingWanted_.load();
-            const int timeoutMs = watching ? kPollIntervalMs : -1;
+            const int timeoutMs = watching ? pollIntervalMs_.load() : -1;
             if (idleProbe_)
                 idleProbe_("wait:" + juce::String(timeoutMs));
             wait(timeoutMs);

@@ -186,6 +186,7 @@ private:
     juce::CriticalSection queueLock_;
     std::deque<Request> requests_;
     std::atomic<bool> listingWanted_ { false };
+    std::atomic<int> pollIntervalMs_ { kPollIntervalMs };
 
     // Answer sink, under sinkLock_.
     juce::CriticalSection sinkLock_;
