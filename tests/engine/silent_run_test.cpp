@@ -22,8 +22,8 @@ using Handle = std::unique_ptr<OvEngine, void (*)(OvEngine*)>;
 
 ov::Engine& engineOf(OvEngine* e) { return *reinterpret_cast<ov::Engine*>(e); }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kPatches = 6;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kPatches = 6;  // one thread per engine: the checkers need a spread, not the whole table
 #else
 constexpr int kPatches = 20;
 #endif
