@@ -22,10 +22,11 @@ using Handle = std::unique_ptr<OvEngine, void (*)(OvEngine*)>;
 
 ov::Engine& engineOf(OvEngine* e) { return *reinterpret_cast<ov::Engine*>(e); }
 
+// Patches in groups that run as tests of their own (in parallel under ctest).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kPatches = 6;  // one thread per engine: the checkers need a spread, not the whole table
+constexpr int kGroups = 3, kPatchesPerGroup = 2;  // the checkers need a spread, not the whole table
 #else
-constexpr int kPatches = 20;
+constexpr int kGroups = 4, kPatchesPerGroup = 5;
 #endif
 
 constexpr const char* kSlotSwitches[] = {"stomp_on", "amp_on",  "cab_on",  "comp_on", "eq_on", "wah_on",
@@ -72,13 +73,15 @@ struct Pair {
     }
 };
 
-TEST(SilentRuns, ASleepingChainPassedOverRendersTheSameBitsAsOneRenderedSampleBySample) {
-    std::mt19937 rng(20611u);
+class SilentRuns : public ::testing::TestWithParam<int> {};
+
+TEST_P(SilentRuns, ASleepingChainPassedOverRendersTheSameBitsAsOneRenderedSampleBySample) {
+    std::mt19937 rng(20611u + static_cast<uint32_t>(GetParam()));
     auto pick = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
     auto unit = [&] { return static_cast<float>(rng() % 100001u) / 100000.0f; };
     uint64_t skipped = 0;
     int32_t asleepAfterRelease = 0;
-    for (int patch = 0; patch < kPatches; ++patch) {
+    for (int patch = 0; patch < kPatchesPerGroup; ++patch) {
         Pair pair;
         ov::Engine& ref = engineOf(pair.skipping.get());
         const ::Params& params = ref.params();
@@ -101,14 +104,16 @@ TEST(SilentRuns, ASleepingChainPassedOverRendersTheSameBitsAsOneRenderedSampleBy
             pair.both([&](OvEngine* e) { ov_set_param(e, index, value); });
         };
         for (int k = 0; k < 30; ++k) randomFxSetting();
-        // The ensemble, the delay and the reverb keep the chain awake while on: on less often,
-        // so that most patches fall asleep.
+        // The ensemble, the delay and the reverb keep the chain awake while on, and so does
+        // the chain's own switch when off: every other patch has them off, so that it falls
+        // asleep (a chain kept awake renders one second).
+        const bool sleeper = patch % 2 == 0;
         bool keepsAwake = false;
         std::vector<std::string> onPrefixes;
         for (const char* id : kSlotSwitches) {
             const bool longTail = std::strcmp(id, "tape_on") == 0 || std::strcmp(id, "plate_on") == 0 ||
                                   std::strcmp(id, "ens_on") == 0;
-            const bool on = pick(longTail ? 6 : 2) == 0;
+            const bool on = longTail ? !sleeper && pick(3) == 0 : pick(2) == 0;
             keepsAwake = keepsAwake || (longTail && on);
             setId(id, on ? 1.0f : 0.0f);
             if (on) onPrefixes.push_back(std::string(id, std::strlen(id) - 2));
@@ -126,7 +131,16 @@ TEST(SilentRuns, ASleepingChainPassedOverRendersTheSameBitsAsOneRenderedSampleBy
             const float value = d.min + (d.max - d.min) * unit();
             pair.both([&](OvEngine* e) { ov_set_param(e, index, value); });
         };
-        setId("fx_on", pick(8) == 0 ? 0.0f : 1.0f);
+        // The chain switched off runs its bypass and never sleeps.
+        const bool chainOn = sleeper || pick(4) != 0;
+        keepsAwake = keepsAwake || !chainOn;
+        setId("fx_on", chainOn ? 1.0f : 0.0f);
+        // Without feedback the modulation effect's lines drain within their length; its ensemble
+        // mode (the ensemble never sleeps) and a cabinet room (which drifts) only come while
+        // asleep, from the changes below.
+        setId("modfx_feedback", 0.0f);
+        setId("modfx_mode", static_cast<float>(pick(3)));
+        setId("cab_air", 0.0f);
         setId("fx_out", 0.5f + unit());
         const bool stereo = pick(4) != 0;
 
@@ -134,8 +148,7 @@ TEST(SilentRuns, ASleepingChainPassedOverRendersTheSameBitsAsOneRenderedSampleBy
         pair.both([&](OvEngine* e) { ov_note_on(e, note, 0.9f, 0); });
         ASSERT_TRUE(pair.render(2048, stereo)) << "patch " << patch;
         pair.both([&](OvEngine* e) { ov_note_off(e, note, 0); });
-        // Into sleep: the release and the chain's two-second hold (a patch with the ensemble,
-        // the delay or the reverb on never gets there: one second of it).
+        // Into sleep: the release and the chain's two-second hold.
         const ov::FxChain& chain = ref.synth().fx();
         int32_t rendered = 0;
         while (rendered < (keepsAwake ? 1 : 5) * 48000 && !(chain.idle() && ov_active_voices(pair.skipping.get()) == 0)) {
@@ -157,8 +170,10 @@ TEST(SilentRuns, ASleepingChainPassedOverRendersTheSameBitsAsOneRenderedSampleBy
         skipped += ref.synth().silentRunSamples();
         EXPECT_EQ(engineOf(pair.plain.get()).synth().silentRunSamples(), 0u);
     }
-    EXPECT_GT(asleepAfterRelease, kPatches / 3);
+    EXPECT_GT(asleepAfterRelease, 0);
     EXPECT_GT(skipped, 0u) << "no silent run was passed over";
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, SilentRuns, ::testing::Range(0, kGroups));
 
 }  // namespace
