@@ -40,6 +40,15 @@ static void BM_IdleEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleEngine);
 
+// The same with the effects chain switched off: its bypass path.
+static void BM_IdleEngineEffectsOff(benchmark::State& state) {
+    OvEngine* e = ov_create(48000.0);
+    ov_set_param(e, indexOf(e, "fx_on"), 0.0f);
+    renderLoop(state, e, nullptr);
+    ov_destroy(e);
+}
+BENCHMARK(BM_IdleEngineEffectsOff);
+
 static void BM_ExternalInputThroughChain(benchmark::State& state) {
     OvEngine* e = ov_create(48000.0);
     ov_set_param(e, indexOf(e, "ext_route"), 3.0f);  // voices and effects

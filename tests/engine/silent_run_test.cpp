@@ -131,9 +131,9 @@ TEST_P(SilentRuns, ASleepingChainPassedOverRendersTheSameBitsAsOneRenderedSample
             const float value = d.min + (d.max - d.min) * unit();
             pair.both([&](OvEngine* e) { ov_set_param(e, index, value); });
         };
-        // The chain switched off runs its bypass and never sleeps.
-        const bool chainOn = sleeper || pick(4) != 0;
-        keepsAwake = keepsAwake || !chainOn;
+        // The chain switched off runs its bypass: it never sleeps, but its silent chunks pass
+        // over once the voices end.
+        const bool chainOn = patch % 4 != 1;
         setId("fx_on", chainOn ? 1.0f : 0.0f);
         // Without feedback the modulation effect's lines drain within their length; its ensemble
         // mode (the ensemble never sleeps) and a cabinet room (which drifts) only come while
@@ -151,13 +151,14 @@ TEST_P(SilentRuns, ASleepingChainPassedOverRendersTheSameBitsAsOneRenderedSample
         // Into sleep: the release and the chain's two-second hold.
         const ov::FxChain& chain = ref.synth().fx();
         int32_t rendered = 0;
-        while (rendered < (keepsAwake ? 1 : 5) * 48000 && !(chain.idle() && ov_active_voices(pair.skipping.get()) == 0)) {
+        auto settled = [&] { return ov_active_voices(pair.skipping.get()) == 0 && (chain.idle() || !chainOn); };
+        while (rendered < (keepsAwake && chainOn ? 1 : 5) * 48000 && !settled()) {
             const int32_t n = 1 + pick(600);
             ASSERT_TRUE(pair.render(n, stereo)) << "patch " << patch << " after " << rendered;
             rendered += n;
         }
-        if (chain.idle()) ++asleepAfterRelease;
-        // Asleep: more silence, settings that unsettle or wake an effect, silence, a note again.
+        if (settled()) ++asleepAfterRelease;
+        // Asleep (or off and silent): more silence, settings that unsettle or wake an effect, silence, a note again.
         for (int round = 0; round < 3; ++round) {
             for (int32_t k = 0, n = 1 + pick(4); k < n; ++k) randomOnSetting();
             for (int32_t k = 0, blocks = 1 + pick(12); k < blocks; ++k)

@@ -86,6 +86,14 @@ public:
     // The width stage on a pair, in place.
     void applyWidth(float& l, float& r);
 
+    // True when a 0 passes through unchanged and leaves nothing behind: no air, warmth or width.
+    bool passesSilenceAsIs() const { return air_ == 0.0f && warmth_ == 0.0f && width_ == 0.0f; }
+    // n samples of 0 through a stage that passes silence as is: only its counts move.
+    void countSilence(uint64_t n) {
+        inCount_ += n;
+        outCount_ += n;
+    }
+
     // The stage's peaks before (after the air stage) and after it since the last call; clears.
     void takePeaks(float& inPeak, float& outPeak);
 

@@ -129,6 +129,12 @@ public:
     // output gain, into left[0..n) and, when given, right[0..n). Only after
     // silentRunSkippable(entry).
     void skipSilentRun(int32_t n, SleepingEntry entry, float* left, float* right);
+    // The same for a chain switched off (its fade over), whose samples take the bypass path:
+    // skippable when the character stages in use (both for the dual-bus entries) pass silence
+    // as is; the meters are ticked as active and the boundaries the entry taps as a pair marked
+    // stereo, as the bypass path does.
+    bool bypassRunSkippable(bool dualBus) const;
+    void skipBypassRun(int32_t n, SleepingEntry entry, bool dualBus, float* left, float* right);
 
     // --- Members ---------------------------------------------------------------------------
     Stomp& stomp(int32_t ch) { return ch == 0 ? stompL_ : stompR_; }

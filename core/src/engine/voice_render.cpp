@@ -188,15 +188,18 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
 // A chunk the sleeping effects chain would turn into silence sample by
 // sample, at once: every mix signal in use and the external sample on bus A
 // exactly 0 with the DC blockers at rest (so each feeds the chain +0), no
-// feedback reading, and the chain asleep. The follower on the synth's own
-// output still steps per sample.
+// feedback reading, and the chain asleep (or switched off with its character
+// stages passing silence as is). The follower on the synth's own output still
+// steps per sample.
 template <int Factor>
 bool VoiceManager::skipSilentChunk(float* left, float* right, int32_t begin, int32_t count) {
     const BlockFlags& f = chunkFlags_;
     const bool stereo = right != nullptr;
     using Entry = FxChain::SleepingEntry;
     const Entry entry = !stereo ? Entry::Mono : (!f.dualFx && !f.voicePanning ? Entry::MonoToStereo : Entry::Stereo);
-    if (!skipSilentRuns_ || !fx_.silentRunSkippable(entry)) return false;
+    if (!skipSilentRuns_) return false;
+    const bool asleep = fx_.silentRunSkippable(entry);
+    if (!asleep && !fx_.bypassRunSkippable(f.dualFx)) return false;
     auto allZero = [count](const float* x) {
         for (int32_t i = 0; i < count; ++i)
             if (x[i] != 0.0f) return false;
@@ -223,7 +226,10 @@ bool VoiceManager::skipSilentChunk(float* left, float* right, int32_t begin, int
     }
     for (int k = 0; k < kMixSignals; ++k)
         if (inUse[k]) dcBlock_[k].previousOutput = 0.0f;
-    fx_.skipSilentRun(count, entry, left + begin, stereo ? right + begin : nullptr);
+    if (asleep)
+        fx_.skipSilentRun(count, entry, left + begin, stereo ? right + begin : nullptr);
+    else
+        fx_.skipBypassRun(count, entry, f.dualFx, left + begin, stereo ? right + begin : nullptr);
     silentRunSamples_ += static_cast<uint64_t>(count);
     return true;
 }

@@ -164,6 +164,31 @@ void FxChain::skipSilentRun(int32_t n, SleepingEntry entry, float* left, float* 
     if (right != nullptr) std::fill(right, right + n, y);
 }
 
+bool FxChain::bypassRunSkippable(bool dualBus) const {
+    return fade_.fullyOff() && characterA_.passesSilenceAsIs() && (!dualBus || characterB_.passesSilenceAsIs());
+}
+
+void FxChain::skipBypassRun(int32_t n, SleepingEntry entry, bool dualBus, float* left, float* right) {
+    processedSamples_ += static_cast<uint64_t>(n);
+    characterA_.countSilence(static_cast<uint64_t>(n));
+    if (dualBus) characterB_.countSilence(static_cast<uint64_t>(n));
+    // A tap of 0 moves no peak, sum or scope column; a pair tap marks its boundary stereo for
+    // the period, so each period the run reaches is marked before its closing tick.
+    const int32_t firstPair = entry == SleepingEntry::Mono           ? FxMeters::kBoundaries
+                              : entry == SleepingEntry::MonoToStereo ? order_.firstStereo
+                                                                     : 0;
+    for (int32_t done = 0; done < n;) {
+        const int32_t m = std::min(n - done, std::max(1, meters_.samplesToPeriodEnd()));
+        if (meters_.enabled)
+            for (int32_t b = std::max(0, firstPair); b < FxMeters::kBoundaries; ++b) meters_.stereo[b] = true;
+        for (int32_t i = 0; i < m; ++i) meterTick(true);
+        done += m;
+    }
+    const float y = finiteOrZero(0.0f * outGain_);
+    std::fill(left, left + n, y);
+    if (right != nullptr) std::fill(right, right + n, y);
+}
+
 void FxChain::idleRun(int32_t n, bool stereoComp, bool rightStomp) {
     // Effects do not touch each other while asleep: each takes its n ticks in turn.
     auto ticks = [n](bool settled, auto&& tick) {
