@@ -12,8 +12,10 @@
 // files, damaged ones, tables with NaN and zero), tempos, a re-prepare at
 // another rate, and blocks of 1 to B samples (mono or stereo, with or without
 // an input). After every block the output must be finite and bounded: at
-// most 1.0 with the output clip on (its ceiling), at most kUnclippedBound
-// (+40 dB) with it off. At the end of a round the pedal goes up and every
+// most 1.0 with the output clip on (its ceiling); with it off, at most
+// kUnitSourceBound (+40 dB) times the output gains the round has raised (see
+// unclippedBound). Half the unclipped rounds keep those gains at or below
+// unity, so +40 dB holds over the whole round there. At the end of a round the pedal goes up and every
 // channel gets all-notes-off: within kReleaseSeconds of rendering no voice
 // may sound; then all-sound-off must silence the voices within one block.
 //
@@ -23,6 +25,7 @@
 // test suite runs under the sanitizers; a long pass by hand:
 //   orvane_torture --seed 1 --rounds 400 --steps 2000
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +40,65 @@
 namespace {
 
 constexpr float kClippedBound = 1.0f;
-constexpr float kUnclippedBound = 100.0f;
 constexpr double kReleaseSeconds = 10.0;
+
+// The bound with the output clip off. Every source the engine has is at most
+// unit level (oscillators, noise, the torture's input before the external
+// gain); kUnitSourceBound (+40 dB) is what the voices, their filters and
+// shapers, a full chord and the effects may make of unit sources while the
+// plain output gains below stay at unity (over 109 such rounds of 400 and
+// 1500 steps with the clip off the largest sample was 1.98: the bus headroom
+// of -14 dB sits in front of the output). Those gains are linear and sit
+// after the rest (the external gain before it), so they multiply it: the bound
+// is kUnitSourceBound times, for each stage, the largest gain over unity it
+// has had in the round (the delay's and the reverb's tails keep a louder
+// past). The design allows all of them at once, in series at one frequency
+// +48 dB external gain, +14 dB volume, x4 effects output, x2 VCA volume, +24
+// dB wah input and level each, +24 dB compressor makeup and band gain, x8 amp
+// level, x4 cabinet level, +15 dB EQ, +12 dB stomp output, fat output and
+// reverb wet gain: over +200 dB, so no fixed bound both holds and still
+// catches a spike. A stage counts as raised from a write (an infinite or NaN
+// value counts as its top) or from a route to its modulation destination (a
+// route's depth can take it to its top).
+struct GainStage {
+    const char* id;
+    float unity;  // the stage's neutral value: 0 dB, or the default of a linear gain
+    float top;    // the top of its range
+    bool decibels;
+    int destination;  // the modulation destination that moves it, -1 for none
+};
+constexpr GainStage kGainStages[] = {
+    {"ext_gain", 0.0f, 48.0f, true, -1},
+    {"volume", 1.0f, 5.011878f, false, -1},
+    {"fx_out", 1.0f, 4.0f, false, 57},
+    {"outa_level", 1.0f, 2.0f, false, -1},
+    {"outb_level", 1.0f, 2.0f, false, 194},
+    {"wah_input", 0.0f, 24.0f, true, 209},
+    {"wah_level", 0.0f, 24.0f, true, 125},
+    {"comp_makeup", 0.0f, 24.0f, true, 100},
+    {"comp_mb_low", 0.0f, 24.0f, true, 102},
+    {"comp_mb_mid", 0.0f, 24.0f, true, 103},
+    {"comp_mb_high", 0.0f, 24.0f, true, 104},
+    {"amp_level", 1.0f, 8.0f, false, 45},
+    {"cab_level", 1.0f, 4.0f, false, 92},
+    {"eq_low_gain", 0.0f, 15.0f, true, 77},
+    {"eq_mid_gain", 0.0f, 15.0f, true, 79},
+    {"eq_high_gain", 0.0f, 15.0f, true, 82},
+    {"stomp_input", 0.0f, 24.0f, true, 83},
+    {"stomp_output", 0.0f, 12.0f, true, 86},
+    {"fat_out", 0.0f, 12.0f, true, -1},
+    {"tape_drive", 1.0f, 6.0f, false, 113},
+    {"plate_velm_drive", 0.0f, 24.0f, true, 128},
+    {"plate_velm_wet_gain", 0.0f, 12.0f, true, 151},
+};
+constexpr float kUnitSourceBound = 100.0f;
+
+// The gain over unity a stage set to `value` gives (at least 1).
+double gainOverUnity(const GainStage& g, float value) {
+    const float v = std::isnan(value) ? g.top : std::min(value, g.top);
+    const double gain = g.decibels ? std::pow(10.0, (v - g.unity) / 20.0) : v / g.unity;
+    return std::max(1.0, gain);
+}
 
 struct Options {
     uint32_t seed = 1;
@@ -49,7 +109,10 @@ struct Options {
 
 class Round {
 public:
-    Round(uint32_t seed, const Options& o) : seed_(seed), options_(o), random_(seed) {}
+    // Whether the output gains stay at unity comes from a generator of its own,
+    // so every seed keeps the step sequence it has always had.
+    Round(uint32_t seed, const Options& o)
+        : seed_(seed), options_(o), random_(seed), plainGains_(std::mt19937(seed ^ 0x9e3779b9u)() % 2 == 0) {}
 
     // False on the first failure, printed.
     bool run() {
@@ -61,6 +124,13 @@ public:
         ids_ = paramIds(ov_params_json(engine_));
         paramCount_ = static_cast<int>(ids_.size());
         if (paramCount_ <= 0) return fail("the registry lists no parameters");
+        stageOf_.assign(ids_.size(), -1);
+        for (size_t k = 0; k < std::size(kGainStages); ++k) {
+            const auto at = std::find(ids_.begin(), ids_.end(), kGainStages[k].id);
+            if (at == ids_.end()) return fail(("the registry lacks the output gain " + std::string(kGainStages[k].id)).c_str());
+            stageOf_[static_cast<size_t>(at - ids_.begin())] = static_cast<int>(k);
+        }
+        raised_.fill(1.0);
         input_.assign(static_cast<size_t>(options_.maxBlock), 0.0f);
         left_.assign(static_cast<size_t>(options_.maxBlock), 0.0f);
         right_.assign(static_cast<size_t>(options_.maxBlock), 0.0f);
@@ -120,10 +190,12 @@ private:
             for (int k = between(1, 8); k > 0; --k) {
                 const int index = coin(0.03) ? (coin(0.5) ? -1 - between(0, 5) : paramCount_ + between(0, 5))
                                              : between(0, paramCount_ - 1);
-                ov_set_param(engine_, index, anyValue());
+                setParam(index, anyValue());
             }
         } else if (what < 36) {
-            ov_set_mod_route(engine_, between(-2, 70), between(-5, 80), between(-5, 300));
+            const int slot = between(-2, 70), source = between(-5, 80), destination = between(-5, 300);
+            routeTo(destination);
+            if (!plainGains_ || !movesAGain(destination)) ov_set_mod_route(engine_, slot, source, destination);
         } else if (what < 38) {
             ov_clear_mod_route(engine_, between(-2, 70));
         } else if (what < 52) {
@@ -154,6 +226,39 @@ private:
             return render(between(1, coin(0.8) ? std::min(512, options_.maxBlock) : options_.maxBlock));
         }
         return true;
+    }
+
+    // A write, and what it does to the output gains: a plain round keeps them at
+    // or below unity (the write is brought down to it), any other round
+    // remembers the largest gain each has had.
+    void setParam(int index, float value) {
+        const int stage = index >= 0 && index < paramCount_ ? stageOf_[static_cast<size_t>(index)] : -1;
+        if (stage >= 0) {
+            const GainStage& g = kGainStages[stage];
+            if (plainGains_) value = std::isnan(value) ? g.unity : std::min(value, g.unity);
+            raised_[static_cast<size_t>(stage)] = std::max(raised_[static_cast<size_t>(stage)], gainOverUnity(g, value));
+        }
+        ov_set_param(engine_, index, value);
+    }
+
+    static bool moves(const GainStage& g, int destination) { return destination >= 0 && g.destination == destination; }
+
+    static bool movesAGain(int destination) {
+        return std::any_of(std::begin(kGainStages), std::end(kGainStages),
+                           [destination](const GainStage& g) { return moves(g, destination); });
+    }
+
+    void routeTo(int destination) {
+        if (plainGains_) return;
+        for (size_t k = 0; k < std::size(kGainStages); ++k)
+            if (moves(kGainStages[k], destination))
+                raised_[k] = std::max(raised_[k], gainOverUnity(kGainStages[k], kGainStages[k].top));
+    }
+
+    double unclippedBound() const {
+        double bound = kUnitSourceBound;
+        for (double gain : raised_) bound *= gain;
+        return bound;
     }
 
     void tuning() {
@@ -200,13 +305,16 @@ private:
             ov_render_io_stereo(engine_, in, left_.data(), right_.data(), n);
         else
             ov_render_io(engine_, in, left_.data(), n);
-        const float bound = clip_ ? kClippedBound : kUnclippedBound;
+        const double bound = clip_ ? kClippedBound : unclippedBound();
         for (int c = 0; c < (stereo ? 2 : 1); ++c) {
             const std::vector<float>& out = c == 0 ? left_ : right_;
             for (int i = 0; i < n; ++i) {
                 const float v = out[static_cast<size_t>(i)];
                 if (!std::isfinite(v)) return fail("a sample is not finite", i, v);
-                if (std::fabs(v) > bound) return fail(clip_ ? "a sample passes the clip's ceiling" : "a sample passes +40 dB", i, v);
+                if (std::fabs(v) > bound)
+                    return fail(clip_ ? "a sample passes the clip's ceiling"
+                                      : ("a sample passes the bound of the round's gains, " + std::to_string(bound)).c_str(),
+                                i, v);
             }
         }
         return true;
@@ -257,6 +365,9 @@ private:
     uint32_t seed_;
     Options options_;
     std::mt19937 random_;
+    bool plainGains_;
+    std::vector<int> stageOf_;  // parameter index -> output gain stage, -1 for none
+    std::array<double, std::size(kGainStages)> raised_{};
     OvEngine* engine_ = nullptr;
     double rate_ = 48000.0;
     bool clip_ = false;
