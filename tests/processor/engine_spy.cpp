@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "processor/MtsEspClient.h"
+#include "support/allocation_counter.h"
 
 namespace spy {
 namespace {
@@ -334,4 +335,8 @@ int __wrap_pthread_mutex_lock(pthread_mutex_t* m) {
 
 // The global allocation functions are the shared counter's (tests/support), replaced
 // for the whole program; they reach the allocator through malloc and aligned_alloc,
-// which the wrappers above count.
+// which the wrappers above count. The counter is named here so that its file is always
+// linked: a sanitizer runtime placed first on the link line defines operator new as
+// well, and the linker would then take nothing from the counter's library, leaving
+// every new and delete uncounted.
+[[gnu::used]] static std::size_t (*const linkTheSharedCounter)() = &ovtest::allocationCount;

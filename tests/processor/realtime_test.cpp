@@ -6,11 +6,25 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "processor_fixture.h"
 
 namespace {
+
+#if defined(__SANITIZE_THREAD__)
+// The race detector slows every access some forty times: fewer blocks, and
+// the editor pauses between rounds, since it would otherwise be inside a
+// table write most of the time and the audio thread would skip nearly every
+// table. The detector judges by the order of accesses, not by their timing,
+// so the pause hides no race.
+constexpr int kCountedBlocks = 40;
+constexpr auto kEditorPause = std::chrono::microseconds(500);
+#else
+constexpr int kCountedBlocks = 400;
+constexpr auto kEditorPause = std::chrono::microseconds(0);
+#endif
 
 TEST_F(ProcessorTest, SteadyStateBlocksNeitherAllocateNorLock) {
     ASSERT_TRUE(setLayout(juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
@@ -60,7 +74,7 @@ TEST_F(ProcessorTest, SteadyStateBlocksNeitherAllocateNorLock) {
         int lastRound = editorRounds.load();
         {
             const spy::CountOnThisThread counting;
-            for (int b = 0; b < 400; ++b) {
+            for (int b = 0; b < kCountedBlocks; ++b) {
                 {
                     // The host's buffers, filled before the call; and every
                     // block finds a fresh round of editor changes.
@@ -94,6 +108,7 @@ TEST_F(ProcessorTest, SteadyStateBlocksNeitherAllocateNorLock) {
         setPlain("amp_on", static_cast<float>(i / 16 % 2));
         setPlain("cab_on", static_cast<float>(i / 32 % 2));
         editorRounds.fetch_add(1);
+        if (kEditorPause.count() > 0) std::this_thread::sleep_for(kEditorPause);
     }
     audio.join();
     // The message thread ran no timer during the run, so the host hears of the
@@ -121,8 +136,8 @@ TEST_F(ProcessorTest, SteadyStateBlocksNeitherAllocateNorLock) {
     EXPECT_GT(host.latencyCalls.load(), 0);
     EXPECT_EQ(host.offMessageThread.load(), 0);
     // The editor's changes did reach the engine during the counted blocks.
-    EXPECT_GT(spy::count(spy::Call::SetParam), OrvaneAudioProcessor::kParamCount + 100);
-    EXPECT_GT(spy::count(spy::Call::SetTuningTable), 100);
+    EXPECT_GT(spy::count(spy::Call::SetParam), OrvaneAudioProcessor::kParamCount + kCountedBlocks / 4);
+    EXPECT_GT(spy::count(spy::Call::SetTuningTable), kCountedBlocks / 4);
     EXPECT_GT(spy::count(spy::Call::SetRoute), 64);
 }
 

@@ -8,6 +8,12 @@
 // sequence re-read, and the copy counts only when it did not move. A torn
 // copy is discarded and the next block tries again. Sequence 0 means never
 // written. The applied counter belongs to the audio thread alone.
+//
+// The ordering is carried by the entries themselves, without fences: each
+// entry is stored with release and loaded with acquire, so a reader that sees
+// any entry of a write in progress also sees the odd sequence that began it
+// when it re-reads the sequence. (A plain move on x86; ThreadSanitizer, which
+// does not model fences, checks this form exactly.)
 #pragma once
 
 #include <atomic>
@@ -20,7 +26,7 @@ public:
     // Message thread.
     void publish(const double* noteHz) noexcept {
         beginWrite();
-        for (int n = 0; n < kNotes; ++n) table_[n].store(noteHz[n], std::memory_order_relaxed);
+        for (int n = 0; n < kNotes; ++n) storeEntry(n, noteHz[n]);
         endWrite();
     }
 
@@ -29,8 +35,7 @@ public:
     bool takeNew(double* out, uint64_t& seq) const noexcept {
         const uint64_t s = sequence_.load(std::memory_order_acquire);
         if ((s & 1u) != 0 || s == applied_) return false;
-        for (int n = 0; n < kNotes; ++n) out[n] = table_[n].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        for (int n = 0; n < kNotes; ++n) out[n] = table_[n].load(std::memory_order_acquire);
         if (sequence_.load(std::memory_order_relaxed) != s) return false;
         seq = s;
         return true;
@@ -45,12 +50,9 @@ public:
 
     // The two halves of publish(), apart so that a reader can be shown a
     // write in progress.
-    void beginWrite() noexcept {
-        sequence_.fetch_add(1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-    }
+    void beginWrite() noexcept { sequence_.fetch_add(1, std::memory_order_relaxed); }
     void endWrite() noexcept { sequence_.fetch_add(1, std::memory_order_release); }
-    void storeEntry(int note, double hz) noexcept { table_[note].store(hz, std::memory_order_relaxed); }
+    void storeEntry(int note, double hz) noexcept { table_[note].store(hz, std::memory_order_release); }
 
 private:
     std::atomic<double> table_[kNotes] = {};
