@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: a Release build with every suite in parallel,
 # then the engine suites again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (no benchmarks, no plug-in side), the threaded
-# engine suites under ThreadSanitizer, and last the editor and web view suites
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer (no benchmarks, no plug-in side), the suites that
+# run threads (engine and plug-in side) under ThreadSanitizer, and last the
+# editor and web view suites under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup-debian.sh"
@@ -20,16 +21,23 @@ cmake --build "$root/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure
 
-# The engine suites that run threads (the arpeggiator's snapshot exchange, the
-# effect meter frame read while the audio thread renders, the voices rendered
-# on the render workers) under ThreadSanitizer: a build of the engine and
-# those three test programs only. The threads suite renders fewer random
-# patches there. The other suites drive the same code from one thread.
+# The suites that run threads, under ThreadSanitizer: the engine's (the
+# arpeggiator's snapshot exchange, the effect meter frame read while the audio
+# thread renders, the voices rendered on the render workers) and the plug-in
+# side's (the processor's tuning hand-off, note and scope rings, shared
+# records, real-time run and latency report timer; the state's save and load
+# beside the framework's timer thread; the patch folder's worker and poll; the
+# editor's pushes and update-check thread; the MTS-ESP client's poll). One
+# build with the plug-in side, of those test programs only (not the plug-in,
+# its host, the web view helper or the benchmarks). A few suites play fewer
+# blocks or patches there. Every report fails its test program.
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON \
-  -DORVANE_BUILD_BENCH=OFF -DORVANE_BUILD_PLUGIN=OFF
-cmake --build "$root/build-tsan" -j "$jobs" --target test_arp test_engine test_threads
+  -DORVANE_BUILD_BENCH=OFF -DORVANE_BUILD_PLUGIN=ON
+cmake --build "$root/build-tsan" -j "$jobs" \
+  --target test_arp test_engine test_threads test_processor test_state test_patches test_editor test_mts
 TSAN_OPTIONS=halt_on_error=1 \
-  ctest --test-dir "$root/build-tsan" -j "$jobs" -L '^(arp|engine|threads)$' --output-on-failure
+  ctest --test-dir "$root/build-tsan" -j "$jobs" -L '^(arp|engine|threads|processor|state|patches|editor|mts)$' \
+  --output-on-failure
 
 # The editor, the web view and the real editor in a window, under the same
 # sanitizers: a build of its own with the plug-in side, of those three test
