@@ -171,7 +171,10 @@ TEST(VoiceDestinations, TwoRoutesAddAndGlobalRoutesStayOutOfTheVoice) {
     EXPECT_EQ(rig.v().sources()[ov::kSrcModWheel], 1.0f);
 }
 
-TEST(VoiceDestinations, PulseWidthAndFmKeepTheirLastValueWhenTheSumReturnsToZero) {
+// Pulse width and FM restore their knob once when their sum returns to 0 (a value left where
+// the modulation stopped would change whenever some parameter change re-applied the knob).
+// The PWM depth counts as modulation of the pulse width.
+TEST(VoiceDestinations, PulseWidthAndFmReturnToTheirKnobWhenTheSumReturnsToZero) {
     Rig rig;
     rig.v().destinationBases().pulseWidth[0] = 0.5f;
     rig.v().destinationBases().fmIndex[1] = 0.25;
@@ -183,12 +186,24 @@ TEST(VoiceDestinations, PulseWidthAndFmKeepTheirLastValueWhenTheSumReturnsToZero
     EXPECT_DOUBLE_EQ(rig.v().oscillator(1).fmDepth(), 1.25);
     rig.v().performance().modWheel = 0.0f;
     rig.ticks(1);
-    EXPECT_FLOAT_EQ(rig.v().oscillator(0).pulseWidth(), 0.8f);
-    EXPECT_DOUBLE_EQ(rig.v().oscillator(1).fmDepth(), 1.25);
+    EXPECT_FLOAT_EQ(rig.v().oscillator(0).pulseWidth(), 0.5f);
+    EXPECT_FLOAT_EQ(rig.v().oscillator(0).wavetable().pulseWidth(), 0.5f);
+    EXPECT_DOUBLE_EQ(rig.v().oscillator(1).fmDepth(), 0.25);
+    EXPECT_FALSE(rig.v().modulated(ov::kDestOsc1Pw));
+    EXPECT_FALSE(rig.v().modulated(ov::kDestOsc2Fm));
     rig.v().performance().modWheel = 1.0f;
     rig.route(0, ov::kSrcModWheel, ov::kDestOsc1Pw, 15.0f);  // 0.5 + 0.9 clamps at 0.95
     rig.ticks(1);
     EXPECT_FLOAT_EQ(rig.v().oscillator(0).pulseWidth(), 0.95f);
+
+    // A PWM depth moved by a route to 0: the width goes back to the knob as well.
+    rig.clear(0);
+    rig.route(2, ov::kSrcModWheel, ov::kDestOsc1PwmDepth, 15.0f);
+    rig.ticks(100);
+    EXPECT_NE(rig.v().oscillator(0).pulseWidth(), 0.5f) << "LFO 1 x PWM depth moves it";
+    rig.v().performance().modWheel = 0.0f;
+    rig.ticks(2);
+    EXPECT_FLOAT_EQ(rig.v().oscillator(0).pulseWidth(), 0.5f);
 }
 
 TEST(VoiceRoutes, GroupAndEnvelopeMasksFollowTheRoutes) {

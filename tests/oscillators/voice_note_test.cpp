@@ -445,10 +445,15 @@ TEST(VoiceNote, PerNoteRandomValuesComeFromTheStamp) {
     EXPECT_NE(v->pitchRandCents(), cents);
     v->noteOn(60, 1.0f, 0.0, 12345);
     EXPECT_EQ(v->pitchRandCents(), cents);
-    EXPECT_EQ(v->oscillator(0).resetTimeUs(), 50.0) << "a hard start keeps the applied reset time";
+    // Hard and soft starts alike spread the reset time by their own note's draw (a hard start
+    // that kept the previous note's time until the next parameter change would play the note
+    // differently depending on whether something else moved).
+    const double hardRandom = v->noteRandom();
+    EXPECT_NE(hardRandom, 0.0);
+    EXPECT_NEAR(v->oscillator(0).resetTimeUs(), (1.0 + 0.15 * hardRandom) * 50.0, 1e-9);
     v->noteOnLegato(62, 1.0f, 0.0, 777);
     EXPECT_NEAR(v->oscillator(0).resetTimeUs(), (1.0 + 0.15 * v->noteRandom()) * 50.0, 1e-9);
-    EXPECT_NE(v->noteRandom(), 0.0);
+    EXPECT_NE(v->noteRandom(), hardRandom);
     EXPECT_EQ(v->startStamp(), 777u);
 }
 

@@ -614,4 +614,43 @@ TEST(Glide, SwitchingOffStopsARunningGlideAndOutOfRangeModesReadOff) {
     EXPECT_EQ(rig.voice(gliding).glide().cents, 0.0);
 }
 
+// The filter routing follows the jacks as the pass leaves them patched: a FILT 2 patch runs
+// slot 2 from the pass that makes it, and a refused filter 2 patch leaves the routing setting
+// in force from that pass on (it took the requested patch's routing until the next pass).
+// A later pass over the same settings keeps what the first one made.
+TEST(VoiceApplier, FilterRoutingFollowsTheJacksAsPatched) {
+    struct Case {
+        const char* what;
+        const char* jack;
+        int32_t source;
+        bool slot2;
+        int32_t mixMode;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"shape2_in hears FILT 2 under SINGLE", "shape2_in", ov::kAudioSrcFilt2, true, ov::FilterMix::kSlot1, false},
+        {"filter2_in from FILT 1: in series", "filter2_in", ov::kAudioSrcFilt1, true, ov::FilterMix::kSlot2, false},
+        {"filter2_in from F.MIX closes a loop: refused", "filter2_in", ov::kAudioSrcFMix, false, ov::FilterMix::kSlot1,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.set("filter_routing", static_cast<float>(ov::FilterRouting::Single));
+        rig.render();
+        rig.set(c.jack, static_cast<float>(c.source + 1));
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "the pass that patches" : "a later pass");
+            rig.render();
+            ov::Voice& v = rig.voice(0);
+            EXPECT_EQ(v.filterSlot2().enabled(), c.slot2);
+            EXPECT_EQ(v.filterMix().mode(), c.mixMode);
+            EXPECT_EQ(ov_audio_patch_rejected(rig.api()) != 0, c.refused);
+            // The next pass gives every voice its settings again.
+            rig.engine().setVoicePassSkipping(false);
+            rig.set("cutoff", 900.0f + 100.0f * static_cast<float>(pass));
+        }
+    }
+}
+
 }  // namespace

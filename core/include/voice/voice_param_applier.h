@@ -17,8 +17,11 @@
 //
 // Knob values that per-sample modulation starts from are written both into their module and,
 // unclamped, into the voice's ov::DestinationBases. Costly refreshes (variance roll, stereo
-// spread, mixer saturation, filter model, rewiring) run only on a real change, so applying
-// the same inputs twice leaves the voice as the first call left it.
+// spread, mixer saturation, filter model, rewiring) run only on a real change, and a value a
+// route or a global route moves at the moment (pulse width, FM index, LFO rate and spread,
+// the warmth) gets only its base: the tick or the block's modulation step writes it. So
+// applying the same inputs twice leaves the voice as the first call left it, whatever the
+// voice did in between.
 //
 // Cost: a few hundred registry reads and setter calls per voice; no allocation, no lock.
 // Audio thread, inside the pull.
@@ -53,6 +56,8 @@ struct VoicePullInputs {
     const float* stackSpread = nullptr;  // 4 positions -1..1, or null
     double tempo = 120.0;                // bpm
     float pitchBendRange = 2.0f;         // semitones, raw
+    bool mpeActive = false;              // an MPE zone is on: the bend ranges are its own
+    bool warmthModulated = false;        // a global route moves the warmth: its value is the route's
     float feedback = 0.0f;
     int32_t feedbackSat = 0;  // 0..4
     float extLevel = 0.0f;
@@ -135,6 +140,7 @@ private:
     void applyOscAnalog(Voice& v) const;
     void applyShape1(Voice& v) const;
     void applyFilters(Voice& v) const;
+    void applyRouting(Voice& v, int32_t filter2Select) const;
     void applyEnvelopeStages(Voice& v) const;
     void applyFilterEnvAndSlopes(Voice& v) const;
     void applyMixerCharacterAndBends(Voice& v) const;

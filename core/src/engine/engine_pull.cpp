@@ -123,6 +123,8 @@ void Engine::pullVoices() {
 
     in.tempo = param(pTempo_);
     in.pitchBendRange = param(pPitchBendRange_);
+    in.mpeActive = mpe_.anyEnabled();
+    in.warmthModulated = globalModActive(kDestToneSaturation);
     in.feedback = param(pFeedback_);
     in.feedbackSat = std::clamp(rounded(param(pFeedbackSat_)), 0, 4);
     in.extLevel = param(pExtLevel_);

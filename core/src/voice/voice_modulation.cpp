@@ -3,8 +3,10 @@
 //
 // The common rule ("restoring"): a destination whose sum d is not exactly 0 writes
 // f(knob, d) and is flagged modulated; the first 0 after that writes f(knob, 0) once and
-// clears the flag; an unflagged 0 costs one comparison. Pulse width and FM are not restoring:
-// they keep their last modulated value until the routes change or the knob is written again.
+// clears the flag; an unflagged 0 costs one comparison. Pulse width and FM follow the same rule
+// (the PWM depth counts as modulation of the pulse width): a value that stayed where the
+// modulation last left it would depend on whether some later parameter change re-applied the
+// knob.
 #include <algorithm>
 #include <cmath>
 
@@ -351,18 +353,31 @@ void Voice::applyModuleDestinations() {
     }
 }
 
-// --- Oscillator pulse width and FM (not restoring) -------------------------------------------
+// --- Oscillator pulse width and FM -----------------------------------------------------------
 
 void Voice::applyOscillatorPwFm() {
-    // The tick calls this only while pulseWidthOrFmMoving() says something moves.
+    // The tick calls this only while pulseWidthOrFmMoving() says something moves or a
+    // modulated value waits to be restored.
     const float lfo1 = lfo_[0].lastOutput();
     for (int k = 0; k < 4; ++k) {
-        const float d = modDest_[kDestOsc1Pw + k];
+        const int pwDest = kDestOsc1Pw + k;
+        const float d = modDest_[pwDest];
         if (pwmDepthNow_[k] != 0.0f || d != 0.0f) {
+            setModulated(pwDest, true);
             osc_[k].setPulseWidth(std::clamp(lfo1 * pwmDepthNow_[k] + bases_.pulseWidth[k] + d, 0.05f, 0.95f));
+        } else if (modulated(pwDest)) {
+            setModulated(pwDest, false);
+            osc_[k].setPulseWidth(bases_.pulseWidth[k]);
         }
-        const float fm = modDest_[k < 3 ? kDestOsc1Fm + k : kDestOsc4Fm];
-        if (fm != 0.0f) osc_[k].setFmDepth(bases_.fmIndex[k] + static_cast<double>(fm));
+        const int fmDest = k < 3 ? kDestOsc1Fm + k : kDestOsc4Fm;
+        const float fm = modDest_[fmDest];
+        if (fm != 0.0f) {
+            setModulated(fmDest, true);
+            osc_[k].setFmDepth(bases_.fmIndex[k] + static_cast<double>(fm));
+        } else if (modulated(fmDest)) {
+            setModulated(fmDest, false);
+            osc_[k].setFmDepth(bases_.fmIndex[k]);
+        }
     }
 }
 

@@ -46,6 +46,7 @@ void Voice::noteOn(int32_t note, float velocity, double offset, uint64_t stamp) 
     pitchRandCents_ = randomFromStamp(stamp) * pitchRandAmount_;
     noteRandom_ = randomFromStamp(stamp ^ kNoteRandomSalt);
     randomNoteSource_ = static_cast<float>(randomFromStamp(stamp ^ kSourceRandomSalt));
+    applyOscResetSpread();
     glide_.stop();
     duoGlide_.stop();
 
@@ -218,7 +219,10 @@ void Voice::updatePitch() {
             lawInForce = true;
         }
         lfoRateHz_[j] = rate;
-        if (lawInForce && lfo.rate() != rate) lfo.setRate(rate);  // restarts its 8-sample segment
+        // A rate that key tracking or a route moves is the tick's: it writes the new base with
+        // the modulation (writing the base here would restart the LFO's segment twice).
+        const bool modulatedRate = modulated(j < 2 ? kDestLfo1Rate + j : kDestLfo3Rate);
+        if (lawInForce && !modulatedRate && lfo.rate() != rate) lfo.setRate(rate);  // restarts its 8-sample segment
     }
     pitchDirty_ = false;
 }

@@ -102,6 +102,11 @@ void VoiceParamApplier::applyPatchPointsAndVcas(Voice& v) {
     if (!v.applyAudioPatches() && in_.rejectedPatchValues != nullptr)
         std::copy(std::begin(in_.patchRaw), std::end(in_.patchRaw), in_.rejectedPatchValues);
     rejectedMask_ = static_cast<uint16_t>(rejectedMask_ | v.jackRefused());
+    // The routing again, from the jacks as the bay left them: a refused filter 2 patch (the
+    // bay went back to its normal wiring) leaves the routing setting in force. Decided from
+    // the requested patch alone, the routing would stay series or parallel until the next
+    // pass, which finds the jack at NORM.
+    applyRouting(v, v.jackSelect(kJackFilter2In));
 }
 
 }  // namespace ov

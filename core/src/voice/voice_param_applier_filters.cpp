@@ -71,11 +71,13 @@ void VoiceParamApplier::applyFilters(Voice& v) const {
     v.bases_.filterBalance = in_.filterBalance;
     v.filterMix_.setBalance(clamped(in_.filterBalance, 0.0f, 1.0f));
 
-    // A patched filter 2 input decides the routing: fed from filter 1 it is in series, fed
-    // from anything else the two run in parallel.
-    const int32_t f2 = in_.patchSelect[kFilter2Jack];
-    const int32_t routing = f2 >= 0 ? (f2 == kSelectFilt1 ? 1 : 2) : in_.filterRouting;
-    v.setFilterRouting(routing);
+    applyRouting(v, in_.patchSelect[kFilter2Jack]);
+}
+
+// A patched filter 2 input decides the routing: fed from filter 1 it is in series, fed from
+// anything else the two run in parallel.
+void VoiceParamApplier::applyRouting(Voice& v, int32_t filter2Select) const {
+    v.setFilterRouting(filter2Select >= 0 ? (filter2Select == kSelectFilt1 ? 1 : 2) : in_.filterRouting);
     v.applyFilterRouting();
 }
 

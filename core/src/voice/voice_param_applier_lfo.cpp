@@ -38,10 +38,12 @@ void VoiceParamApplier::applyLfos(Voice& v) const {
     for (int j = 0; j < 3; ++j) v.setLfoPhaseMode(j, read(phaseMode[j]) >= 0.5f ? 1 : 0);
 
     const int32_t spread[3] = {ix_.pLfoSpread_, ix_.pLfo2Spread_, ix_.pLfo3Spread_};
+    const int spreadDest[3] = {kDestLfo1Spread, kDestLfo2Spread, kDestLfo3Spread};
     for (int j = 0; j < 3; ++j) {
         const float x = clamped(read(spread[j]), 0.0f, 1.0f);
         v.bases_.lfoSpread[j] = x;
-        v.updateLfoPhaseOffset(j, x);
+        // A modulated spread is the tick's (a changed offset restarts the LFO's segment).
+        if (!v.modulated(spreadDest[j])) v.updateLfoPhaseOffset(j, x);
     }
 
     const int32_t phase[3] = {ix_.pLfoPhase_, ix_.pLfo2Phase_, ix_.pLfo3Phase_};

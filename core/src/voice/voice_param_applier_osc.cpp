@@ -37,7 +37,8 @@ void VoiceParamApplier::applyOscillators(Voice& v) const {
 
         const float pw = read(ix_.pOscPw_[k]);
         v.bases_.pulseWidth[k] = pw;
-        osc.setPulseWidth(pw);
+        // A modulated value is the tick's: it writes the new knob with the modulation.
+        if (!v.modulated(kDestOsc1Pw + k)) osc.setPulseWidth(pw);
 
         const float level = read(ix_.pOscLevel_[k]);
         v.bases_.mixerLevel[k] = level;
@@ -86,7 +87,7 @@ void VoiceParamApplier::applyOscillators(Voice& v) const {
     for (int k = 0; k < 4; ++k) {
         const double fm = read(ix_.pOscFm_[k]);
         v.bases_.fmIndex[k] = fm;
-        v.osc_[k].setFmDepth(fm);
+        if (!v.modulated(k < 3 ? kDestOsc1Fm + k : kDestOsc4Fm)) v.osc_[k].setFmDepth(fm);
     }
 }
 

@@ -16,7 +16,10 @@ float clamped(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo :
 
 void VoiceParamApplier::applyPitch(Voice& v) const {
     v.setTempo(std::isfinite(in_.tempo) ? std::clamp(in_.tempo, 20.0, 999.0) : 120.0);
-    v.setBendRange(in_.pitchBendRange);
+    // With an MPE zone on, the expression refresh gives each sounding voice its range (a zone's
+    // voices carry their bend in cents); writing the parameter's range here as well would
+    // leave it on the voices the refresh passes over until their next note.
+    if (!in_.mpeActive) v.setBendRange(in_.pitchBendRange);
     const double depthRaw = read(ix_.pMasterPitchDepth_);
     const double depth = std::isfinite(depthRaw) ? std::clamp(depthRaw, -24.0, 24.0) : 0.0;
     const int32_t m = rnd(read(ix_.pMasterPitchSrc_));

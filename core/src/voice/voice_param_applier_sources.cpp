@@ -51,7 +51,11 @@ void VoiceParamApplier::applyMixerCharacterAndBends(Voice& v) const {
     const float crosstalk = clamped(read(ix_.pBendCrosstalk_), 0.0f, 1.0f);
     v.tick_.crosstalk = crosstalk;
     v.mixer_.setCrosstalk(crosstalk);
-    v.setCharacterWarmth(read(ix_.pCharacterWarmth_));  // the mixer clamps and recomputes on change
+    // The mixer clamps and recomputes on change. While a global route moves the warmth, the
+    // block's modulation step writes it from this base after the pull: writing the base here
+    // too would switch the saturator twice (resetting it when the base is 0).
+    const float warmth = read(ix_.pCharacterWarmth_);
+    if (!in_.warmthModulated) v.setCharacterWarmth(warmth);
 
     v.tick_.glitch = clamped(read(ix_.pBendGlitch_), 0.0f, 1.0f);
     // Clock bend: a sagging master clock pulls every note toward 440 Hz.

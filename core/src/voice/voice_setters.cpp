@@ -198,6 +198,13 @@ void Voice::updateLfoKeyTrackMask() {
     if (lfoKeyTrack_[2] != 0.0f) mask |= 0x4000;
     routedGroupMask_ = mask;
     anyRoutedGroup_ = mask != 0;
+    // A rate the tick no longer looks after goes back to its base now.
+    for (int n = 0; n < 3; ++n) {
+        const int dest = n < 2 ? kDestLfo1Rate + n : kDestLfo3Rate;
+        if ((mask & (n < 2 ? 0x1 : 0x4000)) != 0 || !modulated(dest)) continue;
+        setModulated(dest, false);
+        lfo_[n].setRate(lfoRateHz_[n]);
+    }
 }
 
 void Voice::setUnitVariance() {

@@ -102,7 +102,11 @@ inline bool Voice::pulseWidthOrFmMoving() const {
     std::memcpy(tail + 1, modDest_ + kDestOsc4Fm, sizeof(uint32_t));
     const uint64_t w = words[0] | words[1] | words[2] | words[3] | words[4];
     const uint32_t all = static_cast<uint32_t>(w) | static_cast<uint32_t>(w >> 32) | tail[0] | tail[1];
-    return (all & 0x7fffffffu) != 0;
+    // Or a modulated pulse width or FM index waits to go back to its knob.
+    static_assert(kDestOsc1Pw == 1 && kDestOsc3Fm == 7 && kDestOsc4Fm >= 64 && kDestOsc4Fm < 128);
+    constexpr uint64_t kHeldLow = 0xfeu;  // destinations 1..7
+    constexpr uint64_t kHeldHigh = uint64_t{1} << (kDestOsc4Fm - 64);
+    return (all & 0x7fffffffu) != 0 || (modFlags_[0] & kHeldLow) != 0 || (modFlags_[1] & kHeldHigh) != 0;
 }
 
 inline void Voice::runOutsideModules() {
