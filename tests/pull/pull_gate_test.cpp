@@ -28,6 +28,37 @@ TEST(PullGate, UnchangedValuesCauseNoPullAndAChangeCausesExactlyOne) {
     EXPECT_EQ(rig.engine().pullCount(), base + 1);
 }
 
+// A pull gives the voices their settings again only when a value they take moved: a mark
+// left in a voice's bases survives a moved effect or mapper value, and is overwritten by a
+// moved voice parameter or a forced pull.
+TEST(PullGate, TheVoicesAreAppliedOnlyWhenWhatTheyTakeMoved) {
+    struct Case {
+        const char* what;
+        void (*change)(Rig&);
+        bool applied;
+    };
+    const Case cases[] = {
+        {"an effect value", [](Rig& r) { r.set("modfx_feedback", 0.3f); }, false},
+        {"a mapper value", [](Rig& r) { r.set("map_v20", 0.5f); }, false},
+        {"the cutoff", [](Rig& r) { r.set("cutoff", 1234.0f); }, true},
+        {"the filter balance itself", [](Rig& r) { r.set("filter_balance", 0.25f); }, true},
+        {"a route edit forces a pull", [](Rig& r) { ov_set_mod_route(r.api(), 3, 0, 30); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.render();
+        float& mark = rig.voice(5).destinationBases().filterBalance;
+        mark = 123.0f;
+        c.change(rig);
+        rig.render();
+        EXPECT_EQ(mark != 123.0f, c.applied);
+        if (c.applied) {
+            EXPECT_EQ(mark, rig.get("filter_balance"));
+        }
+    }
+}
+
 TEST(PullGate, RouteEditsAndPrepareForceOnePull) {
     Rig rig;
     rig.render();

@@ -14,6 +14,7 @@
 #include "engine/key_record.h"
 #include "engine/mpe_config.h"
 #include "engine/output_stage.h"
+#include "engine/param_read_record.h"
 #include "engine/rate_table_hold.h"
 #include "engine/shortcut_route.h"
 #include "engine/voice_manager.h"
@@ -109,6 +110,10 @@ public:
     // --- Pull read-backs --------------------------------------------------------------------
     // Full pulls done so far (past the gate).
     uint64_t pullCount() const { return pullCount_; }
+    // Pulls that left the voices alone because nothing they take moved (on by default; off
+    // gives the voices every pull, to compare and measure).
+    void setVoicePassSkipping(bool on) { skipVoicePasses_ = on; }
+    uint64_t voicePassesSkipped() const { return voicePassesSkipped_; }
     // Bit k: audio patch point k is requested and refused by the voices.
     uint16_t rejectedPatchMask() const { return rejectedPatchMask_; }
     bool noiseSourceInUse() const { return noiseSourceInUse_; }
@@ -163,7 +168,11 @@ public:
     const NoteFrequencyTable* activeTuningTable() const { return activeTuningTable_; }
     bool fileTuningLoaded() const { return fileTuningLoaded_; }
     // Reads a parameter through a cached index; an absent index reads 0.
-    float param(int32_t index) const { return params_.get(index); }
+    float param(int32_t index) const {
+        const float v = params_.get(index);
+        if (voiceReads_.recording()) voiceReads_.note(index, v);
+        return v;
+    }
 
     // --- Notes, pedal, controllers, bend, pressure and MPE --------------------------------------
     // Key events first bring pending parameter changes into force, are recorded in the key
@@ -214,7 +223,7 @@ private:
     void resolveBuiltinScales();
     void applyTuningScale();
     void pullSynthSection();
-    void pullVoices();
+    void pullVoices(bool forced);
     void pullEffects();
     void pullEffectSettings();
     void pullCombiner();
@@ -274,6 +283,13 @@ private:
     bool noiseSourceInUse_ = false;
     float rejectedPatchValues_[10] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
     uint16_t rejectedPatchMask_ = 0;
+    // What the last voice pass read, and the engine state it took besides the registry: a
+    // pull whose voice inputs are all unchanged leaves the voices alone.
+    mutable ParamReadRecord voiceReads_;
+    bool voicePassNoise_ = false;
+    bool voicePassMpe_ = false;
+    bool skipVoicePasses_ = true;
+    uint64_t voicePassesSkipped_ = 0;
     uint64_t legacyEnsembleStamp_ = 0;
     uint64_t legacyWahVoiceStamp_ = 0;
     FxPullSettings fxSettings_;

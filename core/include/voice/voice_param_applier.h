@@ -21,7 +21,7 @@
 // route or a global route moves at the moment (pulse width, FM index, LFO rate and spread,
 // the warmth) gets only its base: the tick or the block's modulation step writes it. So
 // applying the same inputs twice leaves the voice as the first call left it, whatever the
-// voice did in between.
+// voice did in between, and the pull may skip a pass whose inputs did not move.
 //
 // Cost: a few hundred registry reads and setter calls per voice; no allocation, no lock.
 // Audio thread, inside the pull.

@@ -13,6 +13,7 @@ namespace ov {
 Engine::Engine() {
     synth_.setClockSource(&seconds_);
     declareParams(params_);
+    voiceReads_.size(params_.count());
     resolveBuiltinScales();
     buildShortcutRoutes();
     buildJackParamIndices();

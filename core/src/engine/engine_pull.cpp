@@ -25,6 +25,8 @@ float finiteClamped(float v, float lo, float hi) { return std::isfinite(v) ? std
 void Engine::applyParams() {
     const uint64_t counter = params_.changeCounter();
     if (counter == lastPulledChange_) return;
+    // A forced pull (prepare, a route change, re-prepared voices) gives the voices everything.
+    const bool forced = lastPulledChange_ == ~uint64_t{0};
     ++pullCount_;
 
     updateNoiseOutPatched();
@@ -47,7 +49,7 @@ void Engine::applyParams() {
     pullMpe();
 
     // The voice section into every voice.
-    pullVoices();
+    pullVoices(forced);
 
     pullSynthSection();
 
@@ -81,7 +83,21 @@ void Engine::updateNoiseOutPatched() {
 // Steps 2, 6 and 7 of the pull: the shared per-voice values (with the analog-character and
 // capacitor-failure adjustments, slope records, trigger flags and patch-point choices), the
 // oscillator spread for monophonic play, and the application to every voice in pool order.
-void Engine::pullVoices() {
+// The pass records the registry values it reads; when none of them moved since (and neither
+// did the noise demand or the MPE zones, nor was the pull forced), applying the same inputs
+// again would leave every voice as it is, and the pass is skipped: moving an effect, the
+// mapper or an arpeggiator setting does not touch the 64 voices.
+void Engine::pullVoices(bool forced) {
+    const bool mpe = mpe_.anyEnabled();
+    if (skipVoicePasses_ && !forced && voicePassNoise_ == noiseSourceInUse_ && voicePassMpe_ == mpe &&
+        voiceReads_.unchanged(params_)) {
+        ++voicePassesSkipped_;
+        return;
+    }
+    voicePassNoise_ = noiseSourceInUse_;
+    voicePassMpe_ = mpe;
+    voiceReads_.begin();
+
     VoicePullInputs in;
 
     // Analog character: one knob drags the circuit imperfections toward their worst case.
@@ -123,7 +139,7 @@ void Engine::pullVoices() {
 
     in.tempo = param(pTempo_);
     in.pitchBendRange = param(pPitchBendRange_);
-    in.mpeActive = mpe_.anyEnabled();
+    in.mpeActive = mpe;
     in.warmthModulated = globalModActive(kDestToneSaturation);
     in.feedback = param(pFeedback_);
     in.feedbackSat = std::clamp(rounded(param(pFeedbackSat_)), 0, 4);
@@ -237,6 +253,7 @@ void Engine::pullVoices() {
         }
     }
     rejectedPatchMask_ = mask;
+    voiceReads_.end();
 }
 
 // Voice pan and spread, the side-chain settings and the voice-manager settings.
