@@ -96,7 +96,7 @@ public:
     // A route from a source to a destination of the voices, at a depth.
     void route(int32_t slot, int32_t source, int32_t destination, float depth) {
         both([&](OvEngine* e) { ov_set_mod_route(e, slot, source, destination); });
-        char id[16];
+        char id[32];
         std::snprintf(id, sizeof id, "mod%d_depth", slot + 1);
         set(id, depth);
     }
