@@ -451,6 +451,23 @@ export { arpDisplayModel } from './displays/arp_display_model.js';
 export { $ } from './util/dom.js';
 export { sizeCanvas } from './util/canvas.js';
 export { factoryBankDocument } from './library/factory_bank.js';
+export {
+  PRESET_FORMAT, PATCH_FILE_SCHEMA, FACTORY_ID_PREFIX,
+} from './library/patch_model.js';
+export { K_FORMAT3 } from './data/k_format3.js';
+export {
+  PRESET_MIGRATIONS, MIGRATION_STEP_LIMIT, presetMigrate, migrateThrough,
+} from './library/migrations.js';
+export { PRESET_BUS_HEADROOM_F5, PRESET_MASTER_MAX_F5 } from './library/migrate/unity_master.js';
+export { DRIVE_DESTS } from './library/migrate/drive_octaves.js';
+export { presetExpand } from './library/expand.js';
+export { PRESET_INIT_HASH, canonicalJson, presetEntryHash } from './library/patch_hash.js';
+export { fnv1a } from './util/fnv1a.js';
+export {
+  BANK_FACTORY, BANK_MINE, BANK_NAME_MAX, presetBankNameOk, presetBankReserved,
+} from './library/bank_names.js';
+export { PATCH_ID_RULE, presetIdOk, presetFactoryIdOk } from './library/patch_ids.js';
+export { autoTagValueReader, autoTagChoice } from './library/value_reader.js';
 
 // The page starts when the bundle runs in a document; importing this module anywhere else
 // (the Node unit tests) starts nothing.
