@@ -461,6 +461,7 @@ export {
 export { PRESET_BUS_HEADROOM_F5, PRESET_MASTER_MAX_F5 } from './library/migrate/unity_master.js';
 export { DRIVE_DESTS } from './library/migrate/drive_octaves.js';
 export { presetExpand } from './library/expand.js';
+export { presetCapture, presetApply } from './library/patch_apply.js';
 export { PRESET_INIT_HASH, canonicalJson, presetEntryHash } from './library/patch_hash.js';
 export { fnv1a } from './util/fnv1a.js';
 export {
