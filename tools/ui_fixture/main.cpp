@@ -15,16 +15,22 @@
 //              rather than in each voice), ascending;
 //   "modFrameSize", "arpFrameSize": the lengths of the two live frames;
 //   "modFrame", "arpFrame": one of each, taken after rendering the default patch with one
-//              held note, each value with 4 decimals as the editor writes them.
+//              held note, each value with 4 decimals as the editor writes them;
+//   "filterResponses": the editor's "filterResponse" answers for slots 1 and 2 of that
+//              engine (at its defaults), as the editor writes them;
+//   "mix64":   [x, "mix64(0x5731c0de00000000 | x)"] for the inputs the wavetable
+//              pictures scatter their phases with, the hash as a decimal string.
 #include <cstdio>
 #include <string>
 
+#include "filter_answers.h"
 #include "fx_slots.h"
 #include "live_frames.h"
 #include "mod_dest_global.h"
 #include "mod_dest_scale.h"
 #include "ov_api.h"
 #include "ready_params.h"
+#include "scatter_hashes.h"
 
 namespace {
 
@@ -54,6 +60,8 @@ int main(int argc, char** argv) {
     const bool read = ui_fixture::readRegistry(ov_params_json(engine), registry, error);
     ui_fixture::LiveFrames frames;
     const bool live = read && ui_fixture::engineLiveFrames(engine, frames);
+    std::string filterAnswers;
+    if (live) ui_fixture::appendFilterAnswers(engine, filterAnswers, "    ");
     ov_destroy(engine);
     if (read && !live) error = "the engine's live frames are not the length it reports";
     if (!live) {
@@ -78,6 +86,9 @@ int main(int argc, char** argv) {
     ui_fixture::appendFrame(doc, frames.mod);
     doc += ",\n  \"arpFrame\": ";
     ui_fixture::appendFrame(doc, frames.arp);
+    doc += ",\n  \"filterResponses\": " + filterAnswers;
+    doc += ",\n  \"mix64\": ";
+    ui_fixture::appendScatterHashes(doc, "    ");
     doc += "\n}\n";
     if (!writeFile(argv[1], doc)) {
         std::fprintf(stderr, "orvane_ui_fixture: cannot write %s\n", argv[1]);

@@ -28,6 +28,10 @@ inline constexpr int32_t kSpectrumLines = 1024;    // index 0 is DC and stays 0
 inline constexpr int32_t kMaxHarmonicLimit = 1024;
 inline constexpr double kLowestBandHz = 8.175798915643707;  // MIDI note 0
 inline constexpr double kHarmonicCeiling = 0.2375;          // of the sample rate
+// GLASS and METAL scatter their phases with mix64 of this seed, whose low word takes the
+// harmonic number (plus kMetalScatterOffset for METAL).
+inline constexpr uint64_t kScatterSeed = 0x5731c0de00000000ull;
+inline constexpr uint64_t kMetalScatterOffset = 4096;
 
 enum WaveType : int32_t {
     kWaveSaw = 0, kWavePulse, kWaveTri, kWaveSine, kWaveFormant, kWaveGlass,

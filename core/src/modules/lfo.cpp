@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
+#include "dsp/mix64.h"
 #include "modules/clean_sample.h"
 
 namespace ov {
@@ -20,15 +21,6 @@ constexpr uint32_t kRosslerKey = 0xfffffffdu;
 constexpr double kMaxDutySkew = 0.05;
 constexpr double kAnalogSeconds = 0.002;  // slew time at full analog amount
 constexpr double kDrunkStep = 0.5;
-
-uint64_t mix64(uint64_t x) {
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ull;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebull;
-    x ^= x >> 31;
-    return x;
-}
 
 uint64_t hashOf(uint32_t seed, uint32_t n) { return mix64((static_cast<uint64_t>(seed) << 32) | n); }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/mix64.h"
 #include "dsp/rate_cache.h"
 #include "modules/fft2048.h"
 
@@ -17,15 +18,9 @@ double bump(double h, double centre, double width) {
     return std::exp(-0.5 * d * d);
 }
 
-// A fixed pseudo-random number in [0, 1) for index k (the phase scatter of GLASS and METAL).
-double scatter(uint64_t k) {
-    uint64_t z = 0x5731c0de00000000ull + k;
-    z ^= z >> 30;
-    z *= 0xbf58476d1ce4e5b9ull;
-    z ^= z >> 27;
-    z *= 0x94d049bb133111ebull;
-    return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1p-53;
-}
+// A fixed pseudo-random number in [0, 1) for index k < 2^32 (the phase scatter of GLASS and
+// METAL): the top 53 bits of the mixed seed.
+double scatter(uint64_t k) { return static_cast<double>(mix64(kScatterSeed | k) >> 11) * 0x1p-53; }
 
 bool isPrime(int32_t h) {
     if (h < 2) return false;
@@ -103,7 +98,7 @@ void fillSpectrum(int32_t type, Spectrum& spectrum) {
             case kWaveMetal:
                 if (h % 5 == 1 || h % 5 == 4 || h % 9 == 2) {
                     a = std::pow(x, -0.6);
-                    p = 2.0 * kPi * scatter(static_cast<uint64_t>(h) + 4096);
+                    p = 2.0 * kPi * scatter(static_cast<uint64_t>(h) + kMetalScatterOffset);
                 }
                 break;
             case kWavePrime:

@@ -1,7 +1,7 @@
 #include "editor/FilterResponseAnswer.h"
 
 #include "editor/PageScripts.h"
-#include "processor/PluginProcessor.h"
+#include "ov_api.h"
 
 #include <memory>
 
@@ -11,8 +11,8 @@ juce::var filterResponseAnswer(int slot, const float* db, int points, int measur
     answer->setProperty("slot", slot);
     if (db != nullptr && points >= 2 && measured == points) {
         answer->setProperty("db", pagescript::numberArray(db, points));
-        answer->setProperty("loHz", OrvaneAudioProcessor::filterResponseFreq(0, points));
-        answer->setProperty("hiHz", OrvaneAudioProcessor::filterResponseFreq(points - 1, points));
+        answer->setProperty("loHz", ov_filter_response_freq(0, points));
+        answer->setProperty("hiHz", ov_filter_response_freq(points - 1, points));
     }
     // The record's first value is its own length; compared as the engine wrote it (a float),
     // so a NaN or a fraction never passes.

@@ -28,6 +28,8 @@ import { registerAttenuverterSteps } from './modulation/attenuverter.js';
 import { registerDisplayLoopSteps } from './displays/display_loop.js';
 import { registerPerfBarSteps } from './displays/perf_bar.js';
 import { registerArpDisplaySteps } from './displays/arp_display.js';
+import { registerVoicePictureSteps } from './displays/voice_pictures.js';
+import { registerFilterCurveSteps } from './displays/filter_curve.js';
 import { registerPatchMenuSteps } from './modulation/patch_menu.js';
 import { registerModSlotSteps } from './console/mod_slot.js';
 import { registerKeyboardSteps } from './shell/keyboard.js';
@@ -184,7 +186,7 @@ export const PENDING_STEPS = Object.freeze({
   noteParamWritten: HINGE_STEPS.noteParamWritten.filter(
     (s) => ![
       'delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant', 'vca2Lamp', 'depthRings',
-      'flowCables', 'attenuverter', 'chainEditor', 'modelGates',
+      'flowCables', 'attenuverter', 'chainEditor', 'modelGates', 'voicePictures', 'filterCurves',
     ].includes(s),
   ),
   buildSections: [
@@ -200,16 +202,23 @@ export const PENDING_STEPS = Object.freeze({
   columnsPacked: HINGE_STEPS.columnsPacked,
   renderPage: ['headerSaveConfirm'],
   railBuilders: HINGE_STEPS.railBuilders.filter((s) => !['stepMatrix', 'chainEditor'].includes(s)),
-  consoleParts: HINGE_STEPS.consoleParts.filter((s) => !['railJacks', 'modSlots', 'responseSlot', 'arpDisplay'].includes(s)),
+  consoleParts: HINGE_STEPS.consoleParts.filter((s) => ![
+    'railJacks', 'modSlots', 'responseSlot', 'arpDisplay', 'envelopeCurve', 'waveCurve', 'lfoCurve', 'filterCurve',
+  ].includes(s)),
   presetBrowser: HINGE_STEPS.presetBrowser,
   patchChanged: ['patchEdited'],
   preferenceChanged: ['headerSaveConfirm'],
   analysisArrived: ['prePeak', 'voiceCount'],
   displayFrame: HINGE_STEPS.displayFrame.filter(
-    (s) => !['frameGate', 'modRings', 'railMotion', 'keyboardIllumination', 'sustainCell', 'perfBar', 'arpPicture'].includes(s),
+    (s) => ![
+      'frameGate', 'modRings', 'railMotion', 'keyboardIllumination', 'sustainCell', 'perfBar', 'arpPicture',
+      'filterCurves', 'wavePictures', 'lfoPictures', 'envelopePictures',
+    ].includes(s),
   ),
   reverbPictures: HINGE_STEPS.reverbPictures,
-  hostMessages: HINGE_STEPS.hostMessages.filter((s) => !['mod', 'arp', 'heldNotes', 'tuning', 'updateInfo'].includes(s)),
+  hostMessages: HINGE_STEPS.hostMessages.filter(
+    (s) => !['mod', 'arp', 'heldNotes', 'tuning', 'updateInfo', 'filterResponse'].includes(s),
+  ),
 });
 
 // Declares the hinges and lets every built feature register its steps. Registering
@@ -236,6 +245,8 @@ export function registerFeatures() {
   registerDisplayLoopSteps();
   registerPerfBarSteps();
   registerArpDisplaySteps();
+  registerVoicePictureSteps();
+  registerFilterCurveSteps();
   registerPatchMenuSteps();
   registerModSlotSteps();
   registerKeyboardSteps();
@@ -448,6 +459,24 @@ export { applyModDisplay, driveModDisplay, displayLoopState, modRingGeometry } f
 export { buildPerfBar, updateSustainCell, perfBarGeometry } from './displays/perf_bar.js';
 export { makeArpDisplay, drawArpDisplay, arpDisplayState } from './displays/arp_display.js';
 export { arpDisplayModel } from './displays/arp_display_model.js';
+export {
+  ENVELOPE_STAGE_NAMES, ENVELOPE_PARAM_IDS, envelopePunchWeights, envelopeDecayRemain, envelopeCurveModel,
+  envelopeOneModel,
+} from './displays/envelope_model.js';
+export { waveCurveValue, waveCurveShape } from './displays/wave_model.js';
+export { WT_PICTURE_HARMONICS, wtSpectrum, wtCurveValue, mix64 } from './displays/wavetable_model.js';
+export { lfoCurveValue, lfoCurveState } from './displays/lfo_model.js';
+export {
+  makeEnvelopeCurve, makeWaveCurve, makeLfoCurve, drawEnvelopeCurves, drawWaveCurves, drawLfoCurves, envelopeGeometry,
+  voicePictureState,
+} from './displays/voice_pictures.js';
+export {
+  FILTER_CURVE_RAILS, FILTER_CURVE_SLOT_BY_ID, filterCurveShiftOctaves, filterCurveReadout, filterResponseValues,
+} from './displays/filter_curve_model.js';
+export { FILTER_RESPONSE_MS, FILTER_RESPONSE_MAX_MS, noteFilterCurveDirty } from './displays/filter_curve_requests.js';
+export {
+  makeFilterCurve, drawFilterCurves, filterResponseState, receiveFilterResponse as adoptFilterResponse,
+} from './displays/filter_curve.js';
 export { $ } from './util/dom.js';
 export { sizeCanvas } from './util/canvas.js';
 export { factoryBankDocument } from './library/factory_bank.js';

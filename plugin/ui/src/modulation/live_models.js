@@ -16,6 +16,17 @@ function sourceValue(frame, i) {
   return frame && finite(frame.sources[i]) ? frame.sources[i] : 0;
 }
 
+// The value a destination's knob shows under a modulation amount, by the destination's ring
+// mode: "oct" moves the base by octaves, "level" reads the amount itself, any other mode adds
+// it; held to the knob's range (a result that is not finite shows the base).
+export function modulatedValue(d, mode, base, amount) {
+  let raw;
+  if (mode === 'oct') raw = base * 2 ** amount;
+  else if (mode === 'level') raw = amount;
+  else raw = base + amount;
+  return clamp(finite(raw) ? raw : base, d.min, d.max);
+}
+
 // One row per destination whose anchor is a registered parameter: where the knob's ring
 // starts (tBase) and ends (tMod) on the knob's own taper.
 export function modRingModel() {
@@ -29,11 +40,7 @@ export function modRingModel() {
     const own = state.values[jack.anchor];
     const base = finite(own) ? own : d.def;
     const amount = frame ? frame.amount[i] : 0;
-    let raw;
-    if (jack.mode === 'oct') raw = base * 2 ** amount;
-    else if (jack.mode === 'level') raw = amount;
-    else raw = base + amount;
-    const value = clamp(finite(raw) ? raw : base, d.min, d.max);
+    const value = modulatedValue(d, jack.mode, base, amount);
     rows.push({
       dest: i,
       name: MOD_DESTINATIONS[i],

@@ -34,3 +34,18 @@ export function sizeCanvas(canvas, cssWidth, cssHeight, pixelRatio = globalThis.
   setStyle(canvas, 'height', `${cssHeight}px`);
   return { ...size, changed };
 }
+
+// Sizes a canvas that fills its box: the backing store becomes the laid-out size times the
+// device pixel ratio (assigned only when it changed). Returns {width, height, scale}, or
+// null while the canvas has no laid-out size (a page not on show), when nothing should be
+// drawn.
+export function fitCanvasToLayout(canvas, pixelRatio = globalThis.devicePixelRatio) {
+  if (!canvas || !canvas.isConnected) return null;
+  const cssWidth = canvas.clientWidth;
+  const cssHeight = canvas.clientHeight;
+  if (!(cssWidth > 0 && cssHeight > 0)) return null;
+  const size = canvasBacking(cssWidth, cssHeight, pixelRatio);
+  if (canvas.width !== size.width) canvas.width = size.width;
+  if (canvas.height !== size.height) canvas.height = size.height;
+  return size;
+}

@@ -314,10 +314,10 @@ test('pulling cables off: 8 px pulls, 7 px is a tap, a double-click deletes, Alt
 });
 
 test('a cable over a knob leaves the knob its press; hovering a cable swells it and dims the rest', async () => {
-  const { context, page, native, errors } = await consolePage([route(0, 0, CUTOFF), route(1, 1, 9)], CABLES);
+  const { context, page, native, errors } = await consolePage([route(0, 1, 9), route(1, 0, CUTOFF)], CABLES);
   const cursor = { count: 0 };
   await native.routeWritesSince(cursor);
-  // Along LFO 1's cable into Cutoff: points over a knob's dial, and points over bare panel.
+  // Along Env 1's cable into Cutoff 2: points over a knob's dial, and points over bare panel.
   const points = await page.evaluate(() => {
     const path = document.querySelector('#patch-layer g[data-slot="0"] .cable-hit');
     const total = path.getTotalLength();
