@@ -42,7 +42,10 @@ test('a host "tape_mode" relabels the delay and back, with no undo step and no m
   assert.deepEqual(tape.labels, ['Time', 'Fbk', 'Mix', 'Speed', 'Drive', 'Wow', 'Flutter', 'Ping-Pong', 'Spread']);
   assert.deepEqual([tape.cluster, tape.speed, tape.drive], ['Wow/Flutter', '7.50 ips', '1.00']);
   assert.ok(tape.note.endsWith(' -- 1/4 is 500.0 ms at 120 bpm'), tape.note);
-  const sent = (await native.events()).length;
+  // What the page sends, but for the filter curves' measurement requests, which follow a
+  // timer of their own after the console is built.
+  const sentCount = async () => (await native.events()).filter((e) => e.payload.type !== 'filterResponse').length;
+  const sent = await sentCount();
 
   await native.push('paramsChanged', { tape_mode: 1 });
   const digital = await delayWords(page);
@@ -54,7 +57,7 @@ test('a host "tape_mode" relabels the delay and back, with no undo step and no m
   await native.push('paramsChanged', { tape_mode: 0 });
   assert.deepEqual(await delayWords(page), tape);
   assert.equal(tape.undoDepth, 0);
-  assert.equal((await native.events()).length, sent, 'the page sent nothing back');
+  assert.equal(await sentCount(), sent, 'the page sent nothing back');
   assert.deepEqual(errors, []);
   await context.close();
 });

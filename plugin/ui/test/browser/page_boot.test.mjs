@@ -60,10 +60,14 @@ test('a ready offered before the script ran is refused; once the page is up it i
   release();
   await page.waitForFunction(() => Boolean(window.orvaneFromHost));
   assert.equal(await native.offerReady(readyPayload()), true);
-  // The payload asks for the meter shape and, with nothing stored, starts the day's update check.
+  // The payload asks for the meter shape and, with nothing stored, starts the day's update
+  // check; the built console's filter curves ask for their first measurements a moment later.
+  await page.waitForFunction(() => window.__orvaneEvents.length >= 4, null, { timeout: 10000 });
   assert.deepEqual(await native.events(), [
     { id: 'orvane', payload: { type: 'fxShape' } },
     { id: 'orvane', payload: { type: 'checkForUpdate' } },
+    { id: 'orvane', payload: { type: 'filterResponse', slot: 1 } },
+    { id: 'orvane', payload: { type: 'filterResponse', slot: 2 } },
   ]);
   assert.equal(await page.evaluate(async () => (await import('./app.js')).defsById.size), 897);
   assert.deepEqual(errors, []);

@@ -83,7 +83,8 @@ test('the About screen: opened from the wordmark, filled from the host, closed b
     voices: '32 polyphonic · analogue and wavetable oscillators',
   });
   await page.click('#about-install-guide');
-  const events = (await native.events()).map((e) => e.payload);
+  // The click's message, the last but for the filter curves' timed measurement requests.
+  const events = (await native.events()).map((e) => e.payload).filter((p) => p.type !== 'filterResponse');
   assert.equal(events.at(-1).type, 'openUrl');
   assert.match(events.at(-1).url, /^https:\/\//);
   await page.mouse.click(5, 5); // the dimmed backdrop
