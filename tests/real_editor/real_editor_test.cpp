@@ -552,6 +552,68 @@ TEST_F(RealEditor, DeliversEveryLiveAndDisplayPushToThePage)
     EXPECT_EQ(static_cast<int>(filter["statusLength"]), 10);
 }
 
+// The voice pictures in WebKitGTK: once the console is built, the filter curves ask the
+// editor for their measurements and slot 1's measured curve comes back and is drawn; the
+// envelope, waveform and LFO pictures have drawn at their laid-out size; a held note rendered
+// here moves the envelopes' dots. A picture of the window is kept beside the test.
+TEST_F(RealEditor, DrawsTheVoicePicturesAndTheMeasuredFilterCurve)
+{
+    openConsole();
+    if (HasFatalFailure())
+        return;
+
+    const auto measured = pollPage(
+        "JSON.stringify((function(){ const s = window.__realEditorCheck.app.filterResponseState();"
+        "  return { seq: s.seq, rejects: s.rejects, dark: s.slots[1].dark, measured: s.slots[1].measured,"
+        "    points: s.slots[1].points, drawn: Boolean(s.slots[1].painted && s.slots[1].painted.ys),"
+        "    title: s.slots[1].title }; })());",
+        [](const juce::var& v) { return static_cast<bool>(juce::JSON::parse(v.toString())["drawn"]); });
+    ASSERT_TRUE(measured.has_value());
+    const auto curve = juce::JSON::parse(measured->toString());
+    EXPECT_GE(static_cast<int>(curve["seq"]), 1) << measured->toString();
+    EXPECT_EQ(static_cast<int>(curve["rejects"]), 0) << measured->toString();
+    EXPECT_FALSE(static_cast<bool>(curve["dark"])) << measured->toString();
+    EXPECT_EQ(static_cast<int>(curve["points"]), 128) << measured->toString();
+    EXPECT_TRUE(curve["title"].toString().startsWith("Filter 1 response, measured. ")) << measured->toString();
+
+    // A held note, rendered here between the editor's ticks, until Env 1's dot shows.
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.postToEngine({ type: 'noteOn', note: 60, vel: 1 }); true;")
+                    .has_value());
+    const juce::String pictures =
+        "JSON.stringify((function(){ const app = window.__realEditorCheck.app; const p = app.voicePictureState();"
+        "  const env = app.envelopeGeometry();"
+        "  return { env: env.map((e) => ({ draws: e.draws, width: e.width, dot: Boolean(e.dot), stage: e.stage })),"
+        "    wave: p.wave.map((w) => w.draws > 0 && w.width > 0), lfo: p.lfo.map((l) => l.draws > 0 && l.width > 0) };"
+        "  })());";
+    juce::var shown;
+    juce::AudioBuffer<float> buffer(2, 512);
+    const auto deadline = juce::Time::getMillisecondCounter() + kStepTimeoutMs;
+    while (juce::Time::getMillisecondCounter() < deadline) {
+        for (int i = 0; i < 4; ++i) {
+            buffer.clear();
+            juce::MidiBuffer midi;
+            processor_->processBlock(buffer, midi);
+            pumpMessagesUntil([] { return false; }, 10);
+        }
+        const auto answer = evaluate(pictures);
+        ASSERT_TRUE(answer.has_value());
+        shown = juce::JSON::parse(answer->toString());
+        if (static_cast<bool>(shown["env"][0]["dot"]))
+            break;
+    }
+    ASSERT_EQ(shown["env"].size(), 3) << juce::JSON::toString(shown, true);
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_GT(static_cast<int>(shown["env"][n]["draws"]), 0) << n;
+        EXPECT_GT(static_cast<int>(shown["env"][n]["width"]), 0) << n;
+    }
+    EXPECT_TRUE(static_cast<bool>(shown["env"][0]["dot"])) << juce::JSON::toString(shown, true);
+    EXPECT_NE(shown["env"][0]["stage"].toString(), "idle");
+    EXPECT_EQ(juce::JSON::toString(shown["wave"], true), "[true, true, true, true]");
+    EXPECT_EQ(juce::JSON::toString(shown["lfo"], true), "[true, true, true]");
+
+    keepPicture("real_editor_pictures.png");
+}
+
 // A tuning file in WebKitGTK: on the Circuit page, a small scale sent by the page's own
 // tuning request is parsed by the editor, comes back from the processor's side as a "tuning"
 // answer, and the picker's status shows the name it answers with; a text that is no tuning
