@@ -4,8 +4,8 @@
 // motion. Prints the median and the 99th percentile of the frame's script time over the
 // rounds, and the same with the style and layout the frame causes flushed at its end.
 //
-// Then the voice pictures: with both filter slots measured (the fixture's replies) and two
-// oscillators on wavetables, every frame moves every envelope's stage, every LFO's phase and
+// Then the voice pictures: with both filter slots measured (the fixture's replies) and every
+// oscillator showing its pulse width (two of them wavetable pulses), every frame moves every envelope's stage, every LFO's phase and
 // value, every oscillator's pulse width and both cutoffs' modulation, so one frame redraws
 // all three envelope, four waveform and three LFO pictures and slides both filter curves.
 // Last, in a fresh page, the first wtSpectrum of each wavetable shape and the first value
@@ -35,10 +35,14 @@ async function picturesFrame(page, native) {
   return page.evaluate(async ({ n, mod }) => {
     const app = await import('./app.js');
     const write = (id, v) => app.setParam(app.defsById.get(id), v);
+    // Every oscillator shows its width, so each one's picture moves with it: a pulse, a saw
+    // with the pulse-width mix, and two wavetable pulses (two saws a width apart).
+    write('osc1_wave', 3);
+    write('osc2_pw_depth', 0.5);
     write('osc3_model', 1);
-    write('osc3_wt_wave', 5); // GLASS
+    write('osc3_wt_wave', 1);
     write('osc4_model', 1);
-    write('osc4_wt_wave', 1); // PLS, two saws a width apart
+    write('osc4_wt_wave', 1);
     write('lfo2_shape', 5);
     write('lfo3_shape', 7);
     const S = 50;

@@ -17,7 +17,9 @@ import { ENVELOPE_COUNT, LFO_COUNT } from '../modulation/live_frames.js';
 import {
   ENVELOPE_SUFFIXES, envelopeCurveModel, envelopeIds, envelopeLabel, envelopeLive, envelopeSettings,
 } from './envelope_model.js';
-import { VA_WAVE_NAMES, WAVE_MODEL_WAVETABLE, WAVE_SUFFIXES, waveCurveShape, waveCurveValue, waveIds } from './wave_model.js';
+import {
+  VA_WAVE_NAMES, WAVE_MODEL_WAVETABLE, WAVE_SUFFIXES, waveCurveKey, waveCurvePoints, waveCurveShape, waveIds,
+} from './wave_model.js';
 import { WT_SHAPE_NAMES } from './wavetable_model.js';
 import { LFO_PICTURE_SUFFIXES, LFO_SHAPE_NAMES, lfoCurveState, lfoPictureValue } from './lfo_model.js';
 
@@ -141,15 +143,14 @@ function waveName(shape) {
 function drawWave(pic, force) {
   const shape = waveCurveShape(pic.n);
   setAttr(pic.canvas, 'aria-label', `Osc ${pic.n} waveform: ${waveName(shape)}`);
-  const c = canvasFor(pic, JSON.stringify(shape), force);
+  const c = canvasFor(pic, waveCurveKey(shape), force);
   if (!c) return false;
   const { g, w, h, dpr } = c;
   const mid = h / 2;
   g.strokeStyle = GUIDE;
   g.lineWidth = 1;
   line(g, 0, Math.round(mid) + 0.5, w, Math.round(mid) + 0.5);
-  const values = [];
-  for (let i = 0; i <= CURVE_POINTS; i += 1) values.push(finiteOr0(waveCurveValue(i / CURVE_POINTS, shape)));
+  const values = Array.from(waveCurvePoints(shape, CURVE_POINTS), finiteOr0);
   const points = values.map((v, i) => [(i / CURVE_POINTS) * w, mid - v * mid * (1 - WAVE_MARGIN)]);
   g.strokeStyle = WAVE_CURVE;
   g.lineWidth = Math.max(1, 1.4 * dpr);

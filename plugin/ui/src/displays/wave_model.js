@@ -6,11 +6,12 @@
 import { MOD_DESTINATIONS } from '../data/mod_destinations.js';
 import { modSnapshotState } from '../modulation/live_frames.js';
 import { pageValue } from './envelope_model.js';
-import { wtCurveValue } from './wavetable_model.js';
+import { wtCurvePoints, wtCurveValue } from './wavetable_model.js';
 
 export const WAVE_MODEL_WAVETABLE = 1;
 export const VA_WAVE_NAMES = Object.freeze(['SIN', 'TRI', 'SAW', 'PLS']);
 const [SIN, TRI, SAW, PLS] = VA_WAVE_NAMES.keys();
+const PLS_TABLE = 1; // the wavetable's pulse, drawn at its width
 
 export const WAVE_SUFFIXES = Object.freeze(['model', 'wt_wave', 'wave', 'pw', 'pw_depth', 'pw_mode', 'pw_dc']);
 
@@ -89,4 +90,24 @@ export function waveCurveValue(t, shape) {
     default:
       return depth > 0 ? sawWithWidth(p, pw, depth, Math.round(shape.pwMode), shape.pwDc) : saw(p);
   }
+}
+
+// The values a picture draws at t = i / segments, i = 0..segments.
+export function waveCurvePoints(shape, segments) {
+  if (shape.model === WAVE_MODEL_WAVETABLE) return wtCurvePoints(shape.wtWave, shape.pw, segments);
+  const out = new Float64Array(segments + 1);
+  for (let i = 0; i <= segments; i += 1) out[i] = waveCurveValue(i / segments, shape);
+  return out;
+}
+
+// What the drawn waveform depends on: the width only where the shape shows it (the pulse,
+// the saw's pulse-width mix, the wavetable pulse), the mix's settings only while it is on.
+// Two shapes with the same key draw the same picture.
+export function waveCurveKey(shape) {
+  const pw = clamp(finite(shape.pw) ? shape.pw : 0.5, 0.05, 0.95);
+  if (shape.model === WAVE_MODEL_WAVETABLE) return shape.wtWave === PLS_TABLE ? `wt:1:${pw}` : `wt:${shape.wtWave}`;
+  const depth = clamp(finite(shape.pwDepth) ? shape.pwDepth : 0, 0, 1);
+  if (shape.wave === PLS) return `va:${PLS}:${pw}`;
+  if (shape.wave === SIN || shape.wave === TRI || depth === 0) return `va:${shape.wave}`;
+  return `va:${shape.wave}:${pw}:${depth}:${Math.round(shape.pwMode)}:${shape.pwDc}`;
 }

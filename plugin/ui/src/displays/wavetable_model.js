@@ -126,9 +126,9 @@ export function wtPeak(shape) {
   return peak;
 }
 
-// How many spectra and peaks are cached (for the benchmark and the cache check).
+// How many spectra, peaks and drawn cycles are cached (for the benchmark and the cache check).
 export function wtCacheSize() {
-  return { spectra: spectra.size, peaks: peaks.size };
+  return { spectra: spectra.size, peaks: peaks.size, cycles: cycles.size };
 }
 
 const wrap = (t) => t - Math.floor(t);
@@ -146,4 +146,68 @@ export function wtCurveValue(t, shape, pw) {
     return saw(t - w) - saw(t) + (2 * w - 1);
   }
   return -rawAt(wtSpectrum(s), wrap(t)) / wtPeak(s);
+}
+
+// The drawn cycle of a shape at t = i / segments, i = 0..segments, cached per shape: every
+// shape but PLS is drawn the same at any width.
+const cycles = new Map(); // "shape:segments" -> Float64Array
+
+// PLS at a new width every frame (a modulated width) is drawn from the saw's partials at the
+// grid's phases, kept once: saw(t - w) = sum of amp (sin(x) cos(2 pi h w) - cos(x) sin(2 pi h w))
+// with x = 2 pi h t + phase, so a width costs one sine and cosine per partial, not one per
+// partial and point.
+let sawGrid = null; // {segments, sin: Float64Array[(i, h)], cos, values}
+
+function sawGridFor(segments) {
+  if (sawGrid && sawGrid.segments === segments) return sawGrid;
+  const list = wtSpectrum(SAW);
+  const H = list.length - 1;
+  const sin = new Float64Array((segments + 1) * H);
+  const cos = new Float64Array((segments + 1) * H);
+  const values = new Float64Array(segments + 1);
+  const peak = wtPeak(SAW);
+  for (let i = 0; i <= segments; i += 1) {
+    const t = wrap(i / segments);
+    for (let h = 1; h <= H; h += 1) {
+      const x = 2 * Math.PI * t * h + list[h].phase;
+      sin[i * H + h - 1] = Math.sin(x);
+      cos[i * H + h - 1] = Math.cos(x);
+    }
+    values[i] = rawAt(list, t) / peak;
+  }
+  sawGrid = { segments, H, sin, cos, values, peak };
+  return sawGrid;
+}
+
+// The values `wtCurveValue` gives at t = i / segments, i = 0..segments, for a shape and width.
+export function wtCurvePoints(shape, pw, segments) {
+  const s = wholeShape(shape);
+  if (s !== PLS) {
+    const key = `${s}:${segments}`;
+    let cycle = cycles.get(key);
+    if (!cycle) {
+      cycle = new Float64Array(segments + 1);
+      for (let i = 0; i <= segments; i += 1) cycle[i] = wtCurveValue(i / segments, s, pw);
+      cycles.set(key, cycle);
+    }
+    return cycle;
+  }
+  const w = typeof pw === 'number' && Number.isFinite(pw) ? Math.min(0.95, Math.max(0.05, pw)) : 0.5;
+  const grid = sawGridFor(segments);
+  const list = wtSpectrum(SAW);
+  const { H } = grid;
+  const cw = new Float64Array(H);
+  const sw = new Float64Array(H);
+  for (let h = 1; h <= H; h += 1) {
+    cw[h - 1] = list[h].amp * Math.cos(2 * Math.PI * h * w);
+    sw[h - 1] = list[h].amp * Math.sin(2 * Math.PI * h * w);
+  }
+  const out = new Float64Array(segments + 1);
+  for (let i = 0; i <= segments; i += 1) {
+    let shifted = 0;
+    const row = i * H;
+    for (let k = 0; k < H; k += 1) shifted += grid.sin[row + k] * cw[k] - grid.cos[row + k] * sw[k];
+    out[i] = shifted / grid.peak - grid.values[i] + (2 * w - 1);
+  }
+  return out;
 }

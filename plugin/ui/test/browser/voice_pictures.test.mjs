@@ -149,7 +149,7 @@ test('the envelope\'s dot follows the frame; each write redraws only its own pic
   }, [id, value]);
   const rows = [
     ['lfo2_smooth', 0.6, { envelope: [0, 0, 0], wave: [0, 0, 0, 0], lfo: [0, 1, 0] }],
-    ['osc2_pw', 0.3, { envelope: [0, 0, 0], wave: [0, 1, 0, 0], lfo: [0, 0, 0] }],
+    ['osc2_pw', 0.3, { envelope: [0, 0, 0], wave: [0, 0, 0, 0], lfo: [0, 0, 0] }], // a plain saw shows no width
     ['osc2_wave', 3, { envelope: [0, 0, 0], wave: [0, 1, 0, 0], lfo: [0, 0, 0] }],
     ['osc2_pw', 0.7, { envelope: [0, 0, 0], wave: [0, 1, 0, 0], lfo: [0, 0, 0] }],
     ['macro1', 0.5, { envelope: [0, 0, 0], wave: [0, 0, 0, 0], lfo: [0, 0, 0] }],

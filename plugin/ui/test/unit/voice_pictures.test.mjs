@@ -13,9 +13,9 @@ import {
   ENVELOPE_PARAM_IDS, ENVELOPE_SUSTAIN_WIDTH, envelopeCurveModel, envelopeEase, envelopeLabel, envelopeOneModel,
   envelopeSettings,
 } from '../../src/displays/envelope_model.js';
-import { waveCurveShape, waveCurveValue } from '../../src/displays/wave_model.js';
+import { waveCurveKey, waveCurvePoints, waveCurveShape, waveCurveValue } from '../../src/displays/wave_model.js';
 import {
-  WT_SHAPE_NAMES, mix64, wtCacheSize, wtCurveValue, wtPeak, wtSpectrum,
+  WT_SHAPE_NAMES, mix64, wtCacheSize, wtCurvePoints, wtCurveValue, wtPeak, wtSpectrum,
 } from '../../src/displays/wavetable_model.js';
 import { LFO_SHAPE_NAMES, lfoCurveState, lfoCurveValue, lfoPictureValue } from '../../src/displays/lfo_model.js';
 
@@ -218,7 +218,34 @@ test('wavetables: cached spectra, the two-saw pulse, the odd-harmonic triangle, 
     assert.ok([0, 0.13, 0.5, 0.77].every((t) => Math.abs(wtCurveValue(t, s, 0.5)) <= 1.0000001), WT_SHAPE_NAMES[s]);
     assert.equal(wtPeak(s), wtPeak(s));
   }
-  assert.deepEqual(wtCacheSize(), { spectra: 12, peaks: 12 });
+  assert.deepEqual([wtCacheSize().spectra, wtCacheSize().peaks], [12, 12]);
+});
+
+test('the drawn points: each picture\'s values at its 97 points, the pulse at any width from the saw\'s partials', () => {
+  for (let s = 0; s < WT_SHAPE_NAMES.length; s += 1) {
+    for (const pw of [0.5, 0.17, 0.93, 0.01, Number.NaN]) {
+      const points = wtCurvePoints(s, pw, 96);
+      assert.equal(points.length, 97);
+      points.forEach((v, i) => close(v, wtCurveValue(i / 96, s, pw), 1e-12, `${WT_SHAPE_NAMES[s]} pw ${pw} point ${i}`));
+    }
+  }
+  const shape = { model: 0, wtWave: 0, wave: 2, pw: 0.3, pwDepth: 0.4, pwMode: 0, pwDc: 1 };
+  waveCurvePoints(shape, 96).forEach((v, i) => assert.equal(v, waveCurveValue(i / 96, shape)));
+  // The key changes exactly when the picture does.
+  const key = (more) => waveCurveKey({ ...shape, ...more });
+  const rows = [
+    // [change A, change B, same picture]
+    [{ pwDepth: 0, pw: 0.2 }, { pwDepth: 0, pw: 0.7 }, true], // a plain saw shows no width
+    [{ wave: 0, pw: 0.2 }, { wave: 0, pw: 0.7 }, true],
+    [{ wave: 3, pw: 0.2 }, { wave: 3, pw: 0.7 }, false],
+    [{ wave: 3, pw: 0.01 }, { wave: 3, pw: 0.05 }, true], // held to 0.05
+    [{ pw: 0.2 }, { pw: 0.7 }, false], // the saw's mix shows it
+    [{ pwMode: 1 }, { pwMode: 0 }, false],
+    [{ model: 1, wtWave: 5, pw: 0.2 }, { model: 1, wtWave: 5, pw: 0.7 }, true],
+    [{ model: 1, wtWave: 1, pw: 0.2 }, { model: 1, wtWave: 1, pw: 0.7 }, false],
+    [{ model: 1, wtWave: 5 }, { model: 1, wtWave: 9 }, false],
+  ];
+  for (const [a, b, same] of rows) assert.equal(key(a) === key(b), same, JSON.stringify([a, b]));
 });
 
 // The triangle the wavetable's TRI spectrum sums to: 0 at 0, +1 at 1/4, -1 at 3/4.
