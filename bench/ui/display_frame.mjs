@@ -72,21 +72,8 @@ async function picturesFrame(page, native) {
       const f = app.filterResponseState();
       return [...p.envelope, ...p.wave, ...p.lfo].map((x) => x.draws).concat([f.slots[1].draws, f.slots[2].draws]);
     };
-    const script = [];
-    const flushed = [];
     const before = draws();
-    const nextFrame = () => new Promise((r) => requestAnimationFrame(r));
-    for (let i = 0; i < n; i += 1) {
-      app.adoptModSnapshot(frameAt(i));
-      const t0 = performance.now();
-      app.applyModDisplay(false);
-      const t1 = performance.now();
-      void document.body.offsetHeight;
-      const t2 = performance.now();
-      script.push(t1 - t0);
-      flushed.push(t2 - t0);
-      await nextFrame();
-    }
+    const { script, flushed } = await window.__timeDisplayFrames(n, (i) => app.adoptModSnapshot(frameAt(i)));
     const after = draws();
     const per = after.map((c, k) => (c - before[k]) / n);
     const names = ['env 1', 'env 2', 'env 3', 'osc 1', 'osc 2', 'osc 3', 'osc 4', 'lfo 1', 'lfo 2', 'lfo 3', 'filter 1', 'filter 2'];
@@ -103,6 +90,28 @@ const harness = await startHarness();
 try {
   const { page, native } = await openPage(harness, { viewport: { width: 1360, height: 860 } });
   if (!(await native.offerReady(readyPayload({ routes })))) throw new Error('the page did not take the ready payload');
+  // Times n display frames, each after step(i) delivered its frames: the frame's script time,
+  // and the same with the style and layout it causes flushed at its end.
+  await page.evaluate(() => {
+    window.__timeDisplayFrames = async (n, step) => {
+      const app = await import('./app.js');
+      const script = [];
+      const flushed = [];
+      const nextFrame = () => new Promise((r) => requestAnimationFrame(r));
+      for (let i = 0; i < n; i += 1) {
+        step(i);
+        const t0 = performance.now();
+        app.applyModDisplay(false);
+        const t1 = performance.now();
+        void document.body.offsetHeight;
+        const t2 = performance.now();
+        script.push(t1 - t0);
+        flushed.push(t2 - t0);
+        await nextFrame();
+      }
+      return { script, flushed };
+    };
+  });
   const result = await page.evaluate(async ({ n, mod, arp, routed }) => {
     const app = await import('./app.js');
     const S = 50;
@@ -121,21 +130,10 @@ try {
       flat[15] = (i % 10) / 10;
       return flat;
     };
-    const script = [];
-    const flushed = [];
-    const nextFrame = () => new Promise((r) => requestAnimationFrame(r));
-    for (let i = 0; i < n; i += 1) {
+    const { script, flushed } = await window.__timeDisplayFrames(n, (i) => {
       app.adoptModSnapshot(frameAt(i));
       app.adoptArpState(arpAt(i));
-      const t0 = performance.now();
-      app.applyModDisplay(false);
-      const t1 = performance.now();
-      void document.body.offsetHeight;
-      const t2 = performance.now();
-      script.push(t1 - t0);
-      flushed.push(t2 - t0);
-      await nextFrame();
-    }
+    });
     return { script, flushed, knobs: app.knobElsById.size, rails: app.railEls.size };
   }, { n: rounds, mod: FIXTURE.modFrame, arp: FIXTURE.arpFrame, routed: routes.map((r) => r.destination) });
   const line = (name, xs) => `${name}: median ${percentile(xs, 0.5).toFixed(3)} ms, p99 ${percentile(xs, 0.99).toFixed(3)} ms`;

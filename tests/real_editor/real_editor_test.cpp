@@ -131,6 +131,32 @@ protected:
 
     float plain(const char* id) const { return processor_->parameters().getRawParameterValue(id)->load(); }
 
+    // Renders on this thread, a few blocks between the editor's ticks, until the JSON the
+    // script returns satisfies accept or the step's time runs out. The last value seen
+    // (undefined when the script threw).
+    template <typename Accept>
+    juce::var renderUntil(const juce::String& script, Accept accept)
+    {
+        juce::var seen;
+        juce::AudioBuffer<float> buffer(2, 512);
+        const auto deadline = juce::Time::getMillisecondCounter() + kStepTimeoutMs;
+        while (juce::Time::getMillisecondCounter() < deadline) {
+            for (int i = 0; i < 4; ++i) {
+                buffer.clear();
+                juce::MidiBuffer midi;
+                processor_->processBlock(buffer, midi);
+                pumpMessagesUntil([] { return false; }, 10);
+            }
+            const auto answer = evaluate(script);
+            if (!answer.has_value())
+                return {};
+            seen = juce::JSON::parse(answer->toString());
+            if (accept(seen))
+                break;
+        }
+        return seen;
+    }
+
     // A count the page reports through `script`, checked against Chromium's count under `key`
     // in the page's fixture console_counts.json. The count may still be rising (cables appear
     // as each route comes back from the processor), so it is waited for until it reaches the
@@ -497,22 +523,7 @@ TEST_F(RealEditor, DeliversEveryLiveAndDisplayPushToThePage)
     };
 
     // The processor renders here, a block at a time between the editor's ticks.
-    juce::var seen;
-    juce::AudioBuffer<float> buffer(2, 512);
-    const auto deadline = juce::Time::getMillisecondCounter() + kStepTimeoutMs;
-    while (juce::Time::getMillisecondCounter() < deadline) {
-        for (int i = 0; i < 4; ++i) {
-            buffer.clear();
-            juce::MidiBuffer midi;
-            processor_->processBlock(buffer, midi);
-            pumpMessagesUntil([] { return false; }, 10);
-        }
-        const auto answer = evaluate(kSeen);
-        ASSERT_TRUE(answer.has_value());
-        seen = juce::JSON::parse(answer->toString());
-        if (complete(seen))
-            break;
-    }
+    const juce::var seen = renderUntil(kSeen, complete);
     ASSERT_TRUE(complete(seen)) << juce::JSON::toString(seen, true);
 
     const juce::var& route = seen["routes"]["routes"];
@@ -585,22 +596,7 @@ TEST_F(RealEditor, DrawsTheVoicePicturesAndTheMeasuredFilterCurve)
         "  return { env: env.map((e) => ({ draws: e.draws, width: e.width, dot: Boolean(e.dot), stage: e.stage })),"
         "    wave: p.wave.map((w) => w.draws > 0 && w.width > 0), lfo: p.lfo.map((l) => l.draws > 0 && l.width > 0) };"
         "  })());";
-    juce::var shown;
-    juce::AudioBuffer<float> buffer(2, 512);
-    const auto deadline = juce::Time::getMillisecondCounter() + kStepTimeoutMs;
-    while (juce::Time::getMillisecondCounter() < deadline) {
-        for (int i = 0; i < 4; ++i) {
-            buffer.clear();
-            juce::MidiBuffer midi;
-            processor_->processBlock(buffer, midi);
-            pumpMessagesUntil([] { return false; }, 10);
-        }
-        const auto answer = evaluate(pictures);
-        ASSERT_TRUE(answer.has_value());
-        shown = juce::JSON::parse(answer->toString());
-        if (static_cast<bool>(shown["env"][0]["dot"]))
-            break;
-    }
+    const juce::var shown = renderUntil(pictures, [](const juce::var& v) { return static_cast<bool>(v["env"][0]["dot"]); });
     ASSERT_EQ(shown["env"].size(), 3) << juce::JSON::toString(shown, true);
     for (int n = 0; n < 3; ++n) {
         EXPECT_GT(static_cast<int>(shown["env"][n]["draws"]), 0) << n;
