@@ -164,6 +164,43 @@ TEST(PatchFileReader, NumbersRoundTripExactly)
     EXPECT_EQ(readBytes(R"({"a": 1e})").error, "not JSON: a number is malformed");
 }
 
+// A character outside the basic plane, escaped as a UTF-16 pair the way the
+// writer (and every browser) writes it, reads back as that one character, so a
+// name with one survives a save and a read; a lone half of a pair reads as
+// U+FFFD rather than as a broken string.
+TEST(PatchFileReader, EscapedSurrogatePairsReadAsOneCharacter)
+{
+    const struct {
+        const char* text;
+        std::vector<juce::juce_wchar> chars;
+    } cases[] = {
+        { R"("a\ud83c\udfb9b")", { 'a', 0x1F3B9, 'b' } },
+        { R"("\uD834\uDD1E")", { 0x1D11E } },
+        { R"("x\ud800y")", { 'x', 0xFFFD, 'y' } },
+        { R"("\udc00\ud83c")", { 0xFFFD, 0xFFFD } },
+        { R"("\ud83c\u0041")", { 0xFFFD, 'A' } },
+        { R"("\\ud83c\\udfb9")", { '\\', 'u', 'd', '8', '3', 'c', '\\', 'u', 'd', 'f', 'b', '9' } },
+        { R"("\u00e9\n")", { 0xE9, '\n' } },
+    };
+    for (const auto& c : cases) {
+        const auto e = readBytes(std::string("{\"name\": ") + c.text + "}");
+        ASSERT_TRUE(e.ok) << c.text << ": " << e.error;
+        const auto name = e.patch["name"].toString();
+        std::vector<juce::juce_wchar> read;
+        for (auto p = name.getCharPointer(); !p.isEmpty();)
+            read.push_back(p.getAndAdvance());
+        EXPECT_EQ(read, c.chars) << c.text;
+    }
+    // Written and read again, a name with a pair is the same name.
+    const auto first = readBytes(R"({"name": "Keys \ud83c\udfb9"})");
+    ASSERT_TRUE(first.ok);
+    const auto text = toMultiLineJson(first.patch);
+    juce::var again;
+    ASSERT_TRUE(parseJsonBytes(text.toRawUTF8(), text.getNumBytesAsUTF8(), again).wasOk()) << text;
+    EXPECT_EQ(again["name"].toString(), first.patch["name"].toString());
+    EXPECT_EQ(again["name"].toString().length(), 6);
+}
+
 TEST(PatchFileReader, AcceptedFilesAreNormalised)
 {
     const auto derived = derivedIdForFile("n.json");

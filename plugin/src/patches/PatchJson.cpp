@@ -99,6 +99,69 @@ struct NumberTable {
     }
 };
 
+// The UTF-16 unit of a "\uXXXX" escape whose backslash is at s[i], or -1 when
+// there is no such escape there.
+int escapedUnit(const unsigned char* s, size_t n, size_t i)
+{
+    if (i + 6 > n || s[i] != '\\' || s[i + 1] != 'u')
+        return -1;
+    int unit = 0;
+    for (size_t k = i + 2; k < i + 6; ++k) {
+        const unsigned char c = s[k];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+void appendUtf8(std::string& out, juce::uint32 cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// A character outside the basic plane is escaped as a UTF-16 pair
+// ("\ud83c\udfb9", as our own writer and every browser write it), which
+// JUCE's parser would read as two separate surrogate characters. The pair is
+// written out as the one character's UTF-8 bytes instead, and a lone half of a
+// pair, which stands for no character, as U+FFFD. Returns the number of bytes
+// of `s` consumed from the backslash at s[i]; 0 when the escape is no surrogate.
+size_t rewriteSurrogateEscape(const unsigned char* s, size_t n, size_t i, std::string& rewritten)
+{
+    const int unit = escapedUnit(s, n, i);
+    if (unit < 0xD800 || unit > 0xDFFF)
+        return 0;
+    const int low = unit <= 0xDBFF ? escapedUnit(s, n, i + 6) : -1;
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+        appendUtf8(rewritten, 0x10000u + (static_cast<juce::uint32>(unit - 0xD800) << 10)
+                                  + static_cast<juce::uint32>(low - 0xDC00));
+        return 12;
+    }
+    appendUtf8(rewritten, 0xFFFD);
+    return 6;
+}
+
 // Walks the text the way JUCE's parser will, outside and inside strings, and
 // refuses what would hurt it: nesting beyond kMaxJsonDepth (which would
 // exhaust the worker's stack), numbers it cannot read exactly or whose
@@ -106,7 +169,8 @@ struct NumberTable {
 // a digit (its number reader would then step past the end of the text). For
 // a text that opens with an object or array it also refuses anything but
 // white space after the closing bracket. Writes the text with each number
-// replaced by its position in `numbers` to `rewritten`.
+// replaced by its position in `numbers`, and each escaped UTF-16 pair by its
+// character, to `rewritten`.
 juce::Result scanStructure(const unsigned char* s, size_t n, std::string& rewritten, NumberTable& numbers)
 {
     rewritten.clear();
@@ -122,13 +186,19 @@ juce::Result scanStructure(const unsigned char* s, size_t n, std::string& rewrit
     for (; i < n; ++i) {
         const unsigned char c = s[i];
         if (quote != 0) {
-            rewritten.push_back(static_cast<char>(c));
             if (c == '\\') {
+                if (const size_t used = rewriteSurrogateEscape(s, n, i, rewritten); used > 0) {
+                    i += used - 1;
+                    continue;
+                }
+                rewritten.push_back(static_cast<char>(c));
                 if (++i < n)
                     rewritten.push_back(static_cast<char>(s[i]));
-            } else if (c == quote) {
-                quote = 0;
+                continue;
             }
+            rewritten.push_back(static_cast<char>(c));
+            if (c == quote)
+                quote = 0;
             continue;
         }
         if (ended) {
