@@ -26,7 +26,7 @@ export function migrateDriveOctaves(entry) {
   for (const r of routesOf(entry)) {
     if (!isPlainObject(r)) continue;
     const anchor = DRIVE_DESTS.get(r.destination);
-    const scale = MOD_DEST_SCALE[r.destination];
+    const scale = anchor ? MOD_DEST_SCALE[r.destination] : undefined;
     if (!anchor || !scale) {
       routes.push(r);
       continue;

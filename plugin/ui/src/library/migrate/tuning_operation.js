@@ -115,7 +115,8 @@ function convertOne(stored, values, warnings, { prefix, lfo, rateId, rateDefault
 }
 
 function isRamp2Route(r) {
-  return r.source === RAMP2_SOURCE || (r.destination >= RAMP2_DESTS_FIRST && r.destination <= RAMP2_DESTS_LAST);
+  const d = r.destination;
+  return r.source === RAMP2_SOURCE || (typeof d === 'number' && d >= RAMP2_DESTS_FIRST && d <= RAMP2_DESTS_LAST);
 }
 
 export function migrateTuningOperation(entry) {
