@@ -11,7 +11,7 @@
 import { make, setAttr, setClass } from '../util/dom.js';
 import { callStep, registerStep } from '../util/hinge.js';
 import {
-  analysis, builtCtlById, chainDragging, DISCRETE_LABELS, defsById, jackEls, knobElsById, railEls, state,
+  analysis, builtCtlById, chainDragging, DISCRETE_LABELS, defsById, jackEls, knobElsById, patchLoading, railEls, state,
 } from '../registry/page_state.js';
 import { setParam } from '../registry/param_writer.js';
 import { normLabelFor, normSrcFor } from '../registry/audio_norm.js';
@@ -387,8 +387,9 @@ export function registerAudioSurfaceSteps() {
     channelEls.clear();
   });
   registerStep('noteParamWritten', 'flowCables', (id) => {
-    // A chain chip held: its release redraws once, after all its writes.
-    if (flowRedraws(id) && !chainDragging) callStep('patchChanged', 'renderCables');
+    // A chain chip held: its release redraws once, after all its writes; a patch load
+    // redraws once with the console it rebuilds.
+    if (flowRedraws(id) && !chainDragging && !patchLoading) callStep('patchChanged', 'renderCables');
   });
   registerStep('analysisArrived', 'audioPatchRefusals', () => {
     const mask = Number.isInteger(analysis.audioPatchRejected) ? analysis.audioPatchRejected : 0;

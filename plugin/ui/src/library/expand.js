@@ -8,7 +8,7 @@
 
 import { isFiniteNumber, isPlainObject } from '../util/plain.js';
 import { defsById } from '../registry/page_state.js';
-import { registryOrder } from '../registry/adopt_registry.js';
+import { registryIds } from './registry_ids.js';
 import { MOD_ROUTE_COUNT, modDepthId } from '../data/param_ids.js';
 import { MOD_DESTINATIONS } from '../data/mod_destinations.js';
 import { MOD_SOURCE_JACKS } from '../data/mod_source_jacks.js';
@@ -43,7 +43,7 @@ function readStored(d, v) {
 export function presetExpand(entry) {
   const e = isPlainObject(entry) ? entry : {};
   const values = Object.create(null);
-  for (const id of registryOrder()) values[id] = defsById.get(id).def;
+  for (const id of registryIds()) values[id] = defsById.get(id).def;
 
   const report = {
     params: 0,

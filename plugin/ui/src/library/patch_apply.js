@@ -9,8 +9,10 @@
 import { isFiniteNumber, isPlainObject } from '../util/plain.js';
 import { runHinge } from '../util/hinge.js';
 import { postToEngine } from '../bridge/transport.js';
-import { defsById, MOD_ROUTE_COUNT, slotRoutes, state } from '../registry/page_state.js';
-import { registryOrder } from '../registry/adopt_registry.js';
+import {
+  defsById, MOD_ROUTE_COUNT, replacePatchLoading, slotRoutes, state,
+} from '../registry/page_state.js';
+import { registryIds } from './registry_ids.js';
 import { setParam } from '../registry/param_writer.js';
 import { tuneModeIdFor } from '../registry/tune_amounts.js';
 import { nextUndoSeq, noteUndoPoint, undoQuiet } from '../registry/undo_history.js';
@@ -22,7 +24,7 @@ import { PRESET_FORMAT } from './patch_model.js';
 // order), routes ({slot, source, destination} per routed slot, in slot order)}.
 export function presetCapture() {
   const values = Object.create(null);
-  for (const id of registryOrder()) values[id] = state.values[id];
+  for (const id of registryIds()) values[id] = state.values[id];
   const routes = [];
   slotRoutes.forEach((r, slot) => {
     if (r) routes.push({ slot, source: r.sourceIdx, destination: r.destIdx });
@@ -40,7 +42,7 @@ function loadOrder(values) {
   const order = [];
   const waiting = new Map(); // mode id -> the amount held back for it
   const done = new Set();
-  for (const id of registryOrder()) {
+  for (const id of registryIds()) {
     if (!wanted(id)) continue;
     const modeId = tuneModeIdFor(id);
     if (modeId !== null && wanted(modeId) && !done.has(modeId)) {
@@ -54,6 +56,30 @@ function loadOrder(values) {
   return order;
 }
 
+// All 64 route slots, then the values; returns {routes, params} as presetApply does.
+function writeAll(table, snapshot) {
+  let routes = 0;
+  let params = 0;
+  for (let slot = 0; slot < MOD_ROUTE_COUNT; slot += 1) {
+    const want = table[slot];
+    slotRoutes[slot] = want;
+    if (want) {
+      routes += 1;
+      postToEngine({ type: 'setModRoute', slot, source: want.sourceIdx, destination: want.destIdx });
+    } else {
+      postToEngine({ type: 'clearModRoute', slot });
+    }
+  }
+  const values = isPlainObject(snapshot.values) ? snapshot.values : {};
+  for (const id of loadOrder(values)) {
+    const v = values[id];
+    if (!isFiniteNumber(v)) continue;
+    setParam(defsById.get(id), v);
+    params += 1;
+  }
+  return { routes, params };
+}
+
 // Sets the instrument to a snapshot {values, routes} (an expansion or a capture). Returns
 // {routes: the slots routed, params: the values written}; {routes: 0, params: 0} for
 // anything but an object, with nothing sent.
@@ -61,30 +87,16 @@ export function presetApply(snapshot) {
   if (!isPlainObject(snapshot)) return { routes: 0, params: 0 };
   noteUndoPoint(`preset:${nextUndoSeq()}`);
   const table = slotsFromRouteList(snapshot.routes);
-  let routed = 0;
-  let params = 0;
-  undoQuiet(() => {
-    for (let slot = 0; slot < MOD_ROUTE_COUNT; slot += 1) {
-      const want = table[slot];
-      slotRoutes[slot] = want;
-      if (want) {
-        routed += 1;
-        postToEngine({ type: 'setModRoute', slot, source: want.sourceIdx, destination: want.destIdx });
-      } else {
-        postToEngine({ type: 'clearModRoute', slot });
-      }
-    }
-    const values = isPlainObject(snapshot.values) ? snapshot.values : {};
-    for (const id of loadOrder(values)) {
-      const v = values[id];
-      if (!isFiniteNumber(v)) continue;
-      setParam(defsById.get(id), v);
-      params += 1;
-    }
-  });
+  let written;
+  replacePatchLoading(true);
+  try {
+    written = undoQuiet(() => writeAll(table, snapshot));
+  } finally {
+    replacePatchLoading(false);
+  }
   // The route views follow the new mirror (an amount panel on a slot the patch does not
   // route the same way closes), then the console is rebuilt with its cables.
   patchChanged();
   runHinge('buildSections');
-  return { routes: routed, params };
+  return written;
 }

@@ -95,6 +95,14 @@ export function replaceChainDragging(on) {
   chainDragging = Boolean(on);
 }
 
+// True while a patch load writes its values: the console is rebuilt when the load ends, so
+// the views it redraws whole (the drawn audio flow) wait for it rather than follow every
+// write. Replaced by the patch load only.
+export let patchLoading = false;
+export function replacePatchLoading(on) {
+  patchLoading = Boolean(on);
+}
+
 // The words on the controls: id -> short label, id -> help sentence. Filled from the label
 // and help-text tables, and rewritten in place where one parameter's value changes the
 // words of others (the delay's modes, the wah's model).
