@@ -94,6 +94,31 @@ TEST_F(PatchFolderTest, WritePatchValidationTexts)
     EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "b.b.json " + juce::String::repeatedString("n", 40) + ".a.json");
 }
 
+// The bodies the page's presetFileBody writes (its unit test holds the page to these same
+// rows) are accepted by "writePatch" and stored key for key: cut texts, a stored
+// "__proto__" value key, characters outside the basic plane, the optional keys present and
+// absent.
+TEST_F(PatchFolderTest, ThePagesFileBodiesAreWrittenAsSent)
+{
+    const auto rows = parse(juce::File(ORVANE_TEST_DATA "/patch_file_bodies.json").loadFileAsString());
+    ASSERT_TRUE(rows.isArray());
+    ASSERT_GE(rows.size(), 5);
+    int n = 0;
+    for (const auto& row : *rows.getArray()) {
+        const auto what = row["what"].toString();
+        const auto body = row["body"];
+        send("writePatch", obj({ { "patch", body } }));
+        const auto reply = waitFor("patchWritten", ++n);
+        ASSERT_TRUE(static_cast<bool>(reply["ok"])) << what << ": " << reply["error"].toString();
+        const auto stored = parse(juce::File(reply["path"].toString()).loadFileAsString());
+        EXPECT_EQ(keysOf(stored), keysOf(body)) << what;
+        EXPECT_EQ(keysOf(stored["values"]), keysOf(body["values"])) << what;
+        for (const auto* key : { "id", "name", "bank", "category", "teaches", "madeWith" })
+            EXPECT_EQ(stored[key].toString(), body[key].toString()) << what << ": " << key;
+        EXPECT_EQ(stored["routes"].size(), body["routes"].size()) << what;
+    }
+}
+
 TEST_F(PatchFolderTest, WriteToAFolderThatCannotBeWritten)
 {
     folder_.getChildFile(".orvane-write-probe").getChildFile("x").create();
