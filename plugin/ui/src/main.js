@@ -37,6 +37,7 @@ import { registerChainEditorSteps } from './console/chain_editor.js';
 import { registerGateSteps } from './console/gate_steps.js';
 import { registerTuningPickerSteps } from './console/tuning_picker.js';
 import { registerUpdateCheckSteps } from './shell/update_check.js';
+import { registerLibrarySteps } from './library/library_steps.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -177,12 +178,11 @@ export const HINGE_STEPS = Object.freeze({
 // Steps whose features are not built yet. A feature that lands registers its steps and
 // takes them off this list; the unit tests hold the two in step.
 export const PENDING_STEPS = Object.freeze({
-  startUp: ['scopeSelects', 'consoleScale', 'settingsDialog', 'presetStore', 'factoryBank'],
+  startUp: ['scopeSelects', 'consoleScale', 'settingsDialog', 'presetStore'],
   bootFromHost: [
     'outputClip', 'noteRegistryCount', 'adoptRegistryForTags',
     'pushAnalysisView', 'patchIdentity', 'presetStoreRequestList',
   ],
-  registryAdopted: ['rereadStoredPatches'],
   noteParamWritten: HINGE_STEPS.noteParamWritten.filter(
     (s) => ![
       'delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant', 'vca2Lamp', 'depthRings',
@@ -254,6 +254,7 @@ export function registerFeatures() {
   registerGateSteps();
   registerTuningPickerSteps();
   registerUpdateCheckSteps();
+  registerLibrarySteps();
 }
 
 export function startPage() {
@@ -491,13 +492,23 @@ export { PRESET_BUS_HEADROOM_F5, PRESET_MASTER_MAX_F5 } from './library/migrate/
 export { DRIVE_DESTS } from './library/migrate/drive_octaves.js';
 export { presetExpand } from './library/expand.js';
 export { presetCapture, presetApply } from './library/patch_apply.js';
+export { presetFileBody } from './library/file_body.js';
 export { PRESET_INIT_HASH, canonicalJson, presetEntryHash } from './library/patch_hash.js';
 export { fnv1a } from './util/fnv1a.js';
 export {
   BANK_FACTORY, BANK_MINE, BANK_NAME_MAX, presetBankNameOk, presetBankReserved,
 } from './library/bank_names.js';
 export { PATCH_ID_RULE, presetIdOk, presetFactoryIdOk } from './library/patch_ids.js';
+export {
+  factoryStore, factoryRaw, presetStore, favOverlay, factoryBankVersion, presetUserRefused,
+} from './library/library_state.js';
+export {
+  FACTORY_BANK_SCHEMA, FACTORY_SCHEMA_VERSION, presetAdoptFactoryBank, presetFactoryState,
+} from './library/factory_adoption.js';
 export { autoTagValueReader, autoTagChoice } from './library/value_reader.js';
+export { presetDetails } from './library/patch_details.js';
+export { THUMB_W, THUMB_H, routingThumbnail } from './library/routing_thumbnail.js';
+export { modRouteNames } from './library/route_names.js';
 
 // The page starts when the bundle runs in a document; importing this module anywhere else
 // (the Node unit tests) starts nothing.
