@@ -670,3 +670,43 @@ TEST_F(RealEditor, ATuningFileSentFromThePageComesBackAndThePickerShowsIt)
 }
 
 }  // namespace
+
+// A patch loaded in WebKitGTK: the small patch of the Chromium suite, read forward,
+// expanded and applied through the page's own writers, sets the processor's values and its
+// route table (slot 0 routes Macro 1 into Cutoff at the patch's depth, every other slot
+// cleared), and leaves the machine's own quality settings alone.
+TEST_F(RealEditor, AppliesAPatchToTheProcessor)
+{
+    openPage();
+    if (HasFatalFailure())
+        return;
+    // Routes the patch does not have, made first: slot 0 is replaced by the load, slot 1 cleared.
+    const auto made = evaluate("(function(){ const app = window.__realEditorCheck.app;"
+                               "  return JSON.stringify([app.addModRoute(1, 8), app.addModRoute(2, 9)]); })();");
+    ASSERT_TRUE(made.has_value());
+    ASSERT_EQ(made->toString(), "[0,1]");
+    ASSERT_TRUE(pumpMessagesUntil([&] { return processor_->routes().read(1).active; }, kStepTimeoutMs));
+    const float renderQuality = plain("render_quality");
+    const float solver = plain("solver");
+
+    const auto applied = evaluate(
+        "(function(){ const app = window.__realEditorCheck.app;"
+        "  const patch = { format: 12, values: { cutoff: 1234, reso: 0.8, osc1_wave: 'PLS', render_quality: 0, solver: 3 },"
+        "    routes: [{ slot: 0, source: 22, destination: 0, depth: 2.5 }] };"
+        "  return JSON.stringify(app.presetApply(app.presetExpand(app.presetMigrate(patch)))); })();");
+    ASSERT_TRUE(applied.has_value());
+    EXPECT_EQ(juce::JSON::parse(applied->toString())["routes"].toString(), "1") << applied->toString();
+
+    ASSERT_TRUE(pumpMessagesUntil([&] {
+        const RouteSlot r = processor_->routes().read(0);
+        return std::abs(plain("cutoff") - 1234.0f) < 0.01f && r.active && r.source == 22 && r.destination == 0
+               && std::abs(plain("mod1_depth") - 2.5f) < 1e-4f;
+    }, kStepTimeoutMs)) << "cutoff " << plain("cutoff") << ", slot 0 source " << processor_->routes().read(0).source
+                        << ", mod1_depth " << plain("mod1_depth");
+    EXPECT_NEAR(plain("reso"), 0.8f, 1e-4f);
+    EXPECT_EQ(plain("osc1_wave"), 3.0f);
+    for (int slot = 1; slot < 64; ++slot)
+        EXPECT_FALSE(processor_->routes().read(slot).active) << "slot " << slot;
+    EXPECT_EQ(plain("render_quality"), renderQuality);
+    EXPECT_EQ(plain("solver"), solver);
+}

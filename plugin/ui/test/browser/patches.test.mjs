@@ -16,7 +16,7 @@ const MACHINE_PREFERENCES = [
 const SMALL_PATCH = {
   format: 12,
   values: {
-    cutoff: 1234, reso: 0.8, osc1_wave: 'PLS', render_quality: 0, solver: 1, no_such_param: 3,
+    cutoff: 1234, reso: 0.8, osc1_wave: 'PLS', render_quality: 0, solver: 3, no_such_param: 3,
   },
   routes: [{ slot: 0, source: 22, destination: 0, depth: 2.5 }],
 };
