@@ -145,6 +145,12 @@ test('each step of the chain on its examples', () => {
       expect: { values: { wah_reso: 4.2, wah_voice: 33000 } },
     },
     {
+      name: '7 to 8: the VOX model stored by its index',
+      entry: { format: 7, values: { wah_model: 0, wah_voice: 22000, wah_reso: 2 } },
+      to: 8,
+      expect: { values: { wah_reso: 0, wah_voice: 33000 } },
+    },
+    {
       name: '7 to 8: another wah model keeps its resonance',
       entry: { format: 7, values: { wah_model: 'SYN SVF', wah_voice: 22000, wah_reso: 2 } },
       to: 8,
@@ -202,7 +208,7 @@ test('each step of the chain on its examples', () => {
         values: {
           osc1_freq_mode: 'PARTIAL', osc1_freq_amt: 2, osc1_mod_mode: 'CENTS', osc1_mod_amt: 10,
           osc2_mod_mode: 'MTPLY', osc2_mod_amt: -2, osc3_mod_mode: 1, osc3_mod_amt: 4, osc4_freq_mode: 'SUBHRM', osc4_freq_amt: 3,
-          lfo_freq_mode: 'SYNC', lfo_freq_amt: 0, lfo2_rate: 20000, ramp2_up: 0.2, ramp2_rest: 0,
+          lfo_freq_mode: 'SYNC', lfo_freq_amt: 0, lfo2_rate: 20000, lfo2_mod_mode: 'BEATS', ramp2_up: 0.2, ramp2_rest: 0,
         },
         routes: [{ slot: 4, source: 13, destination: 0, depth: 1 }, { slot: 5, source: 0, destination: 178, depth: 1 }, { slot: 6, source: 0, destination: 0, depth: 1 }],
       },
@@ -214,7 +220,10 @@ test('each step of the chain on its examples', () => {
           osc1_freq_mode: 'PARTIAL',
         },
         routes: [{ slot: 6 }],
-        migrationWarnings: ['osc1: secondary tuning operation omitted', 'Ramp 2 route 5 omitted', 'Ramp 2 route 6 omitted', 'ramp2_up retired'],
+        migrationWarnings: [
+          'osc1: secondary tuning operation omitted', 'lfo2: secondary tuning operation omitted', 'Ramp 2 route 5 omitted',
+          'Ramp 2 route 6 omitted', 'ramp2_up retired',
+        ],
       },
     },
     {
@@ -285,6 +294,10 @@ test('the chain refuses what it cannot carry and never changes its input', () =>
   for (const [name, entry, steps, target] of rows) {
     assert.equal(migrateThrough(entry, steps, target), null, name);
   }
+  // A step that does not move forward is refused at once, not retried.
+  let calls = 0;
+  assert.equal(migrateThrough({ format: 1 }, { 1: (e) => { calls += 1; return { ...e }; } }, 2), null);
+  assert.equal(calls, 1);
   // The limit itself is a legal chain.
   const longest = migrateThrough({ format: 1 }, chainOf(MIGRATION_STEP_LIMIT), 1 + MIGRATION_STEP_LIMIT);
   assert.equal(longest.format, 1 + MIGRATION_STEP_LIMIT);
