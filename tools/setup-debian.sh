@@ -10,7 +10,7 @@ packages=(
   juce-modules-source juce-modules-source-data
   libasound2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg62-turbo-dev
   libcurl4-gnutls-dev libgtk-3-dev libwebkit2gtk-4.0-dev
-  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev xvfb xauth
+  libx11-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev xvfb xauth
   chromium
 )
 

@@ -35,7 +35,15 @@
  *   {"type":"result","view":v,"id":n,"ok":false,"error":kind} body the
  *     message; kind "exception", "unsupported" or "unknown"
  *   {"type":"loaded","view":v} body URI; {"type":"failed","view":v} body why
+ *   {"type":"refused","view":v} body URI: a navigation the helper did not
+ *     start (a link, a script, a gesture, a dropped file) was refused
  *   {"type":"fatal"} body the reason, just before exiting
+ *
+ * A view navigates only where the plug-in sends it ("load", "reload") or
+ * when the helper reloads a crashed page: the page itself, a key or a
+ * gesture can neither reload it nor take it elsewhere, so nothing a player
+ * does loses the page's state. No context menu of WebKit's own is shown (the
+ * page opens its own menus from its "contextmenu" events).
  *
  * The helper exits when its input reaches end-of-file (the plug-in closed
  * its last view), when a frame is malformed, when it cannot write to the
@@ -94,6 +102,10 @@ typedef struct {
     WebKitWebView* web_view;
     GtkWidget* plug;
     int reloads_after_crash;
+    /* Set when the helper starts a main-frame navigation, until WebKit asks
+     * about it (or the load commits or is stopped); a navigation WebKit asks
+     * about while it is clear is refused. */
+    gboolean navigation_allowed;
 } View;
 
 typedef struct {
@@ -126,6 +138,8 @@ static View* find_view(guint32 id)
 {
     return g_hash_table_lookup(app.views, GUINT_TO_POINTER(id));
 }
+
+static void navigate(View* view, const char* uri);
 
 /* Blocking write of all vectors; the plug-in's reader thread always drains. */
 static int write_vectors(int fd, struct iovec* iov, int count)
@@ -320,7 +334,12 @@ static void on_script_message(WebKitUserContentManager* manager, WebKitJavascrip
 static void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer user_data)
 {
     const guint32 id = GPOINTER_TO_UINT(user_data);
-    if (event == WEBKIT_LOAD_FINISHED && find_view(id) != NULL)
+    View* view = find_view(id);
+    if (view == NULL)
+        return;
+    if (event == WEBKIT_LOAD_COMMITTED)
+        view->navigation_allowed = FALSE;
+    if (event == WEBKIT_LOAD_FINISHED)
         send_view_text("loaded", id, webkit_web_view_get_uri(web_view));
 }
 
@@ -343,13 +362,63 @@ static void on_web_process_terminated(WebKitWebView* web_view, WebKitWebProcessT
                                       gpointer user_data)
 {
     View* view = find_view(GPOINTER_TO_UINT(user_data));
+    (void)web_view;
     /* A crashed page comes back by itself a few times; the plug-in sees a new
      * page load and starts its handshake again. */
     if (view != NULL && reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API
         && view->reloads_after_crash < kMaxReloadsAfterCrash) {
         ++view->reloads_after_crash;
-        webkit_web_view_reload(web_view);
+        navigate(view, NULL);
     }
+}
+
+/* ---- What the page may not do ------------------------------------------ */
+
+/* Starts a navigation of the view's main frame that the policy lets through. */
+static void navigate(View* view, const char* uri)
+{
+    view->navigation_allowed = TRUE;
+    if (uri != NULL)
+        webkit_web_view_load_uri(view->web_view, uri);
+    else
+        webkit_web_view_reload(view->web_view);
+}
+
+static gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer user_data)
+{
+    View* view = find_view(GPOINTER_TO_UINT(user_data));
+    (void)web_view;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        if (view != NULL && view->navigation_allowed) {
+            view->navigation_allowed = FALSE;
+            webkit_policy_decision_use(decision);
+        } else {
+            if (view != NULL)
+                send_view_text("refused", view->id, request != NULL ? webkit_uri_request_get_uri(request) : "");
+            webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE; /* responses: WebKit's own choice */
+}
+
+static gboolean on_context_menu(WebKitWebView* web_view, WebKitContextMenu* menu, GdkEvent* event,
+                                WebKitHitTestResult* hit, gpointer user_data)
+{
+    (void)web_view;
+    (void)menu;
+    (void)event;
+    (void)hit;
+    (void)user_data;
+    return TRUE; /* handled: no menu */
 }
 
 /* ---- Views -------------------------------------------------------------- */
@@ -382,6 +451,8 @@ static void open_view(guint32 id, gboolean native_integration)
     g_signal_connect(view->web_view, "load-changed", G_CALLBACK(on_load_changed), key);
     g_signal_connect(view->web_view, "load-failed", G_CALLBACK(on_load_failed), key);
     g_signal_connect(view->web_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), key);
+    g_signal_connect(view->web_view, "decide-policy", G_CALLBACK(on_decide_policy), key);
+    g_signal_connect(view->web_view, "context-menu", G_CALLBACK(on_context_menu), NULL);
 
     /* The plug lives until the plug-in closes the view. Unembedding it (the
      * plug-in lets go of the window first) would otherwise destroy it. */
@@ -435,7 +506,7 @@ static void handle_frame(const char* header, size_t header_len, const uint8_t* b
     if (strcmp(h.type, "close") == 0) {
         g_hash_table_remove(app.views, GUINT_TO_POINTER(h.view));
     } else if (strcmp(h.type, "load") == 0) {
-        webkit_web_view_load_uri(view->web_view, (const char*)body);
+        navigate(view, (const char*)body);
     } else if (strcmp(h.type, "eval") == 0) {
         if (!h.has_id)
             return;
@@ -450,9 +521,10 @@ static void handle_frame(const char* header, size_t header_len, const uint8_t* b
                                                 NULL, on_evaluated, e);
         }
     } else if (strcmp(h.type, "stop") == 0) {
+        view->navigation_allowed = FALSE;
         webkit_web_view_stop_loading(view->web_view);
     } else if (strcmp(h.type, "reload") == 0) {
-        webkit_web_view_reload(view->web_view);
+        navigate(view, NULL);
     }
     /* Other types are ignored. */
 }

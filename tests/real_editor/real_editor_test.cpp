@@ -16,6 +16,7 @@
 #include "processor/PluginProcessor.h"
 #include "webview/testing/EvaluateAndWait.h"
 #include "webview/testing/MessagePump.h"
+#include "webview/testing/RealInput.h"
 #include "webview/testing/ScreenCapture.h"
 #include "webview/testing/ScratchFolder.h"
 #include "webview/testing/TestDisplay.h"
@@ -204,6 +205,23 @@ protected:
         expectChromiumCount("voice", "window.__realEditorCheck.app.consoleModules().length;");
     }
 
+    // Makes the window `width` x `height` and waits until the page has that viewport.
+    void resizeWindow(int width, int height)
+    {
+        editor_->setSize(width, height);
+        window_.setSize(width, height);
+        const auto fitted = pollPage("JSON.stringify([innerWidth, innerHeight]);", [&](const juce::var& v) {
+            return v.toString() == "[" + juce::String(width) + "," + juce::String(height) + "]";
+        });
+        ASSERT_TRUE(fitted.has_value()) << "the page never took the window's size " << width << " x " << height;
+    }
+
+    // Where a point of the page (its client pixels) is on the screen.
+    juce::Point<int> onScreen(int clientX, int clientY) const
+    {
+        return editor_->localPointToGlobal(juce::Point<int>(clientX, clientY));
+    }
+
     // Declared before the processor, so removed after it.
     orvane::ScratchFolder scratch_{ "orvane-real-editor" };
     int xErrorsBefore_ = 0;
@@ -375,6 +393,204 @@ TEST_F(RealEditor, MakesARouteThatComesBackFromTheProcessor)
         << "mod1_depth stayed at " << plain("mod1_depth");
 
     keepPicture("real_editor_matrix.png");
+}
+
+// The jacks of every page, pressed at their centres through the display server as a player
+// presses them, at two window sizes: every source jack (the outputs a cable starts from)
+// and every socket near the pane's right edge, where the web view's overlay scrollbar
+// lies. A primary press starts a cable from the jack, a right-click opens its menu (on a
+// jack under the scrollbar both once scrolled the pane instead), and every source jack
+// dragged onto the Pan knob in the header makes a cable.
+TEST_F(RealEditor, EveryJackStartsACableAndOpensItsMenuAtBothWindowSizes)
+{
+    orvane::RealInput input;
+    ASSERT_TRUE(input.isAvailable()) << input.getProblem();
+    openConsole();
+    if (HasFatalFailure())
+        return;
+
+    // The page's log of what reached it: the cable drag each primary press started (read
+    // after the jacks' own handlers ran), each right-click on a jack and each menu opened.
+    ASSERT_TRUE(evaluate(
+        "(function(){ const c = window.__realEditorCheck; const app = c.app; c.log = [];"
+        "  const keyOf = (t) => { const el = t instanceof Element ? t.closest('[data-jack]') : null;"
+        "    return el ? el.dataset.jack : null; };"
+        "  addEventListener('pointerdown', (e) => { if (e.button === 0) {"
+        "    const d = app.patchDragState(); c.log.push(['drag', keyOf(e.target), d ? d.from : null]); } });"
+        "  addEventListener('contextmenu', (e) => { c.log.push(['ctx', keyOf(e.target)]); }, true);"
+        "  new MutationObserver((records) => { const m = app.patchMenuModel();"
+        "    if (m && records.some((r) => r.type === 'childList' && r.target.id === 'patch-menu'))"
+        "      c.log.push(['menu', m.kind, m.index]); })"
+        "    .observe(document.getElementById('patch-menu'), { childList: true });"
+        // The jacks of the page to press, in document order: every source jack, and the
+        // sockets whose centre lies within 48 px of the pane's right edge.
+        "  c.jacks = () => { const pane = document.getElementById('controls-pane').getBoundingClientRect();"
+        "    return JSON.stringify([...document.querySelectorAll('.jack[data-jack]')]"
+        "      .filter((el) => el.getClientRects().length > 0).filter((el) => { const r = el.getBoundingClientRect();"
+        "        return el.dataset.jack.startsWith('src:') || r.left + r.width / 2 > pane.right - 48; })"
+        "      .map((el) => el.dataset.jack)); };"
+        // Scrolls the jack into the pane's view when it is in the pane and out of view, and
+        // gives its centre.
+        "  c.centre = (key) => { const el = document.querySelector('.jack[data-jack=\"' + key + '\"]');"
+        "    const pane = document.getElementById('controls-pane');"
+        "    let r = el.getBoundingClientRect(); const b = pane.getBoundingClientRect();"
+        "    if (pane.contains(el) && (r.top < b.top || r.bottom > b.bottom)) {"
+        "      el.scrollIntoView({ block: 'center' }); r = el.getBoundingClientRect(); }"
+        "    return JSON.stringify([Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]); };"
+        "  c.pan = () => { const r = document.querySelector('.knob[data-jack=\"anchor:voice_pan\"] svg')"
+        "    .getBoundingClientRect(); return JSON.stringify([Math.round(r.left + r.width / 2),"
+        "    Math.round(r.top + r.height / 2)]); };"
+        "  return true; })();")
+                    .has_value());
+
+    // The log from `from` on, once it holds `count` entries of `kind` there.
+    auto logAfter = [&](int from, const char* kind, int count) {
+        const auto seen = pollPage(
+            "JSON.stringify(window.__realEditorCheck.log.slice(" + juce::String(from) + "));",
+            [&](const juce::var& v) {
+                const juce::var entries = juce::JSON::parse(v.toString());
+                int n = 0;
+                for (int i = 0; i < entries.size(); ++i)
+                    n += entries[i][0].toString() == kind ? 1 : 0;
+                return n >= count;
+            });
+        return seen.has_value() ? juce::JSON::parse(seen->toString()) : juce::var();
+    };
+    auto logLength = [&] { return static_cast<int>(*evaluate("window.__realEditorCheck.log.length;")); };
+    auto point = [&](const juce::String& script) {
+        const auto at = evaluate(script);
+        const juce::var xy = juce::JSON::parse(at.value_or(juce::var("[0,0]")).toString());
+        return onScreen(static_cast<int>(xy[0]), static_cast<int>(xy[1]));
+    };
+    auto routeCount = [&] {
+        return static_cast<int>(*evaluate("window.__realEditorCheck.app.slotRoutes.filter(Boolean).length;"));
+    };
+
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : { Size{ 1600, 1000 }, Size{ 1024, 700 } }) {
+        resizeWindow(size.width, size.height);
+        if (HasFatalFailure())
+            return;
+        for (const char* pageKey : { "voice", "arp", "circuit" }) {
+            SCOPED_TRACE(juce::String(size.width) + " x " + juce::String(size.height) + ", page " + pageKey);
+            const auto listed = evaluate("(function(){ const c = window.__realEditorCheck; c.app.closePatchMenu();"
+                                         " c.app.renderPage('" + juce::String(pageKey) + "'); return c.jacks(); })();");
+            ASSERT_TRUE(listed.has_value());
+            const juce::var jacks = juce::JSON::parse(listed->toString());
+            ASSERT_GT(jacks.size(), 0);
+            int sources = 0;
+            int cables = 0;
+            for (int j = 0; j < jacks.size(); ++j) {
+                const juce::String key = jacks[j].toString();
+                const auto at = point("window.__realEditorCheck.centre('" + key + "');");
+
+                // A primary press and release: the press starts a drag from the jack, the
+                // release on the same jack abandons it.
+                int from = logLength();
+                input.moveTo(at);
+                input.press(1);
+                input.release(1);
+                const juce::var drag = logAfter(from, "drag", 1);
+                ASSERT_TRUE(drag.isArray()) << "the press at " << key << "'s centre never reached the page";
+                EXPECT_EQ(drag[0][1].toString(), key) << "the press at " << key << "'s centre landed elsewhere";
+                EXPECT_EQ(drag[0][2].toString(), key) << "no cable started from " << key;
+
+                // A right-click opens its menu: every destination for a source jack, every
+                // source for a socket.
+                from = logLength();
+                input.press(3);
+                input.release(3);
+                const juce::var menu = logAfter(from, "menu", 1);
+                ASSERT_TRUE(menu.isArray()) << "the right-click on " << key << " opened no menu";
+                EXPECT_EQ(menu[0][1].toString(), key) << "the right-click at " << key << "'s centre landed elsewhere";
+                const bool source = key.startsWith("src:");
+                EXPECT_EQ(menu[1][1].toString(), source ? "dests" : "sources") << key;
+                EXPECT_EQ(static_cast<int>(menu[1][2]), key.fromFirstOccurrenceOf(":", false, false).getIntValue())
+                    << key;
+                ASSERT_TRUE(evaluate("window.__realEditorCheck.app.closePatchMenu(); true;").has_value());
+                if (!source) {
+                    if (HasFailure())
+                        return;
+                    continue;
+                }
+
+                // A source jack dragged onto the Pan knob makes a cable, which goes again.
+                ++sources;
+                const int before = routeCount();
+                input.moveTo(at);
+                input.press(1);
+                const auto pan = point("window.__realEditorCheck.pan();");
+                for (int step = 1; step <= 4; ++step)
+                    input.moveTo(at + (pan - at) * step / 4);
+                const auto over = pollPage("JSON.stringify(window.__realEditorCheck.app.patchDragState());",
+                                           [](const juce::var& v) { return v.toString().contains("anchor:voice_pan"); });
+                input.release(1);
+                ASSERT_TRUE(over.has_value()) << "the cable from " << key << " never reached the Pan knob";
+                const auto made = pollPage("window.__realEditorCheck.app.slotRoutes.filter(Boolean).length;",
+                                           [&](const juce::var& v) { return static_cast<int>(v) > before; });
+                ASSERT_TRUE(made.has_value()) << "no cable from " << key;
+                ++cables;
+                ASSERT_TRUE(evaluate("(function(){ const app = window.__realEditorCheck.app;"
+                                     "  app.slotRoutes.forEach((r, slot) => { if (r) app.removeModRoute(slot); });"
+                                     "  app.closePatchMenu(); return true; })();")
+                                .has_value());
+                if (HasFailure())
+                    return;
+            }
+            EXPECT_GT(sources, 0);
+            EXPECT_EQ(cables, sources);
+            std::cout << "[ jacks    ] " << jacks.size() << " pressed, " << cables << " cables made on " << pageKey
+                      << " at " << size.width << " x " << size.height << std::endl;
+        }
+    }
+}
+
+// A right-click anywhere outside the page's own menus, through the display server: on a
+// knob, on the header's band and on the performance bar's label. The page hears each one, and
+// the web view shows no menu of its own (its Back, Forward, Stop and Reload: a reload
+// dropped the undo history and every unsaved panel state).
+TEST_F(RealEditor, ARightClickOpensNoMenuOfTheWebViewsOwn)
+{
+    orvane::RealInput input;
+    ASSERT_TRUE(input.isAvailable()) << input.getProblem();
+    openConsole();
+    if (HasFatalFailure())
+        return;
+    const auto popupsBefore = input.mappedPopups().size();
+
+    ASSERT_TRUE(evaluate("(function(){ const c = window.__realEditorCheck; c.heard = [];"
+                         "  addEventListener('contextmenu', (e) => { c.heard.push(e.target.className || e.target.id); },"
+                         "    true); return true; })();")
+                    .has_value());
+    const char* places[] = {
+        "document.querySelector('.knob[data-param=\"cutoff\"] svg')",
+        "document.getElementById('perf-band')",
+        "document.querySelector('.perf-bar-label')",
+    };
+    int heard = 0;
+    for (const char* place : places) {
+        SCOPED_TRACE(place);
+        const auto at = evaluate("(function(){ const r = " + juce::String(place)
+                                 + ".getBoundingClientRect(); return JSON.stringify([Math.round(r.left + Math.min(12, r.width / 2)),"
+                                   " Math.round(r.top + Math.min(12, r.height / 2))]); })();");
+        ASSERT_TRUE(at.has_value());
+        const juce::var xy = juce::JSON::parse(at->toString());
+        input.moveTo(onScreen(xy[0], xy[1]));
+        input.press(3);
+        input.release(3);
+        ++heard;
+        ASSERT_TRUE(pollPage("window.__realEditorCheck.heard.length;",
+                             [&](const juce::var& v) { return static_cast<int>(v) >= heard; })
+                        .has_value());
+        // Two more round trips through the web view: whatever the view did with the
+        // right-click it did before answering them, and its display requests have gone out.
+        ASSERT_TRUE(evaluate("1;").has_value());
+        ASSERT_TRUE(evaluate("1;").has_value());
+        EXPECT_EQ(input.mappedPopups().size(), popupsBefore) << "the web view opened a menu of its own";
+    }
+    EXPECT_EQ(editor_->getWebView()->getRefusedNavigationCount(), 0);
 }
 
 // The patch cables in WebKitGTK: in CABLES mode, the routes the Chromium suite draws made

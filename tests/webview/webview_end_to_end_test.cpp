@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <cstring>
+#include <iterator>
 #include <unistd.h>
 
 #include <vector>
@@ -203,7 +204,27 @@ TEST_F(WebViewEndToEnd, ServesAPageThatTalksBothWaysAndEndsCleanly)
     for (int i = 0; i < kBurst; ++i)
         ASSERT_EQ(static_cast<int>(events[static_cast<std::size_t>(i)]["i"]), i);
 
-    // A reload is a new page load; the page finds what it stored.
+    // The page cannot take itself elsewhere or reload itself: each attempt is refused and
+    // counted, and the page carries on as it was (no new load, its module's state intact).
+    const int loadsBeforeAttempts = view->loads.size();
+    const char* attempts[] = {
+        "location.reload(); 1",
+        "location.href = '/app.js'; 1",
+        "(() => { const a = document.createElement('a'); a.href = '/presets/bank.mjs';"
+        "  document.body.append(a); a.click(); return 1; })()",
+    };
+    for (int i = 0; i < static_cast<int>(std::size(attempts)); ++i) {
+        ASSERT_TRUE(evaluate(*view, attempts[i]).isValue) << attempts[i];
+        EXPECT_TRUE(pumpMessagesUntil([&] { return view->getRefusedNavigationCount() >= i + 1; }, kReplyTimeoutMs))
+            << "not refused: " << attempts[i];
+    }
+    const auto intact = evaluate(*view, "window.fromModule");
+    ASSERT_TRUE(intact.isValue);
+    EXPECT_EQ(static_cast<int>(intact.value), 42);
+    EXPECT_EQ(view->loads.size(), loadsBeforeAttempts);
+    EXPECT_EQ(countEvents("hello"), 0) << "the page's script ran again";
+
+    // A reload asked for by the native side is a new page load; the page finds what it stored.
     events.clear();
     const int loadsBefore = view->loads.size();
     view->refresh();

@@ -208,6 +208,11 @@ void WebBrowserComponent::pageLoaded(const juce::String& url)
     pageFinishedLoading(url);
 }
 
+void WebBrowserComponent::navigationRefused(const juce::String&)
+{
+    ++refusedNavigations_;
+}
+
 void WebBrowserComponent::viewComponentChanged()
 {
     auto* view = backend_ != nullptr ? backend_->getViewComponent() : nullptr;

@@ -28,6 +28,11 @@
 //   not running), once and later, never from inside the call.
 // - pageFinishedLoading(url) is called after every completed load, reloads
 //   included.
+// - The page goes only where goToURL and refresh send it: a navigation the
+//   page, a key or a gesture starts (a link, location.reload(), a dropped
+//   file) is refused and counted (getRefusedNavigationCount), and the view
+//   shows no context menu of its own (the page's "contextmenu" events still
+//   arrive, for menus of its own).
 // - Destroying the component drops every pending callback uncalled and
 //   delivers nothing more; a listener or callback may destroy it.
 //
@@ -37,7 +42,8 @@
 // WebKitGTK in a helper process; the default user-data folder is
 // $XDG_DATA_HOME (or ~/.local/share)/Orvane/WebView/<host program name>, so
 // local storage is kept per host application. Page-to-native functions,
-// user scripts, user agents and navigation vetoes are not offered.
+// user scripts, user agents and navigation vetoes of the caller's own are
+// not offered.
 //
 // All views of a process share one helper process, and so one WebKit context
 // and a consistent local storage; a second process using the same folder
@@ -129,6 +135,9 @@ public:
     // Why no page can be shown (empty while all is well).
     juce::String getFailureReason() const;
 
+    // Navigations refused so far (see above).
+    int getRefusedNavigationCount() const noexcept { return refusedNavigations_; }
+
     void resized() override;
     void paint(juce::Graphics& g) override;
 
@@ -151,11 +160,13 @@ private:
     std::optional<Resource> resourceRequested(const juce::String& path) override;
     void pageEventReceived(const juce::String& eventId, const juce::var& payload) override;
     void pageLoaded(const juce::String& url) override;
+    void navigationRefused(const juce::String& url) override;
     void viewComponentChanged() override;
     void placeView(juce::Component& view);
 
     Options options_;
     std::unique_ptr<WebViewBackend> backend_;
+    int refusedNavigations_ = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WebBrowserComponent)
 };

@@ -132,6 +132,8 @@ void WebKitHelperBackend::helperFrame(const HelperChannel::Frame& frame)
                                                             /*allowForeignWidgetToResizeComponent*/ false);
             client_.viewComponentChanged();
         }
+    } else if (std::strcmp(type, "refused") == 0) {
+        client_.navigationRefused(textOf(frame.body, {}));
     } else if (std::strcmp(type, "failed") == 0) {
         DBG("web view: " << textOf(frame.body, "a page failed to load"));
     }

@@ -35,6 +35,9 @@ public:
         virtual void pageEventReceived(const juce::String& eventId, const juce::var& payload) = 0;
         // A page load completed (also a reload).
         virtual void pageLoaded(const juce::String& url) = 0;
+        // The view refused a navigation it was not sent on (a link, a script,
+        // a key or a gesture in the page); the page stays as it was.
+        virtual void navigationRefused(const juce::String& url) = 0;
         // The native view to show appeared or went away (getViewComponent).
         virtual void viewComponentChanged() = 0;
     };
