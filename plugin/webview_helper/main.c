@@ -460,6 +460,9 @@ static void open_view(guint32 id, gboolean native_integration)
     g_signal_connect(view->plug, "delete-event", G_CALLBACK(gtk_true), NULL);
     gtk_container_add(GTK_CONTAINER(view->plug), GTK_WIDGET(view->web_view));
     gtk_widget_show_all(view->plug);
+    /* The page is the plug's focus widget from the start, so the keys the
+     * embedder gives the plug reach the page without a press inside it. */
+    gtk_widget_grab_focus(GTK_WIDGET(view->web_view));
     g_hash_table_replace(app.views, key, view);
 
     snprintf(header, sizeof header, "{\"type\":\"plug\",\"view\":%u,\"window\":%lu}", id,

@@ -82,6 +82,8 @@ protected:
         window_.addAndMakeVisible(*editor_);
         window_.addToDesktop(0);
         window_.setVisible(true);
+        // Made the active window, as a host (or the Standalone program) shows its editor.
+        window_.toFront(true);
     }
 
     void TearDown() override
@@ -591,6 +593,69 @@ TEST_F(RealEditor, ARightClickOpensNoMenuOfTheWebViewsOwn)
         EXPECT_EQ(input.mappedPopups().size(), popupsBefore) << "the web view opened a menu of its own";
     }
     EXPECT_EQ(editor_->getWebView()->getRefusedNavigationCount(), 0);
+}
+
+// The keyboard as a player meets it, through the display server: the page has the keys as
+// soon as it is shown, so the first shortcut works. A knob dragged right after the window
+// opened is undone by one Ctrl+Z; a write the page made before any click is undone by the
+// next Ctrl+Z; and after the window lost the focus to another and got it back, Ctrl+Z
+// still reaches the page.
+TEST_F(RealEditor, TheFirstShortcutAfterTheWindowOpensWorks)
+{
+    orvane::RealInput input;
+    ASSERT_TRUE(input.isAvailable()) << input.getProblem();
+    openConsole();
+    if (HasFatalFailure())
+        return;
+    auto centreOf = [&](const char* selector) {
+        const auto at = evaluate("(function(){ const r = document.querySelector('" + juce::String(selector)
+                                 + "').getBoundingClientRect(); return JSON.stringify([Math.round(r.left + r.width / 2),"
+                                   " Math.round(r.top + r.height / 2)]); })();");
+        const juce::var xy = juce::JSON::parse(at.value_or(juce::var("[0,0]")).toString());
+        return onScreen(xy[0], xy[1]);
+    };
+
+    // A key before any press: the page wrote Drive itself (one undo step); Ctrl+Z undoes it.
+    const float drive = plain("drive");
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.setParam(window.__realEditorCheck.app.defsById.get('drive'), 2.5); true;").has_value());
+    ASSERT_TRUE(pumpMessagesUntil([&] { return std::abs(plain("drive") - 2.5f) < 1e-4f; }, kStepTimeoutMs));
+    input.tap("z", { "Control_L" });
+    EXPECT_TRUE(pumpMessagesUntil([&] { return std::abs(plain("drive") - drive) < 1e-4f; }, kStepTimeoutMs))
+        << "the first Ctrl+Z after the window opened was lost (drive at " << plain("drive") << ")";
+
+    // Reso dragged up with the pointer, then one Ctrl+Z.
+    const float reso = plain("reso");
+    const auto dial = centreOf(".knob[data-param=\"reso\"] svg");
+    input.moveTo(dial);
+    input.press(1);
+    for (int step = 1; step <= 4; ++step)
+        input.moveTo(dial.translated(0, -10 * step));
+    input.release(1);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return plain("reso") > reso + 0.05f; }, kStepTimeoutMs))
+        << "the drag did not move Reso";
+    input.tap("z", { "Control_L" });
+    EXPECT_TRUE(pumpMessagesUntil([&] { return std::abs(plain("reso") - reso) < 1e-4f; }, kStepTimeoutMs))
+        << "Ctrl+Z after the drag did not undo it (reso at " << plain("reso") << ")";
+
+    // Another window takes the focus and gives it back; the page has the keys again.
+    {
+        juce::Component other;
+        other.setWantsKeyboardFocus(true);
+        other.setBounds(window_.getRight() + 10, 0, 200, 200);
+        other.addToDesktop(0);
+        other.setVisible(true);
+        other.grabKeyboardFocus();
+        other.toFront(true);
+        ASSERT_TRUE(pumpMessagesUntil([&] { return other.hasKeyboardFocus(true); }, kStepTimeoutMs));
+        window_.toFront(true);
+        ASSERT_TRUE(pumpMessagesUntil([&] { return window_.getPeer() != nullptr && window_.getPeer()->isFocused(); },
+                                      kStepTimeoutMs));
+    }
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.setParam(window.__realEditorCheck.app.defsById.get('drive'), 3.5); true;").has_value());
+    ASSERT_TRUE(pumpMessagesUntil([&] { return std::abs(plain("drive") - 3.5f) < 1e-4f; }, kStepTimeoutMs));
+    input.tap("z", { "Control_L" });
+    EXPECT_TRUE(pumpMessagesUntil([&] { return std::abs(plain("drive") - drive) < 1e-4f; }, kStepTimeoutMs))
+        << "Ctrl+Z after the window came back was lost (drive at " << plain("drive") << ")";
 }
 
 // The patch cables in WebKitGTK: in CABLES mode, the routes the Chromium suite draws made

@@ -219,8 +219,35 @@ void WebBrowserComponent::viewComponentChanged()
     if (view != nullptr && view->getParentComponent() != this) {
         addAndMakeVisible(view);
         placeView(*view);
+        giveViewTheKeys();
     }
     repaint();
+}
+
+void WebBrowserComponent::visibilityChanged()
+{
+    giveViewTheKeys();
+}
+
+void WebBrowserComponent::parentHierarchyChanged()
+{
+    giveViewTheKeys();
+}
+
+void WebBrowserComponent::focusGained(FocusChangeType)
+{
+    giveViewTheKeys();
+}
+
+void WebBrowserComponent::giveViewTheKeys()
+{
+    // The page takes the keyboard as soon as it is on screen: otherwise the window's
+    // keys went to the framework's own focus window until the first press inside the
+    // page, and the first shortcut was lost. While the window is not the active one,
+    // the framework keeps the view as the component to get the keys back when it is.
+    auto* view = backend_ != nullptr ? backend_->getViewComponent() : nullptr;
+    if (view != nullptr && view->getParentComponent() == this && isShowing() && !view->hasKeyboardFocus(true))
+        view->grabKeyboardFocus();
 }
 
 }  // namespace orvane

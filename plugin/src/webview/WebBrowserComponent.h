@@ -33,6 +33,8 @@
 //   file) is refused and counted (getRefusedNavigationCount), and the view
 //   shows no context menu of its own (the page's "contextmenu" events still
 //   arrive, for menus of its own).
+// - The page has the keyboard as soon as it is on screen, and again whenever
+//   its window becomes the active one.
 // - Destroying the component drops every pending callback uncalled and
 //   delivers nothing more; a listener or callback may destroy it.
 //
@@ -140,6 +142,9 @@ public:
 
     void resized() override;
     void paint(juce::Graphics& g) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void focusGained(FocusChangeType cause) override;
 
     // Test seam: while one of these lives, every WebBrowserComponent created
     // gets its backend from the factory instead of starting the helper
@@ -163,6 +168,7 @@ private:
     void navigationRefused(const juce::String& url) override;
     void viewComponentChanged() override;
     void placeView(juce::Component& view);
+    void giveViewTheKeys();
 
     Options options_;
     std::unique_ptr<WebViewBackend> backend_;
