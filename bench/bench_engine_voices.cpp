@@ -26,12 +26,15 @@ constexpr int32_t kBlock = 256;
 
 int32_t indexOf(OvEngine* e, const char* id) { return reinterpret_cast<ov::Engine*>(e)->findParam(id); }
 
-// An engine holding the default patch with `voices` sounding. Polyphony holds
-// at most 32 keys; the pool's other voices are release tails: above 32, 32
-// keys are struck and released with a long release, then 32 more are held.
-OvEngine* holdVoices(int voices, int workers) {
+// An engine holding the default patch with `voices` sounding, at a render
+// quality tier (0 ECO, 2 STUDIO, 4 MASTER; -1 leaves the default, STUDIO).
+// Polyphony holds at most 32 keys; the pool's other voices are release tails:
+// above 32, 32 keys are struck and released with a long release, then 32 more
+// are held.
+OvEngine* holdVoices(int voices, int workers, int quality = -1) {
     OvEngine* e = ov_create(48000.0);
     ov_set_render_threads(e, workers);
+    if (quality >= 0) ov_set_param(e, indexOf(e, "render_quality"), static_cast<float>(quality));
     ov_set_param(e, indexOf(e, "poly"), 32.0f);
     std::vector<float> l(kBlock), r(kBlock);
     ov_render_io_stereo(e, nullptr, l.data(), r.data(), kBlock);
@@ -76,6 +79,27 @@ static void BM_DefaultPatchVoices(benchmark::State& state) {
 BENCHMARK(BM_DefaultPatchVoices)
     ->ArgsProduct({{1, 2, 4, 8, 32, 63}, {0, 1, -1}})
     ->ArgNames({"voices", "workers"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// One voice's cost by quality tier on the audio thread alone: ECO (voices at
+// the host rate, the ladder's single evaluation), STUDIO (twice the host rate,
+// Newton) and MASTER (twice the host rate, the ladder at 4x inside), with 1,
+// 8, 32 and 63 sounding voices. "us_per_voice" is the figure to compare.
+static void BM_VoiceCostByQuality(benchmark::State& state) {
+    const int voices = static_cast<int>(state.range(0));
+    OvEngine* e = holdVoices(voices, 0, static_cast<int>(state.range(1)));
+    std::vector<float> l(kBlock), r(kBlock);
+    for (auto _ : state) {
+        ov_render_io_stereo(e, nullptr, l.data(), r.data(), kBlock);
+        benchmark::DoNotOptimize(l.data());
+    }
+    countVoices(state, e, voices);
+    ov_destroy(e);
+}
+BENCHMARK(BM_VoiceCostByQuality)
+    ->ArgsProduct({{1, 8, 32, 63}, {0, 2, 4}})
+    ->ArgNames({"voices", "quality"})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
