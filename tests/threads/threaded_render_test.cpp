@@ -41,6 +41,8 @@ struct Pair {
     Pair() {
         ov_set_render_threads(single.get(), 0);
         ov_set_render_threads(threaded.get(), 3);
+        // Every chunk that can be shared is, however light.
+        reinterpret_cast<ov::Engine*>(threaded.get())->synth().setParallelAlways(true);
     }
     template <typename F>
     void both(F&& f) {
@@ -160,6 +162,32 @@ TEST(ThreadedRender, PrepareWhileNotesSoundAndBlocksFromChangingThreads) {
     for (int i = 0; i < 60 && ov_active_voices(pair.threaded.get()) > 0; ++i) ASSERT_TRUE(pair.render(nullptr, 2048, true));
     EXPECT_EQ(ov_active_voices(pair.threaded.get()), 0);
     EXPECT_GT(engineOf(pair.threaded.get()).synth().chunksByWorkers(), 0u);
+}
+
+// The workers join a chunk only when its voices are worth the threads: four
+// light voices in short blocks stay on the audio thread, a 32-voice pad at the
+// top quality tier is shared.
+TEST(ThreadedRender, WorkersJoinOnlyWhenTheVoicesAreWorthIt) {
+    Handle e{ov_create(48000.0), &ov_destroy};
+    ov_set_render_threads(e.get(), 3);
+    const ov::Engine& ref = engineOf(e.get());
+    ov_set_param(e.get(), ref.findParam("poly"), 32.0f);
+    ov_set_param(e.get(), ref.findParam("render_quality"), 0.0f);
+    std::vector<float> l(256), r(256);
+    for (int32_t k = 0; k < 4; ++k) ov_note_on(e.get(), 60 + k, 0.8f, 0);
+    for (int block = 0; block < 200; ++block) ov_render_io_stereo(e.get(), nullptr, l.data(), r.data(), 64);
+    ASSERT_EQ(ov_active_voices(e.get()), 4);
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+    // (A checked build renders many times slower, and its light load is heavy.)
+    EXPECT_EQ(engineOf(e.get()).synth().chunksByWorkers(), 0u) << "four light voices were shared";
+#endif
+
+    ov_set_param(e.get(), ref.findParam("render_quality"), 4.0f);
+    for (int32_t k = 4; k < 32; ++k) ov_note_on(e.get(), 64 + k, 0.8f, 0);  // 68..95
+    for (int block = 0; block < 400 && engineOf(e.get()).synth().chunksByWorkers() == 0; ++block)
+        ov_render_io_stereo(e.get(), nullptr, l.data(), r.data(), 256);
+    EXPECT_EQ(ov_active_voices(e.get()), 32);
+    EXPECT_GT(engineOf(e.get()).synth().chunksByWorkers(), 0u) << "a heavy pad stayed on the audio thread";
 }
 
 }  // namespace

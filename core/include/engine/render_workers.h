@@ -13,8 +13,13 @@
 // that made it. Workers take the caller's real-time scheduling policy and
 // priority when the system allows it and keep their own otherwise.
 //
+// A job names how many workers may help with it (its seats): the others stay
+// asleep, or go back to waiting when they find the seats taken, so a small
+// job costs no more than the threads it pays to use.
+//
 // Cost: a job nobody else picks up costs the caller two atomic operations per
-// item; a wake-up of a sleeping worker is one futex call.
+// item; a wake-up of sleeping workers is one futex call. A worker spins for a
+// few microseconds after a job before it sleeps again.
 #pragma once
 
 #include <atomic>
@@ -44,10 +49,11 @@ public:
     int32_t workerCount() const { return static_cast<int32_t>(threads_.size()); }
 
     // Runs fn(context, i) for every i in 0..items-1 (items clamped to
-    // kMaxItems) and returns when all are done. With no worker, or one item,
-    // the caller runs them all. Calls must not overlap; they may come from
-    // different threads.
-    void run(int32_t items);
+    // kMaxItems) and returns when all are done, with at most `helpers` workers
+    // beside the caller. With no worker, no helper or one item, the caller
+    // runs them all. Calls must not overlap; they may come from different
+    // threads.
+    void run(int32_t items, int32_t helpers = kMaxWorkers);
 
     // Items the workers (not the caller) ran, since start.
     uint64_t itemsByWorkers() const { return byWorkers_.load(std::memory_order_relaxed); }
@@ -66,6 +72,7 @@ private:
     alignas(64) std::atomic<uint64_t> ticket_{0};
     alignas(64) std::atomic<int32_t> remaining_{0};
     std::atomic<int32_t> callerWaiting_{0};
+    std::atomic<int32_t> seats_{0};  // workers still allowed to join the current job
     alignas(64) std::atomic<uint32_t> wakeWord_{0};
     std::atomic<int32_t> sleepers_{0};
     std::atomic<bool> quit_{false};

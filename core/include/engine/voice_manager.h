@@ -88,6 +88,17 @@ public:
     int32_t renderThreads() const { return workers_.workerCount(); }
     // Fewest sounding voices shared with the workers; fewer stay on the audio thread.
     static constexpr int32_t kParallelFromVoices = 4;
+    // The least voice work (ns) a chunk must hold per thread that renders it:
+    // each helper costs a wake-up, a short spin after the job and the cache
+    // misses of the voices it takes over, a few microseconds in all, which
+    // stays under a tenth of what it renders.
+    static constexpr int64_t kWorkPerThreadNs = 150000;
+    // Workers asked to help with a chunk of `count` host samples of `active`
+    // voices, from the voices' measured cost: 0 (the audio thread alone) while
+    // the work is below two threads' worth, then one more per share. Every
+    // splittable chunk gets all workers while parallel rendering is forced.
+    int32_t helpersFor(int32_t active, int32_t count) const;
+    void setParallelAlways(bool on) { parallelAlways_ = on; }
     // Voices' chunks the workers (not the audio thread) rendered since prepare.
     uint64_t chunksByWorkers() const { return workers_.itemsByWorkers(); }
     // Silent chunks the sleeping effects chain passed over at once (on by
@@ -251,7 +262,11 @@ private:
     void renderChunk(const float* input, float* left, float* right, int32_t begin, int32_t count);
     template <int Factor>
     void renderVoiceChunk(int32_t index);
+    template <int Factor>
+    void renderTimedVoiceChunk(int32_t index);
     static void renderVoiceItem(void* self, int32_t item);
+    // Takes the chunk's measured voice time into the cost estimate.
+    void learnVoiceCost(int32_t active, int32_t count);
     void mixLanes(int32_t factor);
     void decimateChunk(int32_t count);
     template <int Factor>
@@ -356,6 +371,13 @@ private:
     int32_t renderThreadsWanted_ = -1;
     bool skipSilentRuns_ = true;
     uint64_t silentRunSamples_ = 0;
+    bool parallelAlways_ = false;
+    // Nanoseconds per voice per host sample of the last chunks, and the least
+    // of them (a chunk the machine interrupted only ever reads slower).
+    static constexpr int kCostHistory = 8;
+    float voiceCostNs_[kCostHistory] = {1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f};
+    int32_t voiceCostAt_ = 0;
+    float voiceCostEstimateNs_ = 0.0f;
     // The chunk being rendered: written by the audio thread before the voices
     // run, read by whichever thread renders a voice.
     BlockFlags chunkFlags_;

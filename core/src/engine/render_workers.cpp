@@ -32,12 +32,20 @@ void waitWhileEqual(std::atomic<T>& word, T value) {
 }
 
 template <typename T>
-void wakeAll(std::atomic<T>& word) {
+void wake(std::atomic<T>& word, int32_t count) {
 #if defined(__linux__)
-    syscall(SYS_futex, reinterpret_cast<T*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<T*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 #else
-    word.notify_all();
+    if (count == 1)
+        word.notify_one();
+    else
+        word.notify_all();
 #endif
+}
+
+template <typename T>
+void wakeAll(std::atomic<T>& word) {
+    wake(word, INT_MAX);
 }
 
 inline void cpuRelax() {
@@ -46,10 +54,12 @@ inline void cpuRelax() {
 #endif
 }
 
-// Spins before sleeping: a worker between two blocks of one render, or the
+// Spins before sleeping: a worker between two chunks of one render, or the
 // caller waiting for a voice a worker is finishing, is usually woken within
-// microseconds, sooner than a futex round trip.
-constexpr int kWorkerSpins = 2000;
+// microseconds, sooner than a futex round trip. A worker's spin is short (a
+// few microseconds): every worker spins after every job it joins, and that
+// time is spent for nothing whenever the next job is further away.
+constexpr int kWorkerSpins = 200;
 constexpr int kCallerSpins = 20000;
 
 constexpr uint64_t ticketOf(uint32_t generation, int32_t items, int32_t next) {
@@ -117,21 +127,24 @@ void RenderWorkers::publishSchedule() {
                     std::memory_order_relaxed);
 }
 
-void RenderWorkers::run(int32_t items) {
+void RenderWorkers::run(int32_t items, int32_t helpers) {
     const int32_t count = std::clamp(items, 0, kMaxItems);
     if (count == 0) return;
-    if (threads_.empty() || count == 1) {
+    const int32_t seats = std::min({helpers, workerCount(), count - 1});
+    if (seats <= 0) {
         for (int32_t i = 0; i < count; ++i) fn_(context_, i);
         return;
     }
     publishSchedule();
     controlWord_.store(currentControlWord(), std::memory_order_relaxed);
     remaining_.store(count, std::memory_order_relaxed);
+    seats_.store(seats, std::memory_order_relaxed);
     const uint32_t generation = ++generation_;
     // Everything the items read was written before this release.
     ticket_.store(ticketOf(generation, count, 0), std::memory_order_seq_cst);
     wakeWord_.fetch_add(1, std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_seq_cst) > 0) wakeAll(wakeWord_);
+    // Sleepers beyond the seats would only find them taken.
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) wake(wakeWord_, seats);
 
     drain(generation, false);
 
@@ -186,6 +199,10 @@ void RenderWorkers::workerLoop() {
         if (quit_.load()) return;
         seen = generationOf(t);
         if (nextOf(t) >= itemsOf(t)) continue;
+        // A seat of this job, or back to waiting for the next. (A worker late
+        // enough to take a seat of a later job drains nothing of its own job
+        // and leaves that later job one helper short; nothing else.)
+        if (seats_.fetch_sub(1, std::memory_order_acq_rel) <= 0) continue;
 
         // Only a job in progress is touched: the control word and scheduling
         // were published before its ticket.

@@ -9,6 +9,7 @@
 // A before output B), and the workers run with the audio thread's floating-
 // point control word.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -126,11 +127,18 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
     // The voices, each into its lane.
     chunkCount_ = count;
     const auto active = static_cast<int32_t>(activeVoices_.size());
-    if (count > 1 && active >= kParallelFromVoices && workers_.workerCount() > 0) {
-        workers_.run(active);
+    // (Chunks of one sample, where a voice reads the synth's own output, are
+    // neither shared nor timed: two clock reads would cost a good part of the
+    // sample.)
+    const int32_t helpers = helpersFor(active, count);
+    if (helpers > 0) {
+        workers_.run(active, helpers);
+    } else if (count > 1) {
+        for (int32_t k = 0; k < active; ++k) renderTimedVoiceChunk<Factor>(activeVoices_[static_cast<size_t>(k)]);
     } else {
         for (int32_t k = 0; k < active; ++k) renderVoiceChunk<Factor>(activeVoices_[static_cast<size_t>(k)]);
     }
+    if (count > 1) learnVoiceCost(active, count);
     mixLanes(Factor);
 
     // The last hum value a voice was given stays the section's value.
@@ -267,13 +275,48 @@ void VoiceManager::decimateChunk(int32_t count) {
     }
 }
 
+int32_t VoiceManager::helpersFor(int32_t active, int32_t count) const {
+    const int32_t workers = workers_.workerCount();
+    if (count <= 1 || active < kParallelFromVoices || workers == 0) return 0;
+    if (parallelAlways_) return workers;
+    const double work = static_cast<double>(voiceCostEstimateNs_) * active * count;
+    const auto threads = static_cast<int32_t>(std::min(work / static_cast<double>(kWorkPerThreadNs), 64.0));
+    return std::clamp(threads - 1, 0, workers);
+}
+
+void VoiceManager::learnVoiceCost(int32_t active, int32_t count) {
+    int64_t total = 0;
+    int32_t voiceSamples = 0;
+    for (int32_t k = 0; k < active; ++k) {
+        const VoiceLane& lane = lanes_[static_cast<size_t>(activeVoices_[static_cast<size_t>(k)])];
+        total += lane.renderNs;
+        voiceSamples += lane.length;
+    }
+    // A chunk of voices that stopped at once says little about the cost of a sounding one.
+    if (voiceSamples < count) return;
+    voiceCostNs_[voiceCostAt_] = static_cast<float>(static_cast<double>(total) / voiceSamples);
+    voiceCostAt_ = (voiceCostAt_ + 1) % kCostHistory;
+    float least = voiceCostNs_[0];
+    for (float c : voiceCostNs_) least = std::min(least, c);
+    voiceCostEstimateNs_ = least;
+}
+
+// One voice's chunk, timed for the estimate that decides how many threads a chunk is worth.
+template <int Factor>
+void VoiceManager::renderTimedVoiceChunk(int32_t index) {
+    const auto start = std::chrono::steady_clock::now();
+    renderVoiceChunk<Factor>(index);
+    const auto end = std::chrono::steady_clock::now();
+    lanes_[static_cast<size_t>(index)].renderNs = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
+}
+
 void VoiceManager::renderVoiceItem(void* self, int32_t item) {
     auto& m = *static_cast<VoiceManager*>(self);
     const int32_t index = m.activeVoices_[static_cast<size_t>(item)];
     if (m.factor_ == 2)
-        m.renderVoiceChunk<2>(index);
+        m.renderTimedVoiceChunk<2>(index);
     else
-        m.renderVoiceChunk<1>(index);
+        m.renderTimedVoiceChunk<1>(index);
 }
 
 // One voice through the chunk, until it falls silent: its ticks, its pan
