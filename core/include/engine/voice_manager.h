@@ -372,8 +372,8 @@ private:
     bool skipSilentRuns_ = true;
     uint64_t silentRunSamples_ = 0;
     bool parallelAlways_ = false;
-    // Nanoseconds per voice per host sample of the last chunks, and the least
-    // of them (a chunk the machine interrupted only ever reads slower).
+    // Processor nanoseconds per voice per host sample of the last chunks, and
+    // the least of them.
     static constexpr int kCostHistory = 8;
     float voiceCostNs_[kCostHistory] = {1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f};
     int32_t voiceCostAt_ = 0;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 
 #include "engine/voice_manager.h"
 #include "voice/voice.h"
@@ -20,6 +21,19 @@ namespace ov {
 namespace {
 
 float finiteOrZero(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+// The calling thread's processor time (ns), so a voice's measured cost is what
+// it takes of a core, not how long the machine kept the thread waiting.
+int64_t threadCpuNs() {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+#else
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+#endif
+}
 
 // The worker count asked for by the environment, -1 when not set or not a number.
 int32_t environmentRenderThreads() {
@@ -128,7 +142,7 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
     chunkCount_ = count;
     const auto active = static_cast<int32_t>(activeVoices_.size());
     // (Chunks of one sample, where a voice reads the synth's own output, are
-    // neither shared nor timed: two clock reads would cost a good part of the
+    // neither shared nor timed: two clock reads would cost more than the
     // sample.)
     const int32_t helpers = helpersFor(active, count);
     if (helpers > 0) {
@@ -304,10 +318,9 @@ void VoiceManager::learnVoiceCost(int32_t active, int32_t count) {
 // One voice's chunk, timed for the estimate that decides how many threads a chunk is worth.
 template <int Factor>
 void VoiceManager::renderTimedVoiceChunk(int32_t index) {
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = threadCpuNs();
     renderVoiceChunk<Factor>(index);
-    const auto end = std::chrono::steady_clock::now();
-    lanes_[static_cast<size_t>(index)].renderNs = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
+    lanes_[static_cast<size_t>(index)].renderNs = threadCpuNs() - start;
 }
 
 void VoiceManager::renderVoiceItem(void* self, int32_t item) {
