@@ -62,12 +62,8 @@ void countVoices(benchmark::State& state, OvEngine* e, int voices) {
         static_cast<double>(state.iterations()) * sounding * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-}  // namespace
-
-static void BM_DefaultPatchVoices(benchmark::State& state) {
-    const int voices = static_cast<int>(state.range(0));
-    OvEngine* e = holdVoices(voices, static_cast<int>(state.range(1)));
-    state.counters["workers"] = reinterpret_cast<ov::Engine*>(e)->synth().renderThreads();
+// Renders blocks of the held voices for the timing loop, counts, and destroys the engine.
+void renderHeld(benchmark::State& state, OvEngine* e, int voices) {
     std::vector<float> l(kBlock), r(kBlock);
     for (auto _ : state) {
         ov_render_io_stereo(e, nullptr, l.data(), r.data(), kBlock);
@@ -75,6 +71,15 @@ static void BM_DefaultPatchVoices(benchmark::State& state) {
     }
     countVoices(state, e, voices);
     ov_destroy(e);
+}
+
+}  // namespace
+
+static void BM_DefaultPatchVoices(benchmark::State& state) {
+    const int voices = static_cast<int>(state.range(0));
+    OvEngine* e = holdVoices(voices, static_cast<int>(state.range(1)));
+    state.counters["workers"] = reinterpret_cast<ov::Engine*>(e)->synth().renderThreads();
+    renderHeld(state, e, voices);
 }
 BENCHMARK(BM_DefaultPatchVoices)
     ->ArgsProduct({{1, 2, 4, 8, 32, 63}, {0, 1, -1}})
@@ -88,14 +93,7 @@ BENCHMARK(BM_DefaultPatchVoices)
 // 8, 32 and 63 sounding voices. "us_per_voice" is the figure to compare.
 static void BM_VoiceCostByQuality(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
-    OvEngine* e = holdVoices(voices, 0, static_cast<int>(state.range(1)));
-    std::vector<float> l(kBlock), r(kBlock);
-    for (auto _ : state) {
-        ov_render_io_stereo(e, nullptr, l.data(), r.data(), kBlock);
-        benchmark::DoNotOptimize(l.data());
-    }
-    countVoices(state, e, voices);
-    ov_destroy(e);
+    renderHeld(state, holdVoices(voices, 0, static_cast<int>(state.range(1))), voices);
 }
 BENCHMARK(BM_VoiceCostByQuality)
     ->ArgsProduct({{1, 8, 32, 63}, {0, 2, 4}})
