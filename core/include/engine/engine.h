@@ -66,6 +66,9 @@ public:
     // Writes one parameter and makes it take effect before the next render.
     void setParamAndPull(int32_t index, float value);
 
+    // The voices' scope tap (VoiceManager::setScopeSource), re-patched at the next render.
+    bool setScopeSource(int32_t choice);
+
     // Output stage switches and meters.
     void setOutputClip(bool on) { outputClip_ = on; }
     bool outputClip() const { return outputClip_; }

@@ -117,6 +117,16 @@ public:
     void setVca2On(bool on) { vca2On_ = on; }
     void setOutBusB(int output, bool busB) { outBusB_[output & 1] = busB ? 1 : 0; }
 
+    // The scope source: a choice 3..20 names a voice node kept running for the scope tap in
+    // every voice (3..19 the audio patch sources in selector order, mixer to LFO 3; 20 the
+    // VCA of output B); any other choice taps nothing. Every voice's graph is marked for
+    // re-patching, which the next parameter pull carries out (Engine::setScopeSource forces
+    // it). Kept across prepare. Returns whether the choice named a node. Audio thread.
+    static constexpr int32_t kScopeSourceFirstNode = 3;
+    static constexpr int32_t kScopeSourceOutB = 20;
+    bool setScopeSource(int32_t choice);
+    int32_t scopeSource() const { return scopeSource_; }
+
     FxChain& fx() { return fx_; }
     const FxChain& fx() const { return fx_; }
     int32_t factor() const { return factor_; }
@@ -246,6 +256,7 @@ public:
     VoiceAllocState& allocState(int32_t index) { return alloc_[static_cast<size_t>(index)]; }
 
 private:
+    static int32_t scopeTapNode(const Voice& v, int32_t choice);
     struct BlockFlags {
         bool extToVoices = false;
         bool extToFx = false;
@@ -370,6 +381,7 @@ private:
     RenderWorkers workers_;
     int32_t renderThreadsWanted_ = -1;
     bool skipSilentRuns_ = true;
+    int32_t scopeSource_ = -1;  // the last scope source choice; -1 none
     uint64_t silentRunSamples_ = 0;
     bool parallelAlways_ = false;
     // Processor nanoseconds per voice per host sample of the last chunks, and

@@ -142,6 +142,10 @@ public:
     int32_t oscSync(int osc) const { return oscSync_[osc]; }
     // Node kept running for the scope (-1 none).
     void setScopeTap(int32_t node);
+    int32_t scopeTap() const { return scopeTapNode_; }
+    // The node an audio patch selector names (kAudioSrc..., -1 for none or an unknown one);
+    // the scope source choices name the same nodes.
+    int32_t selectorNode(int32_t selector) const;
     void markRoutingDirty() { routingDirty_ = true; }
     bool routingDirty() const { return routingDirty_; }
     // Effective filter routing (FilterRouting values; others leave the slots as they are);
@@ -579,7 +583,6 @@ private:
     void buildGraph();
     int32_t jackDestination(int jack) const;
     int32_t jackNormal(int jack) const;
-    int32_t selectorNode(int32_t selector) const;
     void wireNormal(int jack);
     void refuseJack(int jack);
     void revertPatchBay();

@@ -1,4 +1,4 @@
-// The engine's 64 user route slots over the modulation matrix.
+// The engine's 64 user route slots over the modulation matrix, and the voices' scope tap.
 #include "engine/engine.h"
 #include "voice/mod_snapshot.h"
 
@@ -17,6 +17,14 @@ void Engine::clearModRoute(int32_t slot) {
     if (!routeSlots_.clear(synth_.modMatrix(), slot)) return;
     resetModDestinations();
     lastPulledChange_ = ~uint64_t{0};
+}
+
+// The voices apply a new tap when their patches are applied, in the parameter pull; the
+// pull is forced so that happens at the next render even when no parameter moved.
+bool Engine::setScopeSource(int32_t choice) {
+    const bool names = synth_.setScopeSource(choice);
+    lastPulledChange_ = ~uint64_t{0};
+    return names;
 }
 
 int32_t Engine::modSnapshot(float* out) {

@@ -82,6 +82,21 @@ void VoiceManager::wireVoice(int32_t i) {
     // Each voice's random streams derive from its own seed, so two engines
     // prepared alike render alike.
     v.setVoiceSeed(1u + static_cast<uint32_t>(i) * 0x9E3779B1u);
+    v.setScopeTap(scopeTapNode(v, scopeSource_));
+}
+
+// The voice node a scope source choice names, or -1.
+int32_t VoiceManager::scopeTapNode(const Voice& v, int32_t choice) {
+    if (choice == kScopeSourceOutB) return v.nodes().vca2;
+    if (choice < kScopeSourceFirstNode || choice >= kScopeSourceOutB) return -1;
+    return v.selectorNode(choice - kScopeSourceFirstNode);
+}
+
+bool VoiceManager::setScopeSource(int32_t choice) {
+    const bool names = choice >= kScopeSourceFirstNode && choice <= kScopeSourceOutB;
+    scopeSource_ = names ? choice : -1;
+    for (auto& v : voices_) v->setScopeTap(scopeTapNode(*v, scopeSource_));
+    return names;
 }
 
 void VoiceManager::prepareVoices() {
