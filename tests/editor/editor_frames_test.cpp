@@ -118,7 +118,7 @@ TEST_F(EditorTest, WithoutAnEngineOnlyTheAnalysisGoesOutWithAnEmptyScope) {
     ASSERT_EQ(page.evaluations().size(), 2u);  // the held notes, then tick 3's analysis
     EXPECT_EQ(page.evaluations()[1].script,
               kAnalysisHead + "\"scope\":[],\"spectrum\":[" + repeated("-120.00", 128) +
-                  "],\"voices\":0,\"lastNote\":-1,\"audioPatchRejected\":0});");
+                  "],\"voices\":0,\"lastNote\":-1,\"audioPatchRejected\":0,\"sampleRate\":0});");
     EXPECT_FALSE(page.evaluations()[1].wantsResult);
 }
 
@@ -153,7 +153,8 @@ TEST_F(EditorTest, IdleEngineFramesAreExact) {
     ASSERT_EQ(analysis.size(), 1);
     EXPECT_EQ(analysis[0], kAnalysisHead + "\"scope\":[[" + repeated("0.0000", 2048) + "],[" +
                                repeated("0.0000", 2048) + "]],\"spectrum\":[" + repeated("-120.00", 128) +
-                               "],\"prePeak\":[0.000,0.000],\"voices\":0,\"lastNote\":-1,\"audioPatchRejected\":0});");
+                               "],\"prePeak\":[0.000,0.000],\"voices\":0,\"lastNote\":-1,\"audioPatchRejected\":0,"
+                               "\"sampleRate\":48000});");
 }
 
 TEST_F(EditorTest, ModFrameOfAHeldNoteWithARouteIsTheEngineFrameAtFourDecimals) {
@@ -283,9 +284,9 @@ TEST_F(EditorTest, AnalysisCarriesTheScopeWindowItsSpectrumThePeaksAndTheCounter
     const juce::var first = nextAnalysis();  // tick 3
     ASSERT_TRUE(first.isObject());
     const auto& keys = first.getDynamicObject()->getProperties();
-    ASSERT_EQ(keys.size(), 6);
-    const char* order[] = {"scope", "spectrum", "prePeak", "voices", "lastNote", "audioPatchRejected"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(keys.getName(i).toString(), order[i]);
+    ASSERT_EQ(keys.size(), 7);
+    const char* order[] = {"scope", "spectrum", "prePeak", "voices", "lastNote", "audioPatchRejected", "sampleRate"};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(keys.getName(i).toString(), order[i]);
 
     constexpr int kWindow = 2048;
     std::vector<float> samples(2 * kWindow);
@@ -360,4 +361,20 @@ TEST_F(EditorTest, AnalysisCarriesTheScopeWindowItsSpectrumThePeaksAndTheCounter
     EXPECT_EQ(juce::JSON::toString(second["scope"]), juce::JSON::toString(first["scope"]));
     EXPECT_EQ(static_cast<double>(second["prePeak"][0]), 0.0);
     EXPECT_EQ(static_cast<double>(second["prePeak"][1]), 0.0);
+}
+
+// The page draws the time base and the frequency axis from the rate the
+// samples were rendered at; a host that changes its rate changes the push.
+TEST_F(EditorTest, AnalysisNamesTheRateTheOutputWasRenderedAt) {
+    for (const double rate : {96000.0, 44100.0}) {
+        processor->setRateAndBufferSizeDetails(rate, 256);
+        processor->prepareToPlay(rate, 256);
+        block();
+        if (!editor->isReadyDelivered()) deliverReady();
+        page.clearEvaluations();
+        for (int i = 0; i < 3; ++i) editor->timerCallback();
+        const std::vector<juce::var> found = calls("analysis");
+        ASSERT_EQ(found.size(), 1u) << rate;
+        EXPECT_EQ(static_cast<double>(found[0]["sampleRate"]), rate);
+    }
 }

@@ -821,7 +821,7 @@ TEST_F(RealEditor, DeliversEveryLiveAndDisplayPushToThePage)
     const juce::var& analysis = seen["analysis"];
     EXPECT_EQ(juce::JSON::toString(analysis["keys"]),
               juce::JSON::toString(juce::JSON::parse(
-                  R"(["scope","spectrum","prePeak","voices","lastNote","audioPatchRejected"])")));
+                  R"(["scope","spectrum","prePeak","voices","lastNote","audioPatchRejected","sampleRate"])")));
     EXPECT_EQ(juce::JSON::toString(analysis["scopeWindow"]), juce::JSON::toString(juce::JSON::parse("[2048,2048]")));
     EXPECT_EQ(static_cast<int>(analysis["spectrumLength"]), 128);
 
@@ -889,6 +889,47 @@ TEST_F(RealEditor, DrawsTheVoicePicturesAndTheMeasuredFilterCurve)
     EXPECT_EQ(juce::JSON::toString(shown["lfo"], true), "[true, true, true]");
 
     keepPicture("real_editor_pictures.png");
+}
+
+// The instruments in WebKitGTK: with the processor rendering a held note and the tape delay
+// on, the master meter and the delay rail's meter read levels above the floor, the scope has
+// drawn the output, and the Voice page (with its instrument panel) keeps Chromium's module
+// count. A picture of the window is kept.
+TEST_F(RealEditor, ShowsTheOutputAndTheDelaysLevelsOnTheMeters)
+{
+    openConsole();
+    if (HasFatalFailure())
+        return;
+    processor_->parameters().getParameter("tape_on")->setValueNotifyingHost(1.0f);
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.postToEngine({ type: 'noteOn', note: 60, vel: 0.8 }); true;")
+                    .has_value());
+
+    const juce::String kShown =
+        "(function(){ const app = window.__realEditorCheck.app;"
+        "  const meter = app.meterGeometry(); const fx = app.fxMeterState(); const tape = fx.rails.tape || null;"
+        "  const scope = app.scopeDrawState();"
+        "  return JSON.stringify({ meter: meter ? meter.rows.map((r) => r.fill) : [],"
+        "    tape: tape ? { visible: tape.visible, in: tape.in.fill, out: tape.out.fill } : null,"
+        "    frames: fx.seq, draws: scope.draws, span: scope.span, channels: scope.channels }); })();";
+    auto shown = [](const juce::var& v) {
+        const juce::var& meter = v["meter"];
+        if (!meter.isArray() || meter.size() == 0)
+            return false;
+        for (const auto& fill : *meter.getArray())
+            if (!(static_cast<double>(fill) > 0.0))
+                return false;
+        const juce::var& tape = v["tape"];
+        return tape.isObject() && static_cast<bool>(tape["visible"]) && static_cast<double>(tape["out"]) > 0.0 &&
+               static_cast<int>(v["span"]) > 0;
+    };
+    const juce::var seen = renderUntil(kShown, shown);
+    ASSERT_TRUE(shown(seen)) << juce::JSON::toString(seen, true);
+    EXPECT_EQ(seen["meter"].size(), 2) << "a row per output channel";
+    EXPECT_EQ(static_cast<int>(seen["channels"]), 2);
+    EXPECT_GT(static_cast<int>(seen["draws"]), 0);
+    EXPECT_GT(static_cast<double>(seen["tape"]["in"]), 0.0);
+    expectChromiumCount("voice", "window.__realEditorCheck.app.consoleModules().length;");
+    keepPicture("real_editor_instruments.png");
 }
 
 // A tuning file in WebKitGTK: on the Circuit page, a small scale sent by the page's own

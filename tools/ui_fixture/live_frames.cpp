@@ -35,12 +35,7 @@ bool engineLiveFrames(OvEngine* engine, LiveFrames& out) {
 }
 
 void appendFrame(std::string& out, const std::vector<float>& values) {
-    out += '[';
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) out += ',';
-        orvane::appendFixed(out, values[i], 4);
-    }
-    out += ']';
+    orvane::appendFixedList(out, values.data(), static_cast<int>(values.size()), 4);
 }
 
 }  // namespace ui_fixture

@@ -19,10 +19,15 @@
 //   "filterResponses": the editor's "filterResponse" answers for slots 1 and 2 of that
 //              engine (at its defaults), as the editor writes them;
 //   "mix64":   [x, "mix64(0x5731c0de00000000 | x)"] for the inputs the wavetable
-//              pictures scatter their phases with, the hash as a decimal string.
+//              pictures scatter their phases with, the hash as a decimal string;
+//   "analysis": the "analysis" push's object after rendering the default patch in stereo
+//              with one held note (spectrum on), as the editor writes it;
+//   "fxMeters": the "fxMeters" push's object in its shape form (frame and shape keys) from
+//              the same engine, as the editor writes it.
 #include <cstdio>
 #include <string>
 
+#include "display_payloads.h"
 #include "filter_answers.h"
 #include "fx_slots.h"
 #include "live_frames.h"
@@ -63,8 +68,14 @@ int main(int argc, char** argv) {
     std::string filterAnswers;
     if (live) ui_fixture::appendFilterAnswers(engine, filterAnswers, "    ");
     ov_destroy(engine);
+    ui_fixture::DisplayPayloads displays;
+    OvEngine* displayEngine = live ? ov_create(kFixtureRateHz) : nullptr;
+    const bool shown = displayEngine != nullptr &&
+                       ui_fixture::engineDisplayPayloads(displayEngine, kFixtureRateHz, displays);
+    ov_destroy(displayEngine);
     if (read && !live) error = "the engine's live frames are not the length it reports";
-    if (!live) {
+    if (live && !shown) error = "the engine's meter frame is not the length it reports";
+    if (!live || !shown) {
         std::fprintf(stderr, "orvane_ui_fixture: %s\n", error.c_str());
         return 1;
     }
@@ -89,6 +100,8 @@ int main(int argc, char** argv) {
     doc += ",\n  \"filterResponses\": " + filterAnswers;
     doc += ",\n  \"mix64\": ";
     ui_fixture::appendScatterHashes(doc, "    ");
+    doc += ",\n  \"analysis\": " + displays.analysis;
+    doc += ",\n  \"fxMeters\": " + displays.fxMeters;
     doc += "\n}\n";
     if (!writeFile(argv[1], doc)) {
         std::fprintf(stderr, "orvane_ui_fixture: cannot write %s\n", argv[1]);

@@ -4,6 +4,7 @@
 // held notes and the periodic display frames.
 #include "editor/PluginEditor.h"
 
+#include "editor/AnalysisScript.h"
 #include "editor/FilterResponseAnswer.h"
 #include "editor/FixedDecimal.h"
 #include "editor/FxMeterScript.h"
@@ -151,15 +152,6 @@ float intBits(int32_t v) {
     return f;
 }
 
-void appendList(std::string& text, const float* values, int count, int decimals) {
-    text += '[';
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) text += ',';
-        orvane::appendFixed(text, values[i], decimals);
-    }
-    text += ']';
-}
-
 }  // namespace
 
 void OrvaneAudioProcessorEditor::pushEngineFrame(PeriodicFrameGate& gate, int size, int capacity,
@@ -172,7 +164,7 @@ void OrvaneAudioProcessorEditor::pushEngineFrame(PeriodicFrameGate& gate, int si
     std::string script;
     script.reserve(static_cast<size_t>(size) * 8 + 64);
     script += head;
-    appendList(script, frame.data(), size, 4);
+    orvane::appendFixedList(script, frame.data(), size, 4);
     script += ");";
     webView_->evaluateJavascript(juce::String::fromUTF8(script.data(), static_cast<int>(script.size())));
 }
@@ -237,29 +229,26 @@ void OrvaneAudioProcessorEditor::pushAnalysis() {
     if (!analysisGate_.admit(analysisFrame_.data(), static_cast<size_t>(kAnalysisHeader + channels * kScopeWindow)))
         return;
 
-    std::string script;
-    script.reserve(kAnalysisScriptReserve);
-    script += "window.orvaneFromHost && window.orvaneFromHost.analysis({\"scope\":[";
-    for (int c = 0; c < channels; ++c) {
-        if (c > 0) script += ',';
-        appendList(script, left + c * kScopeWindow, kScopeWindow, 4);
-    }
-    script += ']';
+    analysisscript::Frame payload;
+    payload.channels[0] = left;
+    payload.channels[1] = right;
+    payload.channelCount = channels;
+    payload.samples = kScopeWindow;
     if (spectrumOn) {
         spectrum_.clear();
         for (int c = 0; c < channels; ++c) spectrum_.addChannel(left + c * kScopeWindow);
-        script += ",\"spectrum\":";
-        appendList(script, spectrum_.bands().data(), AnalysisSpectrum::kBands, 2);
+        payload.spectrum = spectrum_.bands().data();
+        payload.bands = AnalysisSpectrum::kBands;
     }
     float peaks[4] = {};
-    if (processor_.readOutputPeaks(peaks)) {
-        script += ",\"prePeak\":";
-        appendList(script, peaks, 2, 3);
-    }
-    script += ",\"voices\":" + std::to_string(voices);
-    script += ",\"lastNote\":" + std::to_string(lastNote);
-    script += ",\"audioPatchRejected\":" + std::to_string(rejected);
-    script += "});";
+    if (processor_.readOutputPeaks(peaks)) payload.prePeak = peaks;
+    payload.voices = voices;
+    payload.lastNote = lastNote;
+    payload.audioPatchRejected = rejected;
+    payload.sampleRate = processor_.getSampleRate();
+    std::string script;
+    script.reserve(kAnalysisScriptReserve);
+    analysisscript::writeScript(script, payload);
     webView_->evaluateJavascript(juce::String::fromUTF8(script.data(), static_cast<int>(script.size())));
 }
 

@@ -52,4 +52,14 @@ inline void appendFixed(std::string& text, double x, int decimals) {
     text.append(digits, static_cast<size_t>(decimals));
 }
 
+// "[" + the count values, each with appendFixed, joined by "," + "]".
+inline void appendFixedList(std::string& text, const float* values, int count, int decimals) {
+    text += '[';
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += ',';
+        appendFixed(text, values[i], decimals);
+    }
+    text += ']';
+}
+
 }  // namespace orvane

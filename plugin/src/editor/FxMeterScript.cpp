@@ -79,7 +79,7 @@ Regions regionsOf(const float* frame, int n) {
     return r;
 }
 
-juce::String shapeScript(const float* frame, int n) {
+juce::String shapeJson(const float* frame, int n) {
     const int slots = Processor::fxSlotCount();
     auto shape = std::make_unique<juce::DynamicObject>();
     shape->setProperty("frame", pagescript::numberArray(frame, n));
@@ -96,8 +96,12 @@ juce::String shapeScript(const float* frame, int n) {
     shape->setProperty("specHiHz", number(Processor::fxSpecHiHz()));
     shape->setProperty("specFloorDb", number(Processor::fxSpecFloorDb()));
     shape->setProperty("cabSpecs", cabinetSpecs());
+    return pagescript::toJson(juce::var(shape.release()));
+}
+
+juce::String shapeScript(const float* frame, int n) {
     return "(function(){ if (!window.orvaneFromHost) return false; window.orvaneFromHost.fxMeters(" +
-           pagescript::toJson(juce::var(shape.release())) + "); return true; })()";
+           shapeJson(frame, n) + "); return true; })()";
 }
 
 void writeFrameScript(std::string& text, const float* frame, int n) {

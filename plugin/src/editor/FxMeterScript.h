@@ -41,9 +41,12 @@ struct Regions {
 };
 Regions regionsOf(const float* frame, int n);
 
-// "(function(){ if (!window.orvaneFromHost) return false; window.orvaneFromHost.fxMeters(" + the
-// shape object + "); return true; })()". Keys in order: "frame", "ids", "names", "posParams",
+// The shape object as one-line JSON. Keys in order: "frame", "ids", "names", "posParams",
 // "floorDb", "overDb", "auxLabels", "auxKinds", "specLoHz", "specHiHz", "specFloorDb", "cabSpecs".
+juce::String shapeJson(const float* frame, int n);
+
+// "(function(){ if (!window.orvaneFromHost) return false; window.orvaneFromHost.fxMeters(" + the
+// shape object + "); return true; })()".
 juce::String shapeScript(const float* frame, int n);
 
 // Replaces text with "window.orvaneFromHost && window.orvaneFromHost.fxMeters({\"frame\":[" +
