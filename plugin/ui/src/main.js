@@ -38,6 +38,13 @@ import { registerGateSteps } from './console/gate_steps.js';
 import { registerTuningPickerSteps } from './console/tuning_picker.js';
 import { registerUpdateCheckSteps } from './shell/update_check.js';
 import { registerLibrarySteps } from './library/library_steps.js';
+import { registerFxDisplaySteps } from './displays/fx_displays.js';
+import { registerMasterMeterSteps } from './displays/master_meter.js';
+import { registerScopePanelSteps } from './displays/scope_panel.js';
+import { registerScopeTraceSteps } from './displays/scope_trace.js';
+import { registerSpectrumTraceSteps } from './displays/spectrum_trace.js';
+import { registerVoiceCountSteps } from './displays/voice_count.js';
+import { FX_VIZ_KINDS } from './data/fx_viz_params.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
@@ -71,16 +78,16 @@ export const HINGE_STEPS = Object.freeze({
   ],
   // A host value arrived for an id (argument: the id): its built control repaints.
   controlRefresh: ['builtControl'],
-  // Building the current page, in this order: the panes emptied (the scope's canvases and
-  // the console preferences returned to their parks), every registry pointing into the old
-  // page cleared, the status text and a stop when the registry is empty; the header (its
+  // Building the current page, in this order: the scope's canvases and the console
+  // preferences returned to their parks, the panes emptied, every registry pointing into the
+  // old page cleared, the status text and a stop when the registry is empty; the header (its
   // master meter after the volume fader, then the performance bar); every rail of the page,
   // the parameters no rail claims, the tabs, VCA 2's dot and the VCA envelope inputs; the
   // special modules' furniture; the custom order; packing, the audio patch surface, packing
   // again (the surface adds height) and the cables with the model gates; the signal-flow
   // overlay, one forced repaint of the live modulation, and the band's spacing.
   buildSections: [
-    'clearPanes', 'parkDisplays', 'clearRegistries', 'emptyRegistry',
+    'parkDisplays', 'clearPanes', 'clearRegistries', 'emptyRegistry',
     'masterRail', 'masterMeter', 'perfBar',
     'rails', 'leftovers', 'pageTabs', 'vca2Lamp', 'vcaEnvInputs',
     'mapEditor', 'combinerFormula', 'displayToggles', 'tuningPicker',
@@ -116,6 +123,13 @@ export const HINGE_STEPS = Object.freeze({
   pointerDownOutside: ['choiceMenu', 'cableMenu', 'attenuverter'],
   // A decoded analysis frame (argument: the frame's present fields).
   analysisArrived: ['prePeak', 'voiceCount', 'heldNotes', 'audioPatchRefusals'],
+  // An accepted effect meter frame (argument: the decoded frame): the rail meters paint, the
+  // reverb and the effect pictures note their levels (queueing what changed), the feedback
+  // return is noted, the saturation ring repaints.
+  fxMeterFrame: ['railMeters', 'reverbLevels', 'pictureLevels', 'feedbackReturn', 'saturationRing'],
+  // Every animation frame: the oscilloscope, the spectrum and the output meter (each draws
+  // only on a new analysis frame), then the display frame below.
+  animationFrame: ['scope', 'spectrum', 'outputMeter', 'modDisplay'],
 
   // One display frame (argument: {force, updated}), run on every animation frame: the
   // reverb's and the effects' picture queues drain; 'frameGate' stops the frame unless a
@@ -130,6 +144,12 @@ export const HINGE_STEPS = Object.freeze({
   // The reverb's picture queue (argument: the picture kind); the display loop queues the
   // "motion" picture on every animation frame while the reverb's modulation moves it.
   reverbPictures: ['queue'],
+  // The effect pictures, one step per picture kind: "fxVizFields" adds the kind's fields to
+  // its base model (argument: the model, extended in place), "fxVizPictures" draws it
+  // (argument: {g, w, h, dpr, palette, model, look, shape}; returns {label, title}); see
+  // displays/fx_viz.js.
+  fxVizFields: FX_VIZ_KINDS,
+  fxVizPictures: FX_VIZ_KINDS,
 
   // Dispatch tables: one handler per name, called one at a time.
   hostMessages: [
@@ -178,46 +198,47 @@ export const HINGE_STEPS = Object.freeze({
 // Steps whose features are not built yet. A feature that lands registers its steps and
 // takes them off this list; the unit tests hold the two in step.
 export const PENDING_STEPS = Object.freeze({
-  startUp: ['scopeSelects', 'consoleScale', 'settingsDialog', 'presetStore'],
+  startUp: ['consoleScale', 'settingsDialog', 'presetStore'],
   bootFromHost: [
-    'outputClip', 'noteRegistryCount', 'adoptRegistryForTags',
-    'pushAnalysisView', 'patchIdentity', 'presetStoreRequestList',
+    'noteRegistryCount', 'adoptRegistryForTags', 'patchIdentity', 'presetStoreRequestList',
   ],
   noteParamWritten: HINGE_STEPS.noteParamWritten.filter(
     (s) => ![
       'delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant', 'vca2Lamp', 'depthRings',
       'flowCables', 'attenuverter', 'chainEditor', 'modelGates', 'voicePictures', 'filterCurves',
+      'effectDisplays',
     ].includes(s),
   ),
-  buildSections: [
-    'parkDisplays', 'masterMeter', 'mapEditor', 'combinerFormula', 'displayToggles', 'signalFlow',
-  ],
+  buildSections: ['mapEditor', 'combinerFormula', 'displayToggles', 'signalFlow'],
   pageTeardown: HINGE_STEPS.pageTeardown.filter(
     (s) => ![
       'knobs', 'railEls', 'jacks', 'destAnchors', 'ghostHover', 'audioInputs', 'mergedJacks', 'cableMarks', 'railMotion',
-      'modSlots', 'chainEditor', 'modelGates', 'responseSlots',
+      'modSlots', 'chainEditor', 'modelGates', 'responseSlots', 'fxDisplays',
     ]
       .includes(s),
   ),
-  columnsPacked: HINGE_STEPS.columnsPacked,
+  columnsPacked: ['reverbPictures'],
   renderPage: ['headerSaveConfirm'],
-  railBuilders: HINGE_STEPS.railBuilders.filter((s) => !['stepMatrix', 'chainEditor'].includes(s)),
+  railBuilders: HINGE_STEPS.railBuilders.filter((s) => !['stepMatrix', 'chainEditor', 'scope'].includes(s)),
   consoleParts: HINGE_STEPS.consoleParts.filter((s) => ![
     'railJacks', 'modSlots', 'responseSlot', 'arpDisplay', 'envelopeCurve', 'waveCurve', 'lfoCurve', 'filterCurve',
+    'fxMeter', 'saturationRing', 'fxViz', 'fxVizFoot',
   ].includes(s)),
   presetBrowser: HINGE_STEPS.presetBrowser,
   patchChanged: ['patchEdited'],
   preferenceChanged: ['headerSaveConfirm'],
-  analysisArrived: ['prePeak', 'voiceCount'],
   displayFrame: HINGE_STEPS.displayFrame.filter(
     (s) => ![
       'frameGate', 'modRings', 'railMotion', 'keyboardIllumination', 'sustainCell', 'perfBar', 'arpPicture',
-      'filterCurves', 'wavePictures', 'lfoPictures', 'envelopePictures',
+      'filterCurves', 'wavePictures', 'lfoPictures', 'envelopePictures', 'effectPictures',
     ].includes(s),
   ),
   reverbPictures: HINGE_STEPS.reverbPictures,
+  fxMeterFrame: ['reverbLevels'],
+  fxVizFields: HINGE_STEPS.fxVizFields,
+  fxVizPictures: HINGE_STEPS.fxVizPictures,
   hostMessages: HINGE_STEPS.hostMessages.filter(
-    (s) => !['mod', 'arp', 'heldNotes', 'tuning', 'updateInfo', 'filterResponse'].includes(s),
+    (s) => !['mod', 'arp', 'heldNotes', 'tuning', 'updateInfo', 'filterResponse', 'fxMeters'].includes(s),
   ),
 });
 
@@ -255,6 +276,12 @@ export function registerFeatures() {
   registerTuningPickerSteps();
   registerUpdateCheckSteps();
   registerLibrarySteps();
+  registerFxDisplaySteps();
+  registerMasterMeterSteps();
+  registerScopePanelSteps();
+  registerScopeTraceSteps();
+  registerSpectrumTraceSteps();
+  registerVoiceCountSteps();
 }
 
 export function startPage() {
@@ -478,6 +505,49 @@ export { FILTER_RESPONSE_MS, FILTER_RESPONSE_MAX_MS, noteFilterCurveDirty } from
 export {
   makeFilterCurve, drawFilterCurves, filterResponseState, receiveFilterResponse as adoptFilterResponse,
 } from './displays/filter_curve.js';
+export {
+  FX_METER_MIN_HEADER, FX_METER_MIN_STRIDE, FX_METER_RAIL_BY_POS_PARAM, FX_METER_RAILS, adoptFxMeters, fxMeterFrame,
+  fxMeterShape, fxMeterCounts, fxMeterBlocks, fxScopeDecode,
+} from './displays/fx_meter_frame.js';
+export { buildFxMeter, fxMeterState } from './displays/fx_rail_meters.js';
+export { fxMeterTitle } from './displays/fx_rail_meter_model.js';
+export { installWarmthArc, drawWarmthArc } from './displays/warmth_arc.js';
+export { warmthArcModel } from './displays/warmth_arc_model.js';
+export {
+  FX_VIZ_KINDS, FX_VIZ_PARAMS, FX_VIZ_KIND_BY_PARAM, FX_OWN_SCOPE, FX_NO_STRIP,
+} from './data/fx_viz_params.js';
+export {
+  FX_CLIP_ON, FX_CLIP_OFF, FX_TAPE_COLS, FX_STRIP_H, FX_VIZ_STATES, FX_VIZ_LOOK, fxVizLevels, fbVizLevel,
+  fxTapeHistory, fxClipHot, fxVizModel, fxVizFinishState,
+} from './displays/fx_viz_model.js';
+export {
+  makeFxViz, noteFxVizDirty, drawFxViz, drawFxVizPending, fxVizDrain, fxVizState, fxVizPalette,
+} from './displays/fx_viz.js';
+export { fxScopeAt, fxScopePeak, drawFxScopeBand, drawFxScopeOutline } from './displays/fx_scope.js';
+export {
+  METER_MIN_DB, METER_MAX_DB, METER_CLIP_LEVEL, METER_KNEE_LEVEL, METER_HOLD_MS, METER_RELEASE_DB_PER_S,
+  METER_CHANNEL_NAMES, meterDb, meterNorm,
+} from './displays/meter_model.js';
+export {
+  setMeterSoftClip, meterSoftClipState, meterModel, meterIngest, resetMeterClip, adoptOutputPeaks, driveMeterOnce,
+  meterGeometry,
+} from './displays/master_meter.js';
+export {
+  SCOPE_SOURCES, hostSampleRate, scopeFeed, meterFeed, spectrumFeed, forceAnalysisRedraw, analysisPaintSuspended,
+} from './displays/analysis_feed.js';
+export { SCOPE_VIEWS, pushAnalysisView } from './displays/scope_settings.js';
+export {
+  SCOPE_WINDOWS_MS, SCOPE_WINDOW_DEFAULT_MS, SCOPE_SCALES, SCOPE_SCALE_DEFAULT, kScopeFall, kScopePeakFloor,
+} from './displays/scope_model.js';
+export {
+  scopeGainFor, scopeScaleState, setScopeScale, setScopeWindow, drawScope, scopeDrawState,
+} from './displays/scope_trace.js';
+export { SPEC_F_MIN, SPEC_F_MAX, SPEC_MARKER_MIN_PX } from './displays/spectrum_model.js';
+export { drawSpectrum, spectrumDrawState } from './displays/spectrum_trace.js';
+export {
+  scopeSourceModel, setScopeSource, cycleScopeSource, scopeViewState, setScopeView,
+} from './displays/scope_panel.js';
+export { setVoiceCount } from './displays/voice_count.js';
 export { $ } from './util/dom.js';
 export { sizeCanvas } from './util/canvas.js';
 export { factoryBankDocument } from './library/factory_bank.js';

@@ -101,11 +101,13 @@ export function driveModDisplay() {
   return applyModDisplay(false);
 }
 
+// One animation-frame loop for every live drawing: each frame walks the hinge
+// "animationFrame" (the scope, the spectrum, the output meter, then this display frame).
 function startFrameLoops() {
   if (loop.running || typeof requestAnimationFrame !== 'function') return;
   loop.running = true;
   const tick = () => {
-    driveModDisplay();
+    runHinge('animationFrame');
     requestAnimationFrame(tick);
   };
   requestAnimationFrame(tick);
@@ -137,6 +139,9 @@ export function displayLoopState() {
 
 export function registerDisplayLoopSteps() {
   registerStep('startUp', 'frameLoops', startFrameLoops);
+  registerStep('animationFrame', 'modDisplay', () => {
+    driveModDisplay();
+  });
   registerStep('hostMessages', 'mod', adoptModSnapshot);
   registerStep('hostMessages', 'arp', adoptArpState);
   registerStep('buildSections', 'liveModRepaint', () => {

@@ -49,3 +49,10 @@ export function fitCanvasToLayout(canvas, pixelRatio = globalThis.devicePixelRat
   if (canvas.height !== size.height) canvas.height = size.height;
   return size;
 }
+
+// A theme colour as a canvas draws with it: the custom property's value where `el` sits, or
+// the fallback when the property is not set (a page without its style sheet).
+export function themeColour(el, name, fallback) {
+  const v = el ? getComputedStyle(el).getPropertyValue(name).trim() : '';
+  return v || fallback;
+}

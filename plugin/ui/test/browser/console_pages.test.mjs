@@ -240,7 +240,10 @@ test('VCA 2\'s dot: dark at Volume 0 and NORM, lit when its In moves off NORM or
 });
 
 test('with the custom layout on, dragging Mix onto the lower half of Ring stores the order and rebuilds with Mix after Ring', async () => {
-  const { context, page, errors } = await consolePage({ storage: { 'orvane-custom-layout-enabled': '1' } });
+  // Tall enough for Ring, below the instrument panel, to show without scrolling.
+  const { context, page, errors } = await consolePage({
+    storage: { 'orvane-custom-layout-enabled': '1' }, viewport: { width: 1360, height: 1100 },
+  });
   const flow = () => page.evaluate(async () => (await import('./app.js')).consoleModules()
     .filter((k) => document.querySelector(`#sections .pack-col > [data-rail="${k}"]`)));
   const before = await flow();
@@ -255,7 +258,8 @@ test('with the custom layout on, dragging Mix onto the lower half of Ring stores
   assert.equal(stored.indexOf('mix'), stored.indexOf('ring') + 1);
   const rebuilt = await page.evaluate(() => [...document.querySelectorAll('#sections [data-rail]')]
     .filter((el) => el.matches('.pack-col > *')).map((el) => el.dataset.rail));
-  assert.equal(rebuilt.indexOf('mix'), rebuilt.indexOf('ring') + 1, rebuilt.join());
+  // Mix follows Ring, with only the instrument panel (pinned before Mix) between them.
+  assert.deepEqual(rebuilt.slice(rebuilt.indexOf('ring') + 1, rebuilt.indexOf('mix') + 1), ['scope', 'mix'], rebuilt.join());
   assert.deepEqual([...rebuilt].sort(), [...before].sort(), 'no rail lost');
   assert.deepEqual(errors, []);
   await context.close();

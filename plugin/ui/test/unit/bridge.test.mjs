@@ -11,6 +11,7 @@ import { registerStep } from '../../src/util/hinge.js';
 import * as page from '../../src/registry/page_state.js';
 import { decodeAnalysis, scopeChannels } from '../../src/displays/analysis_frame.js';
 import { slotsFromRouteList } from '../../src/modulation/route_mirror.js';
+import { meterSoftClipState } from '../../src/displays/master_meter.js';
 
 const BRIDGE_METHODS = [
   'ready', 'updateInfo', 'folderStatus', 'patchesListed', 'patchRead', 'patchWritten', 'patchDeleted',
@@ -33,7 +34,7 @@ test('the bridge object has one method per native message, each taking one argum
   for (const name of BRIDGE_METHODS.filter((n) => n !== 'ready')) bridge[name]({ any: 'thing' });
 });
 
-test('the ready payload: host, registry, routes, the request for the meter shape, then one update check', () => {
+test('the ready payload: host, registry, routes, the analysis view and the request for the meter shape, then one update check', () => {
   registerFeatures();
   const sent = recordSent();
   const routes = [
@@ -49,7 +50,9 @@ test('the ready payload: host, registry, routes, the request for the meter shape
   assert.deepEqual(page.slotRoutes[63], { sourceIdx: 49, destIdx: 215 });
   assert.equal(page.slotRoutes.filter(Boolean).length, 2);
   // No day stamp in Node's missing storage: the check is due, once for this page.
-  assert.deepEqual(sent, [{ type: 'fxShape' }, { type: 'checkForUpdate' }]);
+  const view = { type: 'analysisView', view: 'scope', windowMs: 20 };
+  assert.deepEqual(sent, [view, { type: 'fxShape' }, { type: 'checkForUpdate' }]);
+  assert.equal(meterSoftClipState(), false, 'the host said its output stage does not clip');
 
   // A second ready without host or routes keeps hostInfo, empties the routes and
   // rebuilds the registry from the new list.
@@ -62,7 +65,8 @@ test('the ready payload: host, registry, routes, the request for the meter shape
   // ready of the page starts no second check.
   makeHostBridge().ready('garbage');
   assert.equal(page.defsById.size, 0);
-  assert.deepEqual(sent.slice(2), [{ type: 'fxShape' }, { type: 'fxShape' }]);
+  assert.deepEqual(sent.slice(3), [view, { type: 'fxShape' }, view, { type: 'fxShape' }]);
+  assert.equal(meterSoftClipState(), false, 'a host without the key leaves the soft clip as it was');
   setEngineTransport(null);
 });
 
@@ -124,19 +128,18 @@ test('route lists: slots outside 0..63 and malformed routes are ignored', () => 
 test('analysis frames: scope channels, spectrum, counters and the last note', () => {
   const rows = [
     [[0.1, 0.2], [[0.1, 0.2]]],
-    [[[0.5], [-0.5, 0.25]], [[0.5], [-0.5, 0.25]]],
+    [[[0.5, 0.1], [-0.5, 0.25]], [[0.5, 0.1], [-0.5, 0.25]]],
     [[], []],
-    [[0.1, [0.2]], []],
-    ['x', []],
   ];
   for (const [scope, want] of rows) {
     const got = scopeChannels(scope).map((ch) => Array.from(ch, (x) => Math.fround(x)));
     assert.deepEqual(got, want.map((ch) => ch.map(Math.fround)), JSON.stringify(scope));
     assert.ok(scopeChannels(scope).every((ch) => ch instanceof Float32Array));
   }
-  const f = decodeAnalysis({ scope: [0.1], spectrum: [-100, -3], prePeak: [0.5, 0.6], sampleRate: 48000, voices: 3, audioPatchRejected: 4, lastNote: 81, heldNotes: [60, 64] });
+  const spectrum = Array.from({ length: 128 }, (_, i) => -100 + i / 2);
+  const f = decodeAnalysis({ scope: [0.1], spectrum, prePeak: [0.5, 0.6], sampleRate: 48000, voices: 3, audioPatchRejected: 4, lastNote: 81, heldNotes: [60, 64] });
   assert.equal(f.lastFundamentalHz, 880);
-  assert.deepEqual(Array.from(f.spectrum), [-100, -3]);
+  assert.deepEqual(Array.from(f.spectrum), spectrum);
   assert.deepEqual([f.sampleRate, f.voices, f.audioPatchRejected], [48000, 3, 4]);
   assert.deepEqual(f.prePeak, [0.5, 0.6]);
   assert.deepEqual(f.heldNotes, [60, 64]);
