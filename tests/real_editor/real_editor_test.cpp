@@ -770,12 +770,14 @@ TEST_F(RealEditor, DeliversEveryLiveAndDisplayPushToThePage)
         "  return true; })();")
                     .has_value());
 
+    // The page opened on the scope view, which stops the spectrum; the spectrum view brings it back.
     ASSERT_TRUE(evaluate("(function(){ const post = window.__realEditorCheck.app.postToEngine;"
                          "  post({ type: 'setModRoute', slot: 5, source: 0, destination: 0 });"
                          "  post({ type: 'setParam', id: 'arp_on', value: 1 });"
                          "  post({ type: 'noteOn', note: 60, vel: 1 });"
                          "  post({ type: 'fxShape' });"
                          "  post({ type: 'filterResponse', slot: 1 });"
+                         "  post({ type: 'analysisView', view: 'spectrum', windowMs: 20 });"
                          "  return true; })();")
                     .has_value());
 

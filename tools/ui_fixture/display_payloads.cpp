@@ -8,6 +8,7 @@
 #include "editor/AnalysisScript.h"
 #include "editor/AnalysisSpectrum.h"
 #include "editor/FxMeterScript.h"
+#include "live_frames.h"
 #include "ov_api.h"
 #include "processor/ScopeRings.h"
 
@@ -15,24 +16,20 @@ namespace ui_fixture {
 
 namespace {
 
-constexpr int kBlock = 256;
-constexpr int kHeldNote = 60;
-constexpr float kVelocity = 0.8f;
-constexpr double kHoldSeconds = 0.25;
 constexpr int kWindow = OutputScopeRing::kWindow;
 
 }  // namespace
 
 bool engineDisplayPayloads(OvEngine* engine, double rate, DisplayPayloads& out) {
     ov_prepare(engine, rate);
-    ov_note_on(engine, kHeldNote, kVelocity, 0);
+    ov_note_on(engine, kHeldNote, kHeldVelocity, 0);
     // The ring is large (two channels of atomics): on the heap.
     auto ring = std::make_unique<OutputScopeRing>();
-    std::array<float, kBlock> left{};
-    std::array<float, kBlock> right{};
+    std::array<float, kRenderBlock> left{};
+    std::array<float, kRenderBlock> right{};
     const int total = static_cast<int>(rate * kHoldSeconds);
-    for (int done = 0; done < total; done += kBlock) {
-        const int n = std::min(kBlock, total - done);
+    for (int done = 0; done < total; done += kRenderBlock) {
+        const int n = std::min(kRenderBlock, total - done);
         ov_render_io_stereo(engine, nullptr, left.data(), right.data(), n);
         ring->write(left.data(), right.data(), n);
     }

@@ -10,11 +10,6 @@ namespace ui_fixture {
 
 namespace {
 
-constexpr int kBlock = 256;
-constexpr int kHeldNote = 60;
-constexpr float kVelocity = 0.8f;
-constexpr double kHoldSeconds = 0.25;
-
 bool readFrame(OvEngine* engine, int size, int32_t (*read)(OvEngine*, float*, int32_t), std::vector<float>& out) {
     if (size < 1) return false;
     out.assign(static_cast<size_t>(size), 0.0f);
@@ -25,10 +20,10 @@ bool readFrame(OvEngine* engine, int size, int32_t (*read)(OvEngine*, float*, in
 
 bool engineLiveFrames(OvEngine* engine, LiveFrames& out) {
     ov_prepare(engine, 44100.0);
-    ov_note_on(engine, kHeldNote, kVelocity, 0);
-    std::array<float, kBlock> block{};
+    ov_note_on(engine, kHeldNote, kHeldVelocity, 0);
+    std::array<float, kRenderBlock> block{};
     const int total = static_cast<int>(44100.0 * kHoldSeconds);
-    for (int done = 0; done < total; done += kBlock) ov_render_io(engine, nullptr, block.data(), std::min(kBlock, total - done));
+    for (int done = 0; done < total; done += kRenderBlock) ov_render_io(engine, nullptr, block.data(), std::min(kRenderBlock, total - done));
     out.modSize = ov_mod_snapshot_size();
     out.arpSize = ov_arp_state_size();
     return readFrame(engine, out.modSize, ov_mod_snapshot, out.mod) && readFrame(engine, out.arpSize, ov_arp_state, out.arp);

@@ -11,6 +11,13 @@ struct OvEngine;
 
 namespace ui_fixture {
 
+// What every recorded frame is taken after: middle C held at velocity 0.8 for 0.25 s,
+// rendered in blocks of 256 samples.
+constexpr int kRenderBlock = 256;
+constexpr int kHeldNote = 60;
+constexpr float kHeldVelocity = 0.8f;
+constexpr double kHoldSeconds = 0.25;
+
 struct LiveFrames {
     int modSize = 0;  // ov_mod_snapshot_size
     int arpSize = 0;  // ov_arp_state_size

@@ -45,6 +45,17 @@ function xOf(i, cols, x0, x1) {
   return cols > 1 ? x0 + ((x1 - x0) * i) / (cols - 1) : (x0 + x1) / 2;
 }
 
+// Adds one side of the envelope (left to right, or right to left) to the current path.
+function along(g, side, slice, ref, x0, x1, cy, halfH, backwards, join) {
+  for (let k = 0; k < slice.cols; k += 1) {
+    const i = backwards ? slice.cols - 1 - k : k;
+    const x = xOf(i, slice.cols, x0, x1);
+    const y = yOf(side[slice.base + i], ref, cy, halfH);
+    if (k === 0 && !join) g.moveTo(x, y);
+    else g.lineTo(x, y);
+  }
+}
+
 // A filled polygon along the maxima left to right and back along the minima.
 export function drawFxScopeBand(g, slice, ref, colour, alpha, x0, x1, cy, halfH, arrays) {
   if (!slice) return;
@@ -53,13 +64,8 @@ export function drawFxScopeBand(g, slice, ref, colour, alpha, x0, x1, cy, halfH,
   g.globalAlpha = alpha;
   g.fillStyle = colour;
   g.beginPath();
-  for (let i = 0; i < slice.cols; i += 1) {
-    const x = xOf(i, slice.cols, x0, x1);
-    const y = yOf(max[slice.base + i], ref, cy, halfH);
-    if (i === 0) g.moveTo(x, y);
-    else g.lineTo(x, y);
-  }
-  for (let i = slice.cols - 1; i >= 0; i -= 1) g.lineTo(xOf(i, slice.cols, x0, x1), yOf(min[slice.base + i], ref, cy, halfH));
+  along(g, max, slice, ref, x0, x1, cy, halfH, false, false);
+  along(g, min, slice, ref, x0, x1, cy, halfH, true, true);
   g.closePath();
   g.fill();
   g.restore();
@@ -75,12 +81,7 @@ export function drawFxScopeOutline(g, slice, ref, colour, alpha, x0, x1, cy, hal
   g.lineWidth = lineWidth;
   for (const side of [max, min]) {
     g.beginPath();
-    for (let i = 0; i < slice.cols; i += 1) {
-      const x = xOf(i, slice.cols, x0, x1);
-      const y = yOf(side[slice.base + i], ref, cy, halfH);
-      if (i === 0) g.moveTo(x, y);
-      else g.lineTo(x, y);
-    }
+    along(g, side, slice, ref, x0, x1, cy, halfH, false, false);
     g.stroke();
   }
   g.restore();

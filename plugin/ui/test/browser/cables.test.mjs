@@ -17,7 +17,7 @@ const WIDE = { width: 1360, height: 860 };
 const CABLES = { 'orvane.patchMode': 'cables' };
 const LFO1 = 'src:0';
 const ENV1 = 'src:1';
-const LFO3 = 'src:49';
+const LFO2 = 'src:20';
 const CUTOFF = 0;
 const VCA1_VOLUME = 10;
 const jack = (key) => `.jack[data-jack="${key}"]`;
@@ -221,11 +221,11 @@ test('drops: each refusal on the band and on screen, nothing sent; legal drops m
 
   // A modulation-input socket takes a source dropped on it, and only a source.
   // The ring modulator sits below the instrument panel, under the window's edge: the pane
-  // scrolls it just into view, where LFO 3's output (lower on the page than LFO 1's) still shows.
+  // scrolls it just into view, where LFO 2's output (lower on the page than LFO 1's) still shows.
   const carrier = '[data-mod-in="ring_carrier"] .modin-jack';
   await page.evaluate((sel) => document.querySelector(sel).scrollIntoView({ block: 'end' }), carrier);
-  await dragCable(page, jack(LFO3), carrier);
-  assert.deepEqual(await native.routeWritesSince(cursor), [{ type: 'setParam', id: 'ring_carrier', value: 50 }]);
+  await dragCable(page, jack(LFO2), carrier);
+  assert.deepEqual(await native.routeWritesSince(cursor), [{ type: 'setParam', id: 'ring_carrier', value: 21 }]);
   assert.equal(await page.locator('#choice-menu').isHidden(), true);
   await dragCable(page, jack('dst:9:1'), carrier);
   assert.equal((await jackState(page, 'dst:9:1')).title, 'REFUSED: only a source can be patched into an input');

@@ -152,6 +152,19 @@ function stripPixels(page, kind) {
   }, kind);
 }
 
+// How many pixels above the strip are painted (the backdrop, with no picture of the kind's own).
+function innerInk(page, kind) {
+  return page.evaluate((k) => {
+    const canvas = document.querySelector(`.fx-viz[data-kind="${k}"] canvas`);
+    const dpr = canvas.width / canvas.clientWidth;
+    const rows = Math.floor(canvas.height - 7 * dpr);
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, rows).data;
+    let n = 0;
+    for (let i = 3; i < data.length; i += 4) if (data[i] > 0) n += 1;
+    return n;
+  }, kind);
+}
+
 test('pictures: drawn once for several frames, a quiet one only on a 1 dB step, far ones when scrolled near, strips by state', async () => {
   const { page, native, errors } = await consolePage();
   const first = await pictures(page);
@@ -181,6 +194,7 @@ test('pictures: drawn once for several frames, a quiet one only on a 1 dB step, 
   assert.equal(p.models.tape.outDb, -10);
   let px = await stripPixels(page, 'tape');
   assert.ok(px.fill[1] > 150 && px.fill[3] === 255, `a live strip is filled in the signal colour: ${px.fill}`);
+  assert.ok(await innerInk(page, 'tape') > 100, 'live: the output waveform behind the picture');
   assert.ok(px.end[3] < 255, 'beyond the level only the groove');
 
   // Asleep: drawn when it falls asleep, then only when the output moves a whole dB.
@@ -192,6 +206,7 @@ test('pictures: drawn once for several frames, a quiet one only on a 1 dB step, 
   assert.equal(p.states.tape, 'asleep');
   px = await stripPixels(page, 'tape');
   assert.ok(px.fill[3] > 0 && px.fill[1] < 150, `asleep: an empty groove, ${px.fill}`);
+  assert.equal(await innerInk(page, 'tape'), 0, 'asleep: no backdrop');
   await native.emitToPage('fxMeters', { frame: asleep(-20.3) });
   await nextFrames(page);
   assert.equal((await pictures(page)).draws.tape, asleepDraws, 'the same 1 dB bucket: not repainted');
