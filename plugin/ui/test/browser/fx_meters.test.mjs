@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { engineFixture, readyPayload } from '../support/fixture.mjs';
-import { openPage, startHarness } from '../support/browser.mjs';
+import { nextFrames, openPage, startHarness } from '../support/browser.mjs';
 
 const FIXTURE = engineFixture();
 const SHAPE_FORM = FIXTURE.fxMeters;
@@ -45,12 +45,6 @@ async function consolePage() {
   const opened = await openPage(harness, { viewport: WIDE });
   assert.equal(await opened.native.offerReady(readyPayload()), true);
   return opened;
-}
-
-function nextFrames(page) {
-  return page.evaluate(() => new Promise((resolve) => {
-    requestAnimationFrame(() => requestAnimationFrame(resolve));
-  }));
 }
 
 const meters = (page) => page.evaluate(async () => (await import('./app.js')).fxMeterState());

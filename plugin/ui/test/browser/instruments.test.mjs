@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { engineFixture, readyPayload } from '../support/fixture.mjs';
-import { openPage, startHarness } from '../support/browser.mjs';
+import { nextFrames, openPage, startHarness } from '../support/browser.mjs';
 
 const FIXTURE = engineFixture();
 const ANALYSIS = FIXTURE.analysis;
@@ -25,12 +25,6 @@ async function consolePage(options = {}) {
   const opened = await openPage(harness, { viewport: WIDE, ...options });
   assert.equal(await opened.native.offerReady(readyPayload()), true);
   return opened;
-}
-
-function nextFrames(page) {
-  return page.evaluate(() => new Promise((resolve) => {
-    requestAnimationFrame(() => requestAnimationFrame(resolve));
-  }));
 }
 
 // What the instruments show, read back through the page's own functions.

@@ -83,3 +83,10 @@ export function clearConsole(page) {
     for (const el of document.querySelectorAll('#perf-band .knob, #perf-band .ctl, #perf-band .feature-toggle, #perf-band .strip-cluster')) el.remove();
   });
 }
+
+// Lets the page's animation-frame loop run twice (a frame that draws and the one after it).
+export function nextFrames(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    requestAnimationFrame(() => requestAnimationFrame(resolve));
+  }));
+}
