@@ -12,9 +12,14 @@ import {
   harmonicMarkers, reduceSpectrum, settleSpectrum, smoothSpectrumColumns, spectrumHzAt, spectrumTopHz, spectrumY,
 } from '../../src/displays/spectrum_model.js';
 import { scopeGainFor } from '../../src/displays/scope_trace.js';
-import { chooseScopeScale, scopeViewFrom } from '../../src/displays/scope_settings.js';
+import { chooseScopeScale, scopeViewFrom, scopeWindowMs as scopeSettingsWindow } from '../../src/displays/scope_settings.js';
 import { analysis } from '../../src/registry/page_state.js';
-import { hostSampleRate, scopeFeed, spectrumFeed } from '../../src/displays/analysis_feed.js';
+import {
+  forceAnalysisRedraw, hostSampleRate, scopeFeed, spectrumFeed, takeAnalysisFrame,
+} from '../../src/displays/analysis_feed.js';
+import { adoptAnalysis, analysisRejects, decodeAnalysis } from '../../src/displays/analysis_frame.js';
+import { setScopeSource, setScopeView } from '../../src/displays/scope_panel.js';
+import { setEngineTransport } from '../../src/bridge/transport.js';
 
 // A 2048-sample window of a sine (peak, cycles per window, phase in cycles).
 function sine(peak, cycles, phase = 0.3, n = 2048) {
@@ -162,4 +167,53 @@ test('harmonic markers: drawn while they stay 7 CSS pixels apart; none without a
   assert.deepEqual(harmonicMarkers(17000, 32000, 400, 1), []);
   assert.equal(harmonicMarkers(9000, 48000, 400, 1).length, 2);
   assert.equal(harmonicMarkers(11000, 48000, 400, 1).length, 1);
+});
+
+test('each drawer takes a new analysis frame once; forcing redraws never makes one drawer skip another', () => {
+  const saved = analysis.seq;
+  analysis.seq = 41;
+  forceAnalysisRedraw();
+  assert.deepEqual(['meter', 'meter', 'scope'].map(takeAnalysisFrame), [true, false, true]);
+  analysis.seq = 42;
+  assert.equal(takeAnalysisFrame('scope'), true);
+  forceAnalysisRedraw();
+  assert.deepEqual(['spectrum', 'meter', 'scope', 'scope'].map(takeAnalysisFrame), [true, true, true, false]);
+  analysis.seq = saved;
+});
+
+test('malformed analysis pushes are refused whole and counted; counters of the wrong type are left out', () => {
+  const spectrum = new Array(128).fill(-50);
+  const rows = [
+    ['a scope that is text', { scope: 'x' }],
+    ['a scope mixing numbers and lists', { scope: [0.1, [0.2]] }],
+    ['channels of different lengths', { scope: [[0.1, 0.2], [0.1]] }],
+    ['an empty channel', { scope: [[]] }],
+    ['a channel holding text', { scope: [[0.1, '0.2']] }],
+    ['a scope that is an object', { scope: { 0: [0.1] } }],
+    ['a short spectrum', { scope: [], spectrum: spectrum.slice(1) }],
+    ['a spectrum holding null', { scope: [], spectrum: spectrum.map((x, i) => (i ? x : null)) }],
+    ['a spectrum that is a number', { scope: [], spectrum: -50 }],
+  ];
+  for (const [what, frame] of rows) assert.equal(decodeAnalysis(frame), null, what);
+  const before = analysisRejects();
+  const seq = analysis.seq;
+  assert.equal(adoptAnalysis({ scope: [[0.1], [0.2, 0.3]] }), false);
+  assert.equal(adoptAnalysis(null), false);
+  assert.equal(analysisRejects(), before + 2);
+  assert.equal(analysis.seq, seq, 'nothing is applied');
+  const odd = decodeAnalysis({ scope: [0.5], voices: '3', sampleRate: NaN, lastNote: -1, prePeak: 'x', spectrum });
+  assert.deepEqual(Object.keys(odd), ['scope', 'spectrum']);
+});
+
+test('the panel refuses a view or a source it does not have', () => {
+  const sent = [];
+  setEngineTransport((msg) => sent.push(msg));
+  assert.equal(setScopeView('oscilloscope'), false);
+  assert.equal(setScopeSource('voice 1'), false);
+  assert.deepEqual(sent, []);
+  assert.equal(setScopeView('spectrum'), true);
+  assert.deepEqual(sent, [{ type: 'analysisView', view: 'spectrum', windowMs: scopeSettingsWindow() }]);
+  assert.equal(setScopeView('scope'), true);
+  assert.equal(setScopeSource('master'), true);
+  setEngineTransport(null);
 });
