@@ -45,9 +45,7 @@ export function fxMeterTitle(slot, frame) {
   if (slot.bypassed) head += ' (bypassed)';
   if (!frame.enabled) head += ' — metering off';
   else if (frame.sleeping) head += ' — chain idle';
-  return [
-    head,
-    sideLine('in   ', slot.inPair, slot.inPeak, slot.inHold, slot.inOver, frame.floorDb),
-    sideLine('out  ', slot.outPair, slot.outPeak, slot.outHold, slot.outOver, frame.floorDb),
-  ].join('\n');
+  const inLine = sideLine('in   ', slot.inPair, slot.inPeak, slot.inHold, slot.inOver, frame.floorDb);
+  const outLine = sideLine('out  ', slot.outPair, slot.outPeak, slot.outHold, slot.outOver, frame.floorDb);
+  return `${head}\n${inLine}\n${outLine}`;
 }
