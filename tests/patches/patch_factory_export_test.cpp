@@ -100,12 +100,19 @@ TEST(FactoryBankModule, TheBankIsTheJsonBetweenItsDeclarationAndTheDefaultExport
         EXPECT_EQ(bank.isVoid() ? juce::String("void") : juce::JSON::toString(bank, true), c.bank);
     }
 
-    // The module the library carries: the shipped envelope, with no entries yet.
+    // The module the library carries: the shipped bank, 52 named entries in
+    // the factory namespace (their content is checked by the page's tests).
     const auto shipped = compiledFactoryBank(embeddedFactoryBankModule());
     ASSERT_TRUE(shipped.getDynamicObject() != nullptr);
     EXPECT_EQ(shipped["schema"].toString(), "orvane.factory-bank");
-    EXPECT_TRUE(shipped["presets"].isArray());
-    EXPECT_EQ(bankVersionOf(shipped), 1);
+    EXPECT_EQ(bankVersionOf(shipped), 2);
+    const auto* presets = shipped["presets"].getArray();
+    ASSERT_NE(presets, nullptr);
+    EXPECT_EQ(presets->size(), 52);
+    for (const auto& e : *presets) {
+        EXPECT_TRUE(e["id"].toString().startsWith("factory:")) << e["id"].toString();
+        EXPECT_TRUE(e["name"].isString() && e["name"].toString().isNotEmpty()) << e["id"].toString();
+    }
 
     const struct {
         const char* bank;
@@ -160,6 +167,25 @@ TEST_F(FactoryExportTest, ListingsExportTheBankWhenTheExportedCopyIsStale)
     EXPECT_EQ(factoryFile("init.json")["name"].toString(), "Init");
     EXPECT_EQ(visibleAndHidden(factory()).joinIntoString(" "),
               ".bank-version init-2.json init.json junk.json mine.json pad.json");
+}
+
+TEST_F(FactoryExportTest, AFolderExportedFromTheEmptyBankGetsTheShippedEntries)
+{
+    // The marker the export of the bank before it had entries left behind,
+    // over the shipped bank: the counts differ, so the next listing exports.
+    const auto emptyMarker = juce::String("{\"bankVersion\": 1, \"schemaVersion\": 1, \"plugin\": \"0.5.0\", \"entries\": 0}\n");
+    ASSERT_TRUE(factory().createDirectory().wasOk());
+    ASSERT_TRUE(factory().getChildFile(".bank-version").replaceWithText(emptyMarker));
+    const auto first = list();
+    const auto exported = factory().findChildFiles(juce::File::findFiles, false, "*.json");
+    EXPECT_EQ(exported.size(), 52);
+    for (const auto& file : exported)
+        EXPECT_TRUE(isReadOnly(file)) << file.getFileName();
+    EXPECT_EQ(factoryFile("iron-ladder-bass.json")["id"].toString(), "factory:analog-bass");
+    EXPECT_EQ(factory().getChildFile(".bank-version").loadFileAsString(),
+              "{\"bankVersion\": 2, \"schemaVersion\": 1, \"plugin\": \"0.5.0\", \"entries\": 52}\n");
+    EXPECT_EQ(static_cast<int>(first["factoryExported"]), 2);
+    EXPECT_EQ(first["entries"].size(), 0) << "factory files are not listed as the player's patches";
 }
 
 TEST_F(FactoryExportTest, ExportFactoryWritesTheBankAndThePagesExtras)

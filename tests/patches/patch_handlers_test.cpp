@@ -40,6 +40,7 @@ TEST_F(PatchFolderTest, WritePatchStoresTheValidatedDocument)
 
 TEST_F(PatchFolderTest, RenamingKeepsOneFilePerId)
 {
+    useEmptyFactoryBank();
     send("writePatch", obj({ { "patch", parse(patchText("r1", "Old Name")) } }));
     send("writePatch", obj({ { "patch", parse(patchText("r1", "New Name")) } }));
     waitFor("patchWritten", 2);

@@ -23,6 +23,13 @@ juce::String text(const juce::var& v)
     return juce::JSON::toString(v, true);
 }
 
+// The write bits of a file's mode (0 for a read-only file, whoever runs the test).
+int readOnlyBits(const juce::File& file)
+{
+    struct stat st {};
+    return ::stat(file.getFullPathName().toRawUTF8(), &st) == 0 ? static_cast<int>(st.st_mode & 0222) : -1;
+}
+
 TEST_F(PatchFolderTest, EmptyFolderGivesStatusAndOneEmptyChunk)
 {
     send("listPatches");
@@ -38,11 +45,17 @@ TEST_F(PatchFolderTest, EmptyFolderGivesStatusAndOneEmptyChunk)
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(keysOf(chunks[0]), "generation,chunk,chunks,entries,favorites,acknowledged,factoryExported,banks,refused");
     EXPECT_EQ(text(chunks[0]), R"({"generation": 1, "chunk": 0, "chunks": 1, "entries": [], "favorites": {}, )"
-                               R"("acknowledged": {}, "factoryExported": 0, "banks": {}, "refused": []})");
-    // The probe is gone again; the shipped bank, which has no entries yet,
-    // was exported: "Factory" holds its marker alone.
-    EXPECT_EQ(patchtest::visibleAndHidden(folder_).joinIntoString(" "), "Factory");
-    EXPECT_EQ(patchtest::visibleAndHidden(folder_.getChildFile("Factory")).joinIntoString(" "), ".bank-version");
+                               R"("acknowledged": {}, "factoryExported": 2, "banks": {}, "refused": []})");
+    // The probe is gone again; the shipped bank was exported: "Factory" holds
+    // its 52 patches, read-only, and its marker, and the library records the
+    // exported version.
+    EXPECT_EQ(patchtest::visibleAndHidden(folder_).joinIntoString(" "), "Factory library.json");
+    const auto factory = folder_.getChildFile("Factory");
+    EXPECT_TRUE(factory.getChildFile(".bank-version").existsAsFile());
+    const auto shipped = factory.findChildFiles(juce::File::findFiles, false, "*.json");
+    EXPECT_EQ(shipped.size(), 52);
+    for (const auto& file : shipped)
+        EXPECT_EQ(readOnlyBits(file), 0) << file.getFileName();
     EXPECT_FALSE(folder_.getChildFile(".orvane-write-probe").exists());
 
     send("listPatches");
@@ -51,6 +64,7 @@ TEST_F(PatchFolderTest, EmptyFolderGivesStatusAndOneEmptyChunk)
 
 TEST_F(PatchFolderTest, SeventeenEntriesComeNewestFirstInTwoChunks)
 {
+    useEmptyFactoryBank();
     for (int i = 0; i < 17; ++i)
         writeFile("p" + juce::String(i) + ".json", patchText("p" + juce::String(i), "P"), kBaseSeconds + i);
     writeFile("broken.json", "{\"id\": ", kBaseSeconds + 100);
@@ -115,6 +129,7 @@ TEST_F(PatchFolderTest, DuplicateIdsKeepTheNewerFile)
 // a file it refused (which may have been repaired at the same size and time).
 TEST_F(PatchFolderTest, RescanRereadsOnlyChangedFiles)
 {
+    useEmptyFactoryBank();
     writeFile("same.json", patchText("same", "Same"), kBaseSeconds);
     writeFile("touched.json", patchText("touched", "Touched"), kBaseSeconds + 1);
     writeFile("grown.json", patchText("grown", "Grown"), kBaseSeconds + 2);

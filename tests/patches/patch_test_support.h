@@ -227,6 +227,16 @@ protected:
         return *files_;
     }
 
+    // For tests about something other than the factory export: a bank with
+    // no entries, whose export writes its marker alone and leaves
+    // "library.json" unwritten. Call before the first request.
+    void useEmptyFactoryBank()
+    {
+        PatchFilesTestAccess::setFactoryBankModule(
+            files(), "// no entries\nexport const FACTORY_BANK =\n{\"schema\": \"orvane.factory-bank\", \"schemaVersion\": 1, "
+                     "\"presets\": []}\n;\nexport default FACTORY_BANK;\n");
+    }
+
     void send(const juce::String& type, const juce::var& event = {})
     {
         auto e = event.isVoid() ? obj({}) : event;

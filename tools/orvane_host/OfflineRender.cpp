@@ -77,15 +77,21 @@ RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSeq
     stats.channels = outChannels;
     stats.samples = total;
     stats.seconds = static_cast<double>(total) / rate;
+    double sumSquares = 0.0;
+    int64_t finite = 0;
     for (int c = 0; c < outChannels; ++c) {
         const float* s = out.getReadPointer(c);
         for (int64_t i = 0; i < total; ++i) {
-            if (!std::isfinite(s[i]))
+            if (!std::isfinite(s[i])) {
                 ++stats.nonFinite;
-            else
+            } else {
                 stats.peak = juce::jmax(stats.peak, std::abs(s[i]));
+                sumSquares += static_cast<double>(s[i]) * s[i];
+                ++finite;
+            }
         }
     }
+    stats.rms = finite > 0 ? std::sqrt(sumSquares / static_cast<double>(finite)) : 0.0;
     return stats;
 }
 

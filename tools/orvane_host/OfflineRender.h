@@ -21,6 +21,7 @@ struct RenderStats {
     int64_t samples = 0;
     double seconds = 0.0;
     float peak = 0.0f;       // largest finite magnitude
+    double rms = 0.0;        // over every finite sample of every channel
     int64_t nonFinite = 0;   // NaN or infinite samples
 };
 

@@ -12,8 +12,11 @@
 # CHECK=exports  the module exports GetPluginFactory, ModuleEntry and
 #                ModuleExit, the Linux VST3 entry points;
 # CHECK=command_line  --help; --set by id, name, index and a choice's name or
-#                position; and bad input (an unknown option, a missing file, a
-#                --set naming no parameter or value, an unwritable output)
+#                position; a snapshot over a restored state and a held chord;
+#                and bad input (an unknown option, a missing file, a --set
+#                naming no parameter or value, a snapshot that is not JSON or
+#                names what the plug-in lacks, a note outside 0..127, an
+#                unwritable output)
 #                ends the run with one line and a non-zero status, writing no
 #                WAV file and leaving an older one as it was.
 cmake_minimum_required(VERSION 3.25)
@@ -226,10 +229,41 @@ elseif(CHECK STREQUAL "command_line")
     expect_line("${sets}" "${line}")
   endforeach()
 
+  # A snapshot sets the whole patch over a restored state: what it names
+  # takes its value, every other parameter its default, every slot it does
+  # not route is cleared; then a held chord renders hold + tail seconds.
+  file(MAKE_DIRECTORY ${WORK})
+  file(WRITE ${WORK}/snapshot.json [=[{"format": 12, "values": {"cutoff": 800, "filter_model": 3, "mod6_depth": -2.5},
+    "routes": [{"slot": 5, "source": 22, "destination": 0}], "report": {"params": 3}}]=])
+  run_host(snapshot --state-in ${STATE_FIXTURE} --snapshot ${WORK}/snapshot.json --dump-state
+    --notes 60,64 --velocity 0.5 --hold 0.5 --tail 0.25 --out ${WORK}/snapshot.wav)
+  foreach(line
+      "applied snapshot: 3 values, 1 routes"
+      "state out param cutoff=800"
+      "state out param filter_model=3"
+      "state out param mod6_depth=-2.5"
+      "state out param poly=8"
+      "state out param volume=1"
+      "state out route 5: 22 -> 0"
+      "length: 0.750 s (36000 samples, 2 channels at 48000 Hz)"
+      "non-finite samples: 0")
+    expect_line("${snapshot}" "${line}")
+  endforeach()
+  count_matches("${snapshot}" "\nstate out route " snapshot_routes)
+  if(NOT snapshot_routes EQUAL 1 OR snapshot MATCHES "\nstate out patch ")
+    message(FATAL_ERROR "the snapshot left other routes or the stored identity:\n${snapshot}")
+  endif()
+
+  file(WRITE ${WORK}/not-json.json "{\"values\": {\"cutoff\": 800,}")
+  file(WRITE ${WORK}/no-values.json "{\"routes\": []}")
+  file(WRITE ${WORK}/unknown-id.json "{\"values\": {\"cutoff\": 800, \"cutof\": 1}}")
+  file(WRITE ${WORK}/label.json "{\"values\": {\"filter_model\": \"SVF\"}}")
+  file(WRITE ${WORK}/bad-route.json "{\"values\": {}, \"routes\": [{\"slot\": 64, \"source\": 0, \"destination\": 0}]}")
+  file(WRITE ${WORK}/twice.json "{\"values\": {}, \"routes\": [{\"slot\": 1, \"source\": 0, \"destination\": 0}, {\"slot\": 1, \"source\": 2, \"destination\": 9}]}")
+
   # Bad input, one case a row: arguments (split at "|") ~ status ~ how the
   # one line starts ~ what it names further on. Each run would write the WAV
   # file, which holds other bytes beforehand.
-  file(MAKE_DIRECTORY ${WORK})
   set(wav ${WORK}/bad-input.wav)
   set(older "not a render")
   set(cases
@@ -240,7 +274,20 @@ elseif(CHECK STREQUAL "command_line")
     "${BUNDLE}|--set|filter_model=nope|--phrase|--out|${wav}~1~\"Filter Model\" has no value \"nope\"~LADDER, 1-POLE, DIODE"
     "${BUNDLE}|--set|9999=1|--phrase|--out|${wav}~1~no parameter 9999 (host indexes run 0 to 2977)~"
     "${BUNDLE}|--set|filter_model|--phrase|--out|${wav}~2~--set wants KEY=VALUE~"
-    "${BUNDLE}|--phrase|--tail|0|--out|${WORK}/no-such-folder/out.wav~1~cannot write ${WORK}/no-such-folder/out.wav~")
+    "${BUNDLE}|--phrase|--tail|0|--out|${WORK}/no-such-folder/out.wav~1~cannot write ${WORK}/no-such-folder/out.wav~"
+    "${BUNDLE}|--snapshot|${WORK}/no-such.json|--phrase|--out|${wav}~1~no such snapshot file: ${WORK}/no-such.json~"
+    "${BUNDLE}|--snapshot|${WORK}/not-json.json|--phrase|--out|${wav}~1~snapshot not-json.json: not JSON~"
+    "${BUNDLE}|--snapshot|${WORK}/no-values.json|--phrase|--out|${wav}~1~snapshot no-values.json: no \"values\" object~"
+    "${BUNDLE}|--snapshot|${WORK}/unknown-id.json|--phrase|--out|${wav}~1~snapshot unknown-id.json: the plug-in has no parameter \"cutof\"~"
+    "${BUNDLE}|--snapshot|${WORK}/label.json|--phrase|--out|${wav}~1~snapshot label.json: \"filter_model\" is not a finite number~"
+    "${BUNDLE}|--snapshot|${WORK}/bad-route.json|--phrase|--out|${wav}~1~snapshot bad-route.json: route 1 needs~slot 0..63"
+    "${BUNDLE}|--snapshot|${WORK}/twice.json|--phrase|--out|${wav}~1~snapshot twice.json: slot 1 is routed twice~"
+    "${BUNDLE}|--notes|60,128|--out|${wav}~2~--notes: \"128\" is not a note number 0..127~"
+    "${BUNDLE}|--notes|60,-1|--out|${wav}~2~--notes: \"-1\" is not a note number 0..127~"
+    "${BUNDLE}|--notes|60,60|--out|${wav}~2~--notes: note 60 is given twice~"
+    "${BUNDLE}|--notes|60|--phrase|--out|${wav}~2~--phrase, --midi and --notes exclude each other~"
+    "${BUNDLE}|--notes|60|--velocity|1.5|--out|${wav}~2~--velocity must be 0..1~"
+    "${BUNDLE}|--notes|60|--hold|x|--out|${wav}~2~--hold must be 0..60~")
   foreach(case IN LISTS cases)
     string(REPLACE "~" ";" fields "${case}")
     list(GET fields 0 args)

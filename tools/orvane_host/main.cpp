@@ -1,8 +1,9 @@
 // orvane_host: a small offline VST3 host. It loads a .vst3 bundle with the
 // framework's own VST3 hosting, reports what a host sees of it, optionally
 // restores a state blob and sets parameters by their ids, names or indexes,
-// plays a MIDI file or the built-in phrase, and writes the output as a WAV
-// file. `orvane_host --help` prints the options (kUsage below).
+// or applies a patch snapshot (every value by id and the routes), plays a
+// MIDI file, the built-in phrase or a held chord, and writes the output as a
+// WAV file. `orvane_host --help` prints the options (kUsage below).
 //
 // State files are component states, the bytes a host stores for the plug-in
 // (--state-in also takes the framework host's own state form). --dump-state
@@ -10,17 +11,20 @@
 // plug-in saves after the settings ("state out"), line by line.
 //
 // Every input is checked before anything is written: an unknown option, a
-// missing file or a --set that names no parameter or value prints one line
-// and ends the run. The WAV file is written beside its place and moved there
+// missing file, a --set that names no parameter or value, a snapshot that is
+// not JSON or names a parameter the plug-in lacks, or a note outside 0..127
+// prints one line and ends the run. The WAV file is written beside its place and moved there
 // once complete, so a failed run leaves no partial file (and an older file of
 // that name as it was).
 //
 // Exit status: 0 on success (and for --help), 1 when loading, a setting or
 // rendering fails, 2 on a usage error.
 #include "DemoPhrase.h"
+#include "HeldChord.h"
 #include "OfflineRender.h"
 #include "ParameterKeys.h"
 #include "PluginReport.h"
+#include "Snapshot.h"
 #include "StateFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -28,6 +32,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -43,7 +48,11 @@ struct Options {
     juce::String outFile;
     juce::String stateIn;
     juce::String stateOut;
+    juce::String snapshot;
     juce::StringArray sets;
+    std::vector<int> notes;  // --notes: a held chord
+    double velocity = 0.8;
+    double holdSeconds = 1.0;
     orvanehost::RenderSettings render;
 };
 
@@ -56,7 +65,11 @@ constexpr const char* kUsage =
     "  BUNDLE              the plug-in, e.g. ~/.vst3/Orvane.vst3\n"
     "  --midi FILE         play a standard MIDI file (.mid)\n"
     "  --phrase            play the built-in demo phrase instead\n"
-    "  --out FILE.wav      write what the plug-in plays (32-bit float WAV); needed with --midi or --phrase\n"
+    "  --notes N,N,...     play these notes (0..127) together, held for --hold, then released\n"
+    "  --velocity V        velocity of --notes, 0 to 1 (0.8)\n"
+    "  --hold SECONDS      how long --notes are held, 0 to 60 (1.0)\n"
+    "  --out FILE.wav      write what the plug-in plays (32-bit float WAV); needed with --midi, --phrase\n"
+    "                      or --notes\n"
     "  --set KEY=VALUE     set a parameter before playing, as often as needed. KEY is the parameter's id\n"
     "                      (filter_model), its name (\"Filter Model\", any case) or its index (78); VALUE is\n"
     "                      the text the plug-in shows (cutoff=2000, voice_mode=MONO), and for a list of\n"
@@ -64,6 +77,9 @@ constexpr const char* kUsage =
     "  --params            list every parameter: index, name, value, default and id\n"
     "  --info              what a host sees: identity, MIDI, tail, buses and layouts\n"
     "  --state-in FILE     restore a saved state first (the bytes a host stores for the plug-in)\n"
+    "  --snapshot FILE     then set the whole patch from a snapshot, JSON {\"values\": {id: number},\n"
+    "                      \"routes\": [{slot, source, destination}]}, as the editor expands a patch:\n"
+    "                      a parameter it leaves out takes its default, a slot it leaves out is cleared\n"
     "  --state-out FILE    save the state after the settings\n"
     "  --dump-state        print the state read and the state saved, line by line\n"
     "  --rate HZ           sample rate, 8000 to 384000 (48000)\n"
@@ -116,6 +132,24 @@ bool parse(int argc, char** argv, Options& o, juce::String& error) {
             if (!value(o.stateIn)) return false;
         } else if (a == "--state-out") {
             if (!value(o.stateOut)) return false;
+        } else if (a == "--snapshot") {
+            if (!value(o.snapshot)) return false;
+        } else if (a == "--notes") {
+            if (!value(v) || !orvanehost::parseNoteList(v, o.notes, error)) return false;
+        } else if (a == "--velocity") {
+            if (!value(v)) return false;
+            o.velocity = v.getDoubleValue();
+            if (!v.trim().containsOnly("0123456789.") || !(o.velocity >= 0.0 && o.velocity <= 1.0)) {
+                error = "--velocity must be 0..1";
+                return false;
+            }
+        } else if (a == "--hold") {
+            if (!value(v)) return false;
+            o.holdSeconds = v.getDoubleValue();
+            if (!v.trim().containsOnly("0123456789.") || !(o.holdSeconds >= 0.0 && o.holdSeconds <= 60.0)) {
+                error = "--hold must be 0..60";
+                return false;
+            }
         } else if (a == "--set") {
             if (!value(v)) return false;
             if (!v.contains("=")) {
@@ -144,8 +178,10 @@ bool parse(int argc, char** argv, Options& o, juce::String& error) {
     }
     if (o.help) return true;
     if (o.bundle.isEmpty()) error = "no bundle given";
-    else if (o.phrase && o.midiFile.isNotEmpty()) error = "--phrase and --midi exclude each other";
-    else if ((o.phrase || o.midiFile.isNotEmpty()) != o.outFile.isNotEmpty()) error = "a render needs both a source and --out";
+    else if (int(o.phrase) + int(o.midiFile.isNotEmpty()) + int(!o.notes.empty()) > 1)
+        error = "--phrase, --midi and --notes exclude each other";
+    else if ((o.phrase || o.midiFile.isNotEmpty() || !o.notes.empty()) != o.outFile.isNotEmpty())
+        error = "a render needs both a source and --out";
     else if (!(o.render.sampleRate >= 8000.0 && o.render.sampleRate <= 384000.0)) error = "--rate must be 8000..384000";
     else if (o.render.blockSize < 1 || o.render.blockSize > 65536) error = "--block must be 1..65536";
     else if (!(o.render.tailSeconds >= 0.0 && o.render.tailSeconds <= 60.0)) error = "--tail must be 0..60";
@@ -161,6 +197,7 @@ juce::String missingInput(const Options& o) {
     if (!pathOf(o.bundle).exists()) return "no such bundle: " + o.bundle;
     if (o.midiFile.isNotEmpty() && !pathOf(o.midiFile).existsAsFile()) return "no such MIDI file: " + o.midiFile;
     if (o.stateIn.isNotEmpty() && !pathOf(o.stateIn).existsAsFile()) return "no such state file: " + o.stateIn;
+    if (o.snapshot.isNotEmpty() && !pathOf(o.snapshot).existsAsFile()) return "no such snapshot file: " + o.snapshot;
     return {};
 }
 
@@ -187,7 +224,15 @@ int run(const Options& o) {
         std::printf("restored state: %zu bytes\n", state.getSize());
         if (o.dumpState) orvanehost::printStateSummary("in", orvanehost::componentStateOf(state));
     }
-    const juce::StringArray ids = o.sets.isEmpty() && !o.params ? juce::StringArray() : orvanehost::parameterIds(*plugin);
+    const bool needIds = !o.sets.isEmpty() || o.params || o.snapshot.isNotEmpty();
+    const juce::StringArray ids = needIds ? orvanehost::parameterIds(*plugin) : juce::StringArray();
+    if (o.snapshot.isNotEmpty()) {
+        orvanehost::Snapshot snapshot;
+        if (!orvanehost::loadSnapshot(pathOf(o.snapshot), ids, snapshot, error) ||
+            !orvanehost::applySnapshot(*plugin, snapshot, error))
+            return fail(error);
+        std::printf("applied snapshot: %zu values, %zu routes\n", snapshot.values.size(), snapshot.routes.size());
+    }
     for (const juce::String& s : o.sets) {
         const juce::String key = s.upToFirstOccurrenceOf("=", false, false);
         const juce::String text = s.fromFirstOccurrenceOf("=", false, false);
@@ -213,6 +258,8 @@ int run(const Options& o) {
     juce::MidiMessageSequence sequence;
     if (o.phrase) {
         sequence = orvanehost::demoPhrase();
+    } else if (!o.notes.empty()) {
+        sequence = orvanehost::heldChord(o.notes, o.velocity, o.holdSeconds);
     } else if (!orvanehost::loadMidiFile(pathOf(o.midiFile), sequence, error)) {
         return fail(error);
     }
@@ -230,6 +277,8 @@ int run(const Options& o) {
     std::printf("length: %.3f s (%lld samples, %d channels at %.0f Hz)\n", stats.seconds,
                 static_cast<long long>(stats.samples), stats.channels, o.render.sampleRate);
     std::printf("peak: %.9g (%.2f dBFS)\n", static_cast<double>(stats.peak), peakDb);
+    const double rmsDb = stats.rms > 0.0 ? 20.0 * std::log10(stats.rms) : -HUGE_VAL;
+    std::printf("rms: %.9g (%.2f dBFS)\n", stats.rms, rmsDb);
     std::printf("non-finite samples: %lld\n", static_cast<long long>(stats.nonFinite));
     return stats.nonFinite == 0 ? 0 : 1;
 }
