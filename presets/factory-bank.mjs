@@ -234,6 +234,8 @@ export const FACTORY_BANK =
         "ens_depth": 0.75,
         "ens_mix": 0.65,
         "ens_spread": 1,
+        "ens_pos": 7,
+        "modfx_pos": 6,
         "volume": 0.4
       },
       "routes": []

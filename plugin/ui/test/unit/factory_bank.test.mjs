@@ -1,7 +1,8 @@
 // The shipped factory bank (presets/factory-bank.mjs): its wrapper form read as the native
 // side reads it, its envelope, the 52 entries against the design's table, entry 1 in full,
 // the words of every entry, and every stored value and route against the engine's registry
-// (the fixture), at the meaning of the format the entry is written in.
+// (the fixture), at the meaning of the format the entry is written in; then every entry
+// through the page's own format chain, expansion and bank adoption.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -9,6 +10,12 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { engineFixture, REPO_DIR } from '../support/fixture.mjs';
 import { MOD_DESTINATIONS } from '../../src/data/mod_destinations.js';
+import { adoptRegistry } from '../../src/registry/adopt_registry.js';
+import { presetMigrate } from '../../src/library/migrations.js';
+import { presetExpand } from '../../src/library/expand.js';
+import { presetAdoptFactoryBank } from '../../src/library/factory_adoption.js';
+import { canonicalJson } from '../../src/library/patch_hash.js';
+import { fnv1a } from '../../src/util/fnv1a.js';
 import { FACTORY_BANK } from '../../../../presets/factory-bank.mjs';
 
 const BANK_TEXT = readFileSync(path.join(REPO_DIR, 'presets/factory-bank.mjs'), 'utf8');
@@ -198,4 +205,96 @@ test('entries 48 and 51 carry their source; entry 48 stores the full map a saved
   const full = FACTORY_BANK.presets[47];
   const routed = new Set(full.routes.map((r) => `mod${r.slot + 1}_depth`));
   assert.deepEqual(Object.keys(full.values).sort(), [...PARAMS.keys()].filter((id) => !routed.has(id)).sort());
+});
+
+// ---- Through the page's format chain and expansion ------------------------------------
+
+adoptRegistry(engineFixture().params);
+const FORMAT = 12;
+const BUS_HEADROOM_F5 = 0.199526;
+
+// The plain value a stored value stands for: a label as its index, clamped to the range.
+function plain(id, v) {
+  const p = PARAMS.get(id);
+  const x = typeof v === 'string' ? p.choices.indexOf(v) : v;
+  return Math.min(Math.max(x, p.min), p.max);
+}
+
+// The stored ids a step of the chain converts by design, each with the value its expansion
+// must then hold; every other stored id reaches the expansion unchanged.
+const CONVERTED = [
+  { id: 'volume', before: 5, expect: (v) => plain('volume', v / BUS_HEADROOM_F5) },
+  { id: 'reverb_model', before: 6, expect: () => 3 },
+  { id: 'ens_on', before: 7, expect: () => 0 },
+  // An ensemble switched on moves into the modulation slot, and the two slots trade places.
+  { id: 'ens_pos', before: 7, when: (e) => e.values.ens_on, expect: (v, e) => e.values.modfx_pos ?? 6 },
+  { id: 'modfx_pos', before: 7, when: (e) => e.values.ens_on, expect: (v, e) => e.values.ens_pos ?? 7 },
+  { id: 'wah_voice', before: 8, expect: () => 33000 },
+  ...['cab_size_mod_src', 'cab_size_mod_depth', 'outa_pan_src', 'outa_pan_depth', 'outb_pan_src', 'outb_pan_depth',
+    'vca1_cv', 'vca2_cv'].map((id) => ({ id, before: 9, expect: () => 0 })),
+  { id: 'lfo_to_cutoff', before: 12, expect: () => 0 },
+];
+
+// A default as the entry's format reads it: before the unity master, the master's unity
+// was 0.199526.
+function formatDefault(id, format) {
+  return id === 'volume' && format < 5 ? BUS_HEADROOM_F5 : PARAMS.get(id).def;
+}
+
+test('every entry migrates to the current format and expands with no warning, unknown id or label, bad type or dropped route', () => {
+  for (const e of FACTORY_BANK.presets) {
+    const migrated = presetMigrate(e);
+    assert.ok(migrated, `${e.id} is carried forward`);
+    assert.equal(migrated.format, FORMAT);
+    const { report } = presetExpand(migrated);
+    assert.deepEqual({
+      warnings: report.migrationWarnings, unknownIds: report.unknownIds, unknownLabels: report.unknownLabels,
+      badTypes: report.badTypes, droppedRoutes: report.droppedRoutes, unconverted: report.driveRoutesLeftUnconverted,
+    }, { warnings: [], unknownIds: [], unknownLabels: [], badTypes: 0, droppedRoutes: 0, unconverted: undefined }, e.id);
+    assert.equal(report.routes, migrated.routes.length, `${e.id}: every route is routed`);
+  }
+});
+
+test('every stored value reaches the expansion unchanged, or as the step that converts it by design', () => {
+  for (const e of FACTORY_BANK.presets) {
+    const { values, routes } = presetExpand(presetMigrate(e));
+    for (const [id, v] of Object.entries(e.values)) {
+      const rule = CONVERTED.find((c) => c.id === id && e.format < c.before && (!c.when || c.when(e)));
+      const want = rule ? rule.expect(v, e) : plain(id, v);
+      assert.ok(Math.abs(values[id] - want) <= 1e-9 * Math.max(1, Math.abs(want)), `${e.id}: ${id} stored ${v}, expanded ${values[id]}, want ${want}`);
+    }
+    for (const r of e.routes) {
+      assert.ok(routes.some((x) => x.slot === r.slot && x.source === r.source && x.destination === r.destination), `${e.id} slot ${r.slot}`);
+      assert.equal(values[`mod${r.slot + 1}_depth`], r.depth, `${e.id} slot ${r.slot} depth`);
+    }
+  }
+});
+
+test('an entry written as a full map of its format expands to the same snapshot as its sparse form', () => {
+  for (const e of FACTORY_BANK.presets) {
+    const routed = new Set(e.routes.map((r) => `mod${r.slot + 1}_depth`));
+    const full = {};
+    for (const id of PARAMS.keys()) {
+      if (!routed.has(id)) full[id] = id in e.values ? e.values[id] : formatDefault(id, e.format);
+    }
+    const sparse = presetExpand(presetMigrate(e));
+    const whole = presetExpand(presetMigrate({ ...e, values: full }));
+    assert.deepEqual({ values: { ...whole.values }, routes: whole.routes },
+      { values: { ...sparse.values }, routes: sparse.routes }, e.id);
+  }
+});
+
+test('the page adopts the whole bank: 52 shipped rows in bank order, none refused', () => {
+  const state = presetAdoptFactoryBank(FACTORY_BANK);
+  assert.equal(state.ok, true, state.reason);
+  assert.deepEqual([state.accepted, state.refused, state.count], [52, 0, 52]);
+  assert.deepEqual(state.ids, FACTORY_BANK.presets.map((e) => e.id));
+});
+
+test('a carried source hash is the hash of the entry\'s own values and routes as a file holds them', () => {
+  for (const e of FACTORY_BANK.presets.filter((x) => x.source)) {
+    const routes = e.routes.map(({ slot, source, destination, depth }) => ({ slot, source, destination, depth }))
+      .sort((a, b) => a.slot - b.slot);
+    assert.equal(e.source.hash, fnv1a(canonicalJson({ values: e.values, routes })), e.id);
+  }
 });
