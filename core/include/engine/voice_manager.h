@@ -88,11 +88,11 @@ public:
     int32_t renderThreads() const { return workers_.workerCount(); }
     // Fewest sounding voices shared with the workers; fewer stay on the audio thread.
     static constexpr int32_t kParallelFromVoices = 4;
-    // The least voice work (ns) a chunk must hold per thread that renders it:
-    // each helper costs a wake-up, a short spin after the job and the cache
-    // misses of the voices it takes over, a few microseconds in all, which
-    // stays under a tenth of what it renders.
-    static constexpr int64_t kWorkPerThreadNs = 150000;
+    // The least voice work (processor ns) a chunk must hold per thread that
+    // renders it: each helper costs a wake-up, a short spin after the job and
+    // the cache misses of the voices it takes over (about 20 to 40 us a chunk
+    // measured with the chords phrase), which stays under a tenth of this.
+    static constexpr int64_t kWorkPerThreadNs = 300000;
     // Workers asked to help with a chunk of `count` host samples of `active`
     // voices, from the voices' measured cost: 0 (the audio thread alone) while
     // the work is below two threads' worth, then one more per share. Every

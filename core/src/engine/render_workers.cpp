@@ -60,7 +60,9 @@ inline void cpuRelax() {
 // few microseconds): every worker spins after every job it joins, and that
 // time is spent for nothing whenever the next job is further away.
 constexpr int kWorkerSpins = 200;
-constexpr int kCallerSpins = 20000;
+// The caller waits at most for the voices the workers are finishing; past a
+// short spin it sleeps rather than burn a core a preempted worker may need.
+constexpr int kCallerSpins = 4000;
 
 constexpr uint64_t ticketOf(uint32_t generation, int32_t items, int32_t next) {
     return (static_cast<uint64_t>(generation) << 32) | (static_cast<uint64_t>(items) << 16) |
