@@ -333,7 +333,7 @@ export const FACTORY_BANK =
         "env_d": 3,
         "env_s": 0,
         "env_r": 0.5,
-        "volume": 0.42
+        "volume": 0.315
       },
       "routes": [
         {"slot": 0, "source": 2, "sourceName": "Env 2", "destination": 5, "destName": "Osc 1 FM", "depth": 3},
@@ -370,7 +370,7 @@ export const FACTORY_BANK =
         "env_s": 0,
         "env_r": 0.08,
         "env_personality": "SNAP",
-        "volume": 0.3
+        "volume": 0.225
       },
       "routes": []
     },
@@ -430,7 +430,7 @@ export const FACTORY_BANK =
         "env2_d": 0.5,
         "env2_s": 0.2,
         "env2_r": 0.5,
-        "volume": 0.4
+        "volume": 0.3
       },
       "routes": []
     },
@@ -465,7 +465,7 @@ export const FACTORY_BANK =
         "plate_velm_mode": "HALL",
         "plate_decay": 4,
         "plate_mix": 0.3,
-        "volume": 0.45
+        "volume": 0.3375
       },
       "routes": [
         {"slot": 0, "source": 2, "sourceName": "Env 2", "destination": 5, "destName": "Osc 1 FM", "depth": 4}
@@ -503,7 +503,7 @@ export const FACTORY_BANK =
         "tape_feedback": 0.35,
         "tape_mix": 0.3,
         "tape_pingpong": 1,
-        "volume": 0.35
+        "volume": 0.2625
       },
       "routes": []
     },
@@ -560,7 +560,7 @@ export const FACTORY_BANK =
         "env_d": 1,
         "env_s": 1,
         "env_r": 3,
-        "volume": 1
+        "volume": 0.75
       },
       "routes": []
     },
@@ -587,7 +587,7 @@ export const FACTORY_BANK =
         "env_d": 2,
         "env_s": 0,
         "env_r": 1.5,
-        "volume": 0.65
+        "volume": 0.4875
       },
       "routes": []
     },
@@ -903,7 +903,7 @@ export const FACTORY_BANK =
       "name": "Raindrop Ripple Lead",
       "author": "Orvane",
       "category": "Lead",
-      "tags": ["factory", "detune", "resonant", "sweep"],
+      "tags": ["factory", "mono", "detune", "resonant", "sweep"],
       "teaches": "The sample and hold reads LFO 2 eight times a second and steps the resonant cutoff: a pattern of drops from one slow wave.",
       "audition": {"notes": [60], "velocity": 0.85, "hold": 3, "tail": 0.8},
       "values": {
@@ -925,6 +925,7 @@ export const FACTORY_BANK =
         "sh_input": "LFO 2",
         "sh_clock": "INTERNAL",
         "sh_rate": 8,
+        "voice_mode": "MONO",
         "volume": 0.65
       },
       "routes": [
@@ -1068,7 +1069,7 @@ export const FACTORY_BANK =
         "env_r": 0.3,
         "env_punch": 0.6,
         "filter_key_track": 1,
-        "volume": 0.6
+        "volume": 0.45
       },
       "routes": []
     },
@@ -1404,7 +1405,7 @@ export const FACTORY_BANK =
         "env_d": 1.8,
         "env_s": 0,
         "env_r": 0.25,
-        "volume": 0.9
+        "volume": 0.675
       },
       "routes": []
     },
@@ -1497,7 +1498,7 @@ export const FACTORY_BANK =
         "env_d": 0.45,
         "env_s": 0,
         "env_r": 0.35,
-        "volume": 2.5
+        "volume": 1.875
       },
       "routes": [
         {"slot": 0, "source": 2, "sourceName": "Env 2", "destination": 11, "destName": "Osc 1 Pitch", "depth": 7.5}
@@ -2591,7 +2592,7 @@ export const FACTORY_BANK =
         "modfx_rate": 6.5,
         "modfx_depth": 0.3,
         "modfx_mix": 0.4,
-        "volume": 1.4
+        "volume": 1.05
       },
       "routes": [
         {"slot": 0, "source": 0, "sourceName": "LFO 1", "destination": 8, "destName": "Pan", "depth": 4},
