@@ -100,6 +100,14 @@ int fail(const juce::String& message) {
     return 1;
 }
 
+// A plain decimal (digits and a point, no sign) from 0 to max, into out.
+bool unsignedIn(const juce::String& text, double max, double& out) {
+    const juce::String t = text.trim();
+    if (t.isEmpty() || !t.containsOnly("0123456789.")) return false;
+    out = t.getDoubleValue();
+    return out >= 0.0 && out <= max;
+}
+
 bool parse(int argc, char** argv, Options& o, juce::String& error) {
     for (int i = 1; i < argc; ++i) {
         const juce::String a = argv[i];
@@ -137,16 +145,12 @@ bool parse(int argc, char** argv, Options& o, juce::String& error) {
         } else if (a == "--notes") {
             if (!value(v) || !orvanehost::parseNoteList(v, o.notes, error)) return false;
         } else if (a == "--velocity") {
-            if (!value(v)) return false;
-            o.velocity = v.getDoubleValue();
-            if (!v.trim().containsOnly("0123456789.") || !(o.velocity >= 0.0 && o.velocity <= 1.0)) {
+            if (!value(v) || !unsignedIn(v, 1.0, o.velocity)) {
                 error = "--velocity must be 0..1";
                 return false;
             }
         } else if (a == "--hold") {
-            if (!value(v)) return false;
-            o.holdSeconds = v.getDoubleValue();
-            if (!v.trim().containsOnly("0123456789.") || !(o.holdSeconds >= 0.0 && o.holdSeconds <= 60.0)) {
+            if (!value(v) || !unsignedIn(v, 60.0, o.holdSeconds)) {
                 error = "--hold must be 0..60";
                 return false;
             }
