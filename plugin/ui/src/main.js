@@ -179,6 +179,13 @@ export const HINGE_STEPS = Object.freeze({
   ],
   // The preset browser's switch, for the Presets tab.
   presetBrowser: ['setPresetBrowser', 'presetBrowserState'],
+  // The library model's requests to the preset browser, each doing nothing while it is
+  // closed (library/browser_seam.js): rebuild it, refill the filter-dependent parts, repaint
+  // the stars of one id, repaint the chosen rows and the move bar.
+  presetView: ['redraw', 'refreshRows', 'refreshStar', 'repaintSelection'],
+  // The tag tables were rebuilt from an adopted registry: the player's rows get the derived
+  // tags they lack.
+  tagsAdopted: ['backfill'],
   // The patch menus and the amount panel, as the cable gestures reach them: close any open
   // menu (a drag starts), open the amount panel of a slot (a route made by a drop, a tap
   // on a cable).
@@ -200,7 +207,7 @@ export const HINGE_STEPS = Object.freeze({
 export const PENDING_STEPS = Object.freeze({
   startUp: ['consoleScale', 'settingsDialog', 'presetStore'],
   bootFromHost: [
-    'noteRegistryCount', 'adoptRegistryForTags', 'patchIdentity', 'presetStoreRequestList',
+    'noteRegistryCount', 'patchIdentity', 'presetStoreRequestList',
   ],
   noteParamWritten: HINGE_STEPS.noteParamWritten.filter(
     (s) => ![
@@ -225,6 +232,8 @@ export const PENDING_STEPS = Object.freeze({
     'fxMeter', 'saturationRing', 'fxViz', 'fxVizFoot',
   ].includes(s)),
   presetBrowser: HINGE_STEPS.presetBrowser,
+  presetView: HINGE_STEPS.presetView,
+  tagsAdopted: HINGE_STEPS.tagsAdopted,
   patchChanged: ['patchEdited'],
   preferenceChanged: ['headerSaveConfirm'],
   displayFrame: HINGE_STEPS.displayFrame.filter(
@@ -570,7 +579,7 @@ export {
 } from './library/bank_names.js';
 export { PATCH_ID_RULE, presetIdOk, presetFactoryIdOk } from './library/patch_ids.js';
 export {
-  factoryStore, factoryRaw, presetStore, favOverlay, factoryBankVersion, presetUserRefused,
+  factoryStore, factoryRaw, presetStore, favOverlay, acknowledged, bankFlags, factoryBankVersion, presetUserRefused,
 } from './library/library_state.js';
 export {
   FACTORY_BANK_SCHEMA, FACTORY_SCHEMA_VERSION, presetAdoptFactoryBank, presetFactoryState,
@@ -579,6 +588,52 @@ export { autoTagValueReader, autoTagChoice } from './library/value_reader.js';
 export { presetDetails } from './library/patch_details.js';
 export { THUMB_W, THUMB_H, routingThumbnail } from './library/routing_thumbnail.js';
 export { modRouteNames } from './library/route_names.js';
+export { INERT_STORE, patchStore, replacePatchStore } from './library/store_seam.js';
+export {
+  PRESET_INIT_ID, PRESET_INIT_TEACHES, isShippedRow, isInitRow, presetInitRow, presetAll, presetRowById, presetUserRow,
+} from './library/rows.js';
+export {
+  PRESET_FAV_COLORS, PRESET_FAV_LABELS, presetFavColorOk, presetMirrorStars,
+} from './library/stars.js';
+export {
+  presetValidStars, presetValidAnswers, presetValidBankFlags, presetAdoptStoredMaps,
+} from './library/stored_maps.js';
+export { presetBankOf, presetBankShips } from './library/bank_of.js';
+export {
+  BANK_NAME_ERROR, BANK_FACTORY_ERROR, presetBanks, presetBankFlagsState, presetSetBankShips, presetBankTarget,
+  presetMovePatches, presetRenameBank, presetDeleteBank, presetBankReport, replacePresetBankReport,
+} from './library/banks.js';
+export {
+  presetFileShips, presetLinkedShipped, presetShadowedShipped, presetIsShadowed,
+} from './library/shadowed.js';
+export {
+  presetRowMovable, presetSelectionState, presetSelectionAnchor, presetSelectRows, presetClearSelection,
+  presetSelectClick,
+} from './library/selection.js';
+export {
+  TAG_COLORS, TAG_COLOR_LABELS, TAG_COLORS_KEY, presetTagDefaultColor, presetTagColor, presetTagColorsState,
+  presetSetTagColor, presetTagRow, loadTagColors,
+} from './library/tag_colors.js';
+export { TAG_DEFAULT_GROUPS } from './data/tag_groups.js';
+export { PRESET_TAG_ROWS } from './data/tag_rows.js';
+export {
+  PRESET_CATEGORIES, CATEGORY_ALIASES, CATEGORY_WORDS, CATEGORY_WORD_TAGS,
+} from './data/categories.js';
+export { AUTO_TAG_WORDS } from './data/auto_tag_words.js';
+export {
+  SOUND_DESIGNER_KEY, soundDesignerState, setSoundDesigner, loadSoundDesigner,
+} from './library/sound_designer.js';
+export {
+  presetCategoryCanon, presetCategoryOf, presetTagIsCategoryWord, presetSuggestCategory,
+} from './library/categories.js';
+export {
+  autoTagsFromName, autoTagsFor, autoTagForget, adoptRegistryForTags,
+} from './library/auto_tags.js';
+export { presetMergeTags, presetTagsShown, presetOwnTagsOf } from './library/shown_tags.js';
+export {
+  presetFilterNormal, presetFilterState, presetSetFilter, presetToggleTagFilter, presetToggleCategoryFilter,
+  presetQuery, presetTags, presetClearTransientFilter,
+} from './library/query.js';
 
 // The page starts when the bundle runs in a document; importing this module anywhere else
 // (the Node unit tests) starts nothing.

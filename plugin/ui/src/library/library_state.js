@@ -15,6 +15,13 @@ export const presetStore = [];
 // Every star: row id -> colour name ("" is a star without a colour).
 export const favOverlay = new Map();
 
+// The "keep mine" answers: the player's patch id -> the 8-hex-digit hash of the shipped
+// version the player answered for. Travels with the stars on every favourites write.
+export const acknowledged = new Map();
+
+// The named banks' flags: bank name (never "Factory" or "My patches") -> {ships: boolean}.
+export const bankFlags = new Map();
+
 // The factory bank's version: "bankVersion" of the adopted bank (1 when it has none).
 export let factoryBankVersion = 1;
 export function replaceFactoryBankVersion(version) {
