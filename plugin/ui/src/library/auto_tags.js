@@ -20,16 +20,34 @@ import { nameWords } from './name_words.js';
 import { autoTagValueReader, choiceLabel, isAtLabel } from './value_reader.js';
 import { redrawPresetBrowser } from './browser_seam.js';
 
+// Word -> the rows of AUTO_TAG_WORDS listing it, by index.
+const NAME_WORD_ROWS = new Map();
+AUTO_TAG_WORDS.forEach(([, words], row) => {
+  for (const w of words) NAME_WORD_ROWS.set(w, [...(NAME_WORD_ROWS.get(w) ?? []), row]);
+});
+
 // The tags the name's words give, in table order.
 export function autoTagsFromName(name) {
-  const words = new Set(nameWords(name));
-  const tags = [];
-  for (const [tag, tagWords] of AUTO_TAG_WORDS) if (tagWords.some((w) => words.has(w))) tags.push(tag);
-  return tags;
+  const rows = [];
+  for (const w of nameWords(name)) {
+    const hit = NAME_WORD_ROWS.get(w);
+    if (hit) for (const row of hit) if (!rows.includes(row)) rows.push(row);
+  }
+  return rows.sort((a, b) => a - b).map((row) => AUTO_TAG_WORDS[row][0]);
 }
 
-const OSCILLATORS = [1, 2, 3, 4];
-const SYNC_OSCILLATORS = [1, 2, 3]; // oscillator 4 has no sync of its own
+// Each oscillator's parameter ids, written out once: the rules read them for every patch.
+const OSCILLATORS = [1, 2, 3, 4].map((n) => ({
+  n,
+  level: `osc${n}_level`,
+  fm: `osc${n}_fm`,
+  model: `osc${n}_model`,
+  sync: n < 4 ? `osc${n}_sync` : null, // oscillator 4 has no sync of its own
+  pwDepth: `osc${n}_pw_depth`,
+  pwm: `osc${n}_pwm`,
+  fine: `osc${n}_fine`,
+  modAmt: `osc${n}_mod_amt`,
+}));
 const BENDS = ['bend_crosstalk', 'bend_glitch', 'bend_cap_fail', 'bend_clock', 'bend_starve'];
 const CV_AMPS = [['vca1_src', 'CV Amp 1'], ['vca2_src', 'CV Amp 2']];
 const EFFECT_TAGS = [
@@ -81,24 +99,23 @@ function filterModelTag(id, v) {
 function soundTags(entry, v, add) {
   const on = (id) => v(id) > 0.5;
   const is = (id, label) => isAtLabel(id, v(id), label);
-  const audible = OSCILLATORS.filter((n) => v(`osc${n}_level`) > 0);
+  const audible = OSCILLATORS.filter((o) => v(o.level) > 0);
   const notSingle = !is('filter_routing', 'SINGLE');
 
   if (is('voice_mode', 'MONO') || is('voice_mode', 'LEGATO')) add('mono');
   if (is('voice_mode', 'DUO')) add('duo');
   if (v('stack') >= 2 || on('divide')) add('unison');
   if (!is('glide_mode', 'OFF') && v('glide_time') > 0) add('glide');
-  if (OSCILLATORS.some((n) => v(`osc${n}_fm`) > 0 && v(`osc${n}_level`) > 0)) add('fm');
-  if (audible.some((n) => is(`osc${n}_model`, 'WAVETABLE'))) add('wavetable');
+  if (audible.some((o) => v(o.fm) > 0)) add('fm');
+  if (audible.some((o) => is(o.model, 'WAVETABLE'))) add('wavetable');
   if (v('noise_level') > 0) add('noise');
   if (v('ring_mix') > 0) add('ring');
   if (v('feedback') > 0) add('feedback');
   if (!is('ext_route', 'OFF')) add('ext');
   if (!is('mpe_zone', 'OFF')) add('mpe');
-  if (SYNC_OSCILLATORS.some((n) => audible.includes(n) && !is(`osc${n}_sync`, 'OFF'))) add('sync');
-  if (audible.some((n) => v(`osc${n}_pw_depth`) > 0 || Math.abs(v(`osc${n}_pwm`)) > 0)) add('pwm');
-  if (audible.some((n) => Math.abs(v(`osc${n}_fine`)) >= 3 || Math.abs(v(`osc${n}_mod_amt`)) >= 3)
-    || v('analog_larger') > 0.05) add('detune');
+  if (audible.some((o) => o.sync !== null && !is(o.sync, 'OFF'))) add('sync');
+  if (audible.some((o) => v(o.pwDepth) > 0 || Math.abs(v(o.pwm)) > 0)) add('pwm');
+  if (audible.some((o) => Math.abs(v(o.fine)) >= 3 || Math.abs(v(o.modAmt)) >= 3) || v('analog_larger') > 0.05) add('detune');
   if (v('reso') >= 2.0 || (notSingle && v('reso2') >= 2.0)) add('resonant');
   if (v('drive') >= 3 || v('shape_mix') > 0) add('drive');
   if (v('voice_spread') >= 0.25 || v('character_width') >= 0.3) add('stereo');

@@ -12,7 +12,7 @@ import { presetBankOf, presetBankShips, storedBankName } from './bank_of.js';
 import { presetRetargetBankFilter } from './query.js';
 import { isShippedRow, presetAll } from './rows.js';
 import { presetClearSelection } from './selection.js';
-import { presetIsShadowed } from './shadowed.js';
+import { presetShadowedShipped } from './shadowed.js';
 import { soundDesignerState } from './sound_designer.js';
 import { patchStore } from './store_seam.js';
 import { refreshPresetRowsIfOpen } from './browser_seam.js';
@@ -36,8 +36,9 @@ export function replacePresetBankReport(report) {
 export function presetBanks() {
   const counts = new Map([[BANK_FACTORY, 0], [BANK_MINE, 0]]);
   const shipped = new Set([BANK_FACTORY]);
+  const shadowed = presetShadowedShipped();
   for (const p of presetAll()) {
-    if (presetIsShadowed(p)) continue;
+    if (shadowed.size > 0 && shadowed.has(p.id) && isShippedRow(p)) continue;
     const bank = presetBankOf(p);
     counts.set(bank, (counts.get(bank) ?? 0) + 1);
     if (isShippedRow(p)) shipped.add(bank);
@@ -72,12 +73,21 @@ export function presetSetBankShips(name, ships) {
   return true;
 }
 
-// A typed bank name, trimmed, with any letter case of a built-in name as that name:
-// {bank} or {error}.
-function resolveBankName(name) {
+// A typed bank name, trimmed, with any letter case of a built-in name as that name, and
+// any letter case of a listed bank (other than `except`) as that bank's own spelling, so
+// typing "drums" files into the existing "Drums" rather than starting a second bank that
+// reads the same: {bank} or {error}.
+function resolveBankName(name, except = null) {
   const trimmed = typeof name === 'string' ? name.trim() : '';
-  const bank = presetBankReserved(trimmed) || trimmed;
-  return presetBankNameOk(bank) ? { bank } : { error: BANK_NAME_ERROR };
+  let bank = presetBankReserved(trimmed) || trimmed;
+  if (!presetBankNameOk(bank)) return { error: BANK_NAME_ERROR };
+  const banks = presetBanks().filter((b) => b.name !== except);
+  if (!banks.some((b) => b.name === bank)) {
+    const key = bank.toLowerCase();
+    const listed = banks.find((b) => b.name.toLowerCase() === key);
+    if (listed) bank = listed.name;
+  }
+  return { bank };
 }
 
 // The bank patches are filed into: {bank} or {error}. Factory only in Sound Designer Mode.
@@ -155,7 +165,7 @@ export function presetRenameBank(from, to) {
   const builtIn = presetBankReserved(from);
   if (builtIn !== '') return refusal(`${builtIn} is a built-in bank and keeps its name.`);
   if (!presetBankNameOk(from)) return refusal(BANK_NAME_ERROR);
-  const target = resolveBankName(to);
+  const target = resolveBankName(to, from);
   if (target.error) return refusal(target.error);
   const bank = target.bank;
   if (presetBankReserved(bank) !== '') {

@@ -7,9 +7,9 @@ import { isPlainObject } from '../util/plain.js';
 import { presetBankReserved } from './bank_names.js';
 import { presetBankOf } from './bank_of.js';
 import { presetCategoryCanon, presetCategoryOf } from './categories.js';
-import { isInitRow, presetAll } from './rows.js';
-import { presetIsShadowed } from './shadowed.js';
-import { presetTagsShown } from './shown_tags.js';
+import { isInitRow, isShippedRow, presetAll } from './rows.js';
+import { presetShadowedShipped } from './shadowed.js';
+import { shownTagsOf } from './shown_tags.js';
 import { refreshPresetRowsIfOpen } from './browser_seam.js';
 
 function emptyFilter() {
@@ -93,10 +93,30 @@ function text(x) {
   return typeof x === 'string' ? x : '';
 }
 
-// The text a search looks in: name, author, category, description, bank and shown tags.
-function searchText(p, shown) {
+// row -> what a search and a tag filter read of it: the text a search looks in (name,
+// author, category, description, bank and shown tags, lower-cased) and the shown tags as a
+// lower-case set; remade when any of them changes.
+const searchCache = new WeakMap();
+
+function searchable(p) {
+  const shown = shownTagsOf(p);
+  const bank = presetBankOf(p);
+  const hit = searchCache.get(p);
+  if (hit && hit.shown === shown && hit.bank === bank && hit.name === p.name && hit.author === p.author
+    && hit.category === p.category && hit.teaches === p.teaches) return hit;
   const category = presetCategoryOf(p) || text(p.category);
-  return [text(p.name), text(p.author), category, text(p.teaches), presetBankOf(p), ...shown].join(' ').toLowerCase();
+  const entry = {
+    shown,
+    bank,
+    name: p.name,
+    author: p.author,
+    category: p.category,
+    teaches: p.teaches,
+    text: [text(p.name), text(p.author), category, text(p.teaches), bank, ...shown].join(' ').toLowerCase(),
+    tags: new Set(shown.map((t) => t.toLowerCase())),
+  };
+  searchCache.set(p, entry);
+  return entry;
 }
 
 // The rows the list shows for `filter` merged over the current filter.
@@ -104,22 +124,18 @@ export function presetQuery(filter) {
   const f = presetFilterNormal(presetFilter, filter);
   const needle = f.text.trim().toLowerCase();
   const categories = f.categories.length > 0 ? new Set(f.categories) : null;
+  const shadowed = presetShadowedShipped();
   const out = [];
   for (const p of presetAll()) {
-    if (presetIsShadowed(p)) continue;
+    if (shadowed.size > 0 && shadowed.has(p.id) && isShippedRow(p)) continue;
     if (f.favoritesOnly && p.favorite !== true) continue;
     if (f.bank !== '' && presetBankOf(p) !== f.bank) continue;
     if (categories && (isInitRow(p) || !categories.has(presetCategoryOf(p)))) continue;
-    if (f.tags.length === 0 && needle === '') {
-      out.push(p);
-      continue;
+    if (f.tags.length > 0 || needle !== '') {
+      const s = searchable(p);
+      if (!f.tags.every((t) => s.tags.has(t))) continue;
+      if (needle !== '' && !s.text.includes(needle)) continue;
     }
-    const shown = presetTagsShown(p);
-    if (f.tags.length > 0) {
-      const lower = new Set(shown.map((t) => t.toLowerCase()));
-      if (!f.tags.every((t) => lower.has(t))) continue;
-    }
-    if (needle !== '' && !searchText(p, shown).includes(needle)) continue;
     out.push(p);
   }
   return out;
@@ -128,7 +144,7 @@ export function presetQuery(filter) {
 // Every tag any row of the library shows, lower-cased, each once, in code-unit order.
 export function presetTags() {
   const tags = new Set();
-  for (const p of presetAll()) for (const t of presetTagsShown(p)) tags.add(t.toLowerCase());
+  for (const p of presetAll()) for (const t of shownTagsOf(p)) tags.add(t.toLowerCase());
   return [...tags].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
 }
 

@@ -31,42 +31,42 @@ export function presetLinkedShipped(p) {
   return factoryStore.find((s) => s.source !== null && typeof s.source === 'object' && s.source.id === p.id) ?? null;
 }
 
-// The set is recomputed only when this key changes: the shipped rows (count and first id)
-// and each player's row's id, link, bank and whether it ships.
-let shadowKey = null;
-let shadowIds = new Set();
+// The ids of the shipped rows a shipping file stands for, as a new Set. Computed afresh on
+// each call over the few rows that can stand for a shipped entry (a link the bank knows, or
+// an id a shipped entry was released from): with the shipped rows indexed once per bank,
+// that costs less than the change key a memo would need, and is never stale.
+let indexFor = null;
+let byId = new Map();
+let bySource = new Map();
 
-function currentKey() {
-  const parts = [String(factoryStore.length), factoryStore.length > 0 ? factoryStore[0].id : ''];
-  for (const p of presetStore) {
-    parts.push(p.id, typeof p.factoryId === 'string' ? p.factoryId : '', presetBankOf(p), presetFileShips(p) ? '1' : '0');
-  }
-  return JSON.stringify(parts);
-}
-
-// The ids of the shipped rows a shipping file stands for (a Set; do not change it).
-export function presetShadowedShipped() {
-  const key = currentKey();
-  if (key === shadowKey) return shadowIds;
-  const bySource = new Map();
-  const byId = new Map();
+function shippedIndex() {
+  const key = factoryStore.length > 0 ? factoryStore[0] : null;
+  if (indexFor !== null && indexFor.first === key && indexFor.count === factoryStore.length) return;
+  byId = new Map();
+  bySource = new Map();
   for (const s of factoryStore) {
     byId.set(s.id, s);
     if (s.source !== null && typeof s.source === 'object' && typeof s.source.id === 'string' && !bySource.has(s.source.id)) {
       bySource.set(s.source.id, s);
     }
   }
+  indexFor = { first: key, count: factoryStore.length };
+}
+
+export function presetShadowedShipped() {
   const ids = new Set();
+  if (factoryStore.length === 0) return ids;
+  shippedIndex();
   for (const p of presetStore) {
-    if (!presetFileShips(p)) continue;
-    const linked = (presetFactoryIdOk(p.factoryId) ? byId.get(p.factoryId) : undefined) ?? bySource.get(p.id);
-    if (linked) ids.add(linked.id);
+    const byLink = typeof p.factoryId === 'string' && byId.has(p.factoryId) && presetFactoryIdOk(p.factoryId)
+      ? byId.get(p.factoryId) : undefined;
+    const linked = byLink ?? bySource.get(p.id);
+    if (linked && presetFileShips(p)) ids.add(linked.id);
   }
-  shadowKey = key;
-  shadowIds = ids;
   return ids;
 }
 
+// One row's answer; a loop over many rows takes the set once instead.
 export function presetIsShadowed(row) {
   return isShippedRow(row) && presetShadowedShipped().has(row.id);
 }

@@ -30,11 +30,27 @@ function storedTags(p) {
   return isPlainObject(p) && Array.isArray(p.tags) ? p.tags : [];
 }
 
+// row -> {stored, derived, shown}: the shown tags, kept while the row's stored tags (by
+// identity: a writer replaces the list rather than editing it) and its derived tags are the
+// ones they were made from.
+const shownCache = new WeakMap();
+
+// What the browser shows for a row, shared and frozen: the library's own reading.
+export function shownTagsOf(p) {
+  if (!isPlainObject(p)) return Object.freeze([]);
+  const stored = p.tags;
+  const derived = derivedTagsOf(p);
+  const hit = shownCache.get(p);
+  if (hit && hit.stored === stored && hit.derived === derived) return hit.shown;
+  const shown = Object.freeze(presetMergeTags(storedTags(p), derived).filter((t) => !presetTagIsCategoryWord(t)));
+  shownCache.set(p, { stored, derived, shown });
+  return shown;
+}
+
 // What the browser shows for a row: stored tags merged with today's derived ones, without
 // the category words.
 export function presetTagsShown(p) {
-  if (!isPlainObject(p)) return [];
-  return presetMergeTags(storedTags(p), derivedTagsOf(p)).filter((t) => !presetTagIsCategoryWord(t));
+  return shownTagsOf(p).slice();
 }
 
 // The player's own tags of a row: the stored tags (trimmed, non-empty) that the tagger does
