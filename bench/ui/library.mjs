@@ -16,16 +16,12 @@ import { presetAll } from '../../plugin/ui/src/library/rows.js';
 import { autoTagForget, autoTagsFor } from '../../plugin/ui/src/library/auto_tags.js';
 import { presetQuery, presetTags } from '../../plugin/ui/src/library/query.js';
 import { presetBanks } from '../../plugin/ui/src/library/banks.js';
+import { summary } from './timing.mjs';
 
 const rounds = Number(process.argv[2]) || 21;
 const ROWS = 5000;
 const NAMES = ['Warm', 'Glass', 'Deep', 'Acid', 'Dusty', 'Wide', 'Soft', 'Metal', 'Hall', 'Nebula'];
 const KINDS = ['Bass', 'Pad', 'Lead', 'Keys', 'Pluck', 'Drone', 'Bell', 'Stab'];
-
-function summary(xs) {
-  const s = [...xs].sort((a, b) => a - b);
-  return `median ${s[Math.floor(s.length / 2)].toFixed(2)} ms (min ${s[0].toFixed(2)}, max ${s.at(-1).toFixed(2)})`;
-}
 
 function savedPatch(params, n) {
   const values = {};
