@@ -30,7 +30,8 @@ export function replacePresetBankReport(report) {
 }
 
 // The listing, in order: Factory; the other banks holding a shipped row, by name; My
-// patches; the player's other banks, by name. Counts skip shipped rows a file stands for;
+// patches; the player's other banks, by name. Counts skip shipped rows a file stands for
+// (their bank stays a shipped bank);
 // Init counts in Factory; a named bank without rows is listed (count 0) while it carries a
 // flag. Entries {name, count, shipped, ships}.
 export function presetBanks() {
@@ -38,10 +39,15 @@ export function presetBanks() {
   const shipped = new Set([BANK_FACTORY]);
   const shadowed = presetShadowedShipped();
   for (const p of presetAll()) {
-    if (shadowed.size > 0 && shadowed.has(p.id) && isShippedRow(p)) continue;
     const bank = presetBankOf(p);
-    counts.set(bank, (counts.get(bank) ?? 0) + 1);
+    // A shipped row a file stands for still makes its bank a shipped one (the tabs keep
+    // their places when the bank is brought into the folder); it is only not counted.
     if (isShippedRow(p)) shipped.add(bank);
+    if (shadowed.size > 0 && shadowed.has(p.id) && isShippedRow(p)) {
+      if (!counts.has(bank)) counts.set(bank, 0);
+      continue;
+    }
+    counts.set(bank, (counts.get(bank) ?? 0) + 1);
   }
   for (const name of bankFlags.keys()) if (!counts.has(name)) counts.set(name, 0);
   const named = [...counts.keys()].filter((n) => n !== BANK_FACTORY && n !== BANK_MINE).sort(compareNames);

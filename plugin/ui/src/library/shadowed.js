@@ -21,27 +21,15 @@ export function presetFileShips(p) {
   return presetBankShips(presetBankOf(p)) || carriesFactoryTag(p);
 }
 
-// The shipped row the player's file `p` stands for, or null.
-export function presetLinkedShipped(p) {
-  if (p === null || typeof p !== 'object' || isShippedRow(p)) return null;
-  if (presetFactoryIdOk(p.factoryId)) {
-    const linked = factoryStore.find((s) => s.id === p.factoryId);
-    if (linked) return linked;
-  }
-  return factoryStore.find((s) => s.source !== null && typeof s.source === 'object' && s.source.id === p.id) ?? null;
-}
-
-// The ids of the shipped rows a shipping file stands for, as a new Set. Computed afresh on
-// each call over the few rows that can stand for a shipped entry (a link the bank knows, or
-// an id a shipped entry was released from): with the shipped rows indexed once per bank,
-// that costs less than the change key a memo would need, and is never stale.
+// The shipped rows indexed by id and by the id of the file each was released from, rebuilt
+// whenever the bank's rows were replaced.
 let indexFor = null;
 let byId = new Map();
 let bySource = new Map();
 
 function shippedIndex() {
-  const key = factoryStore.length > 0 ? factoryStore[0] : null;
-  if (indexFor !== null && indexFor.first === key && indexFor.count === factoryStore.length) return;
+  const first = factoryStore.length > 0 ? factoryStore[0] : null;
+  if (indexFor !== null && indexFor.first === first && indexFor.count === factoryStore.length) return;
   byId = new Map();
   bySource = new Map();
   for (const s of factoryStore) {
@@ -50,17 +38,32 @@ function shippedIndex() {
       bySource.set(s.source.id, s);
     }
   }
-  indexFor = { first: key, count: factoryStore.length };
+  indexFor = { first, count: factoryStore.length };
 }
 
+function linkedShipped(p) {
+  const byLink = typeof p.factoryId === 'string' && byId.has(p.factoryId) && presetFactoryIdOk(p.factoryId)
+    ? byId.get(p.factoryId) : undefined;
+  return byLink ?? bySource.get(p.id) ?? null;
+}
+
+// The shipped row the player's file `p` stands for (the one its valid `factoryId` names,
+// else the one released from it), or null.
+export function presetLinkedShipped(p) {
+  if (p === null || typeof p !== 'object' || isShippedRow(p)) return null;
+  shippedIndex();
+  return linkedShipped(p);
+}
+
+// The ids of the shipped rows a shipping file stands for, as a new Set. Computed afresh on
+// each call, two map lookups per player's row: that costs less than the change key a memo
+// would need, and is never stale.
 export function presetShadowedShipped() {
   const ids = new Set();
   if (factoryStore.length === 0) return ids;
   shippedIndex();
   for (const p of presetStore) {
-    const byLink = typeof p.factoryId === 'string' && byId.has(p.factoryId) && presetFactoryIdOk(p.factoryId)
-      ? byId.get(p.factoryId) : undefined;
-    const linked = byLink ?? bySource.get(p.id);
+    const linked = linkedShipped(p);
     if (linked && presetFileShips(p)) ids.add(linked.id);
   }
   return ids;

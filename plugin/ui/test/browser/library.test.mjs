@@ -51,7 +51,7 @@ test('a tag colour and Sound Designer Mode outlive a reload; the mode ticks the 
     box.id = 'settings-sound-designer';
     document.body.append(box);
     const before = [served.presetTagColor('abc'), served.presetTagColor('warm')];
-    served.presetSetTagColor('abc', 'green');
+    served.presetSetTagColor('abq', 'green');
     served.presetSetTagColor('warm', 'slate'); // its default: no override
     const on = served.setSoundDesigner(true);
     return {
@@ -59,15 +59,15 @@ test('a tag colour and Sound Designer Mode outlive a reload; the mode ticks the 
     };
   });
   assert.deepEqual(set, {
-    before: ['purple', 'slate'], on: true, checked: true, stored: ['{"abc":"green"}', '1'],
+    before: ['purple', 'slate'], on: true, checked: true, stored: ['{"abq":"green"}', '1'],
   });
   await page.reload();
   await page.waitForFunction(() => Boolean(window.orvaneFromHost));
   const after = await page.evaluate(async () => {
     const served = await import('./app.js');
-    return [served.presetTagColor('ABC'), served.presetTagColor('abd'), served.soundDesignerState()];
+    return [served.presetTagColor('ABQ'), served.presetTagColor('abc'), served.presetTagColor('warm'), served.soundDesignerState()];
   });
-  assert.deepEqual(after, ['green', 'orange', true]);
+  assert.deepEqual(after, ['green', 'purple', 'slate', true]);
   assert.deepEqual(errors, []);
   await context.close();
 });

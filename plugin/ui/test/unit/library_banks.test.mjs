@@ -120,6 +120,7 @@ test('presetBanks: order, counts, collation, flagged empty banks and shadowed sh
     mine: [
       userRow('p1', 'One', { bank: 'Bank 10' }), userRow('p2', 'Two', { bank: 'bank 2' }),
       userRow('p3', 'Three', { bank: 'Élan' }), userRow('p4', 'Four', { bank: 'Drums' }), userRow('p5', 'Five'),
+      userRow('p7', 'Seven', { bank: 'Ez' }), userRow('p8', 'Eight', { bank: 'eb' }),
       // A Factory file standing for the shipped row "C": the shipped row leaves the counts.
       userRow('p6', 'C', { bank: 'Factory', factoryId: 'factory:c' }),
     ],
@@ -129,10 +130,10 @@ test('presetBanks: order, counts, collation, flagged empty banks and shadowed sh
   const listing = () => presetBanks().map((b) => [b.name, b.count, b.shipped, b.ships]);
   assert.deepEqual(listing(), [
     ['Factory', 3, true, true], ['Expansion', 1, true, false], ['My patches', 1, false, false],
-    ['bank 2', 1, false, false], ['Bank 10', 1, false, false], ['Drums', 1, false, false], ['Élan', 1, false, false],
-    ['Empty', 0, false, false], ['Zeta', 0, false, true],
+    ['bank 2', 1, false, false], ['Bank 10', 1, false, false], ['Drums', 1, false, false], ['eb', 1, false, false],
+    ['Élan', 1, false, false], ['Empty', 0, false, false], ['Ez', 1, false, false], ['Zeta', 0, false, true],
   ]);
-  assert.deepEqual(ids(presetQuery()), ['factory:init', 'factory:a', 'factory:b', 'p1', 'p2', 'p3', 'p4', 'p5', 'p6']);
+  assert.deepEqual(ids(presetQuery()), ['factory:init', 'factory:a', 'factory:b', 'p1', 'p2', 'p3', 'p4', 'p5', 'p7', 'p8', 'p6']);
 
   // The last patch of a flagged bank moves away: the bank stays, with 0; unflagged, it goes.
   bankFlags.clear();
@@ -204,6 +205,9 @@ test('bank actions: reports, refusals and flags, one table', () => {
     [() => presetDeleteBank('Factory'), { error: 'Factory is a built-in bank and cannot be deleted.' }],
     [() => presetDeleteBank('My patches'), { error: 'My patches is a built-in bank and cannot be deleted.' }],
     [() => presetDeleteBank(undefined), { error: 'A bank name is 1 to 40 characters, with no line breaks or tabs.' }],
+    [() => presetRenameBank({}, []), { error: 'A bank name is 1 to 40 characters, with no line breaks or tabs.' }],
+    [() => presetMovePatches('p4', 'Keys'), { moved: 0, bank: 'Keys' }, 'Moved 0 patches to Keys.',
+      ['Drums', 'Drums', 'Perc', ''], { Drums: { ships: true }, Perc: { ships: false } }],
   ];
   for (const [action, result, text, banks, flags] of rows) {
     const store = bankFixture();
@@ -325,4 +329,27 @@ test('a patch with the id "__proto__" is starred, filed, searched and chosen lik
   assert.deepEqual(presetSelectClick('__proto__'), ['__proto__']);
   assert.equal(Object.prototype.hasOwnProperty.call(presetBankFlagsState(), '__proto__'), true);
   assert.equal({}.ships, undefined, 'Object.prototype untouched');
+});
+
+test('a shipped row leaves the list while a shipping file stands for it, by its link or by its release source', () => {
+  resetLibrary({
+    shipped: [
+      shippedRow('factory:a', 'A'), shippedRow('factory:b', 'B', { source: { id: 'p2', hash: '01234567' } }),
+      shippedRow('factory:c', 'C', { bank: 'Live' }),
+    ],
+    mine: [
+      userRow('p1', 'A', { factoryId: 'factory:a' }), userRow('p2', 'B'), userRow('p3', 'C', { factoryId: 'factory:c', bank: 'Live' }),
+      userRow('p4', 'X', { factoryId: 'factory:..', bank: 'Factory' }),
+    ],
+  });
+  const listed = () => ids(presetQuery()).filter((id) => id.startsWith('factory:') && id !== 'factory:init');
+  assert.deepEqual(listed(), ['factory:a', 'factory:b', 'factory:c'], 'files in My patches and an unflagged bank ship nothing');
+  presetStore[0].bank = 'Factory';
+  presetStore[1].tags = ['FACTORY '];
+  bankFlags.set('Live', { ships: true });
+  assert.deepEqual(listed(), []);
+  assert.deepEqual(presetBanks().map((b) => [b.name, b.count]), [['Factory', 3], ['Live', 1], ['My patches', 1]]);
+  // Moved to My patches, the file stops standing for its entry.
+  presetMovePatches(['p1'], 'My patches');
+  assert.deepEqual(listed(), ['factory:a']);
 });
