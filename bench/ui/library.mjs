@@ -1,6 +1,7 @@
-// The patch library in memory over 5,000 of the player's patches (full value maps at the
-// current format, as a save writes them, each a different sound with a few routes, spread
-// over 40 banks), in Node:
+// The patch library in memory over the factory bank and 5,000 of the player's patches (full
+// value maps at the current format, as a save writes them, each a different sound with a few
+// routes, spread over 40 banks, every 100th a Factory file linked to a shipped patch), in
+// Node:
 // - tagging every row from cold (the derived-tag cache empty), then again warm;
 // - presetQuery with a search text (one keystroke of the search box), warm;
 // - presetBanks over the same library.
@@ -17,11 +18,14 @@ import { autoTagForget, autoTagsFor } from '../../plugin/ui/src/library/auto_tag
 import { presetQuery, presetTags } from '../../plugin/ui/src/library/query.js';
 import { presetBanks } from '../../plugin/ui/src/library/banks.js';
 import { summary } from './timing.mjs';
+import { presetAdoptFactoryBank } from '../../plugin/ui/src/library/factory_adoption.js';
+import { factoryBankDocument } from '../../plugin/ui/src/library/factory_bank.js';
 
 const rounds = Number(process.argv[2]) || 21;
 const ROWS = 5000;
 const NAMES = ['Warm', 'Glass', 'Deep', 'Acid', 'Dusty', 'Wide', 'Soft', 'Metal', 'Hall', 'Nebula'];
 const KINDS = ['Bass', 'Pad', 'Lead', 'Keys', 'Pluck', 'Drone', 'Bell', 'Stab'];
+const FACTORY_IDS = factoryBankDocument().presets.map((e) => e.id.slice('factory:'.length));
 
 function savedPatch(params, n) {
   const values = {};
@@ -44,6 +48,7 @@ function savedPatch(params, n) {
     routes,
     factory: false,
     bank: n % 4 === 0 ? '' : `Bank ${n % 40}`,
+    ...(n % 100 === 0 ? { bank: 'Factory', factoryId: `factory:${FACTORY_IDS[(n / 100) % FACTORY_IDS.length]}` } : {}),
   };
 }
 
@@ -61,6 +66,7 @@ function time(fn) {
 registerFeatures();
 const params = engineParams();
 adoptRegistry(params);
+presetAdoptFactoryBank(factoryBankDocument());
 presetStore.push(...Array.from({ length: ROWS }, (_, n) => savedPatch(params, n)));
 
 const cold = time(() => {
@@ -69,13 +75,13 @@ const cold = time(() => {
   for (const row of presetAll()) tags += autoTagsFor(row).length;
   return tags;
 });
-console.log(`tagging ${ROWS} rows from cold: ${summary(cold.times)}; ${cold.result} derived tags`);
+console.log(`tagging ${presetAll().length} rows from cold: ${summary(cold.times)}; ${cold.result} derived tags`);
 const warm = time(() => presetAll().reduce((n, row) => n + autoTagsFor(row).length, 0));
 console.log(`the same, cached: ${summary(warm.times)}`);
 
 const needles = ['w', 'wa', 'war', 'warm', 'warm b', 'mono', 'ada', 'bank 3', 'zzz'];
 const query = time((r) => presetQuery({ text: needles[r % needles.length] }).length);
-console.log(`presetQuery with a search text over ${ROWS + 1} rows: ${summary(query.times)}`);
+console.log(`presetQuery with a search text over ${presetAll().length} rows: ${summary(query.times)}`);
 const tagFilter = time(() => presetQuery({ tags: ['mono'] }).length);
 console.log(`presetQuery with a tag filter: ${summary(tagFilter.times)}; ${tagFilter.result} rows`);
 const all = time(() => presetQuery().length);
