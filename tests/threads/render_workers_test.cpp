@@ -56,6 +56,17 @@ TEST(RenderWorkers, EveryItemRunsOnceAndIsDoneOnReturnForAnyWorkerAndItemCount) 
     }
 }
 
+// A job with no seats stays with the caller; one with seats is shared.
+TEST(RenderWorkers, AJobWithoutSeatsStaysWithTheCaller) {
+    Job job;
+    RenderWorkers pool;
+    pool.start(3, &Job::item, &job);
+    for (int round = 0; round < 50; ++round) pool.run(32, 0);
+    EXPECT_EQ(pool.itemsByWorkers(), 0u);
+    for (int round = 0; round < 2000 && pool.itemsByWorkers() == 0; ++round) pool.run(32, 1);
+    EXPECT_GT(pool.itemsByWorkers(), 0u);
+}
+
 TEST(RenderWorkers, RunAllocatesNothing) {
     Job job;
     RenderWorkers pool;

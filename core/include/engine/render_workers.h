@@ -3,23 +3,25 @@
 //
 // The threads are made by start() (at prepare, never on the audio path) and
 // ended by stop() or the destructor. run() is the audio thread's call: it
-// publishes the job in one atomic ticket, wakes sleeping workers, claims items
-// itself until none is left, and then waits only for the items a worker has
-// already claimed, spinning first and then sleeping on a futex word that the
-// worker finishing the last item wakes. Nothing in run() allocates or locks.
+// names the workers that help with the job (its seats: workers 0 .. seats-1),
+// cuts the items into one slice per participant (the caller and those
+// workers), publishes the job in one atomic ticket, wakes the named workers
+// that sleep, renders its own slice and then takes items left in the others'
+// slices, and waits only for the items a worker has already claimed: spinning
+// first, then sleeping on a futex word that the worker finishing the last
+// item wakes. A participant always starts with its own slice, so from one
+// job to the next the same voices stay on the same thread and in its cache
+// while the voice list holds still. Nothing in run() allocates or locks.
 //
 // Every item runs with the caller's floating-point control word (flush-to-zero
 // and denormals-are-zero included), so a result does not depend on the thread
 // that made it. Workers take the caller's real-time scheduling policy and
 // priority when the system allows it and keep their own otherwise.
 //
-// A job names how many workers may help with it (its seats): the others stay
-// asleep, or go back to waiting when they find the seats taken, so a small
-// job costs no more than the threads it pays to use.
-//
-// Cost: a job nobody else picks up costs the caller two atomic operations per
-// item; a wake-up of sleeping workers is one futex call. A worker spins for a
-// few microseconds after a job before it sleeps again.
+// Cost: a job nobody else picks up costs the caller one atomic operation per
+// item; waking a sleeping worker is one futex call. A worker spins for a few
+// microseconds after a job before it sleeps again; workers outside a job's
+// seats are not woken.
 #pragma once
 
 #include <atomic>
@@ -63,19 +65,31 @@ public:
     static int32_t defaultWorkerCount();
 
 private:
-    void workerLoop();
-    // Claims and runs items of job `generation` until none is left; returns how many.
-    int32_t drain(uint32_t generation, bool byWorker);
+    // One participant's slice of the job's items: generation (high 32 bits),
+    // next item (16), end (16), claimed by compare-and-swap.
+    struct alignas(64) Slice {
+        std::atomic<uint64_t> cursor{0};
+    };
+    // A worker's own futex word and whether it sleeps on it.
+    struct alignas(64) Bell {
+        std::atomic<uint32_t> word{0};
+        std::atomic<int32_t> asleep{0};
+    };
+
+    void workerLoop(int32_t index);
+    // Runs the items left in the slices of job `generation`, participant
+    // `self`'s own first; returns how many.
+    int32_t drain(uint32_t generation, int32_t self, int32_t participants, bool byWorker);
+    void ring(int32_t worker);
     void publishSchedule();
 
-    // The ticket: generation (high 32 bits), item count (16), next item (16).
+    // The ticket: generation (high 32 bits), participants (low 32).
     alignas(64) std::atomic<uint64_t> ticket_{0};
     alignas(64) std::atomic<int32_t> remaining_{0};
     std::atomic<int32_t> callerWaiting_{0};
-    std::atomic<int32_t> seats_{0};  // workers still allowed to join the current job
-    alignas(64) std::atomic<uint32_t> wakeWord_{0};
-    std::atomic<int32_t> sleepers_{0};
     std::atomic<bool> quit_{false};
+    Slice slices_[kMaxWorkers + 1];
+    Bell bells_[kMaxWorkers];
     // The caller's floating-point control word and scheduling, read by each
     // worker as it takes an item.
     std::atomic<uint32_t> controlWord_{0};

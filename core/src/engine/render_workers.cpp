@@ -64,13 +64,19 @@ constexpr int kWorkerSpins = 200;
 // short spin it sleeps rather than burn a core a preempted worker may need.
 constexpr int kCallerSpins = 4000;
 
-constexpr uint64_t ticketOf(uint32_t generation, int32_t items, int32_t next) {
-    return (static_cast<uint64_t>(generation) << 32) | (static_cast<uint64_t>(items) << 16) |
-           static_cast<uint64_t>(next);
+constexpr uint64_t ticketOf(uint32_t generation, int32_t participants) {
+    return (static_cast<uint64_t>(generation) << 32) | static_cast<uint32_t>(participants);
 }
 constexpr uint32_t generationOf(uint64_t t) { return static_cast<uint32_t>(t >> 32); }
-constexpr int32_t itemsOf(uint64_t t) { return static_cast<int32_t>((t >> 16) & 0xFFFF); }
-constexpr int32_t nextOf(uint64_t t) { return static_cast<int32_t>(t & 0xFFFF); }
+constexpr int32_t participantsOf(uint64_t t) { return static_cast<int32_t>(t & 0xFFFFFFFFu); }
+
+constexpr uint64_t cursorOf(uint32_t generation, int32_t next, int32_t end) {
+    return (static_cast<uint64_t>(generation) << 32) | (static_cast<uint64_t>(next) << 16) |
+           static_cast<uint64_t>(end);
+}
+constexpr int32_t nextOf(uint64_t c) { return static_cast<int32_t>((c >> 16) & 0xFFFF); }
+constexpr int32_t endOf(uint64_t c) { return static_cast<int32_t>(c & 0xFFFF); }
+constexpr uint64_t kOneItem = uint64_t{1} << 16;
 
 uint32_t currentControlWord() {
 #if defined(OV_HAVE_MXCSR)
@@ -104,16 +110,28 @@ void RenderWorkers::start(int32_t count, ItemFn fn, void* context) {
     quit_.store(false);
     const int32_t n = std::clamp(count, 0, kMaxWorkers);
     threads_.reserve(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) threads_.emplace_back([this] { workerLoop(); });
+    for (int32_t i = 0; i < n; ++i) threads_.emplace_back([this, i] { workerLoop(i); });
 }
 
 void RenderWorkers::stop() {
     if (threads_.empty()) return;
     quit_.store(true);
-    wakeWord_.fetch_add(1);
-    wakeAll(wakeWord_);
+    for (int32_t i = 0; i < workerCount(); ++i) {
+        bells_[i].word.fetch_add(1);
+        wakeAll(bells_[i].word);
+    }
     for (std::thread& t : threads_) t.join();
     threads_.clear();
+}
+
+// Wakes worker `worker` for the job just published, when it sleeps. (The
+// worker marks itself asleep before it checks the ticket a last time, and
+// this looks after the ticket and the word have moved, so one of the two
+// sees the other.)
+void RenderWorkers::ring(int32_t worker) {
+    Bell& bell = bells_[worker];
+    bell.word.fetch_add(1, std::memory_order_seq_cst);
+    if (bell.asleep.load(std::memory_order_seq_cst) != 0) wake(bell.word, 1);
 }
 
 // The caller's scheduling, read again only when a different thread calls.
@@ -140,15 +158,18 @@ void RenderWorkers::run(int32_t items, int32_t helpers) {
     publishSchedule();
     controlWord_.store(currentControlWord(), std::memory_order_relaxed);
     remaining_.store(count, std::memory_order_relaxed);
-    seats_.store(seats, std::memory_order_relaxed);
     const uint32_t generation = ++generation_;
+    // Participant p (0 the caller, worker w as w + 1) owns items
+    // [p count / P, (p + 1) count / P).
+    const int32_t participants = seats + 1;
+    for (int32_t p = 0; p < participants; ++p)
+        slices_[p].cursor.store(cursorOf(generation, p * count / participants, (p + 1) * count / participants),
+                                std::memory_order_relaxed);
     // Everything the items read was written before this release.
-    ticket_.store(ticketOf(generation, count, 0), std::memory_order_seq_cst);
-    wakeWord_.fetch_add(1, std::memory_order_seq_cst);
-    // Sleepers beyond the seats would only find them taken.
-    if (sleepers_.load(std::memory_order_seq_cst) > 0) wake(wakeWord_, seats);
+    ticket_.store(ticketOf(generation, participants), std::memory_order_seq_cst);
+    for (int32_t w = 0; w < seats; ++w) ring(w);
 
-    drain(generation, false);
+    drain(generation, 0, participants, false);
 
     // What is left was claimed by workers and is being rendered now.
     for (int spin = 0; remaining_.load(std::memory_order_acquire) != 0; ++spin) {
@@ -163,24 +184,29 @@ void RenderWorkers::run(int32_t items, int32_t helpers) {
     }
 }
 
-int32_t RenderWorkers::drain(uint32_t generation, bool byWorker) {
+int32_t RenderWorkers::drain(uint32_t generation, int32_t self, int32_t participants, bool byWorker) {
     int32_t done = 0;
-    uint64_t t = ticket_.load(std::memory_order_acquire);
-    while (generationOf(t) == generation && nextOf(t) < itemsOf(t)) {
-        if (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
-        fn_(context_, nextOf(t));
-        ++done;
-        // Counted before the item is reported done, so the count is exact once run() returns.
-        if (byWorker) byWorkers_.fetch_add(1, std::memory_order_relaxed);
-        if (remaining_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
-            callerWaiting_.load(std::memory_order_seq_cst) != 0)
-            wakeAll(remaining_);
-        t = ticket_.load(std::memory_order_acquire);
+    for (int32_t k = 0; k < participants; ++k) {
+        std::atomic<uint64_t>& cursor = slices_[(self + k) % participants].cursor;
+        uint64_t c = cursor.load(std::memory_order_acquire);
+        while (generationOf(c) == generation && nextOf(c) < endOf(c)) {
+            if (!cursor.compare_exchange_weak(c, c + kOneItem, std::memory_order_acq_rel, std::memory_order_acquire))
+                continue;
+            fn_(context_, nextOf(c));
+            ++done;
+            // Counted before the item is reported done, so the count is exact once run() returns.
+            if (byWorker) byWorkers_.fetch_add(1, std::memory_order_relaxed);
+            if (remaining_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+                callerWaiting_.load(std::memory_order_seq_cst) != 0)
+                wakeAll(remaining_);
+            c = cursor.load(std::memory_order_acquire);
+        }
     }
     return done;
 }
 
-void RenderWorkers::workerLoop() {
+void RenderWorkers::workerLoop(int32_t index) {
+    Bell& bell = bells_[index];
     uint32_t seen = generationOf(ticket_.load(std::memory_order_acquire));
     uint64_t applied = 0;
     bool appliedOnce = false;
@@ -190,21 +216,19 @@ void RenderWorkers::workerLoop() {
             if (spin < kWorkerSpins) {
                 cpuRelax();
             } else {
-                const uint32_t word = wakeWord_.load(std::memory_order_seq_cst);
-                sleepers_.fetch_add(1, std::memory_order_seq_cst);
+                const uint32_t word = bell.word.load(std::memory_order_seq_cst);
+                bell.asleep.store(1, std::memory_order_seq_cst);
                 if (generationOf(ticket_.load(std::memory_order_seq_cst)) == seen && !quit_.load())
-                    waitWhileEqual(wakeWord_, word);
-                sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+                    waitWhileEqual(bell.word, word);
+                bell.asleep.store(0, std::memory_order_relaxed);
             }
             t = ticket_.load(std::memory_order_acquire);
         }
         if (quit_.load()) return;
         seen = generationOf(t);
-        if (nextOf(t) >= itemsOf(t)) continue;
-        // A seat of this job, or back to waiting for the next. (A worker late
-        // enough to take a seat of a later job drains nothing of its own job
-        // and leaves that later job one helper short; nothing else.)
-        if (seats_.fetch_sub(1, std::memory_order_acq_rel) <= 0) continue;
+        // Not one of this job's seats: back to waiting for the next.
+        const int32_t participants = participantsOf(t);
+        if (index + 1 >= participants) continue;
 
         // Only a job in progress is touched: the control word and scheduling
         // were published before its ticket.
@@ -218,7 +242,7 @@ void RenderWorkers::workerLoop() {
             applied = schedule;
             appliedOnce = true;
         }
-        drain(seen, true);
+        drain(seen, index + 1, participants, true);
     }
 }
 
