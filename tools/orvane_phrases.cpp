@@ -66,6 +66,11 @@ const std::vector<Phrase>& phrases() {
         {"pad32_studio", 2, Notes::kPad32, {{"poly", 32.0f}}, {}},
         {"pad32_eco", 0, Notes::kPad32, {{"poly", 32.0f}}, {}},
         {"svf_studio", 2, Notes::kChords, {{"filter_model", 3.0f}, {"reso", 2.0f}}, {}},
+        // The feedback loop through each of its four saturation curves, driven into the curve.
+        {"feedback_tape_studio", 2, Notes::kChords, {{"feedback", 0.9f}, {"feedback_sat", 1.0f}}, {}},
+        {"feedback_tube_studio", 2, Notes::kChords, {{"feedback", 0.9f}, {"feedback_sat", 2.0f}}, {}},
+        {"feedback_diode_studio", 2, Notes::kChords, {{"feedback", 0.9f}, {"feedback_sat", 3.0f}}, {}},
+        {"feedback_fold_studio", 2, Notes::kLowNote, {{"feedback", 1.0f}, {"feedback_sat", 4.0f}}, {}},
     };
     return list;
 }
