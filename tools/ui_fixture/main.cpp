@@ -23,11 +23,16 @@
 //   "analysis": the "analysis" push's object after rendering the default patch in stereo
 //              with one held note (spectrum on), as the editor writes it;
 //   "fxMeters": the "fxMeters" push's object in its shape form (frame and shape keys) from
-//              the same engine, as the editor writes it.
+//              the same engine, as the editor writes it;
+//   "fbSatCurve": the voice's feedback saturation curve, one row per "feedback_sat" mode,
+//              at x = -3 .. +3 in steps of 0.25;
+//   "airRooms": the cabinet's five air rooms, {"name", "dims", "cab", "mic", "reflect"}.
 #include <cstdio>
 #include <string>
 
+#include "air_rooms.h"
 #include "display_payloads.h"
+#include "fb_sat_curve.h"
 #include "filter_answers.h"
 #include "fx_slots.h"
 #include "live_frames.h"
@@ -102,6 +107,10 @@ int main(int argc, char** argv) {
     ui_fixture::appendScatterHashes(doc, "    ");
     doc += ",\n  \"analysis\": " + displays.analysis;
     doc += ",\n  \"fxMeters\": " + displays.fxMeters;
+    doc += ",\n  \"fbSatCurve\": ";
+    ui_fixture::appendFbSatCurve(doc, ui_fixture::engineFbSatCurve(), "    ");
+    doc += ",\n  \"airRooms\": ";
+    ui_fixture::appendAirRooms(doc, ui_fixture::engineAirRooms(), "    ");
     doc += "\n}\n";
     if (!writeFile(argv[1], doc)) {
         std::fprintf(stderr, "orvane_ui_fixture: cannot write %s\n", argv[1]);

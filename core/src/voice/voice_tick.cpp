@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/feedback_saturation.h"
 #include "voice/mod_matrix.h"
 #include "voice/voice.h"
 
@@ -152,26 +153,7 @@ float Voice::applyFeedbackCurve(float s) {
         feedbackSatOut_ = x;
         return s;
     }
-    float y = 0.0f;
-    if (std::isfinite(x)) {
-        const float a = std::fabs(x);
-        switch (curve) {
-            case 1: y = std::tanh(x); break;                                          // TAPE
-            case 2: y = x >= 0.0f ? 1.4f * std::tanh(x / 1.4f) : 0.7f * std::tanh(x / 0.7f); break;  // TUBE
-            case 3:                                                                   // DIODE
-                if (a <= 0.7f) {
-                    y = x;
-                } else if (a >= 1.3f) {
-                    y = std::copysign(1.0f, x);
-                } else {
-                    y = std::copysign(a - 0.8333333f * (a - 0.7f) * (a - 0.7f), x);
-                }
-                break;
-            default:  // FOLD: one sine fold, flat beyond 3 pi / 2
-                y = a <= 4.712389f ? std::sin(x) : (x > 0.0f ? -1.0f : 1.0f);
-                break;
-        }
-    }
+    const float y = feedbackSaturation(curve, x);
     feedbackSatIn_ = x;
     feedbackSatOut_ = y;
     // The mixer applies the level again at its feedback channel: undo it here.

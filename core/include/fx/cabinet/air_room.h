@@ -26,6 +26,8 @@ inline constexpr int32_t kAirRoomCount = 5;
 // TRACKING, TILED BATH, CISTERN, WAREHOUSE, TUNNEL: the rooms at `cab_room_shape` 0, 0.25, 0.5,
 // 0.75 and 1.
 extern const AirRoom kAirRooms[kAirRoomCount];
+// Their names, as the editor's room plan prints them.
+extern const char* const kAirRoomNames[kAirRoomCount];
 }  // namespace cab_detail
 
 inline constexpr int32_t kAirMaxTaps = 18;

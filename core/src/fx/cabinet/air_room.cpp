@@ -15,6 +15,7 @@ const AirRoom kAirRooms[kAirRoomCount] = {
     {{30.0, 18.0, 9.0}, {6.0, 4.0, 0.5}, {9.0, 11.0, 1.6}, 0.74, 0.21, 0.055, 2},    // WAREHOUSE
     {{64.0, 3.2, 3.0}, {3.0, 1.6, 0.5}, {59.0, 1.6, 1.4}, 0.74, 0.21, 0.055, 2},     // TUNNEL
 };
+const char* const kAirRoomNames[kAirRoomCount] = {"TRACKING", "TILED BATH", "CISTERN", "WAREHOUSE", "TUNNEL"};
 }  // namespace cab_detail
 
 namespace {
