@@ -39,6 +39,7 @@ import { registerTuningPickerSteps } from './console/tuning_picker.js';
 import { registerUpdateCheckSteps } from './shell/update_check.js';
 import { registerLibrarySteps } from './library/library_steps.js';
 import { registerFxDisplaySteps } from './displays/fx_displays.js';
+import { registerFxPictureSteps } from './displays/fx_pictures.js';
 import { registerMasterMeterSteps } from './displays/master_meter.js';
 import { registerScopePanelSteps } from './displays/scope_panel.js';
 import { registerScopeTraceSteps } from './displays/scope_trace.js';
@@ -244,8 +245,6 @@ export const PENDING_STEPS = Object.freeze({
   ),
   reverbPictures: HINGE_STEPS.reverbPictures,
   fxMeterFrame: ['reverbLevels'],
-  fxVizFields: HINGE_STEPS.fxVizFields,
-  fxVizPictures: HINGE_STEPS.fxVizPictures,
   hostMessages: HINGE_STEPS.hostMessages.filter(
     (s) => !['mod', 'arp', 'heldNotes', 'tuning', 'updateInfo', 'filterResponse', 'fxMeters'].includes(s),
   ),
@@ -286,6 +285,7 @@ export function registerFeatures() {
   registerUpdateCheckSteps();
   registerLibrarySteps();
   registerFxDisplaySteps();
+  registerFxPictureSteps();
   registerMasterMeterSteps();
   registerScopePanelSteps();
   registerScopeTraceSteps();
@@ -336,7 +336,7 @@ export { fmt, decimalsFor } from './registry/fmt.js';
 export { controlLabel, controlTitle } from './registry/control_title.js';
 export {
   TAPE_MODE_LABELS, tapeModeIndex, tapeModeReadout, tapeModeLabelModel, tapeNoteBeats, tapeSyncedMs,
-  tapeEffectiveMs, tapeSmearMs, tapeX,
+  tapeEffectiveMs, tapeSmearMs, tapeX, tapeTaps,
 } from './registry/tape_modes.js';
 export { refreshTapeModeUi, refreshTapeReadouts, refreshWahResoUi } from './console/mode_words.js';
 export { makeKnob } from './console/knob.js';
@@ -532,7 +532,20 @@ export {
 export {
   makeFxViz, noteFxVizDirty, drawFxViz, drawFxVizPending, fxVizDrain, fxVizState, fxVizPalette,
 } from './displays/fx_viz.js';
-export { fxScopeAt, fxScopePeak, drawFxScopeBand, drawFxScopeOutline } from './displays/fx_scope.js';
+export {
+  fxScopeAt, fxScopePeak, drawFxScopeBand, drawFxScopeOutline, drawFxStagePair, fxStageGain, fxCaption, fxAxis, fxDbY,
+  fxMix, fxAlpha,
+} from './displays/fx_draw.js';
+export { fxValue, fxRange, fxNorm, fxChoice } from './displays/fx_params.js';
+export { FX_PICTURES } from './displays/fx_pictures.js';
+export { fbSatCurve, fbSatModel, FB_SAT_LABELS } from './displays/fx_fbsat.js';
+export { fatCurve } from './displays/fx_fat.js';
+export { compCurve } from './displays/fx_comp.js';
+export { tapeAudibleRepeats, tapeMultiLadder } from './displays/fx_tape.js';
+export { cabRoomLatticeTaps, cabRoomMorphTaps } from './displays/fx_cabroom.js';
+export {
+  CAB_ROOM_ARCHETYPES, CAB_ROOM_MAX_TAPS,
+} from './data/cab_room_archetypes.js';
 export {
   METER_MIN_DB, METER_MAX_DB, METER_CLIP_LEVEL, METER_KNEE_LEVEL, METER_HOLD_MS, METER_RELEASE_DB_PER_S,
   METER_CHANNEL_NAMES, meterDb, meterNorm,

@@ -1,5 +1,7 @@
 // The effect pictures: every picture kind, the parameters each is drawn from (a write of one
-// of them queues the picture again), and the kinds with special drawing rules. "fbsat" is the
+// of them queues the picture again), and the kinds with special drawing rules. The tape's
+// picture also follows the tempo (its synced time) and the fat stage's the density its title
+// names. "fbsat" is the
 // feedback saturation picture of the mix rail and "cabroom" the cabinet rail's second picture.
 
 export const FX_VIZ_KINDS = Object.freeze([
@@ -11,7 +13,7 @@ export const FX_VIZ_PARAMS = Object.freeze({
   comp: Object.freeze(['comp_model', 'comp_thresh', 'comp_ratio', 'comp_makeup', 'comp_multiband']),
   tape: Object.freeze([
     'tape_time', 'tape_feedback', 'tape_pingpong', 'tape_mode', 'tape_sync', 'tape_note', 'tape_speed', 'tape_wow',
-    'tape_flutter',
+    'tape_flutter', 'tempo',
   ]),
   stomp: Object.freeze(['stomp_circuit', 'stomp_drive', 'stomp_tone', 'stomp_cleanup']),
   wah: Object.freeze(['wah_mode', 'wah_model', 'wah_response', 'wah_reso', 'wah_sens', 'wah_pedal']),
@@ -24,7 +26,7 @@ export const FX_VIZ_PARAMS = Object.freeze({
   eq: Object.freeze([
     'eq_low_freq', 'eq_low_gain', 'eq_mid_freq', 'eq_mid_gain', 'eq_mid_q', 'eq_high_freq', 'eq_high_gain',
   ]),
-  fat: Object.freeze(['fat_mode', 'fat_drive', 'fat_shape', 'fat_auto']),
+  fat: Object.freeze(['fat_mode', 'fat_drive', 'fat_shape', 'fat_density', 'fat_auto']),
   fbsat: Object.freeze(['feedback', 'feedback_sat']),
   cabroom: Object.freeze(['cab_room_shape', 'cab_room_size']),
 });

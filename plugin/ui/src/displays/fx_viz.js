@@ -16,7 +16,7 @@ import { callStep } from '../util/hinge.js';
 import { fitCanvasToLayout, themeColour } from '../util/canvas.js';
 import { FX_NO_STRIP, FX_OWN_SCOPE, FX_VIZ_KINDS } from '../data/fx_viz_params.js';
 import { meterNorm } from './meter_model.js';
-import { drawFxScopeBand, fxScopeAt, fxScopePeak } from './fx_scope.js';
+import { drawFxScopeBand, fxScopeAt, fxScopePeak } from './fx_draw.js';
 import { FX_STRIP_H, FX_VIZ_LOOK, fxVizModel } from './fx_viz_model.js';
 
 const built = new Map(); // kind -> {host, canvas}

@@ -110,18 +110,37 @@ export function noteFbVizMeters(frame, queue, built) {
   if (built('fbsat') && (live || moved)) queue('fbsat');
 }
 
-// The clip latches, per kind: lit above FX_CLIP_ON, held while above FX_CLIP_OFF, cleared
-// while the picture is not measured.
-const clipLatch = new Map();
+// The hot latches, one per kind: an unlit latch lights when `lights(value)` holds, a lit one
+// stays lit while `holds(value)` does; a picture not measured (or a value that is not a
+// number) clears it. Reading the same value twice gives the same answer, so a read-back of
+// the model does not move it.
+const hotLatch = new Map();
 
-export function fxClipHot(kind, clip, known) {
-  if (!known || !Number.isFinite(clip)) {
-    clipLatch.set(kind, false);
+export function fxHotLatch(kind, value, known, lights, holds) {
+  if (!known || !Number.isFinite(value)) {
+    hotLatch.set(kind, false);
     return false;
   }
-  const lit = clipLatch.get(kind) ? clip > FX_CLIP_OFF : clip > FX_CLIP_ON;
-  clipLatch.set(kind, lit);
+  const lit = hotLatch.get(kind) ? holds(value) : lights(value);
+  hotLatch.set(kind, lit);
   return lit;
+}
+
+// The clip latch: lit above FX_CLIP_ON, held while above FX_CLIP_OFF.
+export function fxClipHot(kind, clip, known) {
+  return fxHotLatch(kind, clip, known, (c) => c > FX_CLIP_ON, (c) => c > FX_CLIP_OFF);
+}
+
+// v clamped to lo..hi; a value that is not a finite number reads lo.
+export function fxClamp(v, lo, hi) {
+  return Number.isFinite(v) ? Math.min(Math.max(v, lo), hi) : lo;
+}
+
+// The model's aux value i once a frame has carried the slot and the value is a finite
+// number, else `unknown`.
+export function fxAux(model, i, unknown) {
+  const v = model.known ? model.aux[i] : undefined;
+  return Number.isFinite(v) ? v : unknown;
 }
 
 // The six drawn states in the order they are chosen: the first whose test holds.
@@ -186,7 +205,7 @@ export function resetFxVizLevels() {
   for (const lvl of fxVizLevels.values()) Object.assign(lvl, newLevel());
   Object.assign(fbVizLevel, { known: false, idle: false, inDb: FX_METER_SILENT_DB, outDb: FX_METER_SILENT_DB });
   Object.assign(fbVizLevel.was, { known: false, idle: false, bucket: 0, squash: 0 });
-  clipLatch.clear();
+  hotLatch.clear();
   fxTapeHistory.values.fill(0);
   fxTapeHistory.head = 0;
   fxTapeHistory.count = 0;

@@ -80,6 +80,11 @@ export function tapeSmearMs(v, windowMs) {
 
 const signed = (n) => (n > 0 ? `+${n}` : String(n));
 
+// MULTI's tap count from "tape_wow": 2 to 8 taps.
+export function tapeTaps(wow) {
+  return 2 + Math.round(6 * clamp(isFiniteNumber(wow) ? wow : 0, 0, 1));
+}
+
 // The readout laws the mode rows name; v is a finite number.
 const LAWS = {
   tone(v) {
@@ -98,7 +103,7 @@ const LAWS = {
     const x = tapeX(v);
     return x === 0 ? 'even' : `gap x${(2 ** -x).toFixed(2)}`;
   },
-  taps: (v) => String(2 + Math.round(6 * clamp(v, 0, 1))),
+  taps: (v) => String(tapeTaps(v)),
   tapDecay: (v) => `${(-12 * v).toFixed(1)} dB/tap`,
 };
 

@@ -146,7 +146,9 @@ function stripPixels(page, kind) {
   }, kind);
 }
 
-// How many pixels above the strip are painted (the backdrop, with no picture of the kind's own).
+// How many pixels above the strip are painted in the effects' blue (the output waveform
+// behind the picture and the live picture's own shape; an asleep picture is drawn in the
+// line and muted greys).
 function innerInk(page, kind) {
   return page.evaluate((k) => {
     const canvas = document.querySelector(`.fx-viz[data-kind="${k}"] canvas`);
@@ -154,7 +156,7 @@ function innerInk(page, kind) {
     const rows = Math.floor(canvas.height - 7 * dpr);
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, rows).data;
     let n = 0;
-    for (let i = 3; i < data.length; i += 4) if (data[i] > 0) n += 1;
+    for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 0 && data[i + 2] - data[i] > 80) n += 1;
     return n;
   }, kind);
 }
