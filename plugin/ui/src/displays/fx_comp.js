@@ -10,7 +10,9 @@
 import { fxChoice, fxRange, fxValue } from './fx_params.js';
 import { fixed } from './fx_text.js';
 import { fxAux, fxClamp } from './fx_viz_model.js';
-import { fxCaption, fxTrace } from './fx_draw.js';
+import {
+  fxBarFrame, fxCaption, fxDot, fxTrace,
+} from './fx_draw.js';
 
 export const COMP_KNEE_DB = 6;
 export const COMP_HOT_GR_DB = 12;
@@ -95,33 +97,19 @@ export function drawFxComp(p) {
     const x = xAt(m.detDb);
     const y = yAt(compCurve(m.detDb, m.thresh, m.ratio));
     const colour = m.over ? palette.hot : palette.fx;
-    g.save();
-    if (m.over) {
-      g.globalAlpha = 0.25;
-      g.fillStyle = colour;
-      g.beginPath();
-      g.arc(x, y, 4.5 * dpr, 0, 2 * Math.PI);
-      g.fill();
-    }
-    g.globalAlpha = 1;
-    g.fillStyle = colour;
-    g.beginPath();
-    g.arc(x, y, 2.2 * dpr, 0, 2 * Math.PI);
-    g.fill();
-    g.restore();
+    if (m.over) fxDot(g, x, y, 4.5 * dpr, colour, 0.25);
+    fxDot(g, x, y, 2.2 * dpr, colour);
   }
 
   // The gain-reduction bar, filling down from its top.
   const bx = w - pad - barW;
-  g.save();
-  g.strokeStyle = palette.line;
-  g.lineWidth = Math.max(1, dpr * 0.8);
-  g.strokeRect(bx, pad, barW, h - 2 * pad);
+  fxBarFrame(g, bx, pad, barW, h - 2 * pad, palette, dpr);
   if (look.overlay && m.gr > 0.05) {
+    g.save();
     g.fillStyle = hotColour || shape;
     g.fillRect(bx, pad, barW, (h - 2 * pad) * fxClamp(m.gr / 24, 0, 1));
+    g.restore();
   }
-  g.restore();
 
   fxCaption(p, words.caption, hotColour || palette.text);
   return { label: words.label, title: words.title };

@@ -159,6 +159,42 @@ export function fxAxis(g, x0, x1, y, palette, dpr) {
   g.restore();
 }
 
+// A transfer curve's zero lines in the line colour: across at cy from x0 to x1, and up at cx
+// from y0 to y1.
+export function fxCross(g, x0, x1, cy, cx, y0, y1, palette, dpr) {
+  g.save();
+  g.lineWidth = Math.max(1, dpr * 0.8);
+  g.strokeStyle = palette.line;
+  g.beginPath();
+  g.moveTo(x0, cy);
+  g.lineTo(x1, cy);
+  g.moveTo(cx, y0);
+  g.lineTo(cx, y1);
+  g.stroke();
+  g.restore();
+}
+
+// The frame of a bar beside a picture (gain reduction, gain change, squash), in the line
+// colour.
+export function fxBarFrame(g, x, y, w, h, palette, dpr) {
+  g.save();
+  g.strokeStyle = palette.line;
+  g.lineWidth = Math.max(1, dpr * 0.8);
+  g.strokeRect(x, y, w, h);
+  g.restore();
+}
+
+// A filled dot of radius r.
+export function fxDot(g, x, y, r, colour, alpha = 1) {
+  g.save();
+  g.globalAlpha = alpha;
+  g.fillStyle = colour;
+  g.beginPath();
+  g.arc(x, y, r, 0, 2 * Math.PI);
+  g.fill();
+  g.restore();
+}
+
 // Where a level sits on a picture's own axis floor..ceil over a height h with pad at either
 // end (the top is ceil); a level outside the axis sits on its end, and a level that is not a
 // number gives NaN, which the polylines below leave out.

@@ -10,7 +10,9 @@
 import { fxNorm, fxValue } from './fx_params.js';
 import { fixed, pct, signed } from './fx_text.js';
 import { fxAux, fxClamp, fxClipHot } from './fx_viz_model.js';
-import { fxCaption, fxTrace } from './fx_draw.js';
+import {
+  fxBarFrame, fxCaption, fxCross, fxDot, fxTrace,
+} from './fx_draw.js';
 
 export const FAT_MODE_NAMES = Object.freeze(['TAPE', 'TUBE', 'IRON', 'SQUASH']);
 const IRON_PEAK = 1.2533;
@@ -80,15 +82,10 @@ export function drawFxFat(p) {
   const yAt = (y) => cy - y * halfH;
   const curve = (x) => fatCurve(m.mode, x * m.driveGain, m.shape);
 
+  fxCross(g, x0, x1, cy, cx, pad, h - pad, palette, dpr);
   g.save();
   g.lineWidth = Math.max(1, dpr * 0.8);
   g.strokeStyle = palette.line;
-  g.beginPath();
-  g.moveTo(x0, cy);
-  g.lineTo(x1, cy);
-  g.moveTo(cx, pad);
-  g.lineTo(cx, h - pad);
-  g.stroke();
   g.globalAlpha = 0.45;
   g.beginPath();
   g.moveTo(xAt(-1), yAt(-1));
@@ -104,27 +101,20 @@ export function drawFxFat(p) {
   g.restore();
 
   const bx = w - pad - barW;
-  g.save();
-  g.strokeStyle = palette.line;
-  g.lineWidth = Math.max(1, dpr * 0.8);
-  g.strokeRect(bx, pad, barW, h - 2 * pad);
+  fxBarFrame(g, bx, pad, barW, h - 2 * pad, palette, dpr);
   if (look.overlay && m.known) {
     // Where the stage's measured peak sits on the curve.
     const a = fxClamp(m.stage / m.driveGain, 0, 1.5);
     const dot = m.state === 'hot' ? palette.hot : palette.fx;
-    g.fillStyle = dot;
-    for (const x of [-a, a]) {
-      g.beginPath();
-      g.arc(xAt(x), yAt(curve(x)), 2.2 * dpr, 0, 2 * Math.PI);
-      g.fill();
-    }
+    for (const x of [-a, a]) fxDot(g, xAt(x), yAt(curve(x)), 2.2 * dpr, dot);
     // The gain change from the middle, downward for a reduction.
     const f = fxClamp(m.gainDb / 12, -1, 1);
     const half = (h - 2 * pad) / 2;
+    g.save();
     g.fillStyle = f < 0 ? palette.fx : shape;
     g.fillRect(bx, cy - Math.max(0, f) * half, barW, Math.abs(f) * half);
+    g.restore();
   }
-  g.restore();
 
   fxCaption(p, words.caption, m.gainDb < -0.5 ? palette.fx : palette.text);
   return { label: words.label, title: words.title };

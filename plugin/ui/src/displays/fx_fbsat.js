@@ -13,7 +13,9 @@
 import { fxValue } from './fx_params.js';
 import { fixed, pct } from './fx_text.js';
 import { fxClamp, fxHotLatch } from './fx_viz_model.js';
-import { drawFxScopeBand, drawFxScopeOutline, fxCaption, fxScopePeak, fxTrace } from './fx_draw.js';
+import {
+  drawFxScopeBand, drawFxScopeOutline, fxBarFrame, fxCaption, fxCross, fxScopePeak, fxTrace,
+} from './fx_draw.js';
 import { fxMeterBlocks, fxMeterFrame } from './fx_meter_frame.js';
 
 export const FB_SAT_LABELS = Object.freeze(['MIXER', 'TAPE', 'TUBE', 'DIODE', 'FOLD']);
@@ -94,16 +96,7 @@ export function drawFbSat(p) {
   const yAt = (y) => cy - (y / Y_SPAN) * halfH;
   const squash = fxClamp(m.squashDb / 6, 0, 1);
 
-  g.save();
-  g.lineWidth = Math.max(1, dpr * 0.8);
-  g.strokeStyle = palette.line;
-  g.beginPath();
-  g.moveTo(x0, cy);
-  g.lineTo(x1, cy);
-  g.moveTo(cx, pad);
-  g.lineTo(cx, h - pad);
-  g.stroke();
-  g.restore();
+  fxCross(g, x0, x1, cy, cx, pad, h - pad, palette, dpr);
 
   const overlay = look.overlay && m.measured;
   if (overlay && m.excursion > 0) {
@@ -135,16 +128,14 @@ export function drawFbSat(p) {
 
   // The squash bar.
   const bx = x1 + 3 * dpr;
-  g.save();
-  g.strokeStyle = palette.line;
-  g.lineWidth = Math.max(1, dpr * 0.8);
-  g.strokeRect(bx, pad, barW, h - 2 * pad);
+  fxBarFrame(g, bx, pad, barW, h - 2 * pad, palette, dpr);
   if (overlay && squash > 0) {
-    g.fillStyle = palette.heat;
     const fill = (h - 2 * pad) * squash;
+    g.save();
+    g.fillStyle = palette.heat;
     g.fillRect(bx, h - pad - fill, barW, fill);
+    g.restore();
   }
-  g.restore();
 
   if (look.overlay) {
     const b = fxMeterBlocks();

@@ -8,7 +8,9 @@
 import { fxChoice, fxNorm, fxRange, fxValue } from './fx_params.js';
 import { fixed, pct } from './fx_text.js';
 import { fxAux, fxClamp } from './fx_viz_model.js';
-import { fxAxis, fxCaption, fxStroke } from './fx_draw.js';
+import {
+  fxAxis, fxCaption, fxDot, fxStroke,
+} from './fx_draw.js';
 
 const POINTS = 97;
 
@@ -67,12 +69,7 @@ export function drawFxPlate(p) {
 
   if (look.overlay && m.tailDb > -60) {
     const t = fxClamp(plateTailAt(m), 0, m.spanS);
-    g.save();
-    g.fillStyle = m.state === 'hot' ? palette.hot : palette.signal;
-    g.beginPath();
-    g.arc(xAt(t), base - plateEnvelope(t, m.decay) * tall, 2.4 * dpr, 0, 2 * Math.PI);
-    g.fill();
-    g.restore();
+    fxDot(g, xAt(t), base - plateEnvelope(t, m.decay) * tall, 2.4 * dpr, m.state === 'hot' ? palette.hot : palette.signal);
   }
 
   fxCaption(p, words.caption, palette.text);

@@ -12,7 +12,9 @@
 import { fxChoice, fxNorm } from './fx_params.js';
 import { fixed, pct } from './fx_text.js';
 import { fxAux, fxClamp, fxClipHot } from './fx_viz_model.js';
-import { drawFxStagePair, fxCaption, fxTrace } from './fx_draw.js';
+import {
+  drawFxStagePair, fxCaption, fxCross, fxTrace,
+} from './fx_draw.js';
 
 export function fxStompFields(m) {
   m.drive = fxNorm('stomp_drive');
@@ -65,16 +67,7 @@ export function drawFxStomp(p) {
   const yAt = (y) => cy - (y / 1.1) * halfH;
   const live = m.state === 'hot' ? palette.hot : palette.fx;
 
-  g.save();
-  g.lineWidth = Math.max(1, dpr * 0.8);
-  g.strokeStyle = palette.line;
-  g.beginPath();
-  g.moveTo(x0, cy);
-  g.lineTo(x1, cy);
-  g.moveTo(cx, pad);
-  g.lineTo(cx, h - pad);
-  g.stroke();
-  g.restore();
+  fxCross(g, x0, x1, cy, cx, pad, h - pad, palette, dpr);
 
   if (look.overlay && m.measured && m.excursion > 0) {
     const e0 = xAt(-m.excursion);
