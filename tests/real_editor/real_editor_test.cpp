@@ -934,6 +934,51 @@ TEST_F(RealEditor, ShowsTheOutputAndTheDelaysLevelsOnTheMeters)
     keepPicture("real_editor_instruments.png");
 }
 
+// The effect pictures in WebKitGTK: with the amplifier and the cabinet switched on and a held
+// note rendered, the FX tab shows their pictures drawn at their boxes' size in the "live"
+// state (the amplifier's drive turned down, so it runs clean), the amplifier's tube read from
+// its preamp level and the cabinet's measured response under its drivers. A picture of the
+// FX page is kept.
+TEST_F(RealEditor, DrawsTheAmplifierAndCabinetPicturesLive)
+{
+    openConsole();
+    if (HasFatalFailure())
+        return;
+    processor_->parameters().getParameter("amp_drive")->setValueNotifyingHost(0.0f);
+    processor_->parameters().getParameter("amp_on")->setValueNotifyingHost(1.0f);
+    processor_->parameters().getParameter("cab_on")->setValueNotifyingHost(1.0f);
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.clickPageTab('fx');"
+                         "window.__realEditorCheck.app.postToEngine({ type: 'noteOn', note: 48, vel: 0.8 }); true;")
+                    .has_value());
+
+    const juce::String kPictures =
+        "(function(){ const app = window.__realEditorCheck.app; const s = app.fxVizState();"
+        "  const box = (k) => { const c = document.querySelector(`.fx-viz[data-kind=\"${k}\"] canvas`);"
+        "    return c ? { width: c.width, css: c.clientWidth, label: c.getAttribute('aria-label') } : null; };"
+        "  const pick = (k) => ({ state: s.states[k], draws: s.draws[k] || 0, pending: s.pending.includes(k), box: box(k),"
+        "    known: s.models[k].known, inDb: s.models[k].inDb, drivers: s.models[k].drivers,"
+        "    resp: s.models[k].respDb, title: document.querySelector(`.fx-viz[data-kind=\"${k}\"]`).title });"
+        "  return JSON.stringify({ amp: pick('amp'), cab: pick('cab') }); })();";
+    auto live = [](const juce::var& v) {
+        return v["amp"]["state"].toString() == "live" && v["cab"]["state"].toString() == "live";
+    };
+    const juce::var seen = renderUntil(kPictures, live);
+    ASSERT_TRUE(live(seen)) << juce::JSON::toString(seen, true);
+    for (const char* kind : { "amp", "cab" }) {
+        const juce::var& p = seen[kind];
+        EXPECT_GT(static_cast<int>(p["draws"]), 0) << kind;
+        EXPECT_FALSE(static_cast<bool>(p["pending"])) << kind;
+        EXPECT_GT(static_cast<int>(p["box"]["css"]), 40) << kind;
+        EXPECT_GE(static_cast<int>(p["box"]["width"]), static_cast<int>(p["box"]["css"])) << kind << ": drawn at the box's size";
+    }
+    EXPECT_GT(static_cast<double>(seen["amp"]["inDb"]), -60.0) << juce::JSON::toString(seen, true);
+    EXPECT_TRUE(seen["amp"]["box"]["label"].toString().startsWith("Amp CLEAN: clean, ")) << juce::JSON::toString(seen, true);
+    EXPECT_EQ(static_cast<int>(seen["cab"]["drivers"]), 4) << "the 4x12's four drivers";
+    EXPECT_EQ(static_cast<int>(seen["cab"]["resp"]), 32) << "the measured response";
+    EXPECT_TRUE(seen["cab"]["title"].toString().contains(" — low band ")) << juce::JSON::toString(seen, true);
+    keepPicture("real_editor_fx.png");
+}
+
 // A tuning file in WebKitGTK: on the Circuit page, a small scale sent by the page's own
 // tuning request is parsed by the editor, comes back from the processor's side as a "tuning"
 // answer, and the picker's status shows the name it answers with; a text that is no tuning
