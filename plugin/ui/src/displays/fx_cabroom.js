@@ -17,7 +17,7 @@
 import { fxValue } from './fx_params.js';
 import { fixed, pct } from './fx_text.js';
 import { fxClamp } from './fx_viz_model.js';
-import { fxAxis, fxCaption } from './fx_draw.js';
+import { fxAxis } from './fx_draw.js';
 import {
   CAB_ROOM_ARCHETYPES, CAB_ROOM_GUARD_MS, CAB_ROOM_LONGEST_MS, CAB_ROOM_MAX_SIZE, CAB_ROOM_MAX_TAPS,
   CAB_ROOM_PAIR_HALF, CAB_ROOM_STAGGER,
@@ -132,7 +132,6 @@ export function fxCabRoomWords(m) {
     title: `Room shape ${fixed(m.shape, 2)} — ${m.caption}\n`
       + `${fixed(x, 1)} × ${fixed(y, 1)} × ${fixed(z, 1)} m, reflectivity ${fixed(m.geometry.reflect, 2)}, size ×${fixed(m.size, 2)}\n`
       + `${m.taps.length} reflections, the loudest ${CAB_ROOM_MAX_TAPS} of each room`,
-    caption: m.caption,
   };
 }
 
@@ -220,12 +219,13 @@ function drawReflectogram(p, box, ink) {
 
 export function drawFxCabRoom(p) {
   const { w, h, dpr, palette, model: m } = p;
+  // The rooms between which the plan stands are named in its label and title: a caption over
+  // the narrow reflectogram would cover the plan.
   const words = fxCabRoomWords(m);
   const pad = 3 * dpr;
   const ink = m.blend > 0 ? p.shape : palette.muted;
   const split = 0.56 * w;
   drawPlan(p, { x: pad, y: pad, w: Math.max(1, split - 2 * pad), h: Math.max(1, h - 2 * pad) }, ink);
   drawReflectogram(p, { x: split + pad, y: pad + 10 * dpr, w: Math.max(1, w - split - 2 * pad), h: Math.max(1, h - 2 * pad - 10 * dpr) }, ink);
-  fxCaption(p, words.caption, palette.text);
   return { label: words.label, title: words.title };
 }

@@ -524,7 +524,7 @@ test('captions, moving parts and the backdrop\'s colours only in the quiet, live
   };
   for (const [rail, a] of Object.entries(aux)) measure(rail, { aux: a, outOver: true });
   Object.assign(fbVizLevel, { known: true, idle: false, inDb: -3, outDb: -6 });
-  const captioned = new Set(['amp', 'comp', 'tape', 'stomp', 'wah', 'plate', 'modfx', 'fat', 'fbsat', 'cabroom']);
+  const captioned = new Set(['amp', 'comp', 'tape', 'stomp', 'wah', 'plate', 'modfx', 'fat', 'fbsat']);
   for (const kind of FX_VIZ_KINDS) {
     const asleep = draw(kind, 'asleep').g.painted.length;
     for (const st of STATES) {
