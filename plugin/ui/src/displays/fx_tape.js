@@ -138,7 +138,7 @@ export function fxTapeWords(m) {
 }
 
 function drawReel(p, m, cx, cy, r) {
-  const { g, dpr, palette, look, shape } = p;
+  const { g, dpr, look, shape } = p;
   g.save();
   g.strokeStyle = shape;
   g.fillStyle = shape;
