@@ -9,7 +9,12 @@
 // that is already contiguous (the stages keep doubled histories), so no index wraps here.
 // Cost: L multiplies and L dependent adds.
 #include <cstddef>
+#include <cstdint>
 #include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace ov {
 
@@ -50,9 +55,86 @@ inline float firDot95(const float* taps, const float* history) {
 
 // The same dot product as eight interleaved partial sums (tap k feeds sum k mod 8), joined
 // pairwise at the end: a different but equally fixed order, so results are still reproducible
-// to the bit, and the sums are independent, so the compiler can run them as vector lanes (about
-// four times faster than the dependent chain). For the oversampled effects, whose stages run many
-// dot products per sample.
+// to the bit, and the sums are independent, so they run as vector lanes (about four times faster
+// than the dependent chain). For the oversampled effects, whose stages run many dot products per
+// sample. With SSE the eight sums are two registers of four lanes each (sums 0..3 and 4..7), a
+// multiply and an add per lane exactly as the scalar form does them, so both forms give the same
+// bits; the compiler's own vectorisation of the scalar form shuffled lanes through general
+// registers and ran at a third of this speed.
+
+// Floats a history window must stay readable past its L samples for firDotWide (the vector form
+// reads the last block whole); the resampling stages pad their rings by this much.
+inline constexpr int kFirWidePad = 8;
+
+#if defined(__SSE2__) || defined(_M_X64)
+namespace fir_detail {
+// The eight sums as two registers (sums 0..3, 4..7) after the whole blocks of eight taps.
+template <std::size_t L>
+inline void wideBlocks(const float* taps, const float* history, __m128& low, __m128& high) {
+    constexpr std::size_t kFull = L / 8 * 8;
+    for (std::size_t k = 0; k < kFull; k += 8) {
+        low = _mm_add_ps(low, _mm_mul_ps(_mm_loadu_ps(taps + k), _mm_loadu_ps(history + k)));
+        high = _mm_add_ps(high, _mm_mul_ps(_mm_loadu_ps(taps + k + 4), _mm_loadu_ps(history + k + 4)));
+    }
+}
+
+// Lanes 0..count-1 of acc += products; the other lanes keep their sums untouched (not even a + 0,
+// which would turn a -0 into +0), so the partial sums stay those of the scalar form.
+inline __m128 addLanes(__m128 acc, __m128 products, int count) {
+    if (count >= 4) return _mm_add_ps(acc, products);
+    if (count <= 0) return acc;
+    alignas(16) static constexpr uint32_t kMasks[3][4] = {
+        {~0u, 0u, 0u, 0u}, {~0u, ~0u, 0u, 0u}, {~0u, ~0u, ~0u, 0u}};
+    const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kMasks[count - 1]));
+    return _mm_or_ps(_mm_and_ps(mask, _mm_add_ps(acc, products)), _mm_andnot_ps(mask, acc));
+}
+
+// Taps L / 8 * 8 .. L - 1 into sums 0.. (lanes beyond the taps are read but not added: a history
+// must stay readable for a whole block of eight past the window, kFirWidePad floats, and the tap
+// arrays are read only up to L), then ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7)).
+template <std::size_t L>
+inline float wideFinish(__m128 low, __m128 high, const float* taps, const float* history) {
+    constexpr std::size_t kFull = L / 8 * 8;
+    constexpr int kTail = static_cast<int>(L - kFull);
+    if constexpr (kTail > 0) {
+        alignas(16) float t[8] = {};
+        for (int k = 0; k < kTail; ++k) t[k] = taps[kFull + static_cast<std::size_t>(k)];
+        low = addLanes(low, _mm_mul_ps(_mm_load_ps(t), _mm_loadu_ps(history + kFull)), kTail);
+        if constexpr (kTail > 4)
+            high = addLanes(high, _mm_mul_ps(_mm_load_ps(t + 4), _mm_loadu_ps(history + kFull + 4)), kTail - 4);
+    }
+    const __m128 s = _mm_add_ps(low, high);                                      // s_j + s_(j+4)
+    const __m128 p = _mm_add_ps(s, _mm_shuffle_ps(s, s, _MM_SHUFFLE(2, 3, 0, 1)));  // lanes 0, 2: pairs
+    return _mm_cvtss_f32(_mm_add_ss(p, _mm_movehl_ps(p, p)));
+}
+}  // namespace fir_detail
+
+template <std::size_t L>
+inline float firDotWide(const float* taps, const float* history) {
+    __m128 low = _mm_setzero_ps(), high = _mm_setzero_ps();
+    fir_detail::wideBlocks<L>(taps, history, low, high);
+    return fir_detail::wideFinish<L>(low, high, taps, history);
+}
+
+// Two tap sets against one window (the two phases of an interpolator): each result equals
+// firDotWide of its taps; the window is read once.
+template <std::size_t L>
+inline void firDotWidePair(const float* tapsA, const float* tapsB, const float* history, float& a, float& b) {
+    constexpr std::size_t kFull = L / 8 * 8;
+    __m128 lowA = _mm_setzero_ps(), highA = _mm_setzero_ps();
+    __m128 lowB = _mm_setzero_ps(), highB = _mm_setzero_ps();
+    for (std::size_t k = 0; k < kFull; k += 8) {
+        const __m128 x0 = _mm_loadu_ps(history + k);
+        const __m128 x1 = _mm_loadu_ps(history + k + 4);
+        lowA = _mm_add_ps(lowA, _mm_mul_ps(_mm_loadu_ps(tapsA + k), x0));
+        highA = _mm_add_ps(highA, _mm_mul_ps(_mm_loadu_ps(tapsA + k + 4), x1));
+        lowB = _mm_add_ps(lowB, _mm_mul_ps(_mm_loadu_ps(tapsB + k), x0));
+        highB = _mm_add_ps(highB, _mm_mul_ps(_mm_loadu_ps(tapsB + k + 4), x1));
+    }
+    a = fir_detail::wideFinish<L>(lowA, highA, tapsA, history);
+    b = fir_detail::wideFinish<L>(lowB, highB, tapsB, history);
+}
+#else
 template <std::size_t L>
 inline float firDotWide(const float* taps, const float* history) {
     float acc[8] = {};
@@ -62,6 +144,13 @@ inline float firDotWide(const float* taps, const float* history) {
     for (std::size_t k = kFull; k < L; ++k) acc[k - kFull] += taps[k] * history[k];
     return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
 }
+
+template <std::size_t L>
+inline void firDotWidePair(const float* tapsA, const float* tapsB, const float* history, float& a, float& b) {
+    a = firDotWide<L>(tapsA, history);
+    b = firDotWide<L>(tapsB, history);
+}
+#endif
 
 // Dot-product orders for the resampling stages: the dependent chain (the default) or the wide one.
 struct SerialFirDot {
@@ -73,12 +162,21 @@ struct SerialFirDot {
             return firDot<L>(taps, history);
         }
     }
+    template <std::size_t L>
+    static void dotPair(const float* tapsA, const float* tapsB, const float* history, float& a, float& b) {
+        a = dot<L>(tapsA, history);
+        b = dot<L>(tapsB, history);
+    }
 };
 
 struct WideFirDot {
     template <std::size_t L>
     static float dot(const float* taps, const float* history) {
         return firDotWide<L>(taps, history);
+    }
+    template <std::size_t L>
+    static void dotPair(const float* tapsA, const float* tapsB, const float* history, float& a, float& b) {
+        firDotWidePair<L>(tapsA, tapsB, history, a, b);
     }
 };
 

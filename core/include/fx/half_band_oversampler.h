@@ -41,7 +41,7 @@ struct HalfbandInterpolator {
     static constexpr int kTaps = N;
     static constexpr int kPhaseTaps = (N + 1) / 2;
 
-    float ring[2 * kPhaseTaps] = {};
+    float ring[2 * kPhaseTaps + kFirWidePad] = {};  // the pad stays 0
     int32_t writeIndex = 0;
     float phaseA[kPhaseTaps] = {};
     float phaseB[kPhaseTaps] = {};
@@ -57,7 +57,9 @@ struct HalfbandInterpolator {
         ring[writeIndex + kPhaseTaps] = x;
         writeIndex = writeIndex + 1 == kPhaseTaps ? 0 : writeIndex + 1;
         const float* window = ring + writeIndex;  // oldest first
-        return {Dot::template dot<kPhaseTaps>(phaseA, window), Dot::template dot<kPhaseTaps>(phaseB, window)};
+        HalfbandPair out;
+        Dot::template dotPair<kPhaseTaps>(phaseA, phaseB, window, out.even, out.odd);
+        return out;
     }
 };
 
@@ -66,7 +68,7 @@ struct HalfbandDecimator {
     static_assert(N % 2 == 1, "half-band designs have an odd length");
     static constexpr int kTaps = N;
 
-    float ring[2 * N] = {};
+    float ring[2 * N + kFirWidePad] = {};  // the pad stays 0
     int32_t writeIndex = 0;
     float taps[N] = {};
 
