@@ -304,8 +304,18 @@ TEST(ReverbNetwork, ConstructionAllocatesTheTenNetworksAndNothingAfterAllocates)
     s.shape = 0.4;
     ovtest::AllocationScope built;
     auto engine = std::make_unique<ov::ReverbEngine>(48000.0, s);
-    EXPECT_GT(built.count(), 10u * 8u);  // at least every line of every network
-    for (int32_t a = 0; a < 10; ++a) EXPECT_FALSE(engine->network(a).lines[7].buffer.empty()) << a;
+    EXPECT_GT(built.count(), 0u);
+    // Every network has its memories, all in one block the size of the largest network's.
+    size_t largest = 0;
+    for (int32_t a = 0; a < 10; ++a) {
+        EXPECT_FALSE(engine->network(a).lines[7].buffer.empty()) << a;
+        EXPECT_EQ(engine->network(a).diffusersL[0].buffer.data(), engine->network(0).diffusersL[0].buffer.data()) << a;
+        const ov::ReverbNetworkStorage need = ov::networkStorage(a, 48000.0);
+        largest = std::max(largest, need.delays * sizeof(double) + need.earlyFrames * sizeof(ov::ReverbEarlyFrame));
+    }
+    const size_t pitchShifters = 4 * (static_cast<size_t>(0.16 * 48000.0 + 0.5) + static_cast<size_t>(0.05 * 48000.0 + 0.5) + 8);
+    EXPECT_LE(engine->bufferBytes(), largest + 4 * (static_cast<size_t>(3.1 * 48000.0 + 0.5) + 8) * sizeof(double) +
+                                         pitchShifters * sizeof(double));
 
     float l = 0.0f, r = 0.0f;
     const ovtest::AllocationScope running;

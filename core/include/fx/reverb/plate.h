@@ -13,7 +13,7 @@
 // from the new settings, so a patch loaded with the prepare starts from exactly its own sound;
 // later changes glide, and an algorithm change crossfades over 25 ms in the engine.
 //
-// prepare allocates the engine (about 22 MB at 48 kHz); nothing else here allocates, the fresh
+// prepare allocates the engine (about 9 MB at 48 kHz); nothing else here allocates, the fresh
 // rebuild included (the engine re-initialises in place). The slot's on/off flag is also the
 // chain's tail test (a reverb that is on keeps the chain awake). One instance per chain.
 #include <cstdint>

@@ -9,9 +9,12 @@
 // a 25 ms crossfade from the last output when the algorithm changes (the new network starts
 // empty).
 //
-// Holds one network per algorithm, all allocated by the constructor (about 22 MB at 48 kHz,
-// twice that at 96 kHz; bench/bench_reverb.cpp); rebuild, setMode, reset, setSettings and
-// process allocate nothing. All state is double; samples in and out are floats.
+// Holds one network per algorithm, all built by the constructor, whose delay memories share one
+// block sized for the largest network: only the running network is ever read or written, and an
+// algorithm change clears the new network before it runs (so the tail is not carried over
+// anyway). With the pre-delay and shimmer lines, about 9 MB at 48 kHz, twice that at 96 kHz
+// (bench/bench_reverb.cpp); rebuild, setMode, reset, setSettings and process allocate nothing.
+// All state is double; samples in and out are floats.
 //
 // Settings: the owner hands records to setSettings at any time; they are clamped (a field that
 // is not finite keeps its live value) and take effect at the next process call. Values derived
@@ -54,7 +57,9 @@ public:
     // shape, so nothing is allocated: this is how the slot rebuilds on the audio thread.
     void rebuild(const ReverbSettings& settings);
     // Switches the running algorithm (clamped to 0..9). With crossfade the new network is
-    // cleared and the output fades over 25 ms from the last output; without, it resumes as left.
+    // cleared and the output fades over 25 ms from the last output; without, it resumes as left,
+    // except that its delay memories are cleared when another network has run in the shared
+    // block since (they hold that network's signal, not its own).
     void setMode(int32_t index, bool crossfade);
     // Copies and clamps a record into the live settings (non-finite fields keep their value).
     void setSettings(const ReverbSettings& settings);
@@ -136,6 +141,11 @@ private:
     int32_t predelayIndex_ = 0;
     double predelay_ = 0.0;
 
+    // The block the ten networks' delay memories share, and the network whose signal it holds
+    // (-1: silent, as built or cleared).
+    std::vector<double> sharedDelays_;
+    std::vector<ReverbEarlyFrame> sharedEarly_;
+    int32_t storageHolder_ = -1;
     std::array<ReverbNetwork, 10> networks_;
     int32_t current_ = -1;
     int32_t earlyIndex_ = 0;

@@ -4,14 +4,21 @@
 // the early-reflection buffers with the algorithm's own taps, and the 49 taps of the modelled
 // room (room_shape.h, image_source_taps.h).
 //
-// Built once per algorithm when its engine is built (buildNetwork allocates); loadNetwork and
-// applyShape only write into memory that exists. Lines are sized for size 2 and a shape scale of
-// 1.4 plus the modulation excursion, so size and shape glide without reallocation; the early
-// buffers hold at least 0.6 s, which covers every room's latest reflection at size 2.
+// Built once per algorithm when its engine is built; loadNetwork and applyShape only write into
+// memory that exists. Lines are sized for size 2 and a shape scale of 1.4 plus the modulation
+// excursion, so size and shape glide without reallocation; the early buffers hold at least 0.6 s,
+// which covers every room's latest reflection at size 2.
+//
+// The delay memories (lines, allpasses, early frames) are views into a storage block. A network
+// built alone owns its block; the ten networks of an engine share one block sized for the
+// largest of them, since only the running network is ever read or written and a network that
+// starts running is cleared first (an algorithm change starts the new network empty).
 // Memory: sum of lineMs x 2.8 + 56 ms per algorithm, plus four early channels; about 1.3 MB of
 // doubles per second of line per 48 kHz (see bench/bench_reverb.cpp for whole engines).
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "fx/reverb/image_source_taps.h"
@@ -19,13 +26,13 @@
 namespace ov {
 
 struct ReverbAllpass {
-    std::vector<double> buffer;
+    std::span<double> buffer;
     int32_t index = 0;
     double coefficient = 0.0;
 };
 
 struct ReverbLine {
-    std::vector<double> buffer;
+    std::span<double> buffer;
     int32_t writeIndex = 0;
     double delay = 0.0;         // samples; glides toward the target length
     double damping = 0.0;       // in-loop damping state
@@ -68,12 +75,16 @@ struct ReverbNetwork {
     std::vector<ReverbAllpass> diffusersR;
     std::array<ReverbLine, kLines> lines;
     int32_t earlyLength = 0;
-    std::vector<ReverbEarlyFrame> early;
+    std::span<ReverbEarlyFrame> early;
     double earlyLowL = 0.0, earlyLowR = 0.0;  // the filtered copies' one-pole states
     int32_t savedEarlyIndex = 0;              // the early write position while not running
     std::vector<ReverbTap> taps;
     std::array<ReverbShapeTap, kShapeTapCount> shapeTaps{};
     double lastShape = -1.0;  // the shape the shape taps were computed for; -1 none
+    // The network's own storage when it was built alone (empty inside an engine). Moving a
+    // network keeps its views valid: a moved vector keeps its block.
+    std::vector<double> ownDelays;
+    std::vector<ReverbEarlyFrame> ownEarly;
 
     ReverbNetwork() = default;
     ReverbNetwork(ReverbNetwork&&) = default;
@@ -85,12 +96,27 @@ struct ReverbNetwork {
 // The LFO phase line i starts at: i x 2.399963 (the golden angle) mod 2 pi.
 double lineStartPhase(int32_t line);
 
-// A new network of algorithm `algorithm` (0..9) at the rate, for the live size and shape.
+// The storage a network of the algorithm needs at the rate: doubles for the lines and
+// allpasses, and early frames.
+struct ReverbNetworkStorage {
+    std::size_t delays = 0;
+    std::size_t earlyFrames = 0;
+};
+ReverbNetworkStorage networkStorage(int32_t algorithm, double sampleRate);
+
+// A new network of algorithm `algorithm` (0..9) at the rate, for the live size and shape, with
+// storage of its own (zeroed).
 ReverbNetwork buildNetwork(int32_t algorithm, double sampleRate, double size, double shape);
+// The same network with its delay memories at the start of shared blocks of at least
+// networkStorage(algorithm, sampleRate) entries; the blocks are not written.
+ReverbNetwork buildNetwork(int32_t algorithm, double sampleRate, double size, double shape, std::span<double> delays,
+                           std::span<ReverbEarlyFrame> early);
 
 // Clears the network for (re)use at the live size and shape: buffers, indices and states to 0,
 // line delays to their lengths, own taps to their times, shape taps off. The LFO phases are kept.
-void loadNetwork(ReverbNetwork& network, double sampleRate, double size, double shape);
+// clearBuffers false leaves the delay memories as they are (for a caller that has just cleared
+// a whole shared block).
+void loadNetwork(ReverbNetwork& network, double sampleRate, double size, double shape, bool clearBuffers = true);
 
 // Recomputes the 49 shape taps for shape s; a network without shape taps (lastShape < 0) also
 // jumps its current times (x size) and gains to them.

@@ -33,8 +33,17 @@ ReverbEngine::ReverbEngine(double sampleRate, const ReverbSettings& settings, ui
     predelayL_.assign(predelayLength, 0.0);
     predelayR_.assign(predelayLength, 0.0);
 
+    ReverbNetworkStorage largest;
+    for (int32_t k = 0; k < kReverbModelCount; ++k) {
+        const ReverbNetworkStorage need = networkStorage(k, sampleRate_);
+        largest.delays = std::max(largest.delays, need.delays);
+        largest.earlyFrames = std::max(largest.earlyFrames, need.earlyFrames);
+    }
+    sharedDelays_.assign(largest.delays, 0.0);
+    sharedEarly_.assign(largest.earlyFrames, ReverbEarlyFrame{});
     for (int32_t k = 0; k < kReverbModelCount; ++k)
-        networks_[static_cast<size_t>(k)] = buildNetwork(k, sampleRate_, settings_.size, settings_.shape);
+        networks_[static_cast<size_t>(k)] =
+            buildNetwork(k, sampleRate_, settings_.size, settings_.shape, sharedDelays_, sharedEarly_);
     setMode(initial_.model, false);
     shimmer_.prepare(sampleRate_, random_);
 
@@ -70,8 +79,12 @@ void ReverbEngine::reset() {
     std::fill(predelayL_.begin(), predelayL_.end(), 0.0);
     std::fill(predelayR_.begin(), predelayR_.end(), 0.0);
     predelayIndex_ = 0;
+    // Every network cleared: the shared block once, then each network's indices and states.
+    std::fill(sharedDelays_.begin(), sharedDelays_.end(), 0.0);
+    std::fill(sharedEarly_.begin(), sharedEarly_.end(), ReverbEarlyFrame{});
+    storageHolder_ = -1;
     for (ReverbNetwork& n : networks_) {
-        loadNetwork(n, sampleRate_, settings_.size, settings_.shape);
+        loadNetwork(n, sampleRate_, settings_.size, settings_.shape, false);
         for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) n.lines[i].lfoPhase = lineStartPhase(i);
     }
     earlyIndex_ = networks_[static_cast<size_t>(current_)].savedEarlyIndex;
@@ -103,6 +116,12 @@ void ReverbEngine::setMode(int32_t index, bool crossfade) {
         heldL_ = lastL_;
         heldR_ = lastR_;
         crossfade_ = 0.0;
+        storageHolder_ = index;
+    } else if (storageHolder_ >= 0 && storageHolder_ != index) {
+        for (auto* chain : {&n.diffusersL, &n.diffusersR})
+            for (ReverbAllpass& ap : *chain) std::fill(ap.buffer.begin(), ap.buffer.end(), 0.0);
+        for (ReverbLine& line : n.lines) std::fill(line.buffer.begin(), line.buffer.end(), 0.0);
+        std::fill(n.early.begin(), n.early.end(), ReverbEarlyFrame{});
     }
     current_ = index;
     earlyIndex_ = n.savedEarlyIndex;
@@ -118,12 +137,7 @@ void ReverbEngine::setSettings(const ReverbSettings& settings) {
 
 std::size_t ReverbEngine::bufferBytes() const {
     std::size_t bytes = (predelayL_.size() + predelayR_.size()) * sizeof(double);
-    for (const ReverbNetwork& n : networks_) {
-        for (const ReverbLine& line : n.lines) bytes += line.buffer.size() * sizeof(double);
-        for (const auto* chain : {&n.diffusersL, &n.diffusersR})
-            for (const ReverbAllpass& ap : *chain) bytes += ap.buffer.size() * sizeof(double);
-        bytes += n.early.size() * sizeof(ReverbEarlyFrame);
-    }
+    bytes += sharedDelays_.size() * sizeof(double) + sharedEarly_.size() * sizeof(ReverbEarlyFrame);
     bytes += (shimmer_.delayL.size() + shimmer_.delayR.size()) * sizeof(double);
     for (const PitchShifter& v : shimmer_.voices) bytes += v.bufferLength() * sizeof(double);
     return bytes;

@@ -228,6 +228,7 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
 void ReverbEngine::process(const float* inL, const float* inR, float* outL, float* outR, int32_t n,
                            const float* keyL, const float* keyR) {
     if (settings_.model != current_) setMode(settings_.model, true);
+    storageHolder_ = current_;
     if (dirty_) derive();
     const bool keyed = settings_.externalKey >= 0.5 && keyL != nullptr;
     if (keyR == nullptr) keyR = keyL;

@@ -17,18 +17,38 @@ constexpr double kLineSpareSeconds = 0.002 + 0.005;
 constexpr double kEarlyMinimumSeconds = 0.6;
 constexpr int32_t kEarlyMargin = 8;
 
-std::vector<ReverbAllpass> diffuserChain(const std::vector<double>& ms, double rate, double coefficient) {
-    std::vector<ReverbAllpass> chain(ms.size());
-    for (size_t k = 0; k < ms.size(); ++k) {
-        const auto length = static_cast<int32_t>(std::floor(rate * ms[k] / 1000.0 + 0.5));
-        chain[k].buffer.assign(static_cast<size_t>(std::max(length, 2)), 0.0);
-        chain[k].coefficient = coefficient;
-    }
-    return chain;
+size_t allpassLength(double ms, double rate) {
+    return static_cast<size_t>(std::max(static_cast<int32_t>(std::floor(rate * ms / 1000.0 + 0.5)), 2));
+}
+
+size_t lineLength(double lineMs, double rate) {
+    return static_cast<size_t>(std::ceil((lineMs / 1000.0 * kLineRoom + kLineSpareSeconds) * rate));
 }
 
 const std::vector<EarlyTap>& ownTaps(const ReverbAlgorithm& a) {
     return a.earlyTaps.empty() ? defaultEarlyTaps() : a.earlyTaps;
+}
+
+int32_t earlyLengthOf(const ReverbAlgorithm& a, double rate) {
+    double maxMs = 0.0;
+    for (const EarlyTap& t : ownTaps(a)) maxMs = std::max({maxMs, t.timeLeftMs, t.timeRightMs});
+    const double f = a.earlyScalesWithSize ? 2.0 : 1.0;
+    const auto fitted = static_cast<int32_t>(std::ceil(f * maxMs / 1000.0 * rate));
+    const auto floor = static_cast<int32_t>(std::ceil(kEarlyMinimumSeconds * rate));
+    return std::max(fitted, floor) + kEarlyMargin;
+}
+
+// Lays a chain of allpasses into the block from `used` on.
+std::vector<ReverbAllpass> diffuserChain(const std::vector<double>& ms, double rate, double coefficient,
+                                         std::span<double> block, size_t& used) {
+    std::vector<ReverbAllpass> chain(ms.size());
+    for (size_t k = 0; k < ms.size(); ++k) {
+        const size_t length = allpassLength(ms[k], rate);
+        chain[k].buffer = block.subspan(used, length);
+        used += length;
+        chain[k].coefficient = coefficient;
+    }
+    return chain;
 }
 
 void setLineDelays(ReverbNetwork& n, const ReverbAlgorithm& a, double rate, double size, double shape) {
@@ -48,30 +68,47 @@ void setOwnTapTimes(ReverbNetwork& n, const ReverbAlgorithm& a, double size) {
 
 double lineStartPhase(int32_t line) { return std::fmod(line * 2.399963, kTwoPi); }
 
+ReverbNetworkStorage networkStorage(int32_t algorithm, double rate) {
+    const ReverbAlgorithm& a = reverbAlgorithms()[static_cast<size_t>(std::clamp(algorithm, 0, 9))];
+    ReverbNetworkStorage need;
+    for (const auto* chain : {&a.diffuserMsL, &a.diffuserMsR})
+        for (double ms : *chain) need.delays += allpassLength(ms, rate);
+    for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) need.delays += lineLength(a.lineMs[i], rate);
+    need.earlyFrames = static_cast<size_t>(earlyLengthOf(a, rate));
+    return need;
+}
+
 ReverbNetwork buildNetwork(int32_t algorithm, double rate, double size, double shape) {
+    const ReverbNetworkStorage need = networkStorage(algorithm, rate);
+    std::vector<double> delays(need.delays, 0.0);
+    std::vector<ReverbEarlyFrame> early(need.earlyFrames);
+    ReverbNetwork n = buildNetwork(algorithm, rate, size, shape, delays, early);
+    n.ownDelays = std::move(delays);
+    n.ownEarly = std::move(early);
+    return n;
+}
+
+ReverbNetwork buildNetwork(int32_t algorithm, double rate, double size, double shape, std::span<double> delays,
+                           std::span<ReverbEarlyFrame> early) {
     const ReverbAlgorithm& a = reverbAlgorithms()[static_cast<size_t>(std::clamp(algorithm, 0, 9))];
     ReverbNetwork n;
     n.algorithm = std::clamp(algorithm, 0, 9);
-    n.diffusersL = diffuserChain(a.diffuserMsL, rate, a.diffuserScale);
-    n.diffusersR = diffuserChain(a.diffuserMsR, rate, a.diffuserScale);
+    size_t used = 0;
+    n.diffusersL = diffuserChain(a.diffuserMsL, rate, a.diffuserScale, delays, used);
+    n.diffusersR = diffuserChain(a.diffuserMsR, rate, a.diffuserScale, delays, used);
     for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) {
-        const double seconds = a.lineMs[i] / 1000.0;
-        const auto length = static_cast<size_t>(std::ceil((seconds * kLineRoom + kLineSpareSeconds) * rate));
+        const size_t length = lineLength(a.lineMs[i], rate);
         ReverbLine& line = n.lines[i];
-        line.buffer.assign(length, 0.0);
+        line.buffer = delays.subspan(used, length);
+        used += length;
         line.lfoPhase = lineStartPhase(i);
     }
     setLineDelays(n, a, rate, size, shape);
 
-    const std::vector<EarlyTap>& own = ownTaps(a);
-    double maxMs = 0.0;
-    for (const EarlyTap& t : own) maxMs = std::max({maxMs, t.timeLeftMs, t.timeRightMs});
-    const double f = a.earlyScalesWithSize ? 2.0 : 1.0;
-    const auto fitted = static_cast<int32_t>(std::ceil(f * maxMs / 1000.0 * rate));
-    const auto floor = static_cast<int32_t>(std::ceil(kEarlyMinimumSeconds * rate));
-    n.earlyLength = std::max(fitted, floor) + kEarlyMargin;
-    n.early.assign(static_cast<size_t>(n.earlyLength), ReverbEarlyFrame{});
+    n.earlyLength = earlyLengthOf(a, rate);
+    n.early = early.first(static_cast<size_t>(n.earlyLength));
 
+    const std::vector<EarlyTap>& own = ownTaps(a);
     n.taps.resize(own.size());
     for (size_t k = 0; k < own.size(); ++k) {
         const EarlyTap& src = own[k];
@@ -89,22 +126,22 @@ ReverbNetwork buildNetwork(int32_t algorithm, double rate, double size, double s
     return n;
 }
 
-void loadNetwork(ReverbNetwork& n, double rate, double size, double shape) {
+void loadNetwork(ReverbNetwork& n, double rate, double size, double shape, bool clearBuffers) {
     const ReverbAlgorithm& a = reverbAlgorithms()[static_cast<size_t>(n.algorithm)];
     for (auto* chain : {&n.diffusersL, &n.diffusersR})
         for (ReverbAllpass& ap : *chain) {
-            std::fill(ap.buffer.begin(), ap.buffer.end(), 0.0);
+            if (clearBuffers) std::fill(ap.buffer.begin(), ap.buffer.end(), 0.0);
             ap.index = 0;
         }
     for (ReverbLine& line : n.lines) {
-        std::fill(line.buffer.begin(), line.buffer.end(), 0.0);
+        if (clearBuffers) std::fill(line.buffer.begin(), line.buffer.end(), 0.0);
         line.writeIndex = 0;
         line.damping = line.crossoverLow = 0.0;
         line.walk = line.walkTarget = line.walkStep = 0.0;
         line.walkCountdown = 0;
     }
     setLineDelays(n, a, rate, size, shape);
-    std::fill(n.early.begin(), n.early.end(), ReverbEarlyFrame{});
+    if (clearBuffers) std::fill(n.early.begin(), n.early.end(), ReverbEarlyFrame{});
     n.earlyLowL = n.earlyLowR = 0.0;
     setOwnTapTimes(n, a, size);
     for (ReverbShapeTap& t : n.shapeTaps) {
