@@ -85,6 +85,8 @@ bool calibrationTablesBuilt(double sampleRate);
 void holdCalibrationTables(double hostRate);
 void releaseCalibrationTables(double hostRate);
 void trimCalibrationTables();
+// Frees every table no engine holds but those hostRate's hold would take.
+void trimCalibrationTablesBesides(double hostRate);
 // Tables of all kinds built and not freed.
 int32_t cachedCalibrationTableCount();
 

@@ -81,5 +81,8 @@ int32_t cachedTableSetCount();
 void holdTableSets(double hostRate);
 void releaseTableSets(double hostRate);
 void trimTableSets();
+// Frees every set no engine holds but those hostRate's hold would take (before a new rate is
+// held, so an engine never builds its sets beside another rate's spares).
+void trimTableSetsBesides(double hostRate);
 
 }  // namespace ov::wt

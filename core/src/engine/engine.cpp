@@ -65,6 +65,8 @@ void Engine::buildJackParamIndices() {
 }
 
 void Engine::prepare(double hostRate) {
+    // Tables other engines let go of go first, so the new rate's are never built beside them.
+    RateTableHold::freeSparesBesides(hostRate);
     synth_.prepare(hostRate);
     arps_.prepare(hostRate > 0.0 && std::isfinite(hostRate) ? hostRate : 48000.0);
     sampleClock_ = 0;

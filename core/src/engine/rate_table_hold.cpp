@@ -14,11 +14,18 @@ void RateTableHold::hold(double hostRate) {
     const double rate = hostRate > 0.0 && std::isfinite(hostRate) ? hostRate : 0.0;
     if (rateCacheKey(rate) == rateCacheKey(rate_)) return;
     if (rate > 0.0) {
+        freeSparesBesides(rate);
         wt::holdTableSets(rate);
         holdCalibrationTables(rate);
     }
     letGo();
     rate_ = rate;
+}
+
+void RateTableHold::freeSparesBesides(double hostRate) {
+    if (!(hostRate > 0.0) || !std::isfinite(hostRate)) return;
+    wt::trimTableSetsBesides(hostRate);
+    trimCalibrationTablesBesides(hostRate);
 }
 
 void RateTableHold::letGo() {

@@ -368,8 +368,14 @@ void releaseCalibrationTables(double hostRate) {
 }
 
 void trimCalibrationTables() {
-    // The tables of the engine let go of last stay: one per held factor.
+    // The tables of the engine let go of last stay while no engine holds any: one per held factor.
     forEveryKind([](auto& cache, auto) { cache.tables.trim(static_cast<int32_t>(std::size(kHeldFactors)) + 1); });
+}
+
+void trimCalibrationTablesBesides(double hostRate) {
+    forEveryKind([&](auto& cache, auto) {
+        cache.tables.trim(0, {0.5 * hostRate, hostRate, 2.0 * hostRate, 4.0 * hostRate, kHeldDrivenFactor * hostRate});
+    });
 }
 
 int32_t cachedCalibrationTableCount() {
