@@ -56,7 +56,7 @@ TEST_F(EditorTest, ThePayloadCarriesParamsRoutesHostAndPatchInThatOrder) {
 
     EXPECT_EQ(keysOf(payload["host"]), juce::StringArray({"version", "format", "outputClip"}));
     EXPECT_EQ(payload["host"]["version"].toString(), "0.5.0");
-    EXPECT_TRUE(payload["host"]["format"].toString().endsWith(" plug-in"));
+    EXPECT_EQ(payload["host"]["format"].toString(), "Undefined plug-in");
     EXPECT_EQ(keysOf(payload["patch"]), juce::StringArray({"id", "name", "edited"}));
     EXPECT_EQ(payload["patch"]["name"].toString(), "Glass Keys");
     EXPECT_TRUE(static_cast<bool>(payload["patch"]["edited"]));
@@ -101,4 +101,32 @@ TEST_F(EditorTest, EachRetryRebuildsThePayloadFromCurrentValues) {
     const juce::var payload = readyArgument(page.evaluations().front().script);
     EXPECT_EQ(static_cast<double>(payload["params"][0]["value"]), 0.0);
     EXPECT_TRUE(calls("paramsChanged").empty());
+}
+
+// The format the About screen names is the one running: a plug-in wrapper's name with
+// " plug-in", and the Standalone program as itself (it read "Standalone plug-in").
+TEST(ReadyPayloadHost, NamesTheFormatThatIsRunning) {
+    struct Row {
+        juce::AudioProcessor::WrapperType wrapper;
+        const char* format;
+        bool outputClip;
+    };
+    const Row rows[] = {
+        {juce::AudioProcessor::wrapperType_VST3, "VST3 plug-in", false},
+        {juce::AudioProcessor::wrapperType_Standalone, "Standalone", true},
+        {juce::AudioProcessor::wrapperType_LV2, "LV2 plug-in", false},
+    };
+    for (const Row& row : rows) {
+        juce::AudioProcessor::setTypeOfNextNewPlugin(row.wrapper);
+        OrvaneAudioProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+        orvane::WebViewTestDouble page;
+        OrvaneAudioProcessorEditor editor(processor);
+        page.finishPageLoad();
+        editor.timerCallback();
+        ASSERT_FALSE(page.evaluations().empty());
+        const juce::var payload = readyArgument(page.evaluations().front().script);
+        EXPECT_EQ(payload["host"]["format"].toString(), row.format);
+        EXPECT_EQ(static_cast<bool>(payload["host"]["outputClip"]), row.outputClip) << row.format;
+    }
 }

@@ -41,6 +41,14 @@ juce::String wrapperName(juce::AudioProcessor::WrapperType type) {
     return index < std::size(kNames) ? juce::String(kNames[index]) : juce::String();
 }
 
+// The format that is running, as the About screen names it: the wrapper's
+// name and " plug-in" ("VST3 plug-in"); the Standalone program is no plug-in
+// and reads "Standalone".
+juce::String formatName(juce::AudioProcessor::WrapperType type) {
+    if (type == juce::AudioProcessor::wrapperType_Standalone) return wrapperName(type);
+    return wrapperName(type) + " plug-in";
+}
+
 }  // namespace
 
 juce::var OrvaneAudioProcessorEditor::buildRoutesVar() const {
@@ -100,7 +108,7 @@ juce::String OrvaneAudioProcessorEditor::buildReadyPayloadJson() {
 
     auto host = std::make_unique<juce::DynamicObject>();
     host->setProperty("version", "0.5.0");
-    host->setProperty("format", wrapperName(processor_.wrapperType) + " plug-in");
+    host->setProperty("format", formatName(processor_.wrapperType));
     host->setProperty("outputClip", processor_.wrapperType == juce::AudioProcessor::wrapperType_Standalone);
 
     const juce::var routes = buildRoutesVar();
