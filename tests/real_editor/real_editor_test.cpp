@@ -658,6 +658,38 @@ TEST_F(RealEditor, TheFirstShortcutAfterTheWindowOpensWorks)
         << "Ctrl+Z after the window came back was lost (drive at " << plain("drive") << ")";
 }
 
+// The words of the console fit where they are printed in WebKitGTK too, at the two window
+// sizes of the Chromium check, on every page: the same page-side walk (shared with the
+// Chromium suite) finds no text cut by its box and no two printed texts overlapping.
+TEST_F(RealEditor, EveryPrintedTextFitsAtBothWindowSizes)
+{
+    openConsole();
+    if (HasFatalFailure())
+        return;
+    const juce::String walk = juce::File(ORVANE_LABEL_MISFITS_FILE).loadFileAsString();
+    ASSERT_TRUE(walk.contains("findMisfits")) << ORVANE_LABEL_MISFITS_FILE;
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : { Size{ 1600, 1000 }, Size{ 1024, 700 } }) {
+        resizeWindow(size.width, size.height);
+        if (HasFatalFailure())
+            return;
+        for (const char* pageKey : { "voice", "arp", "circuit" }) {
+            SCOPED_TRACE(juce::String(size.width) + " x " + juce::String(size.height) + ", page " + pageKey);
+            // The page is rebuilt for the window (the packer re-packs after a resize), then walked.
+            ASSERT_TRUE(evaluate("(function(){ const app = window.__realEditorCheck.app; app.renderPage('"
+                                 + juce::String(pageKey) + "'); app.packColumns(); return true; })();")
+                            .has_value());
+            const auto found = evaluate("JSON.stringify((" + walk + ")());");
+            ASSERT_TRUE(found.has_value());
+            const juce::var misfits = juce::JSON::parse(found->toString());
+            EXPECT_EQ(misfits["cut"].size(), 0) << juce::JSON::toString(misfits["cut"]);
+            EXPECT_EQ(misfits["overlaps"].size(), 0) << juce::JSON::toString(misfits["overlaps"]);
+        }
+    }
+}
+
 // The patch cables in WebKitGTK: in CABLES mode, the routes the Chromium suite draws made
 // here through the page's own route writer hang as as many cables as Chromium draws (one
 // count, kept with the page's fixtures), over a console with the same module count; and a

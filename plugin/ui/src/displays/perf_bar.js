@@ -50,12 +50,26 @@ function buildCell(row) {
   return cell;
 }
 
+// The bar's columns are at least 144 px wide, and wide enough for the longest name beside
+// its meter and value (ENV FOLLOWER), whatever the font sets it at: measured once a build.
+function fitPerfColumns(host) {
+  let widest = 0;
+  for (const { cell } of cells.values()) {
+    const gap = parseFloat(getComputedStyle(cell).columnGap) || 0;
+    let need = gap * Math.max(0, cell.children.length - 1);
+    for (const part of cell.children) need += Math.max(part.scrollWidth, part.offsetWidth);
+    widest = Math.max(widest, need);
+  }
+  setStyle(host, '--perf-col', `${Math.max(144, Math.ceil(widest))}px`);
+}
+
 // Built with the console (after the header): the cells, painted at once from the frames.
 export function buildPerfBar() {
   const host = $('perf-jacks');
   cells.clear();
   if (!host) return;
   host.replaceChildren(...perfBarModel().map(buildCell));
+  fitPerfColumns(host);
   paintPerfBar({ updated: 0 });
   updateSustainCell({ updated: 0 });
 }

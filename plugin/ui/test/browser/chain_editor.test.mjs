@@ -156,6 +156,8 @@ test('the row follows the engine order: defaults, ties by slot index, host pushe
   assert.deepEqual(await names(page), DEFAULT_ROW);
   assert.equal((await chips(page))[0].state, 'off', 'an absent master counts as on');
   const cursor = { count: (await native.events()).length };
+  // The rebuilt console may have moved the strip out of the pane's view.
+  await page.locator(chip('wah_pos')).scrollIntoViewIfNeeded();
   await pressAndMove(page, 'wah_pos', await rightOf(page, 'stomp_pos'));
   await page.mouse.up();
   assert.deepEqual((await native.paramsSince(cursor)).map(([id, v]) => `${id}=${v}`).join(' '),
