@@ -13,7 +13,7 @@ import { MOD_SOURCE_JACKS } from '../data/mod_source_jacks.js';
 import { PATCH_FAMILIES } from '../data/patch_families.js';
 import { hardwiredCablesState } from '../shell/machine_prefs.js';
 import { cablePath } from './cable_path.js';
-import { centreOf, svg } from './cable_layer.js';
+import { centreOf, clipCableToPane, svg } from './cable_layer.js';
 import { audioCableClass, audioDrawnEdges, audioFlowModel } from './audio_flow.js';
 import { jackSelectorIds } from './jack_selectors.js';
 import { modInSourceIndex } from './mod_in.js';
@@ -77,6 +77,7 @@ function drawEdge(into, frame, e, a, b, ghost) {
   const title = svg('title', {});
   title.textContent = audioEdgeTitle(e);
   group.append(title);
+  clipCableToPane(group, a, b);
   into.append(group);
 }
 
@@ -97,6 +98,7 @@ function drawModInCables(into, frame) {
     const title = svg('title', {});
     title.textContent = `${MOD_SOURCES[src] ?? ''} → ${row.name}`;
     group.append(title);
+    clipCableToPane(group, jack, socket);
     into.append(group);
   }
 }

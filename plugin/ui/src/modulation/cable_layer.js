@@ -86,6 +86,64 @@ export function isOnPage(key) {
   return Boolean(end && end.onPage);
 }
 
+// The cables are drawn inside the controls pane: a cable between two of the pane's jacks,
+// and one whose end in the pane is scrolled out of view, is clipped to the pane's visible
+// box, so it never runs across the performance bar, the keyboard or the header to a module
+// out of sight. A cable between a jack in view in the pane and one outside it (a header
+// knob, a performance jack, a page tab) runs freely between the two. The visible box is a
+// clip path of its own beside the layer, refreshed at every paint.
+const PANE_CLIP_ID = 'patch-pane-clip';
+let paneClip = null; // {pane, client: the pane's visible box on screen} of the paint in progress
+
+function refreshPaneClip(layer, frame) {
+  const pane = $('controls-pane');
+  paneClip = null;
+  if (!pane || !layer.parentNode) return;
+  let rect = document.getElementById(PANE_CLIP_ID)?.firstChild;
+  if (!rect) {
+    const holder = svg('svg', { class: 'patch-clips', width: 0, height: 0, 'aria-hidden': 'true' });
+    const clip = svg('clipPath', { id: PANE_CLIP_ID, clipPathUnits: 'userSpaceOnUse' });
+    rect = svg('rect', {});
+    clip.append(rect);
+    holder.append(clip);
+    layer.after(holder);
+  }
+  const r = pane.getBoundingClientRect();
+  const sx = pane.offsetWidth > 0 ? r.width / pane.offsetWidth : 1;
+  const sy = pane.offsetHeight > 0 ? r.height / pane.offsetHeight : 1;
+  const client = {
+    left: r.left + pane.clientLeft * sx,
+    top: r.top + pane.clientTop * sy,
+    right: r.left + (pane.clientLeft + pane.clientWidth) * sx,
+    bottom: r.top + (pane.clientTop + pane.clientHeight) * sy,
+  };
+  const a = toLayer(frame, client.left, client.top);
+  const b = toLayer(frame, client.right, client.bottom);
+  setAttr(rect, 'x', a.x.toFixed(1));
+  setAttr(rect, 'y', a.y.toFixed(1));
+  setAttr(rect, 'width', Math.max(0, b.x - a.x).toFixed(1));
+  setAttr(rect, 'height', Math.max(0, b.y - a.y).toFixed(1));
+  paneClip = { pane, client };
+}
+
+// Clips a drawn cable (its group) to the pane when its ends call for it (see above).
+export function clipCableToPane(group, elA, elB) {
+  if (!paneClip || !elA || !elB) return;
+  const { pane, client } = paneClip;
+  const inA = pane.contains(elA);
+  const inB = pane.contains(elB);
+  if (!inA && !inB) return;
+  const outOfView = (el) => {
+    const r = el.getBoundingClientRect();
+    const x = r.left + r.width / 2;
+    const y = r.top + r.height / 2;
+    return x < client.left || x > client.right || y < client.top || y > client.bottom;
+  };
+  if ((inA && inB) || (inA && outOfView(elA)) || (inB && outOfView(elB))) {
+    group.setAttribute('clip-path', `url(#${PANE_CLIP_ID})`);
+  }
+}
+
 // The cable with both ends resolved, or null: skipped when an end is missing, and when
 // neither end is on the page.
 function placeCable(frame, cable) {
@@ -119,6 +177,7 @@ function drawCable(frame, into, cable, ghost) {
     if (end) group.append(end);
   }
   group.append(title);
+  clipCableToPane(group, placed.a.el, placed.b.el);
   into.append(group);
   if (!ghost) drawn.set(cable.slot, { group, cable });
 }
@@ -186,6 +245,7 @@ export function paintCableLayer() {
   band = null;
   if (!layer) return;
   const frame = layerFrame(layer);
+  refreshPaneClip(layer, frame);
   const model = cableModel({ onPage: () => true });
   const fragment = document.createDocumentFragment();
   if (showAll) {
