@@ -447,6 +447,12 @@ static void open_view(guint32 id, gboolean native_integration)
     view->web_view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.context, "user-content-manager", content, NULL));
     g_object_unref(content);
+    /* Drawn by WebKit from its own backing store, without GL compositing: a
+     * composited view left the part of the page a closed tooltip had covered
+     * unpainted (the window's bare background showed there) until the page
+     * next changed there. */
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view->web_view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_object_set_data(G_OBJECT(view->web_view), "orvane-view", key);
     g_signal_connect(view->web_view, "load-changed", G_CALLBACK(on_load_changed), key);
     g_signal_connect(view->web_view, "load-failed", G_CALLBACK(on_load_failed), key);

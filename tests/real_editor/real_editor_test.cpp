@@ -690,6 +690,100 @@ TEST_F(RealEditor, EveryPrintedTextFitsAtBothWindowSizes)
     }
 }
 
+// Tooltips in the real window, through the display server. A knob's help tooltip opens when
+// the pointer rests on it (the time it takes here is the yardstick below), and once it has
+// closed the page shows again where it was (a composited view once left that rectangle
+// unpainted). While a cable is dragged onto the knob, and while the amount panel that the
+// drop opens stands beside it, no tooltip opens over them, for three times that long;
+// leaving the knob gives it its tooltip back.
+TEST_F(RealEditor, NoTooltipCoversACableDragAndAClosedOneLeavesNothing)
+{
+    orvane::RealInput input;
+    ASSERT_TRUE(input.isAvailable()) << input.getProblem();
+    openConsole();
+    if (HasFatalFailure())
+        return;
+    auto centreOf = [&](const char* selector) {
+        const auto at = evaluate("(function(){ const r = document.querySelector('" + juce::String(selector)
+                                 + "').getBoundingClientRect(); return JSON.stringify([Math.round(r.left + r.width / 2),"
+                                   " Math.round(r.top + r.height / 2)]); })();");
+        const juce::var xy = juce::JSON::parse(at.value_or(juce::var("[0,0]")).toString());
+        return onScreen(xy[0], xy[1]);
+    };
+    const auto rest = centreOf(".perf-bar-label");
+    const auto knob = centreOf(".knob[data-param=\"cutoff\"] svg");
+    const auto lfo = centreOf(".jack[data-jack=\"src:0\"]");
+    const auto popups = [&] { return input.mappedPopups(); };
+    const auto baseline = popups().size();
+
+    // The yardstick: the knob's tooltip opens after the pointer rests on it.
+    input.moveTo(rest);
+    ASSERT_TRUE(evaluate("1;").has_value());
+    const juce::Image before = orvane::captureScreenArea(window_.getScreenBounds());
+    input.moveTo(knob);
+    const double hoverStart = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE(pumpMessagesUntil([&] { return popups().size() > baseline; }, kStepTimeoutMs))
+        << "no tooltip opened over the knob";
+    const double opensAfterMs = juce::Time::getMillisecondCounterHiRes() - hoverStart;
+    const auto tip = popups().back();
+
+    // It closes when the pointer leaves, and the page shows again where it stood.
+    input.moveTo(rest);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return popups().size() == baseline; }, kStepTimeoutMs));
+    const auto area = tip.getIntersection(window_.getScreenBounds()) - window_.getScreenPosition();
+    ASSERT_FALSE(area.isEmpty());
+    const auto same = [&] {
+        const juce::Image now = orvane::captureScreenArea(window_.getScreenBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (now.getPixelAt(x, y) != before.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(pumpMessagesUntil(same, kStepTimeoutMs)) << "the closed tooltip left its rectangle unpainted";
+
+    // A cable from LFO 1 dragged onto the knob and held there.
+    const int quietMs = juce::jmax(1500, static_cast<int>(3 * opensAfterMs));
+    input.moveTo(lfo);
+    input.press(1);
+    for (int step = 1; step <= 4; ++step)
+        input.moveTo(lfo + (knob - lfo) * step / 4);
+    ASSERT_TRUE(pollPage("JSON.stringify(window.__realEditorCheck.app.patchDragState());",
+                         [](const juce::var& v) { return v.toString().contains("anchor:cutoff"); })
+                    .has_value());
+    const auto untitled = evaluate(
+        "(function(){ let e = document.elementFromPoint(" + juce::String(knob.x - window_.getScreenX()) + ", "
+        + juce::String(knob.y - window_.getScreenY()) + "); const t = [];"
+        "  for (; e; e = e.parentElement) if (e.getAttribute('title')) t.push(e.tagName); return t.length; })();");
+    ASSERT_TRUE(untitled.has_value());
+    EXPECT_EQ(static_cast<int>(*untitled), 0) << "titles left over the drag's target";
+    // A hand never rests quite still: the pointer wanders a pixel over the target.
+    const auto wander = [&] {
+        input.moveTo(knob.translated(1, 0));
+        input.moveTo(knob.translated(1, 1));
+        input.moveTo(knob);
+    };
+    wander();
+    EXPECT_FALSE(pumpMessagesUntil([&] { return popups().size() > baseline; }, quietMs))
+        << "a tooltip opened over the drag's target";
+
+    // Dropped: the route is made and its amount panel opens beside the knob, under no tooltip.
+    input.release(1);
+    ASSERT_TRUE(pollPage("JSON.stringify(window.__realEditorCheck.app.attenuverterState());",
+                         [](const juce::var& v) { return v.toString().contains("\"slot\":0"); })
+                    .has_value());
+    wander();
+    EXPECT_FALSE(pumpMessagesUntil([&] { return popups().size() > baseline; }, quietMs))
+        << "a tooltip opened over the amount panel";
+
+    // The pointer leaves: the knob has its tooltip again.
+    input.moveTo(rest);
+    EXPECT_TRUE(pollPage("JSON.stringify([window.__realEditorCheck.app.dragTooltipsState().parked,"
+                         " Boolean(document.querySelector('.knob[data-param=\"cutoff\"]').title)]);",
+                         [](const juce::var& v) { return v.toString() == "[0,true]"; })
+                    .has_value());
+}
+
 // The patch cables in WebKitGTK: in CABLES mode, the routes the Chromium suite draws made
 // here through the page's own route writer hang as as many cables as Chromium draws (one
 // count, kept with the page's fixtures), over a console with the same module count; and a
@@ -710,12 +804,6 @@ TEST_F(RealEditor, DrawsTheCablesChromiumDraws)
     ASSERT_TRUE(pumpMessagesUntil([&] { return processor_->routes().read(3).active; }, kStepTimeoutMs))
         << "the routes never reached the processor";
 
-    // The layer is redrawn once the routes are back (leaving CABLES mode and entering it
-    // again), so the count is of the cables the whole mirror hangs, not of the pushes that
-    // happened to find the console laid out.
-    ASSERT_TRUE(evaluate("(function(){ const app = window.__realEditorCheck.app;"
-                         "  app.setPatchMode('menus'); app.setPatchMode('cables'); return 1; })();")
-                    .has_value());
     expectChromiumCount("cables", "document.querySelectorAll('#patch-layer > g.cable[data-slot] > .cable-line').length;");
 
     keepPicture("real_editor_cables.png");

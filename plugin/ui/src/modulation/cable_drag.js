@@ -20,6 +20,7 @@ import {
   MATRIX_FULL, ONLY_A_SOURCE, REFUSED_PREFIX, RELEASED_ON_NOTHING, patchValidity, resolveJackKey,
 } from './patch_validity.js';
 import { paintCableLayer, setBandPointer, updateBand } from './cable_layer.js';
+import { holdTooltips, releaseTooltips } from './drag_tooltips.js';
 
 export const REFUSAL_FLASH_MS = 700;
 export const REFUSAL_SPOKEN_MS = 1400;
@@ -93,6 +94,7 @@ export function beginPatchDrag(key, opts = {}) {
     family: info.family,
     audioSrc: info.kind === 'src' ? info.audioSrc : null,
   });
+  holdTooltips();
   paintCableLayer();
   return true;
 }
@@ -159,6 +161,7 @@ export function audioBandOver(id) {
 function finish() {
   const drag = patchDrag;
   replacePatchDrag(null);
+  if (drag) releaseTooltips();
   return drag;
 }
 

@@ -28,6 +28,14 @@ let showAll = false; // every cable drawn (CABLES mode), or only the ghosts (MEN
 let ghostKey = null; // the jack or knob under the pointer whose cables are ghosted
 const drawn = new Map(); // slot -> {group, cable} of the cables drawn with gestures
 let band = null; // the rubber band's group while a drag is in progress
+// A cable end whose element exists but is not laid out yet (a header knob's plug that the
+// same route change reveals after the cables are drawn, a console not laid out when a
+// route push arrives) is looked at again once the page has been laid out: one more paint
+// in the next frame. That paint asks for no further one.
+let painting = false;
+let endsPending = false;
+let secondLook = 0; // its animation frame, or 0
+let inSecondLook = false;
 
 export function cableLayer() {
   return $('patch-layer');
@@ -72,6 +80,7 @@ export function anchorFor(key) {
   let el = jackEls.get(key);
   if (!el && info.kind === 'dst') el = destAnchorEls.get(info.anchor);
   if (visible(el)) return { el, onPage: true, dir: el.plugDir || null };
+  if (painting && el && el.isConnected) endsPending = true;
   if (railEls.has(info.rail)) {
     // The rail is on this page but the input is not drawn as a socket: its knob, if any.
     const knob = info.kind === 'dst' ? destAnchorEls.get(info.anchor) : null;
@@ -248,15 +257,32 @@ export function paintCableLayer() {
   refreshPaneClip(layer, frame);
   const model = cableModel({ onPage: () => true });
   const fragment = document.createDocumentFragment();
-  if (showAll) {
-    for (const cable of model) drawCable(frame, fragment, cable, false);
-  } else if (!patchDrag && ghostKey) {
-    for (const cable of ghostCables(model, ghostKey, hoverDestIdx(ghostKey))) drawCable(frame, fragment, cable, true);
+  painting = true;
+  endsPending = false;
+  try {
+    if (showAll) {
+      for (const cable of model) drawCable(frame, fragment, cable, false);
+    } else if (!patchDrag && ghostKey) {
+      for (const cable of ghostCables(model, ghostKey, hoverDestIdx(ghostKey))) drawCable(frame, fragment, cable, true);
+    }
+  } finally {
+    painting = false;
   }
   callStep('audioCables', 'paint', fragment, frame, { showAll, ghostKey: patchDrag ? null : ghostKey });
   layer.replaceChildren(fragment);
   drawBand(frame, layer);
   restyleCables();
+  if (endsPending && !inSecondLook && !secondLook) {
+    secondLook = requestAnimationFrame(() => {
+      secondLook = 0;
+      inSecondLook = true;
+      try {
+        paintCableLayer();
+      } finally {
+        inSecondLook = false;
+      }
+    });
+  }
 }
 
 // Installs the audio patch surface, then paints the layer.

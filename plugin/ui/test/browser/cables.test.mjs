@@ -445,3 +445,48 @@ test('a cable to a module scrolled out of view is drawn inside the controls pane
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+// A route push whose cable ends on a header knob's plug that the same change reveals (the
+// plug is shown with the jacks, after the cables are drawn): the cable is drawn once the
+// page is laid out, without anything else redrawing the layer.
+test('a pushed route to a header plug hangs its cable once the plug is shown', async () => {
+  const { context, page, native, errors } = await consolePage([], CABLES);
+  await native.push('routesChanged', [route(0, 1, 8)]);
+  await page.waitForFunction(async () => (await import('./app.js')).cableLayerState().cables.length === 1, null, { timeout: 10000 });
+  const shown = await layer(page);
+  const plug = await centre(page, jack('dst:8:0'));
+  const end = shown.cables[0].d.split(' ').slice(-2).map(Number);
+  assert.ok(Math.abs(end[0] - plug.x) < 0.11 && Math.abs(end[1] - plug.y) < 0.11, shown.cables[0].d);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// While a cable is dragged no title is left on the way from the target up (the web view's
+// tooltip would cover the target); after the drop the target keeps none while the pointer
+// stays on it (the amount panel opens beside it), and leaving gives every title back.
+test('a cable drag takes the titles off its target until the pointer has left it', async () => {
+  const { context, page, errors } = await consolePage();
+  const titles = () => page.evaluate(() => {
+    const knob = document.querySelector('.knob[data-param="cutoff"]');
+    let n = 0;
+    for (let e = knob; e; e = e.parentElement) if (e.getAttribute('title')) n += 1;
+    return { knob: knob.getAttribute('title'), onTheWay: n };
+  });
+  const before = await titles();
+  assert.ok(before.knob && before.onTheWay > 0);
+  const from = await centre(page, jack(LFO1));
+  const to = await centre(page, `${knob('cutoff')} svg`);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 5 });
+  assert.deepEqual(await titles(), { knob: null, onTheWay: 0 }, 'during the drag');
+  await page.mouse.up();
+  await page.mouse.move(to.x + 1, to.y + 1);
+  assert.ok((await page.evaluate(async () => (await import('./app.js')).attenuverterState())) !== null);
+  assert.deepEqual(await titles(), { knob: null, onTheWay: 0 }, 'after the drop, on the target');
+  const away = await centre(page, '.perf-bar-label');
+  await page.mouse.move(away.x, away.y);
+  assert.deepEqual(await titles(), before, 'after leaving the target');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
