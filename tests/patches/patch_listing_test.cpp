@@ -3,6 +3,7 @@
 // unusable folders, and a folder full of hostile files.
 #include "patch_test_support.h"
 
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -136,15 +137,27 @@ TEST_F(PatchFolderTest, RescanRereadsOnlyChangedFiles)
     writeFile("broken.json", "{", kBaseSeconds + 3);
     writeFile("gone.json", patchText("gone", "Gone"), kBaseSeconds + 4);
     auto& pf = files();
-    // No poll between the edits below: a poll's scan would read some of them
-    // and send a listing of its own.
+    // No timed poll during the test.
     PatchFilesTestAccess::setPollInterval(pf, 3600 * 1000);
     std::mutex mutex;
     juce::StringArray reads;
+    // The folder is edited while the worker is held inside a request. A worker that served
+    // a request can wake again at once (the request's own wake-up is still pending) and
+    // poll the folder: had it polled during the edits, its rescan would have read some of
+    // them and sent a listing of its own, which the test would have taken for its own.
+    juce::WaitableEvent held;
+    juce::WaitableEvent release;
+    std::atomic<bool> holdNextRead { false };
     PatchFilesTestAccess::setProbe(pf, [&](const juce::String& stage) {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (stage.startsWith("read:"))
-            reads.add(stage.fromFirstOccurrenceOf(":", false, false));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stage.startsWith("read:"))
+                reads.add(stage.fromFirstOccurrenceOf(":", false, false));
+        }
+        if (stage == "request:1" && holdNextRead.exchange(false)) {
+            held.signal();
+            release.wait(20000);
+        }
     });
     auto takeReads = [&] {
         std::lock_guard<std::mutex> lock(mutex);
@@ -157,12 +170,23 @@ TEST_F(PatchFolderTest, RescanRereadsOnlyChangedFiles)
     listing(1);
     EXPECT_EQ(takeReads(), "broken.json gone.json grown.json same.json touched.json");
 
-    // Same bytes, newer time; more bytes, same time; one new, one deleted.
+    // Same bytes, newer time; more bytes, same time; one new, one deleted: edited while the
+    // worker is held in a read (of an id the id rule refuses, which reads no file), with the
+    // list request queued behind it.
+    holdNextRead = true;
+    send("readPatch", obj({ { "id", "held while the folder is edited" } }));
+    if (!held.wait(20000)) {
+        ADD_FAILURE() << "the worker never took the read";
+        release.signal();
+        files_.reset();  // the worker ends before the probe's state
+        return;
+    }
     folder_.getChildFile("touched.json").setLastModificationTime(juce::Time((kBaseSeconds + 10) * 1000));
     writeFile("grown.json", patchText("grown", "Grown Larger"), kBaseSeconds + 2);
     writeFile("new.json", patchText("new", "New"), kBaseSeconds + 5);
     folder_.getChildFile("gone.json").deleteFile();
     send("listPatches");
+    release.signal();
     juce::StringArray listed;
     for (const auto& e : listedEntries(2))
         listed.add(e["id"].toString() + "=" + e["name"].toString());

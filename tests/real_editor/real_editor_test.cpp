@@ -397,13 +397,17 @@ TEST_F(RealEditor, MakesARouteThatComesBackFromTheProcessor)
     keepPicture("real_editor_matrix.png");
 }
 
+// The tests that drive the display's pointer and keyboard as a player does (XTEST): a
+// fixture of their own, so the test command can run them beside the others.
+class PlayerInTheWindow : public RealEditor {};
+
 // The jacks of every page, pressed at their centres through the display server as a player
 // presses them, at two window sizes: every source jack (the outputs a cable starts from)
 // and every socket near the pane's right edge, where the web view's overlay scrollbar
 // lies. A primary press starts a cable from the jack, a right-click opens its menu (on a
 // jack under the scrollbar both once scrolled the pane instead), and every source jack
 // dragged onto the Pan knob in the header makes a cable.
-TEST_F(RealEditor, EveryJackStartsACableAndOpensItsMenuAtBothWindowSizes)
+TEST_F(PlayerInTheWindow, EveryJackStartsACableAndOpensItsMenuAtBothWindowSizes)
 {
     orvane::RealInput input;
     ASSERT_TRUE(input.isAvailable()) << input.getProblem();
@@ -553,7 +557,7 @@ TEST_F(RealEditor, EveryJackStartsACableAndOpensItsMenuAtBothWindowSizes)
 // knob, on the header's band and on the performance bar's label. The page hears each one, and
 // the web view shows no menu of its own (its Back, Forward, Stop and Reload: a reload
 // dropped the undo history and every unsaved panel state).
-TEST_F(RealEditor, ARightClickOpensNoMenuOfTheWebViewsOwn)
+TEST_F(PlayerInTheWindow, ARightClickOpensNoMenuOfTheWebViewsOwn)
 {
     orvane::RealInput input;
     ASSERT_TRUE(input.isAvailable()) << input.getProblem();
@@ -600,7 +604,7 @@ TEST_F(RealEditor, ARightClickOpensNoMenuOfTheWebViewsOwn)
 // opened is undone by one Ctrl+Z; a write the page made before any click is undone by the
 // next Ctrl+Z; and after the window lost the focus to another and got it back, Ctrl+Z
 // still reaches the page.
-TEST_F(RealEditor, TheFirstShortcutAfterTheWindowOpensWorks)
+TEST_F(PlayerInTheWindow, TheFirstShortcutAfterTheWindowOpensWorks)
 {
     orvane::RealInput input;
     ASSERT_TRUE(input.isAvailable()) << input.getProblem();
@@ -696,7 +700,7 @@ TEST_F(RealEditor, EveryPrintedTextFitsAtBothWindowSizes)
 // unpainted). While a cable is dragged onto the knob, and while the amount panel that the
 // drop opens stands beside it, no tooltip opens over them, for three times that long;
 // leaving the knob gives it its tooltip back.
-TEST_F(RealEditor, NoTooltipCoversACableDragAndAClosedOneLeavesNothing)
+TEST_F(PlayerInTheWindow, NoTooltipCoversACableDragAndAClosedOneLeavesNothing)
 {
     orvane::RealInput input;
     ASSERT_TRUE(input.isAvailable()) << input.getProblem();
