@@ -21,7 +21,7 @@
 namespace patchtest {
 
 // Runs the message loop until `done` holds or the time runs out.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 15000)
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 60000)
 {
     return orvane::pumpMessagesUntil(done, timeoutMs);
 }

@@ -152,6 +152,7 @@ TEST_F(WebViewEndToEnd, ServesAPageThatTalksBothWaysAndEndsCleanly)
         << view->getFailureReason();
     EXPECT_GE(view->loads.size(), 1);
     ASSERT_EQ(view->getNumChildComponents(), 1) << "the helper's window is embedded";
+    EXPECT_TRUE(view->getChildComponent(0)->isVisible()) << "the view is shown once its page has loaded";
 
     // The module import worked and the event carried the page's object.
     ASSERT_EQ(countEvents("hello"), 1);

@@ -205,6 +205,11 @@ void WebBrowserComponent::pageEventReceived(const juce::String& eventId, const j
 
 void WebBrowserComponent::pageLoaded(const juce::String& url)
 {
+    pageShown_ = true;
+    if (auto* view = backend_->getViewComponent(); view != nullptr && view->getParentComponent() == this) {
+        view->setVisible(true);
+        giveViewTheKeys();
+    }
     pageFinishedLoading(url);
 }
 
@@ -217,8 +222,11 @@ void WebBrowserComponent::viewComponentChanged()
 {
     auto* view = backend_ != nullptr ? backend_->getViewComponent() : nullptr;
     if (view != nullptr && view->getParentComponent() != this) {
-        addAndMakeVisible(view);
+        // Shown once a page has loaded: until then the view would show its own background
+        // and a page not yet styled (a flash of other colours before the page's first paint).
+        addChildComponent(view);
         placeView(*view);
+        view->setVisible(pageShown_);
         giveViewTheKeys();
     }
     repaint();

@@ -33,8 +33,9 @@
 //   file) is refused and counted (getRefusedNavigationCount), and the view
 //   shows no context menu of its own (the page's "contextmenu" events still
 //   arrive, for menus of its own).
-// - The page has the keyboard as soon as it is on screen, and again whenever
-//   its window becomes the active one.
+// - The page is shown once it has loaded (before, the component paints its
+//   own background), has the keyboard as soon as it is on screen, and has it
+//   again whenever its window becomes the active one.
 // - Destroying the component drops every pending callback uncalled and
 //   delivers nothing more; a listener or callback may destroy it.
 //
@@ -173,6 +174,7 @@ private:
     Options options_;
     std::unique_ptr<WebViewBackend> backend_;
     int refusedNavigations_ = 0;
+    bool pageShown_ = false;  // a page has loaded: the view is shown from then on
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WebBrowserComponent)
 };

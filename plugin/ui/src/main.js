@@ -7,7 +7,7 @@
 // that can build itself.
 
 import { declareHinges, registerStep, runHinge } from './util/hinge.js';
-import { registerBootSteps } from './bridge/boot.js';
+import { noteScriptStart, registerBootSteps } from './bridge/boot.js';
 import { installHostBridge } from './bridge/host_bridge.js';
 import { startTheme } from './shell/theme.js';
 import { installGlobalListeners } from './shell/global_listeners.js';
@@ -294,12 +294,15 @@ export function registerFeatures() {
 }
 
 export function startPage() {
+  noteScriptStart();
   registerFeatures();
   runHinge('startUp');
   installHostBridge();
 }
 
-export { registerStep, runHinge, callStep, hasStep, hingeAudit, HINGE_STOP } from './util/hinge.js';
+export {
+  registerStep, runHinge, callStep, hasStep, hingeAudit, HINGE_STOP, hingeTimings,
+} from './util/hinge.js';
 export {
   defsById, state, DISCRETE, DISCRETE_LABELS, DISCRETE_UNNAMED, MOD_SOURCES, MOD_SOURCE_JACK_ID,
   hostInfo, slotRoutes, analysis, UI_LABELS, UI_GLOSS, knobElsById, builtCtlById, railEls, patchDrag,
@@ -405,7 +408,7 @@ export { clusterLabel, noteClusterLegend } from './console/cluster_labels.js';
 export { WAH_RESO_GLOSS } from './data/wah_reso_gloss.js';
 export { hasMarks, markPlace, markedReadout, markedRuler } from './registry/marks.js';
 export { noteParamWritten } from './registry/param_written.js';
-export { bootFromHost } from './bridge/boot.js';
+export { bootFromHost, bootTimeline } from './bridge/boot.js';
 export { postToEngine, setEngineTransport } from './bridge/transport.js';
 export { requestFilterResponse, requestTuningLoad } from './bridge/engine_requests.js';
 export { setParam } from './registry/param_writer.js';

@@ -7,7 +7,7 @@
 // can appear.
 
 import { isPlainObject } from '../util/plain.js';
-import { registerStep, runHinge } from '../util/hinge.js';
+import { hingeTimings, keepHingeTimings, registerStep, runHinge } from '../util/hinge.js';
 import { replaceHostInfo } from '../registry/page_state.js';
 import { adoptRegistry } from '../registry/adopt_registry.js';
 import { adoptRouteList } from '../modulation/route_mirror.js';
@@ -26,6 +26,37 @@ export function hostInfoFrom(host) {
 // console rather than failing.
 export function bootFromHost(payload) {
   runHinge('bootFromHost', isPlainObject(payload) ? payload : {});
+  noteBootFrames();
+}
+
+// The start-up's timeline in the page's clock (performance.now(), from the page's time
+// origin): the script started, the last boot's steps and the last console build's, and the
+// second frame after that boot (by then the built console has been painted once).
+let scriptStarted = null;
+let bootPainted = null;
+
+export function noteScriptStart() {
+  scriptStarted = performance.now();
+  keepHingeTimings('bootFromHost');
+  keepHingeTimings('buildSections');
+}
+
+function noteBootFrames() {
+  if (typeof requestAnimationFrame !== 'function') return;
+  bootPainted = null;
+  requestAnimationFrame(() => requestAnimationFrame((t) => {
+    bootPainted = t;
+  }));
+}
+
+export function bootTimeline() {
+  return {
+    timeOrigin: performance.timeOrigin,
+    scriptStarted,
+    boot: hingeTimings('bootFromHost'),
+    build: hingeTimings('buildSections'),
+    bootPainted,
+  };
 }
 
 export function registerBootSteps() {

@@ -51,7 +51,23 @@ function buildCell(row) {
 }
 
 // The bar's columns are at least 144 px wide, and wide enough for the longest name beside
-// its meter and value (ENV FOLLOWER), whatever the font sets it at: measured once a build.
+// its meter and value (ENV FOLLOWER), whatever the font sets it at. Measured when the bar
+// has been laid out (a resize observer's first report after each build, and after any
+// change of its size), so the console's build forces no layout of its own for it.
+let fitter = null;
+
+function fitAfterLayout(host) {
+  if (typeof ResizeObserver !== 'function') {
+    fitPerfColumns(host);
+    return;
+  }
+  if (!fitter) fitter = new ResizeObserver((entries) => {
+    for (const entry of entries) fitPerfColumns(entry.target);
+  });
+  fitter.unobserve(host);
+  fitter.observe(host);
+}
+
 function fitPerfColumns(host) {
   let widest = 0;
   for (const { cell } of cells.values()) {
@@ -69,7 +85,7 @@ export function buildPerfBar() {
   cells.clear();
   if (!host) return;
   host.replaceChildren(...perfBarModel().map(buildCell));
-  fitPerfColumns(host);
+  fitAfterLayout(host);
   paintPerfBar({ updated: 0 });
   updateSustainCell({ updated: 0 });
 }

@@ -58,11 +58,37 @@ export function runHinge(hinge, ...args) {
   const table = tables.get(hinge);
   if (!table) return false;
   const registered = steps.get(hinge);
+  const timing = timed.has(hinge) ? { started: performance.now(), steps: [] } : null;
+  let complete = true;
   for (const step of table) {
     const fn = registered.get(step);
-    if (fn && runOne(hinge, step, fn, args) === HINGE_STOP) return false;
+    if (!fn) continue;
+    const t0 = timing ? performance.now() : 0;
+    const result = runOne(hinge, step, fn, args);
+    if (timing) timing.steps.push([step, performance.now() - t0]);
+    if (result === HINGE_STOP) {
+      complete = false;
+      break;
+    }
   }
-  return true;
+  if (timing) {
+    timing.ended = performance.now();
+    timed.set(hinge, timing);
+  }
+  return complete;
+}
+
+// Hinges whose last run keeps its timings: {started, ended, steps: [[step, ms]]} (times in
+// the page's clock), for the benchmarks that ask where a start-up spends its time.
+const timed = new Map();
+
+export function keepHingeTimings(hinge) {
+  if (!timed.has(hinge)) timed.set(hinge, null);
+}
+
+export function hingeTimings(hinge) {
+  const t = timed.get(hinge);
+  return t ? { started: t.started, ended: t.ended, steps: t.steps.map(([s, ms]) => [s, ms]) } : null;
 }
 
 // Whether somebody registered the step `step` of `hinge`.

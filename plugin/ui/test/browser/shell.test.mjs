@@ -44,6 +44,39 @@ test('the theme follows the system until the player picks one, which then sticks
   await other.context.close();
 });
 
+// The page is painted in its theme from the first frame, before its script has run: the
+// document's own start picks the stored choice, else the system's preference, as the theme
+// module then does again (a dark first paint turned light once the script ran).
+test('the first paint already wears the theme the page opens with', async () => {
+  const rows = [
+    // [system preference, stored choice, theme of the first paint]
+    ['light', null, 'light'],
+    ['dark', null, 'dark'],
+    ['dark', 'light', 'light'],
+    ['light', 'dark', 'dark'],
+    ['light', 'purple', 'light'],
+  ];
+  for (const [colorScheme, stored, expected] of rows) {
+    let letGo;
+    const hold = new Promise((resolve) => { letGo = resolve; });
+    const storage = stored === null ? undefined : { 'orvane-theme': stored };
+    const { context, page, errors } = await openPage(harness, { colorScheme, storage, hold });
+    await page.waitForSelector('#app');
+    const first = await page.evaluate(() => [
+      document.documentElement.dataset.theme,
+      getComputedStyle(document.documentElement).getPropertyValue('--bg-0').trim(),
+      typeof window.orvaneFromHost,
+    ]);
+    assert.deepEqual(first, [expected, expected === 'light' ? '#eef3f5' : '#080c11', 'undefined'],
+      `system ${colorScheme}, stored ${stored}`);
+    letGo();
+    await page.waitForFunction(() => Boolean(window.orvaneFromHost));
+    assert.equal(await page.getAttribute('html', 'data-theme'), expected, 'the theme module agrees');
+    assert.deepEqual(errors, []);
+    await context.close();
+  }
+});
+
 function aboutState(page) {
   return page.evaluate(() => {
     const overlay = document.getElementById('about-overlay');
