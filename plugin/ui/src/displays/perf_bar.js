@@ -50,33 +50,34 @@ function buildCell(row) {
   return cell;
 }
 
-// The bar's columns are at least 144 px wide, and wide enough for the longest name beside
-// its meter and value (ENV FOLLOWER), whatever the font sets it at. Measured when the bar
-// has been laid out (a resize observer's first report after each build, and after any
-// change of its size), so the console's build forces no layout of its own for it.
+// The bar's columns are 144 px wide at least; a cell whose name does not fit one column
+// beside its meter and value (ENV FOLLOWER) spans two, whatever the font sets it at, so no
+// name is cut and the bar keeps as many columns (and as few rows) as its width holds.
+// Measured once the bar has been laid out (a resize observer's first report after each
+// build, and after any change of its size), so the console's build forces no layout for it.
 let fitter = null;
 
 function fitAfterLayout(host) {
   if (typeof ResizeObserver !== 'function') {
-    fitPerfColumns(host);
+    fitPerfCells(host);
     return;
   }
   if (!fitter) fitter = new ResizeObserver((entries) => {
-    for (const entry of entries) fitPerfColumns(entry.target);
+    for (const entry of entries) fitPerfCells(entry.target);
   });
   fitter.unobserve(host);
   fitter.observe(host);
 }
 
-function fitPerfColumns(host) {
-  let widest = 0;
+function fitPerfCells(host) {
+  const tracks = getComputedStyle(host).gridTemplateColumns.split(' ').map(parseFloat).filter(Number.isFinite);
+  const column = tracks.length > 0 ? Math.min(...tracks) : 0;
   for (const { cell } of cells.values()) {
     const gap = parseFloat(getComputedStyle(cell).columnGap) || 0;
     let need = gap * Math.max(0, cell.children.length - 1);
     for (const part of cell.children) need += Math.max(part.scrollWidth, part.offsetWidth);
-    widest = Math.max(widest, need);
+    setStyle(cell, 'grid-column', tracks.length > 1 && need > column + 0.5 ? 'span 2' : null);
   }
-  setStyle(host, '--perf-col', `${Math.max(144, Math.ceil(widest))}px`);
 }
 
 // Built with the console (after the header): the cells, painted at once from the frames.

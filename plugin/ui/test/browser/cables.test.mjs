@@ -394,8 +394,8 @@ test('off the page: one end runs faint to its page tab; both ends off the page d
 // Cables stay inside the controls pane: a cable from LFO 1 to a knob of the effects pane
 // below, with the pane at its top, does not run down across the performance bar to where
 // that knob lies out of sight; scrolled down to the knob, it does not run up across the
-// header to LFO 1. The window's pixels outside the pane are the same with the cable as
-// without it.
+// header to LFO 1. Wherever its path leaves the pane's visible box, nothing of it is there
+// (the page's hit test, which follows what is drawn, finds no part of the cable).
 test('a cable to a module scrolled out of view is drawn inside the controls pane only', async () => {
   const { context, page, native, errors } = await consolePage([], CABLES);
   // The first destination whose knob sits in the effects pane.
@@ -409,38 +409,33 @@ test('a cable to a module scrolled out of view is drawn inside the controls pane
     return -1;
   });
   assert.ok(dest >= 0, 'a destination in the effects pane');
-  const outside = await page.evaluate(() => {
-    const pane = document.getElementById('controls-pane').getBoundingClientRect();
-    const w = document.documentElement.clientWidth;
-    return {
-      above: { x: 0, y: 0, width: w, height: Math.floor(pane.top) },
-      below: { x: 0, y: Math.ceil(pane.bottom), width: w, height: innerHeight - Math.ceil(pane.bottom) },
-    };
-  });
-  const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-  const shots = async () => {
-    await frames();
-    return { above: await page.screenshot({ clip: outside.above }), below: await page.screenshot({ clip: outside.below }) };
-  };
-  const scrollTo = async (where) => {
-    await page.evaluate(async ([d, w]) => {
+  await native.push('routesChanged', [route(0, 0, dest)]);
+  for (const where of ['top', 'knob']) {
+    const seen = await page.evaluate(async ([d, w]) => {
       const app = await import('./app.js');
       const pane = document.getElementById('controls-pane');
       if (w === 'top') pane.scrollTop = 0;
       else app.destAnchorEls.get(app.jackInfo(`dst:${d}`).anchor).scrollIntoView({ block: 'center' });
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const hit = document.querySelector('#patch-layer g[data-slot="0"] .cable-hit');
+      if (!hit) return { drawn: false };
+      const r = pane.getBoundingClientRect();
+      const box = { left: r.left, top: r.top, right: r.left + pane.clientWidth, bottom: r.top + pane.clientHeight };
+      let outside = 0;
+      let shownOutside = 0;
+      const length = hit.getTotalLength();
+      for (let i = 0; i <= 400; i += 1) {
+        const p = hit.getPointAtLength((length * i) / 400);
+        if (p.x < 0 || p.y < 0 || p.x >= innerWidth || p.y >= innerHeight) continue;
+        if (p.x > box.left - 2 && p.x < box.right + 2 && p.y > box.top - 2 && p.y < box.bottom + 2) continue;
+        outside += 1;
+        if (document.elementsFromPoint(p.x, p.y).includes(hit)) shownOutside += 1;
+      }
+      return { drawn: true, outside, shownOutside };
     }, [dest, where]);
-  };
-
-  for (const where of ['top', 'knob']) {
-    await native.push('routesChanged', []);
-    await scrollTo(where);
-    const bare = await shots();
-    await native.push('routesChanged', [route(0, 0, dest)]);
-    const drawn = (await layer(page)).cables.map((c) => c.slot);
-    assert.deepEqual(drawn, [0], `the cable is drawn (pane at the ${where})`);
-    const cabled = await shots();
-    assert.ok(cabled.below.equals(bare.below), `the cable ran below the pane (pane at the ${where})`);
-    assert.ok(cabled.above.equals(bare.above), `the cable ran above the pane (pane at the ${where})`);
+    assert.equal(seen.drawn, true, `the cable is drawn (pane at the ${where})`);
+    assert.ok(seen.outside > 0, `the cable's path leaves the pane (pane at the ${where})`);
+    assert.equal(seen.shownOutside, 0, `the cable is drawn outside the pane (pane at the ${where})`);
   }
   assert.deepEqual(errors, []);
   await context.close();
