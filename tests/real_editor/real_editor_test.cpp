@@ -1083,8 +1083,11 @@ TEST_F(RealEditor, DrawsTheAmplifierAndCabinetPicturesLive)
         "    known: s.models[k].known, inDb: s.models[k].inDb, drivers: s.models[k].drivers,"
         "    resp: s.models[k].respDb, title: document.querySelector(`.fx-viz[data-kind=\"${k}\"]`).title });"
         "  return JSON.stringify({ amp: pick('amp'), cab: pick('cab') }); })();";
+    // Live, and drawn since the last frame marked them for drawing (a meter frame can land
+    // between two of the page's frames, leaving a picture queued for the next).
     auto live = [](const juce::var& v) {
-        return v["amp"]["state"].toString() == "live" && v["cab"]["state"].toString() == "live";
+        return v["amp"]["state"].toString() == "live" && v["cab"]["state"].toString() == "live"
+               && !static_cast<bool>(v["amp"]["pending"]) && !static_cast<bool>(v["cab"]["pending"]);
     };
     const juce::var seen = renderUntil(kPictures, live);
     ASSERT_TRUE(live(seen)) << juce::JSON::toString(seen, true);
