@@ -224,6 +224,29 @@ protected:
         return editor_->localPointToGlobal(juce::Point<int>(clientX, clientY));
     }
 
+    // The screen point a script gives as the JSON text [x, y] in the page's client pixels.
+    juce::Point<int> screenPointFrom(const juce::String& script)
+    {
+        const auto at = evaluate(script);
+        const juce::var xy = juce::JSON::parse(at.value_or(juce::var("[0,0]")).toString());
+        return onScreen(static_cast<int>(xy[0]), static_cast<int>(xy[1]));
+    }
+
+    // The screen point of the centre of the first element `selector` finds.
+    juce::Point<int> screenCentreOf(const juce::String& selector)
+    {
+        return screenPointFrom("(function(){ const r = document.querySelector('" + selector
+                               + "').getBoundingClientRect(); return JSON.stringify([Math.round(r.left + r.width / 2),"
+                                 " Math.round(r.top + r.height / 2)]); })();");
+    }
+
+    // The two window sizes the checks of the console's look and of the player's pointer
+    // run at.
+    struct WindowSize {
+        int width, height;
+    };
+    static constexpr WindowSize kWindowSizes[] = { { 1600, 1000 }, { 1024, 700 } };
+
     // Declared before the processor, so removed after it.
     orvane::ScratchFolder scratch_{ "orvane-real-editor" };
     int xErrorsBefore_ = 0;
@@ -463,19 +486,11 @@ TEST_F(PlayerInTheWindow, EveryJackStartsACableAndOpensItsMenuAtBothWindowSizes)
         return seen.has_value() ? juce::JSON::parse(seen->toString()) : juce::var();
     };
     auto logLength = [&] { return static_cast<int>(*evaluate("window.__realEditorCheck.log.length;")); };
-    auto point = [&](const juce::String& script) {
-        const auto at = evaluate(script);
-        const juce::var xy = juce::JSON::parse(at.value_or(juce::var("[0,0]")).toString());
-        return onScreen(static_cast<int>(xy[0]), static_cast<int>(xy[1]));
-    };
     auto routeCount = [&] {
         return static_cast<int>(*evaluate("window.__realEditorCheck.app.slotRoutes.filter(Boolean).length;"));
     };
 
-    struct Size {
-        int width, height;
-    };
-    for (const Size size : { Size{ 1600, 1000 }, Size{ 1024, 700 } }) {
+    for (const WindowSize size : kWindowSizes) {
         resizeWindow(size.width, size.height);
         if (HasFatalFailure())
             return;
@@ -490,7 +505,7 @@ TEST_F(PlayerInTheWindow, EveryJackStartsACableAndOpensItsMenuAtBothWindowSizes)
             int cables = 0;
             for (int j = 0; j < jacks.size(); ++j) {
                 const juce::String key = jacks[j].toString();
-                const auto at = point("window.__realEditorCheck.centre('" + key + "');");
+                const auto at = screenPointFrom("window.__realEditorCheck.centre('" + key + "');");
 
                 // A primary press and release: the press starts a drag from the jack, the
                 // release on the same jack abandons it.
@@ -527,7 +542,7 @@ TEST_F(PlayerInTheWindow, EveryJackStartsACableAndOpensItsMenuAtBothWindowSizes)
                 const int before = routeCount();
                 input.moveTo(at);
                 input.press(1);
-                const auto pan = point("window.__realEditorCheck.pan();");
+                const auto pan = screenPointFrom("window.__realEditorCheck.pan();");
                 for (int step = 1; step <= 4; ++step)
                     input.moveTo(at + (pan - at) * step / 4);
                 const auto over = pollPage("JSON.stringify(window.__realEditorCheck.app.patchDragState());",
@@ -578,12 +593,9 @@ TEST_F(PlayerInTheWindow, ARightClickOpensNoMenuOfTheWebViewsOwn)
     int heard = 0;
     for (const char* place : places) {
         SCOPED_TRACE(place);
-        const auto at = evaluate("(function(){ const r = " + juce::String(place)
-                                 + ".getBoundingClientRect(); return JSON.stringify([Math.round(r.left + Math.min(12, r.width / 2)),"
-                                   " Math.round(r.top + Math.min(12, r.height / 2))]); })();");
-        ASSERT_TRUE(at.has_value());
-        const juce::var xy = juce::JSON::parse(at->toString());
-        input.moveTo(onScreen(xy[0], xy[1]));
+        input.moveTo(screenPointFrom("(function(){ const r = " + juce::String(place)
+                                     + ".getBoundingClientRect(); return JSON.stringify([Math.round(r.left + Math.min(12, r.width / 2)),"
+                                       " Math.round(r.top + Math.min(12, r.height / 2))]); })();"));
         input.press(3);
         input.release(3);
         ++heard;
@@ -611,13 +623,6 @@ TEST_F(PlayerInTheWindow, TheFirstShortcutAfterTheWindowOpensWorks)
     openConsole();
     if (HasFatalFailure())
         return;
-    auto centreOf = [&](const char* selector) {
-        const auto at = evaluate("(function(){ const r = document.querySelector('" + juce::String(selector)
-                                 + "').getBoundingClientRect(); return JSON.stringify([Math.round(r.left + r.width / 2),"
-                                   " Math.round(r.top + r.height / 2)]); })();");
-        const juce::var xy = juce::JSON::parse(at.value_or(juce::var("[0,0]")).toString());
-        return onScreen(xy[0], xy[1]);
-    };
 
     // A key before any press: the page wrote Drive itself (one undo step); Ctrl+Z undoes it.
     const float drive = plain("drive");
@@ -629,7 +634,7 @@ TEST_F(PlayerInTheWindow, TheFirstShortcutAfterTheWindowOpensWorks)
 
     // Reso dragged up with the pointer, then one Ctrl+Z.
     const float reso = plain("reso");
-    const auto dial = centreOf(".knob[data-param=\"reso\"] svg");
+    const auto dial = screenCentreOf(".knob[data-param=\"reso\"] svg");
     input.moveTo(dial);
     input.press(1);
     for (int step = 1; step <= 4; ++step)
@@ -672,18 +677,21 @@ TEST_F(RealEditor, EveryPrintedTextFitsAtBothWindowSizes)
         return;
     const juce::String walk = juce::File(ORVANE_LABEL_MISFITS_FILE).loadFileAsString();
     ASSERT_TRUE(walk.contains("findMisfits")) << ORVANE_LABEL_MISFITS_FILE;
-    struct Size {
-        int width, height;
-    };
-    for (const Size size : { Size{ 1600, 1000 }, Size{ 1024, 700 } }) {
+    for (const WindowSize size : kWindowSizes) {
         resizeWindow(size.width, size.height);
         if (HasFatalFailure())
             return;
         for (const char* pageKey : { "voice", "arp", "circuit" }) {
             SCOPED_TRACE(juce::String(size.width) + " x " + juce::String(size.height) + ", page " + pageKey);
-            // The page is rebuilt for the window (the packer re-packs after a resize), then walked.
-            ASSERT_TRUE(evaluate("(function(){ const app = window.__realEditorCheck.app; app.renderPage('"
-                                 + juce::String(pageKey) + "'); app.packColumns(); return true; })();")
+            // The page is rebuilt for the window (the packer re-packs after a resize), and
+            // walked once it has been laid out and painted (what is fitted to the layout, as
+            // the performance bar's cells, is fitted then).
+            ASSERT_TRUE(evaluate("(function(){ const c = window.__realEditorCheck; c.framed = false;"
+                                 "  c.app.renderPage('" + juce::String(pageKey) + "'); c.app.packColumns();"
+                                 "  requestAnimationFrame(() => requestAnimationFrame(() => { c.framed = true; }));"
+                                 "  return true; })();")
+                            .has_value());
+            ASSERT_TRUE(pollPage("window.__realEditorCheck.framed;", [](const juce::var& v) { return static_cast<bool>(v); })
                             .has_value());
             const auto found = evaluate("JSON.stringify((" + walk + ")());");
             ASSERT_TRUE(found.has_value());
@@ -707,16 +715,9 @@ TEST_F(PlayerInTheWindow, NoTooltipCoversACableDragAndAClosedOneLeavesNothing)
     openConsole();
     if (HasFatalFailure())
         return;
-    auto centreOf = [&](const char* selector) {
-        const auto at = evaluate("(function(){ const r = document.querySelector('" + juce::String(selector)
-                                 + "').getBoundingClientRect(); return JSON.stringify([Math.round(r.left + r.width / 2),"
-                                   " Math.round(r.top + r.height / 2)]); })();");
-        const juce::var xy = juce::JSON::parse(at.value_or(juce::var("[0,0]")).toString());
-        return onScreen(xy[0], xy[1]);
-    };
-    const auto rest = centreOf(".perf-bar-label");
-    const auto knob = centreOf(".knob[data-param=\"cutoff\"] svg");
-    const auto lfo = centreOf(".jack[data-jack=\"src:0\"]");
+    const auto rest = screenCentreOf(".perf-bar-label");
+    const auto knob = screenCentreOf(".knob[data-param=\"cutoff\"] svg");
+    const auto lfo = screenCentreOf(".jack[data-jack=\"src:0\"]");
     const auto popups = [&] { return input.mappedPopups(); };
     const auto baseline = popups().size();
 

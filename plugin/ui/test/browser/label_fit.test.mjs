@@ -35,6 +35,8 @@ test('every printed text fits its box and overlaps no other, on every page at 16
     assert.equal(await native.offerReady(readyPayload()), true);
     for (const key of PAGES) {
       await page.click(`.page-tab[data-page="${key}"]`);
+      // Walked once laid out and painted (the performance bar fits its cells then).
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
       const found = await page.evaluate(`(${FIND_MISFITS})()`);
       for (const c of found.cut) failures.push(`${viewport.width} x ${viewport.height}, ${key}: cut: ${c}`);
       for (const o of found.overlaps) failures.push(`${viewport.width} x ${viewport.height}, ${key}: overlap: ${o}`);
