@@ -182,8 +182,16 @@ export const HINGE_STEPS = Object.freeze({
   presetBrowser: ['setPresetBrowser', 'presetBrowserState'],
   // The library model's requests to the preset browser, each doing nothing while it is
   // closed (library/browser_seam.js): rebuild it, refill the filter-dependent parts, repaint
-  // the stars of one id, repaint the chosen rows and the move bar.
-  presetView: ['redraw', 'refreshRows', 'refreshStar', 'repaintSelection'],
+  // the stars of one id, repaint the chosen rows and the move bar, repaint one row's state
+  // (argument: its id), the save line, the store line, and the two strips that ask about the
+  // loaded patch (the discard question and the factory-update offer).
+  presetView: ['redraw', 'refreshRows', 'refreshStar', 'repaintSelection', 'repaintRow', 'saveLine', 'storeLine', 'strips'],
+  // Everything that shows the loaded patch, in this order: the browser's loaded-patch line,
+  // the header's cluster, the patch chip, then the identity sent to the host when it changed.
+  refreshPatchChip: ['browserLine', 'cluster', 'chip', 'identity'],
+  // A patch was loaded (argument: its row): the last save's outcome and warning are
+  // forgotten, and the save form starts from the new name.
+  presetLoaded: ['forgetSave', 'seedSaveFields'],
   // The tag tables were rebuilt from an adopted registry: the player's rows get the derived
   // tags they lack.
   tagsAdopted: ['backfill'],
@@ -206,15 +214,12 @@ export const HINGE_STEPS = Object.freeze({
 // Steps whose features are not built yet. A feature that lands registers its steps and
 // takes them off this list; the unit tests hold the two in step.
 export const PENDING_STEPS = Object.freeze({
-  startUp: ['consoleScale', 'settingsDialog', 'presetStore'],
-  bootFromHost: [
-    'noteRegistryCount', 'patchIdentity', 'presetStoreRequestList',
-  ],
+  startUp: ['consoleScale', 'settingsDialog'],
   noteParamWritten: HINGE_STEPS.noteParamWritten.filter(
     (s) => ![
       'delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant', 'vca2Lamp', 'depthRings',
       'flowCables', 'attenuverter', 'chainEditor', 'modelGates', 'voicePictures', 'filterCurves',
-      'effectDisplays',
+      'effectDisplays', 'patchChipCheck',
     ].includes(s),
   ),
   buildSections: ['mapEditor', 'combinerFormula', 'displayToggles', 'signalFlow'],
@@ -234,8 +239,8 @@ export const PENDING_STEPS = Object.freeze({
   ].includes(s)),
   presetBrowser: HINGE_STEPS.presetBrowser,
   presetView: HINGE_STEPS.presetView,
-  tagsAdopted: HINGE_STEPS.tagsAdopted,
-  patchChanged: ['patchEdited'],
+  refreshPatchChip: ['browserLine', 'cluster', 'chip'],
+  presetLoaded: HINGE_STEPS.presetLoaded,
   preferenceChanged: ['headerSaveConfirm'],
   displayFrame: HINGE_STEPS.displayFrame.filter(
     (s) => ![
@@ -245,9 +250,6 @@ export const PENDING_STEPS = Object.freeze({
   ),
   reverbPictures: HINGE_STEPS.reverbPictures,
   fxMeterFrame: ['reverbLevels'],
-  hostMessages: HINGE_STEPS.hostMessages.filter(
-    (s) => !['mod', 'arp', 'heldNotes', 'tuning', 'updateInfo', 'filterResponse', 'fxMeters'].includes(s),
-  ),
 });
 
 // Declares the hinges and lets every built feature register its steps. Registering
@@ -606,6 +608,46 @@ export { presetDetails } from './library/patch_details.js';
 export { THUMB_W, THUMB_H, routingThumbnail } from './library/routing_thumbnail.js';
 export { modRouteNames } from './library/route_names.js';
 export { INERT_STORE, patchStore, replacePatchStore } from './library/store_seam.js';
+export { hostKeepsPatches } from './bridge/host_flags.js';
+export {
+  PRESET_KEY, PRESET_FAV_KEY, PRESET_ACK_KEY, PRESET_BANKS_KEY, PRESET_MIGRATED_KEY, PRESET_CONFIRM_KEY,
+} from './library/store_keys.js';
+export { storeState } from './library/store_state.js';
+export { browserStore, presetsLoadFromBrowser } from './library/browser_store.js';
+export { fileStore } from './library/file_store.js';
+export { presetRowFromFile } from './library/stored_rows.js';
+export { presetAdoptFileList } from './library/file_listing.js';
+export {
+  adoptFolderStatus, presetStoreHostHandlers,
+} from './library/store_answers.js';
+export {
+  presetMigrateFromBrowserStore, presetExportFactoryIfStale, presetFactoryFileBody,
+} from './library/folder_moves.js';
+export {
+  presetStoreInit, presetStoreRequestList, presetStoreReveal, selectPatchStore, patchStoreState, presetForgetStoreNotes,
+} from './library/patch_store.js';
+export { presetBackfillAutoTags, autoTagBackfillReset } from './library/backfill.js';
+export { presetSay, presetSaveLineState } from './library/save_line.js';
+export { presetConfirmSwitchOn, presetConfirmReader } from './library/confirm_switch.js';
+export { presetUserMatch } from './library/name_match.js';
+export { refreshPatchChip } from './library/patch_chip.js';
+export {
+  PATCH_ULP_SLOP, PATCH_REL_EPS, ulp32, patchValuesAgree, patchSnapshotsAgree, presetExpansionOf,
+  presetExpansionForget, patchLibraryCollisions,
+} from './library/patch_compare.js';
+export { loadedPatch } from './registry/page_state.js';
+export {
+  PATCH_UNNAMED, PATCH_EDIT_SETTLE_MS, patchChipState, notePatchLoaded, identifyLoadedPatch, adoptPatchIdentity,
+  postPatchIdentity, notePatchMaybeEdited, noteRegistryCount, presetLoadedEntry,
+} from './library/loaded_patch.js';
+export {
+  presetLoad, presetLoadGuarded, presetConfirmAnswer, presetPendingLoadState, presetDiscardQuestion, presetStep,
+  presetOfferAnswer,
+} from './library/preset_load.js';
+export { presetFactoryUpdate, presetOfferState } from './library/factory_offer.js';
+export {
+  presetAbCapture, presetAbSelect, presetAbToggle, presetAbCopy, presetAbState,
+} from './library/ab_compare.js';
 export {
   PRESET_INIT_ID, PRESET_INIT_TEACHES, isShippedRow, isInitRow, presetInitRow, presetAll, presetRowById, presetUserRow,
 } from './library/rows.js';

@@ -103,6 +103,22 @@ export function replacePatchLoading(on) {
   patchLoading = Boolean(on);
 }
 
+// The loaded patch, as the patch library knows it (changed in place by the library's
+// identity module only): its name (null until the registry has arrived; "Unsaved" when the
+// live sound matches nothing in the library), its row's id ("" when none), the snapshot the
+// live state is compared with, the last comparison's answer, whether an identity from the
+// host was kept though no row answered to it, whether a host identity is being adopted (so
+// it is not sent back), and the registry's size for the patch chip's tooltip.
+export const loadedPatch = {
+  loadedPatchName: null,
+  loadedPatchId: '',
+  loadedPatchBaseline: null,
+  patchEdited: false,
+  loadedPatchUnresolved: false,
+  patchIdentitySuppress: false,
+  registryCount: 0,
+};
+
 // The words on the controls: id -> short label, id -> help sentence. Filled from the label
 // and help-text tables, and rewritten in place where one parameter's value changes the
 // words of others (the delay's modes, the wah's model).

@@ -4,10 +4,12 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { engineParams, readyPayload } from '../support/fixture.mjs';
-import { registerFeatures } from '../../src/main.js';
+import { HINGE_STEPS, registerFeatures } from '../../src/main.js';
+import { registerBootSteps } from '../../src/bridge/boot.js';
+import { registerKnobSteps } from '../../src/console/knob.js';
 import { makeHostBridge } from '../../src/bridge/host_bridge.js';
 import { setEngineTransport } from '../../src/bridge/transport.js';
-import { registerStep } from '../../src/util/hinge.js';
+import { declareHinges, registerStep } from '../../src/util/hinge.js';
 import * as page from '../../src/registry/page_state.js';
 import { decodeAnalysis, scopeChannels } from '../../src/displays/analysis_frame.js';
 import { slotsFromRouteList } from '../../src/modulation/route_mirror.js';
@@ -50,6 +52,8 @@ test('the ready payload: host, registry, routes, the analysis view and the reque
   assert.deepEqual(page.slotRoutes[63], { sourceIdx: 49, destIdx: 215 });
   assert.equal(page.slotRoutes.filter(Boolean).length, 2);
   // No day stamp in Node's missing storage: the check is due, once for this page.
+  // The routed sound is no patch the library has: "Unsaved", which the host already holds
+  // (an empty identity), so nothing is sent about it.
   const view = { type: 'analysisView', view: 'scope', windowMs: 20 };
   assert.deepEqual(sent, [view, { type: 'fxShape' }, { type: 'checkForUpdate' }]);
   assert.equal(meterSoftClipState(), false, 'the host said its output stage does not clip');
@@ -62,16 +66,23 @@ test('the ready payload: host, registry, routes, the analysis view and the reque
   assert.equal(page.slotRoutes.filter(Boolean).length, 0);
 
   // Anything but an object builds an empty page and still asks for the shape; the third
-  // ready of the page starts no second check.
+  // ready of the page starts no second check. The second one's sound is every default: Init,
+  // named to the host; without a registry nothing is named.
   makeHostBridge().ready('garbage');
   assert.equal(page.defsById.size, 0);
-  assert.deepEqual(sent.slice(3), [view, { type: 'fxShape' }, view, { type: 'fxShape' }]);
+  const named = {
+    type: 'notePatch', id: 'factory:init', name: 'Init', edited: false,
+  };
+  assert.deepEqual(sent.slice(3), [view, named, { type: 'fxShape' }, view, { type: 'fxShape' }]);
   assert.equal(meterSoftClipState(), false, 'a host without the key leaves the soft clip as it was');
   setEngineTransport(null);
 });
 
 test('host values, routes and identities land in the page state and reach the hinges', () => {
-  registerFeatures();
+  // The boot steps and the control refresh alone, with probes in the library's places.
+  declareHinges(HINGE_STEPS);
+  registerBootSteps();
+  registerKnobSteps();
   const seen = [];
   registerStep('noteParamWritten', 'patchChipCheck', (id) => seen.push(`written ${id}`));
   registerStep('patchChanged', 'patchEdited', () => seen.push('patchChanged'));

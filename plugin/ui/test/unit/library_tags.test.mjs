@@ -120,11 +120,10 @@ test('before the registry only the name\'s tags; Init derives nothing either sid
   assert.deepEqual(autoTagsFor(row), ['warm']);
   assert.deepEqual(autoTagsFor(presetInitRow()), []);
   const calls = [];
-  registerStep('tagsAdopted', 'backfill', () => calls.push('backfill'));
   registerStep('presetView', 'redraw', () => calls.push('redraw'));
   adoptRegistry(engineParams());
   adoptRegistryForTags();
-  assert.deepEqual(calls, ['redraw', 'backfill']);
+  assert.deepEqual(calls, ['redraw']);
   assert.deepEqual(autoTagsFor(row), ['mono', 'slow', 'warm']);
   assert.deepEqual(autoTagsFor(presetInitRow()), []);
   // The cache follows a row whose values are replaced; a change made in place waits for the

@@ -4,7 +4,8 @@
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 import { engineParams } from '../support/fixture.mjs';
-import { registerFeatures } from '../../src/main.js';
+import { HINGE_STEPS } from '../../src/main.js';
+import { registerKnobSteps } from '../../src/console/knob.js';
 import { adoptRegistry } from '../../src/registry/adopt_registry.js';
 import { defsById, knobElsById, state } from '../../src/registry/page_state.js';
 import { setParam } from '../../src/registry/param_writer.js';
@@ -12,13 +13,15 @@ import { undo } from '../../src/registry/undo.js';
 import { clearUndoHistory, undoModel } from '../../src/registry/undo_history.js';
 import { setEngineTransport } from '../../src/bridge/transport.js';
 import { requestFilterResponse, requestTuningLoad } from '../../src/bridge/engine_requests.js';
-import { registerStep } from '../../src/util/hinge.js';
+import { declareHinges, registerStep } from '../../src/util/hinge.js';
 
 const log = []; // messages sent and hinge calls, in the order they happened
 const d = (id) => defsById.get(id);
 
 beforeEach(() => {
-  registerFeatures();
+  // The built controls' repaint and a probe in the last place of the write hook.
+  declareHinges(HINGE_STEPS);
+  registerKnobSteps();
   registerStep('noteParamWritten', 'patchChipCheck', (id) => log.push(`written ${id}`));
   adoptRegistry(engineParams());
   // Every parameter has a built control that records its repaints.

@@ -1,0 +1,212 @@
+// Which patch is loaded, and whether the instrument still holds exactly that sound.
+//
+// "Edited" is never a flag an editing gesture sets: it is the answer of comparing the live
+// state with the snapshot taken when the patch was loaded, so every writer (a knob, a cable,
+// undo, host automation, a restored state) is covered and a knob turned away and back
+// reads unedited again. The comparison runs once per burst of writes, 180 ms after the first.
+//
+// The loaded name and id travel into the host's saved state ("notePatch") and come back in
+// the ready payload and the "patchIdentity" push, so a reopened project names its patch.
+
+import { isPlainObject } from '../util/plain.js';
+import { defsById, loadedPatch } from '../registry/page_state.js';
+import { postToEngine } from '../bridge/transport.js';
+import { presetCapture } from './patch_apply.js';
+import {
+  patchSnapshotsAgree, presetExpansionOf, presetRowMatching,
+} from './patch_compare.js';
+import { presetRowById } from './rows.js';
+import { presetFirstNamed, presetUserMatch } from './name_match.js';
+import { refreshPatchChip } from './patch_chip.js';
+
+export const PATCH_UNNAMED = 'Unsaved';
+export const PATCH_EDIT_SETTLE_MS = 180;
+
+let compareTimer = null;
+// The identity the host holds, as far as the page knows: the last one sent or received.
+let hostHolds = null;
+
+function cancelCompare() {
+  if (compareTimer !== null) clearTimeout(compareTimer);
+  compareTimer = null;
+}
+
+// Back to a page that has loaded nothing (a fresh page, a test).
+export function resetLoadedPatch() {
+  cancelCompare();
+  hostHolds = null;
+  Object.assign(loadedPatch, {
+    loadedPatchName: null,
+    loadedPatchId: '',
+    loadedPatchBaseline: null,
+    patchEdited: false,
+    loadedPatchUnresolved: false,
+    patchIdentitySuppress: false,
+    registryCount: 0,
+  });
+}
+
+// The one answer to "what is loaded" that every display reads.
+export function patchChipState() {
+  return {
+    name: loadedPatch.loadedPatchName,
+    id: loadedPatch.loadedPatchId,
+    edited: loadedPatch.patchEdited,
+    identified: loadedPatch.loadedPatchName !== null,
+  };
+}
+
+// Makes a named patch the loaded one, unedited, with `snapshot` (or a fresh capture) as the
+// baseline. An id never outlives its name: "Unsaved" has none.
+export function notePatchLoaded(name, snapshot, meta) {
+  const named = typeof name === 'string' && name.trim() !== '' ? name : PATCH_UNNAMED;
+  loadedPatch.loadedPatchName = named;
+  loadedPatch.loadedPatchId = named !== PATCH_UNNAMED && isPlainObject(meta) && typeof meta.id === 'string'
+    ? meta.id : '';
+  loadedPatch.loadedPatchUnresolved = false;
+  loadedPatch.loadedPatchBaseline = isPlainObject(snapshot) ? snapshot : presetCapture();
+  loadedPatch.patchEdited = false;
+  cancelCompare();
+  refreshPatchChip();
+}
+
+// Names the live sound by comparing it with every row (not a stub), in library order: the
+// first match becomes the loaded patch, none makes "Unsaved" loaded. Before the registry
+// nothing is named: a name invented from no evidence would be written into the host's state.
+export function identifyLoadedPatch() {
+  if (defsById.size === 0) return null;
+  const live = presetCapture();
+  const row = presetRowMatching(live);
+  notePatchLoaded(row ? row.name : PATCH_UNNAMED, live, row ? { id: row.id } : {});
+  return loadedPatch.loadedPatchName;
+}
+
+// An identity from outside ({id, name, edited}); a field of the wrong type reads as empty.
+export function identityFrom(p) {
+  const o = isPlainObject(p) ? p : {};
+  return {
+    id: typeof o.id === 'string' ? o.id : '',
+    name: typeof o.name === 'string' ? o.name : '',
+    edited: o.edited === true,
+  };
+}
+
+// The row an identity names: by id; else the player's writable row answering to the name;
+// else the first row with exactly that name. `withStubs` false passes over unread rows.
+function rowNamedBy(id, name, withStubs) {
+  const byId = id !== '' ? presetRowById(id) : null;
+  if (byId && (withStubs || byId.stub !== true)) return byId;
+  const mine = presetUserMatch(name);
+  if (mine && (withStubs || mine.stub !== true)) return mine;
+  return presetFirstNamed(name, withStubs);
+}
+
+// Adopts the identity the host kept (the ready payload's "patch", the "patchIdentity"
+// push). False when it names nothing (the caller then identifies by comparison). A row that
+// answers becomes the loaded patch with its own expansion as baseline, edited or not by
+// comparison (the host's flag is only advisory); otherwise the name and id stay loaded,
+// unresolved, with the host's flag, until a listing has the row.
+export function adoptPatchIdentity(p) {
+  const { id, name: given, edited } = identityFrom(p);
+  const name = given.trim();
+  if (name === '' || defsById.size === 0) return false;
+  loadedPatch.patchIdentitySuppress = true;
+  try {
+    const row = rowNamedBy(id, name, false);
+    if (row) {
+      notePatchLoaded(row.name, presetExpansionOf(row), { id: row.id });
+      loadedPatch.patchEdited = !patchSnapshotsAgree(presetCapture(), loadedPatch.loadedPatchBaseline);
+    } else {
+      notePatchLoaded(name, presetCapture(), { id });
+      loadedPatch.loadedPatchUnresolved = true;
+      loadedPatch.patchEdited = edited;
+    }
+  } finally {
+    loadedPatch.patchIdentitySuppress = false;
+  }
+  refreshPatchChip();
+  return true;
+}
+
+// The host's own identity, arriving in the ready payload or a push: noted as what the host
+// holds (so an identity the page merely adopts is never sent back), then adopted, or the
+// live sound identified when it names nothing.
+export function adoptHostIdentity(p) {
+  hostHolds = identityFrom(p);
+  if (!adoptPatchIdentity(p)) identifyLoadedPatch();
+}
+
+// A listing arrived: an identity no row answered to is adopted again, and an unedited
+// "Unsaved" sound is looked for again among the new rows.
+export function reresolveLoadedPatch() {
+  if (defsById.size === 0 || loadedPatch.loadedPatchName === null) return;
+  if (loadedPatch.loadedPatchUnresolved) {
+    adoptPatchIdentity({ id: loadedPatch.loadedPatchId, name: loadedPatch.loadedPatchName, edited: loadedPatch.patchEdited });
+  } else if (loadedPatch.loadedPatchName === PATCH_UNNAMED && !loadedPatch.patchEdited) {
+    identifyLoadedPatch();
+  }
+}
+
+// Sends the identity when it changed ("notePatch"), from every chip refresh. "Unsaved"
+// goes as an empty name and id, so a reopened project identifies by comparison instead of
+// showing the page's word for not knowing. True when sent.
+export function postPatchIdentity() {
+  if (defsById.size === 0 || loadedPatch.patchIdentitySuppress || loadedPatch.loadedPatchName === null) return false;
+  const name = loadedPatch.loadedPatchName === PATCH_UNNAMED ? '' : loadedPatch.loadedPatchName;
+  const id = name !== '' ? loadedPatch.loadedPatchId : '';
+  const edited = loadedPatch.patchEdited === true;
+  if (hostHolds && hostHolds.id === id && hostHolds.name === name && hostHolds.edited === edited) return false;
+  hostHolds = { id, name, edited };
+  postToEngine({
+    type: 'notePatch', id, name, edited,
+  });
+  return true;
+}
+
+function compareWithBaseline() {
+  compareTimer = null;
+  if (!loadedPatch.loadedPatchBaseline) return;
+  const live = presetCapture();
+  const edited = !patchSnapshotsAgree(live, loadedPatch.loadedPatchBaseline);
+  if (edited === loadedPatch.patchEdited) return;
+  if (edited) {
+    // The sound left the loaded patch: it may have arrived at another one (a host restoring
+    // a different project into the open editor sends values and routes, no name).
+    const row = presetRowMatching(live);
+    if (row) {
+      notePatchLoaded(row.name, live, { id: row.id });
+      return;
+    }
+  }
+  loadedPatch.patchEdited = edited;
+  refreshPatchChip();
+}
+
+// The hook every value write and route edit ends in: one comparison per burst of writes.
+export function notePatchMaybeEdited() {
+  if (!loadedPatch.loadedPatchBaseline || compareTimer !== null) return;
+  compareTimer = setTimeout(compareWithBaseline, PATCH_EDIT_SETTLE_MS);
+}
+
+// Runs a comparison still waiting for its settling time now, so a question about edits made
+// a moment ago sees them.
+export function settleEditedNow() {
+  if (compareTimer === null) return;
+  clearTimeout(compareTimer);
+  compareWithBaseline();
+}
+
+// The registry's size, for the chip's tooltip.
+export function noteRegistryCount(n) {
+  loadedPatch.registryCount = Number.isInteger(n) && n > 0 ? n : 0;
+  refreshPatchChip();
+}
+
+// The loaded patch as a library row, or null: the row with the loaded id, else the player's
+// writable row answering to the name, else the first row with exactly that name.
+export function presetLoadedEntry() {
+  if (loadedPatch.loadedPatchName === null) identifyLoadedPatch();
+  const name = loadedPatch.loadedPatchName;
+  if (name === null || name === PATCH_UNNAMED) return null;
+  return rowNamedBy(loadedPatch.loadedPatchId, name, true);
+}
