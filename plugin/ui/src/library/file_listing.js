@@ -211,9 +211,10 @@ function wholeOr(v, fallback) {
 // arrived; a chunk of another generation starts over (an unfinished older listing is
 // discarded), a chunk older than the one being gathered is ignored, and chunk numbers that
 // are not sane whole numbers, or that disagree within a generation, never adopt a partial
-// listing. True when this chunk completed a listing that was adopted.
+// listing; a chunk without a list of entries is no part of a listing. True when this chunk
+// completed a listing that was adopted.
 export function presetAdoptFileList(m) {
-  if (!isPlainObject(m)) return false;
+  if (!isPlainObject(m) || !Array.isArray(m.entries)) return false;
   const generation = isFiniteNumber(m.generation) ? m.generation : 0;
   const chunks = wholeOr(m.chunks, 1);
   const chunk = wholeOr(m.chunk, 0);
@@ -232,7 +233,7 @@ export function presetAdoptFileList(m) {
   if (partial.seen.has(chunk)) return false;
   partial.seen.add(chunk);
   if (partial.chunks !== chunks) partial.broken = true;
-  if (Array.isArray(m.entries)) for (const e of m.entries) partial.entries.push(e);
+  for (const e of m.entries) partial.entries.push(e);
   if (Array.isArray(m.refused)) for (const f of m.refused) partial.refused.push(f);
   for (const key of ['favorites', 'acknowledged', 'banks']) if (isPlainObject(m[key])) partial[key] = m[key];
   if (isFiniteNumber(m.factoryExported)) partial.factoryExported = m.factoryExported;

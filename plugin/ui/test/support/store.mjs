@@ -1,0 +1,104 @@
+// Helpers of the store seam's and the loaded identity's tests: a page state put back to a
+// fresh start with a storage in memory and a recording transport, the store chosen, and
+// the host's answers as the native patch library writes them.
+
+import { setEngineTransport } from '../../src/bridge/transport.js';
+import { declareHinges, registerStep } from '../../src/util/hinge.js';
+import { HINGE_STEPS } from '../../src/main.js';
+import { registerBootSteps } from '../../src/bridge/boot.js';
+import { registerLibrarySteps } from '../../src/library/library_steps.js';
+import { replacePatchStore } from '../../src/library/store_seam.js';
+import { resetStoreState, storeState } from '../../src/library/store_state.js';
+import { fileStore } from '../../src/library/file_store.js';
+import { selectPatchStore } from '../../src/library/patch_store.js';
+import { resetLoadedPatch } from '../../src/library/loaded_patch.js';
+import { autoTagBackfillReset } from '../../src/library/backfill.js';
+import { presetAbReset } from '../../src/library/ab_compare.js';
+import { presetExpansionForget } from '../../src/library/patch_compare.js';
+import { presetConfirmReader } from '../../src/library/confirm_switch.js';
+import { replacePresetUserRefused } from '../../src/library/library_state.js';
+import { installStorage, memoryStorage, resetLibrary } from './library.mjs';
+
+// A fresh page: the library of resetLibrary (registry, shipped and player's rows), local
+// storage holding `storage` ({key: text}), the store of `kind` active ("files" as in the
+// plug-in, "browser" loading the storage), every message recorded and every request to the
+// browser view counted. Only the boot's and the library's steps are registered (the
+// console's views need a document). Returns {sent, storage, view, ofType(type)}.
+export function freshStore({
+  kind = 'files', storage = {}, registry = true, shipped = [], mine = [],
+} = {}) {
+  resetLibrary({ registry, shipped, mine });
+  declareHinges(HINGE_STEPS);
+  registerBootSteps();
+  registerLibrarySteps();
+  const memory = memoryStorage(storage);
+  installStorage(memory);
+  resetStoreState();
+  resetLoadedPatch();
+  autoTagBackfillReset();
+  presetAbReset();
+  presetExpansionForget();
+  presetConfirmReader(null);
+  replacePresetUserRefused(0);
+  const view = {
+    redraw: 0, refreshRows: 0, saveLine: 0, storeLine: 0, strips: 0, repaintRow: [],
+  };
+  for (const step of ['redraw', 'refreshRows', 'saveLine', 'storeLine', 'strips']) {
+    registerStep('presetView', step, () => {
+      view[step] += 1;
+    });
+  }
+  registerStep('presetView', 'repaintRow', (id) => view.repaintRow.push(id));
+  const sent = [];
+  setEngineTransport((msg) => sent.push(JSON.parse(JSON.stringify(msg))));
+  if (kind === 'files') {
+    storeState.wantsFiles = true;
+    replacePatchStore(fileStore);
+  } else {
+    selectPatchStore('browser');
+  }
+  return {
+    sent,
+    storage: memory,
+    view,
+    ofType: (type) => sent.filter((m) => m.type === type),
+  };
+}
+
+// A patch file as the listing carries it: the stored patch, then the host's facts.
+export function listedFile(id, name, fields = {}) {
+  return {
+    schema: 'orvane.patch',
+    format: 12,
+    id,
+    name,
+    author: '',
+    tags: [],
+    values: { cutoff: 1000 + name.length },
+    routes: [],
+    file: `${id}.json`,
+    size: 100,
+    mtime: 1000,
+    readOnly: false,
+    ...fields,
+  };
+}
+
+// The chunks of one listing of `entries` (16 a chunk unless `per` says), each carrying the
+// library maps, the refused files in the last chunk only.
+export function listingChunks(entries, {
+  generation = 1, per = 16, favorites = {}, acknowledged = {}, banks = {}, factoryExported = 0, refused = [],
+} = {}) {
+  const chunks = Math.max(1, Math.ceil(entries.length / per));
+  return Array.from({ length: chunks }, (_, chunk) => ({
+    generation,
+    chunk,
+    chunks,
+    entries: entries.slice(chunk * per, chunk * per + per),
+    favorites,
+    acknowledged,
+    factoryExported,
+    banks,
+    refused: chunk === chunks - 1 ? refused : [],
+  }));
+}
