@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -1206,4 +1207,100 @@ TEST_F(RealEditor, AppliesAPatchToTheProcessor)
         EXPECT_FALSE(processor_->routes().read(slot).active) << "slot " << slot;
     EXPECT_EQ(plain("render_quality"), renderQuality);
     EXPECT_EQ(plain("solver"), solver);
+}
+
+// The patch library through the real editor, its worker and a scratch patch folder: the
+// first listing exports the factory bank into "Factory" and reaches the page; a patch the
+// page writes through its file store becomes a file and a row of the next listing, and its
+// removal deletes the file; loading it tells the processor its name; a state restored into
+// the open editor names its patch on the page again.
+TEST_F(RealEditor, KeepsPatchesInTheFolderAndTheLoadedNameInTheProcessor)
+{
+    openPage();
+    if (HasFatalFailure())
+        return;
+    const juce::File folder = scratch_.get().getChildFile("patches");
+    const juce::File factory = folder.getChildFile("Factory");
+
+    // The ready payload's listing: the bank exported read-only, Init and the 52 shipped rows
+    // on the page, the folder's own files none yet.
+    const auto listed = pollPage("(function(){ const s = window.__realEditorCheck.app.patchStoreState();"
+                            "  return s.listedGeneration > 0 && s.writable === true && s.factoryExported > 0; })();",
+                            [](const juce::var& v) { return v.isBool() && static_cast<bool>(v); });
+    ASSERT_TRUE(listed.has_value()) << "no listing reached the page";
+    const auto factoryFiles = factory.findChildFiles(juce::File::findFiles, false, "*.json");
+    EXPECT_EQ(factoryFiles.size(), 52);
+    for (const auto& f : factoryFiles) {
+        // The mode's write bits, whoever runs the test (root may write anything).
+        struct stat st {};
+        ASSERT_EQ(::stat(f.getFullPathName().toRawUTF8(), &st), 0) << f.getFullPathName();
+        EXPECT_EQ(st.st_mode & 0222, 0u) << f.getFileName() << " is writable";
+    }
+    EXPECT_TRUE(factory.getChildFile(".bank-version").existsAsFile());
+    const auto rows = evaluate("window.__realEditorCheck.app.presetAll().length;");
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_EQ(static_cast<int>(*rows), 53);
+    const auto exported = evaluate("JSON.stringify(window.__realEditorCheck.app.patchStoreState().factoryExportPosted);");
+    ASSERT_TRUE(exported.has_value());
+    EXPECT_EQ(exported->toString(), "false") << "the folder already held this bank version";
+
+    // A patch written through the file store.
+    const auto written = evaluate(
+        "(function(){ const app = window.__realEditorCheck.app;"
+        "  const row = { id: 'pReal1', name: 'Real Editor Pad', author: 'Test', tags: [], category: 'Pad', teaches: '',"
+        "    factory: false, format: 12, values: { cutoff: 777, reso: 1.25 }, routes: [{ slot: 2, source: 22, destination: 0, depth: 1.5 }],"
+        "    basedOn: null, bank: '', factoryId: '' };"
+        "  app.presetStore.unshift(row); app.patchStore.write(row); return true; })();");
+    ASSERT_TRUE(written.has_value());
+    const auto fileOf = [&folder]() {
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "*.json"))
+            if (f.loadFileAsString().contains("\"pReal1\""))
+                return f;
+        return juce::File();
+    };
+    ASSERT_TRUE(pumpMessagesUntil([&] { return fileOf().existsAsFile(); }, kStepTimeoutMs)) << "no file in " << folder.getFullPathName();
+    const auto lastWrite = pollPage("JSON.stringify(window.__realEditorCheck.app.patchStoreState().lastWrite);",
+                                    [](const juce::var& v) { return v.toString().contains("pReal1"); });
+    ASSERT_TRUE(lastWrite.has_value());
+    EXPECT_TRUE(lastWrite->toString().contains("\"ok\":true")) << lastWrite->toString();
+    const int generation = static_cast<int>(*evaluate("window.__realEditorCheck.app.patchStoreState().listedGeneration;"));
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.presetStoreRequestList() && true;").has_value());
+    const auto relisted = pollPage(
+        "(function(){ const app = window.__realEditorCheck.app;"
+        "  const row = app.presetStore.find((r) => r.id === 'pReal1');"
+        "  return JSON.stringify([app.patchStoreState().listedGeneration, row ? row.file : null]); })();",
+        [&](const juce::var& v) {
+            const auto seen = juce::JSON::parse(v.toString());
+            return static_cast<int>(seen[0]) > generation && seen[1].toString().endsWith(".json");
+        });
+    ASSERT_TRUE(relisted.has_value());
+    EXPECT_EQ(juce::JSON::parse(relisted->toString())[1].toString(), fileOf().getFileName());
+
+    // Loading it: the values reach the processor and the identity holds its name.
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.presetLoad('pReal1') !== null;").has_value());
+    ASSERT_TRUE(pumpMessagesUntil([&] {
+        const auto identity = processor_->getPatchIdentity();
+        return identity.name == "Real Editor Pad" && identity.id == "pReal1" && !identity.edited;
+    }, kStepTimeoutMs)) << "the processor holds \"" << processor_->getPatchIdentity().name << "\"";
+    EXPECT_NEAR(plain("cutoff"), 777.0f, 0.01f);
+
+    // A project saved now and restored after another patch was loaded names the saved one.
+    juce::MemoryBlock saved;
+    processor_->getStateInformation(saved);
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.presetLoad('factory:init') !== null;").has_value());
+    ASSERT_TRUE(pumpMessagesUntil([&] { return processor_->getPatchIdentity().name == "Init"; }, kStepTimeoutMs));
+    processor_->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    const auto named = pollPage("JSON.stringify(window.__realEditorCheck.app.patchChipState());", [](const juce::var& v) {
+        return v.toString().contains("\"name\":\"Real Editor Pad\"");
+    });
+    ASSERT_TRUE(named.has_value());
+    EXPECT_EQ(named->toString(), "{\"name\":\"Real Editor Pad\",\"id\":\"pReal1\",\"edited\":false,\"identified\":true}");
+
+    // Its removal deletes the file.
+    const juce::File file = fileOf();
+    ASSERT_TRUE(evaluate("(function(){ const app = window.__realEditorCheck.app;"
+                         "  app.presetStore.splice(app.presetStore.findIndex((r) => r.id === 'pReal1'), 1);"
+                         "  app.patchStore.remove('pReal1'); return true; })();")
+                    .has_value());
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !file.exists(); }, kStepTimeoutMs)) << file.getFullPathName() << " is still there";
 }

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { engineParams, readyPayload, UI_DIR } from '../support/fixture.mjs';
-import { openPage, startHarness } from '../support/browser.mjs';
+import { nextFrames, openPage, startHarness } from '../support/browser.mjs';
 import { centre } from '../support/pointer.mjs';
 
 let harness;
@@ -30,6 +30,9 @@ async function chainPage() {
   const opened = await openPage(harness, { viewport: { width: 1360, height: 860 } });
   assert.equal(await opened.native.offerReady(readyPayload()), true);
   await opened.page.locator(chip('amp_pos')).scrollIntoViewIfNeeded();
+  // The effect pictures size their canvases in the first frames after the console is
+  // built; a gesture watched for stray writes starts after them.
+  await nextFrames(opened.page);
   return opened;
 }
 

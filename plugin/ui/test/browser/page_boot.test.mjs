@@ -60,13 +60,21 @@ test('a ready offered before the script ran is refused; once the page is up it i
   release();
   await page.waitForFunction(() => Boolean(window.orvaneFromHost));
   assert.equal(await native.offerReady(readyPayload()), true);
-  // The payload names the instrument panel's view, asks for the meter shape and, with nothing
-  // stored, starts the day's update check; the built console's filter curves ask for their
-  // first measurements a moment later.
-  await page.waitForFunction(() => window.__orvaneEvents.length >= 5, null, { timeout: 10000 });
+  // The payload names the instrument panel's view, tells the host the defaults are Init,
+  // asks for the meter shape and the patch folder's listing and, with nothing stored, starts
+  // the day's update check; the built console's filter curves ask for their first
+  // measurements a moment later.
+  await page.waitForFunction(() => window.__orvaneEvents.length >= 7, null, { timeout: 10000 });
   assert.deepEqual(await native.events(), [
     { id: 'orvane', payload: { type: 'analysisView', view: 'scope', windowMs: 20 } },
+    {
+      id: 'orvane',
+      payload: {
+        type: 'notePatch', id: 'factory:init', name: 'Init', edited: false,
+      },
+    },
     { id: 'orvane', payload: { type: 'fxShape' } },
+    { id: 'orvane', payload: { type: 'listPatches' } },
     { id: 'orvane', payload: { type: 'checkForUpdate' } },
     { id: 'orvane', payload: { type: 'filterResponse', slot: 1 } },
     { id: 'orvane', payload: { type: 'filterResponse', slot: 2 } },
