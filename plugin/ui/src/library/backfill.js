@@ -13,12 +13,6 @@ import { patchStore } from './store_seam.js';
 // The ids already considered on this page.
 const autoTagBackfilled = new Set();
 
-function holdsValues(row) {
-  if (!isPlainObject(row.values)) return false;
-  for (const key in row.values) if (Object.prototype.hasOwnProperty.call(row.values, key)) return true;
-  return false;
-}
-
 // Runs after every adopted listing, after a listed row's file was read, and when the
 // registry arrives (nothing before it: the value rules need it). The number of patches
 // rewritten.
@@ -26,8 +20,9 @@ export function presetBackfillAutoTags() {
   if (defsById.size === 0) return 0;
   let written = 0;
   for (const row of presetStore) {
-    if (isShippedRow(row) || row.readOnly === true || row.stub === true || autoTagBackfilled.has(row.id)) continue;
-    if (!holdsValues(row)) continue;
+    // A row listed without its values is considered once its file has been read.
+    if (isShippedRow(row) || row.readOnly === true || row.stub === true || !isPlainObject(row.values)
+      || autoTagBackfilled.has(row.id)) continue;
     autoTagBackfilled.add(row.id);
     const merged = presetMergeTags(row.tags, autoTagsFor(row));
     if (merged.length === presetMergeTags(row.tags, []).length) continue;

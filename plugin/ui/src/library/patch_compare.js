@@ -13,11 +13,14 @@
 import { isFiniteNumber, isPlainObject } from '../util/plain.js';
 import { defsById, DISCRETE } from '../registry/page_state.js';
 import { MACHINE_PREFERENCE_IDS } from '../data/machine_preferences.js';
-import { MOD_ROUTE_COUNT } from '../data/param_ids.js';
+import { MOD_ROUTE_COUNT, modDepthId } from '../data/param_ids.js';
 import { registryIds } from './registry_ids.js';
 import { presetExpand } from './expand.js';
-import { hasOwn, isRouteSlot } from './patch_model.js';
+import {
+  clamp, hasOwn, isRouteSlot, routesOf,
+} from './patch_model.js';
 import { isInitRow, presetAll } from './rows.js';
+import { sameRoute, slotsFromRouteList } from '../modulation/route_mirror.js';
 
 export const PATCH_ULP_SLOP = 16;
 export const PATCH_REL_EPS = 1e-6;
@@ -60,6 +63,26 @@ function own(values, id) {
   return hasOwn(values, id) ? values[id] : undefined;
 }
 
+// The ids a comparison reads: the registry's, less the machine preferences; made once per
+// adopted registry.
+let comparedFor = null;
+let compared = [];
+
+function comparedIds() {
+  const ids = registryIds();
+  if (comparedFor !== ids) {
+    compared = ids.filter((id) => !MACHINE_PREFERENCE_IDS.has(id));
+    comparedFor = ids;
+  }
+  return compared;
+}
+
+// Reads a values map: directly when it has no prototype (the page's own snapshots), else
+// only its own properties.
+function readerOf(values) {
+  return Object.getPrototypeOf(values) === null ? (id) => values[id] : (id) => own(values, id);
+}
+
 // The routed slots of a snapshot: slot -> {source, destination}, routes outside 0..63
 // ignored (a later route of one slot wins).
 function routeTable(routes) {
@@ -81,6 +104,14 @@ function routesAgree(a, b) {
   return true;
 }
 
+// Whether a and b, two readings of the parameter `id`, are one setting of it (both read
+// through the snapshot comparison's rules).
+function sameSetting(id, x, y) {
+  if (x === y) return true;
+  if (DISCRETE.has(id) && isFiniteNumber(x) && isFiniteNumber(y) && Math.round(x) === Math.round(y)) return true;
+  return patchValuesAgree(defsById.get(id), x, y);
+}
+
 // Whether two snapshots {values, routes} hold the same sound: every registry id but the
 // machine preferences agrees (route depths included, as values), and every slot is routed
 // alike. Ids come from the registry, so a snapshot missing one differs; with no registry
@@ -88,15 +119,10 @@ function routesAgree(a, b) {
 // instrument, so two values that round alike are one setting.
 export function patchSnapshotsAgree(a, b) {
   if (!isPlainObject(a) || !isPlainObject(b) || defsById.size === 0) return false;
-  const va = valuesOf(a);
-  const vb = valuesOf(b);
-  for (const id of registryIds()) {
-    if (MACHINE_PREFERENCE_IDS.has(id)) continue;
-    const x = own(va, id);
-    const y = own(vb, id);
-    if (x === y) continue;
-    if (DISCRETE.has(id) && isFiniteNumber(x) && isFiniteNumber(y) && Math.round(x) === Math.round(y)) continue;
-    if (!patchValuesAgree(defsById.get(id), x, y)) return false;
+  const va = readerOf(valuesOf(a));
+  const vb = readerOf(valuesOf(b));
+  for (const id of comparedIds()) {
+    if (!sameSetting(id, va(id), vb(id))) return false;
   }
   return routesAgree(a.routes, b.routes);
 }
@@ -144,12 +170,46 @@ export function presetExpansionForget(row) {
   }
 }
 
+// Whether a row's stored routes route the slots as `table` does, read as its expansion
+// reads them (a route outside the tables dropped, a later route of one slot winning): a
+// row routed otherwise cannot hold the sound, and need not be expanded to know it.
+function routedAs(row, table) {
+  const rowTable = slotsFromRouteList(row.routes);
+  for (let slot = 0; slot < MOD_ROUTE_COUNT; slot += 1) {
+    if (!sameRoute(rowTable[slot], table[slot])) return false;
+  }
+  return true;
+}
+
+// Whether the numbers a row stores could expand to `values`: each finite stored number,
+// clamped to its range as the expansion clamps it, must be the same setting (a route's
+// depth, which the expansion writes over its slot's stored depth, is left to the whole
+// comparison). A row that fails is not the sound, and need not be expanded to know it; one
+// that passes is expanded and compared whole.
+function storedNumbersAgree(row, values) {
+  const stored = row.values;
+  if (!isPlainObject(stored)) return true;
+  const routedDepths = new Set();
+  for (const r of routesOf(row)) if (isPlainObject(r) && isRouteSlot(r.slot)) routedDepths.add(modDepthId(r.slot));
+  const live = readerOf(values);
+  for (const id of comparedIds()) {
+    if (routedDepths.has(id) || !hasOwn(stored, id)) continue;
+    const v = stored[id];
+    if (!isFiniteNumber(v)) continue;
+    const d = defsById.get(id);
+    if (!sameSetting(id, clamp(v, d.min, d.max), live(id))) return false;
+  }
+  return true;
+}
+
 // The first library row (not a stub), in library order, holding the sound of `snapshot`,
 // or null.
 export function presetRowMatching(snapshot) {
-  if (defsById.size === 0) return null;
+  if (defsById.size === 0 || !isPlainObject(snapshot)) return null;
+  const table = slotsFromRouteList(snapshot.routes);
+  const values = valuesOf(snapshot);
   for (const row of presetAll()) {
-    if (row.stub === true) continue;
+    if (row.stub === true || !routedAs(row, table) || !storedNumbersAgree(row, values)) continue;
     if (patchSnapshotsAgree(snapshot, presetExpansionOf(row))) return row;
   }
   return null;

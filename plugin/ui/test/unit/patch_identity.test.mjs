@@ -15,11 +15,11 @@ import { undo } from '../../src/registry/undo.js';
 import { clearUndoHistory, undoModel } from '../../src/registry/undo_history.js';
 import { adoptHostValues } from '../../src/bridge/host_values.js';
 import { bootFromHost } from '../../src/bridge/boot.js';
-import { addModRoute } from '../../src/modulation/route_mirror.js';
+import { addModRoute, adoptRouteList } from '../../src/modulation/route_mirror.js';
 import { acknowledged, presetStore } from '../../src/library/library_state.js';
 import { presetCapture } from '../../src/library/patch_apply.js';
 import {
-  patchLibraryCollisions, patchSnapshotsAgree, patchValuesAgree, ulp32,
+  patchLibraryCollisions, patchSnapshotsAgree, patchValuesAgree, presetExpansionOf, ulp32,
 } from '../../src/library/patch_compare.js';
 import {
   adoptHostIdentity, identifyLoadedPatch, patchChipState, presetLoadedEntry,
@@ -142,6 +142,25 @@ test('a sound that arrives at another patch is named after it; with nothing matc
   adoptHostValues({ cutoff: 5000 });
   t.mock.timers.tick(180);
   assert.deepEqual(chip(), ['Lead', 'p2', false]);
+});
+
+test('identification reads each row as its expansion does: clamped, a route\'s depth over its slot\'s value, labels', () => {
+  const rows = [
+    userRow('clamped', 'Clamped', { values: { cutoff: 1e9, render_quality: 0 } }),
+    userRow('depth', 'Depth', { values: { mod1_depth: 0 }, routes: [{ slot: 0, source: 22, destination: 0, depth: 2.5 }] }),
+    userRow('label', 'Label', { values: { filter_model: 'SVF' } }),
+  ];
+  freshStore({ mine: rows });
+  for (const row of rows) {
+    presetLoad(row.id);
+    presetLoad('factory:init');
+    assert.equal(patchChipState().name, 'Init');
+    // The live sound is the row's again, arriving without a name.
+    const { values, routes } = presetExpansionOf(row);
+    adoptRouteList(routes);
+    adoptHostValues(Object.fromEntries(Object.entries(values).filter(([id]) => id !== 'render_quality')));
+    assert.equal(identifyLoadedPatch(), row.name);
+  }
 });
 
 test('the host\'s identity: a listed patch resolves, an unknown one waits for the listing, an empty one identifies', (t) => {
