@@ -11,7 +11,7 @@ import { presetFactoryState } from './factory_adoption.js';
 import { presetFileBody } from './file_body.js';
 import { presetIdOk } from './patch_ids.js';
 import { FACTORY_ID_PREFIX, PATCH_FILE_SCHEMA, PRESET_FORMAT } from './patch_model.js';
-import { PRESET_INIT_ID, PRESET_INIT_TEACHES } from './rows.js';
+import { presetInitRow } from './rows.js';
 import { presetFavColorOk } from './stars.js';
 import { presetValidStars } from './stored_maps.js';
 import { readBrowserEntries, storedStar } from './stored_rows.js';
@@ -85,16 +85,6 @@ export function presetFactoryFileBody(raw) {
   };
 }
 
-const INIT_ENTRY = Object.freeze({
-  id: PRESET_INIT_ID,
-  name: 'Init',
-  author: 'Orvane',
-  tags: ['factory', 'init'],
-  category: 'Init',
-  teaches: PRESET_INIT_TEACHES,
-  format: PRESET_FORMAT,
-});
-
 // Posts "exportFactory" (Init, then every accepted bank entry) when the folder's Factory
 // copy is not of this bank version, the bank was adopted whole, and it has entries. True
 // when posted.
@@ -103,7 +93,9 @@ export function presetExportFactoryIfStale() {
   const adoption = presetFactoryState();
   if (!adoption.ok || factoryRaw.length === 0) return false;
   if (storeState.factoryExportedVersion === factoryBankVersion) return false;
-  const patches = [INIT_ENTRY, ...factoryRaw].map((raw) => ({
+  // Init is every default: its file holds no values and no routes.
+  const init = { ...presetInitRow(), values: {}, routes: [] };
+  const patches = [init, ...factoryRaw].map((raw) => ({
     id: raw.id, name: raw.name, body: presetFactoryFileBody(raw),
   }));
   storeState.factoryExportPosted = true;

@@ -22,6 +22,9 @@ import { refreshPatchChip } from './patch_chip.js';
 export const PATCH_UNNAMED = 'Unsaved';
 export const PATCH_EDIT_SETTLE_MS = 180;
 
+// The record as a page starts with it.
+const NOTHING_LOADED = Object.freeze({ ...loadedPatch });
+
 let compareTimer = null;
 // The identity the host holds, as far as the page knows: the last one sent or received.
 let hostHolds = null;
@@ -35,15 +38,7 @@ function cancelCompare() {
 export function resetLoadedPatch() {
   cancelCompare();
   hostHolds = null;
-  Object.assign(loadedPatch, {
-    loadedPatchName: null,
-    loadedPatchId: '',
-    loadedPatchBaseline: null,
-    patchEdited: false,
-    loadedPatchUnresolved: false,
-    patchIdentitySuppress: false,
-    registryCount: 0,
-  });
+  Object.assign(loadedPatch, NOTHING_LOADED);
 }
 
 // The one answer to "what is loaded" that every display reads.
