@@ -36,6 +36,9 @@ import { presetSaveLineState } from '../../src/library/save_line.js';
 import { presetConfirmReader } from '../../src/library/confirm_switch.js';
 import { presetAdoptFileList } from '../../src/library/file_listing.js';
 import { presetSetFilter } from '../../src/library/query.js';
+import { presetAdoptFactoryBank } from '../../src/library/factory_adoption.js';
+import { factoryBankDocument } from '../../src/library/factory_bank.js';
+import { presetAll } from '../../src/library/rows.js';
 
 const d = (id) => defsById.get(id);
 const chip = () => [patchChipState().name, patchChipState().id, patchChipState().edited];
@@ -373,4 +376,9 @@ test('collisions: none among distinct patches, both names of two the tolerance c
   presetStore.push(userRow('p3', 'Alpha Again', { values: { cutoff: 100.00000001 } }));
   presetStore.push(userRow('p4', 'Routed', { values: { cutoff: 100 }, routes: [{ slot: 0, source: 1, destination: 0 }] }));
   assert.deepEqual(patchLibraryCollisions(), ['Alpha|Alpha Again']);
+  // The shipped bank: no two of its patches (nor Init) are one sound.
+  freshStore();
+  presetAdoptFactoryBank(factoryBankDocument());
+  assert.equal(presetAll().length, 53);
+  assert.deepEqual(patchLibraryCollisions(), []);
 });
