@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/host_rate.h"
 #include "filters/filter_probe.h"
 #include "params/param_choices.h"
 #include "tuning/builtin_scales.h"
@@ -65,13 +66,16 @@ void Engine::buildJackParamIndices() {
 }
 
 void Engine::prepare(double hostRate) {
+    // One rate for everything below, the tables' hold included: the voices must
+    // never run at a rate whose tables the engine does not hold.
+    const double rate = engineRateFor(hostRate);
     // Tables other engines let go of go first, so the new rate's are never built beside them.
-    RateTableHold::freeSparesBesides(hostRate);
-    synth_.prepare(hostRate);
-    arps_.prepare(hostRate > 0.0 && std::isfinite(hostRate) ? hostRate : 48000.0);
+    RateTableHold::freeSparesBesides(rate);
+    synth_.prepare(rate);
+    arps_.prepare(rate);
     sampleClock_ = 0;
     seconds_ = 0.0;
-    clockRate_ = hostRate > 0.0 && std::isfinite(hostRate) ? hostRate : 48000.0;
+    clockRate_ = rate;
     cabIrApplied_ = 0;
     lastPulledChange_ = ~uint64_t{0};
     for (ShortcutRoute& r : shortcutRoutes_) {
@@ -86,7 +90,7 @@ void Engine::prepare(double hostRate) {
     legacyWahVoiceStamp_ = 0;
     applyRenderModes();
     // Last: the modules now read the new rate's tables, and the old rate's may go.
-    tableHold_.hold(hostRate);
+    tableHold_.hold(rate);
 }
 
 int32_t Engine::findParam(const char* id) const {
