@@ -187,4 +187,44 @@ TEST(RenderPath, PeaksReadWhileRenderingAreNeverLost) {
     EXPECT_EQ(readMax, renderedMax);
 }
 
+// The editor measures the filter curves while the audio thread renders and the
+// host moves the settings the measurement reads: the quality choices whose set
+// order picks the filter's tier (which also moves the internal rate between
+// the host rate and twice it), the model, the cutoff. Every measurement sees
+// whole values and a rate the engine runs at; under ThreadSanitizer an
+// unsynchronised read of what the audio thread writes is reported.
+TEST(RenderPath, FilterResponseMeasuredWhileRenderingAndAutomating) {
+    Rig rig(8000.0);
+    const char* const quality[] = {"render_quality", "engine_quality", "solver", "solver2", "filter1_quality",
+                                   "filter2_quality"};
+    const int32_t points = ov_filter_response_points();
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> measured{0};
+    int32_t bad = 0;
+    std::thread editor([&] {
+        std::vector<float> db(static_cast<size_t>(points));
+        float info[10];
+        for (int32_t k = 0; !done.load(std::memory_order_acquire); ++k) {
+            const int32_t n = ov_filter_response_ex(rig.api(), k % 2, db.data(), points, info, 10);
+            const bool rateOk = info[3] == 8000.0f || info[3] == 16000.0f;
+            const bool finite = std::all_of(db.begin(), db.begin() + n, [](float v) { return std::isfinite(v); });
+            if (!rateOk || !finite || (n != 0 && n != points)) ++bad;
+            measured.fetch_add(1, std::memory_order_release);
+        }
+    });
+    std::vector<float> l(64), r(64);
+    // Until the editor has measured a good number of curves, with a generous limit on blocks.
+    for (int32_t b = 0; b < 200000 && (b < 400 || measured.load(std::memory_order_acquire) < 40); ++b) {
+        rig.set(quality[b % 6], static_cast<float>((b / 6) % 5));
+        rig.set(b % 2 == 0 ? "filter_model" : "filter2_model", static_cast<float>((b / 2) % 14));
+        rig.set(b % 2 == 0 ? "cutoff" : "cutoff2", 200.0f + static_cast<float>((b * 37) % 3000));
+        ov_render_io_stereo(rig.api(), nullptr, l.data(), r.data(), 64);
+        if (b % 8 == 0) std::this_thread::yield();
+    }
+    done.store(true, std::memory_order_release);
+    editor.join();
+    EXPECT_GE(measured.load(), 40);
+    EXPECT_EQ(bad, 0);
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 // prepare and the choice of render threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -130,7 +131,9 @@ public:
     FxChain& fx() { return fx_; }
     const FxChain& fx() const { return fx_; }
     int32_t factor() const { return factor_; }
-    double internalRate() const { return internalRate_; }
+    // Also read by the editor's filter-response probe while the audio thread may
+    // change the rate (a quality switch between notes): a relaxed atomic read.
+    double internalRate() const { return std::atomic_ref<const double>(internalRate_).load(std::memory_order_relaxed); }
     int32_t qualityTier() const { return qualityTier_; }
     int32_t voiceCount() const { return static_cast<int32_t>(voices_.size()); }
     Voice& voice(int32_t i) { return *voices_[static_cast<size_t>(i)]; }
@@ -318,11 +321,12 @@ private:
     void monoNoteOn(int32_t note, float velocity);
     void monoNoteOff(int32_t note);
     void monoPlay(int32_t note, float velocity, bool retrigger, bool legato, bool softRegate);
+    void setInternalRate(double rate) { std::atomic_ref<double>(internalRate_).store(rate, std::memory_order_relaxed); }
     void applyDuo(int32_t index, int32_t upper, double detune, bool legato);
     int32_t chooseDivideVoice(int32_t note, const int32_t* keys, const int32_t* shares, int32_t count) const;
 
     uint64_t refreshCursor_ = 0;
-    double internalRate_ = 96000.0;
+    double internalRate_ = 96000.0;  // written through setInternalRate
     int32_t factor_ = 2;
     int32_t qualityTier_ = 2;
     std::vector<std::unique_ptr<Voice, void (*)(Voice*)>> voices_;

@@ -4,6 +4,7 @@
 // Values are written on the audio thread and may be read on the message thread
 // (JSON export, filter-response probe); every value access is a relaxed 32-bit
 // atomic, so readers see either the old or the new float, never a torn one.
+// The set stamps are read there too and are relaxed 64-bit atomics the same way.
 // After the declaration pass nothing here allocates: get/set are O(1).
 #pragma once
 

@@ -15,7 +15,7 @@ VoiceManager::~VoiceManager() = default;
 void VoiceManager::prepare(double hostRate) {
     const double host = hostRate > 0.0 && std::isfinite(hostRate) ? hostRate : 48000.0;
     factor_ = render_quality::factorFor(qualityTier_, host);
-    internalRate_ = factor_ * host;
+    setInternalRate(factor_ * host);
 
     // A second prepare while notes sound: the workers end before the voices
     // they render are rebuilt, and new ones start with the new pool.
@@ -151,7 +151,7 @@ bool VoiceManager::setQuality(int32_t tier) {
         if (voiceSounding(i)) return false;
     qualityTier_ = tier;
     factor_ = factor;
-    internalRate_ = factor * host;
+    setInternalRate(factor * host);
     prepareVoices();
     resetResampling();
     held_.clear();

@@ -16,6 +16,17 @@ void storeRelaxed(float& v, float x) {
     std::atomic_ref<float>(v).store(x, std::memory_order_relaxed);
 }
 
+// Set stamps are read there too (the filter-response probe picks the filter's
+// tier by the order in which the quality choices were set): relaxed 64-bit
+// atomics, a plain load and store on the targets we build for.
+uint64_t loadRelaxed(const uint64_t& v) {
+    return std::atomic_ref<const uint64_t>(v).load(std::memory_order_relaxed);
+}
+
+void storeRelaxed(uint64_t& v, uint64_t x) {
+    std::atomic_ref<uint64_t>(v).store(x, std::memory_order_relaxed);
+}
+
 uint32_t bitsOf(float x) {
     uint32_t b;
     std::memcpy(&b, &x, sizeof b);
@@ -52,7 +63,7 @@ void Params::set(int32_t i, float x) {
     const auto k = static_cast<size_t>(i);
     const ParamDef& d = specs_[k];
     ++setCounter_;
-    stamps_[k] = setCounter_;
+    storeRelaxed(stamps_[k], setCounter_);
     float v = x;
     if (x < d.min) v = d.min;
     else if (x > d.max) v = d.max;
@@ -70,5 +81,5 @@ const ParamDef& Params::spec(int32_t i) const {
 
 uint64_t Params::stamp(int32_t i) const {
     if (!isValidIndex(i)) return 0;
-    return stamps_[static_cast<size_t>(i)];
+    return loadRelaxed(stamps_[static_cast<size_t>(i)]);
 }
