@@ -1,7 +1,7 @@
 // The audio thread in steady state allocates nothing and takes no lock, while
 // the editor's side keeps writing routes, keyboard notes, tuning tables and
-// parameters (among them the ones that change the latency), and MIDI arrives
-// in every block. Latency changes reach the host from the message thread.
+// parameters (among them the ones that change the latency) and measuring the
+// filter curves, and MIDI arrives in every block. Latency changes reach the host from the message thread.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -107,6 +107,11 @@ TEST_F(ProcessorTest, SteadyStateBlocksNeitherAllocateNorLock) {
         setPlain("stomp_on", static_cast<float>(i % 2));
         setPlain("amp_on", static_cast<float>(i / 16 % 2));
         setPlain("cab_on", static_cast<float>(i / 32 % 2));
+        // The filter curve's measurement reads the registry the audio thread
+        // writes, the filter's quality choice among it.
+        setPlain("filter1_quality", static_cast<float>(i % 6));
+        float db[128], info[10];
+        proc->filterResponse(i % 2, db, 128, info, 10);
         editorRounds.fetch_add(1);
         if (kEditorPause.count() > 0) std::this_thread::sleep_for(kEditorPause);
     }
