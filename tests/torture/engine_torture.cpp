@@ -19,6 +19,17 @@
 // channel gets all-notes-off: within kReleaseSeconds of rendering no voice
 // may sound; then all-sound-off must silence the voices within one block.
 //
+// Beside that sequence, each round draws from a generator of its own (so
+// every seed keeps the steps above) whether it also plays three episodes:
+// odd rates (a create or re-prepare at a rate a host should never report: 0,
+// negative, NaN, infinite, tiny, enormous), a second engine (made, moved
+// between rates, played and destroyed between the first engine's blocks:
+// process-wide tables are shared between engines and freed when no engine
+// holds them), and an editor (a reader thread measuring both filter curves
+// and reading the meters, snapshots and peaks while the engine renders, held
+// off only while the engine is prepared or destroyed, as the processor's lock
+// does).
+//
 // Round r uses seed S + r, so a failure names the seed that replays it
 // alone. Prints one line per failure and a summary; exit status 0 when the
 // run is clean, 1 on a failure, 2 on a usage error. The short pass in the
@@ -27,12 +38,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ov_api.h"
@@ -112,7 +126,16 @@ public:
     // Whether the output gains stay at unity comes from a generator of its own,
     // so every seed keeps the step sequence it has always had.
     Round(uint32_t seed, const Options& o)
-        : seed_(seed), options_(o), random_(seed), plainGains_(std::mt19937(seed ^ 0x9e3779b9u)() % 2 == 0) {}
+        : seed_(seed), options_(o), random_(seed), plainGains_(std::mt19937(seed ^ 0x9e3779b9u)() % 2 == 0),
+          episodes_(seed ^ 0x51ed270bu) {
+        oddRates_ = episodeCoin(0.5);
+        secondEngine_ = episodeCoin(0.5);
+        editor_ = episodeCoin(0.5);
+    }
+
+    bool oddRates() const { return oddRates_; }
+    bool secondEngine() const { return secondEngine_; }
+    bool editor() const { return editor_; }
 
     // False on the first failure, printed.
     bool run() {
@@ -134,10 +157,19 @@ public:
         input_.assign(static_cast<size_t>(options_.maxBlock), 0.0f);
         left_.assign(static_cast<size_t>(options_.maxBlock), 0.0f);
         right_.assign(static_cast<size_t>(options_.maxBlock), 0.0f);
+        // The episodes with other rates start, now and then, from a patch that
+        // reads the tables built per rate: a wavetable into a calibrated filter.
+        if ((oddRates_ || secondEngine_) && episodeCoin(0.5)) {
+            ov_set_param(engine_, indexOf("osc1_model"), 1.0f);
+            ov_set_param(engine_, indexOf("filter_model"), static_cast<float>(episodeBetween(0, 13)));
+        }
+        if (editor_) startEditor();
         bool ok = true;
-        for (step_ = 0; step_ < options_.steps && ok; ++step_) ok = randomStep();
+        for (step_ = 0; step_ < options_.steps && ok; ++step_) ok = randomStep() && otherEngineStep();
         ok = ok && allNotesOff();
+        ok = stopEditor() && ok;
         ov_destroy(engine_);
+        ov_destroy(other_);
         return ok;
     }
 
@@ -146,9 +178,133 @@ private:
     int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
     double real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
 
+    bool episodeCoin(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(episodes_) < p; }
+    int episodeBetween(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(episodes_); }
+
     double pickRate() {
         static constexpr double kRates[] = {44100.0, 48000.0, 96000.0, 22050.0, 8000.0, 192000.0, 44100.5, 88200.0};
-        return kRates[between(0, static_cast<int>(std::size(kRates)) - 1)];
+        const double rate = kRates[between(0, static_cast<int>(std::size(kRates)) - 1)];
+        return oddRates_ && episodeCoin(0.3) ? oddRate() : rate;
+    }
+
+    // A rate no host should report; the engine runs at a stand-in and must hold its tables.
+    double oddRate() {
+        static constexpr double kOdd[] = {0.0,    -1.0,   std::numeric_limits<double>::quiet_NaN(),
+                                          std::numeric_limits<double>::infinity(),
+                                          -std::numeric_limits<double>::infinity(),
+                                          1e-300, 4000.0, 1e300};
+        return kOdd[episodeBetween(0, static_cast<int>(std::size(kOdd)) - 1)];
+    }
+
+    // The longest the engine may run per second of host time for any rate it
+    // is given: the top of the range it brings rates into.
+    static double releaseRate(double rate) {
+        constexpr double kTopRate = 768000.0;
+        return rate > 0.0 && rate <= kTopRate ? std::max(rate, 8000.0) : kTopRate;
+    }
+
+    // The editor is held off while the engine is prepared or destroyed, as the
+    // processor's lock does: holdEditor waits for the read in progress to end.
+    void holdEditor() {
+        std::unique_lock<std::mutex> lock(editorLock_);
+        editorHeld_ = true;
+        editorIdle_.wait(lock, [this] { return !editorReading_; });
+    }
+
+    void releaseEditor() {
+        {
+            const std::lock_guard<std::mutex> lock(editorLock_);
+            editorHeld_ = false;
+        }
+        editorIdle_.notify_all();
+    }
+
+    void prepare(double rate) {
+        holdEditor();
+        ov_prepare(engine_, rate);
+        releaseEditor();
+    }
+
+    // The second engine's step, between the first engine's: made at a rate of
+    // its own, moved to another, played, destroyed. Tables are process-wide.
+    bool otherEngineStep() {
+        if (!secondEngine_ || !episodeCoin(0.05)) return true;
+        static constexpr double kRates[] = {44100.0, 22050.0, 32000.0, 11025.0, 16000.0, 48000.0, 96000.0};
+        auto rate = [&] {
+            return oddRates_ && episodeCoin(0.3) ? oddRate()
+                                                 : kRates[episodeBetween(0, static_cast<int>(std::size(kRates)) - 1)];
+        };
+        if (other_ == nullptr) {
+            other_ = ov_create(rate());
+            if (other_ == nullptr) return fail("ov_create returned null for the second engine");
+            ov_set_param(other_, indexOf("osc1_model"), static_cast<float>(episodeBetween(0, 1)));  // VA or WAVETABLE
+            ov_note_on(other_, 48 + episodeBetween(0, 24), 0.8f, 0);
+            return true;
+        }
+        switch (episodeBetween(0, 3)) {
+            case 0: ov_prepare(other_, rate()); break;
+            case 1: {
+                ov_note_on(other_, 48 + episodeBetween(0, 24), 0.8f, 0);
+                ov_render_io_stereo(other_, nullptr, left_.data(), right_.data(), std::min(512, options_.maxBlock));
+                for (int i = 0; i < std::min(512, options_.maxBlock); ++i)
+                    if (!std::isfinite(left_[static_cast<size_t>(i)]) || !std::isfinite(right_[static_cast<size_t>(i)]))
+                        return fail("a sample of the second engine is not finite", i, left_[static_cast<size_t>(i)]);
+                break;
+            }
+            default:
+                ov_destroy(other_);
+                other_ = nullptr;
+                break;
+        }
+        return true;
+    }
+
+    // The editor: both filter curves, the meters, the snapshots and the peaks,
+    // read on a thread of its own while the engine renders and takes settings.
+    void startEditor() {
+        editorRunning_ = true;
+        editorThread_ = std::thread([this] {
+            std::vector<float> db(static_cast<size_t>(ov_filter_response_points()));
+            std::vector<float> frame(static_cast<size_t>(std::max({ov_fx_meters_size(), ov_mod_snapshot_size(),
+                                                                      ov_arp_state_size(), 4})));
+            float info[10];
+            for (int k = 0;; ++k) {
+                {
+                    std::unique_lock<std::mutex> lock(editorLock_);
+                    editorIdle_.wait(lock, [this] { return !editorHeld_ || !editorRunning_; });
+                    if (!editorRunning_) return;
+                    editorReading_ = true;
+                }
+                const int n = ov_filter_response_ex(engine_, k % 2, db.data(), static_cast<int>(db.size()), info, 10);
+                bool ok = (n == 0 || n == static_cast<int>(db.size())) && info[0] == 10.0f && info[3] > 0.0f &&
+                          std::isfinite(info[3]);
+                for (int i = 0; i < n; ++i) ok = ok && std::isfinite(db[static_cast<size_t>(i)]);
+                const int meters = ov_fx_meters(engine_, frame.data(), static_cast<int>(frame.size()));
+                const int snapshot = ov_mod_snapshot(engine_, frame.data(), static_cast<int>(frame.size()));
+                ok = ok && meters == ov_fx_meters_size() && snapshot == ov_mod_snapshot_size();
+                ok = ok && ov_arp_state(engine_, frame.data(), static_cast<int>(frame.size())) == ov_arp_state_size();
+                ok = ok && ov_output_peaks(engine_, frame.data(), 4) == 4;
+                for (int i = 0; i < 4; ++i) ok = ok && std::isfinite(frame[static_cast<size_t>(i)]);
+                if (!ok) ++editorFaults_;
+                {
+                    const std::lock_guard<std::mutex> lock(editorLock_);
+                    editorReading_ = false;
+                }
+                editorIdle_.notify_all();
+            }
+        });
+    }
+
+    bool stopEditor() {
+        if (!editorThread_.joinable()) return true;
+        {
+            const std::lock_guard<std::mutex> lock(editorLock_);
+            editorRunning_ = false;
+        }
+        editorIdle_.notify_all();
+        editorThread_.join();
+        if (editorFaults_ > 0) return fail("the editor read a bad filter curve, frame or peak", editorFaults_, 0.0f);
+        return true;
     }
 
     float anyValue() {
@@ -176,6 +332,11 @@ private:
             at = end;
         }
         return ids;
+    }
+
+    int indexOf(const char* id) const {
+        const auto at = std::find(ids_.begin(), ids_.end(), id);
+        return at == ids_.end() ? -1 : static_cast<int>(at - ids_.begin());
     }
 
     void setById(const char* id, float value) {
@@ -221,7 +382,7 @@ private:
             ov_set_tempo(engine_, tempos[between(0, 5)]);
         } else if (what < 66) {
             rate_ = pickRate();
-            ov_prepare(engine_, rate_);
+            prepare(rate_);
         } else {
             return render(between(1, coin(0.8) ? std::min(512, options_.maxBlock) : options_.maxBlock));
         }
@@ -346,7 +507,7 @@ private:
         for (const char* id : {"env_personality", "env2_personality", "env3_personality"}) setById(id, 0.0f);
         for (const char* id : {"env_loop", "env2_loop", "env3_loop", "env_hold", "env2_hold", "env3_hold"}) setById(id, 0.0f);
         for (int slot = 0; slot < 64; ++slot) ov_clear_mod_route(engine_, slot);
-        const auto blocks = static_cast<int>(kReleaseSeconds * rate_ / block) + 1;
+        const auto blocks = static_cast<int>(kReleaseSeconds * releaseRate(rate_) / block) + 1;
         for (int b = 0; b < blocks && ov_active_voices(engine_) > 0; ++b)
             if (!render(block)) return false;
         if (ov_active_voices(engine_) > 0)
@@ -366,6 +527,18 @@ private:
     Options options_;
     std::mt19937 random_;
     bool plainGains_;
+    std::mt19937 episodes_;  // the episodes' draws, apart from the step sequence
+    bool oddRates_ = false;
+    bool secondEngine_ = false;
+    bool editor_ = false;
+    OvEngine* other_ = nullptr;
+    std::thread editorThread_;
+    std::mutex editorLock_;  // guards the three flags below
+    std::condition_variable editorIdle_;
+    bool editorRunning_ = false;
+    bool editorHeld_ = false;     // a prepare waits or runs
+    bool editorReading_ = false;  // the editor is reading
+    int editorFaults_ = 0;        // the editor's thread only, read after it is joined
     std::vector<int> stageOf_;  // parameter index -> output gain stage, -1 for none
     std::array<double, std::size(kGainStages)> raised_{};
     OvEngine* engine_ = nullptr;
@@ -398,11 +571,16 @@ int main(int argc, char** argv) {
         else if (a == "--max-block") o.maxBlock = static_cast<int>(std::clamp(v, 1L, 8192L));
         else return usage("unknown option");
     }
-    int failed = 0;
+    int failed = 0, oddRates = 0, secondEngine = 0, editor = 0;
     for (int r = 0; r < o.rounds; ++r) {
         Round round(o.seed + static_cast<uint32_t>(r), o);
+        oddRates += round.oddRates() ? 1 : 0;
+        secondEngine += round.secondEngine() ? 1 : 0;
+        editor += round.editor() ? 1 : 0;
         if (!round.run()) ++failed;
     }
-    std::printf("%d rounds of %d steps from seed %u: %d failed\n", o.rounds, o.steps, o.seed, failed);
+    std::printf("%d rounds of %d steps from seed %u (odd rates in %d, a second engine in %d, an editor in %d): "
+                "%d failed\n",
+                o.rounds, o.steps, o.seed, oddRates, secondEngine, editor, failed);
     return failed == 0 ? 0 : 1;
 }
