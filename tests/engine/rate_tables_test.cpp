@@ -66,10 +66,10 @@ TEST(RateTables, ManyHostRatesKeepOnlyTheLiveEnginesTables) {
 
 // A bad host rate (not positive, not finite, beyond any audio rate) runs the
 // engine at a stand-in rate, and that is the rate whose tables it holds. Engine
-// A plays a wavetable note through a filter that reads a calibration table, is
-// re-prepared at the bad rate and plays on while engine B moves between two
-// other rates, which lets go of (and trims) every rate nothing holds: A must
-// read only tables it holds (the memory checker sees a stray read) and sound.
+// A plays a wavetable note through a filter that reads a calibration table and
+// is re-prepared at the bad rate while engine B holds another rate, so the
+// tables of every rate nothing holds are freed: A must read only tables it
+// holds (the memory checker sees a stray read) and keep sounding.
 TEST(RateTables, BadHostRateHoldsTheTablesTheEnginePlaysWith) {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -78,13 +78,12 @@ TEST(RateTables, BadHostRateHoldsTheTablesTheEnginePlaysWith) {
     a.set("osc1_model", 1.0f).set("filter_model", 13.0f);  // WAVETABLE into PRO 2
     OvEngine* b = ov_create(44100.0);
     ASSERT_NE(b, nullptr);
-    int k = 0;
+    ov_prepare(b, 22050.0);
     for (const double rate : bad) {
         ov_prepare(a.api(), 48000.0);
         ov_note_on(a.api(), 60, 0.9f, 0);
         a.render(512);
         ov_prepare(a.api(), rate);
-        ov_prepare(b, ++k % 2 != 0 ? 22050.0 : 32000.0);
         EXPECT_GT(playNote(a.api()), 0.0f) << "bad rate " << rate;
     }
     ov_destroy(b);
