@@ -7,14 +7,17 @@
 namespace {
 
 std::atomic<std::size_t> gAllocations{0};
+thread_local std::size_t tAllocations = 0;
 
 void* allocate(std::size_t size) noexcept {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++tAllocations;
     return std::malloc(size == 0 ? 1 : size);
 }
 
 void* allocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++tAllocations;
     const std::size_t a = static_cast<std::size_t>(alignment);
     const std::size_t rounded = ((size == 0 ? 1 : size) + a - 1) / a * a;
     return std::aligned_alloc(a, rounded);
@@ -23,6 +26,7 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
 }  // namespace
 
 std::size_t ovtest::allocationCount() { return gAllocations.load(std::memory_order_relaxed); }
+std::size_t ovtest::allocationCountOnThisThread() { return tAllocations; }
 
 void* operator new(std::size_t n) {
     if (void* p = allocate(n)) return p;

@@ -1,0 +1,175 @@
+// Full automation through the processor: every host parameter moved to a random value before
+// every 512-sample block at 48 kHz, as a host plays automation lanes for all of them, with
+// eight notes held from the first block and one render thread. "Quality" and "Render Quality"
+// are held at STUDIO and "Polyphony" at 16 (the settings that set what playing costs); every
+// other parameter moves. The random sequence comes from a fixed seed, so every run plays the
+// same settings in the same blocks.
+//
+// range(0), what moves:
+//   0  every parameter, every block (the figure that must reach real time)
+//   1  the same random settings, applied only every 200th block (the cost of playing them)
+//   2  nothing: the eight notes alone on the default patch
+//   3  the engine's parameters alone through ov_set_param, every block, no processor
+//
+// Each iteration is one block; the time is the audio thread's CPU time in processBlock (or
+// the engine's render, for 3) with the host's parameter writes before it kept out. Counters:
+// realtime_x (block duration over mean CPU time), mean_ms and worst_ms of CPU per block,
+// worst_blocks (the worst block over one block's duration), and allocs_per_block counted
+// on the audio thread inside processBlock (must be 0) and host_allocs for the parameter
+// writes themselves (the framework's, not ours).
+//   bench_full_automation --benchmark_counters_tabular=true
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/engine.h"
+#include "ov_api.h"
+#include "processor/PluginProcessor.h"
+#include "support/allocation_counter.h"
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+constexpr uint32_t kSeed = 20240607u;
+constexpr int kSparseEvery = 200;
+constexpr int kHeldNotes[] = {36, 43, 48, 55, 60, 64, 67, 71};
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct BlockTimes {
+    double total = 0.0, worst = 0.0;
+    int64_t blocks = 0;
+    void add(double seconds) {
+        total += seconds;
+        worst = std::max(worst, seconds);
+        ++blocks;
+    }
+    void report(benchmark::State& state, std::size_t allocations, std::size_t hostAllocations) const {
+        const double blockSeconds = kBlock / kRate;
+        const double mean = blocks > 0 ? total / static_cast<double>(blocks) : 0.0;
+        state.counters["realtime_x"] = mean > 0.0 ? blockSeconds / mean : 0.0;
+        state.counters["mean_ms"] = 1e3 * mean;
+        state.counters["worst_ms"] = 1e3 * worst;
+        state.counters["worst_blocks"] = worst / blockSeconds;
+        state.counters["allocs_per_block"] = blocks > 0 ? static_cast<double>(allocations) / static_cast<double>(blocks) : 0.0;
+        state.counters["host_allocs"] = static_cast<double>(hostAllocations);
+    }
+};
+
+// The parameters that stay put, with the value they are held at (as the engine reads it).
+struct Held {
+    const char* id;
+    float value;
+};
+constexpr Held kHeld[] = {{"engine_quality", 1.0f}, {"render_quality", 2.0f}, {"poly", 16.0f}};
+
+void BM_FullAutomationThroughTheProcessor(benchmark::State& state) {
+    const int mode = static_cast<int>(state.range(0));
+    setenv("ORVANE_RENDER_THREADS", "0", 1);  // the voices on the audio thread alone
+    const juce::ScopedJuceInitialiser_GUI framework;
+    OrvaneAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails(kRate, kBlock);
+    processor.prepareToPlay(kRate, kBlock);
+    const auto& params = processor.getParameters();
+    std::vector<bool> held(static_cast<size_t>(params.size()), false);
+    for (const Held& h : kHeld) {
+        auto* p = dynamic_cast<juce::RangedAudioParameter*>(processor.parameters().getParameter(h.id));
+        if (p == nullptr) {
+            state.SkipWithError("a held parameter is missing");
+            return;
+        }
+        p->setValueNotifyingHost(p->convertTo0to1(h.value));
+        held[static_cast<size_t>(p->getParameterIndex())] = true;
+    }
+    juce::AudioBuffer<float> buffer(2, kBlock);
+    juce::MidiBuffer midi, noMidi;
+    midi.ensureSize(1024);
+    for (const int note : kHeldNotes) midi.addEvent(juce::MidiMessage::noteOn(1, note, juce::uint8{100}), 0);
+    processor.processBlock(buffer, midi);
+
+    std::mt19937 random(kSeed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    BlockTimes times;
+    std::size_t allocations = 0, hostAllocations = 0;
+    int64_t block = 0;
+    for (auto _ : state) {
+        // The host's automation for this block, before the call.
+        if (mode == 0 || (mode == 1 && block % kSparseEvery == 0)) {
+            const ovtest::AllocationScope host;
+            for (int i = 0; i < params.size(); ++i)
+                if (!held[static_cast<size_t>(i)]) params[i]->setValue(unit(random));
+            hostAllocations += host.count();
+        }
+        ++block;
+        const ovtest::ThreadAllocationScope counted;
+        const double start = threadSeconds();
+        processor.processBlock(buffer, noMidi);
+        times.add(threadSeconds() - start);
+        allocations += counted.count();
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    times.report(state, allocations, hostAllocations);
+    processor.releaseResources();
+}
+BENCHMARK(BM_FullAutomationThroughTheProcessor)
+    ->ArgName("moves")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(2000)
+    ->Unit(benchmark::kMillisecond);
+
+// The engine's registry alone, every block, with the same holds: what the processor adds is
+// the difference.
+void BM_FullAutomationOfTheEngine(benchmark::State& state) {
+    setenv("ORVANE_RENDER_THREADS", "0", 1);
+    OvEngine* engine = ov_create(kRate);
+    ov::Engine& e = *reinterpret_cast<ov::Engine*>(engine);
+    const int32_t count = e.params().count();
+    std::vector<bool> held(static_cast<size_t>(count), false);
+    for (const Held& h : kHeld) {
+        const int32_t i = e.findParam(h.id);
+        ov_set_param(engine, i, h.value);
+        held[static_cast<size_t>(i)] = true;
+    }
+    std::vector<float> left(kBlock), right(kBlock);
+    for (const int note : kHeldNotes) ov_note_on(engine, note, 100.0f / 127.0f, 0);
+    std::mt19937 random(kSeed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    BlockTimes times;
+    std::size_t allocations = 0;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (held[static_cast<size_t>(i)]) continue;
+            const ParamDef& d = e.params().spec(i);
+            float v = d.min + (d.max - d.min) * unit(random);
+            if (d.choiceCount > 0) v = static_cast<float>(static_cast<int32_t>(v + 0.5f));
+            ov_set_param(engine, i, v);
+        }
+        const ovtest::ThreadAllocationScope counted;
+        const double start = threadSeconds();
+        ov_render_io_stereo(engine, nullptr, left.data(), right.data(), kBlock);
+        times.add(threadSeconds() - start);
+        allocations += counted.count();
+        benchmark::DoNotOptimize(left.data());
+    }
+    times.report(state, allocations, 0);
+    ov_destroy(engine);
+}
+BENCHMARK(BM_FullAutomationOfTheEngine)->Iterations(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
