@@ -1,4 +1,4 @@
-// The page fixture's feedback saturation curve and air room sections: the engine's own values,
+// The page fixture's feedback saturation curve, air room and reverb room sections: the engine's own values,
 // written so that they read back exactly.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,10 @@
 #include "dsp/feedback_saturation.h"
 #include "fb_sat_curve.h"
 #include "fx/cabinet/air_room.h"
+#include "fx/reverb/image_source_taps.h"
+#include "fx/reverb/room_shape.h"
 #include "patches/PatchJson.h"
+#include "reverb_rooms.h"
 
 TEST(FbSatCurve, FiveRowsOf25PointsFromMinus3To3ReadBackAsTheEnginesFloats) {
     const std::vector<std::vector<float>> rows = ui_fixture::engineFbSatCurve();
@@ -62,4 +65,49 @@ TEST(AirRooms, TheEnginesFiveRoomsRowForRowWithTheirNames) {
     EXPECT_NE(section.find(R"({"name":"TRACKING","dims":[4.7,3.6,2.55],"cab":[1.15,0.9,0.55],"mic":[1.05,1.95,1.15],"reflect":0.7})"),
               std::string::npos)
         << section;
+}
+
+TEST(VelmRooms, TheReverbsFourStoredRoomsAndItsTapsReadBackExactly) {
+    const std::vector<ui_fixture::VelmRoomRow> rows = ui_fixture::engineVelmRooms();
+    ASSERT_EQ(rows.size(), 4u);
+    std::string section;
+    ui_fixture::appendVelmRooms(section, rows, "    ");
+    juce::var parsed;
+    ASSERT_TRUE(parseJsonBytes(section.data(), section.size(), parsed).wasOk()) << section;
+    ASSERT_EQ(parsed.size(), 4);
+    for (int k = 0; k < 4; ++k) {
+        const double* v = ov::kStoredRooms[k];
+        const juce::var& row = parsed[k];
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(static_cast<double>(row["dims"][a]), v[a]) << k;
+            EXPECT_EQ(static_cast<double>(row["source"][a]), v[3 + a]) << k;
+            EXPECT_EQ(static_cast<double>(row["listener"][a]), v[6 + a]) << k;
+        }
+        EXPECT_EQ(static_cast<double>(row["reflectivity"]), v[9]) << k;
+        for (int o = 0; o < 3; ++o)
+            for (int a = 0; a < 3; ++a)
+                EXPECT_EQ(static_cast<double>(row["objects"][o][a]), v[10 + 3 * o + a]) << k << " object " << o;
+    }
+    EXPECT_NE(section.find(R"({"dims":[7.4,5.8,3.2],"source":[2.15,1.55,1.35],"listener":[5.15,4.05,1.28],)"
+                           R"("reflectivity":0.73,"objects":[[3.7,2.9,0],[3.7,2.9,0],[3.7,2.9,0]]})"),
+              std::string::npos)
+        << section;
+
+    const std::vector<ui_fixture::VelmShapeTaps> banks = ui_fixture::engineVelmShapeTaps();
+    ASSERT_EQ(banks.size(), ui_fixture::kVelmTapShapes.size());
+    std::string taps;
+    ui_fixture::appendVelmShapeTaps(taps, banks, "    ");
+    ASSERT_TRUE(parseJsonBytes(taps.data(), taps.size(), parsed).wasOk()) << taps;
+    for (size_t b = 0; b < banks.size(); ++b) {
+        const auto engine = ov::imageSourceTaps(ov::roomShapeAt(banks[b].shape));
+        const juce::var& bank = parsed[static_cast<int>(b)];
+        EXPECT_EQ(static_cast<double>(bank["shape"]), ui_fixture::kVelmTapShapes[b]);
+        ASSERT_EQ(bank["taps"].size(), ov::kShapeTapCount);
+        for (int t = 0; t < ov::kShapeTapCount; ++t) {
+            const ov::EarlyTap& e = engine[static_cast<size_t>(t)];
+            const double want[7] = {e.timeLeftMs,    e.timeRightMs,    e.leftFromLeft, e.leftFromRight,
+                                    e.rightFromLeft, e.rightFromRight, e.filterMix};
+            for (int f = 0; f < 7; ++f) EXPECT_EQ(static_cast<double>(bank["taps"][t][f]), want[f]) << b << ":" << t;
+        }
+    }
 }

@@ -26,7 +26,10 @@
 //              the same engine, as the editor writes it;
 //   "fbSatCurve": the voice's feedback saturation curve, one row per "feedback_sat" mode,
 //              at x = -3 .. +3 in steps of 0.25;
-//   "airRooms": the cabinet's five air rooms, {"name", "dims", "cab", "mic", "reflect"}.
+//   "airRooms": the cabinet's five air rooms, {"name", "dims", "cab", "mic", "reflect"};
+//   "velmRooms": the reverb's four stored rooms, {"dims", "source", "listener",
+//              "reflectivity", "objects"};
+//   "velmShapeTaps": the reverb's 49 early taps at a few shape settings, {"shape", "taps"}.
 #include <cstdio>
 #include <string>
 
@@ -40,6 +43,7 @@
 #include "mod_dest_scale.h"
 #include "ov_api.h"
 #include "ready_params.h"
+#include "reverb_rooms.h"
 #include "scatter_hashes.h"
 
 namespace {
@@ -111,6 +115,10 @@ int main(int argc, char** argv) {
     ui_fixture::appendFbSatCurve(doc, ui_fixture::engineFbSatCurve(), "    ");
     doc += ",\n  \"airRooms\": ";
     ui_fixture::appendAirRooms(doc, ui_fixture::engineAirRooms(), "    ");
+    doc += ",\n  \"velmRooms\": ";
+    ui_fixture::appendVelmRooms(doc, ui_fixture::engineVelmRooms(), "    ");
+    doc += ",\n  \"velmShapeTaps\": ";
+    ui_fixture::appendVelmShapeTaps(doc, ui_fixture::engineVelmShapeTaps(), "    ");
     doc += "\n}\n";
     if (!writeFile(argv[1], doc)) {
         std::fprintf(stderr, "orvane_ui_fixture: cannot write %s\n", argv[1]);

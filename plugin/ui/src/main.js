@@ -45,6 +45,10 @@ import { registerScopePanelSteps } from './displays/scope_panel.js';
 import { registerScopeTraceSteps } from './displays/scope_trace.js';
 import { registerSpectrumTraceSteps } from './displays/spectrum_trace.js';
 import { registerVoiceCountSteps } from './displays/voice_count.js';
+import { registerVelmDisplaySteps } from './displays/velm_displays.js';
+import { registerMapEditorSteps } from './console/map_editor.js';
+import { registerCombinerFormulaSteps } from './console/combiner_formula.js';
+import { registerCalderineSteps } from './console/calderine_module.js';
 import { FX_VIZ_KINDS } from './data/fx_viz_params.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
@@ -73,7 +77,7 @@ export const HINGE_STEPS = Object.freeze({
   // concerns, and the patch chip's check comes last.
   noteParamWritten: [
     'sourceLabels', 'audioJackNorm', 'depthRings', 'combinerFormula', 'stompVariant',
-    'flowCables', 'modInSockets', 'vca2Lamp', 'voicePictures', 'reverbConsole',
+    'flowCables', 'modInSockets', 'vca2Lamp', 'mapEditor', 'voicePictures', 'reverbConsole', 'reverbPictures',
     'delayWords', 'wahResoWords', 'effectDisplays', 'chainEditor', 'modelGates', 'filterCurves',
     'attenuverter', 'patchChipCheck',
   ],
@@ -99,12 +103,13 @@ export const HINGE_STEPS = Object.freeze({
   pageTeardown: [
     'knobs', 'jacks', 'destAnchors', 'audioInputs', 'modInSockets', 'mergedJacks', 'ghostHover', 'cableMarks',
     'modSlots', 'railEls', 'chainEditor', 'fxDisplays', 'modelGates', 'responseSlots', 'railMotion',
+    'reverbConsole', 'reverbPictures',
   ],
   // A control the console built (arguments: the id, the element): a destination's knob
   // becomes its jack, a gated control joins the model gates.
   controlBuilt: ['destAnchor', 'modelGates'],
   // Packing moved the rails: the pictures drawn at their element's size redraw.
-  columnsPacked: ['reverbPictures', 'effectPictures'],
+  columnsPacked: ['reverbPictures', 'effectPictures', 'mapEditor'],
   // A page shown by renderPage (argument: the page): the header's pending overwrite
   // question is dropped, and the on-screen keyboard opens by itself on the arpeggiator page
   // (and closes on leaving it when it opened by itself). A tab click runs 'keyboardAuto' alone.
@@ -139,7 +144,7 @@ export const HINGE_STEPS = Object.freeze({
   // keyboard's illumination, the knobs' live rings, the rails' motion and the performance
   // bar. Each drawing step adds the elements it handed new data to `updated`.
   displayFrame: [
-    'reverbPictures', 'effectPictures', 'frameGate', 'filterCurves', 'wavePictures', 'lfoPictures',
+    'reverbPictures', 'effectPictures', 'mapEditor', 'frameGate', 'filterCurves', 'wavePictures', 'lfoPictures',
     'envelopePictures', 'arpPicture', 'sustainCell', 'keyboardIllumination', 'modRings', 'railMotion', 'perfBar',
   ],
   // The reverb's picture queue (argument: the picture kind); the display loop queues the
@@ -219,23 +224,22 @@ export const PENDING_STEPS = Object.freeze({
     (s) => ![
       'delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant', 'vca2Lamp', 'depthRings',
       'flowCables', 'attenuverter', 'chainEditor', 'modelGates', 'voicePictures', 'filterCurves',
-      'effectDisplays', 'patchChipCheck',
+      'effectDisplays', 'patchChipCheck', 'combinerFormula', 'reverbConsole', 'reverbPictures', 'mapEditor',
     ].includes(s),
   ),
-  buildSections: ['mapEditor', 'combinerFormula', 'displayToggles', 'signalFlow'],
+  buildSections: ['displayToggles', 'signalFlow'],
   pageTeardown: HINGE_STEPS.pageTeardown.filter(
     (s) => ![
       'knobs', 'railEls', 'jacks', 'destAnchors', 'ghostHover', 'audioInputs', 'mergedJacks', 'cableMarks', 'railMotion',
-      'modSlots', 'chainEditor', 'modelGates', 'responseSlots', 'fxDisplays',
+      'modSlots', 'chainEditor', 'modelGates', 'responseSlots', 'fxDisplays', 'reverbConsole', 'reverbPictures',
     ]
       .includes(s),
   ),
-  columnsPacked: ['reverbPictures'],
   renderPage: ['headerSaveConfirm'],
-  railBuilders: HINGE_STEPS.railBuilders.filter((s) => !['stepMatrix', 'chainEditor', 'scope'].includes(s)),
+  railBuilders: HINGE_STEPS.railBuilders.filter((s) => !['stepMatrix', 'chainEditor', 'scope', 'reverbConsole'].includes(s)),
   consoleParts: HINGE_STEPS.consoleParts.filter((s) => ![
     'railJacks', 'modSlots', 'responseSlot', 'arpDisplay', 'envelopeCurve', 'waveCurve', 'lfoCurve', 'filterCurve',
-    'fxMeter', 'saturationRing', 'fxViz', 'fxVizFoot',
+    'fxMeter', 'saturationRing', 'fxViz', 'fxVizFoot', 'velmViz',
   ].includes(s)),
   presetBrowser: HINGE_STEPS.presetBrowser,
   presetView: HINGE_STEPS.presetView,
@@ -245,11 +249,9 @@ export const PENDING_STEPS = Object.freeze({
   displayFrame: HINGE_STEPS.displayFrame.filter(
     (s) => ![
       'frameGate', 'modRings', 'railMotion', 'keyboardIllumination', 'sustainCell', 'perfBar', 'arpPicture',
-      'filterCurves', 'wavePictures', 'lfoPictures', 'envelopePictures', 'effectPictures',
+      'filterCurves', 'wavePictures', 'lfoPictures', 'envelopePictures', 'effectPictures', 'reverbPictures', 'mapEditor',
     ].includes(s),
   ),
-  reverbPictures: HINGE_STEPS.reverbPictures,
-  fxMeterFrame: ['reverbLevels'],
 });
 
 // Declares the hinges and lets every built feature register its steps. Registering
@@ -293,6 +295,10 @@ export function registerFeatures() {
   registerScopeTraceSteps();
   registerSpectrumTraceSteps();
   registerVoiceCountSteps();
+  registerVelmDisplaySteps();
+  registerMapEditorSteps();
+  registerCombinerFormulaSteps();
+  registerCalderineSteps();
 }
 
 export function startPage() {
@@ -543,6 +549,26 @@ export {
   fxMix, fxAlpha,
 } from './displays/fx_draw.js';
 export { fxValue, fxRange, fxNorm, fxChoice } from './displays/fx_params.js';
+export { VELM_MODES, VELM_MODE_GROUPS, VELM_MODE_ID } from './data/velm_modes.js';
+export { VELM_SHAPE_ARCHETYPES, VELM_OBJECT_Z } from './data/velm_shape_archetypes.js';
+export {
+  VELM_VIZ_KINDS, VELM_VIZ_PARAMS, VELM_VIZ_KIND_BY_PARAM, VELM_TIMELINE_COLS,
+} from './data/velm_viz_params.js';
+export { noteVelmMeters, velmLevels, velmTimelineColumns } from './displays/velm_levels.js';
+export {
+  makeVelmViz, noteVelmVizDirty, drawVelmViz, drawVelmVizPending, velmVizState, velmVizModel,
+} from './displays/velm_viz.js';
+export { velmShapeGeometry, velmShapeBankTaps } from './displays/velm_room_geometry.js';
+export { velmToneCurve } from './displays/velm_tone.js';
+export { MAP_EDITOR_LABEL, installMapEditor, drawMapEditor, mapEditorState } from './console/map_editor.js';
+export {
+  mapStepCount, mapStepAt, mapValueAt, mapStrokeWrites, mapBarRect, mapValueId,
+} from './console/map_stroke.js';
+export {
+  combinerFormulaView, installCombinerFormula, refreshCombinerFormula,
+} from './console/combiner_formula.js';
+export { velmModeView, calderineLayout } from './console/calderine_model.js';
+export { buildCalderineModule, refreshVelmModeUi, velmModeUiState } from './console/calderine_module.js';
 export { FX_PICTURES } from './displays/fx_pictures.js';
 export { fbSatCurve, fbSatModel, FB_SAT_LABELS } from './displays/fx_fbsat.js';
 export { fatCurve } from './displays/fx_fat.js';

@@ -9,8 +9,7 @@ import { adoptRegistry } from '../../src/registry/adopt_registry.js';
 import { defsById, state } from '../../src/registry/page_state.js';
 import { MOD_DESTINATIONS } from '../../src/data/mod_destinations.js';
 import { knobNorm } from '../../src/registry/value_scale.js';
-import { registerFeatures } from '../../src/main.js';
-import { registerStep } from '../../src/util/hinge.js';
+import { declareHinges, registerStep } from '../../src/util/hinge.js';
 import { driveModDisplay } from '../../src/displays/display_loop.js';
 import { arpDisplayModel } from '../../src/displays/arp_display_model.js';
 import {
@@ -186,7 +185,8 @@ test('each rail shows its liveliest source; audio-rate sources have no motion ro
 });
 
 test('the display loop queues the reverb\'s motion picture exactly while its modulation depth is above 0.01', () => {
-  registerFeatures();
+  // The reverb pictures' queue alone, with a stand-in that records what was queued.
+  declareHinges({ reverbPictures: ['queue'] });
   const queued = [];
   registerStep('reverbPictures', 'queue', (kind) => queued.push(kind));
   const saved = state.values.plate_velm_mod_depth;

@@ -1,0 +1,110 @@
+#include "reverb_rooms.h"
+
+#include <charconv>
+
+#include "fx/reverb/image_source_taps.h"
+#include "fx/reverb/room_shape.h"
+
+namespace ui_fixture {
+
+namespace {
+
+void appendNumber(std::string& out, double v) {
+    char digits[32];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+    out.append(digits, r.ptr);
+}
+
+template <size_t N>
+void appendList(std::string& out, const std::array<double, N>& v) {
+    out += '[';
+    for (size_t a = 0; a < N; ++a) {
+        if (a > 0) out += ',';
+        appendNumber(out, v[a]);
+    }
+    out += ']';
+}
+
+std::string_view outdent(std::string_view indent) {
+    return indent.substr(0, indent.size() >= 2 ? indent.size() - 2 : 0);
+}
+
+}  // namespace
+
+std::vector<VelmRoomRow> engineVelmRooms() {
+    std::vector<VelmRoomRow> rows;
+    for (int32_t k = 0; k < ov::kStoredRoomCount; ++k) {
+        const double* v = ov::kStoredRooms[k];
+        VelmRoomRow row{};
+        row.dims = {v[0], v[1], v[2]};
+        row.source = {v[3], v[4], v[5]};
+        row.listener = {v[6], v[7], v[8]};
+        row.reflectivity = v[9];
+        for (size_t o = 0; o < 3; ++o) row.objects[o] = {v[10 + 3 * o], v[11 + 3 * o], v[12 + 3 * o]};
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<VelmShapeTaps> engineVelmShapeTaps() {
+    std::vector<VelmShapeTaps> banks;
+    for (double shape : kVelmTapShapes) {
+        VelmShapeTaps bank{shape, {}};
+        for (const ov::EarlyTap& t : ov::imageSourceTaps(ov::roomShapeAt(shape)))
+            bank.taps.push_back({t.timeLeftMs, t.timeRightMs, t.leftFromLeft, t.leftFromRight, t.rightFromLeft,
+                                 t.rightFromRight, t.filterMix});
+        banks.push_back(std::move(bank));
+    }
+    return banks;
+}
+
+void appendVelmRooms(std::string& out, const std::vector<VelmRoomRow>& rows, std::string_view indent) {
+    out += '[';
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const VelmRoomRow& r = rows[i];
+        out += i > 0 ? ",\n" : "\n";
+        out += indent;
+        out += "{\"dims\":";
+        appendList(out, r.dims);
+        out += ",\"source\":";
+        appendList(out, r.source);
+        out += ",\"listener\":";
+        appendList(out, r.listener);
+        out += ",\"reflectivity\":";
+        appendNumber(out, r.reflectivity);
+        out += ",\"objects\":[";
+        for (size_t o = 0; o < r.objects.size(); ++o) {
+            if (o > 0) out += ',';
+            appendList(out, r.objects[o]);
+        }
+        out += "]}";
+    }
+    out += '\n';
+    out += outdent(indent);
+    out += ']';
+}
+
+void appendVelmShapeTaps(std::string& out, const std::vector<VelmShapeTaps>& banks, std::string_view indent) {
+    const std::string inner = std::string(indent) + "  ";
+    out += '[';
+    for (size_t i = 0; i < banks.size(); ++i) {
+        out += i > 0 ? ",\n" : "\n";
+        out += indent;
+        out += "{\"shape\":";
+        appendNumber(out, banks[i].shape);
+        out += ",\"taps\":[";
+        for (size_t t = 0; t < banks[i].taps.size(); ++t) {
+            out += t > 0 ? ",\n" : "\n";
+            out += inner;
+            appendList(out, banks[i].taps[t]);
+        }
+        out += '\n';
+        out += indent;
+        out += "]}";
+    }
+    out += '\n';
+    out += outdent(indent);
+    out += ']';
+}
+
+}  // namespace ui_fixture
