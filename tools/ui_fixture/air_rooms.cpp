@@ -1,30 +1,10 @@
 #include "air_rooms.h"
 
-#include <charconv>
-
 #include "fx/cabinet/air_room.h"
+#include "json_number.h"
 #include "json_string.h"
 
 namespace ui_fixture {
-
-namespace {
-
-void appendNumber(std::string& out, double v) {
-    char digits[32];
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
-    out.append(digits, r.ptr);
-}
-
-void appendTriple(std::string& out, const std::array<double, 3>& v) {
-    out += '[';
-    for (size_t a = 0; a < 3; ++a) {
-        if (a > 0) out += ',';
-        appendNumber(out, v[a]);
-    }
-    out += ']';
-}
-
-}  // namespace
 
 std::vector<AirRoomRow> engineAirRooms() {
     std::vector<AirRoomRow> rows;
@@ -47,13 +27,13 @@ void appendAirRooms(std::string& out, const std::vector<AirRoomRow>& rows, std::
         out += "{\"name\":";
         appendJsonString(out, rows[i].name);
         out += ",\"dims\":";
-        appendTriple(out, rows[i].dims);
+        appendNumberList(out, rows[i].dims);
         out += ",\"cab\":";
-        appendTriple(out, rows[i].cab);
+        appendNumberList(out, rows[i].cab);
         out += ",\"mic\":";
-        appendTriple(out, rows[i].mic);
+        appendNumberList(out, rows[i].mic);
         out += ",\"reflect\":";
-        appendNumber(out, rows[i].reflect);
+        appendShortestNumber(out, rows[i].reflect);
         out += '}';
     }
     out += '\n';

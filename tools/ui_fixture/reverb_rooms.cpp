@@ -1,29 +1,12 @@
 #include "reverb_rooms.h"
 
-#include <charconv>
-
 #include "fx/reverb/image_source_taps.h"
 #include "fx/reverb/room_shape.h"
+#include "json_number.h"
 
 namespace ui_fixture {
 
 namespace {
-
-void appendNumber(std::string& out, double v) {
-    char digits[32];
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
-    out.append(digits, r.ptr);
-}
-
-template <size_t N>
-void appendList(std::string& out, const std::array<double, N>& v) {
-    out += '[';
-    for (size_t a = 0; a < N; ++a) {
-        if (a > 0) out += ',';
-        appendNumber(out, v[a]);
-    }
-    out += ']';
-}
 
 std::string_view outdent(std::string_view indent) {
     return indent.substr(0, indent.size() >= 2 ? indent.size() - 2 : 0);
@@ -65,17 +48,17 @@ void appendVelmRooms(std::string& out, const std::vector<VelmRoomRow>& rows, std
         out += i > 0 ? ",\n" : "\n";
         out += indent;
         out += "{\"dims\":";
-        appendList(out, r.dims);
+        appendNumberList(out, r.dims);
         out += ",\"source\":";
-        appendList(out, r.source);
+        appendNumberList(out, r.source);
         out += ",\"listener\":";
-        appendList(out, r.listener);
+        appendNumberList(out, r.listener);
         out += ",\"reflectivity\":";
-        appendNumber(out, r.reflectivity);
+        appendShortestNumber(out, r.reflectivity);
         out += ",\"objects\":[";
         for (size_t o = 0; o < r.objects.size(); ++o) {
             if (o > 0) out += ',';
-            appendList(out, r.objects[o]);
+            appendNumberList(out, r.objects[o]);
         }
         out += "]}";
     }
@@ -91,12 +74,12 @@ void appendVelmShapeTaps(std::string& out, const std::vector<VelmShapeTaps>& ban
         out += i > 0 ? ",\n" : "\n";
         out += indent;
         out += "{\"shape\":";
-        appendNumber(out, banks[i].shape);
+        appendShortestNumber(out, banks[i].shape);
         out += ",\"taps\":[";
         for (size_t t = 0; t < banks[i].taps.size(); ++t) {
             out += t > 0 ? ",\n" : "\n";
             out += inner;
-            appendList(out, banks[i].taps[t]);
+            appendNumberList(out, banks[i].taps[t]);
         }
         out += '\n';
         out += indent;

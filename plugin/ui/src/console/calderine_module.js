@@ -58,13 +58,14 @@ function headRow(group, ids) {
     make('span', { className: 'calderine-badge', text: CALDERINE_BADGE }),
     ...part('fxMeter', group),
   );
-  const actions = make('div', { className: 'calderine-actions' });
+  // The head's actions sit at its right end, as any rail's title-row controls look.
+  head.append(make('span', { className: 'calderine-spacer' }));
   for (const id of ids) {
     const el = CALDERINE_HEAD_LAMPS.includes(id) ? buildLamp(defsById.get(id)) : control(id);
     el.classList.add('ctl--head');
-    actions.append(el);
+    head.append(el);
   }
-  head.append(actions, ...part('railJacks', group));
+  head.append(...part('railJacks', group));
   return head;
 }
 

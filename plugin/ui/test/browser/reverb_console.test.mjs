@@ -62,7 +62,7 @@ test('the reverb console: its head, its pills pressed and relit by the host, its
     head: [...el.querySelector('.calderine-head').children].map((c) => c.getAttribute('class')),
     title: el.querySelector('.calderine-head .module-title').textContent,
     badge: el.querySelector('.calderine-badge').textContent,
-    actions: [...el.querySelectorAll('.calderine-actions > [data-param]')].map((c) => c.dataset.param),
+    actions: [...el.querySelectorAll('.calderine-head > .ctl--head')].map((c) => c.dataset.param),
     groups: [...el.querySelectorAll('.calderine-group')].map((g) => ({
       name: g.getAttribute('aria-label'),
       width: g.getBoundingClientRect().width,
@@ -81,7 +81,7 @@ test('the reverb console: its head, its pills pressed and relit by the host, its
   }));
   assert.ok(built.classes.includes('control-module--calderine'));
   assert.equal(built.width, 646);
-  assert.deepEqual(built.head.slice(0, 5), ['calderine-mark', 'module-title', 'calderine-badge', 'fx-meter', 'calderine-actions']);
+  assert.deepEqual(built.head.slice(0, 5), ['calderine-mark', 'module-title', 'calderine-badge', 'fx-meter', 'calderine-spacer']);
   assert.deepEqual([built.title, built.badge], ['Calderine', 'SPECTRAL REVERB']);
   assert.deepEqual(built.actions, ['plate_velm_mode', 'plate_fx_bus', 'plate_on', 'plate_velm_freeze']);
   assert.deepEqual(built.groups.map((g) => [g.name, g.pills.map(([label]) => label)]), [
@@ -134,7 +134,7 @@ test('the reverb console: its head, its pills pressed and relit by the host, its
     const lit = [...document.querySelectorAll('.calderine-pill.active')].map((p) => [p.closest('.calderine-group').dataset.group,
       p.textContent, p.getAttribute('aria-pressed')]);
     return {
-      lit, description: st.description, head: document.querySelector('.calderine-actions [data-param="plate_velm_mode"] .ctl-select').textContent,
+      lit, description: st.description, head: document.querySelector('.calderine-head > [data-param="plate_velm_mode"] .ctl-select').textContent,
     };
   });
   assert.deepEqual(await modeUi(), {
