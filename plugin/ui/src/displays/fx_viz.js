@@ -12,8 +12,9 @@
 // drawn from the display loop's frame, so several frames between two paints draw once.
 
 import { $, make, setAttr } from '../util/dom.js';
+import { briefModel } from '../util/plain.js';
 import { callStep } from '../util/hinge.js';
-import { fitCanvasToLayout, themeColour } from '../util/canvas.js';
+import { fitCanvasToLayout, themePalette } from '../util/canvas.js';
 import { FX_NO_STRIP, FX_OWN_SCOPE, FX_VIZ_KINDS } from '../data/fx_viz_params.js';
 import { meterNorm } from './meter_model.js';
 import { drawFxScopeBand, fxScopeAt, fxScopePeak } from './fx_draw.js';
@@ -37,10 +38,7 @@ const PALETTE_ROLES = Object.freeze({
 });
 
 export function fxVizPalette() {
-  const root = typeof document !== 'undefined' ? document.documentElement : null;
-  const palette = {};
-  for (const [role, [name, fallback]] of Object.entries(PALETTE_ROLES)) palette[role] = themeColour(root, name, fallback);
-  return palette;
+  return themePalette(PALETTE_ROLES);
 }
 
 // A picture host for `kind` (null for a kind that is not a picture), queued for its first draw.
@@ -151,22 +149,13 @@ export function fxVizDrain() {
   return queued;
 }
 
-// A model for read-back: long arrays replaced by their length.
-function readable(model) {
-  const out = {};
-  for (const [key, value] of Object.entries(model)) {
-    out[key] = (Array.isArray(value) || ArrayBuffer.isView(value)) && value.length > 8 ? value.length : value;
-  }
-  return out;
-}
-
 // The built kinds, the queue, each kind's model and state as painted, and the draw counts.
 export function fxVizState() {
   const kinds = [...built.keys()];
   const models = {};
   const states = {};
   for (const kind of kinds) {
-    models[kind] = readable(fxVizModel(kind));
+    models[kind] = briefModel(fxVizModel(kind));
     states[kind] = built.get(kind).host.getAttribute('data-state');
   }
   return {

@@ -6,6 +6,7 @@
 import { fxRange, fxValue } from './fx_params.js';
 import { fixed } from './fx_text.js';
 import { plusSigned } from './velm_words.js';
+import { fxAxis, fxDot, fxStroke } from './fx_draw.js';
 
 export const VELM_SHIM_IDS = Object.freeze({
   amount: 'plate_velm_shimmer',
@@ -65,13 +66,10 @@ export function drawVelmShimmer(p) {
   const x1 = Math.max(x0 + 1, w - pad);
   const range = m.axis.max - m.axis.min;
   const xOf = (st) => (range > 0 ? x0 + ((Math.min(m.axis.max, Math.max(m.axis.min, st)) - m.axis.min) / range) * (x1 - x0) : (x0 + x1) / 2);
+  fxAxis(g, x0, x1, cy, palette, dpr);
   g.save();
   g.strokeStyle = palette.line;
   g.lineWidth = Math.max(1, dpr * 0.8);
-  g.beginPath();
-  g.moveTo(x0, cy);
-  g.lineTo(x1, cy);
-  g.stroke();
   g.globalAlpha = 0.55;
   g.beginPath();
   for (const [st, major] of velmShimmerTicks(m.axis)) {
@@ -90,25 +88,14 @@ export function drawVelmShimmer(p) {
 
   const voices = [[m.pitch1, cy - 8 * dpr]];
   if (m.voice2) voices.push([m.pitch2, cy + 8 * dpr]);
+  g.restore();
+  const halo = Math.min(1, 0.18 + 0.6 * m.amount);
+  const ink = Math.min(1, 0.3 + 0.7 * m.amount);
   for (const [st, y] of voices) {
     const x = xOf(st);
-    g.globalAlpha = Math.min(1, 0.18 + 0.6 * m.amount);
-    g.fillStyle = palette.shim;
-    g.beginPath();
-    g.arc(x, y, (3 + 5 * m.jitter) * dpr, 0, 2 * Math.PI);
-    g.fill();
-    g.globalAlpha = Math.min(1, 0.3 + 0.7 * m.amount);
-    g.strokeStyle = palette.wet;
-    g.lineWidth = Math.max(1, dpr);
-    g.beginPath();
-    g.moveTo(x, y);
-    g.lineTo(x, cy);
-    g.stroke();
-    g.fillStyle = palette.wet;
-    g.beginPath();
-    g.arc(x, y, 2.3 * dpr, 0, 2 * Math.PI);
-    g.fill();
+    fxDot(g, x, y, (3 + 5 * m.jitter) * dpr, palette.shim, halo);
+    fxStroke(g, 2, () => x, (i) => (i === 0 ? y : cy), palette.wet, ink, Math.max(1, dpr));
+    fxDot(g, x, y, 2.3 * dpr, palette.wet, ink);
   }
-  g.restore();
   return velmShimmerWords(m);
 }

@@ -10,7 +10,8 @@
 // queued and costs nothing until it can be seen.
 
 import { $, make, setAttr } from '../util/dom.js';
-import { fitCanvasToLayout, themeColour } from '../util/canvas.js';
+import { briefModel } from '../util/plain.js';
+import { fitCanvasToLayout, themePalette } from '../util/canvas.js';
 import { VELM_VIZ_KINDS } from '../data/velm_viz_params.js';
 import { drawVelmDecay, velmDecayModel } from './velm_decay.js';
 import { drawVelmDuck, velmDuckModel } from './velm_duck.js';
@@ -42,10 +43,7 @@ const PALETTE_ROLES = Object.freeze({
 });
 
 export function velmVizPalette() {
-  const root = typeof document !== 'undefined' ? document.documentElement : null;
-  const palette = {};
-  for (const [role, [name, fallback]] of Object.entries(PALETTE_ROLES)) palette[role] = themeColour(root, name, fallback);
-  return palette;
+  return themePalette(PALETTE_ROLES);
 }
 
 // The numbers a picture is drawn from (null for a kind that is not a reverb picture).
@@ -131,20 +129,12 @@ export function drawVelmVizPending(frame) {
   }
 }
 
-function readable(model) {
-  const out = {};
-  for (const [key, value] of Object.entries(model)) {
-    out[key] = (Array.isArray(value) || ArrayBuffer.isView(value)) && value.length > 8 ? value.length : value;
-  }
-  return out;
-}
-
 // The built kinds, the queue, each kind's model (long arrays as their length), each kind's
 // last drawing ({state, label, title}, the motion dot), and the draw counts.
 export function velmVizState() {
   const kinds = [...built.keys()];
   const models = {};
-  for (const kind of kinds) models[kind] = readable(velmVizModel(kind));
+  for (const kind of kinds) models[kind] = briefModel(velmVizModel(kind));
   return {
     kinds,
     pending: [...pending],

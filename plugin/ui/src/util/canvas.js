@@ -56,3 +56,12 @@ export function themeColour(el, name, fallback) {
   const v = el ? getComputedStyle(el).getPropertyValue(name).trim() : '';
   return v || fallback;
 }
+
+// A palette of theme colours: roles is {role: [custom property, fallback]}; each role gets the
+// property's value on the document's root, or its fallback (no document, or no style sheet).
+export function themePalette(roles) {
+  const root = typeof document !== 'undefined' ? document.documentElement : null;
+  const palette = {};
+  for (const [role, [name, fallback]] of Object.entries(roles)) palette[role] = themeColour(root, name, fallback);
+  return palette;
+}

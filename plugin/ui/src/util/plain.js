@@ -12,3 +12,13 @@ export function isPlainObject(x) {
 export function isFiniteNumber(x) {
   return typeof x === 'number' && Number.isFinite(x);
 }
+
+// A picture's model for read-back: every list or typed array longer than eight entries
+// replaced by its length.
+export function briefModel(model) {
+  const out = {};
+  for (const [key, value] of Object.entries(model)) {
+    out[key] = (Array.isArray(value) || ArrayBuffer.isView(value)) && value.length > 8 ? value.length : value;
+  }
+  return out;
+}

@@ -8,7 +8,9 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { engineFixture, engineParams, readyPayload } from '../support/fixture.mjs';
-import { nextFrames, openPage, startHarness } from '../support/browser.mjs';
+import {
+  nextFrames, openPage, startHarness, waitInPage,
+} from '../support/browser.mjs';
 
 const FIXTURE = engineFixture();
 const SHAPE_FORM = FIXTURE.fxMeters;
@@ -48,7 +50,7 @@ function reverbFrame({ bypassed = false, inDb, outDb } = {}) {
 async function showReverb(page) {
   await page.click('.page-tab[data-page="fx"]');
   await page.locator('[data-rail="plate"] .calderine-deck').scrollIntoViewIfNeeded();
-  await page.waitForFunction(async () => (await import('./app.js')).velmVizState().pending.length === 0);
+  await waitInPage(page, async () => (await import('./app.js')).velmVizState().pending.length === 0);
 }
 
 test('the reverb console: its head, its pills pressed and relit by the host, its core, deck and sub-panels, at three and two columns', async () => {
@@ -212,14 +214,14 @@ test('the reverb pictures: waiting, bypassed, filling while off screen, drawn on
 
   // The engine's payload with the reverb off and silent, then off with a note passing by it.
   await native.emitToPage('fxMeters', { ...SHAPE_FORM, frame: reverbFrame({ bypassed: true, inDb: -120, outDb: -120 }) });
-  await page.waitForFunction(async () => (await import('./app.js')).velmVizState().shown.decay.label !== 'Velm decay: waiting for audio');
+  await waitInPage(page, async () => (await import('./app.js')).velmVizState().shown.decay.label !== 'Velm decay: waiting for audio');
   p = await pictures(page);
   assert.equal(p.models.decay.message, 'Reverb bypassed (Enable Reverb to activate)');
   assert.equal(p.shown.decay.label, 'Velm decay: in --, out --');
   assert.match(p.shown.decay.title, /\nreverb bypassed$/);
   assert.match(p.shown.duck.label, /level into the reverb reverb bypassed,/);
   await native.emitToPage('fxMeters', SHAPE_FORM);
-  await page.waitForFunction(async () => (await import('./app.js')).velmVizState().shown.decay.label !== 'Velm decay: in --, out --');
+  await waitInPage(page, async () => (await import('./app.js')).velmVizState().shown.decay.label !== 'Velm decay: in --, out --');
   p = await pictures(page);
   assert.equal(p.models.decay.message, '');
   assert.equal(p.shown.decay.label, 'Velm decay: in -8.5 dBFS, out -8.5 dBFS');
@@ -306,7 +308,7 @@ test('the mapping generator: a stroke paints the steps it crosses, Shift erases,
   await native.push('paramsChanged', { map_steps: 16 });
   const surface = page.locator('canvas.map-editor');
   await surface.scrollIntoViewIfNeeded();
-  await page.waitForFunction(async () => (await import('./app.js')).mapEditorState().steps === 16);
+  await waitInPage(page, async () => (await import('./app.js')).mapEditorState().steps === 16);
   const look = await surface.evaluate((c) => {
     const cs = getComputedStyle(c);
     const rail = c.closest('[data-rail="mapgen"]');

@@ -90,3 +90,16 @@ export function nextFrames(page) {
     requestAnimationFrame(() => requestAnimationFrame(resolve));
   }));
 }
+
+// Waits until `fn` (run in the page with `arg`; it may be async, e.g. to import app.js) returns
+// a truthy value, and returns that value. Playwright's waitForFunction takes the promise an
+// async function returns for a truthy answer, so an awaited condition is polled here instead.
+export async function waitInPage(page, fn, arg, { timeout = 30000 } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await page.evaluate(fn, arg);
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`the page never met: ${fn}`);
+    await new Promise((resolve) => { setTimeout(resolve, 15); });
+  }
+}
