@@ -668,6 +668,100 @@ TEST_F(PlayerInTheWindow, TheFirstShortcutAfterTheWindowOpensWorks)
         << "Ctrl+Z after the window came back was lost (drive at " << plain("drive") << ")";
 }
 
+// The reverb console in WebKitGTK, pressed and painted through the display server as a
+// player does: the FX page carries the reverb's module with its ten algorithm pills; a press
+// on Room sets the processor's algorithm to 9 and lights the pill; on the Seq page a stroke
+// dragged across the mapping generator's surface from step 2 to step 9 (16 steps in use)
+// reaches the processor's step values, the steps between on the line, and one Ctrl+Z takes
+// the whole stroke back. A picture of the FX page is kept.
+TEST_F(PlayerInTheWindow, PressesTheReverbsPillsAndPaintsTheMappingGenerator)
+{
+    orvane::RealInput input;
+    ASSERT_TRUE(input.isAvailable()) << input.getProblem();
+    openConsole();
+    if (HasFatalFailure())
+        return;
+    // The centre of the first element matching `selector`, scrolled into the pane's view first.
+    auto centreOf = [&](const juce::String& selector) {
+        const auto at = evaluate("(function(){ const el = document.querySelector('" + selector + "');"
+                                 "  el.scrollIntoView({ block: 'center' }); const r = el.getBoundingClientRect();"
+                                 "  return JSON.stringify([Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]); })();");
+        const juce::var xy = juce::JSON::parse(at.value_or(juce::var("[0,0]")).toString());
+        return onScreen(xy[0], xy[1]);
+    };
+
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.clickPageTab('fx'); true;").has_value());
+    const auto pills = pollPage(
+        "(function(){ const el = document.querySelector('[data-rail=\"plate\"].control-module--calderine');"
+        "  return el ? el.querySelectorAll('.calderine-pill').length : 0; })();",
+        [](const juce::var& v) { return static_cast<int>(v) == 10; });
+    ASSERT_TRUE(pills.has_value()) << "the reverb's module was not built with its ten pills";
+    ASSERT_EQ(plain("plate_velm_mode"), 0.0f);
+    const auto room = centreOf(".calderine-pill[data-mode=\"9\"]");
+    pumpMessagesUntil([] { return false; }, 200);
+    input.moveTo(room);
+    input.press(1);
+    input.release(1);
+    EXPECT_TRUE(pumpMessagesUntil([&] { return plain("plate_velm_mode") == 9.0f; }, kStepTimeoutMs))
+        << "plate_velm_mode stayed at " << plain("plate_velm_mode");
+    const auto lit = pollPage("JSON.stringify(window.__realEditorCheck.app.velmModeUiState().active);",
+                              [](const juce::var& v) { return v.toString() == "[9]"; });
+    EXPECT_TRUE(lit.has_value());
+    const auto drawn = pollPage(
+        "(function(){ const s = window.__realEditorCheck.app.velmVizState();"
+        "  return s.kinds.length === 6 && s.pending.length === 0 && Object.keys(s.draws).length === 6; })();",
+        [](const juce::var& v) { return static_cast<bool>(v); });
+    EXPECT_TRUE(drawn.has_value()) << "the six reverb pictures were not drawn";
+    input.moveTo(onScreen(2, 2));  // the pill's tooltip closes before the picture is kept
+    ASSERT_TRUE(evaluate("document.body.style.outline = '1px solid transparent'; true;").has_value());
+    keepPicture("real_editor_reverb.png");
+
+    // The mapping generator with 16 steps in use, from the host.
+    processor_->parameters().getParameter("map_steps")->setValueNotifyingHost(
+        processor_->parameters().getParameter("map_steps")->convertTo0to1(16.0f));
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.clickPageTab('arp'); true;").has_value());
+    ASSERT_TRUE(pollPage("window.__realEditorCheck.app.mapEditorState().steps;",
+                         [](const juce::var& v) { return static_cast<int>(v) == 16; })
+                    .has_value());
+    const auto box = evaluate(
+        "(function(){ const c = document.querySelector('canvas.map-editor'); c.scrollIntoView({ block: 'center' });"
+        "  const r = c.getBoundingClientRect();"
+        "  return JSON.stringify([r.left + c.clientLeft, r.top + c.clientTop, c.clientWidth, c.clientHeight]); })();");
+    ASSERT_TRUE(box.has_value());
+    const juce::var b = juce::JSON::parse(box->toString());
+    const double left = b[0], top = b[1], width = b[2], height = b[3];
+    // Step s (counting from 1) at value v.
+    auto stepAt = [&](int step, double value) {
+        return onScreen(juce::roundToInt(left + (step - 0.5) / 16.0 * width),
+                        juce::roundToInt(top + height / 2.0 - value * height / 2.0 * 0.94));
+    };
+    pumpMessagesUntil([] { return false; }, 200);
+    input.moveTo(stepAt(2, -0.5));
+    input.press(1);
+    input.moveTo(stepAt(9, 0.9));
+    input.release(1);
+    EXPECT_TRUE(pumpMessagesUntil([&] { return plain("map_v9") > 0.8f && plain("map_v2") < -0.4f; }, kStepTimeoutMs))
+        << "map_v2 " << plain("map_v2") << ", map_v9 " << plain("map_v9");
+    for (int step = 3; step <= 8; ++step) {
+        const juce::String id = "map_v" + juce::String(step);
+        const float want = plain("map_v2") + (plain("map_v9") - plain("map_v2")) * static_cast<float>(step - 2) / 7.0f;
+        EXPECT_NEAR(plain(id.toRawUTF8()), want, 2e-3f) << id << ": the steps between lie on the stroke's line";
+    }
+    EXPECT_EQ(plain("map_v1"), 0.0f);
+    EXPECT_EQ(plain("map_v10"), 0.0f);
+
+    input.tap("z", { "Control_L" });
+    EXPECT_TRUE(pumpMessagesUntil(
+        [&] {
+            for (int step = 2; step <= 9; ++step)
+                if (plain(("map_v" + juce::String(step)).toRawUTF8()) != 0.0f)
+                    return false;
+            return true;
+        },
+        kStepTimeoutMs))
+        << "one Ctrl+Z did not take the stroke back (map_v5 at " << plain("map_v5") << ")";
+}
+
 // The words of the console fit where they are printed in WebKitGTK too, at the two window
 // sizes of the Chromium check, on every page: the same page-side walk (shared with the
 // Chromium suite) finds no text cut by its box and no two printed texts overlapping.
