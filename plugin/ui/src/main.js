@@ -38,6 +38,7 @@ import { registerGateSteps } from './console/gate_steps.js';
 import { registerTuningPickerSteps } from './console/tuning_picker.js';
 import { registerUpdateCheckSteps } from './shell/update_check.js';
 import { registerLibrarySteps } from './library/library_steps.js';
+import { registerPatchClusterSteps } from './console/patch_cluster.js';
 import { registerFxDisplaySteps } from './displays/fx_displays.js';
 import { registerFxPictureSteps } from './displays/fx_pictures.js';
 import { registerMasterMeterSteps } from './displays/master_meter.js';
@@ -57,11 +58,12 @@ export const HINGE_STEPS = Object.freeze({
   // data arrives), the page tabs and the scope's selects are drawn so the shell shows while
   // it waits for the native side, then listeners, theme, console scale, the wheel edits
   // preference with the wheel router, and Settings, and the preset store with the factory
-  // bank adopted after the player's own patches, and the undo buttons.
+  // bank adopted after the player's own patches, the header's patch cluster wired and painted
+  // (showing "…" until the registry arrives), and the undo buttons.
   startUp: [
     'frameLoops', 'pageTabs', 'scopeSelects', 'globalListeners', 'theme',
-    'consoleScale', 'patchMode', 'knobWheelEdits', 'settingsDialog', 'presetStore', 'factoryBank', 'undoButtons',
-    'onScreenKeyboard',
+    'consoleScale', 'patchMode', 'knobWheelEdits', 'settingsDialog', 'presetStore', 'factoryBank', 'patchCluster',
+    'undoButtons', 'onScreenKeyboard',
   ],
   // The ready payload.
   bootFromHost: [
@@ -125,8 +127,11 @@ export const HINGE_STEPS = Object.freeze({
   layoutChanged: ['renderCables', 'floatingPanels'],
   pointerMove: ['cableDrag'],
   pointerUp: ['cableDrag'],
-  escapeKey: ['cableGestures', 'choiceMenu', 'patchMenu', 'attenuverter'],
-  pointerDownOutside: ['choiceMenu', 'cableMenu', 'attenuverter'],
+  // Escape and a press anywhere: the header's overwrite question goes down first and lets the
+  // key or press go on (a press on SAVE itself confirms it instead); then the cable gestures
+  // and the menus, each of which may take the key.
+  escapeKey: ['headerSaveConfirm', 'cableGestures', 'choiceMenu', 'patchMenu', 'attenuverter'],
+  pointerDownOutside: ['headerSaveConfirm', 'choiceMenu', 'cableMenu', 'attenuverter'],
   // A decoded analysis frame (argument: the frame's present fields).
   analysisArrived: ['prePeak', 'voiceCount', 'heldNotes', 'audioPatchRefusals'],
   // An accepted effect meter frame (argument: the decoded frame): the rail meters paint, the
@@ -183,20 +188,32 @@ export const HINGE_STEPS = Object.freeze({
     'fxMeter', 'railJacks', 'filterCurve', 'envelopeCurve', 'arpDisplay', 'velmViz', 'fxViz', 'waveCurve',
     'lfoCurve', 'responseSlot', 'modSlots', 'fxVizFoot', 'saturationRing',
   ],
-  // The preset browser's switch, for the Presets tab.
-  presetBrowser: ['setPresetBrowser', 'presetBrowserState'],
+  // The preset browser: its switch (the Presets tab, the patch chip) and state ({open}), and
+  // the loaded patch's inline editors as the save commands reach them: open one (arguments:
+  // the field, {saveAs, select, text}; true when open), finish the open one (argument: keep;
+  // false when a kept value was refused), and the open one's state ({field, text, saveAs}
+  // or null).
+  presetBrowser: ['setPresetBrowser', 'presetBrowserState', 'openInlineEdit', 'finishInlineEdit', 'inlineEditState'],
   // The library model's requests to the preset browser, each doing nothing while it is
   // closed (library/browser_seam.js): rebuild it, refill the filter-dependent parts, repaint
   // the stars of one id, repaint the chosen rows and the move bar, repaint one row's state
-  // (argument: its id), the save line, the store line, and the two strips that ask about the
-  // loaded patch (the discard question and the factory-update offer).
-  presetView: ['redraw', 'refreshRows', 'refreshStar', 'repaintSelection', 'repaintRow', 'saveLine', 'storeLine', 'strips'],
+  // (argument: its id), the save line, the store line, the two strips that ask about the
+  // loaded patch (the discard question and the factory-update offer), and the pinned save
+  // button's words.
+  presetView: [
+    'redraw', 'refreshRows', 'refreshStar', 'repaintSelection', 'repaintRow', 'saveLine', 'storeLine', 'strips',
+    'saveButton',
+  ],
   // Everything that shows the loaded patch, in this order: the browser's loaded-patch line,
   // the header's cluster, the patch chip, then the identity sent to the host when it changed.
   refreshPatchChip: ['browserLine', 'cluster', 'chip', 'identity'],
   // A patch was loaded (argument: its row): the last save's outcome and warning are
   // forgotten, and the save form starts from the new name.
   presetLoaded: ['forgetSave', 'seedSaveFields'],
+  // Saving over a shipped Factory patch in Sound Designer Mode: the loaded patch when that
+  // is possible (returns the shipped row or null), and the save into the file that stands
+  // for it (argument: the shipped row; returns {ok: true, entry} or {ok: false, error}).
+  factorySave: ['target', 'save'],
   // The tag tables were rebuilt from an adopted registry: the player's rows get the derived
   // tags they lack.
   tagsAdopted: ['backfill'],
@@ -235,7 +252,6 @@ export const PENDING_STEPS = Object.freeze({
     ]
       .includes(s),
   ),
-  renderPage: ['headerSaveConfirm'],
   railBuilders: HINGE_STEPS.railBuilders.filter((s) => !['stepMatrix', 'chainEditor', 'scope', 'reverbConsole'].includes(s)),
   consoleParts: HINGE_STEPS.consoleParts.filter((s) => ![
     'railJacks', 'modSlots', 'responseSlot', 'arpDisplay', 'envelopeCurve', 'waveCurve', 'lfoCurve', 'filterCurve',
@@ -243,9 +259,8 @@ export const PENDING_STEPS = Object.freeze({
   ].includes(s)),
   presetBrowser: HINGE_STEPS.presetBrowser,
   presetView: HINGE_STEPS.presetView,
-  refreshPatchChip: ['browserLine', 'cluster', 'chip'],
-  presetLoaded: HINGE_STEPS.presetLoaded,
-  preferenceChanged: ['headerSaveConfirm'],
+  refreshPatchChip: ['browserLine'],
+  factorySave: HINGE_STEPS.factorySave,
   displayFrame: HINGE_STEPS.displayFrame.filter(
     (s) => ![
       'frameGate', 'modRings', 'railMotion', 'keyboardIllumination', 'sustainCell', 'perfBar', 'arpPicture',
@@ -288,6 +303,7 @@ export function registerFeatures() {
   registerTuningPickerSteps();
   registerUpdateCheckSteps();
   registerLibrarySteps();
+  registerPatchClusterSteps();
   registerFxDisplaySteps();
   registerFxPictureSteps();
   registerMasterMeterSteps();
@@ -615,7 +631,7 @@ export {
 export { PRESET_BUS_HEADROOM_F5, PRESET_MASTER_MAX_F5 } from './library/migrate/unity_master.js';
 export { DRIVE_DESTS } from './library/migrate/drive_octaves.js';
 export { presetExpand } from './library/expand.js';
-export { presetCapture, presetApply } from './library/patch_apply.js';
+export { presetCapture, presetApply, presetFileShape } from './library/patch_apply.js';
 export { presetFileBody } from './library/file_body.js';
 export { PRESET_INIT_HASH, canonicalJson, presetEntryHash } from './library/patch_hash.js';
 export { fnv1a } from './util/fnv1a.js';
@@ -655,7 +671,45 @@ export {
 export { presetBackfillAutoTags, autoTagBackfillReset } from './library/backfill.js';
 export { presetSay, presetSaveLineState } from './library/save_line.js';
 export { presetConfirmSwitchOn, presetConfirmReader } from './library/confirm_switch.js';
-export { presetUserMatch } from './library/name_match.js';
+export { presetUserMatch, presetFreeName } from './library/name_match.js';
+export {
+  PATCH_NAME_MAX, PATCH_AUTHOR_MAX, PATCH_TEACHES_MAX, PATCH_TAG_MAX, patchNameText, patchTagText, patchTagList,
+  presetKeptTagsOf,
+} from './library/patch_texts.js';
+export { typedText } from './util/typed_text.js';
+export { presetSaveIntent } from './library/save_intent.js';
+export {
+  UNTITLED_NAME, presetSave, presetNewPatchId, presetBasedOnForSave,
+} from './library/preset_save.js';
+export { presetDelete } from './library/preset_delete.js';
+export {
+  RELABEL_NOT_HERE, RELABEL_STILL_READING, RELABEL_NO_NAME, RELABEL_NAME_TOO_LONG, presetRelabel,
+} from './library/relabel.js';
+export {
+  presetFavoriteState, presetToggleFavorite, presetSetFavorite, presetSetFavoriteColor,
+} from './library/favorites.js';
+export {
+  presetSaveWarnedFor, presetSaveSuggestion, presetSavedState, presetSaveNameTyped, presetSeededNameValue,
+  seedPresetSaveFields, presetForgetSave, presetCategorySuggestedId, presetSetPendingTags, presetPendingTagsValue,
+} from './library/save_form.js';
+export {
+  presetWritableTarget, presetFactoryTarget, presetEditTarget, presetLoadedShipped,
+} from './library/save_targets.js';
+export { presetSaveAsCopy } from './library/save_copy.js';
+export {
+  SAVE_PATCH_LABEL, REPLACE_SOUND_LABEL, SAVE_FACTORY_LABEL, REPLACE_FACTORY_LABEL, SAVE_AS_MINE_LABEL,
+  presetSaveButtonWords, presetSaveLoadedSound,
+} from './library/save_loaded.js';
+export {
+  HEADER_SAVE_CONFIRM_WORD, HEADER_SAVE_DEFAULT_WORD, headerSaveRestingWordFrom, patchClusterModel,
+} from './console/patch_cluster_model.js';
+export {
+  HEADER_SAVE_CONFIRM_MS, HEADER_JUST_SAVED_MS, headerSaveTarget, headerSaveConfirmWord, setHeaderSaveConfirmMs,
+  headerSaveConfirmState, disarmHeaderSave, patchSaveFromHeader, patchSaveAsFromHeader,
+} from './console/header_save.js';
+export {
+  PATCH_CHIP_MENU_LABELS, patchChipMenuLabels, patchChipMenuRun, openPatchChipMenu,
+} from './console/patch_cluster.js';
 export { refreshPatchChip } from './library/patch_chip.js';
 export {
   PATCH_ULP_SLOP, PATCH_REL_EPS, ulp32, patchValuesAgree, patchSnapshotsAgree, presetExpansionOf,
@@ -676,6 +730,7 @@ export {
 } from './library/ab_compare.js';
 export {
   PRESET_INIT_ID, PRESET_INIT_TEACHES, isShippedRow, isInitRow, presetInitRow, presetAll, presetRowById, presetUserRow,
+  presetWritableRow,
 } from './library/rows.js';
 export {
   PRESET_FAV_COLORS, PRESET_FAV_LABELS, presetFavColorOk, presetMirrorStars,

@@ -4,7 +4,7 @@
 // notes the registry, rebuilds the derived tags, adopts the loaded identity and then asks
 // for the listing; the host's answers reach the store; every value write and route edit
 // asks whether the loaded patch is still what is sounding; every chip refresh sends the
-// identity when it changed.
+// identity when it changed; a load forgets the last save and starts the save form afresh.
 
 import { registerStep } from '../util/hinge.js';
 import { defsById, MOD_SOURCES } from '../registry/page_state.js';
@@ -20,6 +20,7 @@ import {
   adoptHostIdentity, notePatchMaybeEdited, noteRegistryCount, postPatchIdentity,
 } from './loaded_patch.js';
 import { presetBackfillAutoTags } from './backfill.js';
+import { presetForgetSave, seedPresetSaveFields } from './save_form.js';
 
 // Patches whose reading depends on the source names (the format chain finds a labelled
 // selector's source by its name): the factory bank, and the page's own storage when it is
@@ -49,4 +50,6 @@ export function registerLibrarySteps() {
   registerStep('patchChanged', 'patchEdited', notePatchMaybeEdited);
   registerStep('tagsAdopted', 'backfill', presetBackfillAutoTags);
   registerStep('refreshPatchChip', 'identity', postPatchIdentity);
+  registerStep('presetLoaded', 'forgetSave', presetForgetSave);
+  registerStep('presetLoaded', 'seedSaveFields', seedPresetSaveFields);
 }

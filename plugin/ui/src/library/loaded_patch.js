@@ -191,6 +191,21 @@ export function settleEditedNow() {
   compareWithBaseline();
 }
 
+// The loaded row was deleted: the sound is still loaded and keeps its name, but no row
+// holds it any more, so a later save makes a new patch.
+export function notePatchDeleted(id) {
+  if (loadedPatch.loadedPatchId === '' || loadedPatch.loadedPatchId !== id) return;
+  loadedPatch.loadedPatchId = '';
+  refreshPatchChip();
+}
+
+// The loaded row was renamed: the loaded name follows it.
+export function notePatchRenamed(id, name) {
+  if (loadedPatch.loadedPatchId === '' || loadedPatch.loadedPatchId !== id || loadedPatch.loadedPatchName === name) return;
+  loadedPatch.loadedPatchName = name;
+  refreshPatchChip();
+}
+
 // The registry's size, for the chip's tooltip.
 export function noteRegistryCount(n) {
   loadedPatch.registryCount = Number.isInteger(n) && n > 0 ? n : 0;

@@ -18,7 +18,8 @@ import { tuneModeIdFor } from '../registry/tune_amounts.js';
 import { nextUndoSeq, noteUndoPoint, undoQuiet } from '../registry/undo_history.js';
 import { patchChanged, slotsFromRouteList } from '../modulation/route_mirror.js';
 import { MACHINE_PREFERENCE_IDS } from '../data/machine_preferences.js';
-import { PRESET_FORMAT } from './patch_model.js';
+import { copyValues, PRESET_FORMAT } from './patch_model.js';
+import { modDepthId } from '../data/param_ids.js';
 
 // The snapshot of the live instrument: {format, values (every registry id, in registry
 // order), routes ({slot, source, destination} per routed slot, in slot order)}.
@@ -29,6 +30,23 @@ export function presetCapture() {
   slotRoutes.forEach((r, slot) => {
     if (r) routes.push({ slot, source: r.sourceIdx, destination: r.destIdx });
   });
+  return { format: PRESET_FORMAT, values, routes };
+}
+
+// A snapshot in the shape a patch file keeps it: the full values map without the depths of
+// the routed slots, and each route carrying its slot's depth (0 when that value is not a
+// number). The snapshot is left as it was.
+export function presetFileShape(snapshot) {
+  const values = copyValues(snapshot.values);
+  const routes = [];
+  for (const r of Array.isArray(snapshot.routes) ? snapshot.routes : []) {
+    const id = modDepthId(r.slot);
+    const depth = values[id];
+    delete values[id];
+    routes.push({
+      slot: r.slot, source: r.source, destination: r.destination, depth: isFiniteNumber(depth) ? depth : 0,
+    });
+  }
   return { format: PRESET_FORMAT, values, routes };
 }
 

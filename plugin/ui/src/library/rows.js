@@ -80,3 +80,9 @@ export function presetUserRow(id) {
   if (typeof id !== 'string') return null;
   return presetStore.find((r) => r.id === id) ?? null;
 }
+
+// The player's row with this id when this window may write it (not read-only), or null.
+export function presetWritableRow(id) {
+  const row = presetUserRow(id);
+  return row && row.readOnly !== true ? row : null;
+}

@@ -10,10 +10,7 @@ import { factoryStore, presetStore } from './library_state.js';
 import { presetBankOf, presetBankShips } from './bank_of.js';
 import { presetFactoryIdOk } from './patch_ids.js';
 import { isShippedRow } from './rows.js';
-
-function carriesFactoryTag(p) {
-  return Array.isArray(p.tags) && p.tags.some((t) => typeof t === 'string' && t.trim().toLowerCase() === 'factory');
-}
+import { carriesFactoryTag } from './patch_texts.js';
 
 // True for a player's file that the next release ships.
 export function presetFileShips(p) {

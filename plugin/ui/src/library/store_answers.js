@@ -92,6 +92,12 @@ export function adoptPatchRead(m) {
   if (index < 0) return;
   const row = presetStore[index];
   const waiting = storeState.presetPendingReadLoad === row.id;
+  // Saved over since it was listed: the page's own write is newer than the file as read.
+  if (row.stub !== true && storeState.pendingWrites.has(row.id)) {
+    row.readRequested = false;
+    if (waiting) storeState.presetPendingReadLoad = null;
+    return;
+  }
   const migrated = o.ok === true && isPlainObject(o.patch) ? presetMigrate({ ...o.patch, id: row.id }) : undefined;
   if (migrated === undefined) {
     row.readRequested = false;
