@@ -17,6 +17,9 @@ import { presetAbReset } from '../../src/library/ab_compare.js';
 import { presetExpansionForget } from '../../src/library/patch_compare.js';
 import { presetConfirmReader } from '../../src/library/confirm_switch.js';
 import { replacePresetUserRefused } from '../../src/library/library_state.js';
+import { resetSaveForm } from '../../src/library/save_form.js';
+import { resetHeaderSave } from '../../src/console/header_save.js';
+import { loadMachinePreferences } from '../../src/shell/machine_prefs.js';
 import { installStorage, memoryStorage, resetLibrary } from './library.mjs';
 
 // A fresh page: the library of resetLibrary (registry, shipped and player's rows), local
@@ -40,15 +43,19 @@ export function freshStore({
   presetExpansionForget();
   presetConfirmReader(null);
   replacePresetUserRefused(0);
+  resetSaveForm();
+  resetHeaderSave();
+  loadMachinePreferences();
   const view = {
-    redraw: 0, refreshRows: 0, saveLine: 0, storeLine: 0, strips: 0, repaintRow: [],
+    redraw: 0, refreshRows: 0, saveLine: 0, storeLine: 0, strips: 0, saveButton: 0, repaintRow: [], refreshStar: [],
   };
-  for (const step of ['redraw', 'refreshRows', 'saveLine', 'storeLine', 'strips']) {
+  for (const step of ['redraw', 'refreshRows', 'saveLine', 'storeLine', 'strips', 'saveButton']) {
     registerStep('presetView', step, () => {
       view[step] += 1;
     });
   }
   registerStep('presetView', 'repaintRow', (id) => view.repaintRow.push(id));
+  registerStep('presetView', 'refreshStar', (id) => view.refreshStar.push(id));
   const sent = [];
   setEngineTransport((msg) => sent.push(JSON.parse(JSON.stringify(msg))));
   if (kind === 'files') {
