@@ -8,15 +8,21 @@
 //                      bank tabs, move bar); the search box keeps its caret
 //   refreshStar        repaint every star showing one id (argument: the id, or null for all)
 //   repaintSelection   mark the chosen rows in place and repaint the move bar
+//
+// A rebuild or a refill means the rows the list shows may have changed, which the header's
+// arrows count whether the browser is open or not: both end in the chip's refresh.
 
 import { callStep } from '../util/hinge.js';
+import { refreshPatchChip } from './patch_chip.js';
 
 export function redrawPresetBrowser() {
   callStep('presetView', 'redraw');
+  refreshPatchChip();
 }
 
 export function refreshPresetRowsIfOpen() {
   callStep('presetView', 'refreshRows');
+  refreshPatchChip();
 }
 
 export function refreshPresetStarIfOpen(id) {

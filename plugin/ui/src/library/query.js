@@ -11,6 +11,7 @@ import { isInitRow, isShippedRow, presetAll } from './rows.js';
 import { presetShadowedShipped } from './shadowed.js';
 import { shownTagsOf } from './shown_tags.js';
 import { refreshPresetRowsIfOpen } from './browser_seam.js';
+import { refreshPatchChip } from './patch_chip.js';
 
 function emptyFilter() {
   return {
@@ -152,6 +153,7 @@ export function presetTags() {
 // categories and the bank survive.
 export function presetClearTransientFilter() {
   presetFilter = { ...presetFilter, text: '', tags: [] };
+  refreshPatchChip();
 }
 
 // Points a bank filter on `from` at `to` ("" clears it); used when a bank is renamed or
