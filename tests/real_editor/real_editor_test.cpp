@@ -1398,3 +1398,83 @@ TEST_F(RealEditor, KeepsPatchesInTheFolderAndTheLoadedNameInTheProcessor)
                     .has_value());
     ASSERT_TRUE(pumpMessagesUntil([&] { return !file.exists(); }, kStepTimeoutMs)) << file.getFullPathName() << " is still there";
 }
+
+// SAVE in the header, pressed through the display server as a player presses it: with a
+// saved patch loaded and a knob dragged, the first press only asks (the file is left as it
+// was), the second rewrites that patch's file in the folder with the new value, and the
+// chip's edited dot goes out.
+TEST_F(PlayerInTheWindow, SavePressedTwiceRewritesTheLoadedPatchsFile)
+{
+    orvane::RealInput input;
+    ASSERT_TRUE(input.isAvailable()) << input.getProblem();
+    openConsole();
+    if (HasFatalFailure())
+        return;
+    const juce::File folder = scratch_.get().getChildFile("patches");
+    ASSERT_TRUE(pollPage("window.__realEditorCheck.app.patchStoreState().listedGeneration > 0;",
+                         [](const juce::var& v) { return v.isBool() && static_cast<bool>(v); })
+                    .has_value())
+        << "no listing reached the page";
+
+    // A patch of the player's in the folder, loaded.
+    ASSERT_TRUE(evaluate("(function(){ const app = window.__realEditorCheck.app;"
+                         "  const row = { id: 'pSave1', name: 'Saved In The Window', author: '', tags: [], category: '',"
+                         "    teaches: '', factory: false, format: 12, values: { cutoff: 777 }, routes: [], basedOn: null,"
+                         "    bank: '', factoryId: '' };"
+                         "  app.presetStore.unshift(row); app.patchStore.write(row); return true; })();")
+                    .has_value());
+    const auto fileOf = [&folder]() {
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "*.json"))
+            if (f.loadFileAsString().contains("\"pSave1\""))
+                return f;
+        return juce::File();
+    };
+    const auto storedCutoff = [&fileOf]() {
+        const auto patch = juce::JSON::parse(fileOf().loadFileAsString());
+        return static_cast<double>(patch["values"]["cutoff"]);
+    };
+    ASSERT_TRUE(pumpMessagesUntil([&] { return fileOf().existsAsFile(); }, kStepTimeoutMs)) << "no file in " << folder.getFullPathName();
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.presetLoad('pSave1') !== null;").has_value());
+    ASSERT_TRUE(pumpMessagesUntil([&] { return std::abs(plain("cutoff") - 777.0f) < 0.01f; }, kStepTimeoutMs));
+
+    // Cutoff dragged up with the pointer; the chip shows the edit.
+    const auto dial = screenCentreOf(".knob[data-param=\"cutoff\"] svg");
+    input.moveTo(dial);
+    input.press(1);
+    for (int step = 1; step <= 4; ++step)
+        input.moveTo(dial.translated(0, -10 * step));
+    input.release(1);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return plain("cutoff") > 800.0f; }, kStepTimeoutMs)) << "the drag did not move Cutoff";
+    ASSERT_TRUE(pollPage("!document.getElementById('patch-chip-dot').hidden;",
+                         [](const juce::var& v) { return v.isBool() && static_cast<bool>(v); })
+                    .has_value())
+        << "the edited dot never showed";
+    const auto moved = evaluate("window.__realEditorCheck.app.state.values.cutoff;");
+    ASSERT_TRUE(moved.has_value());
+
+    // The first press asks and writes nothing. The question stays up for a minute here (4 s
+    // for a player), so a slow machine cannot run it out between the two presses.
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.setHeaderSaveConfirmMs(60000);").has_value());
+    const auto save = screenCentreOf("#patch-save");
+    input.moveTo(save);
+    input.press(1);
+    input.release(1);
+    ASSERT_TRUE(pollPage("document.getElementById('patch-save').textContent;",
+                         [](const juce::var& v) { return v.toString() == "OVERWRITE?"; })
+                    .has_value())
+        << "SAVE did not ask";
+    EXPECT_DOUBLE_EQ(storedCutoff(), 777.0);
+
+    // The second rewrites the file, and the patch is loaded unedited.
+    input.press(1);
+    input.release(1);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return std::abs(storedCutoff() - static_cast<double>(*moved)) < 1e-6; }, kStepTimeoutMs))
+        << "the file still holds cutoff " << storedCutoff() << ", not " << static_cast<double>(*moved);
+    const auto settled = pollPage("JSON.stringify([document.getElementById('patch-chip-dot').hidden,"
+                                  "  document.getElementById('patch-save').textContent,"
+                                  "  window.__realEditorCheck.app.patchChipState()]);",
+                                  [](const juce::var& v) { return v.toString().startsWith("[true,\"SAVE\""); });
+    ASSERT_TRUE(settled.has_value()) << "the chip's dot did not go out";
+    EXPECT_EQ(settled->toString(),
+              "[true,\"SAVE\",{\"name\":\"Saved In The Window\",\"id\":\"pSave1\",\"edited\":false,\"identified\":true}]");
+}
