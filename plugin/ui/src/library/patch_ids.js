@@ -14,3 +14,13 @@ export function presetIdOk(id) {
 export function presetFactoryIdOk(id) {
   return typeof id === 'string' && id.startsWith(FACTORY_ID_PREFIX) && presetIdOk(id.slice(FACTORY_ID_PREFIX.length));
 }
+
+// A fresh id for a patch nobody named: "p" + the time in milliseconds in base 36 + a random
+// number below 1000000 in base 36 (never in the shipped namespace), none of `taken` (a Set).
+export function presetFreshId(taken) {
+  let id;
+  do {
+    id = `p${Date.now().toString(36)}${Math.floor(Math.random() * 1000000).toString(36)}`;
+  } while (taken.has(id));
+  return id;
+}

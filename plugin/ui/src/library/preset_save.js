@@ -10,6 +10,7 @@
 // be empty).
 
 import { hasOwn } from './patch_model.js';
+import { presetFreshId } from './patch_ids.js';
 import { defsById, hostInfo, loadedPatch } from '../registry/page_state.js';
 import { factoryBankVersion, presetStore } from './library_state.js';
 import { presetCapture, presetFileShape } from './patch_apply.js';
@@ -35,16 +36,9 @@ import { presetOfferFor } from './factory_offer.js';
 
 export const UNTITLED_NAME = 'Untitled';
 
-// A fresh id for a new patch: "p" + the time in milliseconds in base 36 + a random number
-// below 1000000 in base 36; never in the shipped namespace, and never an id the library
-// already holds.
+// A fresh id for a new patch, none the library already holds.
 export function presetNewPatchId() {
-  const taken = new Set(presetAll().map((r) => r.id));
-  let id;
-  do {
-    id = `p${Date.now().toString(36)}${Math.floor(Math.random() * 1000000).toString(36)}`;
-  } while (taken.has(id));
-  return id;
+  return presetFreshId(new Set(presetAll().map((r) => r.id)));
 }
 
 // What a new save remembers of the patch it started from: {id, name, hash} of the loaded

@@ -7,7 +7,7 @@ import { readStored } from '../util/storage.js';
 import { favOverlay } from './library_state.js';
 import { presetMigrate } from './migrations.js';
 import { presetBankNameOk } from './bank_names.js';
-import { presetFactoryIdOk } from './patch_ids.js';
+import { presetFactoryIdOk, presetFreshId } from './patch_ids.js';
 import { FACTORY_ID_PREFIX, PRESET_FORMAT } from './patch_model.js';
 import { PRESET_KEY } from './store_keys.js';
 
@@ -73,16 +73,6 @@ export function storedEntryOf(row) {
   return out;
 }
 
-// A fresh id for an entry of the page's own storage that has none it can keep: "p" + the
-// time in base 36 + a random number in base 36.
-function freshId(taken) {
-  let id;
-  do {
-    id = `p${Date.now().toString(36)}${Math.floor(Math.random() * 1000000).toString(36)}`;
-  } while (taken.has(id));
-  return id;
-}
-
 // The page's own stored entries: {entries, raws, shadowed, refused}. `entries` the patches
 // it holds, migrated, stars still on them (ids kept, except that an entry without a usable
 // id, or with one in the shipped namespace, is given a new one), and `raws` each one as it
@@ -119,7 +109,7 @@ export function readBrowserEntries() {
       continue;
     }
     const usable = typeof id === 'string' && id !== '' && !id.startsWith(FACTORY_ID_PREFIX);
-    const entry = usable ? migrated : { ...migrated, id: freshId(ids) };
+    const entry = usable ? migrated : { ...migrated, id: presetFreshId(ids) };
     ids.add(entry.id);
     entries.push(entry);
     raws.push(el);
