@@ -2,7 +2,9 @@
 // (header, rails, both packs, band spacing), or another page, as a rebuild after an undo or a
 // page switch does it, in a 1360 x 860 window, and the packing pass alone. Prints the median,
 // the fastest and the slowest of the rounds, the layout passes one build costs, and the rails
-// measured per packing pass.
+// measured per packing pass. On the Voice page it also times the reverb console module alone
+// (its 42 controls, pills, pictures and sub-panels built into a detached element, as its rail
+// builder does it within the build), and the build's own share of it.
 //
 // Run: node bench/ui/console_build.mjs [rounds] [page: voice | arp | circuit]
 //      (after tools/setup-ui.sh)
@@ -76,6 +78,27 @@ try {
   console.log(`${what} (${modules} modules), ${rounds} builds: ${summary(build)}`);
   console.log(`  layout passes per build: median ${[...layouts].sort((a, b) => a - b)[Math.floor(layouts.length / 2)]}`);
   console.log(`packing both panes alone: ${summary(pack)}; ${rails}`);
+  if (pageKey === 'voice') {
+    const reverb = await page.evaluate(async (n) => {
+      const app = await import('./app.js');
+      const group = app.GROUPS.find((g) => g.key === 'plate');
+      const members = app.resolveRail(group, app.registryOrder(), (id) => app.defsById.has(id));
+      const times = [];
+      let controls = 0;
+      for (let i = 0; i < n; i += 1) {
+        const t0 = performance.now();
+        const el = app.buildCalderineModule(group, members);
+        times.push(performance.now() - t0);
+        controls = el.querySelectorAll('[data-param]').length;
+      }
+      // The detached modules took the controls' registrations: the page is built again.
+      app.buildSections();
+      const rails = app.hingeTimings('buildSections')?.steps.find(([step]) => step === 'rails');
+      return { times, controls, rails: rails ? rails[1] : null };
+    }, rounds);
+    console.log(`reverb console module alone (${reverb.controls} controls), ${rounds} builds: ${summary(reverb.times)};`
+      + ` all the page's rails in the last build: ${reverb.rails === null ? '?' : reverb.rails.toFixed(1)} ms`);
+  }
   await context.close();
 } finally {
   await harness.close();
