@@ -35,6 +35,7 @@ async function playerPage() {
     app.presetLoad('f1');
     app.setParam(app.defsById.get('cutoff'), 1234);
   });
+  await page.waitForFunction(() => !document.getElementById('patch-chip-dot').hidden, null, { timeout: 20000 });
   await page.clock.install({ time: 0 });
   await page.clock.pauseAt(1000);
   return opened;
@@ -151,8 +152,10 @@ test('every other way out cancels the question: an arrow (the next SAVE asks abo
   await context.close();
 });
 
-test('the chip: "…" until the registry, its words after; favourites only names the arrows; a right-click offers Initialize, which loads Init', async () => {
-  const { context, page, native, errors } = await openPage(harness, { viewport: { width: 1360, height: 860 } });
+test('the chip: "…" until the registry, its words after; favourites only names the arrows; a right-click offers Initialize, which loads Init through the discard question', async () => {
+  const { context, page, native, errors } = await openPage(harness, {
+    viewport: { width: 1360, height: 860 }, storage: { 'orvane-preset-confirm-switch': '1' },
+  });
   const waiting = await cluster(page);
   assert.deepEqual([waiting.chip, waiting.chipTitle, waiting.chipLabel], ['…', "Waiting for the engine's registry.", 'Patch: waiting for the engine']);
   assert.equal(await page.locator('#patch-next').isDisabled(), true);
@@ -173,6 +176,16 @@ test('the chip: "…" until the registry, its words after; favourites only names
   await page.evaluate(async () => (await import('./app.js')).presetSetFilter({ favoritesOnly: true }));
   assert.deepEqual((await cluster(page)).next, ['Next favourite — 2 in the list', 'Next favourite']);
   await page.evaluate(async () => (await import('./app.js')).presetSetFilter({ favoritesOnly: false }));
+  const posted = (await native.events()).filter((e) => e.id === 'orvane').map((e) => e.payload);
+  assert.deepEqual(posted.filter((m) => m.type === 'writeFavorites').map((m) => Object.keys(m.favorites).length), [1, 2]);
+  assert.deepEqual(posted.filter((m) => m.type === 'writePatch'), [], 'a star writes no patch');
+
+  // Initialize asks before it discards an edit, as a row of the list does.
+  const edited = await page.evaluate(async () => {
+    const app = await import('./app.js');
+    app.setParam(app.defsById.get('cutoff'), 1234);
+    return app.patchChipState().name;
+  });
 
   await press(page, '#patch-chip', 'right');
   const menu = await page.evaluate(() => ({
@@ -181,6 +194,9 @@ test('the chip: "…" until the registry, its words after; favourites only names
   }));
   assert.deepEqual(menu, { name: 'Patch', rows: ['Initialize patch'] });
   await press(page, '#choice-menu .choice-menu-item');
+  assert.deepEqual(await page.evaluate(async () => (await import('./app.js')).presetPendingLoadState()), 'factory:init');
+  assert.equal((await cluster(page)).chip, edited, 'nothing is discarded before the answer');
+  await page.evaluate(async () => (await import('./app.js')).presetConfirmAnswer(true));
   assert.equal((await cluster(page)).chip, 'Init');
   assert.deepEqual(errors, []);
   await context.close();
