@@ -22,7 +22,6 @@ import { charCount, typedText } from '../util/typed_text.js';
 import { quoted } from './store_state.js';
 import { patchStore } from './store_seam.js';
 import { notePatchRenamed } from './loaded_patch.js';
-import { refreshPatchChip } from './patch_chip.js';
 import { refreshPresetRowsIfOpen } from './browser_seam.js';
 import { noteCategorySuggested, presetCategorySuggestedId } from './save_form.js';
 
@@ -98,7 +97,8 @@ export function presetRelabel(id, changes) {
 
   if (hasOwn(next, 'category') && presetCategorySuggestedId() === row.id) noteCategorySuggested(null);
   if (renamed) notePatchRenamed(row.id, row.name);
+  // The rows refill in place (the list keeps its scroll position), and the refill repaints
+  // the loaded patch's column and the header through the chip's refresh.
   refreshPresetRowsIfOpen();
-  refreshPatchChip();
   return { ok: true, entry: { ...row } };
 }
