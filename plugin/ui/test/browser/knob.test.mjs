@@ -395,13 +395,11 @@ const TOOLTIPS = {
 };
 
 test('the machine preferences paint their switches, follow a click, reach their hinge steps and survive a reload', async () => {
-  const { context, page, errors } = await openPage(harness);
-  // Bare switches with the dialog's and the Display rail's ids, and the header's hinge step
-  // others will register, recording its calls (the cable layer's own step is checked with
-  // the cables).
+  const { context, page, native, errors } = await openPage(harness);
+  // Bare switches with the dialog's and the Display rail's ids (the cable layer's own step of
+  // the preference hinge is checked with the cables, the header's with its patch cluster).
   const install = () => page.evaluate(async () => {
     const app = await import('./app.js');
-    window.__prefCalls = [];
     for (const id of ['knob-wheel-toggle', 'hardwired-toggle', 'overwrite-ask-toggle']) {
       document.body.append(Object.assign(document.createElement('button'), { id }));
     }
@@ -409,7 +407,6 @@ test('the machine preferences paint their switches, follow a click, reach their 
       document.body.append(Object.assign(document.createElement('input'), { id, type: 'checkbox' }));
     }
     document.body.append(Object.assign(document.createElement('input'), { id: 'settings-author' }));
-    app.registerStep('preferenceChanged', 'headerSaveConfirm', (key) => window.__prefCalls.push(`save ${key}`));
     app.initKnobWheelEdits();
   });
   const look = () => page.evaluate(async () => {
@@ -424,7 +421,6 @@ test('the machine preferences paint their switches, follow a click, reach their 
       hardwired: sw('hardwired-toggle', 'settings-hardwired'),
       ask: sw('overwrite-ask-toggle', 'settings-confirm-overwrite'),
       authorBox: document.getElementById('settings-author').value,
-      calls: window.__prefCalls.splice(0),
       stored: ['orvane.knobWheelEdits', 'orvane.hardwiredCables', 'orvane.author', 'orvane.askBeforeOverwrite']
         .map((k) => localStorage.getItem(k)),
     };
@@ -440,22 +436,33 @@ test('the machine preferences paint their switches, follow a click, reach their 
   assert.deepEqual(fresh.stored, [null, null, null, null], 'opening stores nothing');
 
   await page.click('#knob-wheel-toggle');
-  await page.evaluate(async () => {
+  // The header's SAVE asks about a patch of the player's meanwhile: switching the question
+  // takes it down, switching the cables does not.
+  assert.equal(await native.offerReady(readyPayload()), true);
+  const asking = await page.evaluate(async () => {
     const app = await import('./app.js');
+    app.presetStore.unshift({
+      id: 'k1', name: 'Mine', author: '', tags: [], category: '', teaches: '', factory: false, format: 12, values: {},
+      routes: [], basedOn: null, bank: '', factoryId: '',
+    });
+    app.presetLoad('k1');
+    app.patchSaveFromHeader();
+    const seen = [app.headerSaveConfirmState().armed];
     app.setHardwiredCables(true);
-    app.setHardwiredCables(true); // no change: no redraw
+    app.setHardwiredCables(true);
+    seen.push(app.headerSaveConfirmState().armed);
     app.setAskBeforeOverwrite(false);
+    seen.push(app.headerSaveConfirmState().armed);
     app.setDefaultAuthor('  Nia\u0007 Okafor ');
+    return seen;
   });
+  assert.deepEqual(asking, [true, true, false]);
   const set = await look();
   assert.deepEqual(set.states, [true, true, 'Nia Okafor', false]);
   assert.deepEqual(set.wheel, [true, 'true', wheelOn, true]);
   assert.deepEqual(set.hardwired, [true, 'true', wiredOn, true]);
   assert.deepEqual(set.ask, [false, 'false', askOff, false]);
   assert.equal(set.authorBox, 'Nia Okafor');
-  // The hinge ran once for the hardwired change (not for setting it again) and once for the
-  // question; each step picks the keys it concerns.
-  assert.deepEqual(set.calls, ['save orvane.hardwiredCables', 'save orvane.askBeforeOverwrite']);
   assert.deepEqual(set.stored, ['1', '1', 'Nia Okafor', '0']);
 
   // The next opening of the editor finds them all.
