@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "fx/fx_chain.h"
+#include "fx/reverb/reverb_shimmer.h"
 #include "support/allocation_counter.h"
 
 namespace {
@@ -132,6 +134,36 @@ TEST(FxChainAllocation, TheReverbAllocatesNothingAcrossPatchChanges) {
     const std::size_t allocated = allocations.count();
     EXPECT_EQ(allocated, 0u);
     EXPECT_EQ(chain->plate().rebuilds(), 1u);  // only the first patch came in the fresh window
+}
+
+// The shimmer's snapping scales are read on the audio thread when the reverb derives its
+// intervals; the first use of each in the process must not build anything. The check runs in a
+// fresh process (the death-test machinery re-runs this test alone), since any earlier use in
+// this program would have built a table built lazily.
+TEST(FxChainAllocationDeathTest, TheShimmerScalesAllocateNothingOnTheirFirstUse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto playEveryScale = [] {
+        auto chain = std::make_unique<ov::FxChain>();
+        chain->prepare(48000.0);
+        ov::PlateSettings patch;
+        patch.bypassed = false;
+        patch.decay = 2.0f;
+        patch.mix = 0.5f;
+        patch.tempo = 120.0;
+        patch.velm[14] = 0.6;  // shimmer
+        patch.velm[15] = 5.0;  // voice 1: a fourth, snapped to each scale's nearest degree
+        patch.velm[16] = -3.0;  // voice 2
+        const ovtest::ThreadAllocationScope allocations;
+        float l = 0.0f, r = 0.0f;
+        for (int32_t scale = 0; scale < ov::kShimmerScaleCount; ++scale) {
+            patch.velm[22] = scale;
+            ++patch.commits;
+            chain->plate().setSettings(patch);
+            for (int i = 0; i < 2000; ++i) chain->processStereo(0.4f * std::sin(0.02f * i), 0.1f, &l, &r);
+        }
+        std::_Exit(allocations.count() == 0 && std::isfinite(l) ? 0 : 1);
+    };
+    EXPECT_EXIT(playEveryScale(), ::testing::ExitedWithCode(0), "");
 }
 
 // The modulation slot through every mode (the ensemble in its own), stage count and LFO shape,

@@ -1,21 +1,25 @@
 #include "fx/reverb/reverb_shimmer.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace ov {
 namespace {
 
-const std::array<std::vector<double>, kShimmerScaleCount>& scales() {
-    static const std::array<std::vector<double>, kShimmerScaleCount> table = {{
-        {},                                  // CHROMATIC
-        {0, 2, 4, 5, 7, 9, 11, 12},          // MAJOR
-        {0, 2, 3, 5, 7, 8, 10, 12},          // MINOR
-        {0, 2, 4, 7, 9, 12},                 // PENTATONIC
-        {0, 5, 7, 12},                       // FIFTHS
-    }};
-    return table;
-}
+// The degrees of each snapping scale in semitones above the root, as constant data: the
+// table is read on the audio thread when the reverb derives its shimmer intervals, so it
+// must neither allocate nor be built on first use.
+struct ShimmerScale {
+    std::array<double, 8> degrees;
+    int32_t count;
+};
+
+constexpr std::array<ShimmerScale, kShimmerScaleCount> kScales = {{
+    {{}, 0},                          // CHROMATIC
+    {{0, 2, 4, 5, 7, 9, 11, 12}, 8},  // MAJOR
+    {{0, 2, 3, 5, 7, 8, 10, 12}, 8},  // MINOR
+    {{0, 2, 4, 7, 9, 12}, 6},         // PENTATONIC
+    {{0, 5, 7, 12}, 4},               // FIFTHS
+}};
 
 }  // namespace
 
@@ -23,11 +27,13 @@ double snapToScale(double semitones, double scale) {
     if (!std::isfinite(scale) || !std::isfinite(semitones)) return semitones;
     const double rounded = std::floor(scale + 0.5);
     if (rounded <= 0.0 || rounded >= kShimmerScaleCount) return semitones;
-    const std::vector<double>& degrees = scales()[static_cast<size_t>(rounded)];
+    const ShimmerScale& row = kScales[static_cast<size_t>(rounded)];
     const double magnitude = std::fabs(semitones);
-    double best = degrees.front();
-    for (double d : degrees)
+    double best = row.degrees[0];
+    for (int32_t k = 1; k < row.count; ++k) {
+        const double d = row.degrees[static_cast<size_t>(k)];
         if (std::fabs(d - magnitude) < std::fabs(best - magnitude)) best = d;
+    }
     return semitones < 0.0 ? -best : best;
 }
 
