@@ -143,7 +143,8 @@ export const HINGE_STEPS = Object.freeze({
   animationFrame: ['scope', 'spectrum', 'outputMeter', 'modDisplay'],
 
   // One display frame (argument: {force, updated}), run on every animation frame: the
-  // reverb's and the effects' picture queues drain; 'frameGate' stops the frame unless a
+  // reverb's and the effects' picture queues drain and the mapping generator's surface is
+  // painted when its values changed; 'frameGate' stops the frame unless a
   // new mod or arp frame arrived or the repaint is forced; then the filter curves, the
   // wave, LFO and envelope pictures, the arpeggiator picture, the sustain cell, the
   // keyboard's illumination, the knobs' live rings, the rails' motion and the performance

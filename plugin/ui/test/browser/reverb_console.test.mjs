@@ -163,6 +163,16 @@ test('the reverb console: its head, its pills pressed and relit by the host, its
     return { width: el.getBoundingClientRect().width, main: tracks('.calderine-main'), body: tracks('.calderine-body') };
   });
   assert.deepEqual(narrow, { width: 428, main: 1, body: 2 });
+  // One column: everything stacks, the pill groups too.
+  await page.setViewportSize({ width: 760, height: 800 });
+  await page.waitForFunction(() => document.querySelector('[data-rail="plate"]').dataset.span === '1');
+  const single = await rail.evaluate((el) => {
+    const tracks = (sel) => getComputedStyle(el.querySelector(sel)).gridTemplateColumns.split(' ').length;
+    return {
+      width: el.getBoundingClientRect().width, pills: tracks('.calderine-pills'), main: tracks('.calderine-main'), body: tracks('.calderine-body'),
+    };
+  });
+  assert.deepEqual(single, { width: 210, pills: 1, main: 1, body: 1 });
   assert.deepEqual(errors, []);
   await context.close();
 });
@@ -325,6 +335,17 @@ test('the mapping generator: a stroke paints the steps it crosses, Shift erases,
   assert.ok(look.railWidth >= 400);
   assert.deepEqual(look.controls, ['map_mode', 'map_steps', 'map_source']);
   assert.equal(look.beside, true);
+  // Drawn at the device's pixels.
+  const backing = () => surface.evaluate((c) => [c.width, Math.round(c.clientWidth * devicePixelRatio), c.height,
+    Math.round(c.clientHeight * devicePixelRatio)]);
+  let [w, wantW, h, wantH] = await backing();
+  assert.deepEqual([w, h], [wantW, wantH]);
+  await page.evaluate(() => Object.defineProperty(window, 'devicePixelRatio', { configurable: true, get: () => 2 }));
+  await native.push('paramsChanged', { map_v1: 0.25 });
+  await nextFrames(page);
+  [w, wantW, h, wantH] = await backing();
+  assert.deepEqual([w, h], [wantW, wantH]);
+  assert.equal(h, Math.round(look.height - 2) * 2, 'twice the surface inside its border');
 
   const box = await surface.boundingBox();
   const inner = await surface.evaluate((c) => ({ left: c.clientLeft, top: c.clientTop, w: c.clientWidth, h: c.clientHeight }));
