@@ -1,8 +1,7 @@
 // The tables built per sample rate stay bounded however many host rates a
 // process meets: an engine holds its rates' tables while it lives, and the
 // tables of rates no engine holds any more are freed (but for the last
-// engine's once no engine is left), on the message thread, never under a live
-// engine.
+// engine's), on the message thread, never under a live engine.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,15 +46,16 @@ TEST(RateTables, ManyHostRatesKeepOnlyTheLiveEnginesTables) {
         EXPECT_GT(playNote(e), 0.0f) << k;
         ov_destroy(e);
     }
-    // Nothing of the probed rates stays beside the live engine's tables.
-    EXPECT_EQ(ov::wt::cachedTableSetCount(), sets);
-    EXPECT_EQ(ov::cachedCalibrationTableCount(), calibrations);
+    // At most the last engine's tables stay beside the live one's: two
+    // wavetable sets, five calibration tables of each of the eight kinds.
+    EXPECT_LE(ov::wt::cachedTableSetCount(), sets + 2);
+    EXPECT_LE(ov::cachedCalibrationTableCount(), calibrations + 8 * 5);
     // The live engine's tables were neither freed nor rebuilt, and it plays.
     EXPECT_EQ(ov::wt::tableSetFor(44100.0), liveSet);
     EXPECT_GT(playNote(live), 0.0f);
     ov_destroy(live);
-    // The last engine's tables stay when none is left, for the next engine at its rate; an
-    // engine at another rate lets them go before it builds its own.
+    // The last engine's tables stay for the next engine at its rate; an engine at another rate
+    // lets them go before it builds its own.
     OvEngine* again = ov_create(44100.0);
     EXPECT_EQ(ov::wt::tableSetFor(44100.0), liveSet);
     ov_destroy(again);

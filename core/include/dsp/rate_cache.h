@@ -8,10 +8,11 @@
 //
 // Bounded: an engine holds the rates it may run at (hold, on the message thread) and lets them
 // go when it is prepared again or destroyed (release); trim then frees the tables of the rates
-// that were held and no longer are. While some rate is still held (an engine lives) they all go:
-// a temporary engine at another rate leaves nothing behind. When nothing is held any more, a few
-// let go of last stay, so an engine made again at the rate it had finds them. A rate that was
-// never held (a module used on its own, a test) keeps its table. The list's nodes are small and never freed, so a lock-free reader
+// that were held and no longer are, but for a few let go of last (an engine made again at the
+// rate it had finds them). An engine about to build the tables of a new rate first frees every
+// table nobody holds but that rate's (trim with a spare of 0), so spares never sit beside the
+// tables built for it. A rate that was never held (a module used on its own, a test) keeps its
+// table. The list's nodes are small and never freed, so a lock-free reader
 // never meets freed memory; a node whose table was freed is reused for the next new rate.
 // The audio thread must only look up rates that something holds: a freed rate found there
 // would be rebuilt, locking and allocating.
@@ -72,12 +73,9 @@ public:
     }
 
     // Frees the tables of the rates that were held and no longer are, and that are not in
-    // `keep` (the rates about to be held). When no rate is held at all, the `spare` let go of
-    // last stay (an engine made again at the rate it had finds them); otherwise none does.
+    // `keep` (the rates about to be held), except the `spare` let go of last.
     void trim(int32_t spare, std::initializer_list<double> keep = {}) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        for (const Node* n = head_.load(std::memory_order_relaxed); n != nullptr; n = n->next)
-            if (n->holders > 0) spare = 0;
         auto freeable = [&keep](const Node* n) {
             if (n->holders != 0 || !n->everHeld || n->value.load(std::memory_order_relaxed) == nullptr) return false;
             for (const double rate : keep)

@@ -2,10 +2,10 @@
 // RateTableHold: an engine's hold on the process-wide tables built per sample rate (the
 // wavetable sets, the filter calibration tables) at every rate its audio thread may reach from
 // its host rate. Holding a new rate first frees the spare tables of other rates, builds what is
-// missing, then lets go of the old rate's and frees the tables no engine holds any more; so does
-// the destructor. A process that meets many host rates keeps only the tables of the rates its
-// engines run at, and the last engine's when none is left (a temporary engine at another rate
-// beside a live one leaves nothing behind).
+// missing, then lets go of the old rate's and frees the tables no engine holds any more but the
+// last let go of; so does the destructor. A process that meets many host rates keeps only the
+// tables of the rates its engines run at and those of the last engine it let go of, and never
+// builds a rate's tables beside spares of another.
 // Message thread only: builds, locks and frees.
 namespace ov {
 

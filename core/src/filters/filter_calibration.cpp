@@ -368,7 +368,7 @@ void releaseCalibrationTables(double hostRate) {
 }
 
 void trimCalibrationTables() {
-    // The tables of the engine let go of last stay while no engine holds any: one per held factor.
+    // The tables of the engine let go of last stay: one per held factor.
     forEveryKind([](auto& cache, auto) { cache.tables.trim(static_cast<int32_t>(std::size(kHeldFactors)) + 1); });
 }
 

@@ -191,7 +191,7 @@ void releaseTableSets(double hostRate) {
     for (const double rate : {hostRate, 2.0 * hostRate}) tableSets().release(rate);
 }
 
-// The two sets of the engine let go of last stay while no engine holds any.
+// The two sets of the engine let go of last stay.
 void trimTableSets() { tableSets().trim(2); }
 
 void trimTableSetsBesides(double hostRate) { tableSets().trim(0, {hostRate, 2.0 * hostRate}); }
