@@ -10,6 +10,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/PageScripts.h"
+#include "processor/RegistryText.h"
 #include "state/StateXml.h"
 #include "ov_api.h"
 #include "ready_params.h"
@@ -24,12 +25,9 @@ namespace {
 const juce::var& registryDocument() {
     static const juce::var document = [] {
         juce::var doc{juce::Array<juce::var>()};
-        if (OvEngine* engine = ov_create(44100.0)) {
-            std::string error;
-            juce::var parsed;
-            if (ui_fixture::readRegistry(ov_params_json(engine), parsed, error)) doc = std::move(parsed);
-            ov_destroy(engine);
-        }
+        std::string error;
+        juce::var parsed;
+        if (ui_fixture::readRegistry(registryJsonText().c_str(), parsed, error)) doc = std::move(parsed);
         return doc;
     }();
     return document;

@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/HostParameterLayout.h"
+#include "processor/RegistryText.h"
 #include "editor/PluginEditor.h"
 #include "state/ProcessorStateBinding.h"
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr double kLayoutEngineRate = 44100.0;
 constexpr float kUnpushed = std::numeric_limits<float>::quiet_NaN();
 
 [[noreturn]] void stop() {
@@ -41,6 +41,8 @@ OrvaneAudioProcessor::OrvaneAudioProcessor()
 }
 
 OrvaneAudioProcessor::~OrvaneAudioProcessor() {
+    for (ParamSlot& slot : paramSlots_)
+        if (slot.parameter != nullptr) slot.parameter->removeListener(&paramChanges_);
     ov_destroy(engine_.exchange(nullptr));
     mtsClientDestroy(mtsClient_);
     mtsClient_ = nullptr;
@@ -48,9 +50,7 @@ OrvaneAudioProcessor::~OrvaneAudioProcessor() {
 
 juce::AudioProcessorValueTreeState::ParameterLayout OrvaneAudioProcessor::createParameterLayout() {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    OvEngine* registry = ov_create(kLayoutEngineRate);
-    const int count = hostparams::appendRegistryParameters(layout, ov_params_json(registry));
-    ov_destroy(registry);
+    const int count = hostparams::appendRegistryParameters(layout, registryJsonText().c_str());
     if (count != kParamCount) {
         std::fprintf(stderr,
                      "OrvaneAudioProcessor::createParameterLayout: ov_params_json() returned %d parameters, expected "
@@ -82,6 +82,7 @@ void OrvaneAudioProcessor::checkHostParameters() {
             stop();
         }
         slot.parameter = static_cast<juce::RangedAudioParameter*>(p);
+        slot.parameter->addListener(&paramChanges_);
         const juce::String& id = slot.parameter->getParameterID();
         for (int k = 0; k < fxlatency::kParamCount; ++k)
             if (id == fxlatency::kParamIds[static_cast<size_t>(k)]) latencyParams_[static_cast<size_t>(k)] = i;
@@ -129,6 +130,7 @@ void OrvaneAudioProcessor::prepareToPlay(double sampleRate, int /*maximumBlockSi
             // and a running MTS-ESP master's table is installed at once
             // rather than when the master next changes it.
             pushedValues_.fill(kUnpushed);
+            pushAll_ = true;
             tuningHandoff_.resetApplied();
             lastTempo_ = std::numeric_limits<double>::quiet_NaN();
             routes_.markDirty();
@@ -283,6 +285,11 @@ void OrvaneAudioProcessor::pushRoutes(OvEngine* engine) noexcept {
 }
 
 void OrvaneAudioProcessor::pushParams(OvEngine* engine) noexcept {
+    // The count first: a change counted after this load is scanned next block.
+    const uint32_t changes = paramChanges_.count();
+    if (changes == scannedChanges_ && !pushAll_) return;
+    scannedChanges_ = changes;
+    pushAll_ = false;
     for (int i = 0; i < kParamCount; ++i) {
         const float v = paramSlots_[static_cast<size_t>(i)].read();
         float& pushed = pushedValues_[static_cast<size_t>(i)];

@@ -27,6 +27,7 @@
 #include "processor/LatencyReport.h"
 #include "processor/MtsEspClient.h"
 #include "processor/MtsPoll.h"
+#include "processor/ParamChangeCount.h"
 #include "processor/ParamSlot.h"
 #include "patches/PatchFiles.h"
 #include "processor/PatchIdentity.h"
@@ -211,6 +212,11 @@ private:
     juce::AudioProcessorValueTreeState apvts_;
     std::array<ParamSlot, kParamCount> paramSlots_{};
     std::array<float, kParamCount> pushedValues_{};
+    // Parameter changes counted, and the count the last scan of the slots
+    // started from; pushAll_ makes the next block scan whatever the count.
+    ParamChangeCount paramChanges_;
+    uint32_t scannedChanges_ = 0;
+    bool pushAll_ = true;
     std::array<int32_t, fxlatency::kParamCount> latencyParams_{};
     LatencyReport latencyReport_{*this};
     TuningHandoff tuningHandoff_;

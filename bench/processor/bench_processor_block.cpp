@@ -1,0 +1,107 @@
+// The plug-in's processor per host block of 256 samples at 48 kHz, stereo, as the host calls it
+// (processBlock, with a MIDI buffer), through a real engine:
+//
+// - idle: no notes, no input, no parameter moving, the engine asleep (what most instances of a
+//   project with many tracks do most of the time);
+// - idle with one parameter automated every block (the host's automation of a knob on a silent
+//   track: the changed-parameter scan runs): the effects' output level (1), or the filter cutoff
+//   (2), which every voice takes;
+// - the chord phrase of four notes held and released every half second with the six common
+//   effects on (stomp box, amplifier, cabinet, reverb, tape delay, ensemble), on the calling
+//   thread only.
+//
+// Time per iteration is one block; the counter nsPerSample divides it by 256.
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kBlock = 256;
+constexpr double kRate = 48000.0;
+
+struct Rig {
+    std::unique_ptr<OrvaneAudioProcessor> processor;
+    juce::AudioBuffer<float> buffer{2, kBlock};
+    juce::MidiBuffer midi;
+
+    Rig() {
+        processor = std::make_unique<OrvaneAudioProcessor>();
+        processor->setRateAndBufferSizeDetails(kRate, kBlock);
+        processor->prepareToPlay(kRate, kBlock);
+    }
+    ~Rig() { processor->releaseResources(); }
+
+    void set(const char* id, float plain) {
+        auto* p = processor->parameters().getParameter(id);
+        p->setValueNotifyingHost(p->convertTo0to1(plain));
+    }
+    void block() {
+        buffer.clear();
+        processor->processBlock(buffer, midi);
+        midi.clear();
+    }
+};
+
+// Nanoseconds of CPU time per host sample (an inverted rate of samples per nanosecond).
+void report(benchmark::State& state) {
+    state.counters["nsPerSample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock * 1e-9,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ProcessorIdleBlock(benchmark::State& state) {
+    Rig rig;
+    const int automated = static_cast<int>(state.range(0));
+    // Past the effects' idle hold (2 s), so the chain sleeps as it would on a quiet track.
+    for (int i = 0; i < 3 * 48000 / kBlock; ++i) rig.block();
+    float step = 0.0f;
+    for (auto _ : state) {
+        step = step >= 1.0f ? 0.0f : step + 0.01f;
+        if (automated == 1) rig.set("fx_out", 0.5f + step);
+        if (automated == 2) rig.set("cutoff", 1000.0f + 3000.0f * step);
+        rig.block();
+    }
+    report(state);
+}
+BENCHMARK(BM_ProcessorIdleBlock)->ArgName("automated")->Arg(0)->Arg(1)->Arg(2);
+
+void BM_ProcessorChordsSixEffects(benchmark::State& state) {
+    Rig rig;
+    for (const char* id : {"stomp_on", "amp_on", "cab_on", "plate_on", "tape_on", "modfx_on"}) rig.set(id, 1.0f);
+    rig.set("modfx_mode", 3.0f);  // ENSEMBLE
+    int64_t sample = 0;
+    const int chord[] = {48, 55, 60, 64};
+    for (auto _ : state) {
+        const int64_t half = static_cast<int64_t>(kRate / 2);
+        const int64_t step = sample / half;
+        const int64_t on = step * half, off = on + static_cast<int64_t>(kRate * 0.4);
+        for (const int n : chord) {
+            const int note = n + static_cast<int>(step % 4) * 2;
+            if (on >= sample && on < sample + kBlock)
+                rig.midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), static_cast<int>(on - sample));
+            if (off >= sample && off < sample + kBlock)
+                rig.midi.addEvent(juce::MidiMessage::noteOff(1, note), static_cast<int>(off - sample));
+        }
+        rig.block();
+        sample += kBlock;
+    }
+    report(state);
+}
+BENCHMARK(BM_ProcessorChordsSixEffects)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Every voice on the calling thread, so the time is the whole cost.
+    setenv("ORVANE_RENDER_THREADS", "0", 1);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
