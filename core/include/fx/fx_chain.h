@@ -184,6 +184,8 @@ private:
         if (meters_.enabled) meters_.tapStereo(boundary, l, r);
     }
     void meterTick(bool active);
+    // n meter ticks at once, n at most to the end of the meter period (captured when reached).
+    void meterRun(int32_t n, bool active);
     void stageSlotTelemetry();
     uint32_t bypassMask() const;
 

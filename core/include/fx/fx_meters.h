@@ -16,6 +16,7 @@
 // Audio thread: taps, tick and capture, no locks, nothing allocates. Cost per tap: a few compares
 // and one multiply-add; a capture (60 times a second) encodes 1792 scope codes and copies one
 // snapshot of about 2.6 KB.
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/triple_buffer.h"
@@ -112,6 +113,24 @@ public:
     }
     // Ticks until the one that closes the current period (that one included).
     int32_t samplesToPeriodEnd() const { return window - periodCount; }
+    // n ticks at once (n at most samplesToPeriodEnd(), so only the last can close the period):
+    // the same clock as n calls of tick(active); true when the period is complete.
+    bool advance(int32_t n, bool active) {
+        if (n <= 0) return false;
+        if (active) sleeping = false;
+        if (kScopeColumns < window && columnPhase < window) {
+            // Each tick moves the phase by less than a window, so it wraps at most once.
+            const int64_t total = static_cast<int64_t>(columnPhase) + static_cast<int64_t>(kScopeColumns) * n;
+            const int64_t wraps = total / window;
+            columnPhase = static_cast<int32_t>(total - wraps * window);
+            column = static_cast<int32_t>(std::min<int64_t>(kScopeColumns - 1, column + wraps));
+            periodCount += n;
+            return periodCount >= window;
+        }
+        bool complete = false;
+        for (int32_t i = 0; i < n; ++i) complete = tick(false);
+        return complete;
+    }
 
     // Closes a period: publishes a snapshot (order[i] = slot type at position i; bit t of
     // bypassMask set when slot type t is bypassed) and starts the next period.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "dsp/zero_scan.h"
 #include "engine/voice_manager.h"
 #include "voice/voice.h"
 
@@ -112,8 +113,11 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
 
     // Side chain: external sample, follower (unless it follows the synth and
     // no voice reads it: then it runs with the output below), the voices'
-    // share of the input at their rate, contact hum.
-    for (int32_t i = 0; i < count; ++i) {
+    // share of the input at their rate, contact hum. With none of them in use
+    // the external sample is 0 throughout.
+    const bool sideChainIdle = !f.extAny && !followerAhead_ && !f.extToVoices && !contactOn_;
+    if (sideChainIdle) std::fill(extIn_, extIn_ + count, 0.0f);
+    for (int32_t i = 0; i < count && !sideChainIdle; ++i) {
         const float x = f.extAny ? finiteOrZero(input[begin + i]) * extGain_ : 0.0f;
         extIn_[i] = x;
         if (followerAhead_) {
@@ -222,11 +226,7 @@ bool VoiceManager::skipSilentChunk(float* left, float* right, int32_t begin, int
     if (!skipSilentRuns_) return false;
     const bool asleep = fx_.silentRunSkippable(entry);
     if (!asleep && !fx_.bypassRunSkippable(f.dualFx)) return false;
-    auto allZero = [count](const float* x) {
-        for (int32_t i = 0; i < count; ++i)
-            if (x[i] != 0.0f) return false;
-        return true;
-    };
+    auto allZero = [count](const float* x) { return ov::allZero(x, static_cast<size_t>(count)); };
     if (f.extToFx && !allZero(extIn_)) return false;
     // A zero feedback reading changes no meter (their peaks start each period at 0).
     if (chunkMetering_ && !(allZero(chunkFeedback_[0]) && allZero(chunkFeedback_[1]))) return false;
@@ -241,6 +241,8 @@ bool VoiceManager::skipSilentChunk(float* left, float* right, int32_t begin, int
     }
     if (f.followSelf) {
         for (int32_t i = 0; i < count && !followerAhead_; ++i) {
+            // A settled follower fed 0 stays as it is: the rest of the run changes nothing.
+            if (selfInput_ == 0.0f && follower_.settled()) break;
             follower_.process(selfInput_);
             selfInput_ = 0.0f;
         }
@@ -270,6 +272,13 @@ void VoiceManager::decimateChunk(int32_t count) {
         float* in = chunkMix_[k];
         float* y = decimated_[k];
         int32_t& zeroRun = decimatorZeroRun_[k];
+        // A chunk of +0 after a history of zeros: every pair is such a pair (the history still
+        // takes the samples, as below).
+        if (zeroRun >= Fir243::kTaps && allPositiveZero(in, static_cast<size_t>(2 * count))) {
+            decimators_[k].process(in, nullptr, count);
+            std::fill(y, y + count, 0.0f);
+            continue;
+        }
         bool zeroPair[VoiceLane::kChunk];
         bool anyOutput = false;
         for (int32_t i = 0; i < count; ++i) {

@@ -156,7 +156,7 @@ void FxChain::skipSilentRun(int32_t n, SleepingEntry entry, float* left, float* 
     for (int32_t done = 0; done < n;) {
         const int32_t m = std::min(n - done, std::max(1, meters_.samplesToPeriodEnd()));
         idleRun(m, compStereo, !mono);
-        for (int32_t i = 0; i < m; ++i) meterTick(false);
+        meterRun(m, false);
         done += m;
     }
     const float y = 0.0f * outGain_;
@@ -181,7 +181,7 @@ void FxChain::skipBypassRun(int32_t n, SleepingEntry entry, bool dualBus, float*
         const int32_t m = std::min(n - done, std::max(1, meters_.samplesToPeriodEnd()));
         if (meters_.enabled)
             for (int32_t b = std::max(0, firstPair); b < FxMeters::kBoundaries; ++b) meters_.stereo[b] = true;
-        for (int32_t i = 0; i < m; ++i) meterTick(true);
+        meterRun(m, true);
         done += m;
     }
     const float y = finiteOrZero(0.0f * outGain_);
@@ -259,6 +259,13 @@ void FxChain::stageSlotTelemetry() {
 
 void FxChain::meterTick(bool active) {
     if (!meters_.tick(active)) return;
+    const uint32_t mask = bypassMask();
+    stageSlotTelemetry();
+    meters_.capture(order_.order, mask);
+}
+
+void FxChain::meterRun(int32_t n, bool active) {
+    if (!meters_.advance(n, active)) return;
     const uint32_t mask = bypassMask();
     stageSlotTelemetry();
     meters_.capture(order_.order, mask);

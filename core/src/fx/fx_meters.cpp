@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
+#include "dsp/zero_scan.h"
 #include "fx/fx_rate.h"
 
 namespace ov {
@@ -156,7 +158,12 @@ void FxMeters::capture(const int32_t order[kFxSlotCount], uint32_t bypassMask) {
         s.headOut = finiteOrZero(headOut);
         s.feedbackIn = finiteOrZero(feedbackPeak[0]);
         s.feedbackOut = finiteOrZero(feedbackPeak[1]);
-        for (int32_t c = 0; c < kScopeColumns; ++c) {
+        // A period of silence left every scope cell at +0 or -0, which code as 0, as the record starts.
+        constexpr std::size_t kCells = static_cast<std::size_t>(kScopeColumns) * kBoundaries;
+        constexpr std::size_t kFeedbackCells = static_cast<std::size_t>(kScopeColumns) * 2;
+        const bool silent = allZero(&scopeMin[0][0], kCells) && allZero(&scopeMax[0][0], kCells) &&
+                            allZero(&feedbackMin[0][0], kFeedbackCells) && allZero(&feedbackMax[0][0], kFeedbackCells);
+        for (int32_t c = 0; c < kScopeColumns && !silent; ++c) {
             for (int32_t b = 0; b < kBoundaries; ++b) {
                 s.scope[b][c][0] = encodeScope(scopeMin[c][b]);
                 s.scope[b][c][1] = encodeScope(scopeMax[c][b]);
