@@ -50,6 +50,10 @@ import { registerVelmDisplaySteps } from './displays/velm_displays.js';
 import { registerMapEditorSteps } from './console/map_editor.js';
 import { registerCombinerFormulaSteps } from './console/combiner_formula.js';
 import { registerCalderineSteps } from './console/calderine_module.js';
+import { registerUiScaleSteps } from './shell/ui_scale.js';
+import { registerSettingsSteps } from './shell/settings_dialog.js';
+import { registerSignalFlowSteps } from './shell/signal_flow.js';
+import { registerDisplayRailSteps } from './console/display_rail.js';
 import { FX_VIZ_KINDS } from './data/fx_viz_params.js';
 
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
@@ -81,7 +85,7 @@ export const HINGE_STEPS = Object.freeze({
     'sourceLabels', 'audioJackNorm', 'depthRings', 'combinerFormula', 'stompVariant',
     'flowCables', 'modInSockets', 'vca2Lamp', 'mapEditor', 'voicePictures', 'reverbConsole', 'reverbPictures',
     'delayWords', 'wahResoWords', 'effectDisplays', 'chainEditor', 'modelGates', 'filterCurves',
-    'attenuverter', 'patchChipCheck',
+    'attenuverter', 'signalFlow', 'patchChipCheck',
   ],
   // A host value arrived for an id (argument: the id): its built control repaints.
   controlRefresh: ['builtControl'],
@@ -119,18 +123,23 @@ export const HINGE_STEPS = Object.freeze({
   // Any route change.
   patchChanged: [
     'closePatchMenu', 'closeAttenuverter', 'railModSlots', 'renderCables', 'jackAttens', 'patchEdited', 'modelGates',
+    'signalFlow',
   ],
   // A machine preference changed (argument: its storage key); each step acts only on the
   // keys it concerns.
   preferenceChanged: ['renderCables', 'headerSaveConfirm'],
   // Something moved the console under the cable layer (resize, scroll, a banner).
   layoutChanged: ['renderCables', 'floatingPanels'],
+  // The console scale moved (argument: the new scale), after the layout's own followers:
+  // the on-screen keyboard fits its keys to the console's new width.
+  uiScaleChanged: ['keyboardFit'],
   pointerMove: ['cableDrag'],
   pointerUp: ['cableDrag'],
-  // Escape and a press anywhere: the header's overwrite question goes down first and lets the
-  // key or press go on (a press on SAVE itself confirms it instead); then the cable gestures
-  // and the menus, each of which may take the key.
-  escapeKey: ['headerSaveConfirm', 'cableGestures', 'choiceMenu', 'patchMenu', 'attenuverter'],
+  // Escape and a press anywhere. Escape: the Settings dialog first (while open it takes the
+  // key alone). Then the header's overwrite question goes down and lets the key or press go
+  // on (a press on SAVE itself confirms it instead); then the cable gestures and the menus,
+  // each of which may take the key.
+  escapeKey: ['settingsDialog', 'headerSaveConfirm', 'cableGestures', 'choiceMenu', 'patchMenu', 'attenuverter'],
   pointerDownOutside: ['headerSaveConfirm', 'choiceMenu', 'cableMenu', 'attenuverter'],
   // A decoded analysis frame (argument: the frame's present fields).
   analysisArrived: ['prePeak', 'voiceCount', 'heldNotes', 'audioPatchRefusals'],
@@ -237,15 +246,14 @@ export const HINGE_STEPS = Object.freeze({
 // Steps whose features are not built yet. A feature that lands registers its steps and
 // takes them off this list; the unit tests hold the two in step.
 export const PENDING_STEPS = Object.freeze({
-  startUp: ['consoleScale', 'settingsDialog'],
   noteParamWritten: HINGE_STEPS.noteParamWritten.filter(
     (s) => ![
       'delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant', 'vca2Lamp', 'depthRings',
       'flowCables', 'attenuverter', 'chainEditor', 'modelGates', 'voicePictures', 'filterCurves',
       'effectDisplays', 'patchChipCheck', 'combinerFormula', 'reverbConsole', 'reverbPictures', 'mapEditor',
+      'signalFlow',
     ].includes(s),
   ),
-  buildSections: ['displayToggles', 'signalFlow'],
   pageTeardown: HINGE_STEPS.pageTeardown.filter(
     (s) => ![
       'knobs', 'railEls', 'jacks', 'destAnchors', 'ghostHover', 'audioInputs', 'mergedJacks', 'cableMarks', 'railMotion',
@@ -253,7 +261,6 @@ export const PENDING_STEPS = Object.freeze({
     ]
       .includes(s),
   ),
-  railBuilders: HINGE_STEPS.railBuilders.filter((s) => !['stepMatrix', 'chainEditor', 'scope', 'reverbConsole'].includes(s)),
   consoleParts: HINGE_STEPS.consoleParts.filter((s) => ![
     'railJacks', 'modSlots', 'responseSlot', 'arpDisplay', 'envelopeCurve', 'waveCurve', 'lfoCurve', 'filterCurve',
     'fxMeter', 'saturationRing', 'fxViz', 'fxVizFoot', 'velmViz',
@@ -316,6 +323,10 @@ export function registerFeatures() {
   registerMapEditorSteps();
   registerCombinerFormulaSteps();
   registerCalderineSteps();
+  registerUiScaleSteps();
+  registerSettingsSteps();
+  registerSignalFlowSteps();
+  registerDisplayRailSteps();
 }
 
 export function startPage() {
@@ -510,7 +521,24 @@ export {
 export {
   isKeyboardOpen, setKeyboardOpen, toggleKeyboard, adoptHostHeldNotes, updateKeyboardIllumination, keyboardDockModel,
 } from './shell/keyboard.js';
-export { applyTheme } from './shell/theme.js';
+export { applyTheme, toggleTheme } from './shell/theme.js';
+export {
+  UI_SCALE_MIN, UI_SCALE_MAX, UI_SCALE_DEFAULT, UI_SCALE_STOPS, clampUiScale, uiScaleWindowSize, uiScaleOptions,
+} from './shell/ui_scale_model.js';
+export {
+  setUiScale, uiScaleState, initUiScale, fromClientPx, autoResizeWindowState, setAutoResizeWindow,
+} from './shell/ui_scale.js';
+export { clientBox, layoutBox } from './util/client_px.js';
+export { presetConfirmState, setPresetConfirm } from './shell/preset_confirm.js';
+export {
+  openSettingsModal, closeSettingsModal, toggleSettingsModal, initSettingsModal, settingsModalOpen,
+} from './shell/settings_dialog.js';
+export {
+  FLOW_BASE, FLOW_SHAPE2_RAIL, FLOW_SHAPE2_MIX, FLOW_SHAPE2_AFTER, FLOW_MASTER_ALWAYS,
+} from './data/flow_stages.js';
+export { flowStageState, flowStages, flowModelFrom, flowCaption } from './shell/signal_flow_model.js';
+export { setSignalFlow, signalFlowState, signalFlowModel, applySignalFlow } from './shell/signal_flow.js';
+export { DISPLAY_SWITCHES, buildDisplayModule, installOverlayToggles } from './console/display_rail.js';
 export { openAboutDialog } from './shell/about.js';
 export { openExternalUrl } from './shell/links.js';
 export { noticeMount, noticeLayoutChanged } from './shell/notice.js';

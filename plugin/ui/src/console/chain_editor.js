@@ -7,6 +7,7 @@
 // place. While a chip is held the row is never re-rendered: the player's order under the
 // pointer is what the release writes.
 
+import { clientBox } from '../util/client_px.js';
 import { make, setAttr, setClass, setText } from '../util/dom.js';
 import { callStep, registerStep } from '../util/hinge.js';
 import {
@@ -82,7 +83,7 @@ export function repaintChainState() {
 function insertionPoint(chip, x, y) {
   for (const other of rowEl.children) {
     if (other === chip) continue;
-    const r = other.getBoundingClientRect();
+    const r = clientBox(other);
     if (r.top > y || (y <= r.bottom && r.left + r.width / 2 > x)) return other;
   }
   return null;

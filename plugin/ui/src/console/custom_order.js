@@ -2,6 +2,7 @@
 // in the order stored for the page, and each rail's title row can be dragged onto another
 // rail to move the rail before or after it; the new order is stored and the page rebuilt.
 
+import { clientBox } from '../util/client_px.js';
 import { readStored, writeStored } from '../util/storage.js';
 import { customOrderFrom, movedOrder, sortByCustomOrder } from './page_model.js';
 
@@ -24,7 +25,7 @@ function clearMarks(container) {
 
 // Whether a pointer at clientY lies on the lower half of `el`.
 function lowerHalf(el, clientY) {
-  const r = el.getBoundingClientRect();
+  const r = clientBox(el);
   return clientY > r.top + r.height / 2;
 }
 

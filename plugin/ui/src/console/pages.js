@@ -5,6 +5,7 @@
 // band's spacing); the page tabs switch pages, and the FX tab scrolls to the effects pane of
 // the Voice page instead.
 
+import { layoutBox } from '../util/client_px.js';
 import { $, make, setAttr, setClass, setHidden } from '../util/dom.js';
 import { callStep, hasStep, HINGE_STOP, registerStep, runHinge } from '../util/hinge.js';
 import { readStored, writeStored } from '../util/storage.js';
@@ -175,7 +176,7 @@ function scrollPaneFor(key) {
     const head = $('fx-section-head');
     if (!head) return;
     const margin = parseFloat(getComputedStyle(head).scrollMarginTop) || 0;
-    const delta = head.getBoundingClientRect().top - pane.getBoundingClientRect().top - margin;
+    const delta = layoutBox(head).top - layoutBox(pane).top - margin;
     pane.scrollTo({ top: pane.scrollTop + delta, behavior: 'instant' });
   } else if (key === DEFAULT_PAGE) {
     pane.scrollTo({ top: 0, behavior: 'instant' });

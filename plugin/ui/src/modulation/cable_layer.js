@@ -9,6 +9,7 @@
 // touches the console). A cable end is its jack's element when the jack is on the page,
 // else the tab of the page the jack's rail lives on; an end with neither drops the cable.
 
+import { clientBox, fromClientPx } from '../util/client_px.js';
 import { $, setAttr, setClass } from '../util/dom.js';
 import { callStep, registerStep } from '../util/hinge.js';
 import {
@@ -47,20 +48,20 @@ export function svg(tag, attrs) {
   return el;
 }
 
-// Element centres are measured relative to the layer, in its own units (the console's
-// scaled pixels divided by the scale).
+// The layer draws in the console's layout pixels (it lies inside the scaled console):
+// element centres and pointer positions, both in screen pixels, are measured from the
+// layer's corner and divided by the console scale.
 export function layerFrame(layer) {
-  const r = layer.getBoundingClientRect();
-  const scale = layer.clientWidth > 0 ? r.width / layer.clientWidth : 1;
-  return { left: r.left, top: r.top, scale: scale > 0 ? scale : 1 };
+  const r = clientBox(layer);
+  return { left: r.left, top: r.top };
 }
 
 export function toLayer(frame, clientX, clientY) {
-  return { x: (clientX - frame.left) / frame.scale, y: (clientY - frame.top) / frame.scale };
+  return { x: fromClientPx(clientX - frame.left), y: fromClientPx(clientY - frame.top) };
 }
 
 export function centreOf(frame, el) {
-  const r = el.getBoundingClientRect();
+  const r = clientBox(el);
   return toLayer(frame, r.left + r.width / 2, r.top + r.height / 2);
 }
 

@@ -2,7 +2,9 @@
 // that opened it, inside the visible area: the window, narrowed to the controls pane when
 // the opener lies inside it, so a panel never hides behind the performance dock. The
 // geometry is floating_placement.js's; this reads the boxes and writes the host's place.
+// The hosts lie inside the scaled console, so every box is read in its layout pixels.
 
+import { fromClientPx, layoutBox } from '../util/client_px.js';
 import { $ } from '../util/dom.js';
 import { registerStep } from '../util/hinge.js';
 import { floatingHorizontalPlacement, floatingVerticalPlacement } from './floating_placement.js';
@@ -12,10 +14,10 @@ export const FLOATING_MIN_HEIGHT_PX = 48;
 
 // The visible area for a panel opened from `opener`.
 export function visibleAreaFor(opener) {
-  const area = { top: 0, bottom: window.innerHeight, left: 0, right: window.innerWidth };
+  const area = { top: 0, bottom: fromClientPx(window.innerHeight), left: 0, right: fromClientPx(window.innerWidth) };
   const pane = $('controls-pane');
   if (pane && opener && pane.contains(opener)) {
-    const r = pane.getBoundingClientRect();
+    const r = layoutBox(pane);
     area.top = Math.max(area.top, r.top);
     area.bottom = Math.min(area.bottom, r.bottom);
     area.left = Math.max(area.left, r.left);
@@ -47,7 +49,7 @@ const openHosts = new Map();
 // Where a panel opened from `opener` may go: {box, area}. Read before the panel writes
 // anything, so opening costs one layout pass.
 export function floatingRoom(opener) {
-  return { box: opener.getBoundingClientRect(), area: visibleAreaFor(opener) };
+  return { box: layoutBox(opener), area: visibleAreaFor(opener) };
 }
 
 // Places `host` beside `opener` in `room` (floatingRoom, read earlier) and keeps it there
@@ -66,7 +68,7 @@ export function replaceFloatingHosts() {
   const boxes = [];
   for (const [host, held] of openHosts) {
     if (host.hidden || !held.opener.isConnected) openHosts.delete(host);
-    else boxes.push([host, held, held.opener.getBoundingClientRect(), visibleAreaFor(held.opener)]);
+    else boxes.push([host, held, layoutBox(held.opener), visibleAreaFor(held.opener)]);
   }
   for (const [host, held, box, area] of boxes) placeFloatingHost(host, box, area, held.width, held.height);
 }

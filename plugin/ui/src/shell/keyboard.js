@@ -3,6 +3,7 @@
 // for the notes held on screen, by the host and by the arpeggiator, and opened by the
 // player or by entering the arpeggiator page.
 
+import { clientBox } from '../util/client_px.js';
 import { registerStep } from '../util/hinge.js';
 import { $, make, setAttr, setClass, setHidden, setText } from '../util/dom.js';
 import { postToEngine } from '../bridge/transport.js';
@@ -85,7 +86,7 @@ function keyAt(ev) {
 }
 
 function strikeVelocity(el, clientY) {
-  const box = el.getBoundingClientRect();
+  const box = clientBox(el);
   if (!(box.height > 0)) return GLIDE_VELOCITY;
   const v = 0.25 + 0.75 * ((clientY - box.top) / box.height);
   return Math.min(1, Math.max(0.1, v));
@@ -272,6 +273,11 @@ export function initOnScreenKeyboard() {
 export function registerKeyboardSteps() {
   registerStep('startUp', 'onScreenKeyboard', initOnScreenKeyboard);
   registerStep('renderPage', 'keyboardAuto', keyboardAuto);
+  // The console's width in layout pixels changed with its scale: the keys are fitted again
+  // (only a changed range or key width rebuilds them).
+  registerStep('uiScaleChanged', 'keyboardFit', () => {
+    if (kbd.open) layoutKeyboardKeys();
+  });
   registerStep('hostMessages', 'heldNotes', adoptHostHeldNotes);
   registerStep('analysisArrived', 'heldNotes', (fields) => {
     if (fields && 'heldNotes' in fields) adoptHostHeldNotes(fields.heldNotes);

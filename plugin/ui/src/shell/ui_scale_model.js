@@ -1,0 +1,52 @@
+// The console scale as arithmetic: the accepted range, the pickers' stops, how a value
+// (typed, chosen or stored) becomes a scale, and the window size that goes with a scale.
+// The view that applies it is ui_scale.js.
+
+export const UI_SCALE_MIN = 0.7;
+export const UI_SCALE_MAX = 2.0;
+export const UI_SCALE_DEFAULT = 1;
+// What the pickers offer, in percent; any value inside the range is accepted.
+export const UI_SCALE_STOPS = Object.freeze([70, 80, 90, 100, 110, 125, 150, 175, 200]);
+
+// The window the console was laid out for at 100 %.
+export const BASE_WINDOW_WIDTH = 1360;
+export const BASE_WINDOW_HEIGHT = 860;
+
+// A number, or a text holding exactly one (a stored preference, a picker's value); anything
+// else is not a number. An empty text is not 0.
+function asNumber(value) {
+  if (typeof value === 'number') return value;
+  if (typeof value !== 'string' || value.trim() === '') return NaN;
+  return Number(value);
+}
+
+// A value that is not a finite number, or is 0 or below, gives 1; anything else is limited
+// to 0.7 .. 2.0.
+export function clampUiScale(value) {
+  const v = asNumber(value);
+  if (!Number.isFinite(v) || v <= 0) return UI_SCALE_DEFAULT;
+  return Math.min(UI_SCALE_MAX, Math.max(UI_SCALE_MIN, v));
+}
+
+// The window that keeps the console's layout at this scale: the 100 % window times the
+// scale, in whole pixels. (The native side limits it to what a window may be.)
+export function uiScaleWindowSize(scale) {
+  return { width: Math.round(BASE_WINDOW_WIDTH * scale), height: Math.round(BASE_WINDOW_HEIGHT * scale) };
+}
+
+// The percent a picker shows for a scale.
+export function uiScalePercent(scale) {
+  return Math.round(scale * 100);
+}
+
+// The pickers' options for the scale in force: the stops, and the scale itself in its place
+// among them when it is none of them (a stored 1.33 shows as "133%" rather than as nothing).
+export function uiScaleOptions(scale) {
+  const percents = UI_SCALE_STOPS.slice();
+  const current = uiScalePercent(scale);
+  if (!percents.includes(current)) {
+    percents.push(current);
+    percents.sort((a, b) => a - b);
+  }
+  return percents.map((p) => ({ value: String(p), text: `${p}%` }));
+}
