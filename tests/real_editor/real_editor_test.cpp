@@ -213,6 +213,12 @@ protected:
     {
         editor_->setSize(width, height);
         window_.setSize(width, height);
+        waitForViewport(width, height);
+    }
+
+    // Waits until the page's viewport is `width` x `height`.
+    void waitForViewport(int width, int height)
+    {
         const auto fitted = pollPage("JSON.stringify([innerWidth, innerHeight]);", [&](const juce::var& v) {
             return v.toString() == "[" + juce::String(width) + "," + juce::String(height) + "]";
         });
@@ -1477,4 +1483,129 @@ TEST_F(PlayerInTheWindow, SavePressedTwiceRewritesTheLoadedPatchsFile)
     ASSERT_TRUE(settled.has_value()) << "the chip's dot did not go out";
     EXPECT_EQ(settled->toString(),
               "[true,\"SAVE\",{\"name\":\"Saved In The Window\",\"id\":\"pSave1\",\"edited\":false,\"identified\":true}]");
+}
+
+// The console scale in WebKitGTK, where the engine reports element rectangles in the
+// console's layout pixels while the pointer comes in screen pixels. At 70, 125 and 200 %,
+// chosen through the Settings dialog's picker: the editor takes the size the page asks for
+// (within its limits), the console keeps Chromium's module count, and every cable's two
+// ends sit on their sockets on screen. At 125 % a cable is dragged through the display
+// server: the band's end follows the pointer and the drop opens the amount panel beside
+// its knob; a picture is kept. "Reset Window" brings back 100 % and the standard window.
+TEST_F(PlayerInTheWindow, ScalesTheConsoleWithTheWindowAndKeepsCablesOnTheirSockets)
+{
+    orvane::RealInput input;
+    ASSERT_TRUE(input.isAvailable()) << input.getProblem();
+    openConsole();
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE(evaluate(
+        "(function(){ const c = window.__realEditorCheck; const app = c.app;"
+        "  c.mid = (el) => { const r = app.clientBox(el); return [r.left + r.width / 2, r.top + r.height / 2]; };"
+        // How far each drawn cable end lies from its jack's centre on screen, in pixels.
+        "  c.ends = () => { const out = [];"
+        "    for (const cable of app.cableModel({ onPage: () => true })) {"
+        "      const g = document.querySelector('#patch-layer g.cable[data-slot=\"' + cable.slot + '\"]');"
+        "      const dots = g ? [...g.querySelectorAll('.cable-dot')].map(c.mid) : [];"
+        "      const ends = [cable.from, cable.to].map((k) => app.anchorFor(k)).filter((a) => a && a.onPage).map((a) => c.mid(a.el));"
+        "      if (dots.length !== ends.length || dots.length === 0) { out.push(-1); continue; }"
+        "      dots.forEach(([x, y], i) => out.push(Math.round(Math.hypot(x - ends[i][0], y - ends[i][1]) * 10) / 10)); }"
+        "    return JSON.stringify(out); };"
+        "  c.choose = (percent) => { const s = document.getElementById('settings-ui-scale');"
+        "    s.value = String(percent); s.dispatchEvent(new Event('change')); return true; };"
+        "  app.setPatchMode('cables');"
+        "  return JSON.stringify([[0, 0], [1, 8], [0, 30], [2, 9]].map(([s, d]) => app.addModRoute(s, d))); })();")
+                    .has_value());
+    ASSERT_TRUE(pumpMessagesUntil([&] { return processor_->routes().read(3).active; }, kStepTimeoutMs))
+        << "the routes never reached the processor";
+
+    struct Stop {
+        int percent, width, height;
+    };
+    // 70 % asks for 952 x 602, which the editor raises to 952 x 640; 200 % asks for
+    // 2720 x 1720, which it lowers to 2400 x 1600.
+    for (const Stop stop : { Stop{ 70, 952, 640 }, Stop{ 200, 2400, 1600 }, Stop{ 125, 1700, 1075 } }) {
+        SCOPED_TRACE(juce::String(stop.percent) + " %");
+        ASSERT_TRUE(evaluate("window.__realEditorCheck.choose(" + juce::String(stop.percent) + ");").has_value());
+        ASSERT_TRUE(pumpMessagesUntil(
+            [&] { return editor_->getWidth() == stop.width && editor_->getHeight() == stop.height; }, kStepTimeoutMs))
+            << "the editor stayed at " << editor_->getWidth() << " x " << editor_->getHeight();
+        // The host follows the editor.
+        window_.setSize(stop.width, stop.height);
+        waitForViewport(stop.width, stop.height);
+        if (HasFatalFailure())
+            return;
+        const auto scale = evaluate("document.documentElement.style.getPropertyValue('--ui-scale');");
+        ASSERT_TRUE(scale.has_value());
+        EXPECT_DOUBLE_EQ(scale->toString().getDoubleValue(), stop.percent / 100.0);
+
+        // Built again at this scale: Chromium's module count, and the four cables on their jacks.
+        ASSERT_TRUE(evaluate("window.__realEditorCheck.app.renderPage('voice'); true;").has_value());
+        expectChromiumCount("voice", "window.__realEditorCheck.app.consoleModules().length;");
+        expectChromiumCount("cables", "document.querySelectorAll('#patch-layer > g.cable[data-slot] > .cable-line').length;");
+        const auto ends = evaluate("window.__realEditorCheck.ends();");
+        ASSERT_TRUE(ends.has_value());
+        const juce::var gaps = juce::JSON::parse(ends->toString());
+        ASSERT_GT(gaps.size(), 0);
+        for (int i = 0; i < gaps.size(); ++i) {
+            EXPECT_GE(static_cast<double>(gaps[i]), 0.0) << "a cable drawn without both of its ends: " << ends->toString();
+            EXPECT_LE(static_cast<double>(gaps[i]), 1.5) << "a cable end off its jack: " << ends->toString();
+        }
+    }
+
+    // At 125 %: Env 1 carried onto the Cutoff knob through the display server.
+    const auto to = screenPointFrom("(function(){ const el = document.querySelector('.knob[data-param=\"cutoff\"] svg');"
+                          "  el.scrollIntoView({ block: 'center' });"
+                          "  return JSON.stringify(window.__realEditorCheck.mid(el)); })();");
+    const auto from = screenPointFrom("JSON.stringify(window.__realEditorCheck.mid(document.querySelector('.jack[data-jack=\"src:1\"]')));");
+    const auto routesBefore = static_cast<int>(*evaluate("window.__realEditorCheck.app.slotRoutes.filter(Boolean).length;"));
+    input.moveTo(from);
+    input.press(1);
+    const auto midway = from + (to - from) / 2 + juce::Point<int>(0, 30);
+    input.moveTo(from + (midway - from) / 2);
+    input.moveTo(midway);
+    // The band's end, in the layer's layout pixels, is the pointer's place divided by the scale.
+    const auto local = editor_->getLocalPoint(nullptr, midway);
+    const auto band = pollPage("JSON.stringify(window.__realEditorCheck.app.patchDragState()?.pointer ?? null);",
+                               [&](const juce::var& v) {
+                                   const juce::var p = juce::JSON::parse(v.toString());
+                                   return p.isObject() && std::abs(static_cast<double>(p["x"]) - local.x / 1.25) < 20;
+                               });
+    ASSERT_TRUE(band.has_value());
+    const juce::var pointer = juce::JSON::parse(band->toString());
+    EXPECT_NEAR(static_cast<double>(pointer["x"]), local.x / 1.25, 1.5) << band->toString();
+    EXPECT_NEAR(static_cast<double>(pointer["y"]), local.y / 1.25, 1.5) << band->toString();
+    input.moveTo(midway + (to - midway) / 2);
+    input.moveTo(to);
+    const auto over = pollPage("JSON.stringify(window.__realEditorCheck.app.patchDragState());",
+                               [](const juce::var& v) { return v.toString().contains("anchor:cutoff"); });
+    input.release(1);
+    ASSERT_TRUE(over.has_value()) << "the cable never reached the Cutoff knob";
+    const auto made = pollPage("window.__realEditorCheck.app.slotRoutes.filter(Boolean).length;",
+                               [&](const juce::var& v) { return static_cast<int>(v) > routesBefore; });
+    ASSERT_TRUE(made.has_value()) << "no cable from Env 1";
+
+    // The drop opened the amount panel beside the knob, 6 layout pixels (7.5 on screen) away.
+    const auto placed = pollPage(
+        "(function(){ const c = window.__realEditorCheck; const open = document.getElementById('patch-attenuverter');"
+        "  if (open.hidden) return 'null';"
+        "  const p = c.app.clientBox(open); const k = c.app.clientBox(document.querySelector('.knob[data-param=\"cutoff\"]'));"
+        "  return JSON.stringify({ placement: open.dataset.placement, gap: open.dataset.placement === 'below'"
+        "    ? p.top - k.bottom : k.top - p.bottom, left: p.left - k.left }); })();",
+        [](const juce::var& v) { return v.toString() != "null"; });
+    ASSERT_TRUE(placed.has_value());
+    const juce::var panel = juce::JSON::parse(placed->toString());
+    EXPECT_NEAR(static_cast<double>(panel["gap"]), 7.5, 1.5) << placed->toString();
+    EXPECT_LE(std::abs(static_cast<double>(panel["left"])), 1.5) << placed->toString();
+
+    keepPicture("real_editor_scale_125.png");
+
+    // "Reset Window": 100 % and the standard window.
+    ASSERT_TRUE(evaluate("document.getElementById('settings-reset-window').click(); true;").has_value());
+    ASSERT_TRUE(pumpMessagesUntil([&] { return editor_->getWidth() == 1360 && editor_->getHeight() == 860; }, kStepTimeoutMs))
+        << "the editor stayed at " << editor_->getWidth() << " x " << editor_->getHeight();
+    const auto reset = evaluate("document.documentElement.style.getPropertyValue('--ui-scale');");
+    ASSERT_TRUE(reset.has_value());
+    EXPECT_EQ(reset->toString(), "1");
 }

@@ -395,20 +395,11 @@ const TOOLTIPS = {
 };
 
 test('the machine preferences paint their switches, follow a click, reach their hinge steps and survive a reload', async () => {
-  const { context, page, native, errors } = await openPage(harness);
-  // Bare switches with the dialog's and the Display rail's ids (the cable layer's own step of
-  // the preference hinge is checked with the cables, the header's with its patch cluster).
-  const install = () => page.evaluate(async () => {
-    const app = await import('./app.js');
-    for (const id of ['knob-wheel-toggle', 'hardwired-toggle', 'overwrite-ask-toggle']) {
-      document.body.append(Object.assign(document.createElement('button'), { id }));
-    }
-    for (const id of ['settings-knob-wheel', 'settings-hardwired', 'settings-confirm-overwrite']) {
-      document.body.append(Object.assign(document.createElement('input'), { id, type: 'checkbox' }));
-    }
-    document.body.append(Object.assign(document.createElement('input'), { id: 'settings-author' }));
-    app.initKnobWheelEdits();
-  });
+  // The Circuit page, where the Display rail carries the three switches; the Settings
+  // dialog's boxes exist from the start. The cable layer's own step of the preference hinge
+  // is checked with the cables; here the header's SAVE question is seen taken down.
+  const { context, page, native, errors } = await openPage(harness, { storage: { 'orvane-page': 'circuit' } });
+  const install = () => native.offerReady(readyPayload());
   const look = () => page.evaluate(async () => {
     const app = await import('./app.js');
     const sw = (id, box) => {
@@ -438,7 +429,6 @@ test('the machine preferences paint their switches, follow a click, reach their 
   await page.click('#knob-wheel-toggle');
   // The header's SAVE asks about a patch of the player's meanwhile: switching the question
   // takes it down, switching the cables does not.
-  assert.equal(await native.offerReady(readyPayload()), true);
   const asking = await page.evaluate(async () => {
     const app = await import('./app.js');
     app.presetStore.unshift({

@@ -46,10 +46,7 @@ test('a tag colour and Sound Designer Mode outlive a reload; the mode ticks the 
   assert.equal(await native.offerReady(readyPayload()), true);
   const set = await page.evaluate(async () => {
     const served = await import('./app.js');
-    const box = document.createElement('input');
-    box.type = 'checkbox';
-    box.id = 'settings-sound-designer';
-    document.body.append(box);
+    const box = document.getElementById('settings-sound-designer');
     const before = [served.presetTagColor('abc'), served.presetTagColor('warm')];
     served.presetSetTagColor('abq', 'green');
     served.presetSetTagColor('warm', 'slate'); // its default: no override
