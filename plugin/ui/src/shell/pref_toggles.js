@@ -15,7 +15,6 @@ import { registerStep, runHinge } from '../util/hinge.js';
 import { readStored } from '../util/storage.js';
 import {
   ASK_BEFORE_OVERWRITE_KEY,
-  askBeforeOverwriteState,
   cleanAuthor,
   HARDWIRED_CABLES_KEY,
   hardwiredCablesState,
@@ -78,12 +77,9 @@ export function setHardwiredCables(on, persist = true) {
   return state;
 }
 
-// A SAVE waiting for its confirming press is disarmed when the question is switched (not
-// when the switch is only painted again with the state it had, as each console build does).
 export function setAskBeforeOverwrite(on, persist = true) {
-  const was = askBeforeOverwriteState();
   const state = setSwitch('askBeforeOverwrite', on, persist);
-  if (state !== was) runHinge('preferenceChanged', ASK_BEFORE_OVERWRITE_KEY);
+  runHinge('preferenceChanged', ASK_BEFORE_OVERWRITE_KEY);
   return state;
 }
 
