@@ -105,6 +105,9 @@ public:
     // Silent chunks the sleeping effects chain passed over at once (on by
     // default; off renders them sample by sample, to compare and measure).
     void setSilentRunSkipping(bool on) { skipSilentRuns_ = on; }
+    // Voices render their chunks in runs of samples wherever their settings allow (on by
+    // default; off ticks every voice sample by sample, to compare and measure).
+    void setVoiceRuns(bool on) { voiceRuns_ = on; }
     uint64_t silentRunSamples() const { return silentRunSamples_; }
 
     // Settings written by the parameter pull.
@@ -277,6 +280,8 @@ private:
     template <int Factor>
     void renderVoiceChunk(int32_t index);
     template <int Factor>
+    void renderVoiceRuns(int32_t index);
+    template <int Factor>
     void renderTimedVoiceChunk(int32_t index);
     static void renderVoiceItem(void* self, int32_t item);
     // Takes the chunk's measured voice time into the cost estimate.
@@ -388,6 +393,7 @@ private:
     int32_t scopeSource_ = -1;  // the last scope source choice; -1 none
     uint64_t silentRunSamples_ = 0;
     bool parallelAlways_ = false;
+    bool voiceRuns_ = true;
     // Processor nanoseconds per voice per host sample of the last chunks, and
     // the least of them.
     static constexpr int kCostHistory = 8;

@@ -51,6 +51,14 @@ public:
     virtual void setPoles(int32_t) {}
     virtual void setHighpass(bool) {}
     virtual float lastOutput() const = 0;
+    // Samples 0 .. n - 1 of a run (audio, offset in; out): exactly what process gives sample by
+    // sample. A model whose per-sample call costs much of its work loops inside instead.
+    virtual void processRun(const float* audio, const float* offset, float* out, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            const float in[2] = {audio[i], offset[i]};
+            process(in, out + i);
+        }
+    }
 };
 
 // The largest float below 5: the bound on what the filter cores let into their

@@ -67,6 +67,7 @@ public:
     void prepare(const double& sampleRate) override;
     void reset() override;
     void process(const float* in, float* out) override;
+    void processRun(const float* audio, const float* offset, float* out, int32_t n) override;
 
     void setCutoff(double hz) override;
     void setResonance(float r) override;
@@ -112,6 +113,8 @@ private:
     // Quality 3 and 4: the core at 2x or 4x between the resamplers.
     float processOversampled(double x, double octaves);
     float tick(double x);
+    // process's body.
+    inline float step(float audio, float offset);
     // The core sample with the log-cosh method fixed (Curve: the exact or the grid evaluation),
     // so the Newton loop carries no method test and no call.
     template <class Curve>

@@ -49,6 +49,7 @@ public:
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
     GraphKernel graphKernel() const override;
+    RunKernel runKernel() const override;
 
     // --- Gate ----------------------------------------------------------------------------
     // Attack start: from the current output when fromLevel, else from 0; with sing the peak
@@ -123,6 +124,7 @@ private:
     // process runs the common stages without a call.
     inline void markSeen();
     inline void step(const float* in, float* out);  // process's body, also the graph kernel's
+    static void run(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n);
     void resynchronise();
     void tickAttack();
     void tickSnapAttack();

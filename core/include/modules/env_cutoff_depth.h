@@ -17,6 +17,7 @@ public:
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override { out[0] = cleanSample((useSecond_ ? in[1] : in[0]) * depth_); }
     GraphKernel graphKernel() const override { return &directKernel<EnvCutoffDepth>; }
+    RunKernel runKernel() const override { return &directRunKernel<EnvCutoffDepth>; }
 
     void setDepth(float depth) { depth_ = depth; }
     void setUseSecond(bool useSecond) { useSecond_ = useSecond; }

@@ -24,6 +24,7 @@ public:
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
     GraphKernel graphKernel() const override;
+    RunKernel runKernel() const override;
 
     void setEnabled(bool on) { enabled_ = on; }
     // A switch of the flag clears the twin output, so a stopped twin reads 0.
@@ -38,10 +39,12 @@ public:
     const float* twinOutputPtr() const { return &twinOutput_; }
 
     FilterBank& bank() { return bank_; }
+    const FilterBank& bank() const { return bank_; }
     FilterBank& twin() { return *twin_; }
 
 private:
     inline void step(const float* in, float* out);  // process's body, also the graph kernel's
+    static void run(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n);
 
     FilterBank bank_;
     std::unique_ptr<FilterBank> twin_;

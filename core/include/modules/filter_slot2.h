@@ -42,6 +42,7 @@ public:
     const float* twinOutputPtr() const { return &twinOutput_; }
 
     FilterBank& bank() { return bank_; }
+    const FilterBank& bank() const { return bank_; }
     FilterBank& twin() { return *twin_; }
 
 private:

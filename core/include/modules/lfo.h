@@ -69,6 +69,7 @@ public:
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
     GraphKernel graphKernel() const override;
+    RunKernel runKernel() const override { return &directRunKernel<Lfo>; }
 
     // One sample at control cost (see above); returns the output also stored as lastOutput.
     float tickControlRate();

@@ -36,6 +36,7 @@ public:
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
     GraphKernel graphKernel() const override;
+    RunKernel runKernel() const override;
 
     // Channel gain, clamped to 0..1; channels outside 0..7 are ignored.
     void setGain(int32_t channel, float gain);
@@ -80,6 +81,8 @@ private:
     float finish(float s);
     // The graph kernel: reads only the open channels' slots while the fan is off.
     static void kernel(Module& module, const float* buffer, const int32_t* slots, int32_t count, float* out);
+    // The run kernel: the open channels' columns while the fan is off.
+    static void run(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n);
 
     float gain_[kChannels] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     float effGain_[kChannels] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};

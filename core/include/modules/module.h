@@ -26,6 +26,12 @@
 // final class whose numInputs returns its constant kInputs returns directKernel<Class>, whose
 // gather unrolls and whose process call is direct (inlined where the body is visible, so the
 // small junction modules cost a few instructions). Both run exactly the same process.
+//
+// Run kernel: where nothing outside the graph touches a voice between its samples, the voice
+// runs each node over a run of samples at once (see voice/compiled_graph.h): input j of
+// sample i at base[offsets[j] + i], output port p of sample i at out[p x kRunLength + i]. A
+// module that can do better than its graph kernel in a loop returns one from runKernel; it
+// computes, sample by sample, exactly what its graph kernel would.
 #include <cstdint>
 #include <type_traits>
 
@@ -34,6 +40,9 @@ namespace ov {
 class Module;
 
 using GraphKernel = void (*)(Module& module, const float* buffer, const int32_t* slots, int32_t count, float* out);
+using RunKernel = void (*)(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n);
+// The longest run of samples, and the stride between the columns of two signal slots.
+inline constexpr int32_t kRunLength = 64;
 
 class Module {
 public:
@@ -50,6 +59,8 @@ public:
 
     // The kernel the compiled graph runs for this module (see above); read once per compile.
     virtual GraphKernel graphKernel() const { return &gatherKernel; }
+    // The kernel for runs of samples, or null: the graph kernel then runs once per sample.
+    virtual RunKernel runKernel() const { return nullptr; }
 
     // The default kernel: gathers `count` inputs (at most 16) and calls process virtually.
     static void gatherKernel(Module& module, const float* buffer, const int32_t* slots, int32_t count, float* out) {
@@ -86,6 +97,23 @@ void directKernel(Module& module, const float* buffer, const int32_t* slots, int
 template <class M, void (M::*Body)(const float*, float*)>
 void directKernelVia(Module& module, const float* buffer, const int32_t* slots, int32_t, float* out) {
     detail::gatherAndRun<M>(buffer, slots, [&](const float* in) { (static_cast<M&>(module).*Body)(in, out); });
+}
+
+// The run kernel of a final one-output module class M (see directKernel): the node's
+// process, called directly once per sample of the run, so the loop keeps the module's
+// settings at hand instead of reloading them through a call per sample.
+template <class M>
+void directRunKernel(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n) {
+    static_assert(std::is_final_v<M>, "a subclass could override process behind the direct call");
+    constexpr int32_t kInputs = M::kInputs;
+    M& m = static_cast<M&>(module);
+    const float* column[kInputs > 0 ? kInputs : 1];
+    for (int32_t j = 0; j < kInputs; ++j) column[j] = base + offsets[j];
+    for (int32_t i = 0; i < n; ++i) {
+        float in[kInputs > 0 ? kInputs : 1];
+        for (int32_t j = 0; j < kInputs; ++j) in[j] = column[j][i];
+        m.M::process(in, out + i);
+    }
 }
 
 }  // namespace ov

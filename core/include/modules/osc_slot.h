@@ -25,6 +25,7 @@ public:
         OscVA::process(in, out);
     }
     GraphKernel graphKernel() const override;
+    RunKernel runKernel() const override;
 
     // Pulse width of both cores, clamped to 0.05..0.95.
     void setPulseWidth(float pw);
@@ -41,6 +42,7 @@ public:
     wt::OscWt& wavetable() { return wavetable_; }
 
 private:
+    static void run(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n);
     wt::OscWt wavetable_;
 };
 

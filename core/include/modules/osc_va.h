@@ -50,6 +50,9 @@ public:
     // One sample of the core (no rolloff): returns the audio and leaves the sync output in
     // syncOut().
     double tick(double fm, double sync);
+    // Samples 0 .. n - 1 of a run: FM and sync in, audio to out[i] and the sync output to
+    // out[kRunLength + i], as process gives them sample by sample.
+    void processRun(const float* fm, const float* sync, float* out, int32_t n);
 
     // --- Settings (clamped to their ranges) ------------------------------------------------
     void setWave(int32_t wave);             // 0..3

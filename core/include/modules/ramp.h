@@ -26,9 +26,11 @@ public:
 
     void prepare(const double& sampleRate) override;
     void reset() override;
-    int32_t numInputs() const override { return 0; }
+    static constexpr int32_t kInputs = 0;
+    int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
+    RunKernel runKernel() const override;
 
     // Starts (or restarts) the rise from the current value.
     void trigger() { state_ = kRising; }

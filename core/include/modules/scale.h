@@ -15,6 +15,7 @@ public:
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override { out[0] = cleanSample(in[0] * factor_); }
     GraphKernel graphKernel() const override { return &directKernel<Scale>; }
+    RunKernel runKernel() const override { return &directRunKernel<Scale>; }
 
     void setFactor(float factor) { factor_ = factor; }
     float factor() const { return factor_; }

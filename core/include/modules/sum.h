@@ -19,6 +19,7 @@ public:
         out[0] = cleanSample(((in[0] + in[1]) + (in[2] + in[3])) + (in[4] + in[5]));
     }
     GraphKernel graphKernel() const override { return &directKernel<Sum>; }
+    RunKernel runKernel() const override { return &directRunKernel<Sum>; }
 };
 
 }  // namespace ov

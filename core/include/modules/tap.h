@@ -19,6 +19,7 @@ public:
         out[0] = value_;
     }
     GraphKernel graphKernel() const override { return &directKernel<Tap>; }
+    RunKernel runKernel() const override { return &directRunKernel<Tap>; }
 
     float value() const { return value_; }
 

@@ -24,6 +24,7 @@ public:
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
     GraphKernel graphKernel() const override;
+    RunKernel runKernel() const override;
 
     void setResponse(int32_t response);          // 0 LINEAR, 1 EXP; others read as LINEAR
     void setOffset(float offset);                // clamped to 0..1

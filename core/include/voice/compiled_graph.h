@@ -13,6 +13,18 @@
 //
 // Cost of run(): per step one indirect call of the module's graph kernel (which gathers the
 // inputs and processes; see modules/module.h) plus one load per input; no allocation.
+//
+// Runs of samples: a voice that nothing outside the graph touches between samples may run
+// the program node by node over up to kRunLength samples instead. The run buffer holds one
+// column of kRunLength samples per slot. The steps without inputs (envelopes, LFO 1, value
+// nodes: what the voice's per-sample code reads or writes) still run sample by sample,
+// through runSources(i), which also leaves their values in the signal buffer; the others run
+// over the whole run in order through runColumns(n), each by its run kernel or its graph
+// kernel in a loop (as do the input-free steps that planRun defers, which nothing outside the
+// graph reads or writes between samples). An input whose source is a muted node that nothing reaches reads the
+// zero column of slot 0. endRun(n) leaves the last sample of every slot in the signal buffer,
+// as if the run had gone sample by sample. Sample by sample, every node computes what run()
+// would have.
 // Movable (a move takes the arrays, outputs and error text and leaves the source empty),
 // not copyable. Audio thread; one voice owns it.
 #include <cstdint>
@@ -36,6 +48,12 @@ struct GraphStep {
     int32_t inputBase = 0;
     int32_t inputCount = 0;
     int32_t outputBase = 0;
+    // For runs: the run kernel (or null), the column offset of each input, the column of
+    // output port 0 and the number of output ports.
+    RunKernel runKernel = nullptr;
+    const int32_t* runOffsets = nullptr;
+    float* runOut = nullptr;
+    int32_t outputCount = 1;
 };
 
 class CompiledGraph {
@@ -54,6 +72,28 @@ public:
         const float* buffer = signal_.data();
         for (const GraphStep& step : steps_) step.kernel(*step.module, buffer, step.slots, step.inputCount, step.out);
     }
+
+    // --- Runs of samples (see above) --------------------------------------------------------
+    // Which steps without inputs run over the whole run with the others (nothing reads them
+    // between samples): the steps of these modules. A compile resets it to none.
+    void planRun(Module* const* deferred, int32_t count);
+    // Sample i (0 .. kRunLength - 1) of the steps without inputs.
+    void runSources(int32_t i) {
+        float* signal = signal_.data();
+        for (const GraphStep& step : sourceSteps_) {
+            step.kernel(*step.module, signal, step.slots, 0, step.out);
+            for (int32_t p = 0; p < step.outputCount; ++p) step.runOut[p * kRunLength + i] = step.out[p];
+        }
+    }
+    // Samples 0 .. n - 1 of the other steps, step by step.
+    void runColumns(int32_t n);
+    // The last sample of the run (n samples) into the signal buffer.
+    void endRun(int32_t n);
+    // The run's samples of the main and aux outputs (null when none).
+    const float* mainRunColumn() const { return mainSlot_ >= 0 ? runSignal_.data() + mainSlot_ * kRunLength : nullptr; }
+    const float* auxRunColumn() const { return auxSlot_ >= 0 ? runSignal_.data() + auxSlot_ * kRunLength : nullptr; }
+    // True when `node` runs in the sample-by-sample part of a run.
+    bool runsAsSource(int32_t node) const;
 
     // prepare(rate) on every node of the program, in node order (not only the running ones).
     void prepareNodes(double sampleRate);
@@ -94,6 +134,12 @@ private:
     std::vector<int32_t> outputBase_;
     std::vector<float> signal_;
     std::vector<int32_t> order_;
+    // Runs: the column offset of every input (slot x kRunLength, 0 for a muted unreached
+    // source), the columns, and the steps split into those without inputs and the others.
+    std::vector<int32_t> runOffsets_;
+    std::vector<float> runSignal_;
+    std::vector<GraphStep> sourceSteps_;
+    std::vector<GraphStep> columnSteps_;
     PortRef mainOutput_ = kUnconnected;
     PortRef auxOutput_ = kUnconnected;
     int32_t mainSlot_ = -1;

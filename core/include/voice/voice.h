@@ -440,6 +440,42 @@ public:
     // telemetry hold the same sample's values.
     float tick();
     float outputB() const { return outB_; }
+
+    // Runs of samples: the same samples as tick() gives one by one, the module graph run node by
+    // node over up to kRunLength samples at a time (see voice/compiled_graph.h). The voice's
+    // per-sample code (drifts, sources, routes, destinations, the modules outside the graph)
+    // still runs every sample, with the graph's input-free nodes; before it writes a setting of
+    // a node the run leaves to later, the samples gathered so far are run through the graph.
+    // canRenderRuns says whether the voice's present settings leave runs worth it and sound:
+    // nothing reads a graph node's output between samples (audio-rate sources, the noise tap,
+    // the feedback return into the mixer, feedback hops, the bends that listen to the mixer or
+    // the filters, the stereo twin), and no setting of a graph node moves every sample.
+    struct RunIo {
+        float* outA = nullptr;  // per internal sample: output A (tick's return value)
+        float* outB = nullptr;  // and output B while engaged (else left alone)
+        // The cells behind the shared inputs and what they hold per sample, as the render loop
+        // fills them before each tick: the follower per host sample, the external input and
+        // the contact hum per internal sample (null: the cell is left alone).
+        float* followerCell = nullptr;
+        const float* follower = nullptr;
+        float* extCell = nullptr;
+        const float* ext = nullptr;
+        float* humCell = nullptr;
+        const float* hum = nullptr;
+    };
+    bool canRenderRuns() const;
+    // Renders up to hostSamples host samples of `factor` internal samples each, stopping before
+    // the first host sample at which the voice no longer sounds; returns the host samples done.
+    int32_t renderRun(const RunIo& io, int32_t hostSamples, int32_t factor);
+    // Env 1 still running, or one of the envelopes linked to the VCAs (the voice's own Env 2 and
+    // Env 3) while linked.
+    bool isSounding() const {
+        if (env_[0].stage() != Adsr::kIdle) return true;
+        if (!linked_) return false;
+        for (const Adsr* e : linkedEnvs_)
+            if (e != nullptr && e->stage() != Adsr::kIdle) return true;
+        return false;
+    }
     float sideOutput() const { return side_; }
     // The summed feedback return entering the feedback saturation, and what leaves it.
     float feedbackSatIn() const { return feedbackSatIn_; }
@@ -777,10 +813,21 @@ private:
         bool driftZero = true;  // every oscDriftCents compares equal to 0
     };
 
+    // Steps 1 to 18 of a sample: drifts, glides, pitch, sources, routes, destinations, the
+    // modules outside the graph and the feedback return. `graph.flush()` runs before anything
+    // that writes a setting of a graph node or reads one's state (a no-op for tick()).
+    template <class Graph>
+    void tickControl(Graph& graph);
+    // Steps 23 to 26: output B, Amp Level, the circuit bends and the glitch on the main sample
+    // (and the side sample when stereo). gain: the amplifier velocity gain times the stack gain.
+    float finishSample(float main, float aux, float gain, float ampDest, float vca2Dest, bool stereo);
+    class RunGraph;
     void computeSources(uint64_t mask);
     void accumulateRoutes();
     void applyInlineDestinations();
-    void runOutsideModules();
+    // Step 15. skipEnv3AndRamp1: a run steps Env 3 and Ramp 1 itself, over the whole run,
+    // while nothing reads or moves them between samples.
+    void runOutsideModules(bool skipEnv3AndRamp1);
     void runSelectedModules();
     // True when a pulse-width depth or a PW or FM destination is not 0 (a NaN counts).
     bool pulseWidthOrFmMoving() const;

@@ -21,16 +21,7 @@ constexpr double kStackGainRampSeconds = 0.008;
 
 // --- Predicates and ages -------------------------------------------------------------------
 
-bool VoiceManager::voiceSounding(int32_t index) const {
-    const Voice& v = *voices_[static_cast<size_t>(index)];
-    if (v.envelope(0).stage() != Adsr::kIdle) return true;
-    if (!v.envelopesLinked()) return false;
-    for (int k = 0; k < 2; ++k) {
-        const Adsr* linked = v.linkedEnvelope(k);
-        if (linked != nullptr && linked->stage() != Adsr::kIdle) return true;
-    }
-    return false;
-}
+bool VoiceManager::voiceSounding(int32_t index) const { return voices_[static_cast<size_t>(index)]->isSounding(); }
 
 bool VoiceManager::isVoiceReleasing(int32_t index) const { return voices_[static_cast<size_t>(index)]->isReleasing(); }
 

@@ -355,6 +355,10 @@ void VoiceManager::renderVoiceChunk(int32_t index) {
     const bool panning = f.voicePanning;
     const bool outB = vca2On_;
     const bool side = spreadOn_;
+    if (voiceRuns_ && v.canRenderRuns()) {
+        renderVoiceRuns<Factor>(index);
+        return;
+    }
     int32_t i = 0;
     for (; i < chunkCount_; ++i) {
         if (!voiceSounding(index)) break;
@@ -387,6 +391,64 @@ void VoiceManager::renderVoiceChunk(int32_t index) {
         }
     }
     lane.length = i;
+}
+
+// The same as renderVoiceChunk for a voice that renders in runs: its outputs A and B per
+// internal sample into the lane, then the pan glide and the panned terms, sample by sample
+// as the per-sample loop makes them.
+template <int Factor>
+void VoiceManager::renderVoiceRuns(int32_t index) {
+    const BlockFlags& f = chunkFlags_;
+    Voice& v = *voices_[static_cast<size_t>(index)];
+    VoiceLane& lane = lanes_[static_cast<size_t>(index)];
+    VoicePanCache& pan = panCache_[static_cast<size_t>(index)];
+    const bool panning = f.voicePanning;
+    const bool outB = vca2On_;
+
+    Voice::RunIo io;
+    io.outA = lane.mix[0];
+    io.outB = outB ? lane.mix[2] : nullptr;
+    if (followerAhead_) {
+        io.followerCell = &lane.follower;
+        io.follower = followerIn_;
+    }
+    if (f.extToVoices) {
+        io.extCell = &lane.ext;
+        io.ext = extUp_;
+    }
+    if (contactOn_) {
+        io.humCell = &lane.hum;
+        io.hum = hum_;
+    }
+    const int32_t length = v.renderRun(io, chunkCount_, Factor);
+    const int32_t count = length * Factor;
+    if (!outB) std::fill(lane.mix[2], lane.mix[2] + count, 0.0f);
+
+    if (panning) {
+        float* gain = pan.gain;
+        const float* target = pan.targetGain;
+        const float d = spreadOn_ ? v.sideOutput() : 0.0f;  // constant: a stereo voice does not run
+        for (int32_t i = 0; i < length; ++i) {
+            for (int g : {0, 2}) gain[g] += (target[g] - gain[g]) * panSmoothing_;
+            if (outB)
+                for (int g : {1, 3}) gain[g] += (target[g] - gain[g]) * panSmoothing_;
+            for (int s = 0; s < Factor; ++s) {
+                const int32_t j = i * Factor + s;
+                const float a = lane.mix[0][j];
+                const float b = lane.mix[2][j];
+                lane.mix[0][j] = (a + d) * gain[0];
+                lane.mix[1][j] = (a - d) * gain[2];
+                lane.mix[2][j] = b * gain[1];
+                lane.mix[3][j] = b * gain[3];
+            }
+        }
+    }
+    if (chunkMetering_) {
+        // A running voice's feedback saturation is idle: both readings are 0 every sample.
+        std::fill(lane.feedbackIn, lane.feedbackIn + length, 0.0f);
+        std::fill(lane.feedbackOut, lane.feedbackOut + length, 0.0f);
+    }
+    lane.length = length;
 }
 
 // Sums the lanes into the chunk's mix signals, voice by voice in the pool's

@@ -100,6 +100,16 @@ void FilterBank::process(const float* in, float* out) {
     if (gain_ != 1.0f) out[0] *= gain_;
 }
 
+void FilterBank::processRun(const float* audio, const float* offset, float* out, int32_t n) {
+    if (type_ == kFilterLadder) {
+        models_->ladder.processRun(audio, offset, out, n);
+    } else {
+        activeModel()->processRun(audio, offset, out, n);
+    }
+    if (gain_ != 1.0f)
+        for (int32_t i = 0; i < n; ++i) out[i] *= gain_;
+}
+
 void FilterBank::setCutoff(double hz) { activeModel()->setCutoff(hz); }
 
 void FilterBank::setResonance(float r) { activeModel()->setResonance(taperResonance(type_, r)); }

@@ -418,10 +418,10 @@ float Ladder::runStages(double w, double p4) {
     return clampScaledInput(out, c.outGain);
 }
 
-void Ladder::process(const float* in, float* out) {
+inline float Ladder::step(float audio, float offset) {
     // A non-finite sample reads as silence; a non-finite offset as no offset.
-    const double x = std::isfinite(in[0]) ? in[0] : 0.0;
-    const double octaves = std::isfinite(in[1]) ? in[1] : 0.0;
+    const double x = std::isfinite(audio) ? audio : 0.0;
+    const double octaves = std::isfinite(offset) ? offset : 0.0;
     float y;
     if (quality_ < 3) {
         computeCoefs(octaves, sampleRate_);
@@ -429,7 +429,14 @@ void Ladder::process(const float* in, float* out) {
     } else {
         y = processOversampled(x, octaves);
     }
-    out[0] = lastOut_ = y;
+    lastOut_ = y;
+    return y;
+}
+
+void Ladder::process(const float* in, float* out) { out[0] = step(in[0], in[1]); }
+
+void Ladder::processRun(const float* audio, const float* offset, float* out, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) out[i] = step(audio[i], offset[i]);
 }
 
 float Ladder::processOversampled(double x, double octaves) {

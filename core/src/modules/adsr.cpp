@@ -297,6 +297,13 @@ void Adsr::process(const float* in, float* out) { step(in, out); }
 
 GraphKernel Adsr::graphKernel() const { return &directKernelVia<Adsr, &Adsr::step>; }
 
+void Adsr::run(Module& module, const float*, const int32_t*, float* out, int32_t n) {
+    Adsr& a = static_cast<Adsr&>(module);
+    for (int32_t i = 0; i < n; ++i) a.step(nullptr, out + i);
+}
+
+RunKernel Adsr::runKernel() const { return &run; }
+
 inline void Adsr::step(const float*, float* out) {
     if (stage_ != seenStage_ || snap_ != seenSnap_) resynchronise();
     switch (stage_) {

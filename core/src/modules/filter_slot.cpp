@@ -36,4 +36,18 @@ inline void FilterSlot::step(const float* in, float* out) {
     }
 }
 
+void FilterSlot::run(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n) {
+    FilterSlot& f = static_cast<FilterSlot&>(module);
+    if (f.enabled_ && !f.twinEnabled_) {
+        f.bank_.processRun(base + offsets[0], base + offsets[1], out, n);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const float in[2] = {base[offsets[0] + i], base[offsets[1] + i]};
+        f.step(in, out + i);
+    }
+}
+
+RunKernel FilterSlot::runKernel() const { return &run; }
+
 }  // namespace ov

@@ -154,4 +154,27 @@ void Mixer::kernel(Module& module, const float* buffer, const int32_t* slots, in
 
 GraphKernel Mixer::graphKernel() const { return &kernel; }
 
+void Mixer::run(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n) {
+    Mixer& m = static_cast<Mixer&>(module);
+    if (m.twinActive_) {
+        for (int32_t i = 0; i < n; ++i) kernel(m, base + i, offsets, kChannels, out + i);
+        return;
+    }
+    // The same sum as sumOpen, channel by channel in the same order.
+    const float* column[kChannels];
+    float gain[kChannels];
+    const int32_t open = m.openCount_;
+    for (int32_t j = 0; j < open; ++j) {
+        column[j] = base + offsets[m.open_[j]];
+        gain[j] = m.effGain_[m.open_[j]];
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        float s = 0.0f;
+        for (int32_t j = 0; j < open; ++j) s += gain[j] * column[j][i];
+        out[i] = m.finish(s);
+    }
+}
+
+RunKernel Mixer::runKernel() const { return &run; }
+
 }  // namespace ov

@@ -17,6 +17,25 @@ void OscSlot::reset() {
 
 GraphKernel OscSlot::graphKernel() const { return &directKernel<OscSlot>; }
 
+void OscSlot::run(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n) {
+    OscSlot& o = static_cast<OscSlot&>(module);
+    const float* fm = base + offsets[0];
+    const float* sync = base + offsets[1];
+    if (!o.wavetable_.model()) {
+        o.OscVA::processRun(fm, sync, out, n);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const float in[2] = {fm[i], sync[i]};
+        float y[2];
+        o.wavetable_.process(in, y);
+        out[i] = y[0];
+        out[kRunLength + i] = y[1];
+    }
+}
+
+RunKernel OscSlot::runKernel() const { return &run; }
+
 void OscSlot::setPulseWidth(float pw) {
     const float clamped = std::isfinite(pw) ? std::clamp(pw, 0.05f, 0.95f) : 0.5f;
     OscVA::setPulseWidth(clamped);

@@ -81,6 +81,13 @@ void OscVA::process(const float* in, float* out) {
     out[1] = static_cast<float>(syncOut_);
 }
 
+void OscVA::processRun(const float* fm, const float* sync, float* out, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        out[i] = static_cast<float>(applyRolloff(tickCore(fm[i], sync[i])));
+        out[kRunLength + i] = static_cast<float>(syncOut_);
+    }
+}
+
 inline double OscVA::applyRolloff(double y) {
     if (rolloff_ == 0.0f) return y;
     // A slew limiter with a soft knee: small differences follow with gain g, large ones at most

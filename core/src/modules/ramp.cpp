@@ -89,4 +89,6 @@ void Ramp::process(const float*, float* out) {
     out[0] = lastOutput_;
 }
 
+RunKernel Ramp::runKernel() const { return &directRunKernel<Ramp>; }
+
 }  // namespace ov

@@ -28,6 +28,8 @@ void Vca::process(const float* in, float* out) {
 
 GraphKernel Vca::graphKernel() const { return &directKernel<Vca>; }
 
+RunKernel Vca::runKernel() const { return &directRunKernel<Vca>; }
+
 void Vca::setResponse(int32_t response) {
     response_ = response == kExp ? kExp : kLinear;
     updatePlain();

@@ -15,6 +15,10 @@ CompiledGraph& CompiledGraph::operator=(CompiledGraph&& other) noexcept {
     outputBase_ = std::move(other.outputBase_);
     signal_ = std::move(other.signal_);
     order_ = std::move(other.order_);
+    runOffsets_ = std::move(other.runOffsets_);
+    runSignal_ = std::move(other.runSignal_);
+    sourceSteps_ = std::move(other.sourceSteps_);
+    columnSteps_ = std::move(other.columnSteps_);
     mainOutput_ = std::exchange(other.mainOutput_, kUnconnected);
     auxOutput_ = std::exchange(other.auxOutput_, kUnconnected);
     mainSlot_ = std::exchange(other.mainSlot_, -1);
@@ -27,7 +31,53 @@ CompiledGraph& CompiledGraph::operator=(CompiledGraph&& other) noexcept {
     other.outputBase_.clear();
     other.signal_.clear();
     other.order_.clear();
+    other.runOffsets_.clear();
+    other.runSignal_.clear();
+    other.sourceSteps_.clear();
+    other.columnSteps_.clear();
     return *this;
+}
+
+void CompiledGraph::planRun(Module* const* deferred, int32_t count) {
+    sourceSteps_.clear();
+    columnSteps_.clear();
+    for (const GraphStep& step : steps_) {
+        bool inColumns = step.inputCount != 0;
+        for (int32_t k = 0; k < count && !inColumns; ++k) inColumns = step.module == deferred[k];
+        (inColumns ? columnSteps_ : sourceSteps_).push_back(step);
+    }
+}
+
+void CompiledGraph::runColumns(int32_t n) {
+    const float* base = runSignal_.data();
+    for (const GraphStep& step : columnSteps_) {
+        if (step.runKernel != nullptr) {
+            step.runKernel(*step.module, base, step.runOffsets, step.runOut, n);
+        } else if (step.outputCount == 1) {
+            // The graph kernel reads buffer[slot]: from base + i, the offsets read sample i.
+            for (int32_t i = 0; i < n; ++i) step.kernel(*step.module, base + i, step.runOffsets, step.inputCount, step.runOut + i);
+        } else {
+            float out[kMaxInputs];
+            for (int32_t i = 0; i < n; ++i) {
+                step.kernel(*step.module, base + i, step.runOffsets, step.inputCount, out);
+                for (int32_t p = 0; p < step.outputCount; ++p) step.runOut[p * kRunLength + i] = out[p];
+            }
+        }
+    }
+}
+
+void CompiledGraph::endRun(int32_t n) {
+    if (n <= 0) return;
+    for (const GraphStep& step : columnSteps_) {
+        for (int32_t p = 0; p < step.outputCount; ++p) step.out[p] = step.runOut[p * kRunLength + n - 1];
+    }
+}
+
+bool CompiledGraph::runsAsSource(int32_t node) const {
+    if (node < 0 || node >= static_cast<int32_t>(nodes_.size())) return false;
+    for (const GraphStep& step : sourceSteps_)
+        if (step.module == nodes_[static_cast<size_t>(node)]) return true;
+    return false;
 }
 
 void CompiledGraph::prepareNodes(double sampleRate) {

@@ -169,6 +169,10 @@ void ModuleGraph::reserve(CompiledGraph& out) {
     out.outputBase_.reserve(n + 1);
     out.signal_.reserve(slots);
     out.order_.reserve(n);
+    out.runOffsets_.reserve(inputs);
+    out.runSignal_.reserve(slots * static_cast<size_t>(kRunLength));
+    out.sourceSteps_.reserve(n);
+    out.columnSteps_.reserve(n);
 
     reached_.reserve(n);
     inDegree_.reserve(n);
@@ -221,6 +225,8 @@ const char* ModuleGraph::compile(CompiledGraph& out) {
     out.error_ = nullptr;
     out.order_.clear();
     out.steps_.clear();
+    out.sourceSteps_.clear();
+    out.columnSteps_.clear();
     out.mainOutput_ = kUnconnected;
     out.auxOutput_ = kUnconnected;
     out.mainSlot_ = -1;
@@ -250,6 +256,8 @@ const char* ModuleGraph::compile(CompiledGraph& out) {
     out.outputBase_[static_cast<size_t>(n)] = slot;
     if (out.signal_.size() != static_cast<size_t>(slot)) out.signal_.resize(static_cast<size_t>(slot), 0.0f);
     out.signal_[0] = 0.0f;
+    const size_t runSize = static_cast<size_t>(slot) * static_cast<size_t>(kRunLength);
+    if (out.runSignal_.size() != runSize) out.runSignal_.resize(runSize, 0.0f);
 
     // Input table, resolved through bypassed nodes.
     out.inputSlots_.clear();
@@ -366,13 +374,36 @@ const char* ModuleGraph::compile(CompiledGraph& out) {
         return kErrCycle;
     }
 
+    // Runs: an input whose source does not run (unconnected, or muted and unreached) reads the
+    // zero column of slot 0, which nothing writes.
+    out.runOffsets_.clear();
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t base = inputBase_[static_cast<size_t>(i)];
+        for (int32_t j = 0; j < inputCount(i); ++j) {
+            const int32_t s = resolvedSource_[static_cast<size_t>(base + j)];
+            const bool silent = s < 0 || (muted_[static_cast<size_t>(s)] && !reached_[static_cast<size_t>(s)]);
+            out.runOffsets_.push_back(silent ? 0 : out.inputSlots_[static_cast<size_t>(base + j)] * kRunLength);
+        }
+    }
+
     for (int32_t i : out.order_) {
         Module* module = nodes_[static_cast<size_t>(i)];
         const int32_t base = inputBase_[static_cast<size_t>(i)];
         const int32_t output = out.outputBase_[static_cast<size_t>(i)];
-        out.steps_.push_back(GraphStep{module, module->graphKernel(), out.inputSlots_.data() + base,
-                                       out.signal_.data() + output, base, inputCount(i), output});
+        const GraphStep step{module,
+                             module->graphKernel(),
+                             out.inputSlots_.data() + base,
+                             out.signal_.data() + output,
+                             base,
+                             inputCount(i),
+                             output,
+                             module->runKernel(),
+                             out.runOffsets_.data() + base,
+                             out.runSignal_.data() + static_cast<size_t>(output) * kRunLength,
+                             std::max(outputCount(i), 1)};
+        out.steps_.push_back(step);
     }
+    out.planRun(nullptr, 0);
     return nullptr;
 }
 

@@ -110,10 +110,12 @@ inline bool Voice::pulseWidthOrFmMoving() const {
     return (all & 0x7fffffffu) != 0 || (modFlags_[0] & kHeldLow) != 0 || (modFlags_[1] & kHeldHigh) != 0;
 }
 
-inline void Voice::runOutsideModules() {
+inline void Voice::runOutsideModules(bool skipEnv3AndRamp1) {
     float out[1];
-    env_[2].process(nullptr, out);
-    ramp_[0].process(nullptr, out);
+    if (!skipEnv3AndRamp1) {
+        env_[2].process(nullptr, out);
+        ramp_[0].process(nullptr, out);
+    }
 
     // LFO 2 and 3: at audio rate when a patch point or the spare channel plays them, else the
     // control-rate tick (which falls back to the full process where it cannot interpolate).
@@ -160,7 +162,8 @@ float Voice::applyFeedbackCurve(float s) {
     return y * feedbackMakeup_;
 }
 
-float Voice::tick() {
+template <class Graph>
+inline void Voice::tickControl(Graph& graph) {
     const VoiceTickSettings& t = tick_;
 
     // 1. Unison gain ramp.
@@ -209,7 +212,10 @@ float Voice::tick() {
     // 6. Glides; 7. pitch refresh when a pitch term moved.
     advanceGlide(glide_);
     advanceGlide(duoGlide_);
-    if (pitchInputsChanged(slop == 0.0) || pitchDirty_) updatePitch();
+    if (pitchInputsChanged(slop == 0.0) || pitchDirty_) {
+        graph.flush();
+        updatePitch();
+    }
 
     // 8. Sources; 9. per-voice routes.
     const uint64_t mask = needsSourceTick_ ? kAllSources : routedSourceMask_;
@@ -229,13 +235,14 @@ float Voice::tick() {
         lfo2CutoffApplied_ = false;
     }
 
-    // 11. Envelope times.
+    // 11. Envelope times (the envelopes run with the voice's per-sample code in a run too).
     if (envRoutedMask_ != 0) applyEnvTimeDestinations();
 
     // 12. Low-pass gate: open while Env 1 is held.
     const bool lpg1 = filter1_.bank().model() == kFilterLowpassGate;
     const bool lpg2 = filter2_.bank().model() == kFilterLowpassGate;
     if (lpg1 || lpg2) {
+        graph.flush();
         const int32_t stage = env_[0].stage();
         const float gate = stage != Adsr::kIdle && stage != Adsr::kRelease ? 1.0f : 0.0f;
         const bool stereo = twinActive_;
@@ -250,23 +257,35 @@ float Voice::tick() {
     }
 
     // 13., 14. Destinations.
-    if (inlineRouted_ != 0) applyInlineDestinations();
-    if (routedGroupMask_ != 0) applyGroupedDestinations();
+    if (inlineRouted_ != 0) {
+        graph.flush();
+        applyInlineDestinations();
+    }
+    if (routedGroupMask_ != 0) {
+        graph.flush();
+        applyGroupedDestinations();
+    }
 
     // 15. Modules outside the graph; 16. pulse width and FM.
-    runOutsideModules();
-    if (pulseWidthOrFmMoving()) applyOscillatorPwFm();
+    runOutsideModules(graph.stepsEnv3AndRamp1());
+    if (pulseWidthOrFmMoving()) {
+        graph.flush();
+        applyOscillatorPwFm();
+    }
 
     // 17. Pull: oscillators 1..3 feel the next oscillator's phase.
     if (t.pull > 0.0f) {
+        graph.flush();
         for (int k = 0; k < 3; ++k) osc_[k].setPullPhase(osc_[k + 1].phase());
     }
 
     // 18. Feedback return: the filter mix's previous output, through shaper 2 when it sits in
-    // the feedback path, then the feedback saturation.
+    // the feedback path, then the feedback saturation. (A run takes it only where nothing
+    // reads it: see canRenderRuns.)
     float s = filterMix_.lastOutput();
     feedbackRaw_ = s;
     if (shaper2Feedback_) {
+        graph.flush();
         float o;
         shaper2_.process(&s, &o);
         s = o;
@@ -278,39 +297,21 @@ float Voice::tick() {
         feedbackSatOut_ = 0.0f;
     }
     feedbackReturn_.setValue(s);
+}
 
-    // 19. The graph.
-    compiled_.run();
-
-    // 20. Output A.
-    const float gain = env1VelGain_ * stackGain_;
-    float main = compiled_.mainOutput() * gain * t.outALevel;
-
-    // 21. Feedback hops take this sample's sources, to play them during the next one.
-    carryFeedbackHops();
-
-    // 22. Stereo side: VCA 1's gain applied to the filter mix's twin signal.
-    const bool stereo = twinActive_;
-    if (stereo) {
-        float c = std::max(compiled_.read(vca1GainNode_) + vca1_.offset(), 0.0f);
-        if (vca1_.response() == Vca::kExp) {
-            c = c > 0.0f ? std::pow(10.0f, (c - 1.0f) * vca1_.expRangeDb() * 0.05f) : 0.0f;
-        }
-        side_ = c * filterMix_.twinOutput() * gain * t.outALevel;
-    }
+float Voice::finishSample(float main, float aux, float gain, float ampDest, float vca2Dest, bool stereo) {
+    const VoiceTickSettings& t = tick_;
 
     // 23. Output B.
     if (outBActive_) {
-        float b = compiled_.auxOutput() * gain * t.outBLevel;
-        const float d = modDest_[kDestVca2Volume];
-        if (d != 0.0f) b = std::clamp(b * std::clamp(1.0f + d, 0.0f, 2.0f), -kOutputLimit, kOutputLimit);
+        float b = aux * gain * t.outBLevel;
+        if (vca2Dest != 0.0f) b = std::clamp(b * std::clamp(1.0f + vca2Dest, 0.0f, 2.0f), -kOutputLimit, kOutputLimit);
         outB_ = b;
     }
 
     // 24. Amp Level.
-    const float amp = modDest_[kDestAmpLevel];
-    if (amp != 0.0f) {
-        const float k = std::clamp(1.0f + amp, 0.0f, 2.0f);
+    if (ampDest != 0.0f) {
+        const float k = std::clamp(1.0f + ampDest, 0.0f, 2.0f);
         main = std::clamp(main * k, -kOutputLimit, kOutputLimit);
         if (stereo) side_ = std::clamp(side_ * k, -kOutputLimit, kOutputLimit);
     }
@@ -335,6 +336,160 @@ float Voice::tick() {
         if (stereo) side_ *= dropoutSmoothed_;
     }
     return main;
+}
+
+namespace {
+
+// tick() runs the whole graph every sample: nothing is left to flush.
+struct WholeGraph {
+    void flush() {}
+    static bool stepsEnv3AndRamp1() { return false; }
+};
+
+}  // namespace
+
+float Voice::tick() {
+    WholeGraph whole;
+    tickControl(whole);
+
+    // 19. The graph.
+    compiled_.run();
+
+    // 20. Output A.
+    const VoiceTickSettings& t = tick_;
+    const float gain = env1VelGain_ * stackGain_;
+    const float main = compiled_.mainOutput() * gain * t.outALevel;
+
+    // 21. Feedback hops take this sample's sources, to play them during the next one.
+    carryFeedbackHops();
+
+    // 22. Stereo side: VCA 1's gain applied to the filter mix's twin signal.
+    const bool stereo = twinActive_;
+    if (stereo) {
+        float c = std::max(compiled_.read(vca1GainNode_) + vca1_.offset(), 0.0f);
+        if (vca1_.response() == Vca::kExp) {
+            c = c > 0.0f ? std::pow(10.0f, (c - 1.0f) * vca1_.expRangeDb() * 0.05f) : 0.0f;
+        }
+        side_ = c * filterMix_.twinOutput() * gain * t.outALevel;
+    }
+
+    // 23. to 26.
+    return finishSample(main, compiled_.auxOutput(), gain, modDest_[kDestAmpLevel], modDest_[kDestVca2Volume], stereo);
+}
+
+// --- Runs of samples -------------------------------------------------------------------------
+
+// The samples of a run gathered so far: each sample's per-sample part has run, with the graph's
+// input-free nodes; the rest of the graph and the output stage wait until flush.
+class Voice::RunGraph {
+public:
+    // Plans the run: the envelopes, LFO 1 and Ramp 1 that nothing reads or moves between
+    // samples step over the whole run rather than sample by sample.
+    RunGraph(Voice& v, const RunIo& io) : v_(v), io_(io) {
+        const uint64_t mask = v.needsSourceTick_ ? kAllSources : v.routedSourceMask_;
+        auto read = [mask](int source) { return ((mask >> source) & 1u) != 0; };
+        auto linked = [&v](const Adsr* e) { return v.linkedEnvs_[0] == e || v.linkedEnvs_[1] == e; };
+        // Envelope-time routes move an envelope's settings between samples without a flush.
+        auto timesRouted = [&v](int env) { return ((v.envRoutedMask_ >> (4 * env)) & 0xfu) != 0; };
+        Module* deferred[2];
+        int32_t count = 0;
+        if (!read(kSrcEnv2) && !linked(&v.env_[1]) && !timesRouted(1)) deferred[count++] = &v.env_[1];
+        // LFO 1 is read by the pulse width and FM step whenever a route can move them.
+        bool pwFmRouted = false;
+        for (int d : {kDestOsc1Pw, kDestOsc2Pw, kDestOsc3Pw, kDestOsc4Pw, kDestOsc1Fm, kDestOsc2Fm, kDestOsc3Fm, kDestOsc4Fm})
+            pwFmRouted = pwFmRouted || v.isDestRouted(d);
+        if (!read(kSrcLfo1) && !pwFmRouted) deferred[count++] = &v.lfo_[0];
+        v.compiled_.planRun(deferred, count);
+        deferOutside_ = !read(kSrcEnv3) && !read(kSrcRamp1) && !linked(&v.env_[2]) && !timesRouted(2);
+    }
+
+    bool stepsEnv3AndRamp1() const { return deferOutside_; }
+
+    // After a sample's per-sample part: its input-free nodes, and what the output stage will
+    // read of the per-sample state.
+    void endSample() {
+        v_.compiled_.runSources(pending_);
+        gain_[pending_] = v_.env1VelGain_ * v_.stackGain_;
+        ampDest_[pending_] = v_.modDest_[kDestAmpLevel];
+        vca2Dest_[pending_] = v_.modDest_[kDestVca2Volume];
+        if (++pending_ == kRunLength) flush();
+    }
+
+    // The gathered samples through the rest of the graph and the output stage.
+    void flush() {
+        const int32_t n = pending_;
+        if (n == 0) return;
+        pending_ = 0;
+        CompiledGraph& g = v_.compiled_;
+        g.runColumns(n);
+        const float* main = g.mainRunColumn();
+        const float* aux = g.auxRunColumn();
+        const float outALevel = v_.tick_.outALevel;
+        float* outA = io_.outA + written_;
+        float* outBs = io_.outB != nullptr ? io_.outB + written_ : nullptr;
+        for (int32_t i = 0; i < n; ++i) {
+            const float a = (main != nullptr ? main[i] : 0.0f) * gain_[i] * outALevel;
+            outA[i] = v_.finishSample(a, aux != nullptr ? aux[i] : 0.0f, gain_[i], ampDest_[i], vca2Dest_[i], false);
+            if (outBs != nullptr) outBs[i] = v_.outB_;
+        }
+        g.endRun(n);
+        written_ += n;
+        if (deferOutside_) {
+            float unused[kRunLength];
+            v_.env_[2].runKernel()(v_.env_[2], nullptr, nullptr, unused, n);
+            v_.ramp_[0].runKernel()(v_.ramp_[0], nullptr, nullptr, unused, n);
+        }
+    }
+
+private:
+    Voice& v_;
+    const RunIo& io_;
+    int32_t pending_ = 0;  // samples gathered, not yet through the graph
+    int32_t written_ = 0;  // samples finished
+    bool deferOutside_ = false;  // Env 3 and Ramp 1 step at each flush
+    float gain_[kRunLength];
+    float ampDest_[kRunLength];
+    float vca2Dest_[kRunLength];
+};
+
+bool Voice::canRenderRuns() const {
+    const VoiceTickSettings& t = tick_;
+    if (compiled_.error() != nullptr || twinActive_ || shaper2Feedback_) return false;
+    // The bends that listen to the graph or move an oscillator every sample.
+    if (t.contact > 0.0f || t.bridge > 0.0f || t.pull > 0.0f) return false;
+    // The feedback return reaches the mixer, or its saturation meters move.
+    if (compiled_.runsAsSource(n_.feedback) || feedbackLevel_ > 0.0001f) return false;
+    if (cableFeedback_) {
+        for (const FeedbackHop& hop : hops_)
+            if (hop.sourceNode() >= 0) return false;
+    }
+    // Sources read from graph nodes that run after the per-sample part.
+    const uint64_t mask = needsSourceTick_ ? kAllSources : routedSourceMask_;
+    if (mask != 0 && (audioSourceMask_ != 0 || ((mask >> kSrcNoise) & 1u) != 0)) return false;
+    // Settings of graph nodes that would move every sample: the runs would be single samples.
+    if (inlineRouted_ != 0 || routedGroupMask_ != 0) return false;
+    if (filter1_.bank().model() == kFilterLowpassGate || filter2_.bank().model() == kFilterLowpassGate) return false;
+    if (pulseWidthOrFmMoving()) return false;
+    if (t.slopCents != 0.0f || glide_.active || duoGlide_.active) return false;
+    return true;
+}
+
+int32_t Voice::renderRun(const RunIo& io, int32_t hostSamples, int32_t factor) {
+    RunGraph graph(*this, io);
+    int32_t h = 0;
+    for (; h < hostSamples; ++h) {
+        if (!isSounding()) break;
+        if (io.followerCell != nullptr) *io.followerCell = io.follower[h];
+        for (int32_t s = 0; s < factor; ++s) {
+            const int32_t j = h * factor + s;
+            if (io.extCell != nullptr) *io.extCell = io.ext[j];
+            if (io.humCell != nullptr) *io.humCell = io.hum[j];
+            tickControl(graph);
+            graph.endSample();
+        }
+    }
+    graph.flush();
+    return h;
 }
 
 }  // namespace ov
