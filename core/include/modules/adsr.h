@@ -83,6 +83,10 @@ public:
     void updateCoefficients();
     // Joins another envelope in flight: copies its whole running state (not its settings).
     void copyRunningState(const Adsr& leader);
+    // How many of the next `limit` samples the envelope steps before it is idle, if nothing
+    // from outside moves it meanwhile (a gate, a setting): `limit` unless a release ends within
+    // them; -1 when it cannot tell without stepping (a stage change from outside is pending).
+    int32_t samplesBeforeIdle(int32_t limit) const;
 
     // min(1.28, 1 + 0.25 x retrigger level) after a singing gate, else 1.
     double attackPeak() const;
@@ -125,6 +129,9 @@ private:
     inline void markSeen();
     inline void step(const float* in, float* out);  // process's body, also the graph kernel's
     static void run(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n);
+    // The samples of a run spent in a stage that holds its course (an ANALOG decay without
+    // punch, sustain, a plain release, idle), in one loop; returns how many it took (at most n).
+    inline int32_t runSteadyStage(float* out, int32_t n);
     void resynchronise();
     void tickAttack();
     void tickSnapAttack();

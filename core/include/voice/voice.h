@@ -818,6 +818,12 @@ private:
     // that writes a setting of a graph node or reads one's state (a no-op for tick()).
     template <class Graph>
     void tickControl(Graph& graph);
+    template <class Graph>
+    void tickQuiet(Graph& graph);
+    void stepStackGain();
+    void stepCutoffDrift();
+    template <class Graph>
+    void stepFeedbackReturn(Graph& graph);
     // Steps 23 to 26: output B, Amp Level, the circuit bends and the glitch on the main sample
     // (and the side sample when stereo). gain: the amplifier velocity gain times the stack gain.
     float finishSample(float main, float aux, float gain, float ampDest, float vca2Dest, bool stereo);

@@ -449,6 +449,7 @@ void VoiceManager::renderVoiceRuns(int32_t index) {
         std::fill(lane.feedbackOut, lane.feedbackOut + length, 0.0f);
     }
     lane.length = length;
+    lane.runSamples += static_cast<uint64_t>(length);
 }
 
 // Sums the lanes into the chunk's mix signals, voice by voice in the pool's

@@ -299,7 +299,90 @@ GraphKernel Adsr::graphKernel() const { return &directKernelVia<Adsr, &Adsr::ste
 
 void Adsr::run(Module& module, const float*, const int32_t*, float* out, int32_t n) {
     Adsr& a = static_cast<Adsr&>(module);
-    for (int32_t i = 0; i < n; ++i) a.step(nullptr, out + i);
+    int32_t i = 0;
+    while (i < n) {
+        // One sample the general way (it settles a stage change made from outside), then as
+        // many as the stage it leaves holds.
+        a.step(nullptr, out + i);
+        ++i;
+        i += a.runSteadyStage(out + i, n - i);
+    }
+}
+
+// The loops below are the step's own arithmetic, sample for sample.
+inline int32_t Adsr::runSteadyStage(float* out, int32_t n) {
+    if (n <= 0 || loop_) return 0;
+    const double gain = gain_;
+    switch (stage_) {
+        case kDecay: {
+            if (snap_ || punch_ != 0.0f) return 0;
+            const double c = decayCoef_;
+            const double keep = 1.0 - c;
+            const double s = sustain_;
+            const double dy = decayStep_;
+            double y = decayY_;
+            double d = decayD_;
+            double level = level_;
+            for (int32_t i = 0; i < n; ++i) {
+                y += dy;
+                d = cleanState(d * keep);
+                level = cleanState(level + (s - level) * c);
+                out[i] = cleanSample(static_cast<float>(level * gain));
+            }
+            decayY_ = y;
+            decayD_ = d;
+            level_ = output_ = level;
+            return n;
+        }
+        case kRelease: {
+            if (snap_ && !fastRelease_) return 0;
+            const double c = fastRelease_ ? fastReleaseCoef_ : releaseCoef_;
+            double level = level_;
+            for (int32_t i = 0; i < n; ++i) {
+                level -= level * c;
+                if (level < kIdleLevel) {
+                    goIdle();
+                    out[i] = cleanSample(static_cast<float>(output_ * gain));
+                    markSeen();
+                    return i + 1;
+                }
+                out[i] = cleanSample(static_cast<float>(level * gain));
+            }
+            level_ = output_ = level;
+            return n;
+        }
+        case kSustain:
+        case kIdle: {
+            output_ = level_;
+            const float v = cleanSample(static_cast<float>(output_ * gain));
+            for (int32_t i = 0; i < n; ++i) out[i] = v;
+            return n;
+        }
+        default: return 0;
+    }
+}
+
+int32_t Adsr::samplesBeforeIdle(int32_t limit) const {
+    if (stage_ != seenStage_ || snap_ != seenSnap_) return -1;
+    if (stage_ == kIdle) return 0;
+    if (stage_ != kRelease) return limit;  // only a release ends by itself
+    if (fastRelease_ || !snap_) {
+        const double c = fastRelease_ ? fastReleaseCoef_ : releaseCoef_;
+        double level = level_;
+        for (int32_t i = 0; i < limit; ++i) {
+            level -= level * c;
+            if (level < kIdleLevel) return i + 1;
+        }
+        return limit;
+    }
+    int32_t count = stageCount_;
+    for (int32_t i = 0; i < limit; ++i) {
+        count += 1;
+        const double e = 1.0 - std::min(static_cast<double>(count) / releaseSamples_, 1.0);
+        const double level = releaseStart_ * e * e * e;
+        if (count >= releaseSamples_ || level < kIdleLevel) return i + 1;
+    }
+    return limit;
 }
 
 RunKernel Adsr::runKernel() const { return &run; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 
 #include "dsp/feedback_saturation.h"
 #include "voice/mod_matrix.h"
@@ -162,11 +163,8 @@ float Voice::applyFeedbackCurve(float s) {
     return y * feedbackMakeup_;
 }
 
-template <class Graph>
-inline void Voice::tickControl(Graph& graph) {
-    const VoiceTickSettings& t = tick_;
-
-    // 1. Unison gain ramp.
+// 1. Unison gain ramp.
+inline void Voice::stepStackGain() {
     if (stackGainTarget_ != stackGain_) {
         stackGain_ += stackGainStep_;
         if ((stackGain_ > stackGainTarget_) == (stackGainStep_ > 0.0f)) {
@@ -174,6 +172,44 @@ inline void Voice::tickControl(Graph& graph) {
             stackGainStep_ = 0.0f;
         }
     }
+}
+
+// 5. Cutoff drift.
+inline void Voice::stepCutoffDrift() {
+    const VoiceTickSettings& t = tick_;
+    double cutoffDrift = filterDriftWalk_.advance() * t.filterDrift * 0.3;
+    if (t.starve > 0.0f || t.contact > 0.0f) cutoffDrift += t.starveCutoffOctaves + contactFilterOctaves_;
+    cutoffDrift_.setValue(static_cast<float>(cutoffDrift));
+}
+
+// 18. Feedback return: the filter mix's previous output, through shaper 2 when it sits in the
+// feedback path, then the feedback saturation. (A run takes it only where nothing reads it:
+// see canRenderRuns.)
+template <class Graph>
+inline void Voice::stepFeedbackReturn(Graph& graph) {
+    float s = filterMix_.lastOutput();
+    feedbackRaw_ = s;
+    if (shaper2Feedback_) {
+        graph.flush();
+        float o;
+        shaper2_.process(&s, &o);
+        s = o;
+    }
+    if (feedbackLevel_ > 0.0001f) {
+        s = applyFeedbackCurve(s);
+    } else {
+        feedbackSatIn_ = 0.0f;
+        feedbackSatOut_ = 0.0f;
+    }
+    feedbackReturn_.setValue(s);
+}
+
+template <class Graph>
+inline void Voice::tickControl(Graph& graph) {
+    const VoiceTickSettings& t = tick_;
+
+    // 1. Unison gain ramp.
+    stepStackGain();
 
     // 2. Analog drift: a walk shared by the oscillators plus each oscillator's own.
     const double slop = t.slopCents;
@@ -205,9 +241,7 @@ inline void Voice::tickControl(Graph& graph) {
     }
 
     // 5. Cutoff drift.
-    double cutoffDrift = filterDriftWalk_.advance() * t.filterDrift * 0.3;
-    if (t.starve > 0.0f || t.contact > 0.0f) cutoffDrift += t.starveCutoffOctaves + contactFilterOctaves_;
-    cutoffDrift_.setValue(static_cast<float>(cutoffDrift));
+    stepCutoffDrift();
 
     // 6. Glides; 7. pitch refresh when a pitch term moved.
     advanceGlide(glide_);
@@ -279,24 +313,24 @@ inline void Voice::tickControl(Graph& graph) {
         for (int k = 0; k < 3; ++k) osc_[k].setPullPhase(osc_[k + 1].phase());
     }
 
-    // 18. Feedback return: the filter mix's previous output, through shaper 2 when it sits in
-    // the feedback path, then the feedback saturation. (A run takes it only where nothing
-    // reads it: see canRenderRuns.)
-    float s = filterMix_.lastOutput();
-    feedbackRaw_ = s;
-    if (shaper2Feedback_) {
-        graph.flush();
-        float o;
-        shaper2_.process(&s, &o);
-        s = o;
+    // 18. Feedback return.
+    stepFeedbackReturn(graph);
+}
+
+// Steps 1 to 18 of a sample after a quiet run's first (see RunGraph::quiet): of them only the
+// unison ramp, the two walks (with the values they feed) and the feedback return move;
+// everything else would compute what it computed at the run's first sample.
+template <class Graph>
+inline void Voice::tickQuiet(Graph& graph) {
+    stepStackGain();
+    driftCents_ = static_cast<float>(static_cast<double>(tick_.slopCents) * sharedDrift_.advance());
+    stepCutoffDrift();
+    if (!graph.stepsEnv3AndRamp1()) {
+        float out[1];
+        env_[2].process(nullptr, out);
+        ramp_[0].process(nullptr, out);
     }
-    if (feedbackLevel_ > 0.0001f) {
-        s = applyFeedbackCurve(s);
-    } else {
-        feedbackSatIn_ = 0.0f;
-        feedbackSatOut_ = 0.0f;
-    }
-    feedbackReturn_.setValue(s);
+    stepFeedbackReturn(graph);
 }
 
 float Voice::finishSample(float main, float aux, float gain, float ampDest, float vca2Dest, bool stereo) {
@@ -385,25 +419,41 @@ class Voice::RunGraph {
 public:
     // Plans the run: the envelopes, LFO 1 and Ramp 1 that nothing reads or moves between
     // samples step over the whole run rather than sample by sample.
-    RunGraph(Voice& v, const RunIo& io) : v_(v), io_(io) {
+    RunGraph(Voice& v, const RunIo& io, int32_t samples) : v_(v), io_(io) {
         const uint64_t mask = v.needsSourceTick_ ? kAllSources : v.routedSourceMask_;
         auto read = [mask](int source) { return ((mask >> source) & 1u) != 0; };
         auto linked = [&v](const Adsr* e) { return v.linkedEnvs_[0] == e || v.linkedEnvs_[1] == e; };
         // Envelope-time routes move an envelope's settings between samples without a flush.
         auto timesRouted = [&v](int env) { return ((v.envRoutedMask_ >> (4 * env)) & 0xfu) != 0; };
-        Module* deferred[2];
+        Module* deferred[3];
         int32_t count = 0;
-        if (!read(kSrcEnv2) && !linked(&v.env_[1]) && !timesRouted(1)) deferred[count++] = &v.env_[1];
+        // Env 1 tells whether the voice still sounds: it steps with the run only where its
+        // last sample is known beforehand (the voice sounds while Env 1 is not idle).
+        static const char* dbg = std::getenv("OV_DBG");
+        const int dbgMask = dbg ? std::atoi(dbg) : 0;
+        if ((dbgMask & 1) == 0 && !read(kSrcEnv1) && !v.linked_ && !timesRouted(0)) {
+            env1Live_ = v.env_[0].samplesBeforeIdle(samples);
+            if (env1Live_ >= 0) deferred[count++] = &v.env_[0];
+        }
+        if ((dbgMask & 2) == 0 && !read(kSrcEnv2) && !linked(&v.env_[1]) && !timesRouted(1)) deferred[count++] = &v.env_[1];
         // LFO 1 is read by the pulse width and FM step whenever a route can move them.
         bool pwFmRouted = false;
         for (int d : {kDestOsc1Pw, kDestOsc2Pw, kDestOsc3Pw, kDestOsc4Pw, kDestOsc1Fm, kDestOsc2Fm, kDestOsc3Fm, kDestOsc4Fm})
             pwFmRouted = pwFmRouted || v.isDestRouted(d);
-        if (!read(kSrcLfo1) && !pwFmRouted) deferred[count++] = &v.lfo_[0];
+        if ((dbgMask & 4) == 0 && !read(kSrcLfo1) && !pwFmRouted) deferred[count++] = &v.lfo_[0];
         v.compiled_.planRun(deferred, count);
-        deferOutside_ = !read(kSrcEnv3) && !read(kSrcRamp1) && !linked(&v.env_[2]) && !timesRouted(2);
+        // A quiet run: no source is read and the pitch, the LFOs outside the graph and every
+        // destination stand still, so after the first sample only the walks and the ramp move.
+        quiet_ = mask == 0 && v.tick_.slopCents == 0.0f && !v.glide_.active && !v.duoGlide_.active &&
+                 v.lfo_[1].rate() == 0.0 && v.lfo_[2].rate() == 0.0;
+        deferOutside_ = (dbgMask & 8) == 0 && !read(kSrcEnv3) && !read(kSrcRamp1) && !linked(&v.env_[2]) && !timesRouted(2);
     }
 
     bool stepsEnv3AndRamp1() const { return deferOutside_; }
+    bool quiet() const { return quiet_; }
+    // Whether the voice sounds at internal sample j of the run (before its tick), all samples
+    // before it gathered.
+    bool sounding(int32_t j) const { return env1Live_ >= 0 ? j < env1Live_ : v_.isSounding(); }
 
     // After a sample's per-sample part: its input-free nodes, and what the output stage will
     // read of the per-sample state.
@@ -447,6 +497,8 @@ private:
     int32_t pending_ = 0;  // samples gathered, not yet through the graph
     int32_t written_ = 0;  // samples finished
     bool deferOutside_ = false;  // Env 3 and Ramp 1 step at each flush
+    bool quiet_ = false;         // after the first sample, tickQuiet does the per-sample part
+    int32_t env1Live_ = -1;      // Env 1 steps with the run and is idle after this many samples; -1: by sample
     float gain_[kRunLength];
     float ampDest_[kRunLength];
     float vca2Dest_[kRunLength];
@@ -475,16 +527,19 @@ bool Voice::canRenderRuns() const {
 }
 
 int32_t Voice::renderRun(const RunIo& io, int32_t hostSamples, int32_t factor) {
-    RunGraph graph(*this, io);
+    RunGraph graph(*this, io, hostSamples * factor);
     int32_t h = 0;
     for (; h < hostSamples; ++h) {
-        if (!isSounding()) break;
+        if (!graph.sounding(h * factor)) break;
         if (io.followerCell != nullptr) *io.followerCell = io.follower[h];
         for (int32_t s = 0; s < factor; ++s) {
             const int32_t j = h * factor + s;
             if (io.extCell != nullptr) *io.extCell = io.ext[j];
             if (io.humCell != nullptr) *io.humCell = io.hum[j];
-            tickControl(graph);
+            if (graph.quiet() && j > 0)
+                tickQuiet(graph);
+            else
+                tickControl(graph);
             graph.endSample();
         }
     }

@@ -1,0 +1,168 @@
+// Voices rendered in runs of samples give the same output, to the bit, as
+// voices ticked sample by sample: patches built from the settings that decide
+// whether and how a voice runs (drifts, glides, envelope stages and links, the
+// filter and oscillator models, bends, routes into what runs with the
+// per-sample code and into what the graph holds), notes that end inside a
+// chunk, every quality tier, mono and stereo, played into two engines at once.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/engine.h"
+#include "ov_api.h"
+#include "voice/mod_routing.h"
+
+namespace {
+
+using Handle = std::unique_ptr<OvEngine, void (*)(OvEngine*)>;
+
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kPatches = 30;
+#else
+constexpr int kPatches = 60;
+#endif
+
+ov::Engine& engineOf(OvEngine* e) { return *reinterpret_cast<ov::Engine*>(e); }
+
+// Two engines that receive every call alike: one ticks its voices sample by
+// sample, the other renders them in runs wherever it can.
+struct Pair {
+    Handle ticked{ov_create(48000.0), &ov_destroy};
+    Handle runs{ov_create(48000.0), &ov_destroy};
+    Pair() {
+        ov_set_render_threads(ticked.get(), 0);
+        ov_set_render_threads(runs.get(), 0);
+        engineOf(ticked.get()).synth().setVoiceRuns(false);
+    }
+    template <typename F>
+    void both(F&& f) {
+        f(ticked.get());
+        f(runs.get());
+    }
+    void set(const char* id, float value) {
+        const int32_t index = engineOf(ticked.get()).findParam(id);
+        ASSERT_GE(index, 0) << id;
+        both([&](OvEngine* e) { ov_set_param(e, index, value); });
+    }
+    ::testing::AssertionResult render(const float* input, int32_t n, bool stereo) {
+        std::vector<float> l1(static_cast<size_t>(n)), r1(l1), l2(l1), r2(l1);
+        if (stereo) {
+            ov_render_io_stereo(ticked.get(), input, l1.data(), r1.data(), n);
+            ov_render_io_stereo(runs.get(), input, l2.data(), r2.data(), n);
+        } else {
+            ov_render_io(ticked.get(), input, l1.data(), n);
+            ov_render_io(runs.get(), input, l2.data(), n);
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            if (std::memcmp(&l1[static_cast<size_t>(i)], &l2[static_cast<size_t>(i)], sizeof(float)) != 0 ||
+                std::memcmp(&r1[static_cast<size_t>(i)], &r2[static_cast<size_t>(i)], sizeof(float)) != 0)
+                return ::testing::AssertionFailure() << "sample " << i << " of a block of " << n << " differs: " << l1[static_cast<size_t>(i)]
+                                                     << " ticked, " << l2[static_cast<size_t>(i)] << " in runs";
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+struct Setting {
+    const char* id;
+    float low, high;  // drawn uniformly; low == high sets that value
+};
+
+// The settings that decide how a voice runs: what it may leave to the graph's
+// runs, what forces a flush, what keeps it sample by sample.
+const Setting kSettings[] = {
+    {"slop", 0.0f, 30.0f},           {"filter_drift", 0.0f, 1.0f},    {"lfo_drift", 1.0f, 1.0f},
+    {"glide_mode", 1.0f, 1.0f},      {"glide_time", 0.01f, 0.3f},     {"env_r", 0.001f, 0.02f},
+    {"env_a", 0.0005f, 0.05f},       {"env_d", 0.01f, 0.5f},          {"env_s", 0.0f, 1.0f},
+    {"env_personality", 1.0f, 1.0f}, {"env_punch", -1.0f, 1.0f},      {"env_loop", 1.0f, 1.0f},
+    {"env2_a", 0.0005f, 0.2f},       {"env2_r", 0.001f, 0.05f},       {"env2_loop", 1.0f, 1.0f},
+    {"env3_a", 0.0005f, 0.1f},       {"env3_d", 0.01f, 0.3f},         {"vca1_src", 2.0f, 3.0f},
+    {"vca1_response", 1.0f, 1.0f},   {"vca1_offset", 0.0f, 0.5f},     {"filter_model", 0.0f, 13.0f},
+    {"filter_thickness", 0.0f, 1.0f}, {"reso", 0.0f, 4.2f},           {"drive", 0.5f, 8.0f},
+    {"filter_routing", 0.0f, 3.0f},  {"osc1_wave", 0.0f, 3.0f},       {"osc1_model", 1.0f, 1.0f},
+    {"osc2_level", 0.0f, 1.0f},      {"noise_level", 0.0f, 1.0f},     {"feedback", 0.0f, 1.0f},
+    {"ring_mix", 0.0f, 1.0f},        {"shape_mix", 0.0f, 1.0f},       {"shape2_mix", 0.0f, 1.0f},
+    {"lfo_to_cutoff", -2.0f, 2.0f},  {"lfo_rate", 0.1f, 20.0f},       {"lfo2_to_cutoff", -2.0f, 2.0f},
+    {"outb_level", 0.0f, 2.0f},      {"voice_spread", 0.0f, 1.0f},    {"stack", 2.0f, 4.0f},
+    {"bend_glitch", 0.0f, 1.0f},     {"bend_starve", 0.0f, 1.0f},     {"bend_contact", 0.0f, 1.0f},
+    {"bend_bridge", 0.0f, 1.0f},     {"bend_pull", 0.0f, 1.0f},       {"bend_crosstalk", 0.0f, 1.0f},
+    {"filter_key_track", -1.0f, 1.0f}, {"env_to_cutoff", -4.0f, 4.0f}, {"ext_route", 1.0f, 3.0f},
+    {"master_pitch_depth", -12.0f, 12.0f},
+};
+
+// Routes from the sources a run keeps per sample (or reads from the graph)
+// into destinations written per sample, into the graph's value nodes and into
+// graph settings.
+const int32_t kRouteSources[] = {ov::kSrcEnv1,     ov::kSrcEnv2,       ov::kSrcEnv3,  ov::kSrcLfo1, ov::kSrcLfo2,
+                                 ov::kSrcVelocity, ov::kSrcMacro1,     ov::kSrcRamp1, ov::kSrcGate, ov::kSrcDrift,
+                                 ov::kSrcNoise,    ov::kSrcEnvFollower, ov::kSrcOsc1,  ov::kSrcModWheel};
+const int32_t kRouteDestinations[] = {ov::kDestCutoff,    ov::kDestOsc1Pitch, ov::kDestPitch,      ov::kDestAmpLevel,
+                                      ov::kDestResonance, ov::kDestOsc1Fm,    ov::kDestOsc1Pw,     ov::kDestEnv2Decay,
+                                      ov::kDestCutoff2,   ov::kDestLfo1Rate,  ov::kDestVca2Volume, ov::kDestEnv1Release};
+
+TEST(VoiceRuns, PatchesRenderTheSameBitsInRunsAsSampleBySample) {
+    std::mt19937 rng(90210u);
+    auto pick = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+    auto unit = [&] { return static_cast<float>(rng() % 100001u) / 100000.0f; };
+    uint64_t runSamples = 0;
+    for (int patch = 0; patch < kPatches; ++patch) {
+        Pair pair;
+        std::string made;  // what the patch is made of, for the failure message
+        auto randomSetting = [&] {
+            const Setting& s = kSettings[pick(static_cast<int32_t>(std::size(kSettings)))];
+            const float value = s.low + (s.high - s.low) * unit();
+            pair.set(s.id, value);
+            made += std::string(" ") + s.id + "=" + std::to_string(value);
+        };
+        const int32_t quality = pick(5);
+        pair.set("render_quality", static_cast<float>(quality));
+        pair.set("poly", 16.0f);
+        made += " quality " + std::to_string(quality);
+        for (int k = 0, n = pick(4); k < n; ++k) randomSetting();
+        for (int r = 0, n = pick(3); r < n; ++r) {
+            const int32_t source = kRouteSources[pick(static_cast<int32_t>(std::size(kRouteSources)))];
+            const int32_t destination = kRouteDestinations[pick(static_cast<int32_t>(std::size(kRouteDestinations)))];
+            const float depth = unit() * 2.0f - 1.0f;
+            const int32_t slot = r;
+            made += " route " + std::to_string(source) + "->" + std::to_string(destination);
+            pair.both([&](OvEngine* e) {
+                ov_set_mod_route(e, slot, source, destination);
+                ov_set_param(e, engineOf(e).findParam(("mod" + std::to_string(slot + 1) + "_depth").c_str()), depth);
+            });
+        }
+
+        std::vector<float> input(1000);  // longer than any block
+        for (float& x : input) x = unit() * 2.0f - 1.0f;
+        const bool stereo = pick(3) != 0;
+        for (int32_t k = 0, notes = 1 + pick(8); k < notes; ++k) {
+            const int32_t note = 36 + pick(48);
+            const float velocity = 0.2f + 0.8f * unit();
+            pair.both([&](OvEngine* e) { ov_note_on(e, note, velocity, 0); });
+        }
+        for (int block = 0; block < 8; ++block) {
+            const int32_t n = 1 + pick(block == 0 ? 16 : 900);
+            ASSERT_TRUE(pair.render(pick(2) == 0 ? input.data() : nullptr, n, stereo)) << "patch " << patch << ", block " << block << ":" << made;
+            // Between blocks: releases (tails that end inside a later chunk), a modulation
+            // wheel move, now and then another setting.
+            if (pick(2) == 0) {
+                const int32_t note = 36 + pick(48);
+                pair.both([&](OvEngine* e) { ov_note_off(e, note, 0); });
+            }
+            if (block == 4) pair.both([&](OvEngine* e) { ov_midi_cc(e, 0, 123, 0); });  // all notes off
+            const int32_t wheel = pick(128);
+            pair.both([&](OvEngine* e) { ov_midi_cc(e, 0, 1, wheel); });
+            if (pick(4) == 0) randomSetting();
+        }
+        runSamples += engineOf(pair.runs.get()).synth().voiceRunSamples();
+        EXPECT_EQ(engineOf(pair.ticked.get()).synth().voiceRunSamples(), 0u);
+    }
+    // Most of these patches leave their voices to run.
+    EXPECT_GT(runSamples, static_cast<uint64_t>(kPatches) * 2000u);
+}
+
+}  // namespace
