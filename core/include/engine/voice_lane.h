@@ -26,7 +26,7 @@ struct alignas(64) VoiceLane {
     float feedbackOut[kChunk];  // and its output
     int32_t length = 0;         // host samples the voice sounded in the chunk
     int64_t renderNs = 0;       // how long rendering the voice's chunk took
-    uint64_t runSamples = 0;    // host samples the voice rendered in runs, since prepare
+    uint64_t runSamples = 0;    // host samples the voice rendered in runs
 
     // Cells behind the voice's shared-input pointers.
     float follower = 0.0f;

@@ -108,7 +108,7 @@ public:
     // Voices render their chunks in runs of samples wherever their settings allow (on by
     // default; off ticks every voice sample by sample, to compare and measure).
     void setVoiceRuns(bool on) { voiceRuns_ = on; }
-    // Host samples of sounding voices rendered in runs since prepare.
+    // Host samples of sounding voices rendered in runs since the engine was made.
     uint64_t voiceRunSamples() const {
         uint64_t sum = 0;
         for (const VoiceLane& lane : lanes_) sum += lane.runSamples;

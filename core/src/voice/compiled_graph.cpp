@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <utility>
-#include <cstdlib>
 
 namespace ov {
 
@@ -51,10 +50,8 @@ void CompiledGraph::planRun(Module* const* deferred, int32_t count) {
 
 void CompiledGraph::runColumns(int32_t n) {
     const float* base = runSignal_.data();
-    static const char* dbg = std::getenv("OV_DBG");
-    const int dbgMask = dbg ? std::atoi(dbg) : 0;
     for (const GraphStep& step : columnSteps_) {
-        if (step.runKernel != nullptr && (dbgMask & 16) == 0) {
+        if (step.runKernel != nullptr) {
             step.runKernel(*step.module, base, step.runOffsets, step.runOut, n);
         } else if (step.outputCount == 1) {
             // The graph kernel reads buffer[slot]: from base + i, the offsets read sample i.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cstdlib>
 
 #include "dsp/feedback_saturation.h"
 #include "voice/mod_matrix.h"
@@ -429,24 +428,22 @@ public:
         int32_t count = 0;
         // Env 1 tells whether the voice still sounds: it steps with the run only where its
         // last sample is known beforehand (the voice sounds while Env 1 is not idle).
-        static const char* dbg = std::getenv("OV_DBG");
-        const int dbgMask = dbg ? std::atoi(dbg) : 0;
-        if ((dbgMask & 1) == 0 && !read(kSrcEnv1) && !v.linked_ && !timesRouted(0)) {
+        if (!read(kSrcEnv1) && !v.linked_ && !timesRouted(0)) {
             env1Live_ = v.env_[0].samplesBeforeIdle(samples);
             if (env1Live_ >= 0) deferred[count++] = &v.env_[0];
         }
-        if ((dbgMask & 2) == 0 && !read(kSrcEnv2) && !linked(&v.env_[1]) && !timesRouted(1)) deferred[count++] = &v.env_[1];
+        if (!read(kSrcEnv2) && !linked(&v.env_[1]) && !timesRouted(1)) deferred[count++] = &v.env_[1];
         // LFO 1 is read by the pulse width and FM step whenever a route can move them.
         bool pwFmRouted = false;
         for (int d : {kDestOsc1Pw, kDestOsc2Pw, kDestOsc3Pw, kDestOsc4Pw, kDestOsc1Fm, kDestOsc2Fm, kDestOsc3Fm, kDestOsc4Fm})
             pwFmRouted = pwFmRouted || v.isDestRouted(d);
-        if ((dbgMask & 4) == 0 && !read(kSrcLfo1) && !pwFmRouted) deferred[count++] = &v.lfo_[0];
+        if (!read(kSrcLfo1) && !pwFmRouted) deferred[count++] = &v.lfo_[0];
         v.compiled_.planRun(deferred, count);
         // A quiet run: no source is read and the pitch, the LFOs outside the graph and every
         // destination stand still, so after the first sample only the walks and the ramp move.
         quiet_ = mask == 0 && v.tick_.slopCents == 0.0f && !v.glide_.active && !v.duoGlide_.active &&
                  v.lfo_[1].rate() == 0.0 && v.lfo_[2].rate() == 0.0;
-        deferOutside_ = (dbgMask & 8) == 0 && !read(kSrcEnv3) && !read(kSrcRamp1) && !linked(&v.env_[2]) && !timesRouted(2);
+        deferOutside_ = !read(kSrcEnv3) && !read(kSrcRamp1) && !linked(&v.env_[2]) && !timesRouted(2);
     }
 
     bool stepsEnv3AndRamp1() const { return deferOutside_; }
