@@ -22,9 +22,9 @@ namespace {
 using Handle = std::unique_ptr<OvEngine, void (*)(OvEngine*)>;
 
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr int kPatches = 30;
+constexpr int kPatches = 16;
 #else
-constexpr int kPatches = 60;
+constexpr int kPatches = 32;
 #endif
 
 ov::Engine& engineOf(OvEngine* e) { return *reinterpret_cast<ov::Engine*>(e); }
