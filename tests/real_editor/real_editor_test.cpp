@@ -1512,6 +1512,13 @@ TEST_F(PlayerInTheWindow, ScalesTheConsoleWithTheWindowAndKeepsCablesOnTheirSock
         "      if (dots.length !== ends.length || dots.length === 0) { out.push(-1); continue; }"
         "      dots.forEach(([x, y], i) => out.push(Math.round(Math.hypot(x - ends[i][0], y - ends[i][1]) * 10) / 10)); }"
         "    return JSON.stringify(out); };"
+        // How far the clip that keeps pane cables inside the controls pane lies from the
+        // pane's visible box, in the layer's layout pixels: [x, y, width, height].
+        "  c.clip = () => { const rect = document.querySelector('#patch-pane-clip rect');"
+        "    const pane = document.getElementById('controls-pane'); if (!rect) return 'null';"
+        "    const p = app.layoutBox(pane); const l = app.layoutBox(document.getElementById('patch-layer'));"
+        "    const want = [p.left - l.left + pane.clientLeft, p.top - l.top + pane.clientTop, pane.clientWidth, pane.clientHeight];"
+        "    return JSON.stringify(['x', 'y', 'width', 'height'].map((a, i) => Math.round((Number(rect.getAttribute(a)) - want[i]) * 10) / 10)); };"
         "  c.choose = (percent) => { const s = document.getElementById('settings-ui-scale');"
         "    s.value = String(percent); s.dispatchEvent(new Event('change')); return true; };"
         "  app.setPatchMode('cables');"
@@ -1552,6 +1559,21 @@ TEST_F(PlayerInTheWindow, ScalesTheConsoleWithTheWindowAndKeepsCablesOnTheirSock
             EXPECT_GE(static_cast<double>(gaps[i]), 0.0) << "a cable drawn without both of its ends: " << ends->toString();
             EXPECT_LE(static_cast<double>(gaps[i]), 1.5) << "a cable end off its jack: " << ends->toString();
         }
+        // Cables between the pane's jacks are clipped to the pane's visible box, not to a
+        // box shrunk or shifted by the scale; a later change of the pane's height (the
+        // performance bar settling its rows) is followed.
+        std::string lastClip;
+        const auto clip = pollPage("window.__realEditorCheck.clip();", [&](const juce::var& v) {
+            lastClip = v.toString().toStdString();
+            const juce::var offsets = juce::JSON::parse(v.toString());
+            if (offsets.size() != 4)
+                return false;
+            for (int i = 0; i < offsets.size(); ++i)
+                if (std::abs(static_cast<double>(offsets[i])) > 1.5)
+                    return false;
+            return true;
+        });
+        EXPECT_TRUE(clip.has_value()) << "the pane's clip is off: " << lastClip;
     }
 
     // At 125 %: Env 1 carried onto the Cutoff knob through the display server.

@@ -256,7 +256,9 @@ export function renderPage(key) {
 }
 
 // Re-packing follows the window (debounced 150 ms) and the controls pane's width (a change
-// of more than a pixel, debounced 100 ms); each is followed by a cable redraw.
+// of more than a pixel, debounced 100 ms); each is followed by a cable redraw. A change of
+// the pane's height alone (the performance bar taking another row, a banner) packs nothing
+// but redraws the cables, whose clip is the pane's visible box.
 let repackWired = false;
 function wireRepack() {
   if (repackWired) return;
@@ -276,10 +278,14 @@ function wireRepack() {
   if (pane && typeof ResizeObserver !== 'undefined') {
     const soon = repackAfter(100);
     let width = pane.clientWidth;
+    let height = pane.clientHeight;
     new ResizeObserver(() => {
-      if (Math.abs(pane.clientWidth - width) <= 1) return;
+      const widthMoved = Math.abs(pane.clientWidth - width) > 1;
+      const heightMoved = Math.abs(pane.clientHeight - height) > 1;
       width = pane.clientWidth;
-      soon();
+      height = pane.clientHeight;
+      if (widthMoved) soon();
+      else if (heightMoved) runHinge('layoutChanged');
     }).observe(pane);
   }
 }

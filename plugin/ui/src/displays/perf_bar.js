@@ -4,7 +4,7 @@
 // a switch reading DOWN or UP. `perfBarGeometry` reads back what the cells show.
 
 import { $, make, setAttr, setStyle, setText } from '../util/dom.js';
-import { callStep, registerStep } from '../util/hinge.js';
+import { callStep, registerStep, runHinge } from '../util/hinge.js';
 import { MOD_SOURCE_JACKS } from '../data/mod_source_jacks.js';
 import { PATCH_PERF_RAIL } from '../data/patch_families.js';
 import { perfBarModel, sustainIndicatorModel } from '../modulation/live_models.js';
@@ -62,22 +62,32 @@ function fitAfterLayout(host) {
     fitPerfCells(host);
     return;
   }
+  // Measured after layout, so a cell that changes its span can give the bar another row
+  // after the console's followers measured it, taking that height from the controls pane
+  // above: the layout's followers (the cables, clipped to the pane) measure again.
   if (!fitter) fitter = new ResizeObserver((entries) => {
-    for (const entry of entries) fitPerfCells(entry.target);
+    let respanned = false;
+    for (const entry of entries) respanned = fitPerfCells(entry.target) || respanned;
+    if (respanned) runHinge('layoutChanged');
   });
   fitter.unobserve(host);
   fitter.observe(host);
 }
 
+// Returns whether a cell changed its span.
 function fitPerfCells(host) {
   const tracks = getComputedStyle(host).gridTemplateColumns.split(' ').map(parseFloat).filter(Number.isFinite);
   const column = tracks.length > 0 ? Math.min(...tracks) : 0;
+  let respanned = false;
   for (const { cell } of cells.values()) {
     const gap = parseFloat(getComputedStyle(cell).columnGap) || 0;
     let need = gap * Math.max(0, cell.children.length - 1);
     for (const part of cell.children) need += Math.max(part.scrollWidth, part.offsetWidth);
-    setStyle(cell, 'grid-column', tracks.length > 1 && need > column + 0.5 ? 'span 2' : null);
+    const span = tracks.length > 1 && need > column + 0.5 ? 'span 2' : '';
+    if (cell.style.getPropertyValue('grid-column') !== span) respanned = true;
+    setStyle(cell, 'grid-column', span || null);
   }
+  return respanned;
 }
 
 // Built with the console (after the header): the cells, painted at once from the frames.

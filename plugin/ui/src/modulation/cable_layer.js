@@ -118,7 +118,9 @@ function refreshPaneClip(layer, frame) {
     holder.append(clip);
     layer.after(holder);
   }
-  const r = pane.getBoundingClientRect();
+  // The pane's box in screen pixels (as the layer's frame is), and screen pixels per layout
+  // pixel of the pane (its border and client size are layout pixels).
+  const r = clientBox(pane);
   const sx = pane.offsetWidth > 0 ? r.width / pane.offsetWidth : 1;
   const sy = pane.offsetHeight > 0 ? r.height / pane.offsetHeight : 1;
   const client = {
@@ -144,7 +146,7 @@ export function clipCableToPane(group, elA, elB) {
   const inB = pane.contains(elB);
   if (!inA && !inB) return;
   const outOfView = (el) => {
-    const r = el.getBoundingClientRect();
+    const r = clientBox(el);
     const x = r.left + r.width / 2;
     const y = r.top + r.height / 2;
     return x < client.left || x > client.right || y < client.top || y > client.bottom;

@@ -297,8 +297,14 @@ test('at 150 %: a cable ends on its sockets, the amount panel opens beside its k
   const writes = (await native.paramsSince(cursor)).map(([id, v]) => `${id}=${v}`);
   assert.deepEqual(writes.slice(0, 2), ['stomp_pos=0', 'wah_pos=1']);
 
-  // A key pressed near its foot plays that note, loudly.
+  // A key pressed near its foot plays that note, loudly. The dock takes its height from the
+  // controls pane, and the clip that keeps the pane's cables inside it follows.
   await page.click('#keyboard-toggle');
+  await page.waitForFunction(() => {
+    const pane = document.getElementById('controls-pane');
+    const rect = document.querySelector('#patch-pane-clip rect');
+    return rect && Math.abs(Number(rect.getAttribute('height')) - pane.clientHeight) <= 1;
+  }, null, { timeout: 10_000 });
   const c4 = await page.locator('#keyboard-keys .key[data-note="60"]').boundingBox();
   const keyCursor = { count: (await native.events()).length };
   await page.mouse.click(c4.x + c4.width / 2, c4.y + c4.height * 0.9);
