@@ -20,7 +20,7 @@ import {
 import {
   SETTINGS_AUTHOR_ID, setAskBeforeOverwrite, setDefaultAuthor, setHardwiredCables, setKnobWheelEdits,
 } from './pref_toggles.js';
-import { presetConfirmState, setPresetConfirm } from './preset_confirm.js';
+import { installPresetConfirm, presetConfirmState, setPresetConfirm } from './preset_confirm.js';
 import { setSignalFlow, signalFlowState } from './signal_flow.js';
 import {
   autoResizeWindowState, setAutoResizeWindow, setUiScale, wireUiScalePicker,
@@ -263,9 +263,11 @@ export function toggleSettingsModal() {
   return settingsModalOpen() ? !closeSettingsModal() : openSettingsModal();
 }
 
-// Start-up: the dialog built into its host and every control set from its state; the gear
-// wired. A page without the host has no dialog (and the gear does nothing).
+// Start-up: the warning switch made the one patch loads ask; the dialog built into its host
+// and every control set from its state; the gear wired. A page without the host has no
+// dialog (and the gear does nothing).
 export function initSettingsModal() {
+  installPresetConfirm();
   const host = $(SETTINGS_MODAL_ID);
   if (!host || overlay) return;
   overlay = buildDialog(host);

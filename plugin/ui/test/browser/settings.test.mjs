@@ -419,6 +419,12 @@ test('bad input: stored scales, unreadable storage, a refused window size, a sta
         const a = await import('./app.js');
         return [a.autoResizeWindowState(), a.customLayoutState(), a.presetConfirmState(), a.knobWheelEditsState()];
       }), [true, false, false, false], row.name);
+      // A switch changed now holds until the page reloads, for the loads that ask it too.
+      assert.deepEqual(await page.evaluate(async () => {
+        const a = await import('./app.js');
+        a.setPresetConfirm(true);
+        return [a.presetConfirmState(), a.presetConfirmSwitchOn()];
+      }), [true, true], row.name);
       await page.click('#settings-toggle');
       assert.equal(await page.locator('#settings-modal').isVisible(), true, `${row.name}: the dialog still opens`);
     }
