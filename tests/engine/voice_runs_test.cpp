@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <memory>
 #include <random>
@@ -163,6 +166,42 @@ TEST(VoiceRuns, PatchesRenderTheSameBitsInRunsAsSampleBySample) {
     }
     // Most of these patches leave their voices to run.
     EXPECT_GT(runSamples, static_cast<uint64_t>(kPatches) * 2000u);
+}
+
+// Extreme settings and NaN written to a parameter: the voices stay finite and the runs agree
+// with the ticked voices to the bit, at the tiers with and without oversampling.
+TEST(VoiceRuns, ExtremeSettingsAndNaNRenderFiniteAndTheSameInRuns) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+    };
+    const Case cases[] = {
+        {"resonance at its top, cutoff low", {{"reso", 4.2f}, {"drive", 100.0f}, {"cutoff", 20.0f}}},
+        {"resonance at its top, cutoff high", {{"reso", 4.2f}, {"cutoff", 20000.0f}, {"env_to_cutoff", 4.0f}}},
+        {"NaN cutoff and resonance", {{"cutoff", kNaN}, {"reso", kNaN}}},
+        {"NaN drive, thickness and envelope depth", {{"drive", kNaN}, {"filter_thickness", kNaN}, {"env_to_cutoff", kNaN}}},
+        {"NaN pitch and levels", {{"master_pitch_depth", kNaN}, {"osc2_level", kNaN}, {"env_s", kNaN}}},
+    };
+    for (const Case& c : cases) {
+        for (const int quality : {0, 2, 4}) {
+            SCOPED_TRACE(std::string(c.name) + ", quality " + std::to_string(quality));
+            Pair pair;
+            pair.set("render_quality", static_cast<float>(quality));
+            for (const auto& [id, value] : c.settings) pair.set(id, value);
+            for (const int note : {24, 60, 96}) pair.both([&](OvEngine* e) { ov_note_on(e, note, 1.0f, 0); });
+            for (int block = 0; block < 4; ++block) ASSERT_TRUE(pair.render(nullptr, 300, true)) << "block " << block;
+            std::vector<float> l(256), r(256);
+            ov_render_io_stereo(pair.runs.get(), nullptr, l.data(), r.data(), 256);
+            float peak = 0.0f;
+            for (size_t i = 0; i < l.size(); ++i) {
+                ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << "sample " << i;
+                peak = std::max(peak, std::fabs(l[i]));
+            }
+            EXPECT_GT(peak, 1e-3f) << "the notes should still sound";
+            EXPECT_GT(engineOf(pair.runs.get()).synth().voiceRunSamples(), 0u);
+        }
+    }
 }
 
 }  // namespace
