@@ -39,6 +39,7 @@ import { registerTuningPickerSteps } from './console/tuning_picker.js';
 import { registerUpdateCheckSteps } from './shell/update_check.js';
 import { registerLibrarySteps } from './library/library_steps.js';
 import { registerPatchClusterSteps } from './console/patch_cluster.js';
+import { registerPresetBrowserSteps } from './browser/overlay.js';
 import { registerFxDisplaySteps } from './displays/fx_displays.js';
 import { registerFxPictureSteps } from './displays/fx_pictures.js';
 import { registerMasterMeterSteps } from './displays/master_meter.js';
@@ -80,12 +81,13 @@ export const HINGE_STEPS = Object.freeze({
   // read again.
   registryAdopted: ['tapeModeWords', 'wahResoWords', 'rereadStoredPatches'],
   // A value written by anyone (argument: the id); each step acts only on the ids it
-  // concerns, and the patch chip's check comes last.
+  // concerns; the open browser's picture and summary of the live sound repaint on the next
+  // frame, and the patch chip's check comes last.
   noteParamWritten: [
     'sourceLabels', 'audioJackNorm', 'depthRings', 'combinerFormula', 'stompVariant',
     'flowCables', 'modInSockets', 'vca2Lamp', 'mapEditor', 'voicePictures', 'reverbConsole', 'reverbPictures',
     'delayWords', 'wahResoWords', 'effectDisplays', 'chainEditor', 'modelGates', 'filterCurves',
-    'attenuverter', 'signalFlow', 'patchChipCheck',
+    'attenuverter', 'signalFlow', 'presetColumn', 'patchChipCheck',
   ],
   // A host value arrived for an id (argument: the id): its built control repaints.
   controlRefresh: ['builtControl'],
@@ -120,10 +122,10 @@ export const HINGE_STEPS = Object.freeze({
   // question is dropped, and the on-screen keyboard opens by itself on the arpeggiator page
   // (and closes on leaving it when it opened by itself). A tab click runs 'keyboardAuto' alone.
   renderPage: ['headerSaveConfirm', 'keyboardAuto'],
-  // Any route change.
+  // Any route change (the open browser's picture and summary repaint on the next frame).
   patchChanged: [
     'closePatchMenu', 'closeAttenuverter', 'railModSlots', 'renderCables', 'jackAttens', 'patchEdited', 'modelGates',
-    'signalFlow',
+    'signalFlow', 'presetColumn',
   ],
   // A machine preference changed (argument: its storage key); each step acts only on the
   // keys it concerns.
@@ -251,7 +253,7 @@ export const PENDING_STEPS = Object.freeze({
       'delayWords', 'wahResoWords', 'sourceLabels', 'audioJackNorm', 'stompVariant', 'vca2Lamp', 'depthRings',
       'flowCables', 'attenuverter', 'chainEditor', 'modelGates', 'voicePictures', 'filterCurves',
       'effectDisplays', 'patchChipCheck', 'combinerFormula', 'reverbConsole', 'reverbPictures', 'mapEditor',
-      'signalFlow',
+      'signalFlow', 'presetColumn',
     ].includes(s),
   ),
   pageTeardown: HINGE_STEPS.pageTeardown.filter(
@@ -265,9 +267,6 @@ export const PENDING_STEPS = Object.freeze({
     'railJacks', 'modSlots', 'responseSlot', 'arpDisplay', 'envelopeCurve', 'waveCurve', 'lfoCurve', 'filterCurve',
     'fxMeter', 'saturationRing', 'fxViz', 'fxVizFoot', 'velmViz',
   ].includes(s)),
-  presetBrowser: HINGE_STEPS.presetBrowser,
-  presetView: HINGE_STEPS.presetView,
-  refreshPatchChip: ['browserLine'],
   factorySave: HINGE_STEPS.factorySave,
   displayFrame: HINGE_STEPS.displayFrame.filter(
     (s) => ![
@@ -312,6 +311,7 @@ export function registerFeatures() {
   registerUpdateCheckSteps();
   registerLibrarySteps();
   registerPatchClusterSteps();
+  registerPresetBrowserSteps();
   registerFxDisplaySteps();
   registerFxPictureSteps();
   registerMasterMeterSteps();
@@ -803,6 +803,21 @@ export {
   presetFilterNormal, presetFilterState, presetSetFilter, presetToggleTagFilter, presetToggleCategoryFilter,
   presetQuery, presetTags, presetClearTransientFilter,
 } from './library/query.js';
+
+export {
+  setPresetBrowser, presetBrowserState, renderPresetBrowser,
+} from './browser/overlay.js';
+export {
+  refreshPresetRows, presetRepaintRowState, paintPresetMoveBar, scrollRowIntoView,
+} from './browser/list.js';
+export { presetTagsExpand, paintPresetCategoryRail, paintPresetBankBar } from './browser/filters.js';
+export { refreshPresetStar, presetPaletteState } from './browser/star_unit.js';
+export { presetBankMenuState } from './browser/bank_menu.js';
+export { presetRepaintStoreLine } from './browser/store_line.js';
+export { refreshPresetCurrent, paintPresetDetail, presetDetailState } from './browser/loaded_column.js';
+export {
+  presetOpenInlineEdit, presetFinishInlineEdit, presetEditableState, presetInlineEditEl, presetInlineEditState,
+} from './browser/inline_edit.js';
 
 // The page starts when the bundle runs in a document; importing this module anywhere else
 // (the Node unit tests) starts nothing.

@@ -1,0 +1,254 @@
+// The patch list and what follows the filter: the rows (built as they near the visible part
+// of the list, since every row has one height), the empty list's sentence with "Clear
+// filters", the loaded and just-saved marks, the chosen rows and the move bar. Refilling
+// never touches the header, so the search box keeps its caret; stars and row states are
+// repainted in place, so the list keeps its scroll position.
+
+import { make, setAttr, setHidden, setText } from '../util/dom.js';
+import { loadedPatch } from '../registry/page_state.js';
+import { presetBanks, presetBankReport, presetMovePatches } from '../library/banks.js';
+import { BANK_FACTORY, BANK_MINE } from '../library/bank_names.js';
+import { isShippedRow, presetRowById } from '../library/rows.js';
+import { presetUserMatch } from '../library/name_match.js';
+import { presetFilterState, presetQuery, presetSetFilter } from '../library/query.js';
+import { presetSavedState } from '../library/save_form.js';
+import { presetClearSelection, presetSelectionState } from '../library/selection.js';
+import {
+  CLEAR_FILTERS_LABEL, CLEAR_LABEL, MOVE_LABEL, MOVE_TO_LABEL, NEW_BANK_PLACEHOLDER, centredScrollTop, emptyListText,
+  filterIsSet, selectedCountText,
+} from './list_texts.js';
+import { NEW_BANK_LABEL, BANK_NEW_VALUE } from './column_texts.js';
+import { paintPresetRowState, presetRowEl } from './preset_row.js';
+import { closeStarStrip } from './star_unit.js';
+import { browserView } from './view_state.js';
+import { closeFloating } from './floating.js';
+import { paintPresetBankBar, paintPresetCategoryRail, paintTagRows } from './filters.js';
+
+// Rows built at once, and built ahead of the visible part as the list scrolls.
+const FIRST_ROWS = 60;
+const AHEAD_PX = 1200;
+
+// The loaded row's id among `rows`: by the loaded id when one is loaded, else the first row
+// carrying the loaded name, so a shipped and a saved patch sharing a name never both light up.
+function loadedRowId(rows) {
+  if (loadedPatch.loadedPatchId !== '') return loadedPatch.loadedPatchId;
+  const name = loadedPatch.loadedPatchName;
+  if (name === null) return '';
+  const row = rows.find((r) => r.name === name);
+  return row ? row.id : '';
+}
+
+function markRow(el, id, loadedId, savedId, chosen) {
+  const loaded = id === loadedId;
+  setAttr(el, 'data-loaded', loaded ? '1' : null);
+  setAttr(el, 'aria-current', loaded ? 'true' : null);
+  setAttr(el, 'data-just-saved', id === savedId ? '1' : null);
+  setAttr(el, 'data-selected', chosen.has(id) ? '1' : null);
+}
+
+function buildRows(upTo) {
+  const v = browserView;
+  const end = Math.min(upTo, v.rows.length);
+  if (end <= v.built) return;
+  const loadedId = loadedRowId(v.rows);
+  const savedId = presetSavedState()?.id ?? '';
+  const chosen = new Set(presetSelectionState());
+  const frag = document.createDocumentFragment();
+  for (let i = v.built; i < end; i += 1) {
+    const p = v.rows[i];
+    const twin = isShippedRow(p) && presetUserMatch(p.name) !== null;
+    const el = presetRowEl(p, { twin });
+    markRow(el, p.id, loadedId, savedId, chosen);
+    v.rowEls.set(p.id, el);
+    frag.append(el);
+  }
+  v.els.rowsBox.append(frag);
+  v.built = end;
+  paintSpacer();
+}
+
+// The space the rows not built yet will take, so the scroll bar tells the list's length.
+function paintSpacer() {
+  const v = browserView;
+  const first = v.els.rowsBox.firstElementChild;
+  if (first && v.rowHeight === 0) v.rowHeight = first.getBoundingClientRect().height;
+  const rest = v.rows.length - v.built;
+  v.els.spacer.style.height = rest > 0 && v.rowHeight > 0 ? `${Math.round(rest * v.rowHeight)}px` : '0px';
+}
+
+// Builds the rows that come near the visible part of the list.
+export function buildVisibleRows() {
+  const v = browserView;
+  if (!v.els || v.built >= v.rows.length) return;
+  const { list } = v.els;
+  const reach = list.scrollTop + list.clientHeight + AHEAD_PX;
+  const height = v.rowHeight || 1;
+  buildRows(Math.max(v.built, Math.ceil(reach / height)));
+}
+
+function clearFilters() {
+  const search = browserView.els?.search;
+  if (search) search.value = '';
+  presetSetFilter({
+    text: '', tags: [], categories: [], favoritesOnly: false, bank: '',
+  });
+}
+
+function fillList() {
+  const v = browserView;
+  const f = presetFilterState();
+  v.rows = presetQuery();
+  v.built = 0;
+  for (const unit of [...v.starUnits]) if (unit !== v.els.currentStar) v.starUnits.delete(unit);
+  v.rowEls.clear();
+  v.els.rowsBox.replaceChildren();
+  const empty = v.els.empty;
+  if (v.rows.length === 0) {
+    const parts = [make('span', { text: emptyListText(f) })];
+    if (filterIsSet(f)) {
+      const clear = make('button', { className: 'btn small', text: CLEAR_FILTERS_LABEL, attrs: { type: 'button' } });
+      clear.addEventListener('click', clearFilters);
+      parts.push(clear);
+    }
+    empty.replaceChildren(...parts);
+    setHidden(empty, false);
+  } else {
+    empty.replaceChildren();
+    setHidden(empty, true);
+  }
+  buildRows(FIRST_ROWS);
+  buildVisibleRows();
+}
+
+// Refills the filter-dependent parts: the star strip closes, the tag rows, the category
+// list, the bank tabs and the move bar are repainted, the list is refilled, and the row the
+// last save wrote comes on screen.
+export function refreshPresetRows() {
+  if (!browserView.els) return;
+  closeStarStrip();
+  closeFloating();
+  paintTagRows();
+  paintPresetCategoryRail();
+  paintPresetBankBar();
+  paintPresetMoveBar();
+  fillList();
+  const saved = presetSavedState();
+  if (saved) scrollRowIntoView(saved.id);
+  callColumnTags();
+}
+
+function callColumnTags() {
+  if (typeof browserView.repaintColumnTags === 'function') browserView.repaintColumnTags();
+}
+
+// Centres the row of `id` in the list, building the rows up to it first; false when the
+// list does not show it.
+export function scrollRowIntoView(id) {
+  const v = browserView;
+  if (!v.els || !id) return false;
+  const at = v.rows.findIndex((r) => r.id === id);
+  if (at < 0) return false;
+  buildRows(at + 1);
+  const el = v.rowEls.get(id);
+  const { list } = v.els;
+  const row = el.getBoundingClientRect();
+  const box = list.getBoundingClientRect();
+  list.scrollTop = centredScrollTop(list.scrollTop, row.top, box.top, box.height, row.height);
+  buildVisibleRows();
+  return true;
+}
+
+// Re-marks the loaded row (and the just-saved one) in place.
+export function repaintLoadedMark() {
+  const v = browserView;
+  if (!v.els) return;
+  const loadedId = loadedRowId(v.rows);
+  const savedId = presetSavedState()?.id ?? '';
+  const chosen = new Set(presetSelectionState());
+  for (const [id, el] of v.rowEls) markRow(el, id, loadedId, savedId, chosen);
+}
+
+// The chosen rows marked in place, and the move bar.
+export function repaintPresetSelection() {
+  if (!browserView.els) return;
+  repaintLoadedMark();
+  paintPresetMoveBar();
+}
+
+// One row's state and provenance repainted in place.
+export function presetRepaintRowState(id) {
+  const v = browserView;
+  if (!v.els) return;
+  const el = v.rowEls.get(id);
+  const p = presetRowById(id);
+  if (el && p) paintPresetRowState(el, p);
+  repaintLoadedMark();
+}
+
+function moveTargets() {
+  const named = presetBanks().map((b) => b.name).filter((n) => n !== BANK_FACTORY && n !== BANK_MINE);
+  return [BANK_MINE, ...named];
+}
+
+// The move bar: the chosen rows' count and where to move them; with nothing chosen, the last
+// bank report in its kind's colour; else hidden.
+export function paintPresetMoveBar() {
+  const bar = browserView.els?.moveBar;
+  if (!bar) return;
+  const chosen = presetSelectionState();
+  if (chosen.length === 0) {
+    const report = presetBankReport;
+    if (report) {
+      bar.replaceChildren(make('span', {
+        className: 'preset-move-report', text: report.text, attrs: { 'data-kind': report.kind, role: 'status' },
+      }));
+    } else bar.replaceChildren();
+    setHidden(bar, !report);
+    return;
+  }
+  const keepTyped = bar.querySelector('#preset-move-new');
+  const keepSelect = bar.querySelector('#preset-move-bank');
+  const select = make('select', { id: 'preset-move-bank', attrs: { 'aria-label': MOVE_TO_LABEL } });
+  for (const name of moveTargets()) select.append(make('option', { text: name, attrs: { value: name } }));
+  select.append(make('option', { text: NEW_BANK_LABEL, attrs: { value: BANK_NEW_VALUE } }));
+  if (keepSelect && [...select.options].some((o) => o.value === keepSelect.value)) select.value = keepSelect.value;
+  const field = make('input', {
+    id: 'preset-move-new',
+    attrs: {
+      type: 'text', maxlength: '40', placeholder: NEW_BANK_PLACEHOLDER, 'aria-label': NEW_BANK_PLACEHOLDER,
+      spellcheck: 'false',
+    },
+  });
+  if (keepTyped) field.value = keepTyped.value;
+  const note = make('span', { className: 'preset-move-note', attrs: { role: 'status' } });
+  const showField = () => setHidden(field, select.value !== BANK_NEW_VALUE);
+  showField();
+  select.addEventListener('change', () => {
+    showField();
+    if (select.value === BANK_NEW_VALUE) field.focus();
+  });
+  const move = make('button', { className: 'btn small primary', text: MOVE_LABEL, attrs: { type: 'button' } });
+  move.addEventListener('click', () => {
+    const bank = select.value === BANK_NEW_VALUE ? field.value : select.value;
+    const result = presetMovePatches(presetSelectionState(), bank);
+    if (result.error) {
+      setText(note, result.error);
+      note.dataset.kind = 'error';
+    }
+  });
+  field.addEventListener('keydown', (ev) => {
+    ev.stopPropagation();
+    if (ev.key === 'Enter') {
+      ev.preventDefault();
+      move.click();
+    }
+  });
+  const clear = make('button', { className: 'btn small', text: CLEAR_LABEL, attrs: { type: 'button' } });
+  clear.addEventListener('click', () => presetClearSelection());
+  bar.replaceChildren(
+    make('span', { className: 'preset-move-count', text: selectedCountText(chosen.length) }),
+    make('label', { text: MOVE_TO_LABEL, attrs: { for: 'preset-move-bank' } }),
+    select, field, move, note, clear,
+  );
+  setHidden(bar, false);
+}

@@ -1,0 +1,36 @@
+// The preset browser's records while it is open: whether it is, the live regions kept from
+// the build (the painters write into them; null while closed), the save block, every star
+// unit on screen, the unit whose colour strip is open, whether the tag rows are unfolded,
+// and the list's build state. One object changed in place, so every painter reads the same.
+
+export const browserView = {
+  open: false,
+  // {list, tagBar, tagMore, bankBar, favs, current, currentName, currentDot, currentStar,
+  // confirm, confirmText, confirmKeep, offer, offerText, storeLine, identity, description,
+  // picture, details, detailTags, tagEditor, release, factoryFolder, categoryRail,
+  // moveBar, host, panel, search, empty}
+  els: null,
+  // {warn, save}
+  saveFields: null,
+  // Every star unit on screen.
+  starUnits: new Set(),
+  // The star unit whose colour strip is open, or null.
+  paletteUnit: null,
+  tagsExpanded: false,
+  // The rows the list shows, how many are built, their one height, row elements by id.
+  rows: [],
+  built: 0,
+  rowHeight: 0,
+  rowEls: new Map(),
+};
+
+// Forgets everything a build made (the browser closed or is rebuilt).
+export function forgetBuild() {
+  browserView.els = null;
+  browserView.saveFields = null;
+  browserView.starUnits.clear();
+  browserView.paletteUnit = null;
+  browserView.rows = [];
+  browserView.built = 0;
+  browserView.rowEls.clear();
+}

@@ -1,0 +1,533 @@
+// The preset browser played as a player plays it: opened from the Presets tab and the chip,
+// searched while typing, starred, filtered, rows chosen with Ctrl and Shift and moved into a
+// new bank, a bank renamed and deleted, the loaded patch's labels edited where they stand,
+// and saved. The stand-in answers the listing; its events show what the page posted.
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { readyPayload } from '../support/fixture.mjs';
+import { openPage, startHarness, waitInPage } from '../support/browser.mjs';
+import { listedFile, listingChunks } from '../support/store.mjs';
+
+let harness;
+before(async () => {
+  harness = await startHarness();
+});
+after(async () => {
+  await harness?.close();
+});
+
+const FOLDER = {
+  path: '/home/player/Orvane', exists: true, writable: true, source: 'files', error: null,
+};
+
+// The player's folder: "Bass" (tagged warm), "Pad" in the bank Drums, a read-only file, a
+// patch whose name is markup, a patch named like a shipped one, and 40 more.
+function folderFiles() {
+  return [
+    listedFile('f1', 'Bass', { tags: ['warm'], teaches: 'A bass.', category: 'Bass' }),
+    listedFile('f2', 'Pad', { bank: 'Drums', category: 'Pad' }),
+    listedFile('f3', 'Locked', { readOnly: true }),
+    listedFile('f4', '<img src=x onerror=alert(1)>'),
+    listedFile('f5', 'Iron Ladder Bass'),
+    ...Array.from({ length: 40 }, (_, i) => listedFile(`g${i}`, `Patch ${String(i).padStart(2, '0')}`)),
+  ];
+}
+
+// A page with the registry and the folder listed, "Bass" loaded.
+async function playerPage({ viewport = { width: 1360, height: 860 }, files = folderFiles(), listing = {} } = {}) {
+  const opened = await openPage(harness, { viewport });
+  const { page, native } = opened;
+  assert.equal(await native.offerReady(readyPayload()), true);
+  await native.emitToPage('folderStatus', FOLDER);
+  for (const chunk of listingChunks(files, listing)) await native.emitToPage('patchesListed', chunk);
+  await page.evaluate(async () => {
+    const app = await import('./app.js');
+    app.presetLoad('f1');
+  });
+  return opened;
+}
+
+async function openBrowser(page) {
+  await page.click('#preset-open');
+  await page.waitForSelector('#preset-search');
+}
+
+function app(page, fn, arg) {
+  return page.evaluate(async ([src, a]) => {
+    const m = await import('./app.js');
+    // eslint-disable-next-line no-new-func
+    return new Function('app', 'arg', `return (${src})(app, arg);`)(m, a);
+  }, [fn.toString(), arg]);
+}
+
+const rowSel = (id) => `.preset-row[data-preset-id="${id}"]`;
+
+async function posted(native, type) {
+  return (await native.events()).filter((e) => e.id === 'orvane' && e.payload.type === type).map((e) => e.payload);
+}
+
+test('the overlay: header, caret, keys, scrim, and what survives closing', async () => {
+  const { page, errors } = await playerPage();
+  await openBrowser(page);
+  const head = await page.evaluate(() => {
+    const q = (s) => document.querySelector(s);
+    return {
+      heading: q('.preset-title').textContent,
+      prev: [q('.preset-prev').textContent, q('.preset-prev').title],
+      next: [q('.preset-next').textContent, q('.preset-next').title],
+      placeholder: q('#preset-search').placeholder,
+      ab: [...document.querySelectorAll('.preset-ab button')].map((b) => [b.textContent, b.disabled]),
+      close: q('.preset-close').textContent,
+      body: document.body.classList.contains('preset-open'),
+      pressed: q('#preset-open').getAttribute('aria-pressed'),
+    };
+  });
+  assert.deepEqual(head, {
+    heading: 'Presets',
+    prev: ['‹', 'Previous patch (Up arrow)'],
+    next: ['›', 'Next patch (Down arrow)'],
+    placeholder: 'Search name, author, tag',
+    ab: [['Hold A', false], ['A', true], ['Hold B', false], ['B', true], ['A → B', true], ['Compare', true]],
+    close: 'Close',
+    body: true,
+    pressed: 'true',
+  });
+
+  // Typing keeps the box and the caret after every character.
+  await page.click('#preset-search');
+  const search = await page.evaluate(() => document.getElementById('preset-search'));
+  for (const [i, ch] of [...'patch 0'].entries()) {
+    await page.keyboard.type(ch);
+    const caret = await page.evaluate(() => {
+      const el = document.getElementById('preset-search');
+      return [document.activeElement === el, el.selectionStart, el.value];
+    });
+    assert.deepEqual(caret, [true, i + 1, 'patch 0'.slice(0, i + 1)], `after "${ch}"`);
+  }
+  assert.equal(await app(page, (a) => a.presetBrowserState().shown), 10);
+  void search;
+
+  // Up and Down belong to the caret in the search box, and step the list elsewhere.
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Bass');
+  await page.click('.preset-title');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Patch 00');
+
+  // A drag from a row that ends on the scrim leaves the browser open; a click closes it.
+  await page.locator(rowSel('g1')).scrollIntoViewIfNeeded();
+  const row = await page.locator(rowSel('g1')).boundingBox();
+  await page.mouse.move(row.x + 20, row.y + 20);
+  await page.mouse.down();
+  await page.mouse.move(6, 400, { steps: 4 });
+  await page.mouse.up();
+  assert.equal(await app(page, (a) => a.presetBrowserState().open), true);
+  await page.click('.preset-favs');
+  await page.click('.preset-favs');
+  await page.click('.preset-category[data-category=""]');
+  await page.click('.preset-bank-tab:nth-child(3)');
+  await page.mouse.click(6, 400);
+  const closed = await app(page, (a) => ({
+    state: a.presetBrowserState(), built: document.getElementById('preset-browser').childElementCount,
+  }));
+  assert.equal(closed.state.open, false);
+  assert.equal(closed.built, 0);
+  assert.deepEqual(closed.state.filter, {
+    text: '', tags: [], categories: [''], favoritesOnly: false, bank: 'My patches',
+  });
+  assert.equal(await page.getAttribute('#preset-open', 'aria-pressed'), 'false');
+  assert.equal(await page.evaluate(() => document.body.classList.contains('preset-open')), false);
+
+  // The chip opens it again, the search box empty; Escape closes it.
+  await page.click('#patch-chip');
+  await page.waitForSelector('#preset-search');
+  assert.equal(await page.inputValue('#preset-search'), '');
+  await page.keyboard.press('Escape');
+  assert.equal(await app(page, (a) => a.presetBrowserState().open), false);
+  assert.deepEqual(errors, []);
+});
+
+test('the list: rows as text, marks, stars that never move the list, and the empty list', async () => {
+  const { page, native, errors } = await playerPage();
+  await openBrowser(page);
+  const all = await app(page, (a) => ({
+    shown: a.presetBrowserState().shown,
+    factory: a.factoryStore.length,
+    tabs: [...document.querySelectorAll('.preset-bank-tab')].map((b) => b.textContent),
+  }));
+  // Init, the 52 shipped patches and the player's 45.
+  assert.equal(all.factory, 52);
+  assert.equal(all.shown, 1 + 52 + 45);
+  assert.deepEqual(all.tabs, ['All banks98', 'Factory53', 'My patches44', 'Drums1']);
+
+  const rows = await page.evaluate(() => {
+    const r = (id) => document.querySelector(`.preset-row[data-preset-id="${id}"]`);
+    const info = (id) => {
+      const el = r(id);
+      return {
+        name: el.querySelector('.preset-row-name').textContent,
+        author: el.querySelector('.preset-row-author').textContent,
+        bank: [el.querySelector('.preset-bank-label').textContent, el.querySelector('.preset-bank-label').dataset.bank],
+        twin: el.querySelector('.preset-bank-label').title,
+        loaded: [el.dataset.loaded ?? null, el.getAttribute('aria-current')],
+        badge: el.querySelector('.preset-badge')?.textContent ?? null,
+        del: el.querySelector('.preset-row-delete') !== null,
+        picture: [el.querySelector('svg').getAttribute('viewBox'), el.querySelector('svg').getAttribute('width'),
+          el.querySelector('svg').getAttribute('height')],
+        height: el.getBoundingClientRect().height,
+        routes: el.querySelector('.preset-row-routes').textContent,
+      };
+    };
+    const twin = [...document.querySelectorAll('.preset-row')].find((el) => el.dataset.presetId !== 'f5'
+      && el.querySelector('.preset-row-name').textContent === 'Iron Ladder Bass');
+    return {
+      bass: info('f1'),
+      drums: info('f2'),
+      locked: info('f3'),
+      markup: info('f4'),
+      mine: info('f5'),
+      shipped: info(twin.dataset.presetId),
+      imgs: document.querySelectorAll('.preset-row img').length,
+    };
+  });
+  assert.equal(rows.bass.name, 'Bass');
+  assert.equal(rows.bass.author, '—');
+  assert.deepEqual(rows.bass.loaded, ['1', 'true']);
+  assert.deepEqual(rows.bass.picture, ['0 0 96 54', '80', '45']);
+  assert.equal(rows.bass.routes, ' · 0 route(s)');
+  assert.equal(rows.bass.del, true);
+  assert.deepEqual(rows.drums.bank, ['Drums', 'named']);
+  assert.deepEqual([rows.locked.badge, rows.locked.del], ['Read-only', false]);
+  assert.equal(rows.markup.name, '<img src=x onerror=alert(1)>');
+  assert.equal(rows.imgs, 0, 'a name is never markup');
+  assert.deepEqual(rows.mine.bank, ['My patches', 'mine']);
+  assert.deepEqual(rows.shipped.bank, ['Factory', 'factory']);
+  assert.equal(rows.shipped.twin, 'The shipped patch. One of your own files carries the same name.');
+  assert.equal(rows.mine.twin, '');
+  assert.deepEqual(rows.shipped.loaded, [null, null]);
+  assert.equal(rows.shipped.del, false);
+  assert.ok(new Set([rows.bass.height, rows.drums.height, rows.shipped.height, rows.markup.height]).size === 1,
+    'every row has one height');
+
+  // Starring row 30 keeps the list where it is, and loads nothing.
+  const id30 = await page.evaluate(() => document.querySelectorAll('.preset-row')[30].dataset.presetId);
+  await page.locator(rowSel(id30)).scrollIntoViewIfNeeded();
+  const before = await page.evaluate(() => document.querySelector('.preset-list').scrollTop);
+  assert.ok(before > 0);
+  await page.click(`${rowSel(id30)} .preset-star`);
+  const after = await page.evaluate((id) => ({
+    top: document.querySelector('.preset-list').scrollTop,
+    star: document.querySelector(`.preset-row[data-preset-id="${id}"] .preset-star`).textContent,
+  }), id30);
+  assert.deepEqual(after, { top: before, star: '★' });
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Bass');
+
+  // Favourites only shows the starred row; unstarring there removes it.
+  await page.click('.preset-favs');
+  assert.equal(await page.textContent('.preset-favs'), '★ Favorites');
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.preset-row')].map((r) => r.dataset.presetId)), [id30]);
+  await page.click(`${rowSel(id30)} .preset-star`);
+  assert.equal(await page.locator('.preset-row').count(), 0);
+  assert.equal(await page.textContent('.preset-empty'), 'No patches starred.Clear filters');
+  await page.click('.preset-favs');
+  assert.equal(await page.textContent('.preset-favs'), '☆ Favorites');
+
+  // A bank, a tag and a search that leave nothing say all three, and Clear filters.
+  await page.click('.preset-bank-tab:has-text("Drums")');
+  await page.click('.preset-tag[data-tag="warm"]');
+  await page.fill('#preset-search', 'zz');
+  assert.equal(await page.textContent('.preset-empty span'), 'No patches in Drums, tagged warm, matching "zz".');
+  await page.click('.preset-empty button');
+  assert.equal(await page.inputValue('#preset-search'), '');
+  assert.equal(await app(page, (a) => a.presetBrowserState().shown), 98);
+
+  // Rows further down are built as the list scrolls to them; a click on a row loads it;
+  // "Delete" asks once more, then deletes the file.
+  assert.equal(await page.locator(rowSel('g30')).count(), 0);
+  await page.hover('.preset-list');
+  await page.mouse.wheel(0, 6000);
+  await page.waitForSelector(rowSel('g30'));
+  await page.click(rowSel('g3'));
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Patch 03');
+  await page.click(`${rowSel('g4')} .preset-row-delete`);
+  assert.equal(await page.textContent(`${rowSel('g4')} .preset-row-delete`), 'Delete?');
+  await page.click(`${rowSel('g4')} .preset-row-delete`);
+  assert.deepEqual((await posted(native, 'deletePatch')).map((p) => p.id), ['g4']);
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Patch 03', 'Delete never loads');
+  assert.deepEqual(errors, []);
+});
+
+test('with no patch at all the list says "No patches."', async () => {
+  const { page } = await playerPage({ files: [] });
+  await openBrowser(page);
+  await app(page, (a) => {
+    a.factoryStore.length = 0;
+    a.refreshPresetRows();
+  });
+  await page.fill('#preset-search', 'Init zz');
+  assert.equal(await page.textContent('.preset-empty span'), 'No patches matching "Init zz".');
+  await page.fill('#preset-search', '');
+  assert.equal(await page.locator('.preset-row').count(), 1, 'Init stays');
+});
+
+test('the star strip, the tag palette and the category list', async () => {
+  const { page, errors } = await playerPage();
+  await openBrowser(page);
+  // Right-click opens the strip with seven swatches; Left wraps; Escape closes only the strip.
+  await page.click(`${rowSel('f1')} .preset-star`);
+  await page.click(`${rowSel('f1')} .preset-star`, { button: 'right' });
+  const strip = await page.evaluate(() => [...document.querySelectorAll('.preset-star-strip:not([hidden]) button')]
+    .map((b) => b.getAttribute('aria-label')));
+  assert.deepEqual(strip, ['Star with no colour', 'Gold star', 'Red star', 'Orange star', 'Green star', 'Blue star', 'Purple star']);
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Purple star');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.getAttribute(`${rowSel('f1')} .preset-star`, 'data-fav-color'), 'gold');
+  assert.equal(await page.getAttribute('.preset-current .preset-star', 'data-fav-color'), 'gold', 'the heading follows');
+  await page.click(`${rowSel('f2')} .preset-star`, { button: 'right' });
+  await page.click(`${rowSel('f1')} .preset-star-arrow`);
+  assert.equal(await page.locator('.preset-star-strip:not([hidden])').count(), 1, 'one strip at a time');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('.preset-star-strip:not([hidden])').count(), 0);
+  assert.equal(await app(page, (a) => a.presetBrowserState().open), true);
+
+  // The tag palette sits 4 px below its pill, within the window.
+  await page.click('.preset-tag-bar .preset-tag[data-tag="warm"]', { button: 'right' });
+  const palette = await page.evaluate(() => {
+    const el = document.querySelector('.preset-tag-palette');
+    const r = el.getBoundingClientRect();
+    const pill = document.querySelector('.preset-tag-bar .preset-tag[data-tag="warm"]').getBoundingClientRect();
+    return {
+      pill: { x: pill.left, y: pill.top, height: pill.height },
+      label: el.getAttribute('aria-label'),
+      swatches: el.querySelectorAll('.preset-tag-swatch').length,
+      reset: [el.querySelector('.preset-tag-reset').textContent, el.querySelector('.preset-tag-reset').disabled],
+      left: r.left,
+      top: r.top,
+    };
+  });
+  assert.equal(palette.label, 'Colour for the tag warm');
+  assert.equal(palette.swatches, 8);
+  assert.match(palette.reset[0], /^Default colour \(\w+\)$/);
+  assert.equal(palette.reset[1], true);
+  assert.ok(Math.abs(palette.top - (palette.pill.y + palette.pill.height + 4)) < 1.5);
+  assert.ok(Math.abs(palette.left - Math.max(8, palette.pill.x)) < 1.5);
+  await page.click('.preset-tag-palette .preset-tag-swatch[data-tag-color="slate"]');
+  assert.equal(await page.getAttribute('.preset-tag-bar .preset-tag[data-tag="warm"]', 'data-tag-color'), 'slate');
+
+  // Categories count over the other filters; an empty one is disabled.
+  const cats = await page.evaluate(() => [...document.querySelectorAll('.preset-category')].map((b) => [
+    b.querySelector('.preset-category-name').textContent, b.querySelector('.preset-count').textContent, b.disabled,
+  ]));
+  assert.equal(cats.length, 1 + 17 + 1);
+  assert.deepEqual(cats[0], ['All', '97', false]);
+  assert.equal(cats.at(-1)[0], 'No category');
+  await page.click('.preset-bank-tab:has-text("Drums")');
+  const inDrums = await page.evaluate(() => Object.fromEntries([...document.querySelectorAll('.preset-category')].map((b) => [
+    b.querySelector('.preset-category-name').textContent, [b.querySelector('.preset-count').textContent, b.disabled],
+  ])));
+  assert.deepEqual([inDrums.All, inDrums.Pad, inDrums.Bass], [['1', false], ['1', false], ['0', true]]);
+  assert.deepEqual(errors, []);
+});
+
+test('choosing rows with Ctrl and Shift, moving them into a new bank, renaming and deleting it', async () => {
+  const { page, native, errors } = await playerPage();
+  await openBrowser(page);
+  const cursor = (await native.events()).length;
+  await page.click(rowSel('g0'), { modifiers: ['Control'] });
+  await page.click(rowSel('g2'), { modifiers: ['Shift'] });
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Bass', 'choosing loads nothing');
+  assert.equal(await page.textContent('.preset-move-count'), '3 patches selected');
+  assert.equal(await page.locator('.preset-row[data-selected="1"]').count(), 3);
+  await page.selectOption('#preset-move-bank', { label: 'New bank…' });
+  assert.equal(await page.isVisible('#preset-move-new'), true);
+  await page.fill('#preset-move-new', 'Keys');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.textContent('.preset-move-report'), 'Moved 3 patches to Keys.');
+  const written = (await native.events()).slice(cursor).filter((e) => e.payload?.type === 'writePatch').map((e) => e.payload);
+  assert.deepEqual(written.map((w) => [w.patch.id, w.patch.bank]), [['g0', 'Keys'], ['g1', 'Keys'], ['g2', 'Keys']]);
+
+  // Factory and My patches open no menu; a named bank's does.
+  await page.click('.preset-bank-tab[data-bank="factory"]', { button: 'right' });
+  await page.click('.preset-bank-tab[data-bank="mine"]', { button: 'right' });
+  assert.equal(await app(page, (a) => a.presetBankMenuState()), null);
+  await page.click('.preset-bank-tab:has-text("Keys")', { button: 'right' });
+  assert.deepEqual(await app(page, (a) => a.presetBankMenuState()), { bank: 'Keys', view: 'first' });
+  assert.equal(await page.textContent('.preset-bank-menu-count'), '3 of your patches');
+  await page.click('.preset-bank-menu button:has-text("Rename…")');
+  assert.equal(await page.inputValue('#preset-bank-rename'), 'Keys');
+  await page.keyboard.type('Drums');
+  assert.equal(await page.textContent('.preset-bank-note'), 'A bank called Drums exists: these patches join it.');
+  assert.equal(await page.textContent('.preset-bank-menu .primary'), 'Join Drums');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('z');
+  await page.keyboard.press('Enter');
+  assert.equal(await app(page, (a) => a.presetBankMenuState()), null);
+  assert.ok(await page.locator('.preset-bank-tab:has-text("Drumz")').count() === 1);
+
+  await page.click('.preset-bank-tab:has-text("Drums")', { button: 'right' });
+  await page.click('.preset-bank-menu button:has-text("Delete bank…")');
+  assert.equal(await page.textContent('.preset-bank-question'),
+    'Delete the bank Drums? Its patch moves to My patches. No patch is deleted.');
+  await page.click('.preset-bank-tab:has-text("Drumz")', { button: 'right' });
+  await page.click('.preset-bank-menu button:has-text("Delete bank…")');
+  assert.equal(await page.textContent('.preset-bank-question'),
+    'Delete the bank Drumz? Its 3 patches move to My patches. No patch is deleted.');
+  await page.click('.preset-bank-menu button:has-text("Delete bank")');
+  assert.equal(await page.locator('.preset-bank-tab:has-text("Drumz")').count(), 0);
+  assert.equal(await page.textContent('.preset-move-report'), 'Deleted the bank Drumz: 3 patches moved to My patches.');
+  assert.deepEqual(errors, []);
+});
+
+test('the store line: the folder, the fallback, refused files, Reveal and Retry', async () => {
+  const { page, native, errors } = await playerPage({
+    listing: { refused: [{ file: 'broken.json', reason: 'not JSON' }, { file: 'odd.json' }] },
+  });
+  await openBrowser(page);
+  const line = await page.evaluate(() => ({
+    main: document.querySelector('.preset-store-main').textContent,
+    buttons: [...document.querySelectorAll('.preset-store-line > button')].map((b) => b.textContent),
+    summary: document.querySelector('.preset-store-files summary').textContent,
+    items: [...document.querySelectorAll('.preset-store-refused li')].map((li) => li.textContent),
+  }));
+  assert.deepEqual(line, {
+    main: 'Your patches live in /home/player/Orvane',
+    buttons: ['Reveal', 'Retry'],
+    summary: '2 patch file(s) could not be read. They are still in the folder. Show details',
+    items: ['broken.json: not JSON', 'odd.json'],
+  });
+  await page.click('.preset-store-line button:has-text("Reveal")');
+  await page.click('.preset-store-line button:has-text("Retry")');
+  assert.equal((await posted(native, 'revealFolder')).length, 1);
+  assert.ok((await posted(native, 'listPatches')).length >= 2);
+
+  await native.emitToPage('folderStatus', { ...FOLDER, writable: false, error: 'Permission denied' });
+  await waitInPage(page, () => document.querySelector('.preset-store-main')?.dataset.warn === '1');
+  assert.equal(await page.textContent('.preset-store-main'),
+    "Patches are being kept in this plug-in window's own storage because /home/player/Orvane could not be written (Permission denied).");
+  assert.deepEqual(errors, []);
+});
+
+test('the loaded patch\'s column: editing every label where it stands, refusals, and Save As', async () => {
+  const { page, native, errors } = await playerPage();
+  await openBrowser(page);
+  const column = await app(page, (a) => a.presetDetailState());
+  assert.equal(column.name, 'Bass');
+  assert.equal(column.identity, 'My patches by You · Bass');
+  assert.equal(column.description, 'A bass.');
+  assert.deepEqual(column.tags, ['warm']);
+  assert.ok(column.details.length >= 5);
+
+  // A rename to another of the player's names is refused, the editor stays open.
+  await page.click('.preset-current-name');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'preset-name');
+  await page.keyboard.type('Pad');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.textContent('#preset-warn'), 'You already have a patch called "Pad". Choose another name.');
+  assert.equal(await page.inputValue('#preset-name'), 'Pad');
+  // Escape takes it back without closing the browser; keys in the editor reach nothing else.
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Bass');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('#preset-name').count(), 0);
+  assert.equal(await app(page, (a) => a.presetBrowserState().open), true);
+  await page.click('.preset-current-name');
+  await page.keyboard.type('Deep Bass');
+  await page.keyboard.press('Enter');
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Deep Bass');
+
+  // The author becomes the Default Author too; the description keeps its typed text while a
+  // knob turns, and the summary follows the knob.
+  await page.click('.preset-identity-author');
+  await page.keyboard.type('  Ann   Lee ');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.textContent('.preset-identity-author'), 'by Ann Lee');
+  assert.equal(await app(page, (a) => a.defaultAuthorName()), 'Ann Lee');
+  await page.click('.preset-description');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('Low and round');
+  await app(page, (a) => a.setParam(a.defsById.get('poly'), 4));
+  await waitInPage(page, () => document.querySelector('.preset-details dd[data-key="voice"]')?.textContent === 'POLY 4');
+  assert.equal(await page.inputValue('#preset-description'), 'Low and round');
+  await page.keyboard.press('Enter');
+  assert.equal((await app(page, (a) => a.presetDetailState())).description, 'Low and round');
+
+  // Tags: a category word is refused; "warm, dark," adds two at the commas; Backspace in
+  // the empty box removes the last own tag.
+  await page.click('.preset-tag-add-btn');
+  await page.keyboard.type('pad');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.textContent('#preset-warn'), 'Pad is a category. Choose it from the category beside the author.');
+  await page.fill('#preset-tag-add', '');
+  await page.keyboard.type('airy, dark,');
+  assert.deepEqual((await app(page, (a) => a.presetOwnTagsOf(a.presetRowById('f1')))).sort(), ['airy', 'dark', 'warm']);
+  await page.keyboard.press('Backspace');
+  assert.deepEqual((await app(page, (a) => a.presetOwnTagsOf(a.presetRowById('f1')))).sort(), ['airy', 'warm']);
+  await page.keyboard.press('Escape');
+
+  // The category and the bank: a change keeps at once; "New bank…" asks for a name.
+  await page.click('.preset-identity-category');
+  await page.selectOption('#preset-category', 'Lead');
+  assert.equal(await app(page, (a) => a.presetRowById('f1').category), 'Lead');
+  await page.click('.preset-identity .preset-bank-label');
+  await page.selectOption('#preset-bank', { label: 'New bank…' });
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'preset-bank-new');
+  await page.keyboard.type('Low end');
+  await page.keyboard.press('Enter');
+  assert.equal(await app(page, (a) => a.presetRowById('f1').bank), 'Low end');
+
+  // SAVE AS in the header opens the browser with the name selected; leaving it by a click
+  // elsewhere saves nothing, and Enter unchanged saves "<name> 2".
+  await page.keyboard.press('Escape');
+  await page.click('#patch-save-as');
+  assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.activeElement.selectionEnd - document.activeElement.selectionStart]),
+    ['preset-name', 'Deep Bass'.length]);
+  const writesBefore = (await posted(native, 'writePatch')).length;
+  await page.click('.preset-title');
+  assert.equal((await posted(native, 'writePatch')).length, writesBefore);
+  assert.equal(await page.locator('#preset-name').count(), 0);
+  await page.keyboard.press('Escape');
+  await page.click('#patch-save-as');
+  await page.keyboard.press('Enter');
+  await waitInPage(page, () => document.getElementById('preset-warn')?.textContent === 'Saved "Deep Bass 2" as a new patch.');
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Deep Bass 2');
+  assert.deepEqual(errors, []);
+});
+
+test('on a shipped patch only the name opens, and Enter saves a copy; below 760 px the loaded patch comes first', async () => {
+  const { page, errors } = await playerPage({ viewport: { width: 700, height: 900 } });
+  await openBrowser(page);
+  const shippedId = await app(page, (a) => a.factoryStore[0].id);
+  await page.click(rowSel(shippedId));
+  assert.equal(await page.locator('.preset-identity .preset-editable').count(), 0);
+  assert.equal(await page.locator('.preset-tag-add-btn').count(), 0);
+  const order = await page.evaluate(() => {
+    const right = document.querySelector('.preset-right-wrap').getBoundingClientRect();
+    const left = document.querySelector('.preset-left').getBoundingClientRect();
+    return right.top < left.top;
+  });
+  assert.equal(order, true);
+  await page.click('.preset-current-name');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('My Ladder');
+  await page.keyboard.press('Enter');
+  await waitInPage(page, () => document.getElementById('preset-warn')?.textContent === 'Saved "My Ladder" as a new patch.');
+  assert.equal(await app(page, (a) => a.presetEditableState().editable), true);
+  assert.deepEqual(errors, []);
+});
+
+test('before the registry the heading waits for the engine', async () => {
+  const { page, native } = await openPage(harness, { viewport: { width: 1360, height: 860 } });
+  await native.emitToPage('folderStatus', FOLDER);
+  await page.click('#preset-open');
+  await page.waitForSelector('#preset-search');
+  const head = await page.evaluate(() => ({
+    name: document.querySelector('.preset-current-name').textContent,
+    label: document.querySelector('.preset-current').getAttribute('aria-label'),
+    identity: document.querySelector('.preset-identity').textContent,
+  }));
+  assert.deepEqual(head, { name: '…', label: 'Loaded patch: waiting for the engine', identity: 'Waiting for the engine.' });
+});
