@@ -89,14 +89,19 @@ export function paintTagRows() {
   setAttr(tagBar, 'data-expanded', expanded ? '1' : '0');
   setText(tagMore, expanded ? FEWER_TAGS_LABEL : MORE_TAGS_LABEL);
   setAttr(tagMore, 'aria-expanded', expanded ? 'true' : 'false');
-  measureTagRows(engineTags > 0);
+  setAttr(tagBar, 'data-engine', engineTags > 0 ? '1' : '0');
+  setHidden(tagMore, !(expanded || engineTags > 0) && tagMore.hidden);
+  // Whether a folded line is clipped is read after the frame's own layout.
+  requestAnimationFrame(() => {
+    if (browserView.els && browserView.els.tagBar === tagBar) measureTagRows();
+  });
 }
 
 // The toggle shows when unfolded, when a folded line is actually clipped, or when there is
 // any Engine tag (folded away). Measuring needs the attached panel.
-export function measureTagRows(hasEngine = browserView.els?.tagBar.dataset.engine === '1') {
+export function measureTagRows() {
   const { tagBar, tagMore } = browserView.els;
-  setAttr(tagBar, 'data-engine', hasEngine ? '1' : '0');
+  const hasEngine = tagBar.dataset.engine === '1';
   const clipped = [...tagBar.children].some((row) => row.scrollHeight > row.clientHeight + 1)
     || tagBar.scrollHeight > FOLDED_BAR_PX + 1;
   setHidden(tagMore, !(browserView.tagsExpanded || hasEngine || clipped));

@@ -24,9 +24,10 @@ import { browserView } from './view_state.js';
 import { closeFloating } from './floating.js';
 import { paintPresetBankBar, paintPresetCategoryRail, paintTagRows } from './filters.js';
 
-// Rows built at once, and built ahead of the visible part as the list scrolls.
-const FIRST_ROWS = 60;
-const AHEAD_PX = 1200;
+// Rows built at once (enough to measure the one row height), and the reach ahead of the
+// visible part to which rows are built as the list scrolls.
+const FIRST_ROWS = 8;
+const AHEAD_PX = 900;
 
 // The loaded row's id among `rows`: by the loaded id when one is loaded, else the first row
 // carrying the loaded name, so a shipped and a saved patch sharing a name never both light up.
@@ -76,12 +77,19 @@ function paintSpacer() {
   v.els.spacer.style.height = rest > 0 && v.rowHeight > 0 ? `${Math.round(rest * v.rowHeight)}px` : '0px';
 }
 
-// Builds the rows that come near the visible part of the list.
-export function buildVisibleRows() {
+// Builds the rows that come near the visible part of the list. The list's scroll position
+// and height are read on its scroll events and at the first fill; a refill reuses them, so
+// refilling the list forces no layout of its own.
+export function buildVisibleRows(ev) {
   const v = browserView;
-  if (!v.els || v.built >= v.rows.length) return;
+  if (!v.els) return;
   const { list } = v.els;
-  const reach = list.scrollTop + list.clientHeight + AHEAD_PX;
+  if (ev || v.listHeight === 0) {
+    v.listTop = list.scrollTop;
+    v.listHeight = list.clientHeight;
+  }
+  if (v.built >= v.rows.length) return;
+  const reach = v.listTop + v.listHeight + AHEAD_PX;
   const height = v.rowHeight || 1;
   buildRows(Math.max(v.built, Math.ceil(reach / height)));
 }
@@ -118,6 +126,10 @@ function fillList() {
   }
   buildRows(FIRST_ROWS);
   buildVisibleRows();
+  const { list } = v.els;
+  requestAnimationFrame(() => {
+    if (browserView.els?.list === list) buildVisibleRows(true);
+  });
 }
 
 // Refills the filter-dependent parts: the star strip closes, the tag rows, the category
@@ -154,7 +166,7 @@ export function scrollRowIntoView(id) {
   const row = el.getBoundingClientRect();
   const box = list.getBoundingClientRect();
   list.scrollTop = centredScrollTop(list.scrollTop, row.top, box.top, box.height, row.height);
-  buildVisibleRows();
+  buildVisibleRows(true);
   return true;
 }
 

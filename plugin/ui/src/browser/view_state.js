@@ -17,11 +17,14 @@ export const browserView = {
   // The star unit whose colour strip is open, or null.
   paletteUnit: null,
   tagsExpanded: false,
-  // The rows the list shows, how many are built, their one height, row elements by id.
+  // The rows the list shows, how many are built, their one height, row elements by id, and
+  // the list's scroll position and height as last read.
   rows: [],
   built: 0,
   rowHeight: 0,
   rowEls: new Map(),
+  listTop: 0,
+  listHeight: 0,
 };
 
 // Forgets everything a build made (the browser closed or is rebuilt).
@@ -33,4 +36,6 @@ export function forgetBuild() {
   browserView.rows = [];
   browserView.built = 0;
   browserView.rowEls.clear();
+  browserView.listTop = 0;
+  browserView.listHeight = 0;
 }

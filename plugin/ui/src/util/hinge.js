@@ -40,6 +40,12 @@ export function registerStep(hinge, step, fn) {
   return true;
 }
 
+// Takes a registered step off its hinge again (a test standing in for a feature with a
+// recorder of its own); true when one was registered.
+export function unregisterStep(hinge, step) {
+  return steps.get(hinge)?.delete(step) === true;
+}
+
 function runOne(hinge, step, fn, args) {
   try {
     return fn(...args);

@@ -1,13 +1,14 @@
 // The preset browser played as a player plays it: opened from the Presets tab and the chip,
 // searched while typing, starred, filtered, rows chosen with Ctrl and Shift and moved into a
-// new bank, a bank renamed and deleted, the loaded patch's labels edited where they stand,
-// and saved. The stand-in answers the listing; its events show what the page posted.
+// new bank, a bank renamed and deleted, and the store line. The stand-in answers the
+// listing; its events show what the page posted.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { readyPayload } from '../support/fixture.mjs';
-import { openPage, startHarness, waitInPage } from '../support/browser.mjs';
-import { listedFile, listingChunks } from '../support/store.mjs';
+import { startHarness, waitInPage } from '../support/browser.mjs';
+import {
+  FOLDER, app, openBrowser, playerPage, posted, rowSel,
+} from '../support/preset_browser.mjs';
 
 let harness;
 before(async () => {
@@ -17,58 +18,8 @@ after(async () => {
   await harness?.close();
 });
 
-const FOLDER = {
-  path: '/home/player/Orvane', exists: true, writable: true, source: 'files', error: null,
-};
-
-// The player's folder: "Bass" (tagged warm), "Pad" in the bank Drums, a read-only file, a
-// patch whose name is markup, a patch named like a shipped one, and 40 more.
-function folderFiles() {
-  return [
-    listedFile('f1', 'Bass', { tags: ['warm'], teaches: 'A bass.', category: 'Bass' }),
-    listedFile('f2', 'Pad', { bank: 'Drums', category: 'Pad' }),
-    listedFile('f3', 'Locked', { readOnly: true }),
-    listedFile('f4', '<img src=x onerror=alert(1)>'),
-    listedFile('f5', 'Iron Ladder Bass'),
-    ...Array.from({ length: 40 }, (_, i) => listedFile(`g${i}`, `Patch ${String(i).padStart(2, '0')}`)),
-  ];
-}
-
-// A page with the registry and the folder listed, "Bass" loaded.
-async function playerPage({ viewport = { width: 1360, height: 860 }, files = folderFiles(), listing = {} } = {}) {
-  const opened = await openPage(harness, { viewport });
-  const { page, native } = opened;
-  assert.equal(await native.offerReady(readyPayload()), true);
-  await native.emitToPage('folderStatus', FOLDER);
-  for (const chunk of listingChunks(files, listing)) await native.emitToPage('patchesListed', chunk);
-  await page.evaluate(async () => {
-    const app = await import('./app.js');
-    app.presetLoad('f1');
-  });
-  return opened;
-}
-
-async function openBrowser(page) {
-  await page.click('#preset-open');
-  await page.waitForSelector('#preset-search');
-}
-
-function app(page, fn, arg) {
-  return page.evaluate(async ([src, a]) => {
-    const m = await import('./app.js');
-    // eslint-disable-next-line no-new-func
-    return new Function('app', 'arg', `return (${src})(app, arg);`)(m, a);
-  }, [fn.toString(), arg]);
-}
-
-const rowSel = (id) => `.preset-row[data-preset-id="${id}"]`;
-
-async function posted(native, type) {
-  return (await native.events()).filter((e) => e.id === 'orvane' && e.payload.type === type).map((e) => e.payload);
-}
-
 test('the overlay: header, caret, keys, scrim, and what survives closing', async () => {
-  const { page, errors } = await playerPage();
+  const { page, errors } = await playerPage(harness);
   await openBrowser(page);
   const head = await page.evaluate(() => {
     const q = (s) => document.querySelector(s);
@@ -96,7 +47,6 @@ test('the overlay: header, caret, keys, scrim, and what survives closing', async
 
   // Typing keeps the box and the caret after every character.
   await page.click('#preset-search');
-  const search = await page.evaluate(() => document.getElementById('preset-search'));
   for (const [i, ch] of [...'patch 0'].entries()) {
     await page.keyboard.type(ch);
     const caret = await page.evaluate(() => {
@@ -106,7 +56,6 @@ test('the overlay: header, caret, keys, scrim, and what survives closing', async
     assert.deepEqual(caret, [true, i + 1, 'patch 0'.slice(0, i + 1)], `after "${ch}"`);
   }
   assert.equal(await app(page, (a) => a.presetBrowserState().shown), 10);
-  void search;
 
   // Up and Down belong to the caret in the search box, and step the list elsewhere.
   await page.keyboard.press('ArrowDown');
@@ -149,7 +98,7 @@ test('the overlay: header, caret, keys, scrim, and what survives closing', async
 });
 
 test('the list: rows as text, marks, stars that never move the list, and the empty list', async () => {
-  const { page, native, errors } = await playerPage();
+  const { page, native, errors } = await playerPage(harness);
   await openBrowser(page);
   const all = await app(page, (a) => ({
     shown: a.presetBrowserState().shown,
@@ -246,7 +195,7 @@ test('the list: rows as text, marks, stars that never move the list, and the emp
   // "Delete" asks once more, then deletes the file.
   assert.equal(await page.locator(rowSel('g30')).count(), 0);
   await page.hover('.preset-list');
-  await page.mouse.wheel(0, 6000);
+  await page.mouse.wheel(0, 8000);
   await page.waitForSelector(rowSel('g30'));
   await page.click(rowSel('g3'));
   assert.equal(await app(page, (a) => a.patchChipState().name), 'Patch 03');
@@ -259,7 +208,7 @@ test('the list: rows as text, marks, stars that never move the list, and the emp
 });
 
 test('with no patch at all the list says "No patches."', async () => {
-  const { page } = await playerPage({ files: [] });
+  const { page } = await playerPage(harness, { files: [] });
   await openBrowser(page);
   await app(page, (a) => {
     a.factoryStore.length = 0;
@@ -272,7 +221,7 @@ test('with no patch at all the list says "No patches."', async () => {
 });
 
 test('the star strip, the tag palette and the category list', async () => {
-  const { page, errors } = await playerPage();
+  const { page, errors } = await playerPage(harness);
   await openBrowser(page);
   // Right-click opens the strip with seven swatches; Left wraps; Escape closes only the strip.
   await page.click(`${rowSel('f1')} .preset-star`);
@@ -334,7 +283,7 @@ test('the star strip, the tag palette and the category list', async () => {
 });
 
 test('choosing rows with Ctrl and Shift, moving them into a new bank, renaming and deleting it', async () => {
-  const { page, native, errors } = await playerPage();
+  const { page, native, errors } = await playerPage(harness);
   await openBrowser(page);
   const cursor = (await native.events()).length;
   await page.click(rowSel('g0'), { modifiers: ['Control'] });
@@ -383,7 +332,7 @@ test('choosing rows with Ctrl and Shift, moving them into a new bank, renaming a
 });
 
 test('the store line: the folder, the fallback, refused files, Reveal and Retry', async () => {
-  const { page, native, errors } = await playerPage({
+  const { page, native, errors } = await playerPage(harness, {
     listing: { refused: [{ file: 'broken.json', reason: 'not JSON' }, { file: 'odd.json' }] },
   });
   await openBrowser(page);
@@ -409,125 +358,4 @@ test('the store line: the folder, the fallback, refused files, Reveal and Retry'
   assert.equal(await page.textContent('.preset-store-main'),
     "Patches are being kept in this plug-in window's own storage because /home/player/Orvane could not be written (Permission denied).");
   assert.deepEqual(errors, []);
-});
-
-test('the loaded patch\'s column: editing every label where it stands, refusals, and Save As', async () => {
-  const { page, native, errors } = await playerPage();
-  await openBrowser(page);
-  const column = await app(page, (a) => a.presetDetailState());
-  assert.equal(column.name, 'Bass');
-  assert.equal(column.identity, 'My patches by You · Bass');
-  assert.equal(column.description, 'A bass.');
-  assert.deepEqual(column.tags, ['warm']);
-  assert.ok(column.details.length >= 5);
-
-  // A rename to another of the player's names is refused, the editor stays open.
-  await page.click('.preset-current-name');
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'preset-name');
-  await page.keyboard.type('Pad');
-  await page.keyboard.press('Enter');
-  assert.equal(await page.textContent('#preset-warn'), 'You already have a patch called "Pad". Choose another name.');
-  assert.equal(await page.inputValue('#preset-name'), 'Pad');
-  // Escape takes it back without closing the browser; keys in the editor reach nothing else.
-  await page.keyboard.press('ArrowDown');
-  assert.equal(await app(page, (a) => a.patchChipState().name), 'Bass');
-  await page.keyboard.press('Escape');
-  assert.equal(await page.locator('#preset-name').count(), 0);
-  assert.equal(await app(page, (a) => a.presetBrowserState().open), true);
-  await page.click('.preset-current-name');
-  await page.keyboard.type('Deep Bass');
-  await page.keyboard.press('Enter');
-  assert.equal(await app(page, (a) => a.patchChipState().name), 'Deep Bass');
-
-  // The author becomes the Default Author too; the description keeps its typed text while a
-  // knob turns, and the summary follows the knob.
-  await page.click('.preset-identity-author');
-  await page.keyboard.type('  Ann   Lee ');
-  await page.keyboard.press('Enter');
-  assert.equal(await page.textContent('.preset-identity-author'), 'by Ann Lee');
-  assert.equal(await app(page, (a) => a.defaultAuthorName()), 'Ann Lee');
-  await page.click('.preset-description');
-  await page.keyboard.press('Control+A');
-  await page.keyboard.type('Low and round');
-  await app(page, (a) => a.setParam(a.defsById.get('poly'), 4));
-  await waitInPage(page, () => document.querySelector('.preset-details dd[data-key="voice"]')?.textContent === 'POLY 4');
-  assert.equal(await page.inputValue('#preset-description'), 'Low and round');
-  await page.keyboard.press('Enter');
-  assert.equal((await app(page, (a) => a.presetDetailState())).description, 'Low and round');
-
-  // Tags: a category word is refused; "warm, dark," adds two at the commas; Backspace in
-  // the empty box removes the last own tag.
-  await page.click('.preset-tag-add-btn');
-  await page.keyboard.type('pad');
-  await page.keyboard.press('Enter');
-  assert.equal(await page.textContent('#preset-warn'), 'Pad is a category. Choose it from the category beside the author.');
-  await page.fill('#preset-tag-add', '');
-  await page.keyboard.type('airy, dark,');
-  assert.deepEqual((await app(page, (a) => a.presetOwnTagsOf(a.presetRowById('f1')))).sort(), ['airy', 'dark', 'warm']);
-  await page.keyboard.press('Backspace');
-  assert.deepEqual((await app(page, (a) => a.presetOwnTagsOf(a.presetRowById('f1')))).sort(), ['airy', 'warm']);
-  await page.keyboard.press('Escape');
-
-  // The category and the bank: a change keeps at once; "New bank…" asks for a name.
-  await page.click('.preset-identity-category');
-  await page.selectOption('#preset-category', 'Lead');
-  assert.equal(await app(page, (a) => a.presetRowById('f1').category), 'Lead');
-  await page.click('.preset-identity .preset-bank-label');
-  await page.selectOption('#preset-bank', { label: 'New bank…' });
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'preset-bank-new');
-  await page.keyboard.type('Low end');
-  await page.keyboard.press('Enter');
-  assert.equal(await app(page, (a) => a.presetRowById('f1').bank), 'Low end');
-
-  // SAVE AS in the header opens the browser with the name selected; leaving it by a click
-  // elsewhere saves nothing, and Enter unchanged saves "<name> 2".
-  await page.keyboard.press('Escape');
-  await page.click('#patch-save-as');
-  assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.activeElement.selectionEnd - document.activeElement.selectionStart]),
-    ['preset-name', 'Deep Bass'.length]);
-  const writesBefore = (await posted(native, 'writePatch')).length;
-  await page.click('.preset-title');
-  assert.equal((await posted(native, 'writePatch')).length, writesBefore);
-  assert.equal(await page.locator('#preset-name').count(), 0);
-  await page.keyboard.press('Escape');
-  await page.click('#patch-save-as');
-  await page.keyboard.press('Enter');
-  await waitInPage(page, () => document.getElementById('preset-warn')?.textContent === 'Saved "Deep Bass 2" as a new patch.');
-  assert.equal(await app(page, (a) => a.patchChipState().name), 'Deep Bass 2');
-  assert.deepEqual(errors, []);
-});
-
-test('on a shipped patch only the name opens, and Enter saves a copy; below 760 px the loaded patch comes first', async () => {
-  const { page, errors } = await playerPage({ viewport: { width: 700, height: 900 } });
-  await openBrowser(page);
-  const shippedId = await app(page, (a) => a.factoryStore[0].id);
-  await page.click(rowSel(shippedId));
-  assert.equal(await page.locator('.preset-identity .preset-editable').count(), 0);
-  assert.equal(await page.locator('.preset-tag-add-btn').count(), 0);
-  const order = await page.evaluate(() => {
-    const right = document.querySelector('.preset-right-wrap').getBoundingClientRect();
-    const left = document.querySelector('.preset-left').getBoundingClientRect();
-    return right.top < left.top;
-  });
-  assert.equal(order, true);
-  await page.click('.preset-current-name');
-  await page.keyboard.press('Control+A');
-  await page.keyboard.type('My Ladder');
-  await page.keyboard.press('Enter');
-  await waitInPage(page, () => document.getElementById('preset-warn')?.textContent === 'Saved "My Ladder" as a new patch.');
-  assert.equal(await app(page, (a) => a.presetEditableState().editable), true);
-  assert.deepEqual(errors, []);
-});
-
-test('before the registry the heading waits for the engine', async () => {
-  const { page, native } = await openPage(harness, { viewport: { width: 1360, height: 860 } });
-  await native.emitToPage('folderStatus', FOLDER);
-  await page.click('#preset-open');
-  await page.waitForSelector('#preset-search');
-  const head = await page.evaluate(() => ({
-    name: document.querySelector('.preset-current-name').textContent,
-    label: document.querySelector('.preset-current').getAttribute('aria-label'),
-    identity: document.querySelector('.preset-identity').textContent,
-  }));
-  assert.deepEqual(head, { name: '…', label: 'Loaded patch: waiting for the engine', identity: 'Waiting for the engine.' });
 });

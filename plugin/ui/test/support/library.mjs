@@ -2,7 +2,8 @@
 // storage kept in memory, a player's row, and a library reset to a known state.
 
 import { adoptRegistry } from '../../src/registry/adopt_registry.js';
-import { registerFeatures } from '../../src/main.js';
+import { HINGE_STEPS, registerFeatures } from '../../src/main.js';
+import { unregisterStep } from '../../src/util/hinge.js';
 import {
   acknowledged, bankFlags, factoryRaw, factoryStore, favOverlay, presetStore,
 } from '../../src/library/library_state.js';
@@ -73,6 +74,12 @@ export function shippedRow(id, name, fields = {}) {
 // Designer Mode off, and a fresh recording store, which is returned.
 export function resetLibrary({ registry = true, shipped = [], mine = [] } = {}) {
   registerFeatures();
+  // No preset browser in Node: the library's requests to it go unanswered unless a test
+  // registers a recorder of its own.
+  for (const hinge of ['presetBrowser', 'presetView']) {
+    for (const step of HINGE_STEPS[hinge]) unregisterStep(hinge, step);
+  }
+  unregisterStep('refreshPatchChip', 'browserLine');
   adoptRegistry(registry ? engineParams() : []);
   autoTagForget();
   for (const m of [favOverlay, acknowledged, bankFlags]) m.clear();

@@ -1,0 +1,141 @@
+// The preset browser's loaded-patch column played as a player plays it: every label of the
+// player's own patch edited where it stands, refusals that keep the editor open, a knob
+// turned while the description is typed, the tag editor, Save As from the header, a shipped
+// patch whose only editor is the name, the narrow window, and the heading before the
+// registry.
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { openPage, startHarness, waitInPage } from '../support/browser.mjs';
+import {
+  FOLDER, app, openBrowser, playerPage, posted, rowSel,
+} from '../support/preset_browser.mjs';
+
+let harness;
+before(async () => {
+  harness = await startHarness();
+});
+after(async () => {
+  await harness?.close();
+});
+
+test('the loaded patch\'s column: editing every label where it stands, refusals, and Save As', async () => {
+  const { page, native, errors } = await playerPage(harness);
+  await openBrowser(page);
+  const column = await app(page, (a) => a.presetDetailState());
+  assert.equal(column.name, 'Bass');
+  assert.equal(column.identity, 'My patches by You · Bass');
+  assert.equal(column.description, 'A bass.');
+  assert.deepEqual(column.tags, ['warm']);
+  assert.ok(column.details.length >= 5);
+
+  // A rename to another of the player's names is refused, the editor stays open.
+  await page.click('.preset-current-name');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'preset-name');
+  await page.keyboard.type('Pad');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.textContent('#preset-warn'), 'You already have a patch called "Pad". Choose another name.');
+  assert.equal(await page.inputValue('#preset-name'), 'Pad');
+  // Escape takes it back without closing the browser; keys in the editor reach nothing else.
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Bass');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('#preset-name').count(), 0);
+  assert.equal(await app(page, (a) => a.presetBrowserState().open), true);
+  await page.click('.preset-current-name');
+  await page.keyboard.type('Deep Bass');
+  await page.keyboard.press('Enter');
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Deep Bass');
+
+  // The author becomes the Default Author too; the description keeps its typed text while a
+  // knob turns, and the summary follows the knob.
+  await page.click('.preset-identity-author');
+  await page.keyboard.type('  Ann   Lee ');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.textContent('.preset-identity-author'), 'by Ann Lee');
+  assert.equal(await app(page, (a) => a.defaultAuthorName()), 'Ann Lee');
+  await page.click('.preset-description');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('Low and round');
+  await app(page, (a) => a.setParam(a.defsById.get('poly'), 4));
+  await waitInPage(page, () => document.querySelector('.preset-details dd[data-key="voice"]')?.textContent === 'POLY 4');
+  assert.equal(await page.inputValue('#preset-description'), 'Low and round');
+  await page.keyboard.press('Enter');
+  assert.equal((await app(page, (a) => a.presetDetailState())).description, 'Low and round');
+
+  // Tags: a category word is refused; "warm, dark," adds two at the commas; Backspace in
+  // the empty box removes the last own tag.
+  await page.click('.preset-tag-add-btn');
+  await page.keyboard.type('pad');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.textContent('#preset-warn'), 'Pad is a category. Choose it from the category beside the author.');
+  await page.fill('#preset-tag-add', '');
+  await page.keyboard.type('airy, dark,');
+  assert.deepEqual((await app(page, (a) => a.presetOwnTagsOf(a.presetRowById('f1')))).sort(), ['airy', 'dark', 'warm']);
+  await page.keyboard.press('Backspace');
+  assert.deepEqual((await app(page, (a) => a.presetOwnTagsOf(a.presetRowById('f1')))).sort(), ['airy', 'warm']);
+  await page.keyboard.press('Escape');
+
+  // The category and the bank: a change keeps at once; "New bank…" asks for a name.
+  await page.click('.preset-identity-category');
+  await page.selectOption('#preset-category', 'Lead');
+  assert.equal(await app(page, (a) => a.presetRowById('f1').category), 'Lead');
+  await page.click('.preset-identity .preset-bank-label');
+  await page.selectOption('#preset-bank', { label: 'New bank…' });
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'preset-bank-new');
+  await page.keyboard.type('Low end');
+  await page.keyboard.press('Enter');
+  assert.equal(await app(page, (a) => a.presetRowById('f1').bank), 'Low end');
+
+  // SAVE AS in the header opens the browser with the name selected; leaving it by a click
+  // elsewhere saves nothing, and Enter unchanged saves "<name> 2".
+  await page.keyboard.press('Escape');
+  await page.click('#patch-save-as');
+  assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.activeElement.selectionEnd - document.activeElement.selectionStart]),
+    ['preset-name', 'Deep Bass'.length]);
+  const writesBefore = (await posted(native, 'writePatch')).length;
+  await page.click('.preset-title');
+  assert.equal((await posted(native, 'writePatch')).length, writesBefore);
+  assert.equal(await page.locator('#preset-name').count(), 0);
+  await page.keyboard.press('Escape');
+  await page.click('#patch-save-as');
+  await page.keyboard.press('Enter');
+  await waitInPage(page, () => document.getElementById('preset-warn')?.textContent === 'Saved "Deep Bass 2" as a new patch.');
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Deep Bass 2');
+  assert.deepEqual(errors, []);
+});
+
+test('on a shipped patch only the name opens, and Enter saves a copy; below 760 px the loaded patch comes first', async () => {
+  const { page, errors } = await playerPage(harness, { viewport: { width: 700, height: 900 } });
+  await openBrowser(page);
+  const shippedId = await app(page, (a) => a.factoryStore[0].id);
+  await page.click(rowSel(shippedId));
+  assert.equal(await page.locator('.preset-identity .preset-editable').count(), 0);
+  assert.equal(await page.locator('.preset-tag-add-btn').count(), 0);
+  const order = await page.evaluate(() => {
+    const right = document.querySelector('.preset-right-wrap').getBoundingClientRect();
+    const left = document.querySelector('.preset-left').getBoundingClientRect();
+    return right.top < left.top;
+  });
+  assert.equal(order, true);
+  await page.click('.preset-current-name');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('My Ladder');
+  await page.keyboard.press('Enter');
+  await waitInPage(page, () => document.getElementById('preset-warn')?.textContent === 'Saved "My Ladder" as a new patch.');
+  assert.equal(await app(page, (a) => a.presetEditableState().editable), true);
+  assert.deepEqual(errors, []);
+});
+
+test('before the registry the heading waits for the engine', async () => {
+  const { page, native } = await openPage(harness, { viewport: { width: 1360, height: 860 } });
+  await native.emitToPage('folderStatus', FOLDER);
+  await page.click('#preset-open');
+  await page.waitForSelector('#preset-search');
+  const head = await page.evaluate(() => ({
+    name: document.querySelector('.preset-current-name').textContent,
+    label: document.querySelector('.preset-current').getAttribute('aria-label'),
+    identity: document.querySelector('.preset-identity').textContent,
+  }));
+  assert.deepEqual(head, { name: '…', label: 'Loaded patch: waiting for the engine', identity: 'Waiting for the engine.' });
+});
