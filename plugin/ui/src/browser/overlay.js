@@ -8,15 +8,13 @@
 import {
   $, make, setAttr, setHidden,
 } from '../util/dom.js';
-import { writeStored } from '../util/storage.js';
 import { registerStep } from '../util/hinge.js';
 import { presetUserRefused } from '../library/library_state.js';
 import { replacePresetBankReport } from '../library/banks.js';
 import {
   presetAbCapture, presetAbCopy, presetAbSelect, presetAbState, presetAbToggle,
 } from '../library/ab_compare.js';
-import { presetConfirmSwitchOn } from '../library/confirm_switch.js';
-import { PRESET_CONFIRM_KEY } from '../library/store_keys.js';
+import { presetConfirmState, setPresetConfirm } from '../shell/preset_confirm.js';
 import { refreshPatchChip } from '../library/patch_chip.js';
 import { presetForgetStoreNotes } from '../library/patch_store.js';
 import { presetStep } from '../library/preset_load.js';
@@ -100,8 +98,8 @@ function buildHeader() {
 
 function confirmSwitch() {
   const box = make('input', { id: 'preset-confirm-switch', attrs: { type: 'checkbox' } });
-  box.checked = presetConfirmSwitchOn();
-  box.addEventListener('change', () => writeStored(PRESET_CONFIRM_KEY, box.checked ? '1' : '0'));
+  box.checked = presetConfirmState();
+  box.addEventListener('change', () => setPresetConfirm(box.checked));
   return make('label', { className: 'preset-confirm-switch' }, [box, ` ${CONFIRM_SWITCH_LABEL}`]);
 }
 

@@ -88,6 +88,12 @@ test('the overlay: header, caret, keys, scrim, and what survives closing', async
   assert.equal(await page.getAttribute('#preset-open', 'aria-pressed'), 'false');
   assert.equal(await page.evaluate(() => document.body.classList.contains('preset-open')), false);
 
+  // The switch at the foot is the one the loads ask.
+  await page.click('#preset-open');
+  await page.click('#preset-confirm-switch');
+  assert.equal(await app(page, (a) => a.presetConfirmSwitchOn()), true);
+  await page.keyboard.press('Escape');
+
   // The chip opens it again, the search box empty; Escape closes it.
   await page.click('#patch-chip');
   await page.waitForSelector('#preset-search');
