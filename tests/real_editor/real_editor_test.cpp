@@ -1485,6 +1485,85 @@ TEST_F(PlayerInTheWindow, SavePressedTwiceRewritesTheLoadedPatchsFile)
               "[true,\"SAVE\",{\"name\":\"Saved In The Window\",\"id\":\"pSave1\",\"edited\":false,\"identified\":true}]");
 }
 
+// The preset browser in WebKitGTK, played through the display server: two patches written
+// into the scratch folder and listed back from it, the Presets tab pressed, the "My patches"
+// tab narrowing the list to them, and a press on a row loading that patch into the
+// processor. A picture of the open browser is kept.
+TEST_F(PlayerInTheWindow, OpensThePresetBrowserFiltersAndLoadsAPressedRow)
+{
+    orvane::RealInput input;
+    ASSERT_TRUE(input.isAvailable()) << input.getProblem();
+    openConsole();
+    if (HasFatalFailure())
+        return;
+    const juce::File folder = scratch_.get().getChildFile("patches");
+    ASSERT_TRUE(pollPage("window.__realEditorCheck.app.patchStoreState().listedGeneration > 0;",
+                         [](const juce::var& v) { return v.isBool() && static_cast<bool>(v); })
+                    .has_value())
+        << "no listing reached the page";
+
+    // Two files of the player's written into the folder, then the folder listed again.
+    ASSERT_TRUE(evaluate("(function(){ const app = window.__realEditorCheck.app;"
+                         "  for (const [id, name, cutoff] of [['pWin1', 'Window Bass', 555], ['pWin2', 'Window Pad', 888]]) {"
+                         "    const row = { id, name, author: '', tags: [], category: '', teaches: '', factory: false,"
+                         "      format: 12, values: { cutoff }, routes: [], basedOn: null, bank: '', factoryId: '' };"
+                         "    app.patchStore.write(row); }"
+                         "  return true; })();")
+                    .has_value());
+    const auto filesWritten = [&folder]() {
+        int found = 0;
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "*.json"))
+            found += f.loadFileAsString().contains("\"pWin") ? 1 : 0;
+        return found;
+    };
+    ASSERT_TRUE(pumpMessagesUntil([&] { return filesWritten() == 2; }, kStepTimeoutMs)) << "no files in " << folder.getFullPathName();
+    ASSERT_TRUE(evaluate("(function(){ const app = window.__realEditorCheck.app;"
+                         "  window.__listedBefore = app.patchStoreState().listedGeneration;"
+                         "  app.presetStoreRequestList(); return true; })();")
+                    .has_value());
+    ASSERT_TRUE(pollPage("(function(){ const app = window.__realEditorCheck.app;"
+                         "  return app.patchStoreState().listedGeneration > window.__listedBefore"
+                         "    && app.presetRowById('pWin1') !== null && app.presetRowById('pWin2') !== null; })();",
+                         [](const juce::var& v) { return v.isBool() && static_cast<bool>(v); })
+                    .has_value())
+        << "the folder's files were not listed";
+
+    // The Presets tab opens the browser over the console with the folder's patches.
+    const auto tab = screenCentreOf("#preset-open");
+    input.moveTo(tab);
+    input.press(1);
+    input.release(1);
+    const auto opened = pollPage("(function(){ const app = window.__realEditorCheck.app;"
+                                 "  return app.presetBrowserState().open && document.getElementById('preset-search') !== null"
+                                 "    ? JSON.stringify([app.presetBrowserState().shown, document.getElementById('preset-open')"
+                                 "      .getAttribute('aria-pressed')]) : false; })();",
+                                 [](const juce::var& v) { return v.isString(); });
+    ASSERT_TRUE(opened.has_value()) << "the Presets tab did not open the browser";
+    EXPECT_EQ(opened->toString(), "[55,\"true\"]") << "Init, the 52 shipped patches and the folder's two";
+
+    // The "My patches" tab narrows the list to the folder's two patches.
+    const auto mine = screenCentreOf(".preset-bank-tab[data-bank=\"mine\"]");
+    input.moveTo(mine);
+    input.press(1);
+    input.release(1);
+    const auto narrowed = pollPage("JSON.stringify([...document.querySelectorAll('.preset-row')].map((r) => r.dataset.presetId).sort());",
+                                   [](const juce::var& v) { return v.toString() == "[\"pWin1\",\"pWin2\"]"; });
+    ASSERT_TRUE(narrowed.has_value()) << "the My patches tab did not narrow the list to the folder's patches";
+
+    // A press on the row loads it into the processor.
+    const auto row = screenCentreOf(".preset-row[data-preset-id=\"pWin2\"] .preset-row-desc");
+    input.moveTo(row);
+    input.press(1);
+    input.release(1);
+    EXPECT_TRUE(pumpMessagesUntil([&] { return std::abs(plain("cutoff") - 888.0f) < 0.01f; }, kStepTimeoutMs))
+        << "cutoff stayed at " << plain("cutoff");
+    const auto loaded = pollPage("JSON.stringify([window.__realEditorCheck.app.patchChipState().name,"
+                                 "  document.querySelector('.preset-row[data-loaded=\"1\"]')?.dataset.presetId]);",
+                                 [](const juce::var& v) { return v.toString() == "[\"Window Pad\",\"pWin2\"]"; });
+    EXPECT_TRUE(loaded.has_value()) << "the loaded row was not marked";
+    keepPicture("real_editor_presets.png");
+}
+
 // The console scale in WebKitGTK, where the engine reports element rectangles in the
 // console's layout pixels while the pointer comes in screen pixels. At 70, 125 and 200 %,
 // chosen through the Settings dialog's picker: the editor takes the size the page asks for

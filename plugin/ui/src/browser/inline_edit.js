@@ -17,9 +17,9 @@ import {
   PATCH_AUTHOR_MAX, PATCH_NAME_MAX, PATCH_TAG_MAX, PATCH_TEACHES_MAX, patchNameText,
 } from '../library/patch_texts.js';
 import { presetRelabel } from '../library/relabel.js';
-import { presetSaveAsCopy } from '../library/save_copy.js';
+import { presetSaveLoadedSound } from '../library/save_loaded.js';
 import { presetCategorySuggestedId, presetSaveNameTyped } from '../library/save_form.js';
-import { presetSay } from '../library/save_line.js';
+import { presetSay, presetSaveLineState } from '../library/save_line.js';
 import { presetEditTarget } from '../library/save_targets.js';
 import { presetOwnTagsOf, shownTagsOf } from '../library/shown_tags.js';
 import { presetTags } from '../library/query.js';
@@ -34,6 +34,10 @@ import { tagSuggestPlace } from './placement.js';
 import { browserView } from './view_state.js';
 
 const IDENTITY_FIELDS = new Set(['author', 'category', 'bank']);
+// A commit's answer that keeps the editor open with nothing more to say (the save line holds
+// a warning about the typed name).
+const STAY_OPEN = Symbol('stay open');
+const WARNING_KINDS = new Set(['overwrite', 'overwrite-other', 'factory', 'readonly']);
 
 // The open editor: {field, section, slot, wrap, input, commit, saveAs, id}, or null.
 let edit = null;
@@ -111,7 +115,12 @@ function nameEditor(target, loaded, opts) {
     const text = patchNameText(input.value);
     if (text === '') return NO_NAME_ERROR;
     const live = presetEditTarget();
-    if (edit.saveAs || !live) return presetSaveAsCopy(text) ? '' : COPY_FAILED_ERROR;
+    if (edit.saveAs || !live) {
+      // Enter saves the copy as the save button does: a name that cannot be used is
+      // answered in the save line and the editor stays open on the offered name.
+      if (presetSaveLoadedSound()) return '';
+      return WARNING_KINDS.has(presetSaveLineState()?.kind) ? STAY_OPEN : COPY_FAILED_ERROR;
+    }
     if (text === live.name) return '';
     return relabelResult(presetRelabel(live.id, { name: text }));
   };
@@ -408,13 +417,13 @@ export function presetFinishInlineEdit(keep) {
     } finally {
       committing = false;
     }
+    if (error === STAY_OPEN) {
+      if (edit === open) open.input.focus();
+      return false;
+    }
     if (error) {
-      if (edit === open && open.wrap.isConnected) {
-        presetSay(error, 'error');
-        open.input.focus();
-        return false;
-      }
       presetSay(error, 'error');
+      if (edit === open && open.wrap.isConnected) open.input.focus();
       return false;
     }
     if (edit !== open) return true;

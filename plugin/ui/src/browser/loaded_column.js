@@ -116,6 +116,11 @@ export function buildLoadedColumn() {
   const warn = make('div', { id: 'preset-warn', className: 'preset-warn', attrs: { role: 'status' } });
   warn.hidden = true;
   const save = button('btn primary preset-save', '', () => presetSaveLoadedSound(), { id: 'preset-save' });
+  // A press on the button is no leaving of an open name editor: the save reads the typed
+  // name itself (as a rename kept first, or as the name of a copy).
+  save.addEventListener('mousedown', (ev) => {
+    if (presetInlineEditState()) ev.preventDefault();
+  });
   browserView.saveFields = { warn, save };
   const pinned = make('div', { className: 'preset-pinned' }, [warn, save]);
   browserView.repaintColumn = refreshPresetCurrent;

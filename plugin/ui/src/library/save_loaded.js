@@ -95,6 +95,9 @@ function saveUnder(wanted, editorText) {
     const remembered = presetSaveSuggestion();
     if (remembered !== null) return presetSaveAsCopy(editorText || remembered);
     presetSay(intent.message, intent.kind);
+    // Remembered as a warning for the offered name too, so typing another text takes the
+    // message down and the next press judges that text afresh.
+    noteSaveWarning(intent.suggestion);
     noteSaveSuggestion(intent.suggestion);
     callStep('presetBrowser', 'openInlineEdit', 'name', { saveAs: true, text: intent.suggestion });
     return null;
@@ -132,11 +135,16 @@ export function presetSaveLoadedSound() {
   const target = presetEditTarget();
   if (editor) {
     if (editor.saveAs || !target) {
-      if (patchNameText(editor.text) === '') {
+      const typed = patchNameText(editor.text);
+      if (typed === '') {
         presetSay(RELABEL_NO_NAME, 'error');
         return null;
       }
-      return presetSaveAsCopy(editor.text);
+      // A copy of the loaded patch under its own name takes the next free name; a typed
+      // name is judged like any other: a shipped or read-only one is answered with a free
+      // name, another of the player's patches is overwritten after its warning.
+      if (presetSaveIntent(typed).kind === 'overwrite') return presetSaveAsCopy(typed);
+      return saveUnder(typed, typed);
     }
     // A rename in progress is kept first; a refused one stops the save.
     if (callStep('presetBrowser', 'finishInlineEdit', true) === false) return null;

@@ -139,3 +139,54 @@ test('before the registry the heading waits for the engine', async () => {
   }));
   assert.deepEqual(head, { name: '…', label: 'Loaded patch: waiting for the engine', identity: 'Waiting for the engine.' });
 });
+
+test('Save As over a typed name: a shipped name offers the free name, another of mine asks, then overwrites it; the discard question', async () => {
+  const { page, native, errors } = await playerPage(harness);
+  await page.click('#patch-save-as');
+  await page.waitForSelector('#preset-name');
+  await page.keyboard.type('Molten Acid Bass');
+  await page.click('#preset-save');
+  assert.equal(await page.textContent('#preset-warn'),
+    '"Molten Acid Bass" is a shipped patch and cannot be overwritten. Your copy will be saved as "Molten Acid Bass 2" — press Save to keep that name, or type one of your own.');
+  assert.equal(await page.inputValue('#preset-name'), 'Molten Acid Bass 2');
+  // Changing the text takes the message down; the second press saves under the name.
+  await page.focus('#preset-name');
+  await page.keyboard.type('x');
+  assert.equal(await page.isHidden('#preset-warn'), true);
+  await page.keyboard.press('Backspace');
+  await page.click('#preset-save');
+  await waitInPage(page, () => document.getElementById('preset-warn')?.textContent === 'Saved "Molten Acid Bass 2" as a new patch.');
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Molten Acid Bass 2');
+
+  // Another of the player's names: the first press warns, the second overwrites that patch.
+  await page.click(rowSel('f1'));
+  await page.keyboard.press('Escape');
+  await page.click('#patch-save-as');
+  await page.waitForSelector('#preset-name');
+  await page.keyboard.type('Pad');
+  await page.click('#preset-save');
+  assert.equal(await page.textContent('#preset-warn'),
+    '"Pad" is another patch you saved. Saving OVERWRITES it — press Save again to replace it, or change the name to keep both.');
+  const cursor = (await native.events()).length;
+  await page.click('#preset-save');
+  const written = (await native.events()).slice(cursor).filter((e) => e.payload?.type === 'writePatch').map((e) => e.payload.patch);
+  assert.deepEqual(written.map((w) => [w.id, w.name]), [['f2', 'Pad']]);
+
+  // With the switch on, leaving an edited patch asks in a strip under the heading.
+  await page.click('#preset-confirm-switch');
+  await app(page, (a) => a.setParam(a.defsById.get('cutoff'), 4321));
+  await waitInPage(page, () => document.querySelector('.preset-current')?.dataset.edited === '1');
+  await page.click(rowSel('g0'));
+  const strip = await page.evaluate(() => ({
+    text: document.querySelector('.preset-confirm .preset-strip-text').textContent,
+    role: document.querySelector('.preset-confirm').getAttribute('role'),
+    focused: document.activeElement.textContent,
+  }));
+  assert.deepEqual(strip, {
+    text: '"Pad" has unsaved edits. Load "Patch 00" and discard them?', role: 'alertdialog', focused: 'Keep editing',
+  });
+  await page.click('.preset-confirm button:has-text("Discard and load")');
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Patch 00');
+  assert.equal(await page.isHidden('.preset-confirm'), true);
+  assert.deepEqual(errors, []);
+});
