@@ -214,13 +214,20 @@ const scrimHosts = new WeakSet();
 function installScrim(el) {
   if (scrimHosts.has(el)) return;
   scrimHosts.add(el);
+  // A click's target is the nearest element holding both ends of the press, so a press
+  // from the scrim into the panel would read as a click on the scrim: both ends are kept.
   let downOnScrim = false;
+  let upOnScrim = false;
   el.addEventListener('pointerdown', (ev) => {
     downOnScrim = ev.target === el;
   });
+  el.addEventListener('pointerup', (ev) => {
+    upOnScrim = ev.target === el;
+  });
   el.addEventListener('click', (ev) => {
-    const close = downOnScrim && ev.target === el;
+    const close = downOnScrim && upOnScrim && ev.target === el;
     downOnScrim = false;
+    upOnScrim = false;
     if (close) setPresetBrowser(false);
   });
 }

@@ -7,8 +7,9 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { startHarness, waitInPage } from '../support/browser.mjs';
 import {
-  FOLDER, app, openBrowser, playerPage, posted, rowSel,
+  FOLDER, app, folderFiles, openBrowser, playerPage, posted, rowSel,
 } from '../support/preset_browser.mjs';
+import { listedFile } from '../support/store.mjs';
 
 let harness;
 before(async () => {
@@ -72,6 +73,11 @@ test('the overlay: header, caret, keys, scrim, and what survives closing', async
   await page.mouse.move(6, 400, { steps: 4 });
   await page.mouse.up();
   assert.equal(await app(page, (a) => a.presetBrowserState().open), true);
+  await page.mouse.move(6, 400);
+  await page.mouse.down();
+  await page.mouse.move(row.x + 20, row.y + 20, { steps: 4 });
+  await page.mouse.up();
+  assert.equal(await app(page, (a) => a.presetBrowserState().open), true, 'a press from the scrim into the panel');
   await page.click('.preset-favs');
   await page.click('.preset-favs');
   await page.click('.preset-category[data-category=""]');
@@ -363,5 +369,32 @@ test('the store line: the folder, the fallback, refused files, Reveal and Retry'
   await waitInPage(page, () => document.querySelector('.preset-store-main')?.dataset.warn === '1');
   assert.equal(await page.textContent('.preset-store-main'),
     "Patches are being kept in this plug-in window's own storage because /home/player/Orvane could not be written (Permission denied).");
+  assert.deepEqual(errors, []);
+});
+
+test('a failed write marks its row in place, a file of a newer build is said at the top, and the tag rows unfold', async () => {
+  const { page, native, errors } = await playerPage(harness, { files: [...folderFiles(), listedFile('n1', 'Future', { format: 999 })] });
+  await openBrowser(page);
+  assert.equal(await page.textContent('.preset-newer'),
+    '1 saved preset(s) were made by a newer version of Orvane and cannot be opened here. They have not been deleted.');
+  const top = await page.evaluate(() => document.querySelector('.preset-list').scrollTop);
+  await native.emitToPage('patchWritten', { ok: false, id: 'f2', error: 'disk full' });
+  await waitInPage(page, () => document.querySelector('.preset-row[data-preset-id="f2"]')?.dataset.unsynced === '1');
+  const row = await page.evaluate(() => {
+    const el = document.querySelector('.preset-row[data-preset-id="f2"]');
+    return { name: el.querySelector('.preset-row-name').textContent, title: el.title };
+  });
+  assert.deepEqual(row, {
+    name: '! Pad',
+    title: '"Pad" could not be written to the patch folder: disk full. It stays in the list for this session only.',
+  });
+  assert.equal(await page.evaluate(() => document.querySelector('.preset-list').scrollTop), top, 'repainted in place');
+
+  assert.equal(await page.textContent('.preset-tag-more'), 'More tags');
+  await page.click('.preset-tag-more');
+  assert.deepEqual(await page.evaluate(() => [
+    document.querySelector('.preset-tag-more').textContent, document.querySelector('.preset-tag-bar').dataset.expanded,
+    [...document.querySelectorAll('.preset-tag-row')].map((r) => r.getAttribute('aria-label')),
+  ]), ['Fewer tags', '1', ['Character tags', 'Playing tags', 'Engine tags']]);
   assert.deepEqual(errors, []);
 });
