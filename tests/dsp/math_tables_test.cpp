@@ -1,5 +1,6 @@
-// Load-time math tables: every accessor against the library function it replaces over its
-// whole domain, at the points where its branch changes, and the tables' defining entries.
+// Load-time math tables and the polynomial sine: every accessor against the library function it
+// replaces over its whole domain, at the points where its branch changes, and the tables'
+// defining entries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "dsp/exp_table.h"
 #include "dsp/shaper_curve_tables.h"
+#include "dsp/sine_turns.h"
 #include "dsp/sinh_cosh_table.h"
 #include "dsp/softplus_offset.h"
 #include "dsp/spectrum_fft_tables.h"
@@ -331,6 +333,30 @@ TEST(ShaperCurveTables, LogCoshTableMatchesReference) {
     EXPECT_EQ(ov::logCoshTable(128.0), ov::logCosh(128.0));
     EXPECT_EQ(ov::logCoshTable(0.0), 0.0);
     EXPECT_TRUE(std::isnan(ov::logCoshTable(kNaN)));
+}
+
+TEST(SineTurns, MatchesLibmOverTurnsAndRadians) {
+    // Phases as the oscillators keep them ([0, 1) turns, [0, 2 pi] radians) and beyond, with the
+    // fold's edges (the nearest-integer step at 1/2, the mirrors at 1/4 and 3/4) on both sides.
+    std::vector<double> turns = sweep(-3.0, 3.0, 99991);
+    for (double edge : {0.25, 0.5, 0.75, 1.0}) {
+        for (double sign : {-1.0, 1.0}) {
+            turns.push_back(sign * std::nextafter(edge, 0.0));
+            turns.push_back(sign * edge);
+            turns.push_back(sign * std::nextafter(edge, 2.0));
+        }
+    }
+    for (double p : turns) {
+        // The reference's own argument 2 pi p is rounded, by up to about 1e-15 |p|.
+        const double reference = std::sin(2.0 * std::numbers::pi * p);
+        ASSERT_NEAR(ov::sineTurns(p), reference, 1e-15 + 2e-15 * std::fabs(p)) << p;
+        ASSERT_EQ(ov::sineTurns(-p), -ov::sineTurns(p)) << p;
+        ASSERT_NEAR(ov::sineRadians(2.0 * std::numbers::pi * p), reference, 2e-15 + 2e-15 * std::fabs(p)) << p;
+    }
+    EXPECT_EQ(ov::sineTurns(0.0), 0.0);
+    EXPECT_EQ(ov::sineTurns(0.5), 0.0);
+    EXPECT_EQ(ov::sineTurns(0.25), 1.0);
+    EXPECT_EQ(ov::sineTurns(0.75), -1.0);
 }
 
 TEST(SoftplusOffset, EqualsTheSinglePrecisionSoftplusAtMinusOne) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dsp/clean_state.h"
+#include "dsp/sine_turns.h"
 #include "fx/reverb/reverb_random.h"
 #include "fx/reverb/ring_read.h"
 
@@ -49,7 +50,7 @@ public:
         const double tap1 = ringRead(buffer_.data(), length, index_, phase_ * grainLength_ + offset1_);
         const double tap2 = ringRead(buffer_.data(), length, index_, phase2 * grainLength_ + offset2_);
         if (++index_ == length) index_ = 0;
-        return tap1 * std::sin(std::numbers::pi * phase_) + tap2 * std::sin(std::numbers::pi * phase2);
+        return tap1 * sineTurns(0.5 * phase_) + tap2 * sineTurns(0.5 * phase2);
     }
 
     int32_t grainLength() const { return grainLength_; }

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
+#include "dsp/sine_turns.h"
 #include "fx/fx_rate.h"
 
 namespace ov {
@@ -61,7 +62,7 @@ void BucketBrigadeVoice::reset() {
 }
 
 double BucketBrigadeVoice::stepSine(double rateHz) {
-    const double m = std::sin(kTwoPi * phase_);
+    const double m = sineTurns(phase_);
     advancePhase(rateHz);
     return m;
 }
@@ -118,7 +119,7 @@ double BucketBrigadeVoice::process(double x, double m, double depth, double feed
     // 8. Expander and the clock's bleed at half the clock.
     expanderEnvelope_ = envelopeStep(expanderEnvelope_, std::fabs(f), a);
     clockPhase_ = wrapped(clockPhase_ + clockHz_ / 2.0 / sampleRate_);
-    const double out = std::sin(kTwoPi * clockPhase_) * law * kBleedLevel + f * expanderEnvelope_ * kHalfPi;
+    const double out = sineTurns(clockPhase_) * law * kBleedLevel + f * expanderEnvelope_ * kHalfPi;
     lastOut_ = cleanState(out);
     return lastOut_;
 }

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
+#include "dsp/sine_turns.h"
 #include "fx/reverb/reverb_engine.h"
 #include "fx/reverb/ring_read.h"
 
@@ -140,7 +141,7 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
             line.walkStep = (line.walkTarget - line.walk) / d.walkInterval;
         }
         line.walk += line.walkStep;
-        const double modulation = std::sin(line.lfoPhase) * (1.0 - d.randomness) + d.randomness * line.walk;
+        const double modulation = sineRadians(line.lfoPhase) * (1.0 - d.randomness) + d.randomness * line.walk;
         o[i] = ringRead(line.buffer.data(), static_cast<int32_t>(line.buffer.size()), line.writeIndex,
                         modulation * d.excursion + line.delay);
         sum += o[i];
