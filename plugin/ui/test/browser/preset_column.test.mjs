@@ -74,6 +74,28 @@ test('the loaded patch\'s column: editing every label where it stands, refusals,
   assert.deepEqual((await app(page, (a) => a.presetOwnTagsOf(a.presetRowById('f1')))).sort(), ['airy', 'dark', 'warm']);
   await page.keyboard.press('Backspace');
   assert.deepEqual((await app(page, (a) => a.presetOwnTagsOf(a.presetRowById('f1')))).sort(), ['airy', 'warm']);
+  // Suggestions: the library's tags the patch does not show, those starting with the text
+  // first, at most 8, fixed under the box; Down highlights, Enter adds the highlighted one.
+  await page.keyboard.type('m');
+  const offered = await page.evaluate(() => {
+    const list = document.getElementById('preset-tag-suggest');
+    const box = document.getElementById('preset-tag-add').getBoundingClientRect();
+    const r = list.getBoundingClientRect();
+    return {
+      items: [...list.querySelectorAll('[role="option"]')].map((o) => o.textContent),
+      below: Math.round(r.top - box.bottom),
+      wide: r.width >= 160,
+    };
+  });
+  assert.ok(offered.items.length > 1 && offered.items.length <= 8, JSON.stringify(offered.items));
+  const starts = offered.items.filter((t) => t.startsWith('m'));
+  assert.deepEqual(offered.items.slice(0, starts.length), starts, 'prefix matches first');
+  assert.ok(offered.items.every((t) => t.includes('m') && t !== 'airy' && t !== 'warm'));
+  assert.deepEqual([offered.below, offered.wide], [2, true]);
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  assert.ok((await app(page, (a) => a.presetOwnTagsOf(a.presetRowById('f1')))).includes(offered.items[0]));
+  assert.equal(await page.inputValue('#preset-tag-add'), '');
   await page.keyboard.press('Escape');
 
   // The category and the bank: a change keeps at once; "New bank…" asks for a name.
