@@ -10,6 +10,7 @@ import { openPage, startHarness, waitInPage } from '../support/browser.mjs';
 import {
   FOLDER, app, openBrowser, playerPage, posted, rowSel,
 } from '../support/preset_browser.mjs';
+import { listedFile } from '../support/store.mjs';
 
 let harness;
 before(async () => {
@@ -210,5 +211,34 @@ test('Save As over a typed name: a shipped name offers the free name, another of
   await page.click('.preset-confirm button:has-text("Discard and load")');
   assert.equal(await app(page, (a) => a.patchChipState().name), 'Patch 00');
   assert.equal(await page.isHidden('.preset-confirm'), true);
+  assert.deepEqual(errors, []);
+});
+
+test('a patch saved from a shipped one that has changed: its row says so, and loading it offers the factory version in a strip', async () => {
+  const based = { id: 'factory:analog-bass', name: 'Iron Ladder Bass', hash: '00000000' };
+  const { page, native, errors } = await playerPage(harness, {
+    files: [listedFile('f1', 'Bass'), listedFile('o1', 'My Iron', { basedOn: based, madeWith: '0.4.0' })],
+  });
+  await openBrowser(page);
+  const based1 = await page.evaluate(() => {
+    const el = document.querySelector('.preset-row[data-preset-id="o1"] .preset-row-based');
+    return [el.textContent, el.dataset.updated, el.title];
+  });
+  assert.deepEqual(based1, [
+    ' · based on Iron Ladder Bass · factory updated since Orvane 0.4.0', '1',
+    'Saved from the shipped patch "Iron Ladder Bass", which has changed in this version of Orvane. Loading this patch offers the new factory version; nothing is replaced unless you choose it.',
+  ]);
+  await page.click(rowSel('o1'));
+  const strip = await page.evaluate(() => ({
+    hidden: document.querySelector('.preset-offer').hidden,
+    role: document.querySelector('.preset-offer').getAttribute('role'),
+    buttons: [...document.querySelectorAll('.preset-offer button')].map((b) => b.textContent),
+  }));
+  assert.deepEqual(strip, { hidden: false, role: 'status', buttons: ['Load the factory version', 'Keep mine'] });
+  await page.click('.preset-offer button:has-text("Keep mine")');
+  assert.equal(await page.isHidden('.preset-offer'), true);
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'My Iron');
+  const remembered = (await posted(native, 'writeFavorites')).at(-1);
+  assert.equal(JSON.stringify(remembered).includes('"o1"'), true, 'the answer is remembered with the stars');
   assert.deepEqual(errors, []);
 });
