@@ -97,6 +97,11 @@ public:
     // per-module tiers, applied when a quality parameter was set.
     void applyRenderModes();
 
+    // What every render and note-on does first: the legacy migrations, the
+    // pulls and the render-mode step. A render right after it finds nothing
+    // pending (so a benchmark can time applying settings apart from playing).
+    void applyPendingChanges();
+
     // Copies the held performance state (pitch bend, mod wheel, channel
     // pressure, sustain pedal, timbre) into every voice, then re-derives the
     // MPE expression; voices rebuilt by prepare or a rate change need it.
@@ -241,7 +246,6 @@ private:
     friend struct ArpHost;
 
     // --- Notes and MIDI (engine_notes.cpp, engine_midi.cpp) ---------------------------------
-    void applyPendingChanges();
     void recordKeyDown(int32_t note, float velocity, int32_t channel);
     void clearKeyTable();
     void returnNotesToVoices();
