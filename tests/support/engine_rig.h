@@ -49,7 +49,9 @@ public:
     }
 
     int32_t voiceCount() { return engine().synth().voiceCount(); }
-    ov::Voice& voice(int32_t i) { return engine().synth().voice(i); }
+    // The voice as it plays: an idle voice first takes what it was left out of (pulls and route
+    // changes reach idle voices when they start).
+    ov::Voice& voice(int32_t i) { return engine().synth().currentVoice(i); }
 
 private:
     std::unique_ptr<OvEngine, void (*)(OvEngine*)> handle_;

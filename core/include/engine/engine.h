@@ -23,6 +23,7 @@
 #include "params/params.h"
 #include "tuning/note_frequency_table.h"
 #include "voice/mod_route_slots.h"
+#include "voice/voice_param_applier.h"
 
 namespace ov {
 
@@ -118,9 +119,10 @@ public:
     // --- Pull read-backs --------------------------------------------------------------------
     // Full pulls done so far (past the gate).
     uint64_t pullCount() const { return pullCount_; }
-    // Pulls that left the voices alone because nothing they take moved (on by default; off
-    // gives the voices every pull, to compare and measure).
-    void setVoicePassSkipping(bool on) { skipVoicePasses_ = on; }
+    // Pulls that left the voices alone because nothing they take moved, and idle voices left
+    // out of pulls and route changes until they start (on by default; off gives every voice
+    // every pull and route change, to compare and measure).
+    void setVoicePassSkipping(bool on);
     uint64_t voicePassesSkipped() const { return voicePassesSkipped_; }
     // Bit k: audio patch point k is requested and refused by the voices.
     uint16_t rejectedPatchMask() const { return rejectedPatchMask_; }
@@ -240,6 +242,10 @@ private:
     void runGlobalModulation();
     void applyEqModulation(const float* accumulator);
     void resetModDestinations();
+    // setModRoute without its consequences: touched is set when the table was written, and
+    // routesTouched() (the voices' and global destinations' reset, a forced pull) is then owed.
+    bool placeModRoute(int32_t slot, uint16_t source, uint16_t destination, bool& touched);
+    void routesTouched();
     void runOutputStage(float* left, float* right, int32_t n);
     void applyQualityTiers(int32_t tier);
     struct ArpHost;
@@ -296,6 +302,11 @@ private:
     bool voicePassNoise_ = false;
     bool voicePassMpe_ = false;
     bool skipVoicePasses_ = true;
+    // The last voice pass's inputs, which an idle voice left out of it takes when it starts.
+    static void catchUpVoice(void* self, Voice& voice);
+    VoicePullInputs catchUpInputs_;
+    float catchUpSpread_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<float> catchUpParams_;  // the registry as the pass read it (sized at construction)
     uint64_t voicePassesSkipped_ = 0;
     uint64_t legacyEnsembleStamp_ = 0;
     uint64_t legacyWahVoiceStamp_ = 0;

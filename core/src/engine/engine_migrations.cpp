@@ -93,6 +93,9 @@ void Engine::migrateLegacyModPairs() {
         return nullptr;
     };
 
+    // Every pair that moved places its route first; the voices and the global destinations then
+    // take the new table once (a pass over the whole pool), not once per pair.
+    bool touched = false;
     for (ShortcutRoute& rec : shortcutRoutes_) {
         if (rec.sourceParam < 0) continue;
         const uint64_t sourceStamp = params_.stamp(rec.sourceParam);
@@ -130,13 +133,13 @@ void Engine::migrateLegacyModPairs() {
                 if (routeSlots_.routeId(k) == 0) slot = k;
             if (slot == kNoSlot) continue;  // table full: the legacy pair stays as it is
             params_.set(pModDepth_[slot], depth);
-            if (!setModRoute(slot, static_cast<uint16_t>(source), rec.destination)) continue;
+            if (!placeModRoute(slot, static_cast<uint16_t>(source), rec.destination, touched)) continue;
             rec.routeSlot = slot;
             rec.lastSource = source;
         } else {
             if (!owns) continue;
             if (validSource && !depthMoved) {
-                if (!setModRoute(rec.routeSlot, static_cast<uint16_t>(source), rec.destination)) continue;
+                if (!placeModRoute(rec.routeSlot, static_cast<uint16_t>(source), rec.destination, touched)) continue;
                 rec.lastSource = source;
             } else {
                 // Source OFF, or the depth went to 0: the route stays, silent, in its slot.
@@ -149,6 +152,7 @@ void Engine::migrateLegacyModPairs() {
         rec.sourceStamp = params_.stamp(rec.sourceParam);
         rec.depthStamp = rec.depthParam >= 0 ? params_.stamp(rec.depthParam) : 0;
     }
+    if (touched) routesTouched();
 }
 
 void Engine::migrateLegacyQuality() {

@@ -5,12 +5,24 @@
 namespace ov {
 
 bool Engine::setModRoute(int32_t slot, uint16_t source, uint16_t destination) {
+    bool touched = false;
+    const bool placed = placeModRoute(slot, source, destination, touched);
+    if (touched) routesTouched();
+    return placed;
+}
+
+bool Engine::placeModRoute(int32_t slot, uint16_t source, uint16_t destination, bool& touched) {
     if (!ModRouteSlots::accepts(slot, source, destination)) return false;
+    touched = true;
     const ModRouteSlots::SetResult result =
         routeSlots_.set(synth_.modMatrix(), slot, source, destination, params_.get(pModDepth_[slot]));
+    return result == ModRouteSlots::SetResult::Placed;
+}
+
+// The voices and the global destinations take the new table, and the next pull is forced.
+void Engine::routesTouched() {
     resetModDestinations();
     lastPulledChange_ = ~uint64_t{0};
-    return result == ModRouteSlots::SetResult::Placed;
 }
 
 void Engine::clearModRoute(int32_t slot) {
