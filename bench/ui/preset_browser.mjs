@@ -4,6 +4,7 @@
 // - opening the browser (the panel built, the filter bar, category list and bank tabs
 //   counted over the library, the rows near the visible part of the list built, the loaded
 //   patch's column with its live picture and summary), then closing it;
+// - the same with the last patch of the list loaded (the list opens centred on it);
 // - one keystroke in the search box (the filter set, the rows and the counts refilled),
 //   typing "b", "be", "ben", ... and back to empty;
 // - how many rows the list holds and how many it built.
@@ -59,6 +60,18 @@ try {
       app.setPresetBrowser(false);
       await settle();
     }
+    // The loaded patch the last of the list: the rows around it are built, not those above.
+    app.presetLoad(`b${(count - 1).toString(36)}`);
+    const openLast = [];
+    for (let r = 0; r < n; r += 1) {
+      openLast.push(time(() => app.setPresetBrowser(true)));
+      await settle();
+      app.setPresetBrowser(false);
+      await settle();
+    }
+    const builtLast = (app.setPresetBrowser(true), document.querySelectorAll('.preset-row').length);
+    app.setPresetBrowser(false);
+    app.presetLoad('b0');
     app.setPresetBrowser(true);
     const state = { shown: app.presetBrowserState().shown, built: document.querySelectorAll('.preset-row').length };
     const word = 'bench patch 4';
@@ -68,10 +81,13 @@ try {
       keystroke.push(time(() => app.presetSetFilter({ text: '' })));
       await settle();
     }
-    return { open, keystroke, ...state, rows: app.presetAll().length };
+    return {
+      open, openLast, builtLast, keystroke, ...state, rows: app.presetAll().length,
+    };
   }, { count: PATCHES, rounds });
   console.log(`library: ${figures.rows} rows; the open list shows ${figures.shown} and built ${figures.built}`);
   console.log(`opening the browser (panel, filters, rows near the view, loaded column, layout): ${summary(figures.open)}`);
+  console.log(`opening it with the last of the list loaded (${figures.builtLast} rows built): ${summary(figures.openLast)}`);
   console.log(`one search keystroke (filter, rows and counts refilled, layout): ${summary(figures.keystroke)}`);
   await context.close();
 } finally {

@@ -47,34 +47,64 @@ function markRow(el, id, loadedId, savedId, chosen) {
   setAttr(el, 'data-selected', chosen.has(id) ? '1' : null);
 }
 
-function buildRows(upTo) {
-  const v = browserView;
-  const end = Math.min(upTo, v.rows.length);
-  if (end <= v.built) return;
-  const loadedId = loadedRowId(v.rows);
-  const savedId = presetSavedState()?.id ?? '';
-  const chosen = new Set(presetSelectionState());
-  const frag = document.createDocumentFragment();
-  for (let i = v.built; i < end; i += 1) {
-    const p = v.rows[i];
-    const twin = isShippedRow(p) && presetUserMatch(p.name) !== null;
-    const el = presetRowEl(p, { twin });
-    markRow(el, p.id, loadedId, savedId, chosen);
-    v.rowEls.set(p.id, el);
-    frag.append(el);
-  }
-  v.els.rowsBox.append(frag);
-  v.built = end;
-  paintSpacer();
+function rowEl(p, marks) {
+  const twin = isShippedRow(p) && presetUserMatch(p.name) !== null;
+  const el = presetRowEl(p, { twin });
+  markRow(el, p.id, marks.loadedId, marks.savedId, marks.chosen);
+  browserView.rowEls.set(p.id, el);
+  return el;
 }
 
-// The space the rows not built yet will take, so the scroll bar tells the list's length.
-function paintSpacer() {
+// Forgets the built rows (and their star units), keeping the loaded patch's unit.
+function dropBuiltRows() {
+  const v = browserView;
+  for (const unit of [...v.starUnits]) if (unit !== v.els.currentStar) v.starUnits.delete(unit);
+  v.rowEls.clear();
+  v.els.rowsBox.replaceChildren();
+  v.first = 0;
+  v.built = 0;
+}
+
+// Builds the rows from `start` to before `end`: the built run grows at either end; a run
+// that would not touch the one built is built instead of it, so a jump far down the list
+// builds only the rows around where it lands.
+function buildRange(start, end) {
+  const v = browserView;
+  const from = Math.max(0, Math.min(start, v.rows.length));
+  const to = Math.max(from, Math.min(end, v.rows.length));
+  if (to === from) return;
+  if (v.built === v.first || to < v.first || from > v.built) {
+    dropBuiltRows();
+    v.first = from;
+    v.built = from;
+  }
+  const marks = {
+    loadedId: loadedRowId(v.rows), savedId: presetSavedState()?.id ?? '', chosen: new Set(presetSelectionState()),
+  };
+  if (from < v.first) {
+    const frag = document.createDocumentFragment();
+    for (let i = from; i < v.first; i += 1) frag.append(rowEl(v.rows[i], marks));
+    v.els.rowsBox.prepend(frag);
+    v.first = from;
+  }
+  if (to > v.built) {
+    const frag = document.createDocumentFragment();
+    for (let i = v.built; i < to; i += 1) frag.append(rowEl(v.rows[i], marks));
+    v.els.rowsBox.append(frag);
+    v.built = to;
+  }
+  paintSpacers();
+}
+
+// The space the rows not built take above and below the built ones, so the scroll bar
+// tells the list's length and every row sits where it would.
+function paintSpacers() {
   const v = browserView;
   const first = v.els.rowsBox.firstElementChild;
   if (first && v.rowHeight === 0) v.rowHeight = first.getBoundingClientRect().height;
-  const rest = v.rows.length - v.built;
-  v.els.spacer.style.height = rest > 0 && v.rowHeight > 0 ? `${Math.round(rest * v.rowHeight)}px` : '0px';
+  const px = (n) => (n > 0 && v.rowHeight > 0 ? `${Math.round(n * v.rowHeight)}px` : '0px');
+  v.els.topSpacer.style.height = px(v.first);
+  v.els.spacer.style.height = px(v.rows.length - v.built);
 }
 
 // Builds the rows that come near the visible part of the list. The list's scroll position
@@ -82,16 +112,15 @@ function paintSpacer() {
 // refilling the list forces no layout of its own.
 export function buildVisibleRows(ev) {
   const v = browserView;
-  if (!v.els) return;
+  if (!v.els || v.rows.length === 0) return;
   const { list } = v.els;
   if (ev || v.listHeight === 0) {
     v.listTop = list.scrollTop;
     v.listHeight = list.clientHeight;
   }
-  if (v.built >= v.rows.length) return;
-  const reach = v.listTop + v.listHeight + AHEAD_PX;
+  if (v.rowHeight === 0) buildRange(0, FIRST_ROWS);
   const height = v.rowHeight || 1;
-  buildRows(Math.max(v.built, Math.ceil(reach / height)));
+  buildRange(Math.floor((v.listTop - AHEAD_PX) / height), Math.ceil((v.listTop + v.listHeight + AHEAD_PX) / height));
 }
 
 function clearFilters() {
@@ -106,10 +135,17 @@ function fillList() {
   const v = browserView;
   const f = presetFilterState();
   v.rows = presetQuery();
-  v.built = 0;
-  for (const unit of [...v.starUnits]) if (unit !== v.els.currentStar) v.starUnits.delete(unit);
-  v.rowEls.clear();
-  v.els.rowsBox.replaceChildren();
+  dropBuiltRows();
+  // Another filter starts the list at its top; a refill under the same filter (a relabel, a
+  // listing) keeps the place, as far as the new length lets the list scroll.
+  const key = JSON.stringify(f);
+  if (key !== v.filterKey) {
+    v.filterKey = key;
+    v.els.list.scrollTop = 0;
+    v.listTop = 0;
+  } else {
+    v.listTop = Math.min(v.listTop, Math.max(0, v.rows.length * v.rowHeight - v.listHeight));
+  }
   const empty = v.els.empty;
   if (v.rows.length === 0) {
     const parts = [make('span', { text: emptyListText(f) })];
@@ -124,7 +160,6 @@ function fillList() {
     empty.replaceChildren();
     setHidden(empty, true);
   }
-  buildRows(FIRST_ROWS);
   buildVisibleRows();
   const { list } = v.els;
   requestAnimationFrame(() => {
@@ -160,7 +195,8 @@ export function scrollRowIntoView(id) {
   if (!v.els || !id) return false;
   const at = v.rows.findIndex((r) => r.id === id);
   if (at < 0) return false;
-  buildRows(at + 1);
+  const reach = Math.ceil((v.listHeight || 600) / (v.rowHeight || 1));
+  buildRange(at - reach, at + reach + 1);
   const el = v.rowEls.get(id);
   const { list } = v.els;
   const row = el.getBoundingClientRect();

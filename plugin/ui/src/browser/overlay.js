@@ -109,8 +109,9 @@ function buildLeft() {
   const list = make('div', { className: 'preset-list', attrs: { role: 'list', 'aria-label': 'Patches' } });
   const empty = make('div', { className: 'preset-empty', attrs: { role: 'status' } });
   const rowsBox = make('div', { className: 'preset-rows' });
+  const topSpacer = make('div', { className: 'preset-rows-spacer', attrs: { 'aria-hidden': 'true' } });
   const spacer = make('div', { className: 'preset-rows-spacer', attrs: { 'aria-hidden': 'true' } });
-  list.append(empty, rowsBox, spacer);
+  list.append(empty, topSpacer, rowsBox, spacer);
   list.addEventListener('scroll', buildVisibleRows, { passive: true });
   Object.assign(els, {
     bankBar: make('div', { className: 'preset-bank-bar', attrs: { role: 'group', 'aria-label': 'Banks' } }),
@@ -120,6 +121,7 @@ function buildLeft() {
     list,
     empty,
     rowsBox,
+    topSpacer,
     spacer,
     moveBar: make('div', { className: 'preset-move-bar' }),
     factoryFolder: make('div', { className: 'preset-factory-folder' }),

@@ -17,14 +17,17 @@ export const browserView = {
   // The star unit whose colour strip is open, or null.
   paletteUnit: null,
   tagsExpanded: false,
-  // The rows the list shows, how many are built, their one height, row elements by id, and
-  // the list's scroll position and height as last read.
+  // The rows the list shows, the run of them built (from `first` to before `built`), their
+  // one height, row elements by id, and the list's scroll position and height as last read.
   rows: [],
+  first: 0,
   built: 0,
   rowHeight: 0,
   rowEls: new Map(),
   listTop: 0,
   listHeight: 0,
+  // The filter the list was last filled for.
+  filterKey: '',
 };
 
 // Forgets everything a build made (the browser closed or is rebuilt).
@@ -34,8 +37,10 @@ export function forgetBuild() {
   browserView.starUnits.clear();
   browserView.paletteUnit = null;
   browserView.rows = [];
+  browserView.first = 0;
   browserView.built = 0;
   browserView.rowEls.clear();
   browserView.listTop = 0;
   browserView.listHeight = 0;
+  browserView.filterKey = '';
 }

@@ -140,18 +140,31 @@ test('the list: rows as text, marks, stars that never move the list, and the emp
         routes: el.querySelector('.preset-row-routes').textContent,
       };
     };
-    const twin = [...document.querySelectorAll('.preset-row')].find((el) => el.dataset.presetId !== 'f5'
-      && el.querySelector('.preset-row-name').textContent === 'Iron Ladder Bass');
     return {
       bass: info('f1'),
       drums: info('f2'),
       locked: info('f3'),
       markup: info('f4'),
       mine: info('f5'),
-      shipped: info(twin.dataset.presetId),
       imgs: document.querySelectorAll('.preset-row img').length,
     };
   });
+  // The shipped patch of the same name, found by the search.
+  await page.fill('#preset-search', 'iron ladder');
+  rows.shipped = await page.evaluate(() => {
+    const el = [...document.querySelectorAll('.preset-row')].find((r) => r.dataset.presetId !== 'f5');
+    const label = el.querySelector('.preset-bank-label');
+    return {
+      name: el.querySelector('.preset-row-name').textContent,
+      bank: [label.textContent, label.dataset.bank],
+      twin: label.title,
+      loaded: [el.dataset.loaded ?? null, el.getAttribute('aria-current')],
+      del: el.querySelector('.preset-row-delete') !== null,
+      height: el.getBoundingClientRect().height,
+    };
+  });
+  assert.equal(rows.shipped.name, 'Iron Ladder Bass');
+  await page.fill('#preset-search', '');
   assert.equal(rows.bass.name, 'Bass');
   assert.equal(rows.bass.author, '—');
   assert.deepEqual(rows.bass.loaded, ['1', 'true']);
@@ -171,8 +184,13 @@ test('the list: rows as text, marks, stars that never move the list, and the emp
   assert.ok(new Set([rows.bass.height, rows.drums.height, rows.shipped.height, rows.markup.height]).size === 1,
     'every row has one height');
 
-  // Starring row 30 keeps the list where it is, and loads nothing.
-  const id30 = await page.evaluate(() => document.querySelectorAll('.preset-row')[30].dataset.presetId);
+  // Starring row 30 keeps the list where it is, and loads nothing. The list is at its top
+  // again after the search changed; the wheel brings row 30 into view.
+  assert.equal(await page.evaluate(() => document.querySelector('.preset-list').scrollTop), 0);
+  const id30 = await app(page, (a) => a.presetQuery()[30].id);
+  await page.hover('.preset-list');
+  await page.mouse.wheel(0, 27 * 86);
+  await page.waitForSelector(rowSel(id30));
   await page.locator(rowSel(id30)).scrollIntoViewIfNeeded();
   const before = await page.evaluate(() => document.querySelector('.preset-list').scrollTop);
   assert.ok(before > 0);
@@ -209,13 +227,23 @@ test('the list: rows as text, marks, stars that never move the list, and the emp
   await page.hover('.preset-list');
   await page.mouse.wheel(0, 8000);
   await page.waitForSelector(rowSel('g30'));
-  await page.click(rowSel('g3'));
-  assert.equal(await app(page, (a) => a.patchChipState().name), 'Patch 03');
-  await page.click(`${rowSel('g4')} .preset-row-delete`);
-  assert.equal(await page.textContent(`${rowSel('g4')} .preset-row-delete`), 'Delete?');
-  await page.click(`${rowSel('g4')} .preset-row-delete`);
-  assert.deepEqual((await posted(native, 'deletePatch')).map((p) => p.id), ['g4']);
-  assert.equal(await app(page, (a) => a.patchChipState().name), 'Patch 03', 'Delete never loads');
+  await page.click(rowSel('g30'));
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Patch 30');
+  await page.click(`${rowSel('g31')} .preset-row-delete`);
+  assert.equal(await page.textContent(`${rowSel('g31')} .preset-row-delete`), 'Delete?');
+  await page.click(`${rowSel('g31')} .preset-row-delete`);
+  assert.deepEqual((await posted(native, 'deletePatch')).map((p) => p.id), ['g31']);
+  assert.equal(await app(page, (a) => a.patchChipState().name), 'Patch 30', 'Delete never loads');
+  // Rows built above the run as the list scrolls back up sit where their place in the list says.
+  await page.mouse.wheel(0, -40 * 86);
+  await page.waitForFunction(() => document.querySelector('.preset-list').scrollTop < 5000);
+  const placed = await app(page, (a) => {
+    const list = document.querySelector('.preset-list');
+    const box = list.getBoundingClientRect();
+    const row = document.elementFromPoint(box.left + 300, box.top + 40).closest('.preset-row');
+    return [row.dataset.presetId, a.presetQuery()[Math.floor((list.scrollTop + 40) / 86)].id];
+  });
+  assert.equal(placed[0], placed[1]);
   assert.deepEqual(errors, []);
 });
 

@@ -132,6 +132,7 @@ test('on a shipped patch only the name opens, and Enter saves a copy; below 760 
   const { page, errors } = await playerPage(harness, { viewport: { width: 700, height: 900 } });
   await openBrowser(page);
   const shippedId = await app(page, (a) => a.factoryStore[0].id);
+  await page.click('.preset-bank-tab[data-bank="factory"]');
   await page.click(rowSel(shippedId));
   assert.equal(await page.locator('.preset-identity .preset-editable').count(), 0);
   assert.equal(await page.locator('.preset-tag-add-btn').count(), 0);
