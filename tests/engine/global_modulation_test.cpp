@@ -308,19 +308,19 @@ TEST(GlobalModulation, ToneSaturationReachesBothStagesAndEveryVoiceUnclamped) {
     Rig rig;
     rig.set("character_warmth", 0.25f);
     renderMono(rig);
-    EXPECT_EQ(rig.engine().synth().currentVoice(5).characterWarmth(), 0.25f);  // the pull's base
+    EXPECT_EQ(rig.engine().synth().voice(5).characterWarmth(), 0.25f);  // the pull's base
     modulate(rig, only(ov::kDestToneSaturation, 1.25f));
     for (int bus = 0; bus < 2; ++bus) EXPECT_EQ(chain(rig.engine()).characterStage(bus).warmth(), 1.0f);
     for (int32_t i = 0; i < rig.engine().synth().voiceCount(); ++i) {
-        ov::Voice& v = rig.engine().synth().currentVoice(i);
+        ov::Voice& v = rig.engine().synth().voice(i);
         ASSERT_EQ(v.characterWarmth(), 1.5f) << i;
         ASSERT_EQ(v.mixer().drive(), 1.0f) << i;
     }
     modulate(rig, Accumulator{});
     EXPECT_EQ(chain(rig.engine()).characterStage(0).warmth(), 0.25f);
     for (int32_t i = 0; i < rig.engine().synth().voiceCount(); ++i) {
-        ASSERT_EQ(rig.engine().synth().currentVoice(i).characterWarmth(), 0.25f) << i;
-        ASSERT_EQ(rig.engine().synth().currentVoice(i).mixer().drive(), 0.25f) << i;
+        ASSERT_EQ(rig.engine().synth().voice(i).characterWarmth(), 0.25f) << i;
+        ASSERT_EQ(rig.engine().synth().voice(i).mixer().drive(), 0.25f) << i;
     }
 }
 
@@ -489,7 +489,7 @@ TEST(GlobalModulation, NonFiniteModulationLeavesEveryKindOfTargetOnItsBase) {
         EXPECT_EQ(s.tape.timeMs, time) << m;
         const float warmth = std::isnan(m) ? 0.25f : 1.0f;
         EXPECT_EQ(chain(rig.engine()).characterStage(0).warmth(), warmth) << m;
-        EXPECT_EQ(rig.engine().synth().currentVoice(3).characterWarmth(), warmth) << m;
+        EXPECT_EQ(rig.engine().synth().voice(3).characterWarmth(), warmth) << m;
         modulate(rig, Accumulator{});
     }
 }

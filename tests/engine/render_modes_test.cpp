@@ -80,7 +80,7 @@ TEST(RenderModes, QualityParametersReachEveryModule) {
 TEST(RenderModes, TiersApplyOnlyWhenAQualityParameterWasSet) {
     Rig rig;
     render(rig);
-    ov::Ladder& probe = rig.engine().synth().currentVoice(5).filterSlot1().bank().ladder();
+    ov::Ladder& probe = rig.engine().synth().voice(5).filterSlot1().bank().ladder();
     probe.setQuality(0);
     rig.set("cutoff", 1200.0f);
     render(rig);

@@ -48,10 +48,10 @@ TEST(PullGate, TheVoicesAreAppliedOnlyWhenWhatTheyTakeMoved) {
         SCOPED_TRACE(c.what);
         Rig rig;
         rig.render();
-        rig.voice(5).destinationBases().filterBalance = 123.0f;
+        float& mark = rig.voice(5).destinationBases().filterBalance;
+        mark = 123.0f;
         c.change(rig);
         rig.render();
-        const float mark = rig.voice(5).destinationBases().filterBalance;
         EXPECT_EQ(mark != 123.0f, c.applied);
         if (c.applied) {
             EXPECT_EQ(mark, rig.get("filter_balance"));

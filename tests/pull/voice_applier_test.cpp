@@ -286,24 +286,23 @@ TEST(VoiceApplier, FreeLfoPhaseMovesByTheChangeOfTheSetting) {
     Rig rig;
     rig.set("lfo_phase_mode", 1.0f).set("lfo_phase", 0.25f);
     rig.render();
-    // Looked up afresh after each pull: an idle voice takes what it missed when it is looked at.
-    auto v = [&rig]() -> ov::Voice& { return rig.voice(2); };
-    v().lfo(0).setPhase(0.9);
+    ov::Voice& v = rig.voice(2);
+    v.lfo(0).setPhase(0.9);
     rig.set("lfo_phase", 0.75f);
     rig.engine().applyParams();
-    EXPECT_NEAR(v().lfo(0).phase(), 0.4, 1e-6);
+    EXPECT_NEAR(v.lfo(0).phase(), 0.4, 1e-6);
     // Re-applying the same setting moves nothing.
     rig.set("cutoff", 900.0f);
     rig.engine().applyParams();
-    EXPECT_NEAR(v().lfo(0).phase(), 0.4, 1e-6);
+    EXPECT_NEAR(v.lfo(0).phase(), 0.4, 1e-6);
 
     // In GATE mode the setting is only stored.
     rig.set("lfo_phase_mode", 0.0f);
     rig.engine().applyParams();
-    v().lfo(0).setPhase(0.9);
+    v.lfo(0).setPhase(0.9);
     rig.set("lfo_phase", 0.25f);
     rig.engine().applyParams();
-    EXPECT_NEAR(v().lfo(0).phase(), 0.9, 1e-12);
+    EXPECT_NEAR(v.lfo(0).phase(), 0.9, 1e-12);
 }
 
 // A triangle core runs backwards after a soft sync; a waveform change into or out of TRI
@@ -407,24 +406,23 @@ TEST(VoiceApplier, AnalogVarianceScalesEachVoicesOwnDraws) {
     Rig rig;
     rig.set("cutoff", 1000.0f).set("reso", 0.5f).set("drive", 2.0f);
     rig.render();
-    // Looked up afresh after each pull: an idle voice takes what it missed when it is looked at.
-    auto v = [&rig]() -> ov::Voice& { return rig.voice(9); };
-    EXPECT_EQ(v().filterSlot1().bank().ladder().cutoff(), 1000.0);
-    EXPECT_EQ(v().destinationBases().resonance[0], 0.5f);
-    EXPECT_EQ(v().destinationBases().filterDrive[0], 2.0f);
+    ov::Voice& v = rig.voice(9);
+    EXPECT_EQ(v.filterSlot1().bank().ladder().cutoff(), 1000.0);
+    EXPECT_EQ(v.destinationBases().resonance[0], 0.5f);
+    EXPECT_EQ(v.destinationBases().filterDrive[0], 2.0f);
 
     rig.set("character_analog", 0.3f);
     rig.render();
-    const double offsets[3] = {v().varianceA() - 1.0, v().varianceB() - 1.0, v().varianceC() - 1.0};
+    const double offsets[3] = {v.varianceA() - 1.0, v.varianceB() - 1.0, v.varianceC() - 1.0};
     for (double o : offsets) ASSERT_NE(o, 0.0);
     rig.set("character_analog", 0.4f);
     rig.render();
-    EXPECT_NEAR(v().varianceA() - 1.0, offsets[0] * 4.0 / 3.0, 1e-9);
-    EXPECT_NEAR(v().varianceB() - 1.0, offsets[1] * 4.0 / 3.0, 1e-6);
-    EXPECT_NEAR(v().varianceC() - 1.0, offsets[2] * 4.0 / 3.0, 1e-6);
-    EXPECT_NEAR(v().filterSlot1().bank().ladder().cutoff(), 1000.0 * v().varianceA(), 1e-6);
-    EXPECT_NEAR(v().destinationBases().resonance[0], 0.5f * v().varianceB(), 1e-6);
-    EXPECT_NEAR(v().destinationBases().filterDrive[0], 2.0f * v().varianceC(), 1e-6);
+    EXPECT_NEAR(v.varianceA() - 1.0, offsets[0] * 4.0 / 3.0, 1e-9);
+    EXPECT_NEAR(v.varianceB() - 1.0, offsets[1] * 4.0 / 3.0, 1e-6);
+    EXPECT_NEAR(v.varianceC() - 1.0, offsets[2] * 4.0 / 3.0, 1e-6);
+    EXPECT_NEAR(v.filterSlot1().bank().ladder().cutoff(), 1000.0 * v.varianceA(), 1e-6);
+    EXPECT_NEAR(v.destinationBases().resonance[0], 0.5f * v.varianceB(), 1e-6);
+    EXPECT_NEAR(v.destinationBases().filterDrive[0], 2.0f * v.varianceC(), 1e-6);
 }
 
 // A lag time of 0 follows at once; a time past an hour is held to an hour, so a linear lag

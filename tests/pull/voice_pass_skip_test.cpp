@@ -302,47 +302,5 @@ TEST(VoicePassSkip, SkippingUnchangedVoicePassesRendersTheSameBits) {
     EXPECT_GE(skipped, 40u / kStepScale) << "the sequences hardly ever skipped a voice pass";
 }
 
-// Idle voices are left out of the pulls and route changes and take them when they start: an
-// arpeggiator starting voices inside blocks, and held keys handed back to the voices when it
-// stops, while voice settings, the stack, the voice mode and the routes (a global warmth among
-// them) move between blocks, play the same bits as voices that took every pull.
-TEST(VoicePassSkip, IdleVoicesCatchingUpAtTheirStartPlayTheSame) {
-    struct Move {
-        const char* id;
-        float lo, hi;
-        bool whole;
-    };
-    const Move moves[] = {
-        {"cutoff", 80.0f, 12000.0f, false},  {"filter_model", 0.0f, 13.0f, true},
-        {"osc1_wave", 0.0f, 4.0f, true},     {"env_r", 0.01f, 2.0f, false},
-        {"lfo_phase_mode", 0.0f, 1.0f, true}, {"lfo_phase", 0.0f, 1.0f, false},
-        {"character_analog", 0.0f, 1.0f, false}, {"character_warmth", 0.0f, 1.0f, false},
-        {"stack", 1.0f, 3.0f, true},         {"voice_mode", 0.0f, 3.0f, true},
-        {"arp_on", 0.0f, 1.0f, true},        {"osc_reset_us", 0.0f, 100.0f, false},
-        {"filter2_in", 0.0f, 20.0f, true},   {"lfo2_key_track", 0.0f, 1.0f, false},
-    };
-    std::mt19937 random(20240607u);
-    auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
-    Pair pair(11, 512);
-    pair.set("poly", 6.0f);
-    pair.set("arp_on", 1.0f);
-    pair.set("arp_rate", 5.0f);  // 1/32
-    pair.set("arp_gate", 0.3f);
-    pair.set("tempo", 240.0f);
-    for (int32_t note : {48, 55, 60, 64}) pair.both([&](OvEngine* e) { ov_note_on(e, note, 0.8f, 0); });
-    for (int32_t block = 0; block < 240; ++block) {
-        SCOPED_TRACE(::testing::Message() << "block " << block);
-        for (int32_t k = 0; k < 3; ++k) {
-            const Move& m = moves[std::uniform_int_distribution<size_t>(0, std::size(moves) - 1)(random)];
-            const float v = real(m.lo, m.hi);
-            pair.set(m.id, m.whole ? std::round(v) : v);
-        }
-        if (block % 17 == 0) pair.route(block % 3, ov::kSrcLfo1, block % 2 == 0 ? ov::kDestToneSaturation : ov::kDestCutoff, real(-4.0f, 4.0f));
-        if (block % 29 == 0) pair.both([](OvEngine* e) { ov_note_on(e, 67, 0.7f, 0); });
-        if (block % 31 == 0) pair.both([](OvEngine* e) { ov_note_off(e, 67, 0); });
-        ASSERT_TRUE(pair.render(block % 5 == 0 ? 509 : 256));
-    }
-}
-
 }  // namespace
 

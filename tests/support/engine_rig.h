@@ -49,9 +49,7 @@ public:
     }
 
     int32_t voiceCount() { return engine().synth().voiceCount(); }
-    // The voice as it plays: an idle voice first takes what it was left out of (pulls and route
-    // changes reach idle voices when they start).
-    ov::Voice& voice(int32_t i) { return engine().synth().currentVoice(i); }
+    ov::Voice& voice(int32_t i) { return engine().synth().voice(i); }
 
 private:
     std::unique_ptr<OvEngine, void (*)(OvEngine*)> handle_;

@@ -23,7 +23,6 @@
 #include "params/params.h"
 #include "tuning/note_frequency_table.h"
 #include "voice/mod_route_slots.h"
-#include "voice/voice_param_applier.h"
 
 namespace ov {
 
@@ -119,10 +118,9 @@ public:
     // --- Pull read-backs --------------------------------------------------------------------
     // Full pulls done so far (past the gate).
     uint64_t pullCount() const { return pullCount_; }
-    // Pulls that left the voices alone because nothing they take moved, and idle voices left
-    // out of pulls and route changes until they start (on by default; off gives every voice
-    // every pull and route change, to compare and measure).
-    void setVoicePassSkipping(bool on);
+    // Pulls that left the voices alone because nothing they take moved (on by default; off
+    // gives the voices every pull, to compare and measure).
+    void setVoicePassSkipping(bool on) { skipVoicePasses_ = on; }
     uint64_t voicePassesSkipped() const { return voicePassesSkipped_; }
     // Bit k: audio patch point k is requested and refused by the voices.
     uint16_t rejectedPatchMask() const { return rejectedPatchMask_; }
@@ -302,11 +300,6 @@ private:
     bool voicePassNoise_ = false;
     bool voicePassMpe_ = false;
     bool skipVoicePasses_ = true;
-    // The last voice pass's inputs, which an idle voice left out of it takes when it starts.
-    static void catchUpVoice(void* self, Voice& voice);
-    VoicePullInputs catchUpInputs_;
-    float catchUpSpread_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    std::vector<float> catchUpParams_;  // the registry as the pass read it (sized at construction)
     uint64_t voicePassesSkipped_ = 0;
     uint64_t legacyEnsembleStamp_ = 0;
     uint64_t legacyWahVoiceStamp_ = 0;

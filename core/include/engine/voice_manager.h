@@ -182,31 +182,8 @@ public:
     int32_t transpose() const { return transpose_; }
     double fineTuneCents() const { return fineTuneCents_; }
     // After the route table changed: every voice rebuilds its masks and writes
-    // its modulated settings back; the global accumulator is cleared. An idle voice
-    // is left out while idle voices are deferred and does it when it starts.
+    // its modulated settings back; the global accumulator is cleared.
     void routesChanged();
-
-    // Idle voices (all but voice 0) may be left out of the engine's parameter pull and of a
-    // route change, and brought up to date when they start, which is the only way out of
-    // idle: a pull or a route change then costs what the sounding voices cost, not the
-    // whole pool. The route change and the pull that always follows it are caught up in
-    // the order they came in, then the voice starts. The engine gives the function that applies its
-    // last pull to one voice. Off, every voice takes every pull and route change.
-    using VoiceCatchUp = void (*)(void* context, Voice& voice);
-    void setVoiceCatchUp(VoiceCatchUp catchUp, void* context) {
-        catchUp_ = catchUp;
-        catchUpContext_ = context;
-    }
-    void setDeferIdleVoices(bool on);
-    // For the pull: true when the voice is left out of it (it is idle and deferred); false
-    // when the pull is to apply to it now.
-    bool deferPull(int32_t index);
-    // The voice with whatever it was left out of applied: for a look at an idle voice's
-    // settings off the render (tests, probes). Audio thread.
-    Voice& currentVoice(int32_t i) {
-        catchUpVoice(i);
-        return voice(i);
-    }
     // The message thread's read of the newest live-modulation snapshot.
     void readModSnapshot(ModSnapshot& out) { modSnapshots_.read(out); }
     void publishModSnapshot();
@@ -359,18 +336,6 @@ private:
     void applyDuo(int32_t index, int32_t upper, double detune, bool legato);
     int32_t chooseDivideVoice(int32_t note, const int32_t* keys, const int32_t* shares, int32_t count) const;
 
-    // Brings a voice that was left out of route changes or pulls up to date (before it starts).
-    void catchUpVoice(int32_t index);
-    bool deferred(int32_t index) const {
-        return deferIdle_ && index > 0 && index < kVoiceLimit && !voiceSounding(index);
-    }
-
-    VoiceCatchUp catchUp_ = nullptr;
-    void* catchUpContext_ = nullptr;
-    bool deferIdle_ = false;
-    uint64_t staleRoutes_ = 0;  // bit i: voice i missed a route change
-    uint64_t stalePull_ = 0;    // bit i: voice i missed a parameter pull
-    uint64_t pullFirst_ = 0;    // bit i: the missed pull came before the missed route change
     uint64_t refreshCursor_ = 0;
     double internalRate_ = 96000.0;  // written through setInternalRate
     int32_t factor_ = 2;

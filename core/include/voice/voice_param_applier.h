@@ -106,10 +106,6 @@ struct VoicePullInputs {
     bool noiseSourceInUse = false;
     const double* clockSeconds = nullptr;     // the engine's running time
     float* rejectedPatchValues = nullptr;     // the engine's memory of a refused patch (10)
-    // The registry's values as the pass read them (paramCount of them), for a voice that takes
-    // the pass later; null reads the live registry.
-    const float* paramValues = nullptr;
-    int32_t paramCount = 0;
 };
 
 class VoiceParamApplier {

@@ -8,7 +8,6 @@
 #include "filters/filter_probe.h"
 #include "params/param_choices.h"
 #include "tuning/builtin_scales.h"
-#include "voice/voice_param_applier.h"
 
 namespace ov {
 
@@ -20,27 +19,9 @@ Engine::Engine() {
     buildShortcutRoutes();
     buildJackParamIndices();
     resolveFilterResponseIds();
-    catchUpParams_.assign(static_cast<size_t>(params_.count()), 0.0f);
-    synth_.setVoiceCatchUp(&Engine::catchUpVoice, this);
-    synth_.setDeferIdleVoices(skipVoicePasses_);
 }
 
 Engine::~Engine() = default;
-
-void Engine::catchUpVoice(void* self, Voice& voice) {
-    Engine& e = *static_cast<Engine*>(self);
-    // A warmth that a global route began to move since the pass is the block's modulated
-    // value, written into every voice by the modulation step: the base must not replace it.
-    VoicePullInputs in = e.catchUpInputs_;
-    in.warmthModulated = in.warmthModulated || e.globalModActive(kDestToneSaturation);
-    VoiceParamApplier apply(in, e);
-    apply(voice);
-}
-
-void Engine::setVoicePassSkipping(bool on) {
-    skipVoicePasses_ = on;
-    synth_.setDeferIdleVoices(on);
-}
 
 void Engine::resolveBuiltinScales() {
     for (int k = 0; k < kBuiltinScaleCount; ++k) {

@@ -240,19 +240,8 @@ void Engine::pullVoices(bool forced) {
     in.clockSeconds = &seconds_;
     in.rejectedPatchValues = rejectedPatchValues_;
 
-    // Voice 0 and every sounding voice take the pass now; an idle voice takes the same inputs
-    // when it starts (the pass's one effect beyond the voices, the memory of a refused patch,
-    // is then written already).
-    catchUpInputs_ = in;
-    std::copy(spread, spread + 4, catchUpSpread_);
-    catchUpInputs_.stackSpread = catchUpSpread_;
-    catchUpInputs_.rejectedPatchValues = nullptr;
-    for (int32_t i = 0; i < static_cast<int32_t>(catchUpParams_.size()); ++i) catchUpParams_[static_cast<size_t>(i)] = params_.get(i);
-    catchUpInputs_.paramValues = catchUpParams_.data();
-    catchUpInputs_.paramCount = static_cast<int32_t>(catchUpParams_.size());
     VoiceParamApplier apply(in, *this);
-    for (int32_t i = 0; i < synth_.voiceCount(); ++i)
-        if (!synth_.deferPull(i)) apply(synth_.voice(i));
+    for (int32_t i = 0; i < synth_.voiceCount(); ++i) apply(synth_.voice(i));
 
     uint16_t mask = 0;
     for (int32_t k = 0; k < VoicePullInputs::kPatchPoints; ++k) {

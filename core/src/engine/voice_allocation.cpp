@@ -269,7 +269,6 @@ void VoiceManager::stampVoiceChannel(int32_t index) {
 
 void VoiceManager::startVoice(int32_t index, int32_t note, float velocity, int32_t k, int32_t n, double detune) {
     Voice& v = *voices_[static_cast<size_t>(index)];
-    if (!voiceSounding(index)) catchUpVoice(index);  // what it missed while idle
     const uint64_t stamp = startCounter_++;
     const bool inPhase = divide_ || useStackTune_ || n < 2 || k == 0;
     v.setStartPhaseOffset(inPhase ? 0.0 : kStackStartPhase[k % 8]);

@@ -126,53 +126,7 @@ void VoiceManager::setTuningTable(const NoteFrequencyTable* table) {
 
 void VoiceManager::routesChanged() {
     std::fill(std::begin(globalDestinations_), std::end(globalDestinations_), 0.0f);
-    for (int32_t i = 0; i < voiceCount(); ++i) {
-        if (deferred(i)) {
-            const uint64_t bit = uint64_t{1} << i;
-            staleRoutes_ |= bit;
-            pullFirst_ = (stalePull_ & bit) != 0 ? pullFirst_ | bit : pullFirst_ & ~bit;
-            continue;
-        }
-        if (i < kVoiceLimit) staleRoutes_ &= ~(uint64_t{1} << i);
-        voices_[static_cast<size_t>(i)]->onRoutesChanged();
-    }
-}
-
-void VoiceManager::setDeferIdleVoices(bool on) {
-    if (on == deferIdle_) return;
-    // Turned off: whatever was left out is done now, so every voice is current again.
-    if (!on)
-        for (int32_t i = 0; i < voiceCount() && i < kVoiceLimit; ++i) catchUpVoice(i);
-    deferIdle_ = on && catchUp_ != nullptr;
-}
-
-bool VoiceManager::deferPull(int32_t index) {
-    if (deferred(index)) {
-        const uint64_t bit = uint64_t{1} << index;
-        stalePull_ |= bit;
-        pullFirst_ &= ~bit;  // the newest pass now comes after any missed route change
-        return true;
-    }
-    if (index < kVoiceLimit) stalePull_ &= ~(uint64_t{1} << index);
-    return false;
-}
-
-void VoiceManager::catchUpVoice(int32_t index) {
-    if (index >= kVoiceLimit) return;
-    const uint64_t bit = uint64_t{1} << index;
-    Voice& v = *voices_[static_cast<size_t>(index)];
-    auto pull = [&] {
-        if ((stalePull_ & bit) == 0) return;
-        stalePull_ &= ~bit;
-        if (catchUp_ != nullptr) catchUp_(catchUpContext_, v);
-    };
-    if ((pullFirst_ & bit) != 0) pull();
-    pullFirst_ &= ~bit;
-    if ((staleRoutes_ & bit) != 0) {
-        staleRoutes_ &= ~bit;
-        v.onRoutesChanged();
-    }
-    pull();
+    for (auto& v : voices_) v->onRoutesChanged();
 }
 
 void VoiceManager::publishModSnapshot() {

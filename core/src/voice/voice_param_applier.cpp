@@ -14,10 +14,7 @@ namespace ov {
 VoiceParamApplier::VoiceParamApplier(const VoicePullInputs& inputs, const Engine& engine)
     : in_(inputs), engine_(engine), ix_(engine.indices()) {}
 
-float VoiceParamApplier::read(int32_t index) const {
-    if (in_.paramValues == nullptr) return engine_.param(index);
-    return index >= 0 && index < in_.paramCount ? in_.paramValues[index] : 0.0f;
-}
+float VoiceParamApplier::read(int32_t index) const { return engine_.param(index); }
 
 int32_t VoiceParamApplier::rnd(float v) {
     const float x = v + 0.5f;
