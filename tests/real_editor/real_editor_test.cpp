@@ -1487,9 +1487,10 @@ TEST_F(PlayerInTheWindow, SavePressedTwiceRewritesTheLoadedPatchsFile)
 
 // The preset browser in WebKitGTK, played through the display server: two patches written
 // into the scratch folder and listed back from it, the Presets tab pressed, the "My patches"
-// tab narrowing the list to them, and a press on a row loading that patch into the
-// processor. A picture of the open browser is kept.
-TEST_F(PlayerInTheWindow, OpensThePresetBrowserFiltersAndLoadsAPressedRow)
+// tab narrowing the list to them, "pad" typed into the search box with the caret after each
+// key, and a press on a row loading that patch into the processor. A picture of the open
+// browser is kept.
+TEST_F(PlayerInTheWindow, OpensThePresetBrowserSearchesAndLoadsAPressedRow)
 {
     orvane::RealInput input;
     ASSERT_TRUE(input.isAvailable()) << input.getProblem();
@@ -1549,6 +1550,29 @@ TEST_F(PlayerInTheWindow, OpensThePresetBrowserFiltersAndLoadsAPressedRow)
     const auto narrowed = pollPage("JSON.stringify([...document.querySelectorAll('.preset-row')].map((r) => r.dataset.presetId).sort());",
                                    [](const juce::var& v) { return v.toString() == "[\"pWin1\",\"pWin2\"]"; });
     ASSERT_TRUE(narrowed.has_value()) << "the My patches tab did not narrow the list to the folder's patches";
+
+    // "pad" typed into the search box through the display server: the caret stays after each
+    // key (the box is never rebuilt by its own filter) and the list follows the text.
+    const auto search = screenCentreOf("#preset-search");
+    input.moveTo(search);
+    input.press(1);
+    input.release(1);
+    ASSERT_TRUE(pollPage("document.activeElement === document.getElementById('preset-search');",
+                         [](const juce::var& v) { return v.isBool() && static_cast<bool>(v); })
+                    .has_value());
+    const char* keys[] = { "p", "a", "d" };
+    for (int i = 0; i < 3; ++i) {
+        input.tap(keys[i]);
+        const juce::String want = "[true," + juce::String(i + 1) + ",\"" + juce::String("pad").substring(0, i + 1) + "\"]";
+        const auto caret = pollPage("(function(){ const el = document.getElementById('preset-search');"
+                                    "  return JSON.stringify([document.activeElement === el, el.selectionStart, el.value]); })();",
+                                    [&](const juce::var& v) { return v.toString() == want; });
+        ASSERT_TRUE(caret.has_value()) << "after the key " << keys[i] << " the search box did not hold the text with its caret";
+    }
+    ASSERT_TRUE(pollPage("JSON.stringify([...document.querySelectorAll('.preset-row')].map((r) => r.dataset.presetId));",
+                         [](const juce::var& v) { return v.toString() == "[\"pWin2\"]"; })
+                    .has_value())
+        << "the search did not narrow the list to Window Pad";
 
     // A press on the row loads it into the processor.
     const auto row = screenCentreOf(".preset-row[data-preset-id=\"pWin2\"] .preset-row-desc");
