@@ -48,7 +48,7 @@ function paintFavoritesChip(f) {
     'aria-pressed': f.favoritesOnly ? 'true' : 'false',
   });
   chip.addEventListener('click', () => presetSetFilter({ favoritesOnly: !presetFilterState().favoritesOnly }));
-  browserView.els.favs = chip;
+  browserView.presetEls.favs = chip;
   return chip;
 }
 
@@ -56,7 +56,7 @@ function paintFavoritesChip(f) {
 // Character row always shows (it starts with the favourites chip), the others only with a
 // tag; the Engine row, folded, shows only its chosen tags.
 export function paintTagRows() {
-  const { tagBar, tagMore } = browserView.els;
+  const { tagBar, tagMore } = browserView.presetEls;
   const f = presetFilterState();
   const chosen = new Set(f.tags);
   const byRow = new Map(PRESET_TAG_ROWS.map((r) => [r.key, []]));
@@ -68,7 +68,7 @@ export function paintTagRows() {
   for (const tag of f.tags) {
     if (![...byRow.values()].some((list) => list.includes(tag))) byRow.get('character').push(tag);
   }
-  const expanded = browserView.tagsExpanded;
+  const expanded = browserView.presetTagsExpanded;
   const rows = [];
   let engineTags = 0;
   for (const { key, label } of PRESET_TAG_ROWS) {
@@ -93,29 +93,29 @@ export function paintTagRows() {
   setHidden(tagMore, !(expanded || engineTags > 0) && tagMore.hidden);
   // Whether a folded line is clipped is read after the frame's own layout.
   requestAnimationFrame(() => {
-    if (browserView.els && browserView.els.tagBar === tagBar) measureTagRows();
+    if (browserView.presetEls && browserView.presetEls.tagBar === tagBar) measureTagRows();
   });
 }
 
 // The toggle shows when unfolded, when a folded line is actually clipped, or when there is
 // any Engine tag (folded away). Measuring needs the attached panel.
 export function measureTagRows() {
-  const { tagBar, tagMore } = browserView.els;
+  const { tagBar, tagMore } = browserView.presetEls;
   const hasEngine = tagBar.dataset.engine === '1';
   const clipped = [...tagBar.children].some((row) => row.scrollHeight > row.clientHeight + 1)
     || tagBar.scrollHeight > FOLDED_BAR_PX + 1;
-  setHidden(tagMore, !(browserView.tagsExpanded || hasEngine || clipped));
+  setHidden(tagMore, !(browserView.presetTagsExpanded || hasEngine || clipped));
 }
 
 export function presetTagsExpand(on) {
-  browserView.tagsExpanded = Boolean(on);
-  if (browserView.els) paintTagRows();
-  return browserView.tagsExpanded;
+  browserView.presetTagsExpanded = Boolean(on);
+  if (browserView.presetEls) paintTagRows();
+  return browserView.presetTagsExpanded;
 }
 
 // The category list: counts over the rows the other filters leave, Init excluded.
 export function paintPresetCategoryRail() {
-  const rail = browserView.els.categoryRail;
+  const rail = browserView.presetEls.categoryRail;
   const f = presetFilterState();
   const counts = new Map();
   let total = 0;
@@ -155,7 +155,7 @@ function bankKind(name) {
 
 // The bank tabs: "All banks" with every row the library lists, then each bank with a patch.
 export function paintPresetBankBar() {
-  const bar = browserView.els.bankBar;
+  const bar = browserView.presetEls.bankBar;
   const f = presetFilterState();
   const banks = presetBanks();
   const all = banks.reduce((n, b) => n + b.count, 0);

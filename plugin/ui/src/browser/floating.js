@@ -15,7 +15,7 @@ export function showFloating(el, kind, at, opener) {
   closeFloating();
   el.style.left = `${Math.round(at.left)}px`;
   el.style.top = `${Math.round(at.top)}px`;
-  const host = browserView.els ? browserView.els.host : document.body;
+  const host = browserView.presetEls ? browserView.presetEls.host : document.body;
   host.append(el);
   open = { el, kind, opener };
   document.addEventListener('pointerdown', onOutsidePress, true);

@@ -39,8 +39,8 @@ const IDENTITY_FIELDS = new Set(['author', 'category', 'bank']);
 const STAY_OPEN = Symbol('stay open');
 const WARNING_KINDS = new Set(['overwrite', 'overwrite-other', 'factory', 'readonly']);
 
-// The open editor: {field, section, slot, wrap, input, commit, saveAs, id}, or null.
-let edit = null;
+// The open editor: {field, section, slot, wrap, input, commit, saveAs}, or null.
+let presetInlineEdit = null;
 // While a kept value is being written: the write may rebuild the panel, which must not
 // close the editor under the commit.
 let committing = false;
@@ -60,7 +60,7 @@ function sectionOf(field) {
 }
 
 export function presetEditSection() {
-  return edit ? edit.section : null;
+  return presetInlineEdit ? presetInlineEdit.section : null;
 }
 
 function canOpen(field, target, loaded) {
@@ -86,10 +86,10 @@ function guardKeys(input, { enterKeeps = true } = {}) {
 
 function leaveKeeps(input, keeps = () => true) {
   input.addEventListener('blur', () => {
-    if (!edit || edit.input !== input || committing) return;
+    if (!presetInlineEdit || presetInlineEdit.input !== input || committing) return;
     // A press inside the same editor (the bank's new-name field) is not leaving it.
     setTimeout(() => {
-      if (!edit || edit.input !== input || edit.wrap.contains(document.activeElement)) return;
+      if (!presetInlineEdit || presetInlineEdit.input !== input || presetInlineEdit.wrap.contains(document.activeElement)) return;
       presetFinishInlineEdit(keeps());
     }, 0);
   });
@@ -110,12 +110,12 @@ function nameEditor(target, loaded, opts) {
   input.value = typeof opts.text === 'string' ? opts.text : (target ?? loaded)?.name ?? '';
   input.addEventListener('input', () => presetSaveNameTyped(input.value));
   guardKeys(input);
-  leaveKeeps(input, () => !(edit && edit.saveAs));
+  leaveKeeps(input, () => !(presetInlineEdit && presetInlineEdit.saveAs));
   const commit = () => {
     const text = patchNameText(input.value);
     if (text === '') return NO_NAME_ERROR;
     const live = presetEditTarget();
-    if (edit.saveAs || !live) {
+    if (presetInlineEdit.saveAs || !live) {
       // Enter saves the copy as the save button does: a name that cannot be used is
       // answered in the save line and the editor stays open on the offered name.
       if (presetSaveLoadedSound()) return '';
@@ -191,7 +191,7 @@ function bankEditor(target) {
   });
   const wrap = make('span', { className: 'preset-edit' }, [input, fresh]);
   const leave = () => setTimeout(() => {
-    if (!edit || edit.wrap !== wrap || committing || wrap.contains(document.activeElement)) return;
+    if (!presetInlineEdit || presetInlineEdit.wrap !== wrap || committing || wrap.contains(document.activeElement)) return;
     presetFinishInlineEdit(input.value !== BANK_NEW_VALUE || document.activeElement !== input);
   }, 0);
   input.addEventListener('blur', leave);
@@ -349,7 +349,7 @@ const EDITORS = {
 
 // Where a field's editor goes: the element showing its words (hidden while it is open).
 function slotOf(field) {
-  const els = browserView.els;
+  const els = browserView.presetEls;
   if (field === 'name') return els.currentName;
   if (field === 'description') return els.description;
   if (field === 'tags') return els.tagEditor;
@@ -357,8 +357,8 @@ function slotOf(field) {
 }
 
 function teardown() {
-  const e = edit;
-  edit = null;
+  const e = presetInlineEdit;
+  presetInlineEdit = null;
   if (!e) return;
   e.wrap.remove();
   if (e.slot && e.field !== 'tags') setHidden(e.slot, false);
@@ -367,26 +367,26 @@ function teardown() {
 
 // Opens the editor of `field` ({saveAs, select, text}); true when one is open for it.
 export function presetOpenInlineEdit(field, opts = {}) {
-  if (!browserView.els || !Object.prototype.hasOwnProperty.call(EDITORS, field)) return false;
+  if (!browserView.presetEls || !Object.prototype.hasOwnProperty.call(EDITORS, field)) return false;
   const o = opts !== null && typeof opts === 'object' ? opts : {};
   if (loadedPatch.loadedPatchName === null) presetLoadedEntry();
   const target = presetEditTarget();
   const loaded = presetLoadedEntry();
   if (!canOpen(field, target, loaded)) return false;
-  if (edit && !edit.wrap.isConnected) teardown();
-  if (edit && edit.field === field) {
-    if (o.saveAs) edit.saveAs = true;
-    if (typeof o.text === 'string') edit.input.value = o.text;
-    edit.input.focus();
-    if (o.select && typeof edit.input.select === 'function') edit.input.select();
+  if (presetInlineEdit && !presetInlineEdit.wrap.isConnected) teardown();
+  if (presetInlineEdit && presetInlineEdit.field === field) {
+    if (o.saveAs) presetInlineEdit.saveAs = true;
+    if (typeof o.text === 'string') presetInlineEdit.input.value = o.text;
+    presetInlineEdit.input.focus();
+    if (o.select && typeof presetInlineEdit.input.select === 'function') presetInlineEdit.input.select();
     return true;
   }
-  if (edit && !presetFinishInlineEdit(true)) return false;
+  if (presetInlineEdit && !presetFinishInlineEdit(true)) return false;
   const slot = slotOf(field);
   if (!slot) return false;
   const made = EDITORS[field](target, loaded, o);
   made.wrap.addEventListener('click', (ev) => ev.stopPropagation());
-  edit = {
+  presetInlineEdit = {
     field, section: sectionOf(field), slot, saveAs: o.saveAs === true, ...made,
   };
   if (field === 'tags') {
@@ -407,9 +407,9 @@ export function presetOpenInlineEdit(field, opts = {}) {
 // Finishes the open editor: keeping runs its commit, and a refusal leaves it open with the
 // error (false); otherwise it closes and the column repaints.
 export function presetFinishInlineEdit(keep) {
-  if (!edit || committing) return true;
+  if (!presetInlineEdit || committing) return true;
   if (keep) {
-    const open = edit;
+    const open = presetInlineEdit;
     committing = true;
     let error = '';
     try {
@@ -418,15 +418,15 @@ export function presetFinishInlineEdit(keep) {
       committing = false;
     }
     if (error === STAY_OPEN) {
-      if (edit === open) open.input.focus();
+      if (presetInlineEdit === open) open.input.focus();
       return false;
     }
     if (error) {
       presetSay(error, 'error');
-      if (edit === open && open.wrap.isConnected) open.input.focus();
+      if (presetInlineEdit === open && open.wrap.isConnected) open.input.focus();
       return false;
     }
-    if (edit !== open) return true;
+    if (presetInlineEdit !== open) return true;
   }
   teardown();
   repaintColumn();
@@ -436,24 +436,24 @@ export function presetFinishInlineEdit(keep) {
 // Drops the open editor without keeping and without repainting (the panel is rebuilt).
 export function dropInlineEdit() {
   if (committing) {
-    edit = null;
+    presetInlineEdit = null;
     return;
   }
-  edit = null;
+  presetInlineEdit = null;
 }
 
 // {field, text, saveAs} of the open editor, or null.
 export function presetInlineEditState() {
-  if (!edit) return null;
-  return { field: edit.field, text: edit.input.value, saveAs: edit.saveAs };
+  if (!presetInlineEdit) return null;
+  return { field: presetInlineEdit.field, text: presetInlineEdit.input.value, saveAs: presetInlineEdit.saveAs };
 }
 
 export function presetInlineEditEl() {
-  return edit ? edit.input : null;
+  return presetInlineEdit ? presetInlineEdit.input : null;
 }
 
 // {editable, id, open}: whether the loaded patch's labels can be edited here.
 export function presetEditableState() {
   const target = presetEditTarget();
-  return { editable: target !== null, id: target ? target.id : null, open: edit ? edit.field : null };
+  return { editable: target !== null, id: target ? target.id : null, open: presetInlineEdit ? presetInlineEdit.field : null };
 }

@@ -58,9 +58,9 @@ function rowEl(p, marks) {
 // Forgets the built rows (and their star units), keeping the loaded patch's unit.
 function dropBuiltRows() {
   const v = browserView;
-  for (const unit of [...v.starUnits]) if (unit !== v.els.currentStar) v.starUnits.delete(unit);
+  for (const unit of [...v.presetStarEls]) if (unit !== v.presetEls.currentStar) v.presetStarEls.delete(unit);
   v.rowEls.clear();
-  v.els.rowsBox.replaceChildren();
+  v.presetEls.rowsBox.replaceChildren();
   v.first = 0;
   v.built = 0;
 }
@@ -84,13 +84,13 @@ function buildRange(start, end) {
   if (from < v.first) {
     const frag = document.createDocumentFragment();
     for (let i = from; i < v.first; i += 1) frag.append(rowEl(v.rows[i], marks));
-    v.els.rowsBox.prepend(frag);
+    v.presetEls.rowsBox.prepend(frag);
     v.first = from;
   }
   if (to > v.built) {
     const frag = document.createDocumentFragment();
     for (let i = v.built; i < to; i += 1) frag.append(rowEl(v.rows[i], marks));
-    v.els.rowsBox.append(frag);
+    v.presetEls.rowsBox.append(frag);
     v.built = to;
   }
   paintSpacers();
@@ -100,11 +100,11 @@ function buildRange(start, end) {
 // tells the list's length and every row sits where it would.
 function paintSpacers() {
   const v = browserView;
-  const first = v.els.rowsBox.firstElementChild;
+  const first = v.presetEls.rowsBox.firstElementChild;
   if (first && v.rowHeight === 0) v.rowHeight = first.getBoundingClientRect().height;
   const px = (n) => (n > 0 && v.rowHeight > 0 ? `${Math.round(n * v.rowHeight)}px` : '0px');
-  v.els.topSpacer.style.height = px(v.first);
-  v.els.spacer.style.height = px(v.rows.length - v.built);
+  v.presetEls.topSpacer.style.height = px(v.first);
+  v.presetEls.spacer.style.height = px(v.rows.length - v.built);
 }
 
 // Builds the rows that come near the visible part of the list. The list's scroll position
@@ -112,8 +112,8 @@ function paintSpacers() {
 // refilling the list forces no layout of its own.
 export function buildVisibleRows(ev) {
   const v = browserView;
-  if (!v.els || v.rows.length === 0) return;
-  const { list } = v.els;
+  if (!v.presetEls || v.rows.length === 0) return;
+  const { list } = v.presetEls;
   if (ev || v.listHeight === 0) {
     v.listTop = list.scrollTop;
     v.listHeight = list.clientHeight;
@@ -124,7 +124,7 @@ export function buildVisibleRows(ev) {
 }
 
 function clearFilters() {
-  const search = browserView.els?.search;
+  const search = browserView.presetEls?.search;
   if (search) search.value = '';
   presetSetFilter({
     text: '', tags: [], categories: [], favoritesOnly: false, bank: '',
@@ -141,12 +141,12 @@ function fillList() {
   const key = JSON.stringify(f);
   if (key !== v.filterKey) {
     v.filterKey = key;
-    v.els.list.scrollTop = 0;
+    v.presetEls.list.scrollTop = 0;
     v.listTop = 0;
   } else {
     v.listTop = Math.min(v.listTop, Math.max(0, v.rows.length * v.rowHeight - v.listHeight));
   }
-  const empty = v.els.empty;
+  const empty = v.presetEls.empty;
   if (v.rows.length === 0) {
     const parts = [make('span', { text: emptyListText(f) })];
     if (filterIsSet(f)) {
@@ -161,9 +161,9 @@ function fillList() {
     setHidden(empty, true);
   }
   buildVisibleRows();
-  const { list } = v.els;
+  const { list } = v.presetEls;
   requestAnimationFrame(() => {
-    if (browserView.els?.list === list) buildVisibleRows(true);
+    if (browserView.presetEls?.list === list) buildVisibleRows(true);
   });
 }
 
@@ -171,7 +171,7 @@ function fillList() {
 // list, the bank tabs and the move bar are repainted, the list is refilled, and the row the
 // last save wrote comes on screen.
 export function refreshPresetRows() {
-  if (!browserView.els) return;
+  if (!browserView.presetEls) return;
   closeStarStrip();
   closeFloating();
   paintTagRows();
@@ -192,13 +192,13 @@ function callColumnTags() {
 // list does not show it.
 export function scrollRowIntoView(id) {
   const v = browserView;
-  if (!v.els || !id) return false;
+  if (!v.presetEls || !id) return false;
   const at = v.rows.findIndex((r) => r.id === id);
   if (at < 0) return false;
   const reach = Math.ceil((v.listHeight || 600) / (v.rowHeight || 1));
   buildRange(at - reach, at + reach + 1);
   const el = v.rowEls.get(id);
-  const { list } = v.els;
+  const { list } = v.presetEls;
   const row = el.getBoundingClientRect();
   const box = list.getBoundingClientRect();
   list.scrollTop = centredScrollTop(list.scrollTop, row.top, box.top, box.height, row.height);
@@ -209,7 +209,7 @@ export function scrollRowIntoView(id) {
 // Re-marks the loaded row (and the just-saved one) in place.
 export function repaintLoadedMark() {
   const v = browserView;
-  if (!v.els) return;
+  if (!v.presetEls) return;
   const loadedId = loadedRowId(v.rows);
   const savedId = presetSavedState()?.id ?? '';
   const chosen = new Set(presetSelectionState());
@@ -218,7 +218,7 @@ export function repaintLoadedMark() {
 
 // The chosen rows marked in place, and the move bar.
 export function repaintPresetSelection() {
-  if (!browserView.els) return;
+  if (!browserView.presetEls) return;
   repaintLoadedMark();
   paintPresetMoveBar();
 }
@@ -226,7 +226,7 @@ export function repaintPresetSelection() {
 // One row's state and provenance repainted in place.
 export function presetRepaintRowState(id) {
   const v = browserView;
-  if (!v.els) return;
+  if (!v.presetEls) return;
   const el = v.rowEls.get(id);
   const p = presetRowById(id);
   if (el && p) paintPresetRowState(el, p);
@@ -241,7 +241,7 @@ function moveTargets() {
 // The move bar: the chosen rows' count and where to move them; with nothing chosen, the last
 // bank report in its kind's colour; else hidden.
 export function paintPresetMoveBar() {
-  const bar = browserView.els?.moveBar;
+  const bar = browserView.presetEls?.moveBar;
   if (!bar) return;
   const chosen = presetSelectionState();
   if (chosen.length === 0) {

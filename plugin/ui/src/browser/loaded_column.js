@@ -72,7 +72,7 @@ function strip(className, role) {
 
 // Builds the column into the live regions; returns {column, pinned}.
 export function buildLoadedColumn() {
-  const els = browserView.els;
+  const els = browserView.presetEls;
   const name = make('span', { className: 'preset-current-name', attrs: { tabindex: '0' } });
   name.addEventListener('click', () => presetOpenInlineEdit('name'));
   name.addEventListener('keydown', (ev) => {
@@ -121,7 +121,7 @@ export function buildLoadedColumn() {
   save.addEventListener('mousedown', (ev) => {
     if (presetInlineEditState()) ev.preventDefault();
   });
-  browserView.saveFields = { warn, save };
+  browserView.presetSaveFields = { warn, save };
   const pinned = make('div', { className: 'preset-pinned' }, [warn, save]);
   browserView.repaintColumn = refreshPresetCurrent;
   browserView.repaintColumnTags = paintTags;
@@ -130,7 +130,7 @@ export function buildLoadedColumn() {
 
 // The heading, the loaded row's mark in the list, the save button and the rest.
 export function refreshPresetCurrent() {
-  const els = browserView.els;
+  const els = browserView.presetEls;
   if (!els || !els.current) return;
   const chip = patchChipState();
   const words = headingWords(chip);
@@ -150,7 +150,7 @@ export function refreshPresetCurrent() {
 }
 
 export function paintSaveButton() {
-  const save = browserView.saveFields?.save;
+  const save = browserView.presetSaveFields?.save;
   if (!save) return;
   const words = presetSaveButtonWords();
   setText(save, words.label);
@@ -160,7 +160,7 @@ export function paintSaveButton() {
 // The save line: outcomes in the accent colour, errors in the danger colour, warnings in the
 // warning ink; empty hides it.
 export function paintSaveLine() {
-  const warn = browserView.saveFields?.warn;
+  const warn = browserView.presetSaveFields?.warn;
   if (!warn) return;
   const line = presetSaveLineState();
   setText(warn, line ? line.text : '');
@@ -169,7 +169,7 @@ export function paintSaveLine() {
 }
 
 function paintIdentity(row, target) {
-  const { identity } = browserView.els;
+  const { identity } = browserView.presetEls;
   if (presetEditSection() === 'identity') return;
   if (!row) {
     identity.replaceChildren(make('span', {
@@ -196,7 +196,7 @@ function paintIdentity(row, target) {
 }
 
 function paintDescription(row, target) {
-  const { description } = browserView.els;
+  const { description } = browserView.presetEls;
   if (presetEditSection() === 'description') return;
   const text = row && typeof row.teaches === 'string' ? row.teaches.trim() : '';
   const fresh = make('div', { className: 'preset-description' });
@@ -208,12 +208,12 @@ function paintDescription(row, target) {
   fresh.hidden = text === '' && !target;
   if (target) editable(fresh, 'description', 'Description');
   description.replaceWith(fresh);
-  browserView.els.description = fresh;
+  browserView.presetEls.description = fresh;
 }
 
 // The picture and the summary of what is sounding.
 function paintLive() {
-  const { picture, details } = browserView.els;
+  const { picture, details } = browserView.presetEls;
   if (defsById.size === 0) {
     picture.replaceChildren();
     details.replaceChildren();
@@ -234,18 +234,18 @@ function paintLive() {
 // Repaints the picture and the summary on the next frame (a burst of knob writes paints once).
 let livePending = false;
 export function queueLiveRepaint() {
-  if (!browserView.els || livePending) return;
+  if (!browserView.presetEls || livePending) return;
   livePending = true;
   requestAnimationFrame(() => {
     livePending = false;
-    if (browserView.els && browserView.els.picture) paintLive();
+    if (browserView.presetEls && browserView.presetEls.picture) paintLive();
   });
 }
 
 // The tag chips: the loaded row's shown tags (without "factory" on a shipped row); on the
 // player's own patch its own tags carry a remove button, and "+ tag" opens the tag editor.
 function paintTags() {
-  const els = browserView.els;
+  const els = browserView.presetEls;
   if (!els || !els.detailTags) return;
   const row = presetLoadedEntry();
   const target = presetEditTarget();
@@ -279,7 +279,7 @@ function paintTags() {
 
 // The identity line, the description, the picture, the summary and the tags.
 export function paintPresetDetail() {
-  const els = browserView.els;
+  const els = browserView.presetEls;
   if (!els || !els.identity) return;
   const row = presetLoadedEntry();
   const target = presetEditTarget();
@@ -291,7 +291,7 @@ export function paintPresetDetail() {
 
 // The discard question and the factory-update offer under the heading.
 export function paintStrips() {
-  const els = browserView.els;
+  const els = browserView.presetEls;
   if (!els || !els.confirm) return;
   const q = presetDiscardQuestion();
   if (q) {
@@ -319,7 +319,7 @@ export function paintStrips() {
 
 // {name, identity, description, details, tags, release}: the column's texts.
 export function presetDetailState() {
-  const els = browserView.els;
+  const els = browserView.presetEls;
   if (!els || !els.current) return null;
   return {
     name: els.currentName.textContent,

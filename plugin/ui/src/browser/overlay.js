@@ -85,7 +85,7 @@ function buildHeader() {
   });
   search.value = presetFilterState().text;
   search.addEventListener('input', () => presetSetFilter({ text: search.value }));
-  browserView.els.search = search;
+  browserView.presetEls.search = search;
   return make('header', { className: 'preset-head' }, [
     make('h2', { className: 'preset-title', text: HEADING_TEXT }),
     button('btn small preset-prev', '‹', () => presetStep(-1), { title: PREV_TITLE, 'aria-label': PREV_TITLE }),
@@ -104,8 +104,8 @@ function confirmSwitch() {
 }
 
 function buildLeft() {
-  const els = browserView.els;
-  const tagMore = button('btn small preset-tag-more', MORE_TAGS_LABEL, () => presetTagsExpand(!browserView.tagsExpanded));
+  const els = browserView.presetEls;
+  const tagMore = button('btn small preset-tag-more', MORE_TAGS_LABEL, () => presetTagsExpand(!browserView.presetTagsExpanded));
   const list = make('div', { className: 'preset-list', attrs: { role: 'list', 'aria-label': 'Patches' } });
   const empty = make('div', { className: 'preset-empty', attrs: { role: 'status' } });
   const rowsBox = make('div', { className: 'preset-rows' });
@@ -147,13 +147,13 @@ export function renderPresetBrowser() {
   closeFloating();
   el.replaceChildren();
   forgetBuild();
-  if (!browserView.open) {
+  if (!browserView.presetOpen) {
     setHidden(el, true);
     return;
   }
   el.classList.add('preset-overlay');
   installScrim(el);
-  browserView.els = { host: el };
+  browserView.presetEls = { host: el };
   const header = buildHeader();
   const left = buildLeft();
   const { column, pinned } = buildLoadedColumn();
@@ -165,7 +165,7 @@ export function renderPresetBrowser() {
     panel.append(make('div', { className: 'preset-newer', text: newerRefusedText(presetUserRefused), attrs: { role: 'status' } }));
   }
   panel.append(make('div', { className: 'preset-body' }, [left, right]));
-  browserView.els.panel = panel;
+  browserView.presetEls.panel = panel;
   el.append(panel);
   setHidden(el, false);
   const saved = presetSavedState();
@@ -191,13 +191,13 @@ export function setPresetBrowser(open) {
   const next = Boolean(open);
   presetFinishInlineEdit(false);
   presetForgetSave();
-  if (!next && browserView.open) {
+  if (!next && browserView.presetOpen) {
     presetClearTransientFilter();
     presetClearSelection();
     replacePresetBankReport(null);
     presetForgetStoreNotes();
   }
-  browserView.open = next;
+  browserView.presetOpen = next;
   document.body.classList.toggle('preset-open', next);
   setAttr($('preset-open'), 'aria-pressed', next ? 'true' : 'false');
   if (next) installKeys();
@@ -208,7 +208,7 @@ export function setPresetBrowser(open) {
 
 // {open, filter, shown}.
 export function presetBrowserState() {
-  return { open: browserView.open, filter: presetFilterState(), shown: browserView.open ? browserView.rows.length : 0 };
+  return { open: browserView.presetOpen, filter: presetFilterState(), shown: browserView.presetOpen ? browserView.rows.length : 0 };
 }
 
 // A press that starts and ends on the scrim itself (not the panel) closes the browser.
@@ -240,7 +240,7 @@ function inTextField(target) {
 }
 
 function onKey(ev) {
-  if (!browserView.open || ev.defaultPrevented) return;
+  if (!browserView.presetOpen || ev.defaultPrevented) return;
   if (floatingOpen()) {
     if (ev.key === 'Escape') {
       ev.preventDefault();
@@ -248,7 +248,7 @@ function onKey(ev) {
     }
     return;
   }
-  if (browserView.paletteUnit) {
+  if (browserView.presetPaletteUnit) {
     if (ev.key === 'Escape') {
       ev.preventDefault();
       closeStarStrip({ refocus: true });
@@ -272,7 +272,7 @@ function installKeys() {
 }
 
 function whenOpen(fn) {
-  return (...args) => (browserView.open && browserView.els ? fn(...args) : undefined);
+  return (...args) => (browserView.presetOpen && browserView.presetEls ? fn(...args) : undefined);
 }
 
 export function registerPresetBrowserSteps() {

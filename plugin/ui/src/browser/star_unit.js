@@ -35,7 +35,7 @@ export function paintStarUnit(unit) {
   setAttr(unit.star, 'aria-label', words.label);
   if (unit.star.disabled !== (state === null)) unit.star.disabled = state === null;
   setHidden(unit.arrow, !favorite);
-  const open = browserView.paletteUnit === unit;
+  const open = browserView.presetPaletteUnit === unit;
   setAttr(unit.arrow, 'aria-expanded', open ? 'true' : 'false');
   if (open && !favorite) closeStarStrip();
 }
@@ -73,11 +73,11 @@ function pickColor(unit, color) {
 // Opens the unit's colour strip with the keyboard on the swatch the patch wears.
 export function openStarStrip(unit) {
   if (!unit.id || stateOf(unit) === null) return;
-  if (browserView.paletteUnit && browserView.paletteUnit !== unit) closeStarStrip();
+  if (browserView.presetPaletteUnit && browserView.presetPaletteUnit !== unit) closeStarStrip();
   const swatches = swatchButtons(unit);
   unit.strip.replaceChildren(...swatches);
   setHidden(unit.strip, false);
-  browserView.paletteUnit = unit;
+  browserView.presetPaletteUnit = unit;
   setAttr(unit.arrow, 'aria-expanded', 'true');
   const state = stateOf(unit);
   const at = state && state.favorite ? Math.max(0, PRESET_FAV_COLORS.indexOf(state.color)) : 0;
@@ -86,9 +86,9 @@ export function openStarStrip(unit) {
 
 // Closes the open strip; `refocus` gives the keyboard back to its star.
 export function closeStarStrip({ refocus = false } = {}) {
-  const unit = browserView.paletteUnit;
+  const unit = browserView.presetPaletteUnit;
   if (!unit) return;
-  browserView.paletteUnit = null;
+  browserView.presetPaletteUnit = null;
   setHidden(unit.strip, true);
   unit.strip.replaceChildren();
   setAttr(unit.arrow, 'aria-expanded', 'false');
@@ -96,7 +96,7 @@ export function closeStarStrip({ refocus = false } = {}) {
 }
 
 function toggleStrip(unit) {
-  if (browserView.paletteUnit === unit) closeStarStrip({ refocus: true });
+  if (browserView.presetPaletteUnit === unit) closeStarStrip({ refocus: true });
   else openStarStrip(unit);
 }
 
@@ -142,7 +142,7 @@ function wire(unit) {
   });
   unit.arrow.addEventListener('click', () => toggleStrip(unit));
   unit.arrow.addEventListener('keydown', (ev) => {
-    if (ev.key === 'Escape' && browserView.paletteUnit === unit) {
+    if (ev.key === 'Escape' && browserView.presetPaletteUnit === unit) {
       ev.stopPropagation();
       closeStarStrip({ refocus: true });
     } else if (ev.key === 'Enter' || ev.key === ' ') {
@@ -173,7 +173,7 @@ export function presetStarUnit(id, name) {
     id: id || '', name: name || '', el, star, arrow, strip,
   };
   wire(unit);
-  browserView.starUnits.add(unit);
+  browserView.presetStarEls.add(unit);
   paintStarUnit(unit);
   return unit;
 }
@@ -182,7 +182,7 @@ export function presetStarUnit(id, name) {
 export function retargetStarUnit(unit, id, name) {
   const nextId = id || '';
   const nextName = name || '';
-  if (unit.id !== nextId && browserView.paletteUnit === unit) closeStarStrip();
+  if (unit.id !== nextId && browserView.presetPaletteUnit === unit) closeStarStrip();
   unit.id = nextId;
   unit.name = nextName;
   paintStarUnit(unit);
@@ -190,13 +190,13 @@ export function retargetStarUnit(unit, id, name) {
 
 // Repaints every star showing `id` (null: all).
 export function refreshPresetStar(id) {
-  for (const unit of browserView.starUnits) {
+  for (const unit of browserView.presetStarEls) {
     if (id === null || id === undefined || unit.id === id) paintStarUnit(unit);
   }
 }
 
 // {open, id, colors} of the star's colour strip.
 export function presetPaletteState() {
-  const unit = browserView.paletteUnit;
+  const unit = browserView.presetPaletteUnit;
   return { open: unit !== null, id: unit ? unit.id : null, colors: PRESET_FAV_COLORS.slice() };
 }

@@ -17,7 +17,7 @@ function button(text, title, onPress) {
 }
 
 export function presetRepaintStoreLine() {
-  const line = browserView.els?.storeLine;
+  const line = browserView.presetEls?.storeLine;
   if (!line) return;
   const model = storeLineModel(patchStoreState());
   if (model === null) {

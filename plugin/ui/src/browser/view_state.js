@@ -4,19 +4,19 @@
 // and the list's build state. One object changed in place, so every painter reads the same.
 
 export const browserView = {
-  open: false,
+  presetOpen: false,
   // {list, tagBar, tagMore, bankBar, favs, current, currentName, currentDot, currentStar,
   // confirm, confirmText, confirmKeep, offer, offerText, storeLine, identity, description,
   // picture, details, detailTags, tagEditor, release, factoryFolder, categoryRail,
   // moveBar, host, panel, search, empty}
-  els: null,
+  presetEls: null,
   // {warn, save}
-  saveFields: null,
+  presetSaveFields: null,
   // Every star unit on screen.
-  starUnits: new Set(),
+  presetStarEls: new Set(),
   // The star unit whose colour strip is open, or null.
-  paletteUnit: null,
-  tagsExpanded: false,
+  presetPaletteUnit: null,
+  presetTagsExpanded: false,
   // The rows the list shows, the run of them built (from `first` to before `built`), their
   // one height, row elements by id, and the list's scroll position and height as last read.
   rows: [],
@@ -32,10 +32,10 @@ export const browserView = {
 
 // Forgets everything a build made (the browser closed or is rebuilt).
 export function forgetBuild() {
-  browserView.els = null;
-  browserView.saveFields = null;
-  browserView.starUnits.clear();
-  browserView.paletteUnit = null;
+  browserView.presetEls = null;
+  browserView.presetSaveFields = null;
+  browserView.presetStarEls.clear();
+  browserView.presetPaletteUnit = null;
   browserView.rows = [];
   browserView.first = 0;
   browserView.built = 0;
