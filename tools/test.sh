@@ -1,68 +1,162 @@
 #!/usr/bin/env bash
-# Runs the whole test suite: a Release build with every suite in parallel,
-# then the engine suites again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (no benchmarks, no plug-in side), the suites that
-# run threads (engine and plug-in side) under ThreadSanitizer, and last the
-# editor and web view suites under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Runs the whole test suite, from three builds of the project, each compiled
+# once:
+# - Release, with the benchmarks: every suite.
+# - AddressSanitizer with UndefinedBehaviorSanitizer (Debug): the engine's
+#   suites, then the editor, web view and real-editor suites with the
+#   plug-in side.
+# - ThreadSanitizer: the suites that run threads, engine and plug-in side.
+# A build's suites run while the next build compiles at a lower priority, so
+# that the processors stay busy through the long tail of a test run. Every
+# stage runs even when an earlier one failed; the run fails if any did, and
+# says which.
+#
+# Compiles go through ccache when it is installed (tools/setup-debian.sh
+# installs it), so a machine that built the project before, in this folder or
+# in another clone, compiles little. The sanitizer builds carry line tables
+# for their reports rather than full debug information.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup-debian.sh"
 "$root/tools/setup-ui.sh"
 jobs="$(nproc)"
+logs="$root/build-test-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+started=$SECONDS
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON
-cmake --build "$root/build" -j "$jobs"
-ctest --test-dir "$root/build" -j "$jobs" --output-on-failure
+# Labels of the suites that need the plug-in side (the sanitizer build runs
+# the engine's suites as everything else).
+plugin_labels='^(patches|processor|state|webview|editor|ui|ui_fixture|real_editor|plugin|mts)$'
 
-cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON \
-  -DORVANE_BUILD_BENCH=OFF -DORVANE_BUILD_PLUGIN=OFF
-cmake --build "$root/build-asan" -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure
+note() { printf '== %s (%d s)\n' "$*" $((SECONDS - started)); }
 
-# The suites that run threads, under ThreadSanitizer: the engine's (the
-# arpeggiator's snapshot exchange, the effect meter frame read while the audio
-# thread renders, the voices rendered on the render workers) and the plug-in
-# side's (the processor's tuning hand-off, note and scope rings, shared
-# records, real-time run and latency report timer; the state's save and load
-# beside the framework's timer thread; the patch folder's worker and poll; the
-# editor's pushes and update-check thread; the MTS-ESP client's poll). One
-# build with the plug-in side, of those test programs only (not the plug-in,
-# its host, the web view helper or the benchmarks). A few suites play fewer
-# blocks or patches there. Every report fails its test program. The patch
-# folder's rescan test is left to the Release stage: under the detector's
-# timing it once read the listing of an earlier scan (not yet explained).
-cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON \
-  -DORVANE_BUILD_BENCH=OFF -DORVANE_BUILD_PLUGIN=ON
-cmake --build "$root/build-tsan" -j "$jobs" \
-  --target test_arp test_engine test_threads test_processor test_state test_patches test_editor test_mts
-TSAN_OPTIONS=halt_on_error=1 \
-  ctest --test-dir "$root/build-tsan" -j "$jobs" -L '^(arp|engine|threads|processor|state|patches|editor|mts)$' \
-  -E '^PatchFolderTest[.]RescanRereadsOnlyChangedFiles$' --output-on-failure
+# A build folder made by another generator is made again.
+configure() {
+  local dir="$1"
+  shift
+  if [[ -f "$dir/CMakeCache.txt" ]] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
+  fi
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >"$logs/configure-$(basename "$dir").log" ||
+    { cat "$logs/configure-$(basename "$dir").log"; return 1; }
+}
 
-# The editor, the web view and the real editor in a window, under the same
-# sanitizers: a build of its own with the plug-in side, of those three test
-# programs and the helper they start only (not the plug-in, its host or the
-# other plug-in suites). Reports go to files, so that one from a helper
-# process, whose exit status no test sees, fails the run as well. A full
-# unwind on each allocation lets the leak checker tell what the desktop
-# libraries under the helper keep until exit (suppressed by library) from
-# leaks of our own code.
-asan_editor="$root/build-asan-editor"
-cmake -S "$root" -B "$asan_editor" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BUILD_BENCH=OFF
-cmake --build "$asan_editor" -j "$jobs" --target test_editor test_webview test_real_editor
-reports="$asan_editor/sanitizer-reports"
-rm -rf "$reports"
-mkdir -p "$reports"
-status=0
-ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:log_path=$reports/asan" \
-LSAN_OPTIONS="suppressions=$root/tools/sanitizer/lsan_desktop.supp:print_suppressions=0" \
-UBSAN_OPTIONS="print_stacktrace=1:log_path=$reports/ubsan" \
-  ctest --test-dir "$asan_editor" -j "$jobs" -L '^(editor|webview|real_editor)$' --output-on-failure || status=$?
-if [ -n "$(ls -A "$reports")" ]; then
-  cat "$reports"/* >&2
-  echo "Sanitizer reports above (kept in $reports)." >&2
-  status=1
+build() {
+  local dir="$1"
+  shift
+  nice -n "$build_nice" cmake --build "$dir" -j "$jobs" "$@"
+}
+
+failed=()
+
+# Runs a stage's suites in the background into its log; finish_stage waits
+# for it and prints the log.
+tests_pid=""
+tests_stage=""
+start_stage() {
+  tests_stage="$1"
+  shift
+  note "$tests_stage: tests started"
+  "$@" >"$logs/$tests_stage.log" 2>&1 &
+  tests_pid=$!
+}
+finish_stage() {
+  [[ -n "$tests_pid" ]] || return 0
+  local status=0
+  wait "$tests_pid" || status=$?
+  cat "$logs/$tests_stage.log"
+  if ((status != 0)); then
+    failed+=("$tests_stage")
+  fi
+  note "$tests_stage: tests ended (status $status)"
+  tests_pid=""
+}
+
+release_suites() {
+  ctest --test-dir "$root/build" -j "$jobs" --output-on-failure
+}
+
+asan_suites() {
+  local status=0
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$root/build-asan" -j "$jobs" -LE "$plugin_labels" --output-on-failure || status=1
+  # The editor, the web view and the real editor in a window. Reports go to
+  # files, so that one from a helper process, whose exit status no test sees,
+  # fails the run as well. A full unwind on each allocation lets the leak
+  # checker tell what the desktop libraries under the helper keep until exit
+  # (suppressed by library) from leaks of our own code.
+  local reports="$root/build-asan/sanitizer-reports"
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:log_path=$reports/asan" \
+  LSAN_OPTIONS="suppressions=$root/tools/sanitizer/lsan_desktop.supp:print_suppressions=0" \
+  UBSAN_OPTIONS="print_stacktrace=1:log_path=$reports/ubsan" \
+    ctest --test-dir "$root/build-asan" -j "$jobs" -L '^(editor|webview|real_editor)$' --output-on-failure || status=1
+  if [[ -n "$(ls -A "$reports")" ]]; then
+    cat "$reports"/*
+    echo "Sanitizer reports above (kept in $reports)."
+    status=1
+  fi
+  return "$status"
+}
+
+# The suites that run threads: the engine's (the arpeggiator's snapshot
+# exchange, the effect meter frame read while the audio thread renders, the
+# voices rendered on the render workers) and the plug-in side's (the
+# processor's tuning hand-off, note and scope rings, shared records, real-time
+# run and latency report timer; the state's save and load beside the
+# framework's timer thread; the patch folder's worker and poll; the editor's
+# pushes and update-check thread; the MTS-ESP client's poll). A few suites
+# play fewer blocks or patches there. Every report fails its test program. The
+# patch folder's rescan test is left to the Release stage: under the
+# detector's timing it once read the listing of an earlier scan (not yet
+# explained).
+tsan_labels='^(arp|engine|threads|processor|state|patches|editor|mts)$'
+tsan_suites() {
+  TSAN_OPTIONS=halt_on_error=1 \
+    ctest --test-dir "$root/build-tsan" -j "$jobs" -L "$tsan_labels" \
+    -E '^PatchFolderTest[.]RescanRereadsOnlyChangedFiles$' --output-on-failure
+}
+
+# A build that fails ends the run once the suites already running are done.
+stop_after_build_failure() {
+  note "$1: build failed"
+  finish_stage
+  echo "The $1 build failed." >&2
+  exit 1
+}
+
+build_nice=0
+note "release: build"
+configure "$root/build" -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON
+build "$root/build" || stop_after_build_failure release
+start_stage release release_suites
+
+# One sanitizer build serves the engine's suites and the plug-in side's.
+build_nice=10
+note "asan: build"
+configure "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+build "$root/build-asan" --target orvane_core_tests test_editor test_webview test_real_editor ||
+  stop_after_build_failure asan
+finish_stage
+start_stage asan asan_suites
+
+# Of the plug-in side, the test programs only (not the plug-in, its host, the
+# web view helper or the benchmarks).
+note "tsan: build"
+configure "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON -DORVANE_BUILD_BENCH=OFF \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+build "$root/build-tsan" \
+  --target test_arp test_engine test_threads test_processor test_state test_patches test_editor test_mts ||
+  stop_after_build_failure tsan
+finish_stage
+start_stage tsan tsan_suites
+finish_stage
+
+note "done"
+if ((${#failed[@]})); then
+  echo "Failed: ${failed[*]} (logs in $logs)." >&2
+  exit 1
 fi
-exit "$status"

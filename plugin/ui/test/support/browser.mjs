@@ -11,6 +11,7 @@ import { NativeStandIn, STAND_IN_INIT_SCRIPT } from './native_stand_in.mjs';
 import { startPageServer } from './page_server.mjs';
 
 export const CHROMIUM = '/usr/bin/chromium';
+export const PAGE_WAIT_LIMIT_MS = 180000;
 const CHROMIUM_FLAGS = [
   '--headless',
   '--no-sandbox',
@@ -28,7 +29,7 @@ export async function startHarness() {
   const bundleDir = await mkdtemp(path.join(os.tmpdir(), 'orvane-page-'));
   await buildPage(bundleDir);
   const server = await startPageServer(bundleDir);
-  const browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_FLAGS });
+  const browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_FLAGS, timeout: PAGE_WAIT_LIMIT_MS });
   return {
     server,
     browser,
@@ -49,6 +50,9 @@ export async function openPage(harness, {
   colorScheme = 'dark', hold, waitForBridge = true, viewport, storage,
 } = {}) {
   const context = await harness.browser.newContext(viewport ? { colorScheme, viewport } : { colorScheme });
+  // Waits end on the event they wait for; the limit only stops a test that would never
+  // see it, so it sits far past what a busy two-core machine takes.
+  context.setDefaultTimeout(PAGE_WAIT_LIMIT_MS);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (err) => errors.push(String(err)));
