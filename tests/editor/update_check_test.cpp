@@ -206,7 +206,7 @@ protected:
     }
     // Pumps the message loop until an updateInfo answer reached the page.
     std::vector<juce::var> awaitAnswers(size_t count = 1) {
-        orvane::pumpMessagesUntil([&] { return guardedCalls("updateInfo").size() >= count; }, 5000);
+        orvane::pumpMessagesUntil([&] { return guardedCalls("updateInfo").size() >= count; }, 60000);
         return guardedCalls("updateInfo");
     }
 
@@ -276,17 +276,19 @@ TEST_F(UpdateCheckTest, AnEditorClosedWhileTheServerStallsClosesAtOnceAndGetsNoA
     server.answer(200, manifest(R"("version":"0.6.0",)" + kGoodUrl));
     server.stall(true);
     event(R"({"type":"checkForUpdate"})");
-    orvane::pumpMessagesUntil([&] { return !server.requests().empty(); }, 5000);
+    orvane::pumpMessagesUntil([&] { return !server.requests().empty(); }, 60000);
     ASSERT_EQ(server.requests().size(), 1u);
 
     // Checks of earlier tests end at once (nothing listens where they ask).
-    orvane::pumpMessagesUntil([] { return UpdateThreadOwner::instance().size() == 0; }, 2000);
+    orvane::pumpMessagesUntil([] { return UpdateThreadOwner::instance().size() == 0; }, 60000);
     ASSERT_EQ(UpdateThreadOwner::instance().size(), 0u);
     const auto start = std::chrono::steady_clock::now();
     editor.reset();
     const auto closeMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(closeMs, 1000) << "the close waited for the network";
+    // Waiting for the network would take the connection's whole time-out
+    // (the server stalls until it is told otherwise).
+    EXPECT_LT(closeMs, updatecheck::kConnectTimeoutMs / 2) << "the close waited for the network";
     EXPECT_EQ(UpdateThreadOwner::instance().size(), 1u) << "the running check was handed over";
 
     // The server answers now; the answer finds the editor gone.

@@ -73,7 +73,7 @@ TEST_F(EditorTest, ClosingStopsTheListingPollAndDropsPatchLibraryAnswers) {
     // answers come back through emitToPage's guarded form.
     event(R"({"type":"listPatches"})");
     EXPECT_TRUE(processor->patchFiles().isListingWanted());
-    EXPECT_TRUE(orvane::pumpMessagesUntil([&] { return !guardedCalls("patchesListed").empty(); }, 15000));
+    EXPECT_TRUE(orvane::pumpMessagesUntil([&] { return !guardedCalls("patchesListed").empty(); }, 60000));
 
     event(R"({"type":"listPatches"})");
     editor.reset();

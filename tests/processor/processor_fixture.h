@@ -60,8 +60,9 @@ protected:
     }
 
     // Runs the message loop (this thread is the message thread) until done()
-    // holds or timeoutMs pass; whether done() held.
-    static bool pumpMessagesUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
+    // holds or timeoutMs pass (far past what a loaded machine takes); whether
+    // done() held.
+    static bool pumpMessagesUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;

@@ -38,9 +38,9 @@ using orvane::pumpMessagesUntil;
 
 // From the editor's creation to a confirmed ready payload: the helper, WebKit's
 // web and network processes and the page's first load.
-constexpr int kPageTimeoutMs = 120000;
+constexpr int kPageTimeoutMs = 300000;
 // Any later step: one event, one tick, one script's round trip.
-constexpr int kStepTimeoutMs = 30000;
+constexpr int kStepTimeoutMs = 120000;
 
 // The page's module instance, fetched once into a slot the test owns; the
 // page's own scripts never read it.

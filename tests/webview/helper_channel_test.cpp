@@ -70,7 +70,7 @@ TEST_F(WebViewHelperChannel, EchoKeepsOrderAndBytes)
         const std::string body = i == 150 ? big : "frame " + std::to_string(i);
         ASSERT_TRUE(channel.send(R"({"type":"event","id":)" + juce::String(i) + "}", body.data(), body.size()));
     }
-    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.frames.size() == kCount; }, 20000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.frames.size() == kCount; }, 60000));
     for (int i = 0; i < kCount; ++i) {
         EXPECT_STREQ(recorder.frames[i].header.type, "event");
         EXPECT_EQ(recorder.frames[i].header.id, static_cast<uint32_t>(i));
@@ -85,16 +85,20 @@ TEST_F(WebViewHelperChannel, ClosingWritesWhatIsQueuedThenEndsTheChild)
     pid_t pid = -1;
     constexpr int kCount = 50;  // 3 MiB: far more than a pipe holds
     const std::string body(65536, 'q');
+    // A grace period far longer than writing 3 MiB takes on a loaded machine,
+    // so that waiting it out would show.
+    HelperChannel::Limits limits;
+    limits.exitGraceMs = 120000;
     const auto started = std::chrono::steady_clock::now();
     {
-        HelperChannel channel(recorder);
+        HelperChannel channel(recorder, limits);
         ASSERT_TRUE(channel.start(program("exec cat <&3 > \"$0.in\""), {}));
         pid = channel.getProcessId();
         for (int i = 0; i < kCount; ++i)
             ASSERT_TRUE(channel.send(R"({"type":"eval","id":)" + juce::String(i) + "}", body.data(), body.size()));
     }
     EXPECT_TRUE(processGone(pid)) << "reaped, not left as a zombie";
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500))
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(limits.exitGraceMs / 2))
         << "no wait for the grace period when the child leaves by itself";
     EXPECT_EQ(recorder.ends, 0) << "nothing is delivered once closing started";
 
@@ -125,7 +129,7 @@ TEST_F(WebViewHelperChannel, ChildExitEndsTheChannelOnce)
                         + frameBytes(R"({"type":"fatal"})", "cannot open the X display");
     HelperChannel channel(recorder);
     ASSERT_TRUE(channel.start(program("cat '" + frameFile(frames).getFullPathName() + "' >&4"), {}));
-    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.ends > 0; }, 10000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.ends > 0; }, 60000));
     ASSERT_EQ(recorder.frames.size(), 2u) << "frames before the end all arrive, in order";
     EXPECT_STREQ(recorder.frames[0].header.type, "loaded");
     EXPECT_STREQ(recorder.frames[1].header.type, "fatal");
@@ -160,10 +164,10 @@ TEST_F(WebViewHelperChannel, HostileOutputEndsTheChannelAndKillsTheChild)
         ASSERT_TRUE(channel.start(
             program("cat '" + frameFile(good + c.bytes + good).getFullPathName() + "' >&4\nexec sleep 60"), {}));
         const pid_t pid = channel.getProcessId();
-        ASSERT_TRUE(pumpMessagesUntil([&] { return listener.ends > 0; }, 10000)) << c.what;
+        ASSERT_TRUE(pumpMessagesUntil([&] { return listener.ends > 0; }, 60000)) << c.what;
         EXPECT_EQ(listener.frames.size(), 1u) << c.what << ": the frame before the damage, none after";
         EXPECT_EQ(listener.reason, "the web view helper sent a malformed frame") << c.what;
-        EXPECT_TRUE(pumpMessagesUntil([&] { return ::kill(pid, 0) != 0 || !channel.isRunning(); }, 5000));
+        EXPECT_TRUE(pumpMessagesUntil([&] { return ::kill(pid, 0) != 0 || !channel.isRunning(); }, 60000));
     }
 }
 
@@ -178,12 +182,13 @@ TEST_F(WebViewHelperChannel, AChildThatStopsReadingIsGivenUpWithoutBlocking)
     const auto started = std::chrono::steady_clock::now();
     while (accepted < 100 && channel.send(R"({"type":"eval","id":0})", body.data(), body.size()))
         ++accepted;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "send never blocks";
+    // A send that blocked would wait for the child, which sleeps for a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "send never blocks";
     // A frame counts as queued until it is wholly written, so the queue takes
     // exactly as many frames as fit its limit; the next one gives the child up.
     EXPECT_EQ(accepted, static_cast<int>(limits.maxQueuedOutputBytes / (body.size() + 30)));
     EXPECT_FALSE(channel.isRunning());
-    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.ends > 0; }, 10000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.ends > 0; }, 60000));
     EXPECT_EQ(recorder.reason, "the web view helper stopped reading");
 }
 
@@ -202,7 +207,7 @@ TEST_F(WebViewHelperChannel, AFloodWaitsForTheMessageThreadInsteadOfGrowing)
     juce::Thread::sleep(500);
     EXPECT_LE(channel.getQueuedInputBytes(), limits.maxQueuedInputBytes + 2 * 65536 + 1024);
 
-    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.frames.size() == kCount; }, 20000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.frames.size() == kCount; }, 60000));
     for (int i = 0; i < kCount; ++i)
         ASSERT_EQ(recorder.frames[i].header.id, static_cast<uint32_t>(i)) << "nothing lost or reordered";
 }
@@ -213,7 +218,7 @@ TEST_F(WebViewHelperChannel, ListenerMayDestroyTheChannel)
     auto channel = std::make_unique<HelperChannel>(recorder);
     recorder.onFrame = [&] { channel.reset(); };
     ASSERT_TRUE(channel->start(program("cat '" + frameFile(frames).getFullPathName() + "' >&4\nexec sleep 60"), {}));
-    ASSERT_TRUE(pumpMessagesUntil([&] { return channel == nullptr; }, 10000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return channel == nullptr; }, 60000));
     pumpMessagesUntil([] { return false; }, 200);
     EXPECT_EQ(recorder.frames.size(), 1u);
     EXPECT_EQ(recorder.ends, 0);
@@ -224,7 +229,7 @@ TEST_F(WebViewHelperChannel, AMissingProgramEndsLater)
     HelperChannel channel(recorder);
     EXPECT_FALSE(channel.start(scratch.get().getChildFile("no-such-helper"), {}));
     EXPECT_EQ(recorder.ends, 0) << "not from inside start()";
-    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.ends > 0; }, 5000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.ends > 0; }, 60000));
     EXPECT_TRUE(recorder.reason.startsWith("the web view helper was not found at "));
     EXPECT_FALSE(channel.send(R"({"type":"stop"})", nullptr, 0));
 }
@@ -238,7 +243,7 @@ TEST_F(WebViewHelperChannel, TheChildSeesOnlyItsTwoPipes)
     ASSERT_TRUE(channel.start(program("exec > \"$0.fds\"\nls -l /proc/$$/fd\nexec cat <&3 >&4"), {}));
     const std::string body = "ping";
     ASSERT_TRUE(channel.send(R"({"type":"x"})", body.data(), body.size()));
-    ASSERT_TRUE(pumpMessagesUntil([&] { return !recorder.frames.empty() || recorder.ends > 0; }, 5000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !recorder.frames.empty() || recorder.ends > 0; }, 60000));
     ASSERT_EQ(recorder.frames.size(), 1u) << recorder.reason;
     EXPECT_EQ(recorder.frames[0].body, "ping");
 

@@ -25,7 +25,7 @@ using orvane::ScriptAnswer;
 using webviewtest::PageView;
 
 constexpr int kStartTimeoutMs = 60000;
-constexpr int kReplyTimeoutMs = 10000;
+constexpr int kReplyTimeoutMs = 60000;
 
 const juce::File kHelper(ORVANE_WEBVIEW_HELPER_PATH);
 

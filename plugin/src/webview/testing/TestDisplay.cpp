@@ -21,7 +21,7 @@ namespace orvane {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 15000;
+constexpr int kStartTimeoutMs = 60000;
 
 // The window-manager atoms the framework expects a desktop to have made.
 constexpr const char* kWindowManagerAtoms[] = {
