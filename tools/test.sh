@@ -31,6 +31,15 @@ plugin_labels='^(patches|processor|state|webview|editor|ui|ui_fixture|real_edito
 
 note() { printf '== %s (%d s)\n' "$*" $((SECONDS - started)); }
 
+# Each build and test run records its time and processor time in the logs
+# folder; the run ends with the table.
+TIMEFORMAT='%R s wall, %U s user, %S s system'
+timed() {
+  local what="$1"
+  shift
+  { time "$@" 2>&3; } 3>&2 2>"$logs/time-$what.txt"
+}
+
 # A build folder made by another generator is made again.
 configure() {
   local dir="$1"
@@ -43,9 +52,9 @@ configure() {
 }
 
 build() {
-  local dir="$1"
-  shift
-  nice -n "$build_nice" cmake --build "$dir" -j "$jobs" "$@"
+  local stage="$1" dir="$2"
+  shift 2
+  timed "$stage-build" nice -n "$build_nice" cmake --build "$dir" -j "$jobs" "$@"
 }
 
 failed=()
@@ -58,7 +67,7 @@ start_stage() {
   tests_stage="$1"
   shift
   note "$tests_stage: tests started"
-  "$@" >"$logs/$tests_stage.log" 2>&1 &
+  timed "$tests_stage-tests" "$@" >"$logs/$tests_stage.log" 2>&1 &
   tests_pid=$!
 }
 finish_stage() {
@@ -130,7 +139,7 @@ stop_after_build_failure() {
 build_nice=0
 note "release: build"
 configure "$root/build" -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON
-build "$root/build" || stop_after_build_failure release
+build release "$root/build" || stop_after_build_failure release
 start_stage release release_suites
 
 # One sanitizer build serves the engine's suites and the plug-in side's.
@@ -138,7 +147,7 @@ build_nice=10
 note "asan: build"
 configure "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
-build "$root/build-asan" --target orvane_core_tests test_editor test_webview test_real_editor ||
+build asan "$root/build-asan" --target orvane_core_tests test_editor test_webview test_real_editor ||
   stop_after_build_failure asan
 finish_stage
 start_stage asan asan_suites
@@ -148,7 +157,7 @@ start_stage asan asan_suites
 note "tsan: build"
 configure "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON -DORVANE_BUILD_BENCH=OFF \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-build "$root/build-tsan" \
+build tsan "$root/build-tsan" \
   --target test_arp test_engine test_threads test_processor test_state test_patches test_editor test_mts ||
   stop_after_build_failure tsan
 finish_stage
@@ -156,6 +165,11 @@ start_stage tsan tsan_suites
 finish_stage
 
 note "done"
+for stage in release asan tsan; do
+  for part in build tests; do
+    [[ -f "$logs/time-$stage-$part.txt" ]] && printf '%-8s %-6s %s\n' "$stage" "$part" "$(tail -n 1 "$logs/time-$stage-$part.txt")"
+  done
+done
 if ((${#failed[@]})); then
   echo "Failed: ${failed[*]} (logs in $logs)." >&2
   exit 1

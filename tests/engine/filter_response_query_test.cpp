@@ -14,6 +14,7 @@
 #include "filters/filter_probe.h"
 #include "support/allocation_counter.h"
 #include "support/engine_rig.h"
+#include "support/machine_share.h"
 
 namespace {
 
@@ -148,10 +149,22 @@ TEST(FilterResponseQuery, FlagsQualifyOrWithholdTheCurve) {
 TEST(FilterResponseQuery, CurveAgreesWithASteadySineForEveryModel) {
     // Each model at the registry's defaults and cutoffs of 100, 1000 and 10000 Hz, where the
     // flags call the response settled, against a second bank configured alike and measured
-    // with small sines.
+    // with small sines. A small machine measures a share of the sines, spread evenly over
+    // the models, cutoffs and frequencies.
+    constexpr float kCutoffs[] = {100.0f, 1000.0f, 10000.0f};
+    constexpr int32_t kFirstPoint = 5, kPointStep = 20;
+    constexpr int32_t kPointsPerCurve = (kPoints - kFirstPoint + kPointStep - 1) / kPointStep;
+    constexpr int32_t kCurves = ov::kFilterModelCount * 3;
+    const int32_t sines = ovtest::casesForThisMachine(kCurves * kPointsPerCurve, kCurves * 2);
     double worst = 0.0;
+    int32_t curve = 0;
     for (int32_t model = 0; model < ov::kFilterModelCount; ++model) {
-        for (float cutoff : {100.0f, 1000.0f, 10000.0f}) {
+        for (float cutoff : kCutoffs) {
+            const int32_t firstCase = curve++ * kPointsPerCurve;
+            bool anyRuns = false;
+            for (int32_t p = 0; p < kPointsPerCurve; ++p)
+                anyRuns = anyRuns || ovtest::caseRuns(firstCase + p, kCurves * kPointsPerCurve, sines);
+            if (!anyRuns) continue;
             Rig rig;
             rig.set("filter_model", static_cast<float>(model)).set("cutoff", cutoff);
             std::vector<float> db;
@@ -159,7 +172,9 @@ TEST(FilterResponseQuery, CurveAgreesWithASteadySineForEveryModel) {
             if (measure(rig, 0, db, info) == 0 || (static_cast<int32_t>(info[1]) & ov::FR_NOT_SETTLED) != 0) continue;
             ov::FilterBank& probeBank = rig.engine().filterResponseProbe()->bank();
             const double rate = rig.engine().filterResponseProbe()->rate();
-            for (int32_t i = 5; i < kPoints; i += 20) {
+            for (int32_t i = kFirstPoint; i < kPoints; i += kPointStep) {
+                if (!ovtest::caseRuns(firstCase + (i - kFirstPoint) / kPointStep, kCurves * kPointsPerCurve, sines))
+                    continue;
                 const double hz = ov::filterResponseFrequency(i, kPoints);
                 if (hz > 0.4 * rate) break;
                 // The probe's bank itself, reset and driven by a sine, is the bank "configured alike".

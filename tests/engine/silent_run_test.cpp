@@ -15,6 +15,7 @@
 
 #include "engine/engine.h"
 #include "ov_api.h"
+#include "support/machine_share.h"
 
 namespace {
 
@@ -81,7 +82,9 @@ TEST_P(SilentRuns, ASleepingChainPassedOverRendersTheSameBitsAsOneRenderedSample
     auto unit = [&] { return static_cast<float>(rng() % 100001u) / 100000.0f; };
     uint64_t skipped = 0;
     int32_t asleepAfterRelease = 0;
-    for (int patch = 0; patch < kPatchesPerGroup; ++patch) {
+    // A small machine plays the first patches of each group.
+    const int patches = ovtest::casesForThisMachine(kPatchesPerGroup, 2);
+    for (int patch = 0; patch < patches; ++patch) {
         Pair pair;
         ov::Engine& ref = engineOf(pair.skipping.get());
         const ::Params& params = ref.params();

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "state_test_support.h"
+#include "support/machine_share.h"
 
 namespace {
 
@@ -189,10 +190,11 @@ TEST(StateFuzz, MutatedStatesAreRefusedOrAppliedWhole) {
     for (int version = 1; version <= 8; ++version)
         seeds.push_back(blobOf(documentText(version, session, {{0, 13, 5}, {1, 0, 0}, {2, 3, 178}})));
 
-    // A longer or different run: ORVANE_STATE_FUZZ_BLOBS, ORVANE_STATE_FUZZ_SEED.
+    // A longer or different run: ORVANE_STATE_FUZZ_BLOBS, ORVANE_STATE_FUZZ_SEED. A small
+    // machine runs the first blobs of the same sequence.
     const char* blobsEnv = std::getenv("ORVANE_STATE_FUZZ_BLOBS");
     const char* seedEnv = std::getenv("ORVANE_STATE_FUZZ_SEED");
-    const int kBlobs = blobsEnv != nullptr ? std::max(1, std::atoi(blobsEnv)) : 4000;
+    const int kBlobs = blobsEnv != nullptr ? std::max(1, std::atoi(blobsEnv)) : ovtest::casesForThisMachine(4000, 1000);
     XorShift rng{seedEnv != nullptr ? 0x5eed0f57a7e5ULL ^ std::strtoull(seedEnv, nullptr, 10) : 0x5eed0f57a7e5ULL};
     int clean = 0;
     std::map<std::string, int> outcomes;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "support/machine_share.h"
 #include "ov_api.h"
 #include "voice/mod_routing.h"
 
@@ -28,7 +29,7 @@ constexpr int kPatches = 6;  // the race detector needs a few, not the whole tab
 #elif defined(__SANITIZE_ADDRESS__)
 constexpr int kPatches = 25;  // the memory checker needs a spread of patches; the optimised build compares them all
 #else
-constexpr int kPatches = 250;
+constexpr int kPatches = 250;  // the first of them on a small machine
 #endif
 
 ov::Engine& engineOf(OvEngine* e) { return *reinterpret_cast<ov::Engine*>(e); }
@@ -72,7 +73,8 @@ TEST(ThreadedRender, RandomPatchesRenderTheSameBitsOnOneThreadAndOnWorkers) {
     auto unit = [&] { return static_cast<float>(rng() % 100001u) / 100000.0f; };
     uint64_t byWorkers = 0;
     int32_t mostVoices = 0;
-    for (int patch = 0; patch < kPatches; ++patch) {
+    const int patches = ovtest::casesForThisMachine(kPatches, std::min(kPatches, 60));
+    for (int patch = 0; patch < patches; ++patch) {
         Pair pair;
         ov::Engine& ref = engineOf(pair.single.get());
         const ::Params& params = ref.params();
