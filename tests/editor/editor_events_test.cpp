@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+#include "support/wait_limits.h"
 
 using editortest::EditorTest;
 
@@ -205,11 +206,11 @@ TEST_F(EditorTest, TypesTheEditorDoesNotHandleGoWholeToThePatchLibrary) {
              R"({"type":"listPatches"})",
          })
         event(json);
-    ASSERT_TRUE(orvane::pumpMessagesUntil([&] { return servedSoFar().contains("0"); }, 60000));
+    ASSERT_TRUE(orvane::pumpMessagesUntil([&] { return servedSoFar().contains("0"); }, ovtest::kEventWaitMs));
     EXPECT_EQ(servedSoFar().joinIntoString(",").toStdString(), "1,2,3,4,5,6,0");
 
     // The library got the whole event: its answer names the id the page sent.
-    ASSERT_TRUE(orvane::pumpMessagesUntil([&] { return !guardedCalls("patchRead").empty(); }, 60000));
+    ASSERT_TRUE(orvane::pumpMessagesUntil([&] { return !guardedCalls("patchRead").empty(); }, ovtest::kEventWaitMs));
     const auto read = guardedCalls("patchRead");
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0]["id"].toString().toStdString(), "no-such-patch");

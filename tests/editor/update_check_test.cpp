@@ -9,6 +9,7 @@
 #include <chrono>
 #include <random>
 #include <system_error>
+#include "support/wait_limits.h"
 
 using editortest::EditorTest;
 using editortest::LoopbackHttpServer;
@@ -206,7 +207,7 @@ protected:
     }
     // Pumps the message loop until an updateInfo answer reached the page.
     std::vector<juce::var> awaitAnswers(size_t count = 1) {
-        orvane::pumpMessagesUntil([&] { return guardedCalls("updateInfo").size() >= count; }, 60000);
+        orvane::pumpMessagesUntil([&] { return guardedCalls("updateInfo").size() >= count; }, ovtest::kEventWaitMs);
         return guardedCalls("updateInfo");
     }
 
@@ -276,11 +277,11 @@ TEST_F(UpdateCheckTest, AnEditorClosedWhileTheServerStallsClosesAtOnceAndGetsNoA
     server.answer(200, manifest(R"("version":"0.6.0",)" + kGoodUrl));
     server.stall(true);
     event(R"({"type":"checkForUpdate"})");
-    orvane::pumpMessagesUntil([&] { return !server.requests().empty(); }, 60000);
+    orvane::pumpMessagesUntil([&] { return !server.requests().empty(); }, ovtest::kEventWaitMs);
     ASSERT_EQ(server.requests().size(), 1u);
 
     // Checks of earlier tests end at once (nothing listens where they ask).
-    orvane::pumpMessagesUntil([] { return UpdateThreadOwner::instance().size() == 0; }, 60000);
+    orvane::pumpMessagesUntil([] { return UpdateThreadOwner::instance().size() == 0; }, ovtest::kEventWaitMs);
     ASSERT_EQ(UpdateThreadOwner::instance().size(), 0u);
     const auto start = std::chrono::steady_clock::now();
     editor.reset();

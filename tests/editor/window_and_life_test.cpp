@@ -2,6 +2,7 @@
 // editor is gone, nothing that was pending reaches it.
 #include "editor_fixture.h"
 #include "webview/testing/ScratchFolder.h"
+#include "support/wait_limits.h"
 
 using editortest::EditorTest;
 
@@ -73,7 +74,7 @@ TEST_F(EditorTest, ClosingStopsTheListingPollAndDropsPatchLibraryAnswers) {
     // answers come back through emitToPage's guarded form.
     event(R"({"type":"listPatches"})");
     EXPECT_TRUE(processor->patchFiles().isListingWanted());
-    EXPECT_TRUE(orvane::pumpMessagesUntil([&] { return !guardedCalls("patchesListed").empty(); }, 60000));
+    EXPECT_TRUE(orvane::pumpMessagesUntil([&] { return !guardedCalls("patchesListed").empty(); }, ovtest::kEventWaitMs));
 
     event(R"({"type":"listPatches"})");
     editor.reset();

@@ -17,11 +17,12 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+#include "support/wait_limits.h"
 
 namespace patchtest {
 
 // Runs the message loop until `done` holds or the time runs out.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 60000)
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = ovtest::kEventWaitMs)
 {
     return orvane::pumpMessagesUntil(done, timeoutMs);
 }

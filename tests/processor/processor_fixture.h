@@ -11,6 +11,7 @@
 #include "processor/PluginProcessor.h"
 #include "engine_spy.h"
 #include "support/juce_environment.h"
+#include "support/wait_limits.h"
 
 class ProcessorTest : public ::testing::Test {
 protected:
@@ -62,7 +63,7 @@ protected:
     // Runs the message loop (this thread is the message thread) until done()
     // holds or timeoutMs pass (far past what a loaded machine takes); whether
     // done() held.
-    static bool pumpMessagesUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
+    static bool pumpMessagesUntil(const std::function<bool()>& done, int timeoutMs = ovtest::kEventWaitMs) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;

@@ -31,6 +31,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include "support/wait_limits.h"
 
 namespace {
 
@@ -38,9 +39,9 @@ using orvane::pumpMessagesUntil;
 
 // From the editor's creation to a confirmed ready payload: the helper, WebKit's
 // web and network processes and the page's first load.
-constexpr int kPageTimeoutMs = 300000;
+constexpr int kPageTimeoutMs = 5 * ovtest::kEventWaitMs;
 // Any later step: one event, one tick, one script's round trip.
-constexpr int kStepTimeoutMs = 120000;
+constexpr int kStepTimeoutMs = 2 * ovtest::kEventWaitMs;
 
 // The page's module instance, fetched once into a slot the test owns; the
 // page's own scripts never read it.
@@ -586,7 +587,10 @@ TEST_F(PlayerInTheWindow, ARightClickOpensNoMenuOfTheWebViewsOwn)
     openConsole();
     if (HasFatalFailure())
         return;
-    const auto popupsBefore = input.mappedPopups().size();
+    // A tooltip may open while the pointer rests on a knob on a slow machine; a menu
+    // of the web view's own is what must not.
+    const auto menus = [&] { return input.mappedPopups(orvane::RealInput::Tooltips::Left).size(); };
+    const auto popupsBefore = menus();
 
     ASSERT_TRUE(evaluate("(function(){ const c = window.__realEditorCheck; c.heard = [];"
                          "  addEventListener('contextmenu', (e) => { c.heard.push(e.target.className || e.target.id); },"
@@ -613,7 +617,7 @@ TEST_F(PlayerInTheWindow, ARightClickOpensNoMenuOfTheWebViewsOwn)
         // right-click it did before answering them, and its display requests have gone out.
         ASSERT_TRUE(evaluate("1;").has_value());
         ASSERT_TRUE(evaluate("1;").has_value());
-        EXPECT_EQ(input.mappedPopups().size(), popupsBefore) << "the web view opened a menu of its own";
+        EXPECT_EQ(menus(), popupsBefore) << "the web view opened a menu of its own";
     }
     EXPECT_EQ(editor_->getWebView()->getRefusedNavigationCount(), 0);
 }

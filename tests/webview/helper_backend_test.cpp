@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <vector>
+#include "support/wait_limits.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST_F(WebViewHelperBackend, AnswersRequestsDeliversResultsAndSurvivesHostileFra
         view->evaluateJavascript("answer(" + juce::String(i + 1) + ");", recordInto(answers));
     EXPECT_TRUE(answers.empty());
 
-    ASSERT_TRUE(pumpMessagesUntil([&] { return view->loads.size() == 1; }, 60000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return view->loads.size() == 1; }, ovtest::kEventWaitMs));
     EXPECT_EQ(view->loads[0], "juce://juce.backend/");
     EXPECT_EQ(view->getFailureReason(), "");
 
@@ -171,14 +172,14 @@ TEST_F(WebViewHelperBackend, HelperExitFailsWaitingCallbacksAndLaterOnes)
     PageView view(options(fakeHelper(frameBytes(R"({"type":"fatal"})", "cannot open the X display"), true)));
     std::vector<Answer> answers;
     view.evaluateJavascript("never();", recordInto(answers));
-    ASSERT_TRUE(pumpMessagesUntil([&] { return !answers.empty(); }, 60000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !answers.empty(); }, ovtest::kEventWaitMs));
     EXPECT_EQ(answers[0].error.type, Browser::EvaluationResult::Error::Type::unknown);
     EXPECT_EQ(answers[0].error.message, "cannot open the X display") << "the helper's own reason wins";
     EXPECT_EQ(view.getFailureReason(), "cannot open the X display");
 
     view.evaluateJavascript("later();", recordInto(answers));
     EXPECT_EQ(answers.size(), 1u) << "the error comes later, never from inside the call";
-    ASSERT_TRUE(pumpMessagesUntil([&] { return answers.size() == 2; }, 60000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return answers.size() == 2; }, ovtest::kEventWaitMs));
     EXPECT_EQ(answers[1].error.message, "cannot open the X display");
 
     // The component shows why instead of a page.
@@ -195,7 +196,7 @@ TEST_F(WebViewHelperBackend, MissingHelperIsReportedAndNothingWaitsForever)
     view.goToURL(Browser::getResourceProviderRoot());
     view.evaluateJavascript("x();", recordInto(answers));
     EXPECT_TRUE(answers.empty());
-    ASSERT_TRUE(pumpMessagesUntil([&] { return !answers.empty(); }, 60000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !answers.empty(); }, ovtest::kEventWaitMs));
     EXPECT_TRUE(answers[0].error.message.startsWith("the web view helper was not found at "));
     EXPECT_TRUE(view.getFailureReason().contains("absent"));
 }
@@ -206,7 +207,7 @@ TEST_F(WebViewHelperBackend, DestroyingTheViewDropsWaitingCallbacks)
     {
         PageView view(options(fakeHelper(frameBytes(R"({"type":"loaded","view":1})", "juce://juce.backend/"))));
         view.evaluateJavascript("pending();", [&calls](Browser::EvaluationResult) { ++calls; });
-        ASSERT_TRUE(pumpMessagesUntil([&] { return view.loads.size() == 1; }, 60000));
+        ASSERT_TRUE(pumpMessagesUntil([&] { return view.loads.size() == 1; }, ovtest::kEventWaitMs));
     }
     pumpMessagesUntil([] { return false; }, 200);
     EXPECT_EQ(calls, 0);
@@ -225,7 +226,7 @@ TEST_F(WebViewHelperBackend, ViewsOfOneProcessShareOneHelper)
     std::vector<juce::var> heardByTwo;
     auto two = std::make_unique<PageView>(
         options(helper).withEventListener("orvane", [&](juce::var payload) { heardByTwo.push_back(payload); }));
-    ASSERT_TRUE(pumpMessagesUntil([&] { return two->loads.size() == 1; }, 60000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return two->loads.size() == 1; }, ovtest::kEventWaitMs));
     EXPECT_TRUE(one->loads.isEmpty());
     // The first listener of each view writes into `events`; the second view's own listener into heardByTwo.
     ASSERT_EQ(events.size(), 2u);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <vector>
+#include "support/wait_limits.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(WebViewHelperChannel, EchoKeepsOrderAndBytes)
         const std::string body = i == 150 ? big : "frame " + std::to_string(i);
         ASSERT_TRUE(channel.send(R"({"type":"event","id":)" + juce::String(i) + "}", body.data(), body.size()));
     }
-    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.frames.size() == kCount; }, 60000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.frames.size() == kCount; }, ovtest::kEventWaitMs));
     for (int i = 0; i < kCount; ++i) {
         EXPECT_STREQ(recorder.frames[i].header.type, "event");
         EXPECT_EQ(recorder.frames[i].header.id, static_cast<uint32_t>(i));
@@ -129,7 +130,7 @@ TEST_F(WebViewHelperChannel, ChildExitEndsTheChannelOnce)
                         + frameBytes(R"({"type":"fatal"})", "cannot open the X display");
     HelperChannel channel(recorder);
     ASSERT_TRUE(channel.start(program("cat '" + frameFile(frames).getFullPathName() + "' >&4"), {}));
-    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.ends > 0; }, 60000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.ends > 0; }, ovtest::kEventWaitMs));
     ASSERT_EQ(recorder.frames.size(), 2u) << "frames before the end all arrive, in order";
     EXPECT_STREQ(recorder.frames[0].header.type, "loaded");
     EXPECT_STREQ(recorder.frames[1].header.type, "fatal");
@@ -164,10 +165,10 @@ TEST_F(WebViewHelperChannel, HostileOutputEndsTheChannelAndKillsTheChild)
         ASSERT_TRUE(channel.start(
             program("cat '" + frameFile(good + c.bytes + good).getFullPathName() + "' >&4\nexec sleep 60"), {}));
         const pid_t pid = channel.getProcessId();
-        ASSERT_TRUE(pumpMessagesUntil([&] { return listener.ends > 0; }, 60000)) << c.what;
+        ASSERT_TRUE(pumpMessagesUntil([&] { return listener.ends > 0; }, ovtest::kEventWaitMs)) << c.what;
         EXPECT_EQ(listener.frames.size(), 1u) << c.what << ": the frame before the damage, none after";
         EXPECT_EQ(listener.reason, "the web view helper sent a malformed frame") << c.what;
-        EXPECT_TRUE(pumpMessagesUntil([&] { return ::kill(pid, 0) != 0 || !channel.isRunning(); }, 60000));
+        EXPECT_TRUE(pumpMessagesUntil([&] { return ::kill(pid, 0) != 0 || !channel.isRunning(); }, ovtest::kEventWaitMs));
     }
 }
 
@@ -188,7 +189,7 @@ TEST_F(WebViewHelperChannel, AChildThatStopsReadingIsGivenUpWithoutBlocking)
     // exactly as many frames as fit its limit; the next one gives the child up.
     EXPECT_EQ(accepted, static_cast<int>(limits.maxQueuedOutputBytes / (body.size() + 30)));
     EXPECT_FALSE(channel.isRunning());
-    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.ends > 0; }, 60000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.ends > 0; }, ovtest::kEventWaitMs));
     EXPECT_EQ(recorder.reason, "the web view helper stopped reading");
 }
 
@@ -207,7 +208,7 @@ TEST_F(WebViewHelperChannel, AFloodWaitsForTheMessageThreadInsteadOfGrowing)
     juce::Thread::sleep(500);
     EXPECT_LE(channel.getQueuedInputBytes(), limits.maxQueuedInputBytes + 2 * 65536 + 1024);
 
-    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.frames.size() == kCount; }, 60000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.frames.size() == kCount; }, ovtest::kEventWaitMs));
     for (int i = 0; i < kCount; ++i)
         ASSERT_EQ(recorder.frames[i].header.id, static_cast<uint32_t>(i)) << "nothing lost or reordered";
 }
@@ -218,7 +219,7 @@ TEST_F(WebViewHelperChannel, ListenerMayDestroyTheChannel)
     auto channel = std::make_unique<HelperChannel>(recorder);
     recorder.onFrame = [&] { channel.reset(); };
     ASSERT_TRUE(channel->start(program("cat '" + frameFile(frames).getFullPathName() + "' >&4\nexec sleep 60"), {}));
-    ASSERT_TRUE(pumpMessagesUntil([&] { return channel == nullptr; }, 60000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return channel == nullptr; }, ovtest::kEventWaitMs));
     pumpMessagesUntil([] { return false; }, 200);
     EXPECT_EQ(recorder.frames.size(), 1u);
     EXPECT_EQ(recorder.ends, 0);
@@ -229,7 +230,7 @@ TEST_F(WebViewHelperChannel, AMissingProgramEndsLater)
     HelperChannel channel(recorder);
     EXPECT_FALSE(channel.start(scratch.get().getChildFile("no-such-helper"), {}));
     EXPECT_EQ(recorder.ends, 0) << "not from inside start()";
-    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.ends > 0; }, 60000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return recorder.ends > 0; }, ovtest::kEventWaitMs));
     EXPECT_TRUE(recorder.reason.startsWith("the web view helper was not found at "));
     EXPECT_FALSE(channel.send(R"({"type":"stop"})", nullptr, 0));
 }
@@ -243,7 +244,7 @@ TEST_F(WebViewHelperChannel, TheChildSeesOnlyItsTwoPipes)
     ASSERT_TRUE(channel.start(program("exec > \"$0.fds\"\nls -l /proc/$$/fd\nexec cat <&3 >&4"), {}));
     const std::string body = "ping";
     ASSERT_TRUE(channel.send(R"({"type":"x"})", body.data(), body.size()));
-    ASSERT_TRUE(pumpMessagesUntil([&] { return !recorder.frames.empty() || recorder.ends > 0; }, 60000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !recorder.frames.empty() || recorder.ends > 0; }, ovtest::kEventWaitMs));
     ASSERT_EQ(recorder.frames.size(), 1u) << recorder.reason;
     EXPECT_EQ(recorder.frames[0].body, "ping");
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <vector>
+#include "support/wait_limits.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ using orvane::pumpMessagesUntil;
 using orvane::ScriptAnswer;
 using webviewtest::PageView;
 
-constexpr int kStartTimeoutMs = 60000;
-constexpr int kReplyTimeoutMs = 60000;
+constexpr int kStartTimeoutMs = ovtest::kEventWaitMs;
+constexpr int kReplyTimeoutMs = ovtest::kEventWaitMs;
 
 const juce::File kHelper(ORVANE_WEBVIEW_HELPER_PATH);
 

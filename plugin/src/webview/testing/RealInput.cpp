@@ -1,5 +1,6 @@
 #include "webview/testing/RealInput.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -11,6 +12,29 @@ namespace {
 Display* dpy(void* display)
 {
     return static_cast<Display*>(display);
+}
+
+// Whether a window names itself a tooltip in its window type (as the
+// toolkits' tooltip windows do).
+bool isTooltip(Display* d, Window w)
+{
+    const Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+    const Atom tooltip = XInternAtom(d, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+    Atom actualType = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, type, 0, 16, False, XA_ATOM, &actualType, &format, &items, &after, &data) != Success)
+        return false;
+    bool found = false;
+    if (data != nullptr && actualType == XA_ATOM && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < items; ++i)
+            found = found || atoms[i] == tooltip;
+    }
+    if (data != nullptr)
+        XFree(data);
+    return found;
 }
 
 }  // namespace
@@ -81,7 +105,7 @@ void RealInput::tap(const char* key, const std::vector<const char*>& modifiers)
     sync();
 }
 
-std::vector<juce::Rectangle<int>> RealInput::mappedPopups() const
+std::vector<juce::Rectangle<int>> RealInput::mappedPopups(Tooltips tooltips) const
 {
     std::vector<juce::Rectangle<int>> found;
     if (display_ == nullptr)
@@ -97,8 +121,11 @@ std::vector<juce::Rectangle<int>> RealInput::mappedPopups() const
         XWindowAttributes a{};
         if (XGetWindowAttributes(d, children[i], &a) == 0)
             continue;
-        if (a.map_state == IsViewable && a.override_redirect && a.width > 1 && a.height > 1)
-            found.emplace_back(a.x, a.y, a.width, a.height);
+        if (a.map_state != IsViewable || !a.override_redirect || a.width <= 1 || a.height <= 1)
+            continue;
+        if (tooltips == Tooltips::Left && isTooltip(d, children[i]))
+            continue;
+        found.emplace_back(a.x, a.y, a.width, a.height);
     }
     if (children != nullptr)
         XFree(children);

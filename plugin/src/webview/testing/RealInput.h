@@ -37,8 +37,10 @@ public:
     void tap(const char* key, const std::vector<const char*>& modifiers = {});
 
     // The mapped top-level windows that bypass the window manager (menus,
-    // tooltips, drop-downs), with their screen bounds.
-    std::vector<juce::Rectangle<int>> mappedPopups() const;
+    // tooltips, drop-downs), with their screen bounds; without the tooltips
+    // (the windows that call themselves one) when asked.
+    enum class Tooltips { Included, Left };
+    std::vector<juce::Rectangle<int>> mappedPopups(Tooltips tooltips = Tooltips::Included) const;
 
 private:
     void sync() const;

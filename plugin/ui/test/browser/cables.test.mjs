@@ -9,7 +9,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { readyPayload, UI_DIR } from '../support/fixture.mjs';
-import { openPage, startHarness } from '../support/browser.mjs';
+import { openPage, startHarness, waitInPage } from '../support/browser.mjs';
 import { centre, dragCable } from '../support/pointer.mjs';
 
 const COUNTS = JSON.parse(readFileSync(path.join(UI_DIR, 'test/fixtures/console_counts.json'), 'utf8'));
@@ -447,7 +447,7 @@ test('a cable to a module scrolled out of view is drawn inside the controls pane
 test('a pushed route to a header plug hangs its cable once the plug is shown', async () => {
   const { context, page, native, errors } = await consolePage([], CABLES);
   await native.push('routesChanged', [route(0, 1, 8)]);
-  await page.waitForFunction(async () => (await import('./app.js')).cableLayerState().cables.length === 1, null, { timeout: 10000 });
+  await waitInPage(page, async () => (await import('./app.js')).cableLayerState().cables.length === 1);
   const shown = await layer(page);
   const plug = await centre(page, jack('dst:8:0'));
   const end = shown.cables[0].d.split(' ').slice(-2).map(Number);

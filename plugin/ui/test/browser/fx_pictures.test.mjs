@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { engineFixture, readyPayload } from '../support/fixture.mjs';
-import { nextFrames, openPage, startHarness } from '../support/browser.mjs';
+import { nextFrames, openPage, startHarness, waitInPage } from '../support/browser.mjs';
 
 const FIXTURE = engineFixture();
 const SHAPE_FORM = FIXTURE.fxMeters;
@@ -43,7 +43,7 @@ async function fxPage() {
   assert.equal(await opened.native.offerReady(readyPayload()), true);
   await opened.native.emitToPage('fxMeters', SHAPE_FORM);
   await opened.page.click('.page-tab[data-page="fx"]');
-  await opened.page.waitForFunction(async () => (await import('./app.js')).fxVizState().pending.length === 0);
+  await waitInPage(opened.page, async () => (await import('./app.js')).fxVizState().pending.length === 0);
   return opened;
 }
 

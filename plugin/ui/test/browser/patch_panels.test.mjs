@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { readyPayload } from '../support/fixture.mjs';
-import { openPage, startHarness } from '../support/browser.mjs';
+import { openPage, startHarness, waitInPage } from '../support/browser.mjs';
 import { centre, dragCable } from '../support/pointer.mjs';
 
 const WIDE = { width: 1360, height: 860 };
@@ -134,7 +134,7 @@ test('near the bottom of the controls pane the panel opens above its knob; it fo
       const k = document.querySelector(sel).getBoundingClientRect();
       pane.scrollTop += side === 'top' ? k.top - (p.top + 30) : k.bottom - (p.bottom - 30);
     }, [knob, edge]);
-    await page.waitForFunction(async (want) => (await import('./app.js')).attenuverterState()?.placement === want, placement);
+    await waitInPage(page, async (want) => (await import('./app.js')).attenuverterState()?.placement === want, placement);
     return page.evaluate(async (sel) => ({
       panel: (await import('./app.js')).attenuverterState().rect,
       knob: document.querySelector(sel).getBoundingClientRect().toJSON(),

@@ -98,7 +98,7 @@ export function nextFrames(page) {
 // Waits until `fn` (run in the page with `arg`; it may be async, e.g. to import app.js) returns
 // a truthy value, and returns that value. Playwright's waitForFunction takes the promise an
 // async function returns for a truthy answer, so an awaited condition is polled here instead.
-export async function waitInPage(page, fn, arg, { timeout = 30000 } = {}) {
+export async function waitInPage(page, fn, arg, { timeout = PAGE_WAIT_LIMIT_MS } = {}) {
   const end = Date.now() + timeout;
   for (;;) {
     const value = await page.evaluate(fn, arg);
