@@ -117,15 +117,11 @@ asan_suites() {
 # run and latency report timer; the state's save and load beside the
 # framework's timer thread; the patch folder's worker and poll; the editor's
 # pushes and update-check thread; the MTS-ESP client's poll). A few suites
-# play fewer blocks or patches there. Every report fails its test program. The
-# patch folder's rescan test is left to the Release stage: under the
-# detector's timing it once read the listing of an earlier scan (not yet
-# explained).
+# play fewer blocks or patches there. Every report fails its test program.
 tsan_labels='^(arp|engine|threads|processor|state|patches|editor|mts)$'
 tsan_suites() {
   TSAN_OPTIONS=halt_on_error=1 \
-    ctest --test-dir "$root/build-tsan" -j "$jobs" -L "$tsan_labels" \
-    -E '^PatchFolderTest[.]RescanRereadsOnlyChangedFiles$' --output-on-failure
+    ctest --test-dir "$root/build-tsan" -j "$jobs" -L "$tsan_labels" --output-on-failure
 }
 
 # A build that fails ends the run once the suites already running are done.
