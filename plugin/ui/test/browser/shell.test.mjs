@@ -61,7 +61,10 @@ test('the first paint already wears the theme the page opens with', async () => 
     const hold = new Promise((resolve) => { letGo = resolve; });
     const storage = stored === null ? undefined : { 'orvane-theme': stored };
     const { context, page, errors } = await openPage(harness, { colorScheme, storage, hold });
-    await page.waitForSelector('#app');
+    // The style sheet may apply after #app is parsed on a loaded machine: wait for its
+    // variables (either theme's), then read which theme they took.
+    await page.waitForFunction(
+      () => getComputedStyle(document.documentElement).getPropertyValue('--bg-0').trim() !== '');
     const first = await page.evaluate(() => [
       document.documentElement.dataset.theme,
       getComputedStyle(document.documentElement).getPropertyValue('--bg-0').trim(),
