@@ -14,6 +14,7 @@ import { adoptRegistry } from '../../src/registry/adopt_registry.js';
 import { presetMigrate } from '../../src/library/migrations.js';
 import { presetExpand } from '../../src/library/expand.js';
 import { presetAdoptFactoryBank } from '../../src/library/factory_adoption.js';
+import { autoTagsFor } from '../../src/library/auto_tags.js';
 import { canonicalJson } from '../../src/library/patch_hash.js';
 import { fnv1a } from '../../src/util/fnv1a.js';
 import { FACTORY_BANK } from '../../../../presets/factory-bank.mjs';
@@ -289,6 +290,12 @@ test('the page adopts the whole bank: 52 shipped rows in bank order, none refuse
   assert.equal(state.ok, true, state.reason);
   assert.deepEqual([state.accepted, state.refused, state.count], [52, 0, 52]);
   assert.deepEqual(state.ids, FACTORY_BANK.presets.map((e) => e.id));
+});
+
+test('every entry\'s tags are "factory" followed by exactly what the tagger derives from its sound and name', () => {
+  for (const e of FACTORY_BANK.presets) {
+    assert.deepEqual(e.tags, ['factory', ...autoTagsFor(e)], e.id);
+  }
 });
 
 test('a carried source hash is the hash of the entry\'s own values and routes as a file holds them', () => {
