@@ -26,7 +26,9 @@ mkdir -p "$logs"
 started=$SECONDS
 
 # Labels of the suites that need the plug-in side (the sanitizer build runs
-# the engine's suites as everything else).
+# the engine's suites as everything else). A test program the sanitizer build
+# leaves unbuilt is listed by CTest as "<program>_NOT_BUILT", with no label:
+# those entries are excluded by name.
 plugin_labels='^(patches|processor|state|webview|editor|ui|ui_fixture|real_editor|plugin|mts)$'
 
 note() { printf '== %s (%d s)\n' "$*" $((SECONDS - started)); }
@@ -89,7 +91,7 @@ release_suites() {
 asan_suites() {
   local status=0
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$root/build-asan" -j "$jobs" -LE "$plugin_labels" --output-on-failure || status=1
+    ctest --test-dir "$root/build-asan" -j "$jobs" -LE "$plugin_labels" -E '_NOT_BUILT$' --output-on-failure || status=1
   # The editor, the web view and the real editor in a window. Reports go to
   # files, so that one from a helper process, whose exit status no test sees,
   # fails the run as well. A full unwind on each allocation lets the leak
