@@ -1,5 +1,6 @@
 // The page's files as the web view asks for them: exact paths only.
 #include "editor_fixture.h"
+#include "test_paths.h"
 
 #include <string>
 

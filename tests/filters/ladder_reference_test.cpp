@@ -3,6 +3,7 @@
 // relative RMS of the reference, far below anything audible (-100 dB), so faster evaluation
 // of the same circuit cannot drift into a different sound.
 #include <gtest/gtest.h>
+#include "test_paths.h"
 
 #include <cmath>
 #include <cstdio>

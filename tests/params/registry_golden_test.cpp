@@ -6,6 +6,7 @@
 // by index and choice values by label position, so every field matters.
 
 #include <gtest/gtest.h>
+#include "test_paths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,6 +2,7 @@
 // the disk, the answers and their exact error texts, and the atomic write
 // underneath them.
 #include "patches/PatchFileWriter.h"
+#include "test_paths.h"
 #include "patch_test_support.h"
 
 namespace {

@@ -7,6 +7,7 @@
 // that folder would go through newlocale, which keeps the folder's path
 // allocated for good when LOCPATH is set).
 #include <gtest/gtest.h>
+#include "test_paths.h"
 
 #include <clocale>
 #include <cstdlib>
