@@ -775,6 +775,15 @@ export {
 export {
   presetFileShips, presetLinkedShipped, presetShadowedShipped, presetIsShadowed,
 } from './library/shadowed.js';
+export { presetSourceHash, presetSoundsAgree } from './library/release_sound.js';
+export { presetReleaseMissing, presetReleaseNeedsText } from './library/release_missing.js';
+export {
+  RELEASE_WORDS, presetFolderMirrors, presetFactoryFolderState, presetReleaseBank, presetSameAsShipped,
+  presetReleaseState, presetReleaseWord,
+} from './library/release_state.js';
+export {
+  presetFactoryFolderText, presetFactoryFolderButton, presetFactoryImportText, presetFactoryFolderLine,
+} from './library/factory_folder.js';
 export {
   presetRowMovable, presetSelectionState, presetSelectionAnchor, presetSelectRows, presetClearSelection,
   presetSelectClick,
