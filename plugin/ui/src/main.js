@@ -667,7 +667,9 @@ export { fnv1a } from './util/fnv1a.js';
 export {
   BANK_FACTORY, BANK_MINE, BANK_NAME_MAX, presetBankNameOk, presetBankReserved,
 } from './library/bank_names.js';
-export { PATCH_ID_RULE, presetIdOk, presetFactoryIdOk } from './library/patch_ids.js';
+export {
+  PATCH_ID_RULE, presetIdOk, presetFactoryIdOk, presetNewId, presetFreshId,
+} from './library/patch_ids.js';
 export {
   factoryStore, factoryRaw, presetStore, favOverlay, acknowledged, bankFlags, factoryBankVersion, presetUserRefused,
 } from './library/library_state.js';
@@ -784,6 +786,9 @@ export {
 export {
   presetFactoryFolderText, presetFactoryFolderButton, presetFactoryImportText, presetFactoryFolderLine,
 } from './library/factory_folder.js';
+export {
+  presetFactoryFile, presetImportFactoryBank, presetTakeFactoryImportReport,
+} from './library/factory_import.js';
 export {
   presetRowMovable, presetSelectionState, presetSelectionAnchor, presetSelectRows, presetClearSelection,
   presetSelectClick,

@@ -15,12 +15,24 @@ export function presetFactoryIdOk(id) {
   return typeof id === 'string' && id.startsWith(FACTORY_ID_PREFIX) && presetIdOk(id.slice(FACTORY_ID_PREFIX.length));
 }
 
-// A fresh id for a patch nobody named: "p" + the time in milliseconds in base 36 + a random
-// number below 1000000 in base 36 (never in the shipped namespace), none of `taken` (a Set).
+// A new id for a patch nobody named: "p" + the time in milliseconds in base 36 + a counter
+// in base 36 padded to two digits (1..1295, wrapping to 0, so ids made within one
+// millisecond still differ) + a random number below 1000000 in base 36. Never in the
+// shipped namespace.
+const ID_COUNTER_SPAN = 36 * 36;
+let idCounter = 0;
+
+export function presetNewId() {
+  idCounter = (idCounter + 1) % ID_COUNTER_SPAN;
+  const counter = idCounter.toString(36).padStart(2, '0');
+  return `p${Date.now().toString(36)}${counter}${Math.floor(Math.random() * 1000000).toString(36)}`;
+}
+
+// A new id that is none of `taken` (a Set).
 export function presetFreshId(taken) {
   let id;
   do {
-    id = `p${Date.now().toString(36)}${Math.floor(Math.random() * 1000000).toString(36)}`;
+    id = presetNewId();
   } while (taken.has(id));
   return id;
 }
