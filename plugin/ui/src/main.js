@@ -710,7 +710,7 @@ export {
 export { typedText } from './util/typed_text.js';
 export { presetSaveIntent } from './library/save_intent.js';
 export {
-  UNTITLED_NAME, presetSave, presetNewPatchId, presetBasedOnForSave,
+  UNTITLED_NAME, presetSave, presetNewPatchId, presetBasedOnForSave, presetBlankRow,
 } from './library/preset_save.js';
 export { presetDelete } from './library/preset_delete.js';
 export {

@@ -12,6 +12,7 @@ import { modDepthId } from '../data/param_ids.js';
 import { factoryBankVersion, factoryStore, favOverlay, presetStore } from './library_state.js';
 import { copyValues, isRouteSlot, routesOf } from './patch_model.js';
 import { presetFreshId } from './patch_ids.js';
+import { presetBlankRow } from './preset_save.js';
 import { presetBankOf, storedBankName } from './bank_of.js';
 import { isInitRow, presetAll } from './rows.js';
 import { autoTagsFor } from './auto_tags.js';
@@ -51,27 +52,17 @@ export function presetFactoryFile(f, taken = new Set(presetAll().map((r) => r.id
   const routes = filedRoutes(f, values);
   for (const id of Object.keys(values)) if (MOD_DEPTH_VALUE.test(id)) delete values[id];
   const row = {
-    id: presetFreshId(taken),
+    ...presetBlankRow(presetFreshId(taken)),
     name: f.name,
     author: textOr(f.author, '') || FACTORY_AUTHOR,
-    tags: [],
     category: textOr(f.category, ''),
     teaches: textOr(f.teaches, ''),
-    factory: false,
-    format: 12,
     values,
     routes,
-    basedOn: null,
     madeWith: hostInfo.version,
     bankVersion: factoryBankVersion,
     bank: storedBankName(presetBankOf(f)),
     factoryId: f.id,
-    favorite: false,
-    favoriteColor: '',
-    readOnly: false,
-    stub: false,
-    unsynced: false,
-    file: '',
   };
   row.tags = autoTagsFor(row);
   return row;

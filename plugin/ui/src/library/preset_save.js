@@ -65,7 +65,8 @@ function bankFor(row, meta) {
   return kept;
 }
 
-function newRow(id) {
+// A player's row holding nothing yet: no sound, no texts, no bank, no star, no link.
+export function presetBlankRow(id) {
   return {
     id,
     name: '',
@@ -77,7 +78,7 @@ function newRow(id) {
     format: 12,
     values: {},
     routes: [],
-    basedOn: presetBasedOnForSave(),
+    basedOn: null,
     madeWith: '',
     bankVersion: 0,
     bank: '',
@@ -89,6 +90,10 @@ function newRow(id) {
     unsynced: false,
     file: '',
   };
+}
+
+function newRow(id) {
+  return { ...presetBlankRow(id), basedOn: presetBasedOnForSave() };
 }
 
 function validBasedOn(v) {
