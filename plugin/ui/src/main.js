@@ -267,7 +267,6 @@ export const PENDING_STEPS = Object.freeze({
     'railJacks', 'modSlots', 'responseSlot', 'arpDisplay', 'envelopeCurve', 'waveCurve', 'lfoCurve', 'filterCurve',
     'fxMeter', 'saturationRing', 'fxViz', 'fxVizFoot', 'velmViz',
   ].includes(s)),
-  factorySave: HINGE_STEPS.factorySave,
   displayFrame: HINGE_STEPS.displayFrame.filter(
     (s) => ![
       'frameGate', 'modRings', 'railMotion', 'keyboardIllumination', 'sustainCell', 'perfBar', 'arpPicture',
@@ -789,6 +788,10 @@ export {
 export {
   presetFactoryFile, presetImportFactoryBank, presetTakeFactoryImportReport,
 } from './library/factory_import.js';
+export {
+  FACTORY_SAVE_REFUSED, FACTORY_SAVE_NO_REGISTRY, FACTORY_SAVE_NOT_WRITABLE, FACTORY_SAVE_FAILED,
+  presetFactorySaveTarget, presetSaveShippedFactory,
+} from './library/factory_save.js';
 export {
   presetRowMovable, presetSelectionState, presetSelectionAnchor, presetSelectRows, presetClearSelection,
   presetSelectClick,

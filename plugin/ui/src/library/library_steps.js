@@ -4,7 +4,8 @@
 // notes the registry, rebuilds the derived tags, adopts the loaded identity and then asks
 // for the listing; the host's answers reach the store; every value write and route edit
 // asks whether the loaded patch is still what is sounding; every chip refresh sends the
-// identity when it changed; a load forgets the last save and starts the save form afresh.
+// identity when it changed; a load forgets the last save and starts the save form afresh;
+// in Sound Designer Mode a save over a shipped Factory patch goes into its linked file.
 
 import { registerStep } from '../util/hinge.js';
 import { defsById, MOD_SOURCES } from '../registry/page_state.js';
@@ -21,6 +22,7 @@ import {
 } from './loaded_patch.js';
 import { presetBackfillAutoTags } from './backfill.js';
 import { presetForgetSave, seedPresetSaveFields } from './save_form.js';
+import { presetFactorySaveTarget, presetSaveShippedFactory } from './factory_save.js';
 
 // Patches whose reading depends on the source names (the format chain finds a labelled
 // selector's source by its name): the factory bank, and the page's own storage when it is
@@ -52,4 +54,6 @@ export function registerLibrarySteps() {
   registerStep('refreshPatchChip', 'identity', postPatchIdentity);
   registerStep('presetLoaded', 'forgetSave', presetForgetSave);
   registerStep('presetLoaded', 'seedSaveFields', seedPresetSaveFields);
+  registerStep('factorySave', 'target', presetFactorySaveTarget);
+  registerStep('factorySave', 'save', presetSaveShippedFactory);
 }

@@ -35,6 +35,7 @@ import {
 import { presetSaveButtonWords, presetSaveLoadedSound } from '../../src/library/save_loaded.js';
 import { holdSwitch } from '../../src/shell/machine_prefs.js';
 import { storeState } from '../../src/library/store_state.js';
+import { setSoundDesigner } from '../../src/library/sound_designer.js';
 
 const d = (id) => defsById.get(id);
 const chip = () => [patchChipState().name, patchChipState().id, patchChipState().edited];
@@ -333,15 +334,13 @@ test('the pinned button\'s words say what a press will do', () => {
     mine: [userRow('p1', 'Bass')],
   });
   standInBrowser();
-  let factoryTarget = null;
-  registerStep('factorySave', 'target', () => factoryTarget);
   const rows = [
     [() => presetLoad('p1'), 'Save patch', 'Write the sound you hear into "Bass"'],
     [() => presetSaveLoadedSound(), 'Replace sound', 'Write the sound you hear into "Bass"'],
     [() => presetLoad('factory:iron'), 'Save as my patch', 'Save what you hear as a patch of your own, then name it'],
     [() => {
       presetLoad('factory:sub');
-      factoryTarget = presetRowById('factory:sub');
+      setSoundDesigner(true, false);
     }, 'Save factory patch', 'Write the sound you hear into the Factory patch "Sub Factory" for the next release'],
     [() => presetSaveLoadedSound(), 'Replace factory sound', 'Write the sound you hear into the Factory patch "Sub Factory" for the next release'],
   ];
