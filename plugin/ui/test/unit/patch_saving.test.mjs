@@ -17,7 +17,6 @@ import { presetEntryHash } from '../../src/library/patch_hash.js';
 import { notePatchLoaded, patchChipState } from '../../src/library/loaded_patch.js';
 import { presetLoad } from '../../src/library/preset_load.js';
 import { presetSetFilter } from '../../src/library/query.js';
-import { presetRowById } from '../../src/library/rows.js';
 import { presetSaveLineState } from '../../src/library/save_line.js';
 import { presetFreeName } from '../../src/library/name_match.js';
 import { presetSaveIntent } from '../../src/library/save_intent.js';
