@@ -23,6 +23,7 @@ import { closeStarStrip } from './star_unit.js';
 import { browserView } from './view_state.js';
 import { closeFloating } from './floating.js';
 import { paintPresetBankBar, paintPresetCategoryRail, paintTagRows } from './filters.js';
+import { paintPresetFactoryFolder } from './factory_folder_line.js';
 
 // Rows built at once (enough to measure the one row height), and the reach ahead of the
 // visible part to which rows are built as the list scrolls.
@@ -168,8 +169,8 @@ function fillList() {
 }
 
 // Refills the filter-dependent parts: the star strip closes, the tag rows, the category
-// list, the bank tabs and the move bar are repainted, the list is refilled, and the row the
-// last save wrote comes on screen.
+// list, the bank tabs, the move bar and the factory folder line are repainted, the list is
+// refilled, and the row the last save wrote comes on screen.
 export function refreshPresetRows() {
   if (!browserView.presetEls) return;
   closeStarStrip();
@@ -178,6 +179,7 @@ export function refreshPresetRows() {
   paintPresetCategoryRail();
   paintPresetBankBar();
   paintPresetMoveBar();
+  paintPresetFactoryFolder();
   fillList();
   const saved = presetSavedState();
   if (saved) scrollRowIntoView(saved.id);
