@@ -1,6 +1,7 @@
 // The preset browser played as a player plays it: opened from the Presets tab and the chip,
 // searched while typing, starred, filtered, rows chosen with Ctrl and Shift and moved into a
-// new bank, a bank renamed and deleted, and the store line. The stand-in answers the
+// new bank, a bank renamed and deleted, the store line, and in Sound Designer Mode the
+// factory folder line bringing the shipped bank in. The stand-in answers the
 // listing; its events show what the page posted.
 
 import assert from 'node:assert/strict';
@@ -424,5 +425,54 @@ test('a failed write marks its row in place, a file of a newer build is said at 
     document.querySelector('.preset-tag-more').textContent, document.querySelector('.preset-tag-bar').dataset.expanded,
     [...document.querySelectorAll('.preset-tag-row')].map((r) => r.getAttribute('aria-label')),
   ]), ['Fewer tags', '1', ['Character tags', 'Playing tags', 'Engine tags']]);
+  assert.deepEqual(errors, []);
+});
+
+// Sound Designer Mode: the factory folder line.
+const lineOf = (page) => page.evaluate(() => {
+  const line = document.querySelector('.preset-factory-folder');
+  if (!line || line.hidden) return null;
+  return {
+    state: line.dataset.state,
+    text: line.querySelector('.preset-factory-folder-text')?.textContent ?? '',
+    button: line.querySelector('button')?.textContent ?? '',
+    report: line.querySelector('.preset-factory-folder-report')?.textContent ?? '',
+  };
+});
+
+test('the factory folder line: offered in the mode, the bank brought in with one press, absent with the mode off', async () => {
+  const { page, native, errors } = await playerPage(harness);
+  await openBrowser(page);
+  assert.equal(await lineOf(page), null, 'no line with the mode off');
+
+  await app(page, (a) => a.openSettingsModal());
+  await page.click('#settings-sound-designer');
+  await page.click('#settings-done');
+  assert.deepEqual(await lineOf(page), {
+    state: 'offer',
+    text: 'Factory ships the 52 patches built into Orvane. Bring them into your folder to edit them; each release then ships the Factory bank as your folder holds it.',
+    button: 'Bring the factory bank into my patches',
+    report: '',
+  });
+
+  await page.click('.preset-factory-import');
+  await waitInPage(page, () => document.querySelector('.preset-factory-folder')?.dataset.state === 'complete');
+  assert.deepEqual(await lineOf(page), {
+    state: 'complete',
+    text: 'Factory ships from your folder: all 52 shipped patches have a file.',
+    button: '',
+    report: 'Brought 52 patches into your folder, in their banks.',
+  });
+  const writes = (await posted(native, 'writePatch')).filter((w) => typeof w.patch.factoryId === 'string');
+  assert.equal(writes.length, 52);
+  assert.equal(new Set(writes.map((w) => w.patch.factoryId)).size, 52);
+  assert.ok(writes.every((w) => w.patch.factoryId.startsWith('factory:') && w.patch.basedOn === null));
+  assert.deepEqual(await app(page, (a) => a.presetQuery({}).filter((r) => r.factory === true).map((r) => r.id)), ['factory:init'],
+    'the files stand in the list for every shipped row but Init');
+
+  await app(page, (a) => a.openSettingsModal());
+  await page.click('#settings-sound-designer');
+  await page.click('#settings-done');
+  assert.equal(await lineOf(page), null);
   assert.deepEqual(errors, []);
 });
