@@ -19,6 +19,8 @@ export const TAG_SUGGEST_LABEL = 'Tag suggestions';
 export const ADD_TAG_LABEL = '+ tag';
 export const ADD_TAG_TITLE = 'Add a tag (click to edit)';
 export const NEW_BANK_LABEL = 'New bank…';
+// Factory as a bank to file into, in Sound Designer Mode.
+export const FACTORY_QUEUED_LABEL = 'Factory (queued for release)';
 export const NO_NAME_ERROR = 'A patch needs a name.';
 export const COPY_FAILED_ERROR = 'The copy could not be saved.';
 export const TAG_SUGGEST_MAX = 8;

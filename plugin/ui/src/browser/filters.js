@@ -10,6 +10,7 @@ import { BANK_FACTORY, BANK_MINE } from '../library/bank_names.js';
 import { presetBanks } from '../library/banks.js';
 import { presetCategoryOf } from '../library/categories.js';
 import { isInitRow } from '../library/rows.js';
+import { soundDesignerState } from '../library/sound_designer.js';
 import {
   presetFilterState, presetQuery, presetSetFilter, presetTags, presetToggleCategoryFilter, presetToggleTagFilter,
 } from '../library/query.js';
@@ -153,7 +154,8 @@ function bankKind(name) {
   return name === BANK_MINE ? 'mine' : 'named';
 }
 
-// The bank tabs: "All banks" with every row the library lists, then each bank with a patch.
+// The bank tabs: "All banks" with every row the library lists, then each bank with a patch
+// (in Sound Designer Mode also a shipping bank without one, a named one marked "(ships)").
 export function paintPresetBankBar() {
   const bar = browserView.presetEls.bankBar;
   const f = presetFilterState();
@@ -166,9 +168,11 @@ export function paintPresetBankBar() {
     return b;
   };
   const tabs = [tab(ALL_BANKS_LABEL, all, '')];
+  const designer = soundDesignerState();
   for (const bank of banks) {
-    if (bank.count === 0) continue;
-    const t = tab(bank.name, bank.count, bank.name);
+    const shipsNamed = designer && bank.ships && bank.name !== BANK_FACTORY;
+    if (bank.count === 0 && !(designer && bank.ships)) continue;
+    const t = tab(shipsNamed ? `${bank.name} (ships)` : bank.name, bank.count, bank.name);
     t.dataset.bank = bankKind(bank.name);
     if (t.dataset.bank === 'named') {
       t.title = NAMED_BANK_TAB_TITLE;

@@ -26,8 +26,8 @@ import { presetTags } from '../library/query.js';
 import { soundDesignerState } from '../library/sound_designer.js';
 import { defaultAuthorName, holdDefaultAuthor } from '../shell/machine_prefs.js';
 import {
-  AUTHOR_PLACEHOLDER, BANK_NEW_VALUE, COPY_FAILED_ERROR, DESCRIPTION_PLACEHOLDER, NEW_BANK_LABEL, NO_CATEGORY,
-  NO_NAME_ERROR, TAG_PLACEHOLDER, TAG_SUGGEST_LABEL, categoryTagRefusal, commaParts, tagSuggestions,
+  AUTHOR_PLACEHOLDER, BANK_NEW_VALUE, COPY_FAILED_ERROR, DESCRIPTION_PLACEHOLDER, FACTORY_QUEUED_LABEL, NEW_BANK_LABEL,
+  NO_CATEGORY, NO_NAME_ERROR, TAG_PLACEHOLDER, TAG_SUGGEST_LABEL, categoryTagRefusal, commaParts, tagSuggestions,
 } from './column_texts.js';
 import { NEW_BANK_PLACEHOLDER } from './list_texts.js';
 import { tagSuggestPlace } from './placement.js';
@@ -169,7 +169,7 @@ function bankEditor(target) {
   const names = [BANK_MINE, ...presetBanks().map((b) => b.name).filter((n) => n !== BANK_FACTORY && n !== BANK_MINE)];
   for (const n of names) input.append(make('option', { text: n, attrs: { value: n } }));
   if (soundDesignerState() || before === BANK_FACTORY) {
-    input.append(make('option', { text: 'Factory (queued for release)', attrs: { value: BANK_FACTORY } }));
+    input.append(make('option', { text: FACTORY_QUEUED_LABEL, attrs: { value: BANK_FACTORY } }));
   }
   input.append(make('option', { text: NEW_BANK_LABEL, attrs: { value: BANK_NEW_VALUE } }));
   input.value = before;

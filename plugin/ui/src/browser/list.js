@@ -13,11 +13,12 @@ import { presetUserMatch } from '../library/name_match.js';
 import { presetFilterState, presetQuery, presetSetFilter } from '../library/query.js';
 import { presetSavedState } from '../library/save_form.js';
 import { presetClearSelection, presetSelectionState } from '../library/selection.js';
+import { soundDesignerState } from '../library/sound_designer.js';
 import {
   CLEAR_FILTERS_LABEL, CLEAR_LABEL, MOVE_LABEL, MOVE_TO_LABEL, NEW_BANK_PLACEHOLDER, centredScrollTop, emptyListText,
   filterIsSet, selectedCountText,
 } from './list_texts.js';
-import { NEW_BANK_LABEL, BANK_NEW_VALUE } from './column_texts.js';
+import { NEW_BANK_LABEL, BANK_NEW_VALUE, FACTORY_QUEUED_LABEL } from './column_texts.js';
 import { paintPresetRowState, presetRowEl } from './preset_row.js';
 import { closeStarStrip } from './star_unit.js';
 import { browserView } from './view_state.js';
@@ -260,6 +261,7 @@ export function paintPresetMoveBar() {
   const keepSelect = bar.querySelector('#preset-move-bank');
   const select = make('select', { id: 'preset-move-bank', attrs: { 'aria-label': MOVE_TO_LABEL } });
   for (const name of moveTargets()) select.append(make('option', { text: name, attrs: { value: name } }));
+  if (soundDesignerState()) select.append(make('option', { text: FACTORY_QUEUED_LABEL, attrs: { value: BANK_FACTORY } }));
   select.append(make('option', { text: NEW_BANK_LABEL, attrs: { value: BANK_NEW_VALUE } }));
   if (keepSelect && [...select.options].some((o) => o.value === keepSelect.value)) select.value = keepSelect.value;
   const field = make('input', {

@@ -11,6 +11,8 @@ import {
 import { isPlainObject } from '../util/plain.js';
 import { BANK_FACTORY, BANK_MINE } from '../library/bank_names.js';
 import { presetBankOf } from '../library/bank_of.js';
+import { soundDesignerState } from '../library/sound_designer.js';
+import { presetReleaseState, RELEASE_WORDS } from '../library/release_state.js';
 import { presetCategoryOf } from '../library/categories.js';
 import { isShippedRow, presetUserRow } from '../library/rows.js';
 import { isRouteSlot, routesOf } from '../library/patch_model.js';
@@ -176,6 +178,12 @@ export function presetRowEl(p, { twin = false } = {}) {
   ]);
   const author = text(p.author).trim();
   const bankLabel = make('span', { className: 'preset-bank-label', text: bank, attrs: { 'data-bank': bankKind(bank) } });
+  // In Sound Designer Mode the bank is followed by where the row stands for the next release.
+  const release = soundDesignerState() ? presetReleaseState(p) : null;
+  if (release) {
+    bankLabel.textContent = `${bank} · ${RELEASE_WORDS[release.state]}`;
+    bankLabel.dataset.release = release.state;
+  }
   if (twin && isShippedRow(p)) {
     bankLabel.dataset.twin = '1';
     bankLabel.title = TWIN_TITLE;

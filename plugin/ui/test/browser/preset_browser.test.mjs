@@ -470,6 +470,33 @@ test('the factory folder line: offered in the mode, the bank brought in with one
   assert.deepEqual(await app(page, (a) => a.presetQuery({}).filter((r) => r.factory === true).map((r) => r.id)), ['factory:init'],
     'the files stand in the list for every shipped row but Init');
 
+  // The rows say where they stand; a named bank flagged to ship says so on its tab.
+  const label = (id) => page.evaluate((sel) => {
+    const el = document.querySelector(`${sel} .preset-bank-label`);
+    return el && [el.textContent, el.dataset.release ?? ''];
+  }, rowSel(id));
+  const iron = await app(page, (a) => a.presetQuery({}).find((r) => r.factoryId === 'factory:analog-bass').id);
+  await app(page, (a, id) => a.scrollRowIntoView(id), iron);
+  assert.deepEqual(await label(iron), ['Factory · released', 'released']);
+  await app(page, (a) => a.presetSetBankShips('Drums', true));
+  await app(page, (a) => a.scrollRowIntoView('f2'));
+  assert.deepEqual(await label('f2'), ['Drums · queued', 'queued']);
+  assert.ok((await page.locator('.preset-bank-tab').allTextContents()).some((t) => t.startsWith('Drums (ships)')));
+
+  // One file moved to My patches: its shipped row comes back, leaving, and the line offers it back.
+  await app(page, (a, id) => a.presetSelectRows([id]), iron);
+  assert.ok((await page.locator('#preset-move-bank option').allTextContents()).includes('Factory (queued for release)'));
+  await page.selectOption('#preset-move-bank', 'My patches');
+  await page.click('.preset-move-bar .btn.primary');
+  await app(page, (a) => a.scrollRowIntoView('factory:analog-bass'));
+  assert.deepEqual(await label('factory:analog-bass'), ['Factory · removed at next release', 'leaving']);
+  assert.deepEqual(await lineOf(page), {
+    state: 'missing',
+    text: 'Factory ships from your folder: 51 of 52 shipped patches have a file. The next release removes the other one.',
+    button: 'Bring back the missing patch',
+    report: 'Brought 52 patches into your folder, in their banks.',
+  });
+
   await app(page, (a) => a.openSettingsModal());
   await page.click('#settings-sound-designer');
   await page.click('#settings-done');
