@@ -788,6 +788,7 @@ export {
 export {
   presetFactoryFile, presetImportFactoryBank, presetTakeFactoryImportReport,
 } from './library/factory_import.js';
+export { presetReleaseBox } from './library/release_box.js';
 export {
   FACTORY_SAVE_REFUSED, FACTORY_SAVE_NO_REGISTRY, FACTORY_SAVE_NOT_WRITABLE, FACTORY_SAVE_FAILED,
   presetFactorySaveTarget, presetSaveShippedFactory,

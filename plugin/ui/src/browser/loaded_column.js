@@ -11,6 +11,9 @@ import { BANK_FACTORY, BANK_MINE } from '../library/bank_names.js';
 import { presetBankOf } from '../library/bank_of.js';
 import { presetCategoryOf } from '../library/categories.js';
 import { isShippedRow } from '../library/rows.js';
+import { soundDesignerState } from '../library/sound_designer.js';
+import { presetReleaseState, RELEASE_WORDS } from '../library/release_state.js';
+import { presetReleaseBox } from '../library/release_box.js';
 import { patchChipState, presetLoadedEntry } from '../library/loaded_patch.js';
 import { presetCapture, presetFileShape } from '../library/patch_apply.js';
 import { presetDetails } from '../library/patch_details.js';
@@ -187,6 +190,11 @@ function paintIdentity(row, target) {
   const category = make('span', {
     className: 'preset-identity-category', text: presetCategoryOf(row) || NO_CATEGORY, attrs: { 'data-field': 'category' },
   });
+  const release = soundDesignerState() ? presetReleaseState(row) : null;
+  if (release) {
+    bankChip.textContent = `${bank} · ${RELEASE_WORDS[release.state]}`;
+    bankChip.dataset.release = release.state;
+  }
   if (target) {
     editable(bankChip, 'bank', 'Bank');
     editable(author, 'author', 'Author');
@@ -287,6 +295,24 @@ export function paintPresetDetail() {
   paintDescription(row, target);
   paintLive();
   paintTags();
+  paintRelease(row);
+}
+
+// The release box, in Sound Designer Mode only.
+function paintRelease(row) {
+  const box = browserView.presetEls.release;
+  const model = soundDesignerState() ? presetReleaseBox(row) : null;
+  if (model === null) {
+    box.replaceChildren();
+    setAttr(box, 'data-state', null);
+    setHidden(box, true);
+    return;
+  }
+  box.dataset.state = model.state;
+  box.replaceChildren(...model.lines.map((l) => make('div', {
+    className: 'preset-release-line', text: l.text, attrs: { 'data-kind': l.kind },
+  })));
+  setHidden(box, false);
 }
 
 // The discard question and the factory-update offer under the heading.

@@ -478,6 +478,13 @@ test('the factory folder line: offered in the mode, the bank brought in with one
   const iron = await app(page, (a) => a.presetQuery({}).find((r) => r.factoryId === 'factory:analog-bass').id);
   await app(page, (a, id) => a.scrollRowIntoView(id), iron);
   assert.deepEqual(await label(iron), ['Factory · released', 'released']);
+  const column = () => page.evaluate(() => {
+    const chip = document.querySelector('.preset-identity .preset-bank-label');
+    const box = document.querySelector('.preset-release');
+    return [chip.textContent, chip.dataset.release ?? '', box.hidden ? null : box.dataset.state, box.textContent];
+  });
+  await app(page, (a, id) => a.presetLoad(id), iron);
+  assert.deepEqual(await column(), ['Factory · released', 'released', 'released', 'Released in Factory as "Iron Ladder Bass", exactly as saved.']);
   await app(page, (a) => a.presetSetBankShips('Drums', true));
   await app(page, (a) => a.scrollRowIntoView('f2'));
   assert.deepEqual(await label('f2'), ['Drums · queued', 'queued']);
@@ -490,6 +497,9 @@ test('the factory folder line: offered in the mode, the bank brought in with one
   await page.click('.preset-move-bar .btn.primary');
   await app(page, (a) => a.scrollRowIntoView('factory:analog-bass'));
   assert.deepEqual(await label('factory:analog-bass'), ['Factory · removed at next release', 'leaving']);
+  await app(page, (a) => a.presetLoad('factory:analog-bass'));
+  assert.deepEqual(await column(), ['Factory · removed at next release', 'leaving', 'leaving',
+    'No file in your folder stands for this patch, so the next release removes it from Factory. To keep it, press Bring back at the foot of the list.']);
   assert.deepEqual(await lineOf(page), {
     state: 'missing',
     text: 'Factory ships from your folder: 51 of 52 shipped patches have a file. The next release removes the other one.',
@@ -501,5 +511,7 @@ test('the factory folder line: offered in the mode, the bank brought in with one
   await page.click('#settings-sound-designer');
   await page.click('#settings-done');
   assert.equal(await lineOf(page), null);
+  assert.deepEqual(await column(), ['Factory', '', null, ''], 'no release word or box with the mode off');
+  assert.equal(await page.locator('[data-release]').count(), 0);
   assert.deepEqual(errors, []);
 });

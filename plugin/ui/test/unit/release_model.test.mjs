@@ -20,6 +20,7 @@ import { presetSetBankShips } from '../../src/library/banks.js';
 import { presetShadowedShipped } from '../../src/library/shadowed.js';
 import { setSoundDesigner } from '../../src/library/sound_designer.js';
 import { presetInitRow } from '../../src/library/rows.js';
+import { presetReleaseBox } from '../../src/library/release_box.js';
 import { FACTORY_BANK } from '../../../../presets/factory-bank.mjs';
 import { resetLibrary, shippedRow, userRow } from '../support/library.mjs';
 
@@ -246,4 +247,34 @@ test('the import report in words', () => {
     [null, ''],
   ];
   for (const [report, text] of cases) assert.equal(presetFactoryImportText(report), text, JSON.stringify(report));
+});
+
+test('presetReleaseBox: the loaded row\'s release box in words', () => {
+  const file = kickFile({ tags: ['dusty'], teaches: 'Short.', values: { env_s: 0.5 } });
+  const queued = userRow('f3', 'Fresh Pad', { tags: ['factory'], teaches: KICK_TEXT, category: 'Pad' });
+  const released = kickShipped({ id: 'factory:tom', name: 'Low Tom', source: { id: 'f9', hash: '00000000' } });
+  const plain = kickShipped({ id: 'factory:hat', name: 'Hat' });
+  resetLibrary({ shipped: [kickShipped(), released, plain], mine: [file, queued] });
+  setSoundDesigner(true, false);
+  presetSetBankShips('Drums', true);
+  const text = (row) => {
+    const box = presetReleaseBox(row);
+    return box && [box.state, ...box.lines.map((l) => `${l.kind}: ${l.text}`)];
+  };
+  const cases = [
+    [file, ['changed', 'main: Released in Drums as "Deep Kick", and saved since. The next release updates it.',
+      'warn: Before it can be released it needs a description of more than 20 characters.',
+      'muted: Your own tags (dusty) stay on your file. A shipped patch carries only the tags read from its sound and its name.']],
+    [queued, ['queued', 'main: Queued for Factory. The next release adds it.']],
+    [factoryStore[0], ['shipped', 'muted: Shipped in Drums. A patch file in your folder stands for it; the next release ships that file.']],
+    [released, ['leaving', 'main: No file in your folder stands for this patch, so the next release removes it from Drums. To keep it, press Bring back at the foot of the list.']],
+    [presetInitRow(), null],
+    [userRow('f4', 'Loose'), null],
+  ];
+  for (const [row, expected] of cases) assert.deepEqual(text(row), expected, row.name);
+
+  // Before the folder mirrors, a shipped row says where it was released from.
+  file.factoryId = '';
+  assert.deepEqual(text(released), ['shipped', 'muted: Shipped in Drums, released from patch file f9.']);
+  assert.deepEqual(text(plain), ['shipped', 'muted: Shipped in Drums.']);
 });
