@@ -1,12 +1,16 @@
 // The bank menu of a named bank, opened by a right-click on its tab: the bank's name and
-// what it holds, then "Rename…" and "Delete bank…". Renaming to the name of another bank
-// joins the two ("Join <name>"); deleting moves the bank's patches to My patches and deletes
-// no patch. A refusal stays in the menu's note.
+// what it holds, in Sound Designer Mode the switch that flags it to ship, then "Rename…"
+// and "Delete bank…". Renaming to the name of another bank joins the two ("Join <name>");
+// deleting moves the bank's patches to My patches and deletes no patch. A refusal stays in
+// the menu's note.
 
 import { make, setText } from '../util/dom.js';
 import { factoryStore, presetStore } from '../library/library_state.js';
-import { presetBankOf } from '../library/bank_of.js';
-import { presetBanks, presetDeleteBank, presetRenameBank } from '../library/banks.js';
+import {
+  presetBanks, presetDeleteBank, presetRenameBank, presetSetBankShips,
+} from '../library/banks.js';
+import { presetBankOf, presetBankShips } from '../library/bank_of.js';
+import { soundDesignerState } from '../library/sound_designer.js';
 import { BANK_NAME_MAX } from '../library/bank_names.js';
 import { bankDeleteQuestion, bankJoinNote, bankMenuCountText } from './list_texts.js';
 import { closeFloating, floatingOpen, showFloating } from './floating.js';
@@ -25,9 +29,23 @@ function otherBankNamed(typed, bank) {
   return t !== '' && t !== bank && presetBanks().some((b) => b.name === t) ? t : '';
 }
 
+export const BANK_SHIPS_LABEL = 'This bank ships with Orvane';
+
+// In Sound Designer Mode, the switch that flags the bank to ship with the next release.
+function shipsSwitch(bank) {
+  const box = make('input', { className: 'preset-bank-ships', attrs: { type: 'checkbox' } });
+  box.checked = presetBankShips(bank);
+  box.addEventListener('change', () => {
+    presetSetBankShips(bank, box.checked);
+    box.checked = presetBankShips(bank);
+  });
+  return make('label', { className: 'preset-bank-ships-switch' }, [box, ` ${BANK_SHIPS_LABEL}`]);
+}
+
 function firstView() {
   menu.view = 'first';
   menu.body.replaceChildren(
+    ...(soundDesignerState() ? [shipsSwitch(menu.bank)] : []),
     button('Rename…', renameView),
     button('Delete bank…', deleteView),
   );

@@ -485,7 +485,11 @@ test('the factory folder line: offered in the mode, the bank brought in with one
   });
   await app(page, (a, id) => a.presetLoad(id), iron);
   assert.deepEqual(await column(), ['Factory · released', 'released', 'released', 'Released in Factory as "Iron Ladder Bass", exactly as saved.']);
-  await app(page, (a) => a.presetSetBankShips('Drums', true));
+  await page.click('.preset-bank-tab:has-text("Drums")', { button: 'right' });
+  assert.equal((await page.locator('.preset-bank-ships-switch').textContent()).trim(), 'This bank ships with Orvane');
+  assert.equal(await page.locator('.preset-bank-ships').isChecked(), false);
+  await page.click('.preset-bank-ships');
+  assert.equal(await app(page, (a) => a.presetBankFlagsState().Drums?.ships), true);
   await app(page, (a) => a.scrollRowIntoView('f2'));
   assert.deepEqual(await label('f2'), ['Drums · queued', 'queued']);
   assert.ok((await page.locator('.preset-bank-tab').allTextContents()).some((t) => t.startsWith('Drums (ships)')));
