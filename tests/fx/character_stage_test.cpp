@@ -134,6 +134,24 @@ TEST(CharacterStage, SaturationAloneRunsOnlyTheSaturatorWhichTheOutputSaturatorM
     EXPECT_LT(twin.outputSaturator(1).settings.ceiling, 2.0f);
 }
 
+// The saturator's bias follows the input level; taken back out past the clipper without a bound,
+// a +48 dB input left an offset hundreds of times full scale that the slow DC blocker released as
+// a thump lasting seconds once the input stopped. Two seconds after, every setting is quiet.
+TEST(CharacterStage, AHotInputLeavesNoLongThumpOnceItStops) {
+    for (float warmth : {0.3f, 0.7f, 1.0f}) {
+        SCOPED_TRACE(warmth);
+        CharacterStage st;
+        st.setWarmth(warmth);
+        st.prepare(kRate);
+        ov::OversamplingSaturator& sat = st.outputSaturator(0);
+        for (float v : fxbench::sine(kLength, 110.0 / kRate, 251.0)) sat.process(v);  // +48 dB for a second
+        for (std::size_t i = 0; i < 2 * kLength; ++i) sat.process(0.0f);
+        float peak = 0.0f;
+        for (std::size_t i = 0; i < kLength; ++i) peak = std::max(peak, std::fabs(sat.process(0.0f)));
+        EXPECT_LT(fxbench::db(peak), -20.0);
+    }
+}
+
 TEST(CharacterStage, WidthOnAMonoPairKeepsTheSumAndSpreadsOnlyAbove1100Hz) {
     struct Row {
         double hz;

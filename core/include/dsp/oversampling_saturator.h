@@ -1,6 +1,7 @@
 #pragma once
 // General drive stage: a soft clipper with separate positive and negative ceilings, an
-// envelope-tracked bias (asymmetric clipping only while signal is present), an optional
+// envelope-tracked bias (asymmetric clipping only while signal is present; after the clipper it
+// is removed only up to the clipper's own range, so a hot input leaves no offset past it), an optional
 // pre-emphasis / de-emphasis low shelf around the clipper, a DC blocker and a level-dependent
 // output low-pass. The clipper can run at 1x, 2x or 4x through chained 31-tap half-band stages
 // and is anti-aliased by first-order ADAA.

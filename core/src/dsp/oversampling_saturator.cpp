@@ -183,7 +183,11 @@ float OversamplingSaturator::process(float xIn) {
     if (!(std::fabs(v) <= kMaxDrive)) v = std::isfinite(v) ? std::copysign(kMaxDrive, v) : 0.0;
 
     const double w = exponent_ == 0 ? clipAdaa(v) : clipOversampled(v);
-    const double z = settings.outputGain * (w - bias * s.env);
+    // The bias comes back out after the clipper, but never more of it than the clipper can pass
+    // ((1 + knee) x threshold on its side). Unbounded, a hot envelope would leave an offset far
+    // past the clipper's range that the DC blocker lets out as a long thump once the input stops.
+    const double passed = std::clamp(bias * s.env, -(c.thresholdNeg + c.kneeNeg), c.thresholdPos + c.kneePos);
+    const double z = settings.outputGain * (w - passed);
 
     double u = c.dcPole * s.dcY1 + (z - s.dcX1);
     s.dcX1 = cleanState(z);
