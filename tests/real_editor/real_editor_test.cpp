@@ -209,6 +209,18 @@ protected:
         expectChromiumCount("voice", "window.__realEditorCheck.app.consoleModules().length;");
     }
 
+    // The console opened and the patch folder's first listing on the page.
+    void openConsoleWithFolderListed()
+    {
+        openConsole();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(pollPage("window.__realEditorCheck.app.patchStoreState().listedGeneration > 0;",
+                             [](const juce::var& v) { return v.isBool() && static_cast<bool>(v); })
+                        .has_value())
+            << "no listing reached the page";
+    }
+
     // Makes the window `width` x `height` and waits until the page has that viewport.
     void resizeWindow(int width, int height)
     {
@@ -1417,14 +1429,10 @@ TEST_F(PlayerInTheWindow, SavePressedTwiceRewritesTheLoadedPatchsFile)
 {
     orvane::RealInput input;
     ASSERT_TRUE(input.isAvailable()) << input.getProblem();
-    openConsole();
+    openConsoleWithFolderListed();
     if (HasFatalFailure())
         return;
     const juce::File folder = scratch_.get().getChildFile("patches");
-    ASSERT_TRUE(pollPage("window.__realEditorCheck.app.patchStoreState().listedGeneration > 0;",
-                         [](const juce::var& v) { return v.isBool() && static_cast<bool>(v); })
-                    .has_value())
-        << "no listing reached the page";
 
     // A patch of the player's in the folder, loaded.
     ASSERT_TRUE(evaluate("(function(){ const app = window.__realEditorCheck.app;"
@@ -1498,14 +1506,10 @@ TEST_F(PlayerInTheWindow, OpensThePresetBrowserSearchesAndLoadsAPressedRow)
 {
     orvane::RealInput input;
     ASSERT_TRUE(input.isAvailable()) << input.getProblem();
-    openConsole();
+    openConsoleWithFolderListed();
     if (HasFatalFailure())
         return;
     const juce::File folder = scratch_.get().getChildFile("patches");
-    ASSERT_TRUE(pollPage("window.__realEditorCheck.app.patchStoreState().listedGeneration > 0;",
-                         [](const juce::var& v) { return v.isBool() && static_cast<bool>(v); })
-                    .has_value())
-        << "no listing reached the page";
 
     // Two files of the player's written into the folder, then the folder listed again.
     ASSERT_TRUE(evaluate("(function(){ const app = window.__realEditorCheck.app;"
