@@ -37,6 +37,7 @@ import { repaintLoadedMark } from './list.js';
 import { repaintRoutingPicture, routingPictureEl } from './routing_picture.js';
 import { presetStarUnit, retargetStarUnit } from './star_unit.js';
 import { browserView } from './view_state.js';
+import { queueFactoryButton } from './queue_factory.js';
 
 function bankKind(bank) {
   if (bank === BANK_FACTORY) return 'factory';
@@ -200,7 +201,8 @@ function paintIdentity(row, target) {
     editable(author, 'author', 'Author');
     editable(category, 'category', 'Category');
   }
-  identity.replaceChildren(bankChip, ' ', author, ' · ', category);
+  const queue = soundDesignerState() && target && bank !== BANK_FACTORY ? [' ', queueFactoryButton(row.id)] : [];
+  identity.replaceChildren(bankChip, ...queue, ' ', author, ' · ', category);
 }
 
 function paintDescription(row, target) {

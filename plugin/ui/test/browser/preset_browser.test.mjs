@@ -485,6 +485,27 @@ test('the factory folder line: offered in the mode, the bank brought in with one
   });
   await app(page, (a, id) => a.presetLoad(id), iron);
   assert.deepEqual(await column(), ['Factory · released', 'released', 'released', 'Released in Factory as "Iron Ladder Bass", exactly as saved.']);
+  // A patch of the player's own is queued for Factory from its column: pressed as saved, it
+  // is added; pressed with a knob turned, only the saved patch moves and the line says so.
+  const queue = async (id) => {
+    await app(page, (a, rowId) => a.scrollRowIntoView(rowId), id);
+    await page.click(rowSel(id));
+    assert.equal(await page.locator('.preset-queue-factory').getAttribute('title'),
+      'Place this saved patch in the Factory bank for the next Orvane release. Save any sound edits separately.');
+  };
+  await queue('f1');
+  await page.click('.preset-queue-factory');
+  assert.deepEqual(await app(page, (a) => [a.presetRowById('f1').bank, a.presetSaveLineState()]),
+    ['Factory', { text: 'Queued for Factory. The next release adds this saved patch.', kind: 'saved' }]);
+  assert.equal(await page.locator('.preset-queue-factory').count(), 0, 'not offered in Factory');
+  assert.deepEqual((await column()).slice(0, 3), ['Factory · queued', 'queued', 'queued']);
+  await queue('g3');
+  await app(page, (a) => a.setParam(a.defsById.get('cutoff'), 4321));
+  await waitInPage(page, () => document.querySelector('.preset-current')?.dataset.edited === '1');
+  await page.click('.preset-queue-factory');
+  assert.deepEqual(await app(page, (a) => [a.presetRowById('g3').bank, a.presetSaveLineState(), a.patchChipState().edited]),
+    ['Factory', { text: 'Queued the saved patch for Factory. Save patch to include your current sound edits.', kind: 'saved' }, true]);
+  assert.equal((await posted(native, 'writePatch')).filter((w) => w.patch.id === 'g3').at(-1).patch.bank, 'Factory');
   await page.click('.preset-bank-tab:has-text("Drums")', { button: 'right' });
   assert.equal((await page.locator('.preset-bank-ships-switch').textContent()).trim(), 'This bank ships with Orvane');
   assert.equal(await page.locator('.preset-bank-ships').isChecked(), false);
