@@ -1,6 +1,6 @@
 // The bank menu of a named bank, opened by a right-click on its tab: the bank's name and
-// what it holds, in Sound Designer Mode the switch that flags it to ship, then "Rename…"
-// and "Delete bank…". Renaming to the name of another bank joins the two ("Join <name>");
+// what it holds, in Sound Designer Mode the switch that flags it to ship (and closes the
+// menu), then "Rename…" and "Delete bank…". Renaming to the name of another bank joins the two ("Join <name>");
 // deleting moves the bank's patches to My patches and deletes no patch. A refusal stays in
 // the menu's note.
 
@@ -15,6 +15,7 @@ import { BANK_NAME_MAX } from '../library/bank_names.js';
 import { bankDeleteQuestion, bankJoinNote, bankMenuCountText } from './list_texts.js';
 import { closeFloating, floatingOpen, showFloating } from './floating.js';
 import { bankMenuPlace } from './placement.js';
+import { browserView } from './view_state.js';
 
 let menu = null;
 
@@ -37,9 +38,18 @@ function shipsSwitch(bank) {
   box.checked = presetBankShips(bank);
   box.addEventListener('change', () => {
     presetSetBankShips(bank, box.checked);
-    box.checked = presetBankShips(bank);
+    // The flag repaints the bank tabs ("(ships)" comes or goes), so the tab this menu hangs
+    // from is gone: the menu closes and the focus moves to the bank's new tab.
+    closeFloating();
+    focusBankTab(bank);
   });
   return make('label', { className: 'preset-bank-ships-switch' }, [box, ` ${BANK_SHIPS_LABEL}`]);
+}
+
+function focusBankTab(bank) {
+  const bar = browserView.presetEls?.bankBar;
+  const tab = bar && [...bar.querySelectorAll('.preset-bank-tab')].find((t) => t.dataset.bankName === bank);
+  if (tab) tab.focus();
 }
 
 function firstView() {

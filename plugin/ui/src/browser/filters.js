@@ -174,6 +174,7 @@ export function paintPresetBankBar() {
     if (bank.count === 0 && !(designer && bank.ships)) continue;
     const t = tab(shipsNamed ? `${bank.name} (ships)` : bank.name, bank.count, bank.name);
     t.dataset.bank = bankKind(bank.name);
+    t.dataset.bankName = bank.name;
     if (t.dataset.bank === 'named') {
       t.title = NAMED_BANK_TAB_TITLE;
       t.addEventListener('contextmenu', (ev) => {

@@ -37,6 +37,13 @@ export async function playerPage(harness, { viewport = { width: 1360, height: 86
   return opened;
 }
 
+// Sound Designer Mode switched from the Settings dialog, as the player does.
+export async function toggleSoundDesigner(page) {
+  await page.click('#settings-toggle');
+  await page.click('#settings-sound-designer');
+  await page.click('#settings-done');
+}
+
 export async function openBrowser(page) {
   await page.click('#preset-open');
   await page.waitForSelector('#preset-search');
