@@ -774,13 +774,13 @@ export {
   presetMovePatches, presetRenameBank, presetDeleteBank, presetBankReport, replacePresetBankReport,
 } from './library/banks.js';
 export {
-  presetFileShips, presetLinkedShipped, presetShadowedShipped, presetIsShadowed,
+  presetFileShips, presetLinkedShipped, presetShadowedShipped, presetShadowComputations, presetIsShadowed,
 } from './library/shadowed.js';
 export { presetSourceHash, presetSoundsAgree } from './library/release_sound.js';
 export { presetReleaseMissing, presetReleaseNeedsText } from './library/release_missing.js';
 export {
   RELEASE_WORDS, presetFolderMirrors, presetFactoryFolderState, presetReleaseBank, presetSameAsShipped,
-  presetReleaseState, presetReleaseWord,
+  presetReleaseComputations, presetReleaseState, presetReleaseWord,
 } from './library/release_state.js';
 export {
   presetFactoryFolderText, presetFactoryFolderButton, presetFactoryImportText, presetFactoryFolderLine,

@@ -6,7 +6,7 @@
 // read-only copy beside the one to edit. A file moved to My patches stops standing for its
 // entry and the shipped row comes back.
 
-import { factoryStore, presetStore } from './library_state.js';
+import { bankFlags, factoryStore, presetStore } from './library_state.js';
 import { presetBankOf, presetBankShips } from './bank_of.js';
 import { presetFactoryIdOk } from './patch_ids.js';
 import { isShippedRow } from './rows.js';
@@ -52,17 +52,72 @@ export function presetLinkedShipped(p) {
   return linkedShipped(p);
 }
 
-// The ids of the shipped rows a shipping file stands for, as a new Set. Computed afresh on
-// each call, two map lookups per player's row: that costs less than the change key a memo
-// would need, and is never stale.
-export function presetShadowedShipped() {
-  const ids = new Set();
-  if (factoryStore.length === 0) return ids;
-  shippedIndex();
-  for (const p of presetStore) {
-    const linked = linkedShipped(p);
-    if (linked && presetFileShips(p)) ids.add(linked.id);
+// The shadow set is asked for by every list fill, bank tab and release state, so it is kept
+// with the inputs it was worked out from: the shipped rows, each player's row with the fields
+// its answer reads (id, factoryId, bank, tags; a row changed is given new values or a new
+// tags array, never edited inside one), and the bank flags (each change sets a new flag
+// record). Checking them is a few identity comparisons per row with no map lookup and no
+// allocation; anything different and the set is worked out afresh.
+const ROW_KEY_FIELDS = 5;
+let shadowMemo = null;
+let shadowComputations = 0;
+
+// How many times the shadow set was worked out rather than remembered.
+export function presetShadowComputations() {
+  return shadowComputations;
+}
+
+function shadowKeyHolds(memo) {
+  const { shipped, rows, flags } = memo;
+  if (shipped.length !== factoryStore.length || rows.length !== presetStore.length * ROW_KEY_FIELDS
+    || flags.length !== bankFlags.size * 2) return false;
+  for (let i = 0; i < shipped.length; i++) if (shipped[i] !== factoryStore[i]) return false;
+  let k = 0;
+  for (const [name, flag] of bankFlags) {
+    if (flags[k] !== name || flags[k + 1] !== flag) return false;
+    k += 2;
   }
+  k = 0;
+  for (const p of presetStore) {
+    if (rows[k] !== p || rows[k + 1] !== p.id || rows[k + 2] !== p.factoryId || rows[k + 3] !== p.bank
+      || rows[k + 4] !== p.tags) return false;
+    k += ROW_KEY_FIELDS;
+  }
+  return true;
+}
+
+function shadowKey(set) {
+  const rows = new Array(presetStore.length * ROW_KEY_FIELDS);
+  let k = 0;
+  for (const p of presetStore) {
+    rows[k] = p;
+    rows[k + 1] = p.id;
+    rows[k + 2] = p.factoryId;
+    rows[k + 3] = p.bank;
+    rows[k + 4] = p.tags;
+    k += ROW_KEY_FIELDS;
+  }
+  const flags = [];
+  for (const [name, flag] of bankFlags) flags.push(name, flag);
+  return {
+    set, shipped: factoryStore.slice(), rows, flags,
+  };
+}
+
+// The ids of the shipped rows a shipping file stands for. The Set is shared by every caller
+// until the library changes: read it, never change it.
+export function presetShadowedShipped() {
+  if (shadowMemo !== null && shadowKeyHolds(shadowMemo)) return shadowMemo.set;
+  shadowComputations += 1;
+  const ids = new Set();
+  if (factoryStore.length > 0) {
+    shippedIndex();
+    for (const p of presetStore) {
+      const linked = linkedShipped(p);
+      if (linked && presetFileShips(p)) ids.add(linked.id);
+    }
+  }
+  shadowMemo = shadowKey(ids);
   return ids;
 }
 

@@ -16,8 +16,9 @@ import {
   presetFactoryFolderButton, presetFactoryFolderLine, presetFactoryImportText,
 } from '../../src/library/factory_folder.js';
 import { presetAdoptFactoryBank } from '../../src/library/factory_adoption.js';
-import { presetSetBankShips } from '../../src/library/banks.js';
-import { presetShadowedShipped } from '../../src/library/shadowed.js';
+import { presetBanks, presetSetBankShips } from '../../src/library/banks.js';
+import { presetShadowComputations, presetShadowedShipped } from '../../src/library/shadowed.js';
+import { presetQuery } from '../../src/library/query.js';
 import { setSoundDesigner } from '../../src/library/sound_designer.js';
 import { presetInitRow } from '../../src/library/rows.js';
 import { presetReleaseBox } from '../../src/library/release_box.js';
@@ -237,6 +238,36 @@ test('the factory folder line and the leaving rows, from no file to the whole ba
     button: 'Bring back the 51 missing patches',
     report: '',
   });
+});
+
+test('the shadow set is worked out once, and again only when a file, a bank flag or the shipped bank changes', () => {
+  const files = bankWithFiles((i) => i < 3);
+  const set = presetShadowedShipped();
+  const start = presetShadowComputations();
+  presetQuery({});
+  presetBanks();
+  presetFactoryFolderState();
+  leavingIds();
+  assert.equal(presetShadowedShipped(), set);
+  assert.equal(presetShadowComputations(), start, 'reading it again works nothing out');
+
+  // Each change: what it does, and how many shipped rows are shadowed after it.
+  const changes = [
+    ['a file moved to My patches', () => { files[0].bank = ''; }, 2],
+    ['the moved file tagged "factory" ships again', () => { files[0].tags = ['factory']; }, 3],
+    ['a named bank flagged to ship', () => presetSetBankShips('Drums', true), 3],
+    ['a file added for another entry', () => presetStore.push(userRow('f9', 'Extra', { factoryId: factoryStore[9].id, bank: 'Factory' })), 4],
+    ['a read file in place of its row', () => { presetStore[1] = { ...presetStore[1], factoryId: undefined }; }, 3],
+    ['a file deleted', () => presetStore.pop(), 2],
+    ['the shipped bank adopted again', () => presetAdoptFactoryBank(FACTORY_BANK), 2],
+  ];
+  for (const [what, change, size] of changes) {
+    const before = presetShadowComputations();
+    change();
+    assert.equal(presetShadowedShipped().size, size, what);
+    presetShadowedShipped();
+    assert.equal(presetShadowComputations() - before, 1, what);
+  }
 });
 
 test('the import report in words', () => {
