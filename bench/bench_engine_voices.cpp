@@ -10,9 +10,12 @@
 // sounding voices directly (their two ticks per host sample and the muting
 // refresh, nothing else), so that BM_DefaultPatchVoices minus this minus the
 // idle engine (bench_render) is what the render costs around the voices:
-// lanes, mixing, panning, decimation and per-block set-up.
+// lanes, mixing, panning, decimation and per-block set-up. "cpu_per_s" (process
+// processor seconds per second of audio) compares the workers' total cost with
+// the audio thread's alone.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -62,14 +65,26 @@ void countVoices(benchmark::State& state, OvEngine* e, int voices) {
         static_cast<double>(state.iterations()) * sounding * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // Renders blocks of the held voices for the timing loop, counts, and destroys the engine.
+// "cpu_per_s" is the process's processor time (every thread, the workers' spin included) per
+// second of audio: the figure that says what sharing the voices costs beside one thread.
 void renderHeld(benchmark::State& state, OvEngine* e, int voices) {
     std::vector<float> l(kBlock), r(kBlock);
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) {
         ov_render_io_stereo(e, nullptr, l.data(), r.data(), kBlock);
         benchmark::DoNotOptimize(l.data());
     }
+    const double cpu = processCpuSeconds() - cpuStart;
     countVoices(state, e, voices);
+    const double audioSeconds = static_cast<double>(state.iterations() * kBlock) / 48000.0;
+    state.counters["cpu_per_s"] = audioSeconds > 0.0 ? cpu / audioSeconds : 0.0;
     ov_destroy(e);
 }
 
