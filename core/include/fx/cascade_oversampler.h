@@ -68,15 +68,30 @@ public:
     }
 
     // One base-rate sample through the cascade; core(double) -> double runs kFactor times.
+    // Depth first: each interpolator pair is taken down to the core and each decimator runs as
+    // soon as its pair is ready, so the filter work sits between the core calls, where the
+    // processor overlaps it with the core's dependent chain (a core with a Newton loop is bound
+    // by latency). Every stage still sees its samples in time order and the core runs in time
+    // order, so the result is the same as upsample, core kFactor times, downsample.
     template <class Core>
     double process(double x, Core&& core) {
-        float fast[kFactor];
-        upsample(static_cast<float>(x), fast);
-        for (int32_t i = 0; i < kFactor; ++i) fast[i] = static_cast<float>(core(static_cast<double>(fast[i])));
-        return downsample(fast);
+        return descend<0>(static_cast<float>(x), core);
     }
 
 private:
+    // One sample at 2^Level times the base rate through the stages below it and back.
+    template <int32_t Level, class Core>
+    float descend(float x, Core& core) {
+        if constexpr (Level == Stages) {
+            return static_cast<float>(core(static_cast<double>(x)));
+        } else {
+            const HalfbandPair p = up_[Level].process(x);
+            const float even = descend<Level + 1>(p.even, core);
+            const float odd = descend<Level + 1>(p.odd, core);
+            return down_[Stages - 1 - Level].process(even, odd);
+        }
+    }
+
     HalfbandInterpolator<N, WideFirDot> up_[Stages];
     HalfbandDecimator<N, WideFirDot> down_[Stages];
 };

@@ -43,7 +43,7 @@ private:
     double feedbackG_ = 1.0;  // the reciprocal drive gain of the current sample
     TrapezoidLowpass inputLowpass_;
     ScreamFeedback feedback_;
-    double railPrevious_ = 0.0;
+    AdaaTanhClipper rail_{kRailVolts};
     TrapezoidLowpass tone_;
     DelayRing<kAlignment> ring_;
 };

@@ -91,8 +91,9 @@ public:
         return c * tanh(0.5 * (a + b) * ic);
     }
 
-private:
     static constexpr double kAdaaTolerance = 1e-6;
+
+private:
     void counted() {
         if (count_) ++calls_;
     }
@@ -103,6 +104,36 @@ private:
     bool exact_ = false;
     bool count_ = false;
     uint64_t calls_ = 0;
+};
+
+// adaaTanh at a fixed level c whose previous input's log cosh is kept from the call that
+// computed it, so each sample reads the table once where adaaTanh reads it twice; the results
+// are the same.
+class AdaaTanhClipper {
+public:
+    explicit AdaaTanhClipper(double level) : c_(level), inverse_(1.0 / level) {}
+
+    void reset() {
+        previous_ = 0.0;
+        previousLogCosh_ = 0.0;  // log cosh 0
+    }
+
+    double process(double a, StompMath& math) {
+        const double d = a - previous_;
+        const double logCoshA = math.logCosh(a * inverse_);
+        const double y = std::fabs(d) > StompMath::kAdaaTolerance
+                             ? c_ * c_ * (logCoshA - previousLogCosh_) / d
+                             : c_ * math.tanh(0.5 * (a + previous_) * inverse_);
+        previous_ = a;
+        previousLogCosh_ = logCoshA;
+        return y;
+    }
+
+private:
+    double c_;
+    double inverse_;
+    double previous_ = 0.0;
+    double previousLogCosh_ = 0.0;
 };
 
 }  // namespace ov

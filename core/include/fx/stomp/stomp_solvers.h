@@ -35,33 +35,46 @@ inline constexpr double kStompNewtonTolerance = 2.44e-4;
 struct ScreamFeedback {
     static constexpr double kDiodeCurrent = 2.3688e-5;
     static constexpr double kNvt = 0.0453;
+    static constexpr double kInverseNvt = 1.0 / kNvt;
+    // The tolerance on m in units of n Vt.
+    static constexpr double kToleranceT = kStompNewtonTolerance / kNvt;
 
     double m = 0.0;  // node voltage, the previous solution
     double q = 0.0;  // capacitor state
     bool conducting = false;
 
     void reset() {
-        m = q = 0.0;
+        m = q = t_ = 0.0;
         conducting = false;
     }
 
     // Solves for m with the high-passed input hp, feedback conductance g and capacitor
-    // conductance gc; returns m.
+    // conductance gc; returns m. The iteration runs on t = m / (n Vt), the diode law's own
+    // argument: I(t) + n Vt (g + gc) t - (q + hp) = 0 with the step r / (I'(t) + n Vt (g + gc)),
+    // the same Newton steps as on m scaled by n Vt, so no division by n Vt sits in the loop;
+    // the terms that do not depend on the table read are formed beside it.
     double solve(double hp, double g, double gc, StompMath& math) {
-        double v = m;
+        const double gt = kNvt * (g + gc);
+        const double target = q + hp;
+        double t = t_;
         for (int32_t k = 0; k < kStompNewtonSteps; ++k) {
-            const ValueSlope s = math.sinhLinear(v / kNvt);
-            const double residual = kDiodeCurrent * s.value + v * (g + gc) - q - hp;
-            const double step = residual / (gc + g + kDiodeCurrent / kNvt * s.slope);
-            v -= step;
-            if (std::fabs(step) < kStompNewtonTolerance) break;
+            const double linear = gt * t - target;
+            const ValueSlope s = math.sinhLinear(t);
+            const double step = (kDiodeCurrent * s.value + linear) / (gt + kDiodeCurrent * s.slope);
+            t -= step;
+            if (std::fabs(step) < kToleranceT) break;
         }
-        const double diode = kDiodeCurrent * math.sinhLinear(v / kNvt).value;
+        const double v = kNvt * t;
+        const double diode = kDiodeCurrent * math.sinhLinear(t).value;
         conducting = std::fabs(diode) > g * std::fabs(v);
         q = cleanState(2.0 * gc * v - q);
         m = cleanState(v);
+        t_ = cleanState(t);
         return v;
     }
+
+private:
+    double t_ = 0.0;  // m / (n Vt), the next solve's start
 };
 
 // --- Diode nodes with averaged current -----------------------------------------------------

@@ -19,7 +19,7 @@ void ScreamCircuit::reset() {
     oversampler_.reset();
     inputLowpass_ = {};
     feedback_.reset();
-    railPrevious_ = 0.0;
+    rail_.reset();
     tone_ = {};
     ring_.reset();
 }
@@ -32,10 +32,7 @@ double ScreamCircuit::process(double x, const StompControls& c, StompMath& math,
         const double hp = s - inputLowpass_.process(s, highpassK);
         const double m = feedback_.solve(hp, feedbackG_, capG_, math);
         clips.add(feedback_.conducting);
-        const double out = s + m;
-        const double y = math.adaaTanh(out, railPrevious_, kRailVolts);
-        railPrevious_ = out;
-        return y;
+        return rail_.process(s + m, math);
     });
     const double low = tone_.process(u, toneK_[c.variant]);
     return ring_.process(low + (u - low) * (1.0 + variant.toneBoost) * c.tone);
