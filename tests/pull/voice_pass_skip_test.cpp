@@ -121,6 +121,22 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // A host playing an automation lane for every parameter: each one not held takes a value
+    // within its range (a whole step for a choice) before the next block.
+    void automateEverything(const std::vector<int32_t>& held) {
+        const ::Params& params = engineOf(skipping_.get()).params();
+        for (int32_t index = 0; index < params.count(); ++index) {
+            if (std::find(held.begin(), held.end(), index) != held.end()) continue;
+            const ::ParamDef& d = params.spec(index);
+            float value = static_cast<float>(real(d.min, d.max));
+            if (d.choiceCount > 0) value = std::round(value);
+            both([&](OvEngine* e) { ov_set_param(e, index, value); });
+        }
+    }
+    int32_t find(const char* id) const { return engineOf(skipping_.get()).findParam(id); }
+    uint64_t pulls() const { return engineOf(skipping_.get()).pullCount(); }
+    uint64_t plainPulls() const { return engineOf(plain_.get()).pullCount(); }
+
     uint64_t skipped() const { return engineOf(skipping_.get()).voicePassesSkipped(); }
     uint64_t plainSkipped() const { return engineOf(plain_.get()).voicePassesSkipped(); }
 
@@ -302,5 +318,34 @@ TEST(VoicePassSkip, SkippingUnchangedVoicePassesRendersTheSameBits) {
     EXPECT_GE(skipped, 40u / kStepScale) << "the sequences hardly ever skipped a voice pass";
 }
 
-}  // namespace
+// Under full automation the legacy modulation pairs move every block and place their routes.
+// A placed route sends every voice's modulated settings back to their knob values; the pull
+// that follows need not give the voices settings they already hold. The engine that skips
+// leaves them alone there, the other gives them everything again. Eight notes held over
+// routes of the player's own (one of them global), the quality and polyphony held (they set
+// what playing costs, not what is applied).
+TEST(VoicePassSkip, FullAutomationRendersTheSameBitsWithoutAPassAfterThePairsRoutes) {
+    for (const uint32_t seed : {20240607u, 11u}) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        Pair pair(seed, 256);
+        const std::vector<int32_t> held = {pair.find("engine_quality"), pair.find("render_quality"), pair.find("poly")};
+        pair.set("render_quality", 0.0f);
+        pair.set("poly", 8.0f);
+        pair.route(40, ov::kSrcLfo1, ov::kDestToneSaturation, 5.0f);
+        pair.route(41, ov::kSrcModWheel, ov::kDestOsc1Pw, 8.0f);
+        pair.route(42, ov::kSrcKeyFollow, ov::kDestLfo2Spread, 6.0f);
+        for (int32_t note : {36, 43, 48, 55, 60, 64, 67, 71}) pair.both([&](OvEngine* e) { ov_note_on(e, note, 0.8f, 0); });
+        const int32_t blocks = 16 / kStepScale;
+        const uint64_t before = pair.skipped();
+        for (int32_t block = 0; block < blocks; ++block) {
+            pair.automateEverything(held);
+            if (block % 5 == 2) pair.both([](OvEngine* e) { ov_midi_cc(e, 0, 1, 127); });
+            ASSERT_TRUE(pair.render(256)) << "block " << block;
+        }
+        // The pull after the pairs' routes left the voices alone in nearly every block.
+        EXPECT_GE(pair.skipped() - before, static_cast<uint64_t>(blocks) * 3 / 4);
+        EXPECT_EQ(pair.plainSkipped(), 0u);
+    }
+}
 
+}  // namespace

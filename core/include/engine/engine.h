@@ -241,7 +241,8 @@ private:
     void applyEqModulation(const float* accumulator);
     void resetModDestinations();
     // setModRoute without its consequences: touched is set when the table was written, and
-    // routesTouched() (the voices' and global destinations' reset, a forced pull) is then owed.
+    // routesTouched() (the voices' and global destinations' reset, a forced pull) is then owed
+    // (the legacy pairs, right after a pull, owe the reset alone).
     bool placeModRoute(int32_t slot, uint16_t source, uint16_t destination, bool& touched);
     void routesTouched();
     void runOutputStage(float* left, float* right, int32_t n);

@@ -152,7 +152,15 @@ void Engine::migrateLegacyModPairs() {
         rec.sourceStamp = params_.stamp(rec.sourceParam);
         rec.depthStamp = rec.depthParam >= 0 ? params_.stamp(rec.depthParam) : 0;
     }
-    if (touched) routesTouched();
+    // The pairs run right after a pull, so the voices already hold every setting the registry
+    // gives them: the reset sends their modulated settings back to those knob values, and the
+    // pull that follows (the pairs set parameters) gives the voices only what moved since,
+    // instead of all of it again as a route change from elsewhere forces. With voice-pass
+    // skipping off it is forced here too, to compare against.
+    if (touched) {
+        resetModDestinations();
+        if (!skipVoicePasses_) lastPulledChange_ = ~uint64_t{0};
+    }
 }
 
 void Engine::migrateLegacyQuality() {
