@@ -748,7 +748,7 @@ export {
 export { loadedPatch } from './registry/page_state.js';
 export {
   PATCH_UNNAMED, PATCH_EDIT_SETTLE_MS, patchChipState, notePatchLoaded, identifyLoadedPatch, adoptPatchIdentity,
-  postPatchIdentity, notePatchMaybeEdited, noteRegistryCount, presetLoadedEntry,
+  postPatchIdentity, notePatchMaybeEdited, settleEditedNow, noteRegistryCount, presetLoadedEntry,
 } from './library/loaded_patch.js';
 export {
   presetLoad, presetLoadGuarded, presetConfirmAnswer, presetPendingLoadState, presetDiscardQuestion, presetStep,

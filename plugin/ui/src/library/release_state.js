@@ -101,6 +101,19 @@ function leaving(shipped) {
   };
 }
 
+// file -> {values, routes, hash}: hashing a full value map is most of what a release state
+// costs, and a file's sound changes only by a save or a read, which give it new values and
+// routes (never edited inside them), so the hash is kept until either is replaced.
+const hashMemo = new WeakMap();
+
+function fileHash(p) {
+  const hit = hashMemo.get(p);
+  if (hit && hit.values === p.values && hit.routes === p.routes) return hit.hash;
+  const hash = presetSourceHash(p);
+  hashMemo.set(p, { values: p.values, routes: p.routes, hash });
+  return hash;
+}
+
 // null, or {bank, state, hash, missing, ownTags, shippedId, shippedName, shippedBank}.
 // `shadowed` (the set of presetShadowedShipped) may be given by a caller going over many
 // rows.
@@ -111,7 +124,7 @@ export function presetReleaseState(p, shadowed) {
     return (shadowed ?? presetShadowedShipped()).has(p.id) ? null : leaving(p);
   }
   if (!presetFileShips(p)) return null;
-  const hash = presetSourceHash(p);
+  const hash = fileHash(p);
   const shipped = presetLinkedShipped(p);
   const out = {
     bank: presetReleaseBank(p),

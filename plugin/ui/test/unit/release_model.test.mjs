@@ -177,6 +177,9 @@ test('a file named as an entry\'s source is released while its source hash match
   file.values = { env_s: 0.3, cutoff: 901 };
   assert.equal(presetReleaseState(file).state, 'changed');
   assert.equal(presetReleaseComputations() - before, 2, 'a saved sound is compared again');
+  file.values = { env_s: 0.3, cutoff: 900 };
+  assert.equal(presetReleaseState(file).state, 'released', 'the sound saved back is hashed again');
+  assert.equal(presetReleaseComputations() - before, 3);
 });
 
 // The 52 shipped entries, each given a file in its bank when `linked` says so.
