@@ -12,8 +12,8 @@
 //
 // Run: node bench/ui/preset_browser.mjs [rounds]   (after tools/setup-ui.sh)
 
-import { readyPayload } from '../../plugin/ui/test/support/fixture.mjs';
-import { openPage, startHarness } from '../../plugin/ui/test/support/browser.mjs';
+import { startHarness } from '../../plugin/ui/test/support/browser.mjs';
+import { fillLibrary, openLibraryPage } from './library_page.mjs';
 import { summary } from './timing.mjs';
 
 const rounds = Number(process.argv[2]) || 21;
@@ -21,29 +21,11 @@ const PATCHES = 5000;
 
 const harness = await startHarness();
 try {
-  const { context, page, native } = await openPage(harness, { viewport: { width: 1360, height: 860 } });
-  await native.offerReady(readyPayload());
-  await native.emitToPage('folderStatus', {
-    path: '/bench/Orvane', exists: true, writable: true, source: 'files', error: null,
-  });
+  const { context, page } = await openLibraryPage(harness);
+  await fillLibrary(page, 0, PATCHES);
   const figures = await page.evaluate(async ({ count, rounds: n }) => {
     const app = await import('./app.js');
     app.setEngineTransport(() => {});
-    const params = [...app.defsById.values()].sort((a, b) => a.idx - b.idx);
-    const kinds = ['Bass', 'Pad', 'Lead', 'Keys', 'Pluck'];
-    for (let k = 0; k < count; k += 1) {
-      const values = {};
-      params.forEach((p, i) => {
-        values[p.id] = (i * 7 + k * 13) % 11 === 0 && !(Array.isArray(p.choices) && p.choices.length >= 2)
-          ? p.min + ((p.max - p.min) * ((i + k) % 100)) / 100 : p.def;
-      });
-      app.presetStore.push({
-        id: `b${k.toString(36)}`, name: `Bench Patch ${k}`, author: k % 3 ? '' : 'Ada', tags: k % 4 ? [] : ['live set'],
-        category: kinds[k % kinds.length], teaches: `Patch number ${k}, saved for the bench.`, factory: false,
-        format: 12, values, routes: [{ slot: 0, source: k % 50, destination: k % 216, depth: 1 }], basedOn: null,
-        bank: k % 2 ? '' : `Bank ${k % 12}`, factoryId: '', favorite: false, favoriteColor: '',
-      });
-    }
     app.presetLoad('b0');
     const settle = () => new Promise((resolve) => { requestAnimationFrame(() => setTimeout(resolve, 0)); });
     const time = (fn) => {

@@ -14,8 +14,8 @@
 //
 // Run: node bench/ui/release_states.mjs [rounds]   (after tools/setup-ui.sh)
 
-import { readyPayload } from '../../plugin/ui/test/support/fixture.mjs';
-import { openPage, startHarness } from '../../plugin/ui/test/support/browser.mjs';
+import { startHarness } from '../../plugin/ui/test/support/browser.mjs';
+import { fillLibrary, openLibraryPage } from './library_page.mjs';
 import { summary } from './timing.mjs';
 
 const rounds = Number(process.argv[2]) || 21;
@@ -23,32 +23,19 @@ const FILES = 5000;
 
 const harness = await startHarness();
 try {
-  const { context, page, native } = await openPage(harness, { viewport: { width: 1360, height: 860 } });
-  await native.offerReady(readyPayload());
-  await native.emitToPage('folderStatus', {
-    path: '/bench/Orvane', exists: true, writable: true, source: 'files', error: null,
-  });
-  const figures = await page.evaluate(async ({ count, rounds: n }) => {
+  const { context, page } = await openLibraryPage(harness);
+  // The shipped bank brought in as 52 linked files, then the player's other patches.
+  const imported = await page.evaluate(async () => {
     const app = await import('./app.js');
     app.setEngineTransport(() => {});
     app.setSoundDesigner(true, false);
     app.presetImportFactoryBank();
-    const linked = app.presetStore.filter((p) => typeof p.factoryId === 'string');
-    const params = [...app.defsById.values()].sort((a, b) => a.idx - b.idx);
-    const kinds = ['Bass', 'Pad', 'Lead', 'Keys', 'Pluck'];
-    for (let k = app.presetStore.length; k < count; k += 1) {
-      const values = {};
-      params.forEach((p, i) => {
-        values[p.id] = (i * 7 + k * 13) % 11 === 0 && !(Array.isArray(p.choices) && p.choices.length >= 2)
-          ? p.min + ((p.max - p.min) * ((i + k) % 100)) / 100 : p.def;
-      });
-      app.presetStore.push({
-        id: `b${k.toString(36)}`, name: `Bench Patch ${k}`, author: k % 3 ? '' : 'Ada', tags: k % 4 ? [] : ['live set'],
-        category: kinds[k % kinds.length], teaches: `Patch number ${k}, saved for the bench.`, factory: false,
-        format: 12, values, routes: [{ slot: 0, source: k % 50, destination: k % 216, depth: 1 }], basedOn: null,
-        bank: k % 2 ? '' : `Bank ${k % 12}`, factoryId: '', favorite: false, favoriteColor: '',
-      });
-    }
+    return app.presetStore.length;
+  });
+  await fillLibrary(page, imported, FILES);
+  const figures = await page.evaluate(async (n) => {
+    const app = await import('./app.js');
+    const linked = app.presetStore.filter((p) => app.presetFactoryIdOk(p.factoryId));
     app.presetSetBankShips('Bank 0', true);
     const settle = () => new Promise((resolve) => { requestAnimationFrame(() => setTimeout(resolve, 0)); });
     const counts = () => [app.presetShadowComputations(), app.presetReleaseComputations()];
@@ -114,7 +101,7 @@ try {
       write, edited, frame, shadowRuns: after[0] - before[0], releaseRuns: after[1] - before[1],
       chip: document.querySelector('.preset-identity .preset-bank-label')?.textContent,
     };
-  }, { count: FILES, rounds });
+  }, rounds);
   console.log(`library: ${figures.rows} rows, ${figures.linked} linked files; states ${JSON.stringify(figures.states)}`);
   console.log(`first pass over every row's release state (every comparison worked out): ${figures.firstPass.toFixed(2)} ms`);
   console.log(`release states of the ${figures.linked} linked files: ${summary(figures.linkedStates)}`);
