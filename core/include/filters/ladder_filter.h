@@ -44,6 +44,18 @@
 
 namespace ov {
 
+// The ladder's per-sample state (doubles): the four stage states, the fourth stage's last output,
+// the tanh step's previous argument with log cosh and tanh there, and the thickness filters.
+struct LadderState {
+    double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;
+    double y4 = 0.0;
+    double xPrev = 0.0;
+    double fPrev = 0.0;  // log cosh xPrev by the current method
+    double tPrev = 0.0;  // its slope, tanh xPrev: where the Newton start is linearised
+    double thick = 0.0;  // the thickness low-pass on the fourth stage
+    double input = 0.0;  // the thickness input filter
+};
+
 // The ladder's per-setting coefficients (doubles).
 struct LadderCoefs {
     double g = 0.0;           // one-pole gain G = t / (1 + t), t = tan(pi fd / rate)
@@ -115,10 +127,17 @@ private:
     float tick(double x);
     // process's body.
     inline float step(float audio, float offset);
-    // The core sample with the log-cosh method fixed (Curve: the exact or the grid evaluation),
-    // so the Newton loop carries no method test and no call.
+    // processRun below the oversampled tiers, the method fixed: the state stays in locals over
+    // the run.
     template <class Curve>
-    float tickWith(double x, const Curve& curve);
+    void runWith(const float* audio, const float* offset, float* out, int32_t n, const Curve& curve);
+    // The core sample with the log-cosh method fixed (Curve: the exact or the grid evaluation),
+    // so the Newton loop carries no method test and no call, on the state st.
+    template <class Curve>
+    float tickWith(double x, const Curve& curve, LadderState& st);
+    // tickWith after the input stage: u is the driven input (with the thickness terms).
+    template <class Curve>
+    inline float stepCore(double u, const Curve& curve, LadderState& st);
     // One sample's loop: the fourth stage's output y satisfies y = g4 w(u - kf y) + p4, w the
     // antiderivative tanh step from xPrev_ to its argument.
     struct LoopEquation {
@@ -128,17 +147,17 @@ private:
         double p4;        // the fourth stage's output without the input's contribution
         double loopGain;  // kf g4
     };
-    // Solves the loop and returns w, leaving xPrev_, fPrev_ and tPrev_ at the final argument.
+    // Solves the loop and returns w, leaving xPrev, fPrev and tPrev at the final argument.
     // solveLoop takes the usual path (one Newton step from a linearised start that meets the
     // tolerance, the final step following from that evaluation) and hands every other case to
     // solveLoopInFull, Newton from y (quality 0: one evaluation at y).
     template <class Curve>
-    double solveLoop(const LoopEquation& eq, const Curve& curve);
+    double solveLoop(const LoopEquation& eq, const Curve& curve, LadderState& st);
     template <class Curve>
-    double solveLoopInFull(const LoopEquation& eq, double y, const Curve& curve);
+    double solveLoopInFull(const LoopEquation& eq, double y, const Curve& curve, LadderState& st);
     // The four stages driven by w (p4: the fourth stage's output without it), the thickness
     // low-pass and the output mix.
-    float runStages(double w, double p4);
+    inline float runStages(double w, double p4, LadderState& st) const;
     // log cosh x and tanh x by the current method.
     LogCoshAndSlope logCosh(double x) const;
 
@@ -158,14 +177,8 @@ private:
     double coefOctaves_ = 0.0;
     LadderCoefs coef_;
     int32_t quality_ = 2;
-    double s1_ = 0.0, s2_ = 0.0, s3_ = 0.0, s4_ = 0.0;
-    double y4_ = 0.0;
-    double xPrev_ = 0.0;
-    double fPrev_ = 0.0;  // log cosh xPrev_ by the current method
-    double tPrev_ = 0.0;  // its slope, tanh xPrev_: where the Newton start is linearised
+    LadderState st_;
     bool useGrid_ = false;
-    double thickState_ = 0.0;
-    double inputState_ = 0.0;
     float lastOut_ = 0.0f;
     // log2(cutoff / rate) and log2(20 Hz / rate) for the stage-gain lookup, taken by the last
     // design without thickness (for its cutoff and rate).

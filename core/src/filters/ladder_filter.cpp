@@ -43,15 +43,11 @@ void Ladder::prepare(const double& sampleRate) {
 }
 
 void Ladder::reset() {
-    s1_ = s2_ = s3_ = s4_ = 0.0;
-    y4_ = 0.0;
-    xPrev_ = 0.0;
+    st_ = LadderState{};
     useGrid_ = drive_ > 1.0f || quality_ >= 3;
     const LogCoshAndSlope f = logCosh(0.0);
-    fPrev_ = f.value;
-    tPrev_ = f.slope;
-    thickState_ = 0.0;
-    inputState_ = 0.0;
+    st_.fPrev = f.value;
+    st_.tPrev = f.slope;
     lastOut_ = 0.0f;
     for (auto& u : up_) u.reset();
     for (auto& d : down_) d.reset();
@@ -127,9 +123,9 @@ void Ladder::updateNonlinearity() {
     const bool wanted = drive_ > 1.0f || quality_ >= 3;
     if (wanted == useGrid_) return;
     useGrid_ = wanted;
-    const LogCoshAndSlope f = logCosh(xPrev_);
-    fPrev_ = f.value;
-    tPrev_ = f.slope;
+    const LogCoshAndSlope f = logCosh(st_.xPrev);
+    st_.fPrev = f.value;
+    st_.tPrev = f.slope;
 }
 
 LogCoshAndSlope Ladder::logCosh(double x) const { return useGrid_ ? grid_->eval(x) : grid_->evalExact(x); }
@@ -240,14 +236,14 @@ void Ladder::designCoefs(double octaves, double rate) {
 }
 
 template <class Curve>
-double Ladder::solveLoop(const LoopEquation& eq, const Curve& curve) {
-    const double xPrev = xPrev_;
-    if (quality_ == 0) return solveLoopInFull(eq, y4_, curve);
+double Ladder::solveLoop(const LoopEquation& eq, const Curve& curve, LadderState& st) {
+    const double xPrev = st.xPrev;
+    if (quality_ == 0) return solveLoopInFull(eq, st.y4, curve, st);
     // Newton on y, residual y - g4 w(u - kf y) - p4. It starts at the root of the loop with the
     // tanh step linearised at the previous argument, w ~ tanh(xPrev) + (1 - tanh^2(xPrev))
     // (a - xPrev) / 2, which is off only by the curvature of the tanh over one sample's move,
     // so the first step nearly always ends the iteration.
-    const double t = tPrev_;
+    const double t = st.tPrev;
     const double m = 0.5 * (1.0 - t * t);
     // (The reciprocal is taken before S is known: S comes last, from the previous sample's
     // stages.)
@@ -260,7 +256,7 @@ double Ladder::solveLoop(const LoopEquation& eq, const Curve& curve) {
         // dw/da = (tanh(a) - w) / (a - xPrev).
         const LogCoshAndSlope f = curve(a0);
         const double inv = 1.0 / d0;
-        const double w0 = (f.value - fPrev_) * inv;
+        const double w0 = (f.value - st.fPrev) * inv;
         const double slope = (f.slope - w0) * inv;
         const double step = (start - eq.g4 * w0 - eq.p4) / (eq.loopGain * slope + 1.0);
         const double moved = eq.kf * step;  // how far the step moves the argument
@@ -274,20 +270,25 @@ double Ladder::solveLoop(const LoopEquation& eq, const Curve& curve) {
             const double da = a - a0;  // the move as taken, for log cosh at the stored argument
             if (std::fabs(a - xPrev) > kAdaaTolerance && std::fabs(a) >= kStateFloor) {
                 const double curvature = 1.0 - f.slope * f.slope;
-                xPrev_ = a;
-                fPrev_ = f.value + da * (f.slope + 0.5 * da * curvature);
-                tPrev_ = f.slope + da * curvature;
+                st.xPrev = a;
+                st.fPrev = f.value + da * (f.slope + 0.5 * da * curvature);
+                st.tPrev = f.slope + da * curvature;
                 return w0 + slope * moved;
             }
         }
     }
-    return solveLoopInFull(eq, start, curve);
+    // (Through a copy, so that a run's state, whose address goes nowhere else, stays in
+    // registers on the usual path.)
+    LadderState full = st;
+    const double w = solveLoopInFull(eq, start, curve, full);
+    st = full;
+    return w;
 }
 
 template <class Curve>
-double Ladder::solveLoopInFull(const LoopEquation& eq, double y, const Curve& curve) {
-    const double xPrev = xPrev_;
-    const double fPrev = fPrev_;
+double Ladder::solveLoopInFull(const LoopEquation& eq, double y, const Curve& curve, LadderState& st) {
+    const double xPrev = st.xPrev;
+    const double fPrev = st.fPrev;
     // The antiderivative tanh step from xPrev to a with its slope dw/da; the curve at the
     // midpoint when the two arguments are too close for the quotient.
     AdaaStep last;
@@ -326,32 +327,32 @@ double Ladder::solveLoopInFull(const LoopEquation& eq, double y, const Curve& cu
         // As in solveLoop.
         const double curvature = 1.0 - last.tanh * last.tanh;
         w = last.w + last.slope * moved;
-        fPrev_ = last.value + moved * (last.tanh + 0.5 * moved * curvature);
-        tPrev_ = last.tanh + moved * curvature;
+        st.fPrev = last.value + moved * (last.tanh + 0.5 * moved * curvature);
+        st.tPrev = last.tanh + moved * curvature;
     } else if (std::fabs(d) > kAdaaTolerance) {
         const LogCoshAndSlope f = curve(a);
         w = (f.value - fPrev) / d;
         const LogCoshAndSlope kept = aKept == a ? f : curve(aKept);
-        fPrev_ = kept.value;
-        tPrev_ = kept.slope;
+        st.fPrev = kept.value;
+        st.tPrev = kept.slope;
     } else {
         w = curve(0.5 * (a + xPrev)).slope;
         const LogCoshAndSlope kept = curve(aKept);
-        fPrev_ = kept.value;
-        tPrev_ = kept.slope;
+        st.fPrev = kept.value;
+        st.tPrev = kept.slope;
     }
-    xPrev_ = aKept;
+    st.xPrev = aKept;
     return w;
 }
 
 float Ladder::tick(double x) {
     // The setters of drive and quality keep the method current (updateNonlinearity), so the
     // choice is read here, once per sample, and the core runs with it fixed.
-    return useGrid_ ? tickWith(x, GridCurve{*grid_}) : tickWith(x, ExactCurve{*grid_});
+    return useGrid_ ? tickWith(x, GridCurve{*grid_}, st_) : tickWith(x, ExactCurve{*grid_}, st_);
 }
 
 template <class Curve>
-float Ladder::tickWith(double x, const Curve& curve) {
+float Ladder::tickWith(double x, const Curve& curve, LadderState& st) {
     const LadderCoefs& c = coef_;
     ++coreRuns_;
     // The tanh argument for a fourth-stage output y is u - kf y: the driven input (with
@@ -359,28 +360,34 @@ float Ladder::tickWith(double x, const Curve& curve) {
     // feedback (kThick is k without thickness).
     double u;
     if (c.thickActive) {
-        const double old = inputState_;
+        const double old = st.input;
         const double v = (x - old) * c.inputA;
-        inputState_ = cleanLadderState(old + 2.0 * v);
+        st.input = cleanLadderState(old + 2.0 * v);
         const double emphasised = x + (1.0 - c.inputA) * (x - old) * c.thickBoost;
-        u = emphasised * c.driveGain + c.kThick * thickState_;
+        u = emphasised * c.driveGain + c.kThick * st.thick;
     } else {
         u = x * c.driveGain;
     }
+    return stepCore(u, curve, st);
+}
+
+template <class Curve>
+inline float Ladder::stepCore(double u, const Curve& curve, LadderState& st) {
+    const LadderCoefs& c = coef_;
     // The fourth stage's output without the input's contribution,
     // G^3 (1 - G) s1 + G^2 (1 - G) s2 + G (1 - G) s3 + (1 - G) s4, in pairs so that few steps
     // wait for G.
     const double g = c.g, h = 1.0 - g, gh = g * h;
-    const double p4 = (h * s4_ + gh * s3_) + (g * g) * (h * s2_ + gh * s1_);
+    const double p4 = (h * st.s4 + gh * st.s3) + (g * g) * (h * st.s2 + gh * st.s1);
     const double kf = c.kThick;
-    return runStages(solveLoop(LoopEquation{u, kf, c.g4, p4, kf * c.g4}, curve), p4);
+    return runStages(solveLoop(LoopEquation{u, kf, c.g4, p4, kf * c.g4}, curve, st), p4, st);
 }
 
-float Ladder::runStages(double w, double p4) {
+float Ladder::runStages(double w, double p4, LadderState& st) const {
     const LadderCoefs& c = coef_;
     const double g = c.g;
     const double h = 1.0 - g;
-    const double s1 = s1_, s2 = s2_, s3 = s3_, s4 = s4_;
+    const double s1 = st.s1, s2 = st.s2, s3 = st.s3, s4 = st.s4;
     // The stages (trapezoidal one-poles): y_n = (1 - G) s_n + G y_(n-1), s_n <- 2 y_n - s_n.
     // Unrolled, y_n = p_n + G^n w with p_n the stage's output without the input's contribution
     // (p4 as the loop was solved with), so all four follow from w at once rather than one after
@@ -394,13 +401,13 @@ float Ladder::runStages(double w, double p4) {
     const double y2 = p2 + g2 * w;
     const double y3 = p3 + g2 * g * w;
     const double y4 = p4 + c.g4 * w;
-    s1_ = cleanFiniteState(2.0 * y1 - s1);
-    s2_ = cleanFiniteState(2.0 * y2 - s2);
-    s3_ = cleanFiniteState(2.0 * y3 - s3);
-    s4_ = cleanFiniteState(2.0 * y4 - s4);
-    y4_ = y4;
+    st.s1 = cleanFiniteState(2.0 * y1 - s1);
+    st.s2 = cleanFiniteState(2.0 * y2 - s2);
+    st.s3 = cleanFiniteState(2.0 * y3 - s3);
+    st.s4 = cleanFiniteState(2.0 * y4 - s4);
+    st.y4 = y4;
 
-    if (c.thickActive) thickState_ = cleanLadderState(thickState_ + 2.0 * (y4 - thickState_) * c.thickA);
+    if (c.thickActive) st.thick = cleanLadderState(st.thick + 2.0 * (y4 - st.thick) * c.thickA);
 
     double out = y4;
     switch (mix_) {
@@ -436,7 +443,41 @@ inline float Ladder::step(float audio, float offset) {
 void Ladder::process(const float* in, float* out) { out[0] = step(in[0], in[1]); }
 
 void Ladder::processRun(const float* audio, const float* offset, float* out, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) out[i] = step(audio[i], offset[i]);
+    if (n <= 0) return;
+    if (quality_ >= 3) {
+        for (int32_t i = 0; i < n; ++i) out[i] = step(audio[i], offset[i]);
+    } else if (useGrid_) {
+        runWith(audio, offset, out, n, GridCurve{*grid_});
+    } else {
+        runWith(audio, offset, out, n, ExactCurve{*grid_});
+    }
+}
+
+template <class Curve>
+void Ladder::runWith(const float* audio, const float* offset, float* out, int32_t n, const Curve& curve) {
+    // step's work sample by sample, with the state in a local that nothing else can reach.
+    LadderState st = st_;
+    const double rate = sampleRate_;
+    if (thickness_ > 0.0f && resonance_ > 0.0f) {
+        for (int32_t i = 0; i < n; ++i) {
+            const double x = std::isfinite(audio[i]) ? audio[i] : 0.0;
+            const double octaves = std::isfinite(offset[i]) ? offset[i] : 0.0;
+            computeCoefs(octaves, rate);
+            out[i] = tickWith(x, curve, st);
+        }
+    } else {
+        // Without thickness (the coefficient set's thickActive is this same test) the input
+        // is the driven sample alone.
+        for (int32_t i = 0; i < n; ++i) {
+            const double x = std::isfinite(audio[i]) ? audio[i] : 0.0;
+            const double octaves = std::isfinite(offset[i]) ? offset[i] : 0.0;
+            computeCoefs(octaves, rate);
+            out[i] = stepCore(x * coef_.driveGain, curve, st);
+        }
+        coreRuns_ += static_cast<uint64_t>(n);
+    }
+    st_ = st;
+    lastOut_ = out[n - 1];
 }
 
 float Ladder::processOversampled(double x, double octaves) {
