@@ -474,9 +474,17 @@ public:
         const float outALevel = v_.tick_.outALevel;
         float* outA = io_.outA + written_;
         float* outBs = io_.outB != nullptr ? io_.outB + written_ : nullptr;
+        // Without output B, the bends and the dropouts, the output stage leaves a sample as it
+        // is unless the amp level is modulated.
+        const VoiceTickSettings& t = v_.tick_;
+        const bool plain = !v_.outBActive_ && !(t.contact > 0.0f) && !(t.bridge > 0.0f) && !(t.starve > 0.0f) &&
+                           !(t.glitch > 0.0f);
         for (int32_t i = 0; i < n; ++i) {
             const float a = (main != nullptr ? main[i] : 0.0f) * gain_[i] * outALevel;
-            outA[i] = v_.finishSample(a, aux != nullptr ? aux[i] : 0.0f, gain_[i], ampDest_[i], vca2Dest_[i], false);
+            if (plain && ampDest_[i] == 0.0f)
+                outA[i] = a;
+            else
+                outA[i] = v_.finishSample(a, aux != nullptr ? aux[i] : 0.0f, gain_[i], ampDest_[i], vca2Dest_[i], false);
             if (outBs != nullptr) outBs[i] = v_.outB_;
         }
         g.endRun(n);
