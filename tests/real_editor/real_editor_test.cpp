@@ -260,6 +260,14 @@ protected:
                                  " Math.round(r.top + r.height / 2)]); })();");
     }
 
+    // A press of the left button at the centre of the first element `selector` finds.
+    void pressCentreOf(orvane::RealInput& input, const juce::String& selector)
+    {
+        input.moveTo(screenCentreOf(selector));
+        input.press(1);
+        input.release(1);
+    }
+
     // The two window sizes the checks of the console's look and of the player's pointer
     // run at.
     struct WindowSize {
@@ -1594,6 +1602,73 @@ TEST_F(PlayerInTheWindow, OpensThePresetBrowserSearchesAndLoadsAPressedRow)
                                  [](const juce::var& v) { return v.toString() == "[\"Window Pad\",\"pWin2\"]"; });
     EXPECT_TRUE(loaded.has_value()) << "the loaded row was not marked";
     keepPicture("real_editor_presets.png");
+}
+
+// Sound Designer Mode in WebKitGTK, played through the display server: the mode ticked in
+// the Settings dialog, the browser opened from the Presets tab, and the factory folder line's
+// "Bring the factory bank into my patches" pressed. The folder then holds one file for each
+// of the 52 shipped patches, each naming the patch it stands for, and the next listing shows
+// those files in the list in place of the shipped rows (only Init stays a shipped row).
+TEST_F(PlayerInTheWindow, SoundDesignerModeBringsTheFactoryBankIntoTheFolder)
+{
+    orvane::RealInput input;
+    ASSERT_TRUE(input.isAvailable()) << input.getProblem();
+    openConsoleWithFolderListed();
+    if (HasFatalFailure())
+        return;
+    const juce::File folder = scratch_.get().getChildFile("patches");
+    const auto press = [&](const juce::String& selector) { pressCentreOf(input, selector); };
+    const auto shown = [this](const juce::String& script) {
+        return pollPage(script, [](const juce::var& v) { return v.isBool() && static_cast<bool>(v); }).has_value();
+    };
+
+    press("#settings-toggle");
+    ASSERT_TRUE(shown("!document.getElementById('settings-modal').hidden;")) << "Settings did not open";
+    // The box sits below the dialog's fold at this window size: scrolled to, as a player scrolls.
+    ASSERT_TRUE(evaluate("document.getElementById('settings-sound-designer').scrollIntoView({ block: 'center' }); true;")
+                    .has_value());
+    press("#settings-sound-designer");
+    ASSERT_TRUE(shown("window.__realEditorCheck.app.soundDesignerState();")) << "the box did not turn the mode on";
+    press("#settings-done");
+    ASSERT_TRUE(shown("document.getElementById('settings-modal').hidden;"));
+    press("#preset-open");
+    ASSERT_TRUE(shown("document.querySelector('.preset-factory-folder[data-state=\"offer\"] .preset-factory-import') !== null;"))
+        << "the factory folder line offers nothing";
+    ASSERT_TRUE(evaluate("document.querySelector('.preset-factory-import').scrollIntoView({ block: 'center' }); true;").has_value());
+
+    const auto linkedFiles = [&folder]() {
+        int found = 0;
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "*.json"))
+            found += juce::JSON::parse(f).getProperty("factoryId", {}).toString().startsWith("factory:") ? 1 : 0;
+        return found;
+    };
+    EXPECT_EQ(linkedFiles(), 0);
+    ASSERT_TRUE(evaluate("window.__listedBefore = window.__realEditorCheck.app.patchStoreState().listedGeneration; true;")
+                    .has_value());
+    press(".preset-factory-import");
+    ASSERT_TRUE(pumpMessagesUntil([&] { return linkedFiles() >= 52; }, kStepTimeoutMs))
+        << linkedFiles() << " linked files in " << folder.getFullPathName();
+    EXPECT_EQ(linkedFiles(), 52);
+    const auto line = pollPage("(function(){ const line = document.querySelector('.preset-factory-folder');"
+                               "  return JSON.stringify([line.dataset.state,"
+                               "    line.querySelector('.preset-factory-folder-report').textContent]); })();",
+                               [](const juce::var& v) { return v.toString().startsWith("[\"complete\""); });
+    ASSERT_TRUE(line.has_value()) << "the line never said the bank was in the folder";
+    EXPECT_EQ(line->toString(), "[\"complete\",\"Brought 52 patches into your folder, in their banks.\"]");
+
+    // The folder listed again: the files stand in the list, each read from its file.
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.presetStoreRequestList() && true;").has_value());
+    const auto relisted = pollPage(
+        "(function(){ const app = window.__realEditorCheck.app;"
+        "  if (app.patchStoreState().listedGeneration <= window.__listedBefore) return false;"
+        "  const rows = app.presetQuery({});"
+        "  const files = rows.filter((r) => app.presetFactoryIdOk(r.factoryId) && String(r.file).endsWith('.json'));"
+        "  return JSON.stringify([rows.filter((r) => r.factory === true).map((r) => r.id), files.length,"
+        "    new Set(files.map((r) => r.factoryId)).size, app.presetBrowserState().shown]); })();",
+        [](const juce::var& v) { return v.isString() && v.toString().contains(",52,52,"); });
+    ASSERT_TRUE(relisted.has_value()) << "the next listing did not show the files";
+    EXPECT_EQ(relisted->toString(), "[[\"factory:init\"],52,52,53]") << "[shipped rows, files, entries, shown]";
+    keepPicture("real_editor_factory_folder.png");
 }
 
 // The console scale in WebKitGTK, where the engine reports element rectangles in the
