@@ -19,11 +19,17 @@ double besselI0(double x);
 
 // Windowed-sinc low-pass of N taps: tap[i] = w(i) * sin(2 pi fc d) / (pi d), d = i - M, with the
 // Kaiser window w, then every tap divided by the taps' sum. Instantiated for N = 23, 31, 39, 63,
-// 65, 95 and 243.
+// 65, 95 and 243, and for the inner half-band stages of the oversampling cascades' decimators
+// 19, 21, 25, 35 and 37.
 template <std::size_t N>
 std::array<float, N> designKaiserSinc(double fc, double beta);
 
+extern template std::array<float, 19> designKaiserSinc<19>(double, double);
+extern template std::array<float, 21> designKaiserSinc<21>(double, double);
 extern template std::array<float, 23> designKaiserSinc<23>(double, double);
+extern template std::array<float, 25> designKaiserSinc<25>(double, double);
+extern template std::array<float, 35> designKaiserSinc<35>(double, double);
+extern template std::array<float, 37> designKaiserSinc<37>(double, double);
 extern template std::array<float, 31> designKaiserSinc<31>(double, double);
 extern template std::array<float, 39> designKaiserSinc<39>(double, double);
 extern template std::array<float, 63> designKaiserSinc<63>(double, double);

@@ -1,22 +1,132 @@
 #pragma once
 // A cascade of k 2x resampling stages each way, for the effects that run a nonlinear core above
 // the base rate: k interpolator stages up to 2^k samples per input, then k decimator stages back
-// down to one. Every stage is the same N-tap Kaiser-windowed sinc low-pass of
-// fx/half_band_oversampler.h (unit DC gain; the interpolators as its two (N + 1) / 2-tap phases,
-// the decimators as the N taps), designed for a cutoff fraction of the doubled rate and a beta.
+// down to one.
+//
+// Every interpolator, and the outer decimator (2x down to the base rate), is the N-tap
+// Kaiser-windowed sinc low-pass of fx/half_band_oversampler.h (unit DC gain; the interpolator as
+// its two (N + 1) / 2-tap phases, the decimator as the N taps), designed for a cutoff fraction of
+// the doubled rate and a beta, so the core sees exactly the samples the long stages make. The
+// inner decimators (from 4x down to 2x and above) only need to keep the band that reaches the
+// output, a quarter of their rate or less, clear of aliases, so they run shorter true half-band
+// low-passes (fx/sparse_half_band.h, cutoff 0.25, Kaiser beta 12, every other tap zero):
+//
+//   outer N   inner decimator lengths (4x, 8x, 16x)   taps computed
+//   63, 95    35, 23, 19                              18, 12, 10 (+ the centre)
+//   65        37, 25, 21                              18, 12, 10 (+ the centre)
+//
+// Each inner decimator's output passes a delay line of (N - N_s) / 4 samples of its output
+// rate, so every level delays exactly as the long stage did. With the core a wire, the cascade
+// differs from the all-long one by at most -90 dB of a sine below 0.45 of the base rate (the
+// long stages' own pass-band ripple is of that size); their stop-band depth is about 100 dB.
 //
 // Delay through the cascade: (N - 2)(1 - 2^-k) base-rate samples (each 2x stage delays by
-// (N - 1) / 2 samples of its fast side, and each decimator keeps the later sample of its pair):
-// 81.375 for 95 taps at 8x.
+// (N - 1) / 2 samples of its fast side, each decimator keeps the later sample of its pair):
+// 57.1875 for 63 taps at 16x, 59.0625 for 65 taps at 16x, 69.75 for 95 taps at 4x, 81.375 for
+// 95 taps at 8x.
 // The filters run in single precision (the wide dot-product order of dsp/fir_dot.h). Cost per
-// base-rate sample: (2^k - 1) interpolator calls of two phase dot products and (2^k - 1) decimator
-// dot products. Nothing allocates.
+// base-rate sample: (2^k - 1) interpolator calls of two phase dot products, one N-tap decimator
+// dot product and (2^k - 2) short ones. Nothing allocates.
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <utility>
+#include <type_traits>
 
 #include "fx/half_band_oversampler.h"
+#include "fx/sparse_half_band.h"
 
 namespace ov {
+
+// The inner half-band length at a level (1 for 2x to 4x, 2 for 4x to 8x, 3 for 8x to 16x) of a
+// cascade whose outer design has N taps.
+constexpr int innerHalfbandLength(int outer, int level) {
+    if (outer == 65) return level == 1 ? 37 : level == 2 ? 25 : 21;
+    return level == 1 ? 35 : level == 2 ? 23 : 19;  // 63 and 95
+}
+
+namespace cascade_detail {
+
+// One level's interpolator and decimator, and the levels below it.
+template <int N, int Level, int Stages>
+struct Levels {
+    static constexpr bool kOuter = Level == 0;
+    static constexpr int kLength = kOuter ? N : innerHalfbandLength(N, Level);
+    static_assert(kOuter || (N - kLength) % 4 == 0, "an inner level's delay must be made up in whole output samples");
+    // Output samples of this level's make-up delay: half the high-rate samples the shorter
+    // decimator saves.
+    static constexpr int kMakeUp = (N - kLength) / 4;
+
+    using Down = std::conditional_t<kOuter, HalfbandDecimator<N, WideFirDot>, SparseHalfbandDecimator<kLength>>;
+
+    HalfbandInterpolator<N, WideFirDot> up;
+    Down down;
+    float makeUp[kMakeUp > 0 ? kMakeUp : 1] = {};
+    int32_t makeUpIndex = 0;
+    Levels<N, Level + 1, Stages> below;
+
+    void design(const std::array<float, static_cast<std::size_t>(N)>& outer, double beta) {
+        HalfbandOversampler::splitPhases(up, outer);
+        if constexpr (kOuter) {
+            down.setTaps(outer);
+        } else {
+            down.design(beta);
+        }
+        below.design(outer, beta);
+    }
+    void reset() {
+        up.reset();
+        down.reset();
+        for (float& v : makeUp) v = 0.0f;
+        makeUpIndex = 0;
+        below.reset();
+    }
+
+    float decimate(float even, float odd) {
+        const float y = down.process(even, odd);
+        if constexpr (kMakeUp == 0) {
+            return y;
+        } else {
+            const float out = makeUp[makeUpIndex];
+            makeUp[makeUpIndex] = y;
+            makeUpIndex = makeUpIndex + 1 == kMakeUp ? 0 : makeUpIndex + 1;
+            return out;
+        }
+    }
+
+    // One sample at this level's input rate up to its 2^(Stages - Level) samples at the top.
+    void upsample(float x, float*& out) {
+        const HalfbandPair p = up.process(x);
+        below.upsample(p.even, out);
+        below.upsample(p.odd, out);
+    }
+    float downsample(const float*& in) {
+        const float even = below.downsample(in);
+        const float odd = below.downsample(in);
+        return decimate(even, odd);
+    }
+    template <class Core>
+    float descend(float x, Core& core) {
+        const HalfbandPair p = up.process(x);
+        const float even = below.descend(p.even, core);
+        const float odd = below.descend(p.odd, core);
+        return decimate(even, odd);
+    }
+};
+
+// The top rate: the samples themselves.
+template <int N, int Stages>
+struct Levels<N, Stages, Stages> {
+    void design(const std::array<float, static_cast<std::size_t>(N)>&, double) {}
+    void reset() {}
+    void upsample(float x, float*& out) { *out++ = x; }
+    float downsample(const float*& in) { return *in++; }
+    template <class Core>
+    float descend(float x, Core& core) {
+        return static_cast<float>(core(static_cast<double>(x)));
+    }
+};
+
+}  // namespace cascade_detail
 
 template <int N, int Stages>
 class CascadeOversampler {
@@ -24,47 +134,35 @@ public:
     static constexpr int32_t kTaps = N;
     static constexpr int32_t kStages = Stages;
     static constexpr int32_t kFactor = 1 << Stages;
+    static constexpr double kInnerBeta = 12.0;
 
     // Designs every stage (the histories are not touched).
     void design(double cutoff, double beta) {
-        const auto lowpass = designKaiserSinc<static_cast<std::size_t>(N)>(cutoff, beta);
-        for (int32_t s = 0; s < Stages; ++s) {
-            HalfbandOversampler::splitPhases(up_[s], lowpass);
-            down_[s].setTaps(lowpass);
-        }
+        levels_.design(designKaiserSinc<static_cast<std::size_t>(N)>(cutoff, beta), kInnerBeta);
     }
 
     void reset() {
-        for (auto& s : up_) s.reset();
-        for (auto& s : down_) s.reset();
+        levels_.reset();
     }
 
     // One base-rate sample up to kFactor samples in time order.
     void upsample(float x, float out[kFactor]) {
-        float a[kFactor];
-        float b[kFactor];
-        float* in = a;
-        float* next = b;
-        in[0] = x;
-        for (int32_t s = 0, n = 1; s < Stages; ++s, n *= 2) {
-            float* dst = s + 1 == Stages ? out : next;
-            for (int32_t i = 0; i < n; ++i) {
-                const HalfbandPair p = up_[s].process(in[i]);
-                dst[2 * i] = p.even;
-                dst[2 * i + 1] = p.odd;
-            }
-            in = dst;
-            next = in == a ? b : a;
+        if constexpr (Stages == 0) {
+            out[0] = x;
+        } else {
+            float* at = out;
+            levels_.upsample(x, at);
         }
-        if constexpr (Stages == 0) out[0] = x;
     }
 
-    // kFactor fast samples (overwritten) back down to one base-rate sample.
-    float downsample(float fast[kFactor]) {
-        float* in = fast;
-        for (int32_t s = 0, n = kFactor / 2; s < Stages; ++s, n /= 2)
-            for (int32_t j = 0; j < n; ++j) in[j] = down_[s].process(in[2 * j], in[2 * j + 1]);
-        return in[0];
+    // kFactor fast samples back down to one base-rate sample.
+    float downsample(const float fast[kFactor]) {
+        if constexpr (Stages == 0) {
+            return fast[0];
+        } else {
+            const float* at = fast;
+            return levels_.downsample(at);
+        }
     }
 
     // One base-rate sample through the cascade; core(double) -> double runs kFactor times.
@@ -75,25 +173,15 @@ public:
     // order, so the result is the same as upsample, core kFactor times, downsample.
     template <class Core>
     double process(double x, Core&& core) {
-        return descend<0>(static_cast<float>(x), core);
-    }
-
-private:
-    // One sample at 2^Level times the base rate through the stages below it and back.
-    template <int32_t Level, class Core>
-    float descend(float x, Core& core) {
-        if constexpr (Level == Stages) {
-            return static_cast<float>(core(static_cast<double>(x)));
+        if constexpr (Stages == 0) {
+            return static_cast<float>(core(static_cast<double>(static_cast<float>(x))));
         } else {
-            const HalfbandPair p = up_[Level].process(x);
-            const float even = descend<Level + 1>(p.even, core);
-            const float odd = descend<Level + 1>(p.odd, core);
-            return down_[Stages - 1 - Level].process(even, odd);
+            return levels_.descend(static_cast<float>(x), core);
         }
     }
 
-    HalfbandInterpolator<N, WideFirDot> up_[Stages];
-    HalfbandDecimator<N, WideFirDot> down_[Stages];
+private:
+    cascade_detail::Levels<N, 0, Stages> levels_;
 };
 
 }  // namespace ov

@@ -38,7 +38,12 @@ std::array<float, N> designKaiserSinc(double fc, double beta) {
     return taps;
 }
 
+template std::array<float, 19> designKaiserSinc<19>(double, double);
+template std::array<float, 21> designKaiserSinc<21>(double, double);
 template std::array<float, 23> designKaiserSinc<23>(double, double);
+template std::array<float, 25> designKaiserSinc<25>(double, double);
+template std::array<float, 35> designKaiserSinc<35>(double, double);
+template std::array<float, 37> designKaiserSinc<37>(double, double);
 template std::array<float, 31> designKaiserSinc<31>(double, double);
 template std::array<float, 39> designKaiserSinc<39>(double, double);
 template std::array<float, 63> designKaiserSinc<63>(double, double);

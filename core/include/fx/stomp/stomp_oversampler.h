@@ -1,13 +1,15 @@
 #pragma once
 // The pedal circuits' oversampling frame: kStages cascaded 2x interpolator stages, the circuit's
 // core once per oversampled sample in time order, and kStages 2x decimator stages back down.
-// Every stage is the N-tap Kaiser-windowed sinc low-pass of fx/half_band_oversampler.h (cutoff
-// 0.22 of the doubled rate, beta 9, unit DC gain): the interpolators as two (N + 1) / 2-tap
-// phases, the decimators as the N taps.
+// The interpolators and the outer decimator are the N-tap Kaiser-windowed sinc low-pass of
+// fx/half_band_oversampler.h (cutoff 0.22 of the doubled rate, beta 9, unit DC gain): the
+// interpolators as two (N + 1) / 2-tap phases, the decimators as the N taps. The inner
+// decimators are the cascade's shorter half-band stages with the same delay
+// (fx/cascade_oversampler.h).
 //
-//   N = 63, 4 stages: 16x, 2 x 32-tap phases, 63-tap decimators (SCREAM, RAT)
-//   N = 65, 4 stages: 16x, 2 x 33-tap phases, 65-tap decimators (KLON, FACE)
-//   N = 95, 2 stages: 4x, 2 x 48-tap phases, 95-tap decimators (MUFF, OPMUFF)
+//   N = 63, 4 stages: 16x, 2 x 32-tap phases, 63-tap outer decimator (SCREAM, RAT)
+//   N = 65, 4 stages: 16x, 2 x 33-tap phases, 65-tap outer decimator (KLON, FACE)
+//   N = 95, 2 stages: 4x, 2 x 48-tap phases, 95-tap outer decimator (MUFF, OPMUFF)
 //
 // Delay through the frame: (N - 2)(1 - 2^-k) base-rate samples (each 2x stage delays by
 // (N - 1) / 2 samples of its fast side, and each decimator keeps the later sample of its pair):
@@ -15,8 +17,8 @@
 // add a whole-sample ring after the frame (13 and 11 samples) to sit within a sample of the
 // dry path's 70.
 // The cascade itself is fx/cascade_oversampler.h; the core sees doubles. Cost per base-rate
-// sample: (2^k - 1) interpolator calls of two phase dot products and (2^k - 1) decimator dot
-// products, plus 2^k core calls. Nothing allocates.
+// sample: (2^k - 1) interpolator calls of two phase dot products and (2^k - 1) decimator calls,
+// plus 2^k core calls. Nothing allocates.
 #include <cstdint>
 
 #include "fx/cascade_oversampler.h"

@@ -1,0 +1,102 @@
+#pragma once
+// A true half-band 2x decimator for the inner levels of an oversampling cascade (from 4x down
+// to 2x and above), where the band that reaches the output is a small part of the stage's rate
+// and the transition can be wide. The low-pass is the N-tap Kaiser-windowed sinc at a quarter
+// of the stage's rate (cutoff 0.25): every tap an even, non-zero distance from the centre is
+// zero, so only the taps an odd distance away and the centre tap are stored and computed.
+//
+// The odd-distance taps meet every second high-rate sample (the later one of each pair when
+// the centre M = (N - 1) / 2 is odd, the earlier one when it is even), so those samples go to a
+// window of their own; the centre tap meets one sample of the other kind, kept in a short
+// delay line. The result is the N-tap filter's output at every second sample, summed in a
+// different order (the wide dot product of dsp/fir_dot.h, then the centre term).
+//
+// Delay: (N - 1) / 2 high-rate samples, as for any linear-phase N-tap stage, the decimator
+// keeping the later sample of its pair. Cost: one dot product of about N / 2 taps per output
+// against one of N taps for the full stage. Nothing allocates.
+#include <array>
+#include <cstdint>
+
+#include "dsp/fir_design.h"
+#include "dsp/fir_dot.h"
+#include "fx/half_band_oversampler.h"
+
+namespace ov {
+
+// The N newest samples of a stream, oldest first, kept twice so the window is contiguous.
+template <int N>
+struct SampleWindow {
+    float ring[2 * N + kFirWidePad] = {};  // the pad stays 0
+    int32_t writeIndex = 0;
+
+    void reset() {
+        for (float& v : ring) v = 0.0f;
+        writeIndex = 0;
+    }
+    void push(float x) {
+        ring[writeIndex] = x;
+        ring[writeIndex + N] = x;
+        writeIndex = writeIndex + 1 == N ? 0 : writeIndex + 1;
+    }
+    const float* window() const { return ring + writeIndex; }
+};
+
+template <int N>
+struct SparseHalfbandShape {
+    static_assert(N % 2 == 1 && N >= 7, "half-band designs have an odd length");
+    static constexpr int kCentre = (N - 1) / 2;
+    static constexpr bool kOddCentre = kCentre % 2 == 1;
+    // Taps an odd distance from the centre (the non-zero ones besides the centre).
+    static constexpr int kTaps = kOddCentre ? (N + 1) / 2 : (N - 1) / 2;
+    // Its design: the shared Kaiser designer at a quarter of the stage's rate.
+    static std::array<float, static_cast<std::size_t>(N)> design(double beta) {
+        return designKaiserSinc<static_cast<std::size_t>(N)>(0.25, beta);
+    }
+};
+
+template <int N>
+struct SparseHalfbandDecimator {
+    using Shape = SparseHalfbandShape<N>;
+    // The centre tap meets the sample of the other kind this many pairs back.
+    static constexpr int kCentreLag = Shape::kOddCentre ? (Shape::kCentre - 1) / 2 : Shape::kCentre / 2;
+
+    SampleWindow<Shape::kTaps> taken;  // the samples the odd-distance taps meet
+    float other[kCentreLag + 1] = {};   // the other samples, for the centre tap
+    int32_t otherIndex = 0;
+    float taps[Shape::kTaps] = {};
+    float centre = 0.0f;
+
+    void design(double beta) {
+        const auto h = Shape::design(beta);
+        // Odd M: h[0], h[2], ..., h[N - 1] meet the later samples; even M: h[1], ..., h[N - 2]
+        // meet the earlier ones; oldest first either way.
+        for (int j = 0; j < Shape::kTaps; ++j) taps[j] = h[static_cast<std::size_t>(2 * j + (Shape::kOddCentre ? 0 : 1))];
+        centre = h[static_cast<std::size_t>(Shape::kCentre)];
+    }
+    void reset() {
+        taken.reset();
+        for (float& v : other) v = 0.0f;
+        otherIndex = 0;
+    }
+
+    // first and second are consecutive high-rate samples, first the earlier one.
+    float process(float first, float second) {
+        if constexpr (Shape::kOddCentre) {
+            taken.push(second);
+            return WideFirDot::dot<Shape::kTaps>(taps, taken.window()) + centre * delayOther(first);
+        } else {
+            taken.push(first);
+            return WideFirDot::dot<Shape::kTaps>(taps, taken.window()) + centre * delayOther(second);
+        }
+    }
+
+private:
+    // Writes x and returns the sample kCentreLag calls back.
+    float delayOther(float x) {
+        other[otherIndex] = x;
+        otherIndex = otherIndex == kCentreLag ? 0 : otherIndex + 1;
+        return other[otherIndex];
+    }
+};
+
+}  // namespace ov
