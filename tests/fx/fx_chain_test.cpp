@@ -254,6 +254,54 @@ TEST(FxChain, TheCabinetRoomSleepsOnceSettledDriftsAsleepAndStopsAfterFading) {
     EXPECT_TRUE(chain->idle());
 }
 
+// On two buses arriving mono, the cabinet turns the pair only when a stereo slot on its own bus
+// comes first: otherwise the right cabinet never runs, and a size glide it was handed stays
+// unfinished. The chain still sleeps then, and only a right cabinet that runs holds it awake.
+TEST(FxChain, TheRightCabinetKeepsTheTwoBusChainAwakeOnlyWhereItRuns) {
+    struct Row {
+        const char* name;
+        bool stereoBuses;
+        bool modulationFirst;  // the Modulation slot placed before the cabinet
+        bool modulationOnB;    // ... on the other bus than the cabinet
+        bool rightRuns;
+    };
+    const Row rows[] = {
+        {"mono buses", false, false, false, false},
+        {"stereo buses", true, false, false, true},
+        {"mono buses, a stereo slot first on the cabinet's bus", false, true, false, true},
+        {"mono buses, a stereo slot first on the other bus", false, true, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto chain = makeChain();
+        if (row.modulationFirst) {
+            const float positions[11] = {1, 2, 3, 4, 5, 0, 6, 8, 9, 10, 1.5f};
+            ASSERT_TRUE(chain->setSlotPositions(positions));
+        }
+        chain->setBusB(10, row.modulationOnB);
+        ov::CabSettings cab;
+        cab.off = false;
+        cab.size = 0.56f;  // both cabinets take the pull's setting and glide towards it when they run
+        chain->cab(0).setSettings(cab);
+        chain->cab(1).setSettings(cab);
+        chain->setSilentInput(true);
+        const bool st = row.stereoBuses;
+        float l = 0.0f, r = 0.0f;
+        chain->processStereoDualBus(0.5f, 0.5f, st, 0.0f, 0.0f, st, &l, &r);
+        for (int32_t i = 0; i < 2 * kHold && !chain->idle(); ++i)
+            chain->processStereoDualBus(0.0f, 0.0f, st, 0.0f, 0.0f, st, &l, &r);
+        ASSERT_TRUE(chain->idle());
+        EXPECT_EQ(chain->cab(1).isBusy(), !row.rightRuns);
+        EXPECT_TRUE(chain->silentRunSkippable(st ? FxChain::SleepingEntry::Stereo
+                                                 : FxChain::SleepingEntry::MonoBusesToStereo));
+        // A change only the right cabinet sees wakes the chain where that cabinet runs.
+        cab.size = 0.8f;
+        chain->cab(1).setSettings(cab);
+        chain->processStereoDualBus(0.0f, 0.0f, st, 0.0f, 0.0f, st, &l, &r);
+        EXPECT_EQ(chain->idle(), !row.rightRuns);
+    }
+}
+
 TEST(FxChain, NonFiniteOutputNeverCountsAsSilentAndNeverLeaves) {
     auto chain = makeChain();
     chain->setSilentInput(true);

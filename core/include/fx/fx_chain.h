@@ -21,7 +21,8 @@
 //
 // Idle: after max(2 s, both cabinets' tails) of exactly silent input with silent output, no
 // voice sounding and quiet tails (modulation drained or off or in ENSEMBLE mode, ensemble, tape
-// delay and reverb off, cabinets not busy), the chain sleeps: each sample then only ticks the
+// delay and reverb off, cabinets not busy: the right one only where the entry runs it, since a
+// cabinet that never runs never finishes a glide or a kernel switch), the chain sleeps: each sample then only ticks the
 // smoothers of the Comp, Wah, Fat, Stomp and Modulation and the cabinets' room drift, and returns
 // input x output gain. The first sample that breaks the silence is processed normally, no fade.
 //
@@ -70,7 +71,7 @@ public:
     // stable sort yields a permutation. Returns whether it was adopted.
     bool setSlotPositions(const float positions[kFxSlotCount]);
     static void sortSlots(int32_t* begin, int32_t* end, const float* keys) { ov::sortSlots(begin, end, keys); }
-    void splitOrder() { order_.split(); }
+    void splitOrder();
     // Bus flag of a slot type: false = bus A, true = bus B. Type 7 has no bus and stays A.
     void setBusB(int32_t type, bool onBusB);
     void setMasterOn(bool on) { fade_.setOn(on); }
@@ -113,12 +114,18 @@ public:
     bool meteringEnabled() const { return meters_.enabled; }
     // The tail test of idle detection (stereo also asks the right cabinet).
     bool tailsQuiet(bool stereo) const;
+    // Whether processStereoDualBus runs the right cabinet's own leg: the cabinet's bus arrives
+    // stereo or a stereo-family slot on that bus turns it into a pair before the cabinet.
+    bool dualBusRunsRightCab(bool aStereo, bool bStereo) const {
+        return cabBusPairedAhead_ || (busB_[slotIndex(FxSlotType::Cab)] ? bStereo : aStereo);
+    }
 
     // A run of silent samples at once. The entries sleep alike, told apart by what their idle
     // step asks: the mono entries (processMono, processMonoDualBus) the left side only,
-    // processMonoToStereo the stereo cabinet's and compressor's width, the stereo entries both
-    // sides.
-    enum class SleepingEntry { Mono, MonoToStereo, Stereo };
+    // processMonoToStereo the stereo cabinet's and compressor's width, processStereoDualBus on
+    // two buses arriving mono both sides but the right cabinet only where that entry runs it, the
+    // stereo entries both sides.
+    enum class SleepingEntry { Mono, MonoToStereo, MonoBusesToStereo, Stereo };
     // True when the next samples, every input exactly 0, would each take the entry's sleeping
     // step: asleep with no voices, the master on and not fading, the tails quiet (which the
     // idle ticks cannot change) and no cabinet room drifting.
@@ -171,11 +178,14 @@ private:
     void runPosition(int32_t position, BusSignal& s);
 
     bool stayIdleMono(float x, bool stereo);
-    bool stayIdleStereo(float l, float r);
+    // rightCab: the entry runs the right cabinet, whose transitions then count in the tail test.
+    bool stayIdleStereo(float l, float r, bool rightCab);
     void idleTicks(bool stereoComp, bool rightStomp);
     // n samples of idleTicks, an effect whose idle tick has settled ticked once.
     void idleRun(int32_t n, bool stereoComp, bool rightStomp);
     void updateIdle(float inLevel, float outLevel, bool stereo);
+    // Re-derives cabBusPairedAhead_ from the order and the bus flags.
+    void findPairBeforeCab();
 
     void tapMono(int32_t boundary, float x) {
         if (meters_.enabled) meters_.tapMono(boundary, x);
@@ -193,6 +203,8 @@ private:
     RoomWidthRotation rotation_;
     FxSlotOrder order_;
     bool busB_[kFxSlotCount] = {};
+    // A stereo-family slot on the cabinet's bus runs before the cabinet (the two-bus entries).
+    bool cabBusPairedAhead_ = false;
     Comp comp_;
     Eq eqL_;
     Amp ampL_;

@@ -222,7 +222,10 @@ bool VoiceManager::skipSilentChunk(float* left, float* right, int32_t begin, int
     const BlockFlags& f = chunkFlags_;
     const bool stereo = right != nullptr;
     using Entry = FxChain::SleepingEntry;
-    const Entry entry = !stereo ? Entry::Mono : (!f.dualFx && !f.voicePanning ? Entry::MonoToStereo : Entry::Stereo);
+    const Entry entry = !stereo          ? Entry::Mono
+                        : f.voicePanning ? Entry::Stereo
+                        : f.dualFx       ? Entry::MonoBusesToStereo
+                                         : Entry::MonoToStereo;
     if (!skipSilentRuns_) return false;
     const bool asleep = fx_.silentRunSkippable(entry);
     if (!asleep && !fx_.bypassRunSkippable(f.dualFx)) return false;

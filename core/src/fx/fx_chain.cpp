@@ -52,11 +52,33 @@ void FxChain::prepare(double sampleRate) {
 
 // --- Parameter pull ------------------------------------------------------------------------
 
-bool FxChain::setSlotPositions(const float positions[kFxSlotCount]) { return order_.adoptPositions(positions); }
+bool FxChain::setSlotPositions(const float positions[kFxSlotCount]) {
+    const bool adopted = order_.adoptPositions(positions);
+    findPairBeforeCab();
+    return adopted;
+}
+
+void FxChain::splitOrder() {
+    order_.split();
+    findPairBeforeCab();
+}
 
 void FxChain::setBusB(int32_t type, bool onBusB) {
     if (type < 0 || type >= kFxSlotCount || type == slotIndex(FxSlotType::EnsemblePosition)) return;
+    if (busB_[type] == onBusB) return;
     busB_[type] = onBusB;
+    findPairBeforeCab();
+}
+
+// On two buses a slot turns only its own bus into a pair (the retired ensemble position always
+// bus A's), so whether the cabinet meets a pair depends on the bus of every slot before it.
+void FxChain::findPairBeforeCab() {
+    const bool cabBus = busB_[kCab];
+    cabBusPairedAhead_ = false;
+    for (int32_t i = 0; i < kFxSlotCount && order_.order[i] != kCab; ++i) {
+        const int32_t type = order_.order[i];
+        if (type >= kMonoSlots && busB_[type] == cabBus) cabBusPairedAhead_ = true;
+    }
 }
 
 bool FxChain::anyBusB() const {
@@ -114,9 +136,9 @@ bool FxChain::stayIdleMono(float x, bool stereo) {
     return false;
 }
 
-bool FxChain::stayIdleStereo(float l, float r) {
+bool FxChain::stayIdleStereo(float l, float r, bool rightCab) {
     if (!idle_) return false;
-    if (noVoices_ && l == 0.0f && r == 0.0f && tailsQuiet(true)) {
+    if (noVoices_ && l == 0.0f && r == 0.0f && tailsQuiet(rightCab)) {
         ++idleSamples_;
         return true;
     }
@@ -142,13 +164,16 @@ void FxChain::idleTicks(bool stereoComp, bool rightStomp) {
 
 bool FxChain::silentRunSkippable(SleepingEntry entry) const {
     if (!idle_ || !noVoices_ || !fade_.on() || fade_.fading()) return false;
-    const bool tailsStereo = entry == SleepingEntry::Stereo || (entry == SleepingEntry::MonoToStereo && order_.stereoCab);
+    const bool tailsStereo = entry == SleepingEntry::Stereo ||
+                             (entry == SleepingEntry::MonoToStereo && order_.stereoCab) ||
+                             (entry == SleepingEntry::MonoBusesToStereo && dualBusRunsRightCab(false, false));
     return tailsQuiet(tailsStereo) && (cabL_.isOff() || !cabL_.roomRuns());
 }
 
 void FxChain::skipSilentRun(int32_t n, SleepingEntry entry, float* left, float* right) {
     const bool mono = entry == SleepingEntry::Mono;
-    const bool compStereo = entry == SleepingEntry::Stereo || (entry == SleepingEntry::MonoToStereo && order_.stereoComp);
+    const bool compStereo = entry == SleepingEntry::Stereo || entry == SleepingEntry::MonoBusesToStereo ||
+                            (entry == SleepingEntry::MonoToStereo && order_.stereoComp);
     processedSamples_ += static_cast<uint64_t>(n);
     idleSamples_ += static_cast<uint64_t>(n);
     // Up to each meter period's end: the effects first, then the meters, whose closing tick
@@ -549,7 +574,7 @@ void FxChain::processStereo(float l, float r, float* outL, float* outR) {
         meterTick(true);
         return;
     }
-    if (stayIdleStereo(l, r)) {
+    if (stayIdleStereo(l, r, true)) {
         idleTicks(true, true);
         meterTick(false);
         *outL = l * outGain_;
@@ -609,7 +634,8 @@ void FxChain::processStereoDualBus(float aL, float aR, bool aStereo, float bL, f
     }
     const float inL = std::max(magnitude(aL), magnitude(bL));
     const float inR = std::max(magnitude(aR), magnitude(bR));
-    if (stayIdleStereo(inL, inR)) {
+    const bool rightCab = dualBusRunsRightCab(aStereo, bStereo);
+    if (stayIdleStereo(inL, inR, rightCab)) {
         idleTicks(true, true);
         meterTick(false);
         *outL = (aL + bL) * outGain_;
@@ -637,7 +663,7 @@ void FxChain::processStereoDualBus(float aL, float aR, bool aStereo, float bL, f
     const float inLevel = std::max({magnitude(aL), magnitude(aR), magnitude(bL), magnitude(bR)});
     const float outLevel =
         std::max({magnitude(bus[0].l), magnitude(bus[0].r), magnitude(bus[1].l), magnitude(bus[1].r)});
-    updateIdle(inLevel, outLevel, true);
+    updateIdle(inLevel, outLevel, rightCab);
     *outL = finiteOrZero(l * outGain_);
     *outR = finiteOrZero(r * outGain_);
     meterTick(true);
