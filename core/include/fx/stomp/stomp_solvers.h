@@ -35,16 +35,15 @@ inline constexpr double kStompNewtonTolerance = 2.44e-4;
 struct ScreamFeedback {
     static constexpr double kDiodeCurrent = 2.3688e-5;
     static constexpr double kNvt = 0.0453;
-    static constexpr double kInverseNvt = 1.0 / kNvt;
     // The tolerance on m in units of n Vt.
     static constexpr double kToleranceT = kStompNewtonTolerance / kNvt;
 
-    double m = 0.0;  // node voltage, the previous solution
     double q = 0.0;  // capacitor state
     bool conducting = false;
 
     void reset() {
-        m = q = t_ = 0.0;
+        q = t_ = 0.0;
+        atStart_ = {0.0, 1.0};  // sinh 0, cosh 0
         conducting = false;
     }
 
@@ -52,29 +51,33 @@ struct ScreamFeedback {
     // conductance gc; returns m. The iteration runs on t = m / (n Vt), the diode law's own
     // argument: I(t) + n Vt (g + gc) t - (q + hp) = 0 with the step r / (I'(t) + n Vt (g + gc)),
     // the same Newton steps as on m scaled by n Vt, so no division by n Vt sits in the loop;
-    // the terms that do not depend on the table read are formed beside it.
+    // the terms that do not depend on the table read are formed beside it. The law at the
+    // solution, read for the conduction test, is the next solve's first read (it starts there).
     double solve(double hp, double g, double gc, StompMath& math) {
         const double gt = kNvt * (g + gc);
         const double target = q + hp;
         double t = t_;
-        for (int32_t k = 0; k < kStompNewtonSteps; ++k) {
-            const double linear = gt * t - target;
-            const ValueSlope s = math.sinhLinear(t);
-            const double step = (kDiodeCurrent * s.value + linear) / (gt + kDiodeCurrent * s.slope);
+        ValueSlope s = atStartExact_ == math.exact() ? atStart_ : math.sinhLinear(t);
+        for (int32_t k = 0;;) {
+            const double step = (kDiodeCurrent * s.value + (gt * t - target)) / (gt + kDiodeCurrent * s.slope);
             t -= step;
-            if (std::fabs(step) < kToleranceT) break;
+            if (std::fabs(step) < kToleranceT || ++k == kStompNewtonSteps) break;
+            s = math.sinhLinear(t);
         }
         const double v = kNvt * t;
-        const double diode = kDiodeCurrent * math.sinhLinear(t).value;
-        conducting = std::fabs(diode) > g * std::fabs(v);
+        s = math.sinhLinear(t);
+        conducting = std::fabs(kDiodeCurrent * s.value) > g * std::fabs(v);
         q = cleanState(2.0 * gc * v - q);
-        m = cleanState(v);
         t_ = cleanState(t);
+        atStart_ = t_ == t ? s : ValueSlope{0.0, 1.0};
+        atStartExact_ = math.exact();
         return v;
     }
 
 private:
-    double t_ = 0.0;  // m / (n Vt), the next solve's start
+    double t_ = 0.0;                 // m / (n Vt), the previous solution and the next start
+    ValueSlope atStart_{0.0, 1.0};   // the law's sinh and cosh at t_
+    bool atStartExact_ = false;      // the mode atStart_ was read in
 };
 
 // --- Diode nodes with averaged current -----------------------------------------------------
