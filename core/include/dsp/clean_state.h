@@ -13,7 +13,9 @@ inline constexpr double kStateFloor = 1e-30;
 inline double cleanState(double v) {
     // The magnitude by masking the sign; NaN fails both comparisons.
     const double a = std::fabs(v);
-    return (a >= kStateFloor && a <= std::numeric_limits<double>::max()) ? v : 0.0;
+    // (Both tests taken, not short-circuited: the choice compiles to masks, not to branches.)
+    const bool keep = (a >= kStateFloor) & (a <= std::numeric_limits<double>::max());
+    return keep ? v : 0.0;
 }
 
 }  // namespace ov

@@ -14,7 +14,9 @@ inline float cleanSample(float v) {
     // The magnitude by clearing the sign bit (-0 lands below the floor). NaN fails both
     // comparisons.
     const float a = std::fabs(v);
-    return (a >= kSampleFloor && a <= std::numeric_limits<float>::max()) ? v : 0.0f;
+    // (Both tests taken, not short-circuited: the choice compiles to masks, not to branches.)
+    const bool keep = (a >= kSampleFloor) & (a <= std::numeric_limits<float>::max());
+    return keep ? v : 0.0f;
 }
 
 }  // namespace ov
