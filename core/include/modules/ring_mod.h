@@ -16,8 +16,9 @@
 // decimators 9 output samples at 2x and at 1x). 2 in, 1 out.
 // Construction (the registry defaults): DIODE, mix 0, AM blend 0, imbalance 1, vb 0.2,
 // vl 0.8, slope 1, transformer 20 Hz, 96000 Hz.
-// Cost per sample with mix > 0: eight 20-tap and three 39-tap dot products and four lattice
-// evaluations; no allocation.
+// Cost per sample with mix > 0: eight 20-tap and three 39-tap dot products (in the wide order
+// of dsp/fir_dot.h, eight partial sums as vector lanes) and four lattice evaluations; no
+// allocation.
 #include <array>
 #include <cstdint>
 
@@ -29,7 +30,7 @@ namespace ov {
 // The shared resampling coefficients (built once per process): the interpolator's two
 // polyphase halves of the 39-tap design, every tap doubled, and the decimator's taps as
 // designed.
-const HalfbandInterpolator<39>& ringUpsampleTaps();
+const HalfbandInterpolator<39, WideFirDot>& ringUpsampleTaps();
 const std::array<float, 39>& ringDownsampleTaps();
 
 template <int Inputs, int Outputs>
@@ -110,9 +111,9 @@ private:
     double attack_ = 0.0;
     double release_ = 0.0;
     double sampleRate_ = kDefaultRate;
-    HalfbandInterpolator<39> upA_[2];
-    HalfbandInterpolator<39> upB_[2];
-    HalfbandDecimator<39> down_[2];
+    HalfbandInterpolator<39, WideFirDot> upA_[2];
+    HalfbandInterpolator<39, WideFirDot> upB_[2];
+    HalfbandDecimator<39, WideFirDot> down_[2];
 };
 
 using RingMod = RingModT<2, 1>;

@@ -31,24 +31,27 @@
 //
 // Cost per sample: 4x kernels six 16-tap and three 31-tap dot products and 4 curve steps; the
 // 8x TAPE kernel fourteen 16-tap and seven 31-tap dot products and 8 table lookups; FOLD at the
-// base rate one step. Nothing allocates after construction; prepare() designs the stages (off the audio
+// base rate one step. The dot products take the wide order (eight partial sums as vector lanes,
+// dsp/fir_dot.h): every voice runs two shapers, and the dependent chain made these stages the
+// costliest part of a voice with its shapers in use. Nothing allocates after construction; prepare() designs the stages (off the audio
 // thread) and makes sure the shaper curve table exists.
 #include <cstdint>
 #include <memory>
 
-#include "dsp/downsampler_2x.h"
-#include "dsp/upsampler_2x.h"
+#include "fx/half_band_oversampler.h"
 
 namespace ov {
 
 // The shaper's oversampling stages, one heap block per shaper.
 struct ShaperStages {
-    Upsampler2x up8[3];  // 8x chain (TAPE, qualities 3-4); [0] runs at the base rate
-    Downsampler2x down8[3];  // [0] delivers the base-rate sample
-    Upsampler2x up4[2];  // 4x chain of qualities 0-2
-    Downsampler2x down4[2];
-    Upsampler2x up4b[2];  // 4x chain of the second-order kernels
-    Downsampler2x down4b[2];
+    using Up = HalfbandInterpolator<31, WideFirDot>;
+    using Down = HalfbandDecimator<31, WideFirDot>;
+    Up up8[3];  // 8x chain (TAPE, qualities 3-4); [0] runs at the base rate
+    Down down8[3];  // [0] delivers the base-rate sample
+    Up up4[2];  // 4x chain of qualities 0-2
+    Down down4[2];
+    Up up4b[2];  // 4x chain of the second-order kernels
+    Down down4b[2];
 };
 
 class ShaperKernels {

@@ -34,9 +34,9 @@ const std::array<float, 39>& ringDownsampleTaps() {
     return taps;
 }
 
-const HalfbandInterpolator<39>& ringUpsampleTaps() {
-    static const HalfbandInterpolator<39> stage = [] {
-        HalfbandInterpolator<39> s;
+const HalfbandInterpolator<39, WideFirDot>& ringUpsampleTaps() {
+    static const HalfbandInterpolator<39, WideFirDot> stage = [] {
+        HalfbandInterpolator<39, WideFirDot> s;
         HalfbandOversampler::splitPhases<39>(s, ringDownsampleTaps());
         return s;
     }();
@@ -46,12 +46,12 @@ const HalfbandInterpolator<39>& ringUpsampleTaps() {
 template <int I, int O>
 void RingModT<I, O>::prepare(const double& sampleRate) {
     sampleRate_ = sampleRate > 0.0 ? sampleRate : kDefaultRate;
-    const HalfbandInterpolator<39>& up = ringUpsampleTaps();
-    for (HalfbandInterpolator<39>* stage : {&upA_[0], &upA_[1], &upB_[0], &upB_[1]}) {
+    const HalfbandInterpolator<39, WideFirDot>& up = ringUpsampleTaps();
+    for (HalfbandInterpolator<39, WideFirDot>* stage : {&upA_[0], &upA_[1], &upB_[0], &upB_[1]}) {
         std::copy(std::begin(up.phaseA), std::end(up.phaseA), stage->phaseA);
         std::copy(std::begin(up.phaseB), std::end(up.phaseB), stage->phaseB);
     }
-    for (HalfbandDecimator<39>& stage : down_) stage.setTaps(ringDownsampleTaps());
+    for (HalfbandDecimator<39, WideFirDot>& stage : down_) stage.setTaps(ringDownsampleTaps());
     attack_ = 1.0 - std::exp(-1.0 / (kFollowerAttackSeconds * sampleRate_));
     release_ = 1.0 - std::exp(-1.0 / (kFollowerReleaseSeconds * sampleRate_));
     updateDiodeGains();

@@ -29,13 +29,13 @@ double tanhCurve(double x) { return std::tanh(x); }
 
 // Up through n cascaded 2x stages: one sample becomes 2^n, in time order, in buf.
 template <int N>
-void upsample(Upsampler2x* up, double x, float* buf) {
+void upsample(ShaperStages::Up* up, double x, float* buf) {
     float tmp[1 << N];
     buf[0] = static_cast<float>(x);
     int n = 1;
     for (int s = 0; s < N; ++s) {
         for (int j = 0; j < n; ++j) {
-            const UpsampledPair p = up[s].process(buf[j]);
+            const HalfbandPair p = up[s].process(buf[j]);
             tmp[2 * j] = p.even;
             tmp[2 * j + 1] = p.odd;
         }
@@ -47,7 +47,7 @@ void upsample(Upsampler2x* up, double x, float* buf) {
 // Down through the same cascade in reverse: the highest-rate stage first, each consuming the
 // pairs of the level above.
 template <int N>
-float downsample(Downsampler2x* down, float* buf) {
+float downsample(ShaperStages::Down* down, float* buf) {
     int n = 1 << N;
     for (int s = N - 1; s >= 0; --s) {
         n /= 2;
@@ -63,7 +63,8 @@ ShaperKernels::ShaperKernels() : foldGain_(foldGainOf(1.0f)), stages_(std::make_
 void ShaperKernels::prepare() {
     const auto design = designKaiserSinc31(kStageCutoff, kStageBeta);
     ShaperStages& st = *stages_;
-    for (auto* up : {st.up8, st.up8 + 1, st.up8 + 2, st.up4, st.up4 + 1, st.up4b, st.up4b + 1}) up->setTaps(design);
+    for (auto* up : {st.up8, st.up8 + 1, st.up8 + 2, st.up4, st.up4 + 1, st.up4b, st.up4b + 1})
+        HalfbandOversampler::splitPhases(*up, design);
     for (auto* down : {st.down8, st.down8 + 1, st.down8 + 2, st.down4, st.down4 + 1, st.down4b, st.down4b + 1}) {
         down->setTaps(design);
     }
