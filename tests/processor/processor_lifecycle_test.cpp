@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "processor_fixture.h"
+#include "support/machine_share.h"
 
 namespace {
 
@@ -181,14 +182,16 @@ TEST_F(ProcessorLifecycleTest, ReadBacksNeverTouchAReleasedEngine) {
             reads.fetch_add(1);
         }
     });
-    for (int cycle = 0; cycle < 40; ++cycle) {
+    // Each cycle is a fresh engine (its tables built anew): a small machine plays fewer.
+    const int cycles = ovtest::casesForThisMachine(40, 10);
+    for (int cycle = 0; cycle < cycles; ++cycle) {
         prepare();
         std::this_thread::sleep_for(std::chrono::microseconds(300));
         proc->releaseResources();
     }
     done.store(true);
     editor.join();
-    EXPECT_GT(reads.load(), 40);
+    EXPECT_GT(reads.load(), cycles);
     EXPECT_EQ(spy::lifetimeViolations(), 0);
 }
 

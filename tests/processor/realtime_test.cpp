@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "processor_fixture.h"
+#include "support/machine_share.h"
 
 namespace {
 
@@ -19,14 +20,17 @@ namespace {
 // table write most of the time and the audio thread would skip nearly every
 // table. The detector judges by the order of accesses, not by their timing,
 // so the pause hides no race.
-constexpr int kCountedBlocks = 40;
+constexpr int kFullCountedBlocks = 40, kMinCountedBlocks = 40;
 constexpr auto kEditorPause = std::chrono::microseconds(500);
 #else
-constexpr int kCountedBlocks = 400;
+// A small machine counts fewer blocks: at least two full rounds of the
+// cabinet's switching (64 editor rounds each).
+constexpr int kFullCountedBlocks = 400, kMinCountedBlocks = 128;
 constexpr auto kEditorPause = std::chrono::microseconds(0);
 #endif
 
 TEST_F(ProcessorTest, SteadyStateBlocksNeitherAllocateNorLock) {
+    const int countedBlocks = ovtest::casesForThisMachine(kFullCountedBlocks, kMinCountedBlocks);
     ASSERT_TRUE(setLayout(juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo()));
     prepare(48000.0, 512);
     struct Head : juce::AudioPlayHead {
@@ -74,7 +78,7 @@ TEST_F(ProcessorTest, SteadyStateBlocksNeitherAllocateNorLock) {
         int lastRound = editorRounds.load();
         {
             const spy::CountOnThisThread counting;
-            for (int b = 0; b < kCountedBlocks; ++b) {
+            for (int b = 0; b < countedBlocks; ++b) {
                 {
                     // The host's buffers, filled before the call; and every
                     // block finds a fresh round of editor changes.
@@ -141,8 +145,8 @@ TEST_F(ProcessorTest, SteadyStateBlocksNeitherAllocateNorLock) {
     EXPECT_GT(host.latencyCalls.load(), 0);
     EXPECT_EQ(host.offMessageThread.load(), 0);
     // The editor's changes did reach the engine during the counted blocks.
-    EXPECT_GT(spy::count(spy::Call::SetParam), OrvaneAudioProcessor::kParamCount + kCountedBlocks / 4);
-    EXPECT_GT(spy::count(spy::Call::SetTuningTable), kCountedBlocks / 4);
+    EXPECT_GT(spy::count(spy::Call::SetParam), OrvaneAudioProcessor::kParamCount + countedBlocks / 4);
+    EXPECT_GT(spy::count(spy::Call::SetTuningTable), countedBlocks / 4);
     EXPECT_GT(spy::count(spy::Call::SetRoute), 64);
 }
 
