@@ -61,6 +61,18 @@ build() {
 
 failed=()
 
+# A fresh build folder knows nothing of how long its tests take, and CTest
+# would start them in the order it lists them, leaving the longest for the
+# end. It is given the times of the longer ones from tools/test_costs/ (a
+# folder that ran before keeps CTest's own record).
+seed_test_costs() {
+  local dir="$1" stage="$2"
+  local data="$dir/Testing/Temporary/CTestCostData.txt"
+  [[ -f "$data" ]] && return 0
+  mkdir -p "$(dirname "$data")"
+  awk '!/^#/ && NF == 2 {print $1, 1, $2} END {print "---"}' "$root/tools/test_costs/$stage.txt" >"$data"
+}
+
 # Runs a stage's suites in the background into its log; finish_stage waits
 # for it and prints the log.
 tests_pid=""
@@ -138,6 +150,7 @@ build_nice=0
 note "release: build"
 configure "$root/build" -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_BENCH=ON
 build release "$root/build" || stop_after_build_failure release
+seed_test_costs "$root/build" release
 start_stage release release_suites
 
 # One sanitizer build serves the engine's suites and the plug-in side's.
@@ -148,6 +161,7 @@ configure "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORV
 build asan "$root/build-asan" --target orvane_core_tests test_editor test_webview test_real_editor ||
   stop_after_build_failure asan
 finish_stage
+seed_test_costs "$root/build-asan" asan
 start_stage asan asan_suites
 
 # Of the plug-in side, the test programs only (not the plug-in, its host, the
@@ -159,6 +173,7 @@ build tsan "$root/build-tsan" \
   --target test_arp test_engine test_threads test_processor test_state test_patches test_editor test_mts ||
   stop_after_build_failure tsan
 finish_stage
+seed_test_costs "$root/build-tsan" tsan
 start_stage tsan tsan_suites
 finish_stage
 
