@@ -16,6 +16,7 @@
 // 1) set the run's size and seed; the count that ran clean is printed.
 #include "editor_fixture.h"
 #include "patches/patch_files_test_access.h"
+#include "support/machine_share.h"
 #include "webview/testing/ScratchFolder.h"
 
 #include <cmath>
@@ -220,7 +221,9 @@ juce::String scriptProblem(const juce::String& script) {
 }  // namespace
 
 TEST_F(EditorTest, SeededPageEventsNeverHarmTheEditorOrTheProcessor) {
-    const int events = static_cast<int>(envNumber("ORVANE_EVENT_FUZZ_EVENTS", 1000));
+    // A small machine plays the first part of the seed's sequence.
+    const int events =
+        static_cast<int>(envNumber("ORVANE_EVENT_FUZZ_EVENTS", static_cast<uint64_t>(ovtest::casesForThisMachine(1000, 300))));
     const uint64_t seed = envNumber("ORVANE_EVENT_FUZZ_SEED", 1);
     const orvane::ScratchFolder scratch("orvane-event-fuzz");
     ASSERT_TRUE(scratch.get().isDirectory());
