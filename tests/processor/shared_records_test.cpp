@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <thread>
 
@@ -110,6 +111,43 @@ TEST(OutputScopeRing, CopiesTheNewestWindowAcrossTheWrap) {
     }
     scope.write(left.data(), nullptr, 10);
     EXPECT_EQ(scope.copyLatest(l, r, 10), 1);
+}
+
+TEST(OutputScopeRing, SilentBlocksThatStoreNothingReadAsAPlainRingWould) {
+    // Blocks of sound and long runs of +0, stereo and mono, against a ring that stores every
+    // sample: the newest window and the channel count agree after every block.
+    OutputScopeRing scope;
+    std::vector<float> refL(OutputScopeRing::kLength, 0.0f), refR(OutputScopeRing::kLength, 0.0f);
+    uint32_t at = 0;
+    uint32_t seed = 7u;
+    float left[256], right[256], l[2048], r[2048];
+    for (int block = 0; block < 400; ++block) {
+        seed = seed * 1664525u + 1013904223u;
+        const int kind = static_cast<int>(seed >> 28);  // 0..15
+        const bool mono = block < 300 && (kind == 3 || (block >= 200 && block < 240));
+        const bool loud = block % 100 < 30;  // then 70 silent blocks, more than a ring length
+        // From block 300 the left stays silent while the right fills its ring, then falls silent.
+        const bool soundL = block < 300 && loud && kind < 6;
+        const bool soundR = block < 300 ? loud && kind >= 4 && kind < 9 : block < 360;
+        const int n = 64 + static_cast<int>(seed >> 24 & 0xC0);  // 64..256
+        for (int i = 0; i < n; ++i) {
+            left[i] = soundL ? static_cast<float>(block * 1000 + i + 1) : 0.0f;
+            right[i] = soundR ? static_cast<float>(-(block * 1000 + i + 1)) : 0.0f;
+            refL[(at + static_cast<uint32_t>(i)) & (OutputScopeRing::kLength - 1)] = left[i];
+            if (!mono) refR[(at + static_cast<uint32_t>(i)) & (OutputScopeRing::kLength - 1)] = right[i];
+        }
+        scope.write(left, mono ? nullptr : right, n);
+        at += static_cast<uint32_t>(n);
+        ASSERT_EQ(scope.writePosition(), at);
+        ASSERT_EQ(scope.copyLatest(l, r), mono ? 1 : 2);
+        for (int i = 0; i < 2048; ++i) {
+            const uint32_t k = (at - 2048u + static_cast<uint32_t>(i)) & (OutputScopeRing::kLength - 1);
+            ASSERT_EQ(std::bit_cast<uint32_t>(l[i]), std::bit_cast<uint32_t>(refL[k])) << block << " " << i;
+            if (!mono) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(r[i]), std::bit_cast<uint32_t>(refR[k])) << block << " " << i;
+            }
+        }
+    }
 }
 
 TEST_F(ProcessorTest, PatchIdentityFromThePageIsNotEchoedButARestoredOneIs) {

@@ -6,12 +6,17 @@
 // it, so a copy of the newest 2048 samples is disturbed only when more than
 // 6144 new samples arrive while it runs; such a copy shows a mix of old and
 // new samples, which a display tolerates. Cost: one relaxed store per sample
-// and channel.
+// and channel, except for silence: once a channel's ring holds nothing but
+// +0 (a whole ring length of +0 written since anything else), a block of +0
+// only advances the write position, since storing it would change nothing.
 #pragma once
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+
+#include "dsp/zero_scan.h"
 
 class OutputScopeRing {
 public:
@@ -22,11 +27,21 @@ public:
     // the channel count to 2 with a right channel, else 1.
     void write(const float* left, const float* right, int n) noexcept {
         const uint32_t w = write_.load(std::memory_order_relaxed);
-        for (int i = 0; i < n; ++i) {
-            const uint32_t at = (w + static_cast<uint32_t>(i)) & (kLength - 1);
-            left_[at].store(left[i], std::memory_order_relaxed);
-            if (right != nullptr) right_[at].store(right[i], std::memory_order_relaxed);
+        const auto count = static_cast<std::size_t>(std::max(n, 0));
+        const bool leftSilent = ov::allPositiveZero(left, count);
+        const bool rightSilent = right == nullptr || ov::allPositiveZero(right, count);
+        const bool skipLeft = leftSilent && leftZeros_ >= kLength;
+        const bool skipRight = right == nullptr || (rightSilent && rightZeros_ >= kLength);
+        if (!skipLeft || !skipRight) {
+            for (int i = 0; i < n; ++i) {
+                const uint32_t at = (w + static_cast<uint32_t>(i)) & (kLength - 1);
+                left_[at].store(left[i], std::memory_order_relaxed);
+                if (right != nullptr) right_[at].store(right[i], std::memory_order_relaxed);
+            }
         }
+        // A channel not written (mono) keeps what its ring holds.
+        leftZeros_ = leftSilent ? std::min(leftZeros_ + static_cast<uint32_t>(count), kLength) : 0;
+        if (right != nullptr) rightZeros_ = rightSilent ? std::min(rightZeros_ + static_cast<uint32_t>(count), kLength) : 0;
         write_.store(w + static_cast<uint32_t>(n), std::memory_order_relaxed);
         channels_.store(right != nullptr ? 2 : 1, std::memory_order_relaxed);
     }
@@ -54,6 +69,7 @@ public:
         for (auto& s : right_) s.store(0.0f, std::memory_order_relaxed);
         write_.store(0, std::memory_order_relaxed);
         channels_.store(0, std::memory_order_relaxed);
+        leftZeros_ = rightZeros_ = kLength;
     }
 
 private:
@@ -61,4 +77,7 @@ private:
     std::atomic<float> right_[kLength] = {};
     std::atomic<uint32_t> write_{0};
     std::atomic<int32_t> channels_{0};
+    // +0 samples written in a row into each ring, up to its length (the audio thread's own).
+    uint32_t leftZeros_ = kLength;
+    uint32_t rightZeros_ = kLength;
 };
