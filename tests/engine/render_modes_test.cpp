@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/allocation_counter.h"
 #include "support/engine_rig.h"
 #include "voice/mod_routing.h"
 #include "voice/voice.h"
@@ -107,6 +108,34 @@ TEST(RenderModes, PrepareGivesTheRebuiltVoicesTheirTiers) {
     render(rig);
     ov_prepare(rig.api(), 96000.0);  // new voices, no render in between
     expectTiers(rig.engine(), {2, 4, 0, 2, 2, true}, "after prepare");
+}
+
+// The internal rate moves between the host rate and twice it on the audio
+// thread. Every comb line was sized for the larger when the voices were built:
+// the switch finds it, and no line holds room beyond it.
+TEST(RenderModes, TheInternalRateSwitchFindsCombLinesSizedForTheLargerRate) {
+    for (const float firstTier : {2.0f, 0.0f}) {  // prepared at twice the host rate, or at it
+        SCOPED_TRACE(firstTier);
+        Rig rig;
+        rig.set("render_quality", firstTier);
+        render(rig);
+        ov::VoiceManager& synth = rig.engine().synth();
+        const int64_t largest = ov::Comb::lineLengthFor(2.0 * ovtest::kRate);
+        for (int32_t i = 0; i < synth.voiceCount(); ++i) {
+            ov::Voice& v = synth.voice(i);
+            for (ov::FilterBank* bank : {&v.filterSlot1().bank(), &v.filterSlot1().twin(), &v.filterSlot2().bank(),
+                                         &v.filterSlot2().twin()})
+                ASSERT_EQ(bank->comb().lineCapacity(), largest) << "voice " << i;
+        }
+        for (const float tier : {4.0f - firstTier, firstTier}) {
+            rig.set("render_quality", tier);
+            const ovtest::ThreadAllocationScope scope;
+            render(rig);
+            EXPECT_EQ(scope.count(), 0u) << "to tier " << tier;
+            EXPECT_EQ(synth.voice(7).filterSlot2().twin().comb().lineLength(),
+                      ov::Comb::lineLengthFor(tier == 0.0f ? ovtest::kRate : 2.0 * ovtest::kRate));
+        }
+    }
 }
 
 // Pitch bend, mod wheel, channel pressure, sustain and timbre held across a

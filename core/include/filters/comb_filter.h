@@ -14,9 +14,12 @@
 // whole samples, frac = P - delayInt for the allpass.
 // 2 in (audio, cutoff offset in octaves), 1 out. Construction: 96000 Hz, cutoff 800 Hz,
 // resonance 0, drive 1. Before prepare the line is empty and the comb outputs 0. prepare sizes
-// the line for the longest loop at its rate (rate / 20 samples and a few) and keeps room for
-// twice that, so a re-prepare at double the rate (the engine's internal-rate switch) does not
-// allocate. States are doubles, stored as 0 when not finite or below 1e-30.
+// the line for the longest loop at its rate (rate / 20 samples and a few); a comb not told the
+// largest rate it will run at (reserveForRate) keeps room for twice that, so a re-prepare at
+// double the rate (the engine's internal-rate switch) does not allocate. The engine tells its
+// 256 combs the larger of its two internal rates, so none holds room for a rate it never runs
+// at (a line is 19 kB at 96 kHz).
+// States are doubles, stored as 0 when not finite or below 1e-30.
 // Cost per sample: a line read and write, an allpass, one exact log cosh (exp, log1p); the
 // coefficient (an exp2, a log, a bilinear interpolation) only when the cutoff or offset changes.
 #include <cstdint>
@@ -45,12 +48,16 @@ public:
     void bindCalTable();
     // Line length for a rate: the longest loop (at 20 Hz) and 4 more.
     static int64_t lineLengthFor(double sampleRate);
+    // Room for the line at the largest rate the comb will be prepared at, allocated now, so
+    // that prepares up to it find their line without allocating (and prepare keeps no more).
+    void reserveForRate(double largestRate);
 
     double sampleRate() const { return sampleRate_; }
     double cutoff() const { return cutoff_; }
     float resonance() const { return resonance_; }
     float drive() const { return drive_; }
     int64_t lineLength() const { return lineLength_; }
+    int64_t lineCapacity() const { return static_cast<int64_t>(line_.capacity()); }
     int32_t delayInt() const { return delayInt_; }
     double frac() const { return frac_; }
     double allpassCoef() const { return apCoef_; }

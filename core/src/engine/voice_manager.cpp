@@ -8,6 +8,19 @@
 #include "voice/voice.h"
 
 namespace ov {
+namespace {
+
+// The internal rate is the host rate or twice it and switches between the two on the audio
+// thread: each of the voice's four comb lines (two filter slots, each with its stereo twin) is
+// sized once, here, for the larger.
+void reserveCombLines(Voice& v, double largestRate) {
+    for (FilterBank* bank : {&v.filterSlot1().bank(), &v.filterSlot1().twin(), &v.filterSlot2().bank(),
+                             &v.filterSlot2().twin()})
+        bank->comb().reserveForRate(largestRate);
+}
+
+}  // namespace
+
 VoiceManager::VoiceManager() { dcPole_ = DcBlocker::poleFor(48000.0); }
 
 VoiceManager::~VoiceManager() = default;
@@ -27,6 +40,7 @@ void VoiceManager::prepare(double hostRate) {
     for (int32_t i = 0; i < kVoiceLimit; ++i) {
         voices_.emplace_back(new Voice(), &deleteVoice);
         voices_.back()->setPoolIndex(i);
+        reserveCombLines(*voices_.back(), 2.0 * host);
     }
     modMatrix_.rebuild();
     std::fill(std::begin(globalDestinations_), std::end(globalDestinations_), 0.0f);

@@ -24,6 +24,11 @@ int64_t Comb::lineLengthFor(double sampleRate) {
     return std::max<int64_t>(longest - 1, 1) + 4;
 }
 
+void Comb::reserveForRate(double largestRate) {
+    if (!(largestRate > 0.0) || !std::isfinite(largestRate)) return;
+    line_.reserve(static_cast<std::size_t>(lineLengthFor(largestRate)));
+}
+
 void Comb::prepare(const double& sampleRate) {
     sampleRate_ = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : kDefaultRate;
     lineLength_ = lineLengthFor(sampleRate_);
