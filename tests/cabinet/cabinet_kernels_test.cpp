@@ -12,6 +12,7 @@
 #include "fx/cabinet/cabinet_chain.h"
 #include "fx/cabinet/cabinet_kernels.h"
 #include "fx/cabinet/cabinet_sections.h"
+#include "fx/fx_chain.h"
 
 namespace {
 
@@ -269,6 +270,36 @@ TEST(CabinetKernels, TransformEqualsADirectDft) {
                 direct += x[static_cast<size_t>(j)] * std::polar(1.0, -2.0 * std::numbers::pi * k * j / n);
             ASSERT_LT(std::abs(y[static_cast<size_t>(k)] - direct), 1e-12 * n) << n << " bin " << k;
         }
+    }
+}
+
+// The chain's two cabinets play from one bank of kernels, built for each rate it is prepared at
+// (the left cabinet builds, the right one takes it), and the right one sounds to the bit as a
+// cabinet that built its own, through a kernel switch.
+TEST(CabinetKernels, TheChainsPairPlaysOneBankAndSoundsAsACabinetWithItsOwn) {
+    auto chain = std::make_unique<ov::FxChain>();
+    uint32_t requests = 0;  // the right cabinet keeps the count it has seen across prepares
+    for (const double rate : {48000.0, 96000.0, 44100.0}) {
+        SCOPED_TRACE(rate);
+        chain->prepare(rate);
+        ov::Cab& right = chain->cab(1);
+        ASSERT_NE(right.kernelBank(), nullptr);
+        EXPECT_EQ(right.kernelBank(), chain->cab(0).kernelBank());
+        EXPECT_EQ(right.kernelBank()->rate, rate);
+        ov::CabSettings s = cabtest::cabOn();
+        s.ir = 6;
+        s.irRequests = ++requests;
+        auto own = cabtest::preparedCab(rate, s);
+        right.setSettings(s);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+        for (int i = 0; i < 8000; ++i) {
+            const float x = noise(rng);
+            ASSERT_EQ(right.process(x), own->process(x)) << i;
+        }
+        for (int32_t k = 0; k < ov::kCabinetModelCount; ++k)
+            for (int32_t b = 0; b < ov::kCabKernelBands; ++b)
+                ASSERT_EQ(right.kernelBandsDb(k)[b], own->kernelBandsDb(k)[b]);
     }
 }
 

@@ -29,7 +29,7 @@ void FxChain::prepare(double sampleRate) {
     fat_.prepare(fs);
     stompR_.prepare(fs);
     ampR_.prepare(fs);
-    cabR_.prepare(fs);
+    cabR_.prepare(fs, &cabL_);
     cabR_.setAirChannel(1);  // the right cabinet hears the pair's second room position
     eqR_.prepare(fs);
     modulation_.prepare(fs);

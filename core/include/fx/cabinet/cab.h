@@ -16,11 +16,13 @@
 // Kernel selection: a new `cab_ir` request (the pull advances CabSettings::irRequests) is
 // attached to the convolver that is not playing and crossfaded in; a request arriving during a
 // crossfade waits and is attached when it ends. prepare() builds the ten kernels and their
-// display bands, attaches kernel 0 to both convolvers and drops any request; it is the only
+// display bands (or takes the bank of the other cabinet of the pair, prepared at the same rate
+// just before), attaches kernel 0 to both convolvers and drops any request; it is the only
 // call that allocates. Everything else runs on the audio thread without allocating, except
 // responseDb, which runs on the message thread and reads only what is published for it.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "fx/cabinet/cab_air_room.h"
 #include "fx/cabinet/cab_convolver.h"
@@ -43,7 +45,9 @@ public:
     Cab(const Cab&) = delete;
     Cab& operator=(const Cab&) = delete;
 
-    void prepare(double sampleRate);
+    // kernelsFrom: a cabinet prepared at the same rate whose kernel bank this one shares
+    // instead of building its own (the chain's right cabinet takes the left one's).
+    void prepare(double sampleRate, const Cab* kernelsFrom = nullptr);
     // Makes this cabinet the given room receiver (1 for the right cabinet of the pair): its
     // room's taps are rebuilt for it (the room's lines cleared when it runs); later prepares
     // build that receiver directly.
@@ -98,8 +102,11 @@ public:
 
     // --- Inspection ------------------------------------------------------------------------
     int32_t partitions() const { return partitions_; }
-    const CabKernel& kernel(int32_t index) const { return kernelBank_[index]; }
+    // Kernel `index` of the bank (an empty list before prepare).
+    const CabKernel& kernel(int32_t index) const;
     const float* kernelBandsDb(int32_t index) const { return kernelBandDb_[index]; }
+    // The bank this cabinet plays from (shared with the other cabinet of a chain's pair).
+    const CabKernelBank* kernelBank() const { return kernels_.get(); }
     const CabConvolver& convolver(int32_t index) const { return convolvers_[index]; }
     int32_t currentIr() const { return currentIr_; }
     int32_t pendingIr() const { return pendingIr_; }
@@ -129,7 +136,9 @@ private:
     float level_ = 1.0f;
 
     // Kernels and their selection.
-    CabKernel kernelBank_[kCabinetModelCount];
+    std::shared_ptr<const CabKernelBank> kernels_;
+    // The bank's display bands, copied: the message thread reads them (responseDb) while a
+    // prepare may replace the bank.
     float kernelBandDb_[kCabinetModelCount][kCabKernelBands] = {};
     int32_t partitions_ = 0;
     CabConvolver convolvers_[2];

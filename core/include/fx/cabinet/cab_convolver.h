@@ -6,8 +6,10 @@
 // A read always finds a sample: after a reset the output ring holds the 128 zero samples of the
 // latency, and it never holds more than 129.
 //
-// allocate() sizes the lists (prepare time); loadKernel copies a ready kernel into them without
-// allocating. A convolver with no kernel (partition count 0) passes its input through. A
+// allocate() sizes the input list (prepare time); loadKernel points the convolver at a ready
+// kernel without allocating or copying it: the kernel must stay unchanged and alive while the
+// convolver plays it (the cabinet's kernel bank, built at prepare, does). A convolver with no
+// kernel (partition count 0) passes its input through. A
 // non-finite input sample enters as 0. Cost per 128 samples: two 256-point transforms and P
 // complex multiply-adds over the 129 bins of a real signal's spectrum.
 #pragma once
@@ -22,24 +24,26 @@ class CabConvolver {
 public:
     static constexpr int32_t kOutputCapacity = 130;
 
-    // Sizes both spectrum lists to P spectra of 256 zeroed bins and drops the kernel.
+    // Sizes the input list to P spectra of 256 zeroed bins and drops the kernel.
     void allocate(int32_t partitions);
-    // Copies P kernel spectra; false (and nothing changed) when the kernel does not hold exactly
-    // the allocated count, or a partition is not 256 bins. On success the convolver is reset.
+    // Plays the P kernel spectra from where they are; false (and nothing changed) when the
+    // kernel does not hold exactly the allocated count, or a partition is not 256 bins. On
+    // success the convolver is reset.
     bool loadKernel(const CabKernel& kernel);
     void reset();
 
     float process(float x);
 
     int32_t partitions() const { return partitions_; }
-    // Spectra held in each list (P after allocate).
-    int32_t kernelSlots() const { return static_cast<int32_t>(kernel_.size()); }
+    // Spectra of the kernel played (P once loaded, 0 before) and of the input list (P after
+    // allocate).
+    int32_t kernelSlots() const { return kernel_ != nullptr ? static_cast<int32_t>(kernel_->size()) : 0; }
     int32_t inputSlots() const { return static_cast<int32_t>(inputSpectra_.size()); }
 
 private:
     void runBlock();
 
-    CabKernel kernel_;
+    const CabKernel* kernel_ = nullptr;
     CabKernel inputSpectra_;  // ring of the last P block spectra
     CabSpectrum work_;        // 256-bin scratch
     int32_t partitions_ = 0;

@@ -10,6 +10,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "fx/cabinet/cabinet_spec.h"
@@ -51,5 +52,16 @@ int32_t partitionKernel(CabKernel& kernel, const float* samples, int32_t count);
 // The response's power in 32 log-spaced bands from 20 Hz to 20 kHz, in dB, for the display:
 // the mean |X|^2 of the bins of each band of a transform of at least twice the length.
 void kernelBandsDb(const float* samples, int32_t n, double rate, float out[kCabKernelBands]);
+
+// The ten kernels of one rate (index = `cab_ir`) with their display bands: built once per
+// prepare and never changed after, so the pair of cabinets of a chain holds one bank (1.3 MB at
+// 48 kHz, 2.6 MB at 96 kHz) and their convolvers read it in place.
+struct CabKernelBank {
+    double rate = 0.0;
+    int32_t partitions = 0;  // P, the same for every kernel of the rate
+    CabKernel kernels[kCabinetModelCount];
+    float bandsDb[kCabinetModelCount][kCabKernelBands] = {};
+};
+std::shared_ptr<const CabKernelBank> buildCabKernelBank(double rate);
 
 }  // namespace ov

@@ -16,19 +16,18 @@ float clean(float v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20f) ? v :
 
 }  // namespace
 
-void Cab::prepare(double sampleRate) {
+void Cab::prepare(double sampleRate, const Cab* kernelsFrom) {
     sampleRate_ = effectRate(sampleRate);
-    const int32_t length = cabinetKernelLength(sampleRate_);
-    for (int32_t i = 0; i < kCabinetModelCount; ++i) {
-        const std::vector<float> ir =
-            i == 0 ? buildVoicedIr(sampleRate_, length) : buildPhysicalIr(kCabinetSpecs[i], sampleRate_, length);
-        const auto n = static_cast<int32_t>(ir.size());
-        partitions_ = partitionKernel(kernelBank_[i], ir.data(), n);
-        ov::kernelBandsDb(ir.data(), n, sampleRate_, kernelBandDb_[i]);
-    }
+    const bool share = kernelsFrom != nullptr && kernelsFrom->kernels_ && kernelsFrom->kernels_->rate == sampleRate_;
+    // The convolvers play from the bank: they let go of the old one before it may be freed.
+    for (CabConvolver& c : convolvers_) c.allocate(0);
+    kernels_ = share ? kernelsFrom->kernels_ : buildCabKernelBank(sampleRate_);
+    partitions_ = kernels_->partitions;
+    for (int32_t i = 0; i < kCabinetModelCount; ++i)
+        std::copy(std::begin(kernels_->bandsDb[i]), std::end(kernels_->bandsDb[i]), kernelBandDb_[i]);
     for (CabConvolver& c : convolvers_) {
         c.allocate(partitions_);
-        c.loadKernel(kernelBank_[0]);
+        c.loadKernel(kernels_->kernels[0]);
     }
     activeConvolver_ = 0;
     switching_ = false;
@@ -123,8 +122,14 @@ void Cab::updateEnclosure() { enclosure_.update(currentIr_, sizeRatio_, sizeReso
 
 // --- Kernel selection ----------------------------------------------------------------------
 
+const CabKernel& Cab::kernel(int32_t index) const {
+    static const CabKernel none;
+    return kernels_ ? kernels_->kernels[index] : none;
+}
+
 bool Cab::attachKernel(int32_t convolver, int32_t index) {
-    const CabKernel& k = kernelBank_[std::clamp(index, 0, kCabinetModelCount - 1)];
+    if (!kernels_) return false;
+    const CabKernel& k = kernels_->kernels[std::clamp(index, 0, kCabinetModelCount - 1)];
     if (static_cast<int32_t>(k.size()) != partitions_) return false;
     return convolvers_[convolver].loadKernel(k);
 }

@@ -14,7 +14,7 @@ constexpr int32_t kHalfBins = kSpectrumSize / 2;  // bins 0..128 carry a real si
 
 void CabConvolver::allocate(int32_t partitions) {
     const int32_t p = std::max(partitions, 0);
-    kernel_.assign(static_cast<size_t>(p), CabSpectrum(kSpectrumSize));
+    kernel_ = nullptr;
     inputSpectra_.assign(static_cast<size_t>(p), CabSpectrum(kSpectrumSize));
     work_.assign(kSpectrumSize, {});
     partitions_ = 0;
@@ -23,12 +23,10 @@ void CabConvolver::allocate(int32_t partitions) {
 
 bool CabConvolver::loadKernel(const CabKernel& kernel) {
     const auto p = static_cast<int32_t>(kernel.size());
-    if (p == 0 || p != kernelSlots() || p != inputSlots()) return false;
+    if (p == 0 || p != inputSlots()) return false;
     for (const CabSpectrum& s : kernel)
         if (static_cast<int32_t>(s.size()) != kSpectrumSize) return false;
-    for (int32_t i = 0; i < p; ++i)
-        std::copy(kernel[static_cast<size_t>(i)].begin(), kernel[static_cast<size_t>(i)].end(),
-                  kernel_[static_cast<size_t>(i)].begin());
+    kernel_ = &kernel;
     partitions_ = p;
     reset();
     return true;
@@ -73,7 +71,7 @@ void CabConvolver::runBlock() {
     double* sum = reinterpret_cast<double*>(acc);
     int32_t slot = inputRing_;
     for (int32_t i = 0; i < partitions_; ++i) {
-        const double* h = reinterpret_cast<const double*>(kernel_[static_cast<size_t>(i)].data());
+        const double* h = reinterpret_cast<const double*>((*kernel_)[static_cast<size_t>(i)].data());
         const double* u = reinterpret_cast<const double*>(inputSpectra_[static_cast<size_t>(slot)].data());
         for (int32_t b = 0; b < 2 * (kHalfBins + 1); b += 2) {
             sum[b] += u[b] * h[b] - u[b + 1] * h[b + 1];

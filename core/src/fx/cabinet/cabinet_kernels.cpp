@@ -122,4 +122,18 @@ void kernelBandsDb(const float* samples, int32_t n, double rate, float out[kCabK
     }
 }
 
+std::shared_ptr<const CabKernelBank> buildCabKernelBank(double rate) {
+    auto bank = std::make_shared<CabKernelBank>();
+    bank->rate = rate;
+    const int32_t length = cabinetKernelLength(rate);
+    for (int32_t i = 0; i < kCabinetModelCount; ++i) {
+        const std::vector<float> ir =
+            i == 0 ? buildVoicedIr(rate, length) : buildPhysicalIr(kCabinetSpecs[i], rate, length);
+        const auto n = static_cast<int32_t>(ir.size());
+        bank->partitions = partitionKernel(bank->kernels[i], ir.data(), n);
+        kernelBandsDb(ir.data(), n, rate, bank->bandsDb[i]);
+    }
+    return bank;
+}
+
 }  // namespace ov
