@@ -121,6 +121,8 @@ TEST(TapeDelay, LinesAndDiffusersAreSizedAtPrepare) {
                 total[side] += expected;
             }
             EXPECT_EQ(h.diffuserLength(), total[side]);
+            // The main line is the long one's newest samples: one ring holds both.
+            EXPECT_EQ(h.bytes(), static_cast<size_t>(row.longLength + total[side]) * sizeof(float));
         }
     }
     // Ties go to the larger prime; below 3 the length is 2.

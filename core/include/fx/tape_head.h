@@ -8,7 +8,9 @@
 // to about 3 x the longest window back); both receive every written sample. A read at a delay
 // of D samples returns the sample written D samples before the next write, interpolated by
 // four-point Lagrange between the written samples; D is clamped to 4 .. length - 4, so the
-// interpolation never reaches the sample about to be written or wraps onto the newest.
+// interpolation never reaches the sample about to be written or wraps onto the newest. The main
+// line's samples are the newest of the long line's, so one ring of the long length stores both
+// and a main read is a read of it bounded by the main length (0.3 MB less per head at 48 kHz).
 //
 // Diffuser: four Schroeder allpasses in series (y = buf - a x; buf = x + a y), 4.3, 7.9, 13.1 and
 // 21.7 ms x scale long, each rounded to the nearest prime (at equal distance the larger) so their
@@ -56,18 +58,18 @@ public:
     void clearFilters();
     void clearDiffuser();
 
-    float readMain(double delaySamples) const { return read(main_, mainWrite_, delaySamples); }
-    float readLong(double delaySamples) const { return read(long_, longWrite_, delaySamples); }
+    float readMain(double delaySamples) const { return read(delaySamples, mainLength_); }
+    float readLong(double delaySamples) const { return read(delaySamples, longLength()); }
     // Stores x (0 when not finite or below 1e-30 in magnitude) in both lines.
     void write(float x);
     // The four allpasses with coefficient a.
     float diffuse(float x, float a);
 
-    int32_t mainLength() const { return static_cast<int32_t>(main_.size()); }
-    int32_t longLength() const { return static_cast<int32_t>(long_.size()); }
+    int32_t mainLength() const { return mainLength_; }
+    int32_t longLength() const { return static_cast<int32_t>(line_.size()); }
     int32_t diffuserLength() const { return diffuserLength_; }
     int32_t diffuserStage(int32_t k) const { return stageLength_[k]; }
-    size_t bytes() const { return (main_.capacity() + long_.capacity() + diffuser_.capacity()) * sizeof(float); }
+    size_t bytes() const { return (line_.capacity() + diffuser_.capacity()) * sizeof(float); }
 
     // Per-head states the modes run.
     Biquad bump;            // TAPE: head bump
@@ -81,12 +83,12 @@ public:
     double grainCountdown = 0.0;  // samples until the next grain starts
 
 private:
-    static float read(const std::vector<float>& line, int32_t writeIndex, double delaySamples);
+    // A read of the ring as a line of `length` samples (at most the ring's).
+    float read(double delaySamples, int32_t length) const;
 
-    std::vector<float> main_;
-    std::vector<float> long_;
-    int32_t mainWrite_ = 0;
-    int32_t longWrite_ = 0;
+    std::vector<float> line_;  // the long line; the main line is its newest mainLength_ samples
+    int32_t mainLength_ = 0;
+    int32_t write_ = 0;
     std::vector<float> diffuser_;
     int32_t stageOffset_[kDiffuserStages] = {};
     int32_t stageLength_[kDiffuserStages] = {};

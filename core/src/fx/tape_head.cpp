@@ -41,8 +41,8 @@ int32_t TapeHead::diffuserStageLength(double ms, double scale, double sampleRate
 }
 
 void TapeHead::allocate(int32_t mainLength, int32_t longLength, double sampleRate, double diffuserScale) {
-    main_.assign(static_cast<size_t>(std::max(mainLength, 8)), 0.0f);
-    long_.assign(static_cast<size_t>(std::max(longLength, 8)), 0.0f);
+    line_.assign(static_cast<size_t>(std::max({longLength, mainLength, 8})), 0.0f);
+    mainLength_ = std::max(mainLength, 8);
     int32_t total = 0;
     for (int32_t k = 0; k < kDiffuserStages; ++k) {
         stageLength_[k] = diffuserStageLength(kDiffuserMs[k], diffuserScale, sampleRate);
@@ -55,10 +55,8 @@ void TapeHead::allocate(int32_t mainLength, int32_t longLength, double sampleRat
 }
 
 void TapeHead::clear() {
-    std::fill(main_.begin(), main_.end(), 0.0f);
-    std::fill(long_.begin(), long_.end(), 0.0f);
-    mainWrite_ = 0;
-    longWrite_ = 0;
+    std::fill(line_.begin(), line_.end(), 0.0f);
+    write_ = 0;
     clearDiffuser();
     clearFilters();
     record.reset();
@@ -82,23 +80,21 @@ void TapeHead::clearDiffuser() {
 
 // Position = write index - delay: the four samples around it are at whole offsets d + 2 .. d - 1
 // behind the write index (d = floor(delay)); t is measured from the older of the middle two.
-float TapeHead::read(const std::vector<float>& line, int32_t writeIndex, double delaySamples) {
-    const int32_t n = static_cast<int32_t>(line.size());
-    const double d = std::clamp(delaySamples, 4.0, static_cast<double>(n - 4));
+float TapeHead::read(double delaySamples, int32_t length) const {
+    const int32_t n = static_cast<int32_t>(line_.size());
+    const double d = std::clamp(delaySamples, 4.0, static_cast<double>(length - 4));
     const int32_t whole = static_cast<int32_t>(d);
     const float t = static_cast<float>(1.0 - (d - whole));
-    int32_t i = writeIndex - whole - 2;  // the sample before the position
+    int32_t i = write_ - whole - 2;  // the sample before the position
     if (i < 0) i += n;
-    auto at = [&](int32_t k) { return line[static_cast<size_t>(i + k < n ? i + k : i + k - n)]; };
+    auto at = [&](int32_t k) { return line_[static_cast<size_t>(i + k < n ? i + k : i + k - n)]; };
     return lagrange4(at(0), at(1), at(2), at(3), t);
 }
 
 void TapeHead::write(float x) {
     const float v = cleanSample(x);
-    main_[static_cast<size_t>(mainWrite_)] = v;
-    long_[static_cast<size_t>(longWrite_)] = v;
-    if (++mainWrite_ == mainLength()) mainWrite_ = 0;
-    if (++longWrite_ == longLength()) longWrite_ = 0;
+    line_[static_cast<size_t>(write_)] = v;
+    if (++write_ == longLength()) write_ = 0;
 }
 
 float TapeHead::diffuse(float x, float a) {
