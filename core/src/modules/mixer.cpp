@@ -168,11 +168,21 @@ void Mixer::run(Module& module, const float* base, const int32_t* offsets, float
         column[j] = base + offsets[m.open_[j]];
         gain[j] = m.effGain_[m.open_[j]];
     }
+    if (m.drive_ != 0.0f) {
+        for (int32_t i = 0; i < n; ++i) {
+            float s = 0.0f;
+            for (int32_t j = 0; j < open; ++j) s += gain[j] * column[j][i];
+            out[i] = m.finish(s);
+        }
+        return;
+    }
+    // finish without the drive stage, in the loop.
     for (int32_t i = 0; i < n; ++i) {
         float s = 0.0f;
         for (int32_t j = 0; j < open; ++j) s += gain[j] * column[j][i];
-        out[i] = m.finish(s);
+        out[i] = cleanSample(limit(cleanSample(s)));
     }
+    if (n > 0) m.lastOutput_ = out[n - 1];
 }
 
 RunKernel Mixer::runKernel() const { return &run; }
