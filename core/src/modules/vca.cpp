@@ -28,7 +28,21 @@ void Vca::process(const float* in, float* out) {
 
 GraphKernel Vca::graphKernel() const { return &directKernel<Vca>; }
 
-RunKernel Vca::runKernel() const { return &directRunKernel<Vca>; }
+namespace {
+
+// A run: the plain amplifier (linear, no offset, no feedthrough) in one loop the compiler can
+// vectorise, otherwise process sample by sample.
+void runVca(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n) {
+    const Vca& v = static_cast<const Vca&>(module);
+    if (!v.plain()) return directRunKernel<Vca>(module, base, offsets, out, n);
+    const float* audio = base + offsets[0];
+    const float* cv = base + offsets[1];
+    for (int32_t i = 0; i < n; ++i) out[i] = cleanSample(audio[i] * std::max(cv[i], 0.0f));
+}
+
+}  // namespace
+
+RunKernel Vca::runKernel() const { return &runVca; }
 
 void Vca::setResponse(int32_t response) {
     response_ = response == kExp ? kExp : kLinear;
