@@ -69,7 +69,7 @@ public:
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
     GraphKernel graphKernel() const override;
-    RunKernel runKernel() const override { return &directRunKernel<Lfo>; }
+    RunKernel runKernel() const override { return &run; }
 
     // One sample at control cost (see above); returns the output also stored as lastOutput.
     float tickControlRate();
@@ -123,6 +123,8 @@ public:
     }
 
 private:
+    // A run of process: while the output is deferred, only the phase steps.
+    static void run(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n);
     // The helpers marked inline are defined in lfo.cpp, their only caller.
     double draw();
     inline double warp(double x) const;

@@ -271,6 +271,26 @@ void Lfo::process(const float*, float* out) {
 
 GraphKernel Lfo::graphKernel() const { return &directKernel<Lfo>; }
 
+void Lfo::run(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n) {
+    Lfo& l = static_cast<Lfo&>(module);
+    if (n <= 0 || !(l.deferred_ && l.shape_ <= kSquare && !(l.analog_ > 0.0f)))
+        return directRunKernel<Lfo>(module, base, offsets, out, n);
+    // process's deferred branch sample by sample: the phase steps, the output waits to be read
+    // (at the last sample's phase and step).
+    double p = 0.0;
+    double inc = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        p = l.outputPhase();
+        inc = l.phaseIncrement();
+        l.advancePhase(inc);
+        out[i] = 0.0f;
+    }
+    l.updateCountdown_ = kUpdateSamples;
+    l.pendingPhase_ = p;
+    l.pendingInc_ = inc;
+    l.pending_ = true;
+}
+
 float Lfo::tickControlRate() {
     const double inc = phaseIncrement();
     if (shape_ != kSine || analog_ > 0.0f || !(std::fabs(inc) * kUpdateSamples <= kControlRateMaxSegment)) {
