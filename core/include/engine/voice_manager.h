@@ -94,21 +94,18 @@ public:
     // the cache misses of the voices it takes over (about 20 to 40 us a chunk
     // measured with the chords phrase), which stays under a tenth of this.
     static constexpr int64_t kWorkPerThreadNs = 300000;
-    // A thread's share of a chunk's voice work, as a fraction of the chunk's
-    // duration (its deadline): while the voices need less than twice this of
-    // one core (a quarter), the audio thread renders them with time to spare
-    // and a helper would only add its own cost to the process's (a light
-    // chord phrase, shared under a fixed threshold on a loaded machine whose
-    // slowed voices crossed it, took 13 to 54 % more processor time than on
-    // one thread). Above it a helper's cost stays under a few percent of the
-    // work it takes over, at any block size.
-    static constexpr double kThreadShareOfDeadline = 0.125;
+    // The share of one core the voices must need (their work in a chunk over
+    // the chunk's duration, its deadline) before the workers join: below it
+    // the audio thread renders them with time to spare, and helpers would only
+    // add their own cost to the process's (a light chord phrase, shared under
+    // the fixed threshold alone on a loaded machine whose slowed voices
+    // crossed it, took 13 to 54 % more processor time than on one thread).
+    static constexpr double kSharedFromCoreShare = 0.25;
     // Workers asked to help with a chunk of `count` host samples of `active`
     // voices, from the voices' measured cost: 0 (the audio thread alone) while
-    // the work is below two threads' worth, then one more per share. A
-    // thread's worth is kThreadShareOfDeadline of the chunk's duration, and at
-    // least kWorkPerThreadNs. Every splittable chunk gets all workers while
-    // parallel rendering is forced.
+    // the voices need less than kSharedFromCoreShare of a core or the work is
+    // below two threads' worth, then one more per share. Every splittable
+    // chunk gets all workers while parallel rendering is forced.
     int32_t helpersFor(int32_t active, int32_t count) const;
     void setParallelAlways(bool on) { parallelAlways_ = on; }
     // Voices' chunks the workers (not the audio thread) rendered since prepare.

@@ -307,8 +307,8 @@ int32_t VoiceManager::helpersFor(int32_t active, int32_t count) const {
     if (parallelAlways_) return workers;
     const double work = static_cast<double>(voiceCostEstimateNs_) * active * count;
     const double deadlineNs = static_cast<double>(count) * 1e9 * factor_ / internalRate();
-    const double perThread = std::max(kThreadShareOfDeadline * deadlineNs, static_cast<double>(kWorkPerThreadNs));
-    const auto threads = static_cast<int32_t>(std::min(work / perThread, 64.0));
+    if (work < kSharedFromCoreShare * deadlineNs) return 0;
+    const auto threads = static_cast<int32_t>(std::min(work / static_cast<double>(kWorkPerThreadNs), 64.0));
     return std::clamp(threads - 1, 0, workers);
 }
 
