@@ -3,6 +3,7 @@
 // rates), pitch, sync, phase modes and robustness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -77,13 +78,40 @@ TEST(WavetableSet, BandLimitsAt48kHz) {
     EXPECT_EQ(set->limits[static_cast<size_t>(set->bandTable[1])], 985);
     EXPECT_LT(set->distinctLimits, 48) << "coinciding limits share their tables";
     EXPECT_EQ(static_cast<int32_t>(set->limits.size()), set->distinctLimits);
-    EXPECT_EQ(set->tables.size(), static_cast<size_t>(set->distinctLimits) * 11 * 2049);
+    ASSERT_EQ(set->limitTables.size(), static_cast<size_t>(set->distinctLimits));
+    for (int32_t j = 0; j < set->distinctLimits; ++j) {
+        EXPECT_EQ(set->limitTables[static_cast<size_t>(j)]->limit, set->limits[static_cast<size_t>(j)]);
+        EXPECT_EQ(set->limitTables[static_cast<size_t>(j)]->points.size(), 11u * 2049u);
+    }
     for (int b = 0; b < 48; ++b) {
         // No harmonic of a note in the band reaches 0.2375 of the rate.
         const double topHz = 8.175798915643707 * std::exp2((b + 1) / 4.0);
         const int limit = set->limits[static_cast<size_t>(set->bandTable[b])];
         EXPECT_LE(std::min(limit, 1023) * topHz, 0.2375 * 48000.0 + 1e-6) << b;
     }
+}
+
+// A limit's tables are the same at every rate: the sets hold one copy of each. The host rate's
+// set and its double have the same limits, so the second costs no tables at all.
+TEST(WavetableSet, SetsShareTheTablesOfTheLimitsTheyHaveInCommon) {
+    const ov::wt::TableSet* host = ov::wt::tableSetFor(48000.0);
+    const ov::wt::TableSet* doubled = ov::wt::tableSetFor(96000.0);
+    ASSERT_EQ(doubled->distinctLimits, host->distinctLimits);
+    for (int32_t j = 0; j < doubled->distinctLimits; ++j) {
+        const int32_t limit = doubled->limits[static_cast<size_t>(j)];
+        const auto at = std::find(host->limits.begin(), host->limits.end(), limit);
+        ASSERT_NE(at, host->limits.end()) << limit;
+        EXPECT_EQ(doubled->limitTables[static_cast<size_t>(j)], host->limitTables[static_cast<size_t>(at - host->limits.begin())]);
+    }
+    // A band of the doubled rate reads the table the band an octave (four bands) below reads at
+    // the host rate.
+    EXPECT_EQ(doubled->table(ov::wt::kWaveGlass, 30), host->table(ov::wt::kWaveGlass, 26));
+    {
+        ov::wt::TableSet alone;
+        ov::wt::buildTables(alone, 48000.0);
+        EXPECT_EQ(alone.limitTables, host->limitTables) << "a set built alone finds them too";
+    }
+    for (const auto& tables : host->limitTables) EXPECT_GE(tables.use_count(), 2) << "held by both sets";
 }
 
 // Every stored spectrum against the design table, band 1 (all 1023 harmonics): relative

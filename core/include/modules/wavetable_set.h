@@ -6,8 +6,10 @@
 // PLS is not stored: the oscillator reads it as the difference of two SAW reads.
 //
 // A TableSet is built for one sample rate by additive synthesis through the 2048-point inverse
-// FFT (11 stored types x D distinct limits, D <= 48: about 3.5 MB and some 450 transforms at
-// 48 kHz), and shared by every oscillator of the process. tableSetFor keeps one set per rate
+// FFT (11 stored types x D distinct limits, D <= 48: about 3.3 MB and some 400 transforms at
+// 48 kHz), and shared by every oscillator of the process. A limit's tables do not depend on the
+// rate: the sets share them (LimitTables), so the host rate's set and its double, whose limits
+// are the same 37 at 48 kHz, hold one copy, and a set finds the limits another built. tableSetFor keeps one set per rate
 // (dsp/rate_cache.h): lookups scan a lock-free list (acquire loads); a missing rate is built
 // under a mutex and published with a release store; the sets of rates no engine holds any
 // more are freed when an engine lets go of them. Only prepare calls it; the audio path only
@@ -15,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace ov::wt {
@@ -44,12 +47,24 @@ struct SpectrumLine {
 };
 using Spectrum = std::array<SpectrumLine, kSpectrumLines>;
 
+// The builder's work record: one spectrum and the 2048-point arrays of the transform.
+struct TableWork {
+    Spectrum spectrum{};
+    std::vector<double> real, imaginary;
+};
+
+// The tables of one harmonic limit: the 11 stored types, 2049 points each, type after type.
+// Shared by every set holding the limit, and freed with the last.
+struct LimitTables {
+    int32_t limit = 0;
+    std::vector<float> points;  // 11 x 2049 values
+};
+
 struct TableSet {
-    std::vector<float> tables;              // D x 11 x 2049 values
-    Spectrum spectrum{};                    // work record of the builder
-    std::vector<double> real, imaginary;    // 2048-point work arrays of the builder
+    std::vector<std::shared_ptr<const LimitTables>> limitTables;  // D, in the order of limits
     std::vector<int32_t> limits;            // distinct harmonic limits, in the order found
     std::array<int32_t, kBands> bandTable{};  // band -> index into limits
+    std::array<const float*, kBands> bandPoints{};  // band -> its limit's first point
     int32_t distinctLimits = 0;             // D
     double rate = 0.0;
     double baseBand = 0.0;                  // 4 log2(rate / 8.1758 Hz)
@@ -58,16 +73,17 @@ struct TableSet {
     // First point of the stored table of `type` (any but PLS) for quarter-octave `band`.
     const float* table(int32_t type, int32_t band) const {
         const int32_t stored = type - (type > kWavePulse ? 1 : 0);
-        return tables.data() + (static_cast<std::size_t>(stored) * distinctLimits + bandTable[band]) * kTablePoints;
+        return bandPoints[static_cast<std::size_t>(band)] + static_cast<std::size_t>(stored) * kTablePoints;
     }
 };
 
 // Amplitudes and phases of one spectral type (all 1024 lines cleared first).
 void fillSpectrum(int32_t type, Spectrum& spectrum);
 // Gain that brings types 4..11 to the rms of a full-scale saw (1/sqrt 3), reduced so the peak
-// stays within 2; 1 for types 0..3 and for a silent spectrum. Uses the set's work arrays.
-double normalisationGain(TableSet& set, int32_t type);
-// Builds `set` for `rate` (no work when it is built for that rate already). Allocates.
+// stays within 2; 1 for types 0..3 and for a silent spectrum. Uses the work record.
+double normalisationGain(TableWork& work, int32_t type);
+// Builds `set` for `rate` (no work when it is built for that rate already), taking the limits'
+// tables other sets hold and building the others. Allocates and locks.
 void buildTables(TableSet& set, double rate);
 // The shared set for `rate` (rounded to 0.01 Hz), built on first request. May allocate and
 // lock: prepare only.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 #include "dsp/mix64.h"
@@ -32,7 +33,7 @@ bool isPrime(int32_t h) {
 
 // Sum of amplitude x sin(2 pi h n / 2048 + phase) for h = 1..limit into set.real, through
 // the inverse transform: line h goes to bins h and 2048 - h as a conjugate pair.
-void synthesise(TableSet& set, int32_t limit) {
+void synthesise(TableWork& set, int32_t limit) {
     std::fill(set.real.begin(), set.real.end(), 0.0);
     std::fill(set.imaginary.begin(), set.imaginary.end(), 0.0);
     const int32_t top = std::min(limit, kSpectrumLines - 1);
@@ -52,6 +53,18 @@ void synthesise(TableSet& set, int32_t limit) {
 RateCache<TableSet>& tableSets() {
     static RateCache<TableSet> cache;
     return cache;
+}
+
+// Every limit's tables while a set holds them, by limit. The sets are built under their
+// cache's lock, but a set may be built alone too (buildTables): the pool has a lock of its own.
+struct LimitPool {
+    std::mutex mutex;
+    std::array<std::weak_ptr<const LimitTables>, kMaxHarmonicLimit + 1> byLimit;
+};
+
+LimitPool& limitPool() {
+    static LimitPool pool;
+    return pool;
 }
 
 }  // namespace
@@ -115,7 +128,7 @@ void fillSpectrum(int32_t type, Spectrum& spectrum) {
     }
 }
 
-double normalisationGain(TableSet& set, int32_t type) {
+double normalisationGain(TableWork& set, int32_t type) {
     if (type < kWaveFormant) return 1.0;
     set.real.resize(kTableLength);
     set.imaginary.resize(kTableLength);
@@ -152,22 +165,47 @@ void buildTables(TableSet& set, double rate) {
         set.bandTable[static_cast<size_t>(c - 1)] = static_cast<int32_t>(found - set.limits.begin());
     }
     set.distinctLimits = static_cast<int32_t>(set.limits.size());
-    set.tables.assign(static_cast<size_t>(set.distinctLimits) * kStoredTypes * kTablePoints, 0.0f);
-    set.real.assign(kTableLength, 0.0);
-    set.imaginary.assign(kTableLength, 0.0);
+    set.limitTables.assign(static_cast<size_t>(set.distinctLimits), nullptr);
 
-    for (int32_t type = 0; type < kWaveTypes; ++type) {
-        if (type == kWavePulse) continue;
-        const double gain = normalisationGain(set, type);
-        fillSpectrum(type, set.spectrum);
-        const int32_t stored = type - (type > kWavePulse ? 1 : 0);
+    LimitPool& pool = limitPool();
+    {
+        const std::lock_guard<std::mutex> lock(pool.mutex);
+        std::vector<std::shared_ptr<LimitTables>> missing;
         for (int32_t j = 0; j < set.distinctLimits; ++j) {
-            synthesise(set, set.limits[static_cast<size_t>(j)]);
-            float* t = set.tables.data() + (static_cast<size_t>(stored) * set.distinctLimits + j) * kTablePoints;
-            for (int32_t n = 0; n < kTableLength; ++n) t[n] = static_cast<float>(set.real[static_cast<size_t>(n)] * gain);
-            t[kTableLength] = t[0];
+            const int32_t limit = set.limits[static_cast<size_t>(j)];
+            std::shared_ptr<const LimitTables> held = pool.byLimit[static_cast<size_t>(limit)].lock();
+            if (!held) {
+                auto fresh = std::make_shared<LimitTables>();
+                fresh->limit = limit;
+                fresh->points.assign(static_cast<size_t>(kStoredTypes) * kTablePoints, 0.0f);
+                missing.push_back(fresh);
+                pool.byLimit[static_cast<size_t>(limit)] = fresh;
+                held = fresh;
+            }
+            set.limitTables[static_cast<size_t>(j)] = held;
+        }
+        if (!missing.empty()) {
+            TableWork work;
+            work.real.assign(kTableLength, 0.0);
+            work.imaginary.assign(kTableLength, 0.0);
+            for (int32_t type = 0; type < kWaveTypes; ++type) {
+                if (type == kWavePulse) continue;
+                const double gain = normalisationGain(work, type);
+                fillSpectrum(type, work.spectrum);
+                const int32_t stored = type - (type > kWavePulse ? 1 : 0);
+                for (const std::shared_ptr<LimitTables>& tables : missing) {
+                    synthesise(work, tables->limit);
+                    float* t = tables->points.data() + static_cast<size_t>(stored) * kTablePoints;
+                    for (int32_t n = 0; n < kTableLength; ++n)
+                        t[n] = static_cast<float>(work.real[static_cast<size_t>(n)] * gain);
+                    t[kTableLength] = t[0];
+                }
+            }
         }
     }
+    for (int32_t b = 0; b < kBands; ++b)
+        set.bandPoints[static_cast<size_t>(b)] =
+            set.limitTables[static_cast<size_t>(set.bandTable[static_cast<size_t>(b)])]->points.data();
     set.built = true;
 }
 
