@@ -37,8 +37,15 @@ inline bool solveCascadeNewton(const CascadeJacobian& j, const double r[4], doub
     return finite;
 }
 
+// The larger of two magnitudes as fmax gives it (a NaN loses to a number), inline.
+inline double largerMagnitude(double a, double b) {
+    a = std::fabs(a);
+    b = std::fabs(b);
+    return a > b || b != b ? a : b;
+}
+
 inline double largestMagnitude(const double v[4]) {
-    return std::fmax(std::fmax(std::fabs(v[0]), std::fabs(v[1])), std::fmax(std::fabs(v[2]), std::fabs(v[3])));
+    return largerMagnitude(largerMagnitude(v[0], v[1]), largerMagnitude(v[2], v[3]));
 }
 
 }  // namespace ov

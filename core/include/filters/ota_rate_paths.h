@@ -8,7 +8,8 @@
 // looked up again only when that cutoff changes.
 // prepare binds both tables (the caches build a missing one: call it from prepare only) and
 // designs the resampling filters; reset clears the resampler and the kept readings.
-// Cost: a compare per core call when the cutoff holds, else a logarithm; the resampling pair
+// Cost: a compare per core call when the cutoff holds, else a logarithm; an exp2 per sample
+// when the offset moves; the resampling pair
 // when oversampling.
 #include "filters/filter_calibration.h"
 #include "filters/filter_inputs.h"
@@ -37,10 +38,11 @@ public:
     // (double input, const CalReading& table rows at the cutoff) -> double output.
     template <class Core>
     double process(float x, bool oversample, float lastOut, double cutoffHz, double octaves, Core&& core) {
+        const double factor = octaveFactor_.of(octaves);
         return resampler_.process(x, oversample, lastOut, [&](double v, bool doubled) {
             const CalLookup& cal = doubled ? doubled_ : base_;
             CalReading& reading = doubled ? doubledReading_ : baseReading_;
-            return core(v, readCalLookup(cal, modulatedCutoff(cutoffHz, octaves, kCalMaxFraction * cal.rate), reading));
+            return core(v, readCalLookup(cal, movedCutoff(cutoffHz, factor, kCalMaxFraction * cal.rate), reading));
         });
     }
 
@@ -49,6 +51,7 @@ private:
     CalLookup doubled_;
     CalReading baseReading_;
     CalReading doubledReading_;
+    OctaveFactor octaveFactor_;
     SwitchedResampler2x resampler_;
 };
 

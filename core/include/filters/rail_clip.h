@@ -26,9 +26,15 @@ struct RailClip {
         if (std::fabs(a - b) > kAdaaStepTolerance) return (at(a).F - at(b).F) / (a - b);
         return at(0.5 * (a + b)).f;
     }
+    // As fmin / fmax with the bound (a NaN gives the lower bound), written as compares so the
+    // clamp stays inline in the solvers' loops instead of a library call.
     double rangeClamp(double x) const {
-        if (x >= 0.0) return std::fmin(x, limitPos + kneePos);
-        return std::fmax(x, -(limitNeg + kneeNeg));
+        if (x >= 0.0) {
+            const double top = limitPos + kneePos;
+            return x < top ? x : top;
+        }
+        const double bottom = -(limitNeg + kneeNeg);
+        return x > bottom ? x : bottom;
     }
 };
 

@@ -33,6 +33,7 @@
 #include <cstdint>
 
 #include "filters/binomial_decimator_2x.h"
+#include "filters/filter_inputs.h"
 #include "filters/filter_model.h"
 #include "filters/filter_resampler_2x.h"
 #include "filters/log_cosh_grid.h"
@@ -93,9 +94,11 @@ public:
     uint64_t newtonIterations() const { return newtonIterations_; }
 
 private:
-    double core(double x, double octaves, const WaspCoefs& w);
+    // One core sample at the coefficients' rate; factor is 2^(cutoff offset in octaves).
+    double core(double x, double factor, const WaspCoefs& w);
 
     const LogCoshGrid* grid_;
+    OctaveFactor octaveFactor_;
     FilterUpsampler2x upStage_[2];
     BinomialDecimator2x downStage_[2];
     double cutoff_ = 800.0;

@@ -164,7 +164,7 @@ double Cem3320::twoPoleCore(double x, double g) {
         const double dLow = (m * r2 - v * r1) / det;
         ++newtonIterations_;
         if (!std::isfinite(dBand) || !std::isfinite(dLow)) break;
-        if (iteration > 0 && std::fmax(std::fabs(dBand), std::fabs(dLow)) < kNewtonTolerance) break;
+        if (iteration > 0 && largerMagnitude(dBand, dLow) < kNewtonTolerance) break;
         band -= dBand;
         low -= dLow;
     }

@@ -127,11 +127,11 @@ void WaspFilter::process(const float* in, float* out) {
     const float threshold = oversampling_ ? osThreshold_ * kReturnFraction : osThreshold_;
     const bool on = drive_ > threshold;
     const float x = static_cast<float>(filterAudioInput(in[0]));
-    const double octaves = in[1];
+    const double factor = octaveFactor_.of(in[1]);
     double y;
     if (!on) {
         oversampling_ = false;
-        y = core(x, octaves, coef1x_);
+        y = core(x, factor, coef1x_);
     } else {
         if (!oversampling_) {
             for (FilterUpsampler2x& up : upStage_) up.prime(x);
@@ -141,18 +141,18 @@ void WaspFilter::process(const float* in, float* out) {
         const FilterUpsampledPair half = upStage_[0].process(x);
         const FilterUpsampledPair a = upStage_[1].process(half.first);
         const FilterUpsampledPair b = upStage_[1].process(half.second);
-        const float q0 = static_cast<float>(core(a.first, octaves, coef4x_));
-        const float q1 = static_cast<float>(core(a.second, octaves, coef4x_));
-        const float q2 = static_cast<float>(core(b.first, octaves, coef4x_));
-        const float q3 = static_cast<float>(core(b.second, octaves, coef4x_));
+        const float q0 = static_cast<float>(core(a.first, factor, coef4x_));
+        const float q1 = static_cast<float>(core(a.second, factor, coef4x_));
+        const float q2 = static_cast<float>(core(b.first, factor, coef4x_));
+        const float q3 = static_cast<float>(core(b.second, factor, coef4x_));
         y = downStage_[0].process(downStage_[1].process(q0, q1), downStage_[1].process(q2, q3));
     }
     out[0] = lastOut_ = static_cast<float>(y);
 }
 
-double WaspFilter::core(double x, double octaves, const WaspCoefs& w) {
+double WaspFilter::core(double x, double factor, const WaspCoefs& w) {
     const double k = kTransconductance;
-    const double fc = modulatedCutoff(cutoff_, octaves, 0.45 * w.rate);
+    const double fc = movedCutoff(cutoff_, factor, 0.45 * w.rate);
     if (fc != termsFc_ || w.rate != termsRate_) {
         termsFc_ = fc;
         termsRate_ = w.rate;
