@@ -12,14 +12,15 @@
 
 namespace cabtest {
 
-// The first 128 samples of each partition's inverse transform, in order.
+// The first 128 samples of each partition's inverse transform, in order (the bins a partition
+// does not keep are the conjugates of the mirrored ones).
 inline std::vector<double> kernelSamples(const ov::CabKernel& kernel) {
     std::vector<double> out;
     for (const ov::CabSpectrum& s : kernel) {
-        std::vector<std::complex<double>> x(s.size());
-        for (size_t b = 0; b < s.size(); ++b) x[b] = std::conj(s[b]);
+        std::vector<std::complex<double>> x(ov::kSpectrumSize);
+        for (size_t b = 0; b < x.size(); ++b) x[b] = b < s.size() ? std::conj(s[b]) : s[x.size() - b];
         ov::fftInPlace(x.data(), static_cast<int32_t>(x.size()));
-        for (size_t k = 0; k < ov::kPartitionSize; ++k) out.push_back(x[k].real() / static_cast<double>(s.size()));
+        for (size_t k = 0; k < ov::kPartitionSize; ++k) out.push_back(x[k].real() / static_cast<double>(x.size()));
     }
     return out;
 }

@@ -38,7 +38,7 @@ TEST(CabinetKernels, LengthAndPartitionsFollowTheRateAndARateDropLeavesOnlyTheNe
         ASSERT_EQ(cab->partitions(), r.partitions) << r.rate;
         for (int32_t i = 0; i < ov::kCabinetModelCount; ++i) {
             ASSERT_EQ(static_cast<int32_t>(cab->kernel(i).size()), r.partitions) << r.rate << " kernel " << i;
-            for (const ov::CabSpectrum& s : cab->kernel(i)) ASSERT_EQ(static_cast<int32_t>(s.size()), ov::kSpectrumSize);
+            for (const ov::CabSpectrum& s : cab->kernel(i)) ASSERT_EQ(static_cast<int32_t>(s.size()), ov::kKernelBins);
         }
         for (int32_t c = 0; c < 2; ++c) {
             EXPECT_EQ(cab->convolver(c).partitions(), r.partitions) << r.rate;

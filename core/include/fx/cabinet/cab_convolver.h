@@ -1,6 +1,7 @@
 // ov::CabConvolver: one uniformly partitioned overlap-add convolution with a fixed latency of
 // one 128-sample block. Every 128 input samples the block is zero-padded to 256 and transformed,
-// its spectrum enters a ring of the last P block spectra, the ring is multiplied with the P
+// its spectrum (bins 0..128, as the kernel's) enters a ring of the last P block spectra, the ring
+// is multiplied with the P
 // kernel partitions (input of age i with partition i), and the inverse transform's first half
 // plus the previous block's second half gives the next 128 outputs; the second half is kept.
 // A read always finds a sample: after a reset the output ring holds the 128 zero samples of the
@@ -24,10 +25,10 @@ class CabConvolver {
 public:
     static constexpr int32_t kOutputCapacity = 130;
 
-    // Sizes the input list to P spectra of 256 zeroed bins and drops the kernel.
+    // Sizes the input list to P spectra of 129 zeroed bins and drops the kernel.
     void allocate(int32_t partitions);
     // Plays the P kernel spectra from where they are; false (and nothing changed) when the
-    // kernel does not hold exactly the allocated count, or a partition is not 256 bins. On
+    // kernel does not hold exactly the allocated count, or a partition is not 129 bins. On
     // success the convolver is reset.
     bool loadKernel(const CabKernel& kernel);
     void reset();
@@ -45,7 +46,7 @@ private:
 
     const CabKernel* kernel_ = nullptr;
     CabKernel inputSpectra_;  // ring of the last P block spectra
-    CabSpectrum work_;        // 256-bin scratch
+    CabSpectrum work_;        // 256-bin scratch: the block's transform, then the sum
     int32_t partitions_ = 0;
     int32_t inputRing_ = 0;   // slot the next block overwrites
     float block_[kPartitionSize] = {};

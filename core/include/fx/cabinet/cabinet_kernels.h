@@ -1,6 +1,8 @@
 // The ten cabinet kernels: impulse responses computed for the running rate, normalised so that
-// their loudest frequency has gain 1, and cut into 128-sample partitions held as 256-bin spectra
-// for the uniformly partitioned convolution (cab_convolver.h).
+// their loudest frequency has gain 1, and cut into 128-sample partitions, each zero-padded to
+// 256 points and transformed, for the uniformly partitioned convolution (cab_convolver.h). A
+// partition keeps bins 0..128 of its spectrum: the others mirror them, conjugated, since the
+// response is real, and the convolution never reads them.
 //
 // Kernel length L = max(128, round(rate x 4096 / 48000)) samples, P = max(1, ceil(L / 128))
 // partitions: 44.1 kHz 3763 / 30, 48 kHz 4096 / 32, 96 kHz 8192 / 64, 192 kHz 16384 / 128. The
@@ -19,11 +21,12 @@ namespace ov {
 
 inline constexpr int32_t kPartitionSize = 128;
 inline constexpr int32_t kSpectrumSize = 256;
+inline constexpr int32_t kKernelBins = kSpectrumSize / 2 + 1;  // bins 0..128 of a partition kept
 inline constexpr int32_t kMaxIrSamples = 524288;
 inline constexpr int32_t kCabKernelBands = 32;
 
 using CabSpectrum = std::vector<std::complex<double>>;
-using CabKernel = std::vector<CabSpectrum>;  // P spectra of kSpectrumSize bins
+using CabKernel = std::vector<CabSpectrum>;  // P spectra of kKernelBins bins
 
 int32_t cabinetKernelLength(double rate);
 // max(1, ceil(samples / 128)).
@@ -41,7 +44,7 @@ std::vector<float> buildVoicedIr(double rate, int32_t length);
 // least 64 points.
 double kernelPeakMagnitude(const float* samples, int32_t n);
 
-// Makes room for P spectra of 256 zeroed bins (the list may hold more afterwards).
+// Makes room for P spectra of kKernelBins zeroed bins (the list may hold more afterwards).
 void resizePartitions(CabKernel& kernel, int32_t partitions);
 
 // Normalises samples[0 .. count) to a peak magnitude of 1 (a silent response stays as it is) and

@@ -15,7 +15,7 @@ constexpr int32_t kHalfBins = kSpectrumSize / 2;  // bins 0..128 carry a real si
 void CabConvolver::allocate(int32_t partitions) {
     const int32_t p = std::max(partitions, 0);
     kernel_ = nullptr;
-    inputSpectra_.assign(static_cast<size_t>(p), CabSpectrum(kSpectrumSize));
+    inputSpectra_.assign(static_cast<size_t>(p), CabSpectrum(kKernelBins));
     work_.assign(kSpectrumSize, {});
     partitions_ = 0;
     reset();
@@ -25,7 +25,7 @@ bool CabConvolver::loadKernel(const CabKernel& kernel) {
     const auto p = static_cast<int32_t>(kernel.size());
     if (p == 0 || p != inputSlots()) return false;
     for (const CabSpectrum& s : kernel)
-        if (static_cast<int32_t>(s.size()) != kSpectrumSize) return false;
+        if (static_cast<int32_t>(s.size()) != kKernelBins) return false;
     kernel_ = &kernel;
     partitions_ = p;
     reset();
@@ -57,16 +57,17 @@ float CabConvolver::process(float x) {
 }
 
 void CabConvolver::runBlock() {
-    CabSpectrum& in = inputSpectra_[static_cast<size_t>(inputRing_)];
+    std::complex<double>* acc = work_.data();
     for (int32_t k = 0; k < kPartitionSize; ++k) {
-        in[static_cast<size_t>(k)] = {block_[k], 0.0};
-        in[static_cast<size_t>(k + kPartitionSize)] = {};
+        acc[k] = {block_[k], 0.0};
+        acc[k + kPartitionSize] = {};
     }
-    fftInPlace(in.data(), kSpectrumSize);
+    fftInPlace(acc, kSpectrumSize);
+    CabSpectrum& in = inputSpectra_[static_cast<size_t>(inputRing_)];
+    std::copy(acc, acc + kKernelBins, in.begin());
 
     // Partition i meets the block spectrum of age i. Only bins 0..128 are summed; the rest
     // mirror them, conjugated, since input and kernel are real.
-    std::complex<double>* acc = work_.data();
     std::fill(acc, acc + kHalfBins + 1, std::complex<double>());
     double* sum = reinterpret_cast<double*>(acc);
     int32_t slot = inputRing_;

@@ -80,8 +80,8 @@ double kernelPeakMagnitude(const float* samples, int32_t n) {
 void resizePartitions(CabKernel& kernel, int32_t partitions) {
     if (static_cast<int32_t>(kernel.size()) < partitions) kernel.resize(static_cast<size_t>(partitions));
     for (CabSpectrum& s : kernel) {
-        if (static_cast<int32_t>(s.size()) == kSpectrumSize) continue;
-        s.assign(kSpectrumSize, {});
+        if (static_cast<int32_t>(s.size()) == kKernelBins) continue;
+        s.assign(kKernelBins, {});
     }
 }
 
@@ -94,12 +94,14 @@ int32_t partitionKernel(CabKernel& kernel, const float* samples, int32_t count) 
     kernel.resize(static_cast<size_t>(p));
     const double peak = n > 0 ? kernelPeakMagnitude(samples, n) : 0.0;
     const double m = peak > 1e-30 ? 1.0 / peak : 1.0;
+    std::vector<std::complex<double>> x(kSpectrumSize);
     for (int32_t part = 0; part < p; ++part) {
-        CabSpectrum& s = kernel[static_cast<size_t>(part)];
-        std::fill(s.begin(), s.end(), std::complex<double>());
+        std::fill(x.begin(), x.end(), std::complex<double>());
         for (int32_t k = 0; k < kPartitionSize && part * kPartitionSize + k < n; ++k)
-            s[static_cast<size_t>(k)] = samples[part * kPartitionSize + k] * m;
-        fftInPlace(s.data(), kSpectrumSize);
+            x[static_cast<size_t>(k)] = samples[part * kPartitionSize + k] * m;
+        fftInPlace(x.data(), kSpectrumSize);
+        CabSpectrum& s = kernel[static_cast<size_t>(part)];
+        std::copy(x.begin(), x.begin() + kKernelBins, s.begin());
     }
     return p;
 }
