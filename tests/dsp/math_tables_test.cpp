@@ -309,10 +309,6 @@ TEST(ShaperCurveTables, BlocksAndStablePointer) {
     EXPECT_EQ(block, ov::shaperCurveTables());
     constexpr int n = ov::kShaperCurvePoints;
     EXPECT_EQ(n, 32769);
-    for (int i = 0; i < n; ++i) {
-        ASSERT_EQ(block[2 * n + i], block[i]);
-        ASSERT_EQ(block[3 * n + i], block[n + i]);
-    }
     EXPECT_EQ(block[0], 0.0);
     EXPECT_EQ(block[n], 0.0);
     EXPECT_EQ(block[n - 1], ov::logCosh(128.0));

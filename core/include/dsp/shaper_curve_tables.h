@@ -2,12 +2,11 @@
 // log cosh x and tanh x on a grid of 256 points per unit over [0, 128], for the shapers' 8x
 // TAPE kernel, which evaluates the tanh antiderivative eight times per sample.
 //
-// shaperCurveTables() returns one block of 4 x 32769 doubles over x = i/256, i = 0..32768:
-// block 0 log cosh x, block 1 tanh x, block 2 log cosh x, block 3 tanh x. Blocks 2 and 3 serve
-// negative arguments; they equal blocks 0 and 1 because log cosh is even and the magnitude of
-// its slope is tanh |x|. The block is built on the first call (thread-safe static
-// initialisation; the shaper's prepare makes that call, off the audio thread) and freed when
-// the library unloads. Size 1 MiB.
+// shaperCurveTables() returns one block of 2 x 32769 doubles over x = i/256, i = 0..32768:
+// block 0 log cosh x, block 1 tanh x. Negative arguments read them at |x|, since log cosh is
+// even and the magnitude of its slope is tanh |x|. The block is built on the first call
+// (thread-safe static initialisation; the shaper's prepare makes that call, off the audio
+// thread) and freed when the library unloads. Size 0.5 MiB.
 //
 // logCoshTable(x): cubic Hermite between grid points with the tanh column as slope (absolute
 // error below 1.5e-12), the exact logCosh from |x| = 128 on and for NaN.
@@ -30,9 +29,8 @@ inline double logCoshTable(double x) {
     const double s = ax * kShaperCurvePerUnit;
     const int i = static_cast<int>(s);  // floor: s >= 0
     const double t = s - i;
-    const double* block = shaperCurveTables() + (x < 0.0 ? 2 * kShaperCurvePoints : 0);
-    const double* v = block;
-    const double* d = block + kShaperCurvePoints;
+    const double* v = shaperCurveTables();
+    const double* d = v + kShaperCurvePoints;
     const double t2 = t * t;
     const double t3 = t2 * t;
     const double h00 = 2.0 * t3 - 3.0 * t2 + 1.0;

@@ -7,15 +7,13 @@ namespace ov {
 namespace {
 
 std::unique_ptr<double[]> buildShaperCurveTables() {
-    auto block = std::make_unique<double[]>(4 * kShaperCurvePoints);
+    auto block = std::make_unique<double[]>(2 * kShaperCurvePoints);
     for (int i = 0; i < kShaperCurvePoints; ++i) {
         const double x = static_cast<double>(i) / kShaperCurvePerUnit;
         const double lc = logCosh(x);
         const double th = std::tanh(x);
         block[i] = lc;
         block[kShaperCurvePoints + i] = th;
-        block[2 * kShaperCurvePoints + i] = lc;
-        block[3 * kShaperCurvePoints + i] = th;
     }
     return block;
 }
