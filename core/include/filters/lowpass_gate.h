@@ -21,7 +21,9 @@
 // gate 1, mode BOTH, cell dark until prepare/reset settles it at the gate's level.
 // Cost per sample: two exponentials for the cell, a log for its resistance, an exponential
 // for the network resistance, a tanh and one exact log-cosh pair; the table lookup only when
-// the modulated cutoff changes. The network is linear in the current sample (the feedback
+// the modulated cutoff changes. A cell that has come to rest (its step returned the same
+// state for the same current) is not stepped again until the current changes, and the
+// network resistance is recomputed only when the cell or the cutoff moved. The network is linear in the current sample (the feedback
 // curve is linearised at the previous output), so nothing iterates.
 #include <cstdint>
 
@@ -80,7 +82,8 @@ public:
 
 private:
     void settleCell();
-    void stepCell();
+    // Returns whether the cell's state changed.
+    bool stepCell();
     void updateResistance();
 
     double sampleRate_ = kDefaultRate;
@@ -92,6 +95,11 @@ private:
     int32_t mode_ = kBoth;
     double cellA_ = 0.0, cellB_ = 0.0;
     double current_ = 0.001;
+    // The cell rests at (cellA_, cellB_) for this current: stepping it gives the same state.
+    bool cellAtRest_ = false;
+    double restCurrent_ = 0.0;
+    // effR_ no longer matches lnCellR_ and lnRc_.
+    bool networkStale_ = true;
     double cellR_ = 1e7;
     double lnCellR_ = 16.118095650958317;  // ln 1e7
     double openness_ = 0.0;

@@ -139,10 +139,14 @@ void LowpassGate::settleCell() {
     const CellState c = steadyCell(current_);
     cellA_ = c.a;
     cellB_ = c.b;
+    cellAtRest_ = false;
+    networkStale_ = true;
     updateResistance();
 }
 
-void LowpassGate::stepCell() {
+bool LowpassGate::stepCell() {
+    // A step is a pure function of the state and the current: at rest it would change nothing.
+    if (cellAtRest_ && current_ == restCurrent_) return false;
     const double t = 1.0 / sampleRate_;
     const double gap = std::clamp(cellB_ - cellA_, 0.0, kCellGapLimit);
     const double rateB = kCellRateB * gap;
@@ -156,8 +160,12 @@ void LowpassGate::stepCell() {
     } else if (b - a > kCellGap) {
         b = a + kCellGap;
     }
+    const bool moved = a != cellA_ || b != cellB_;
+    cellAtRest_ = !moved;
+    restCurrent_ = current_;
     cellA_ = a;
     cellB_ = b;
+    return moved;
 }
 
 void LowpassGate::updateResistance() {
@@ -171,8 +179,10 @@ void LowpassGate::updateResistance() {
 void LowpassGate::process(const float* in, float* out) {
     const double rate = sampleRate_;
     const double t = 1.0 / rate;
-    stepCell();
-    updateResistance();
+    if (stepCell()) {
+        updateResistance();
+        networkStale_ = true;
+    }
 
     // Calibrated resistance of the fully lit cell for the modulated cutoff.
     const double octaves = std::isfinite(in[1]) ? in[1] : 0.0;
@@ -189,10 +199,14 @@ void LowpassGate::process(const float* in, float* out) {
         const double rc = std::exp(lnRc_);
         // Make up the network's DC loss Ra / (2 Rc + Ra), by at most +12 dB.
         gainComp_ = std::min(kMaxGainComp, (2.0 * rc + ra) / ra);
+        networkStale_ = true;
     }
     // The lit cell's resistance scaled onto the calibrated one: fully lit reads exactly Rc.
-    const double r = std::exp(lnCellR_ - lnRFull_ + lnRc_);
-    effR_ = r;
+    if (networkStale_) {
+        effR_ = std::exp(lnCellR_ - lnRFull_ + lnRc_);
+        networkStale_ = false;
+    }
+    const double r = effR_;
     outGain_ = gainComp_;
 
     // Resonance: the extra capacitor is driven from the output through a saturating
