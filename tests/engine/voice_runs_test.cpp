@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "ov_api.h"
 #include "voice/mod_routing.h"
+#include "voice/voice.h"
 
 namespace {
 
@@ -201,6 +202,36 @@ TEST(VoiceRuns, ExtremeSettingsAndNaNRenderFiniteAndTheSameInRuns) {
             EXPECT_GT(peak, 1e-3f) << "the notes should still sound";
             EXPECT_GT(engineOf(pair.runs.get()).synth().voiceRunSamples(), 0u);
         }
+    }
+}
+
+// What runs leave behind in modules nobody reads during them is what sample-by-sample ticks
+// leave (LFO 1's phase, stepped while its output waits unread; the mixer's last output, which
+// the bridge bend feeds back), and it is what plays once a setting starts to read it.
+TEST(VoiceRuns, StateLeftByRunsIsWhatSampleBySampleLeaves) {
+    const std::pair<const char*, float> laterSettings[] = {{"lfo_to_cutoff", 2.0f}, {"bend_bridge", 0.5f}};
+    for (const auto& [id, value] : laterSettings) {
+        SCOPED_TRACE(id);
+        Pair pair;
+        for (const int note : {48, 55, 64}) pair.both([&](OvEngine* e) { ov_note_on(e, note, 0.9f, 0); });
+        for (int block = 0; block < 3; ++block) ASSERT_TRUE(pair.render(nullptr, 300, true)) << "block " << block;
+        EXPECT_GT(engineOf(pair.runs.get()).synth().voiceRunSamples(), 0u);
+        ov::VoiceManager& ticked = engineOf(pair.ticked.get()).synth();
+        ov::VoiceManager& runs = engineOf(pair.runs.get()).synth();
+        int32_t compared = 0;
+        for (int32_t i = 0; i < ticked.voiceCount(); ++i) {
+            if (!ticked.isVoiceSounding(i)) continue;
+            ASSERT_TRUE(runs.isVoiceSounding(i)) << "voice " << i;
+            ov::Voice& a = ticked.voice(i);
+            ov::Voice& b = runs.voice(i);
+            EXPECT_EQ(a.lfo(0).phase(), b.lfo(0).phase()) << "voice " << i;
+            EXPECT_EQ(a.lfo(0).lastOutput(), b.lfo(0).lastOutput()) << "voice " << i;
+            EXPECT_EQ(a.mixer().lastOutput(), b.mixer().lastOutput()) << "voice " << i;
+            ++compared;
+        }
+        EXPECT_EQ(compared, 3);
+        pair.set(id, value);
+        for (int block = 0; block < 3; ++block) ASSERT_TRUE(pair.render(nullptr, 300, true)) << "after, block " << block;
     }
 }
 
