@@ -61,6 +61,17 @@ public:
     }
 };
 
+// The run loop of a model whose per-sample process is its whole work: called from the model's
+// own processRun in the file that defines process, so the loop calls process directly (no
+// virtual call per sample) and the compiler may inline it. Same samples as the base loop.
+template <class Model>
+inline void runModelSamples(Model& model, const float* audio, const float* offset, float* out, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        const float in[2] = {audio[i], offset[i]};
+        model.Model::process(in, out + i);
+    }
+}
+
 // The largest float below 5: the bound on what the filter cores let into their
 // nonlinearities and out of their output stages.
 inline constexpr float kScaledInputLimit = 4.99999952f;

@@ -23,6 +23,7 @@ public:
     void prepare(const double& sampleRate) override;
     void reset() override;
     void process(const float* in, float* out) override;
+    void processRun(const float* audio, const float* offset, float* out, int32_t n) override;
 
     void setCutoff(double hz) override;
     void setResonance(float) override {}

@@ -184,4 +184,8 @@ double Cem3320::twoPoleCore(double x, double g) {
     return lowClip.value;
 }
 
+void Cem3320::processRun(const float* audio, const float* offset, float* out, int32_t n) {
+    runModelSamples(*this, audio, offset, out, n);
+}
+
 }  // namespace ov

@@ -127,4 +127,8 @@ void Comb::process(const float* in, float* out) {
     out[0] = lastOut_ = static_cast<float>(v);
 }
 
+void Comb::processRun(const float* audio, const float* offset, float* out, int32_t n) {
+    runModelSamples(*this, audio, offset, out, n);
+}
+
 }  // namespace ov

@@ -151,4 +151,8 @@ void DiodeLadder::process(const float* in, float* out) {
     out[0] = lastOut_ = static_cast<float>(n[3] * kOutputGain);
 }
 
+void DiodeLadder::processRun(const float* audio, const float* offset, float* out, int32_t n) {
+    runModelSamples(*this, audio, offset, out, n);
+}
+
 }  // namespace ov

@@ -153,4 +153,8 @@ void Formant::process(const float* in, float* out) {
     out[0] = lastOut_ = static_cast<float>(sum);
 }
 
+void Formant::processRun(const float* audio, const float* offset, float* out, int32_t n) {
+    runModelSamples(*this, audio, offset, out, n);
+}
+
 }  // namespace ov

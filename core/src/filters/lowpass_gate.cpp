@@ -260,4 +260,8 @@ void LowpassGate::process(const float* in, float* out) {
     out[0] = lastOut_ = std::isfinite(o) ? o : 0.0f;
 }
 
+void LowpassGate::processRun(const float* audio, const float* offset, float* out, int32_t n) {
+    runModelSamples(*this, audio, offset, out, n);
+}
+
 }  // namespace ov

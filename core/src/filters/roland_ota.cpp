@@ -106,4 +106,8 @@ double RolandOta::core(double x, const CalReading& table) {
     return stage_[3];
 }
 
+void RolandOta::processRun(const float* audio, const float* offset, float* out, int32_t n) {
+    runModelSamples(*this, audio, offset, out, n);
+}
+
 }  // namespace ov

@@ -207,4 +207,8 @@ double SallenKey::processLate(double x, double g, bool highpass) {
     return clipped;
 }
 
+void SallenKey::processRun(const float* audio, const float* offset, float* out, int32_t n) {
+    runModelSamples(*this, audio, offset, out, n);
+}
+
 }  // namespace ov

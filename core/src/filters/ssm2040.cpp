@@ -147,4 +147,8 @@ void Ssm2040::process(const float* in, float* out) {
     out[0] = lastOut_ = static_cast<float>(output.value);
 }
 
+void Ssm2040::processRun(const float* audio, const float* offset, float* out, int32_t n) {
+    runModelSamples(*this, audio, offset, out, n);
+}
+
 }  // namespace ov

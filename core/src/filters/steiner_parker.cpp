@@ -118,4 +118,8 @@ void SteinerParker::process(const float* in, float* out) {
     out[0] = lastOut_ = static_cast<float>(e.value);
 }
 
+void SteinerParker::processRun(const float* audio, const float* offset, float* out, int32_t n) {
+    runModelSamples(*this, audio, offset, out, n);
+}
+
 }  // namespace ov

@@ -150,4 +150,8 @@ void SvfOta::process(const float* in, float* out) {
     out[0] = lastOut_ = static_cast<float>(y);
 }
 
+void SvfOta::processRun(const float* audio, const float* offset, float* out, int32_t n) {
+    runModelSamples(*this, audio, offset, out, n);
+}
+
 }  // namespace ov

@@ -227,4 +227,8 @@ double WaspFilter::core(double x, double factor, const WaspCoefs& w) {
     return y * outGain_;
 }
 
+void WaspFilter::processRun(const float* audio, const float* offset, float* out, int32_t n) {
+    runModelSamples(*this, audio, offset, out, n);
+}
+
 }  // namespace ov

@@ -187,4 +187,8 @@ void Xpander::process(const float* in, float* out) {
     out[0] = lastOut_ = clampScaledInput(mix, outputGain());
 }
 
+void Xpander::processRun(const float* audio, const float* offset, float* out, int32_t n) {
+    runModelSamples(*this, audio, offset, out, n);
+}
+
 }  // namespace ov
