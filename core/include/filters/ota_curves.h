@@ -50,37 +50,41 @@ struct KneeShape {
 };
 
 inline CurvePoint quadraticKneeClip(double x, KneeShape positive, KneeShape negative) {
-    const KneeShape s = x >= 0.0 ? positive : negative;
+    // The side's shape as two scalars (a NaN takes the negative side).
+    const bool up = x >= 0.0;
+    const double limit = up ? positive.limit : negative.limit;
+    const double halfKnee = up ? positive.halfKnee : negative.halfKnee;
     const double ax = std::fabs(x);
-    const double kneeStart = s.limit - s.halfKnee;
+    const double kneeStart = limit - halfKnee;
     CurvePoint c;
     if (ax <= kneeStart) {
         c = {ax, 0.5 * ax * ax, 1.0};
-    } else if (ax < s.limit + s.halfKnee) {
+    } else if (ax < limit + halfKnee) {
         const double q = ax - kneeStart;
-        c = {ax - q * q / (4.0 * s.halfKnee), 0.5 * ax * ax - q * q * q / (12.0 * s.halfKnee),
-             1.0 - q / (2.0 * s.halfKnee)};
+        c = {ax - q * q / (4.0 * halfKnee), 0.5 * ax * ax - q * q * q / (12.0 * halfKnee), 1.0 - q / (2.0 * halfKnee)};
     } else {
-        const double top = s.limit + s.halfKnee;
-        c = {s.limit, 0.5 * top * top - (2.0 / 3.0) * s.halfKnee * s.halfKnee + (ax - top) * s.limit, 0.0};
+        const double top = limit + halfKnee;
+        c = {limit, 0.5 * top * top - (2.0 / 3.0) * halfKnee * halfKnee + (ax - top) * limit, 0.0};
     }
     if (x < 0.0) c.f = -c.f;
     return c;
 }
 
 inline CurvePoint quadraticKneeResidual(double x, KneeShape positive, KneeShape negative) {
-    const KneeShape s = x >= 0.0 ? positive : negative;
+    const bool up = x >= 0.0;
+    const double limit = up ? positive.limit : negative.limit;
+    const double halfKnee = up ? positive.halfKnee : negative.halfKnee;
     const double ax = std::fabs(x);
-    const double kneeStart = s.limit - s.halfKnee;
+    const double kneeStart = limit - halfKnee;
     CurvePoint c;
     if (ax <= kneeStart) {
         c = {0.0, 0.0, 0.0};
-    } else if (ax < s.limit + s.halfKnee) {
+    } else if (ax < limit + halfKnee) {
         const double q = ax - kneeStart;
-        c = {-q * q / (4.0 * s.halfKnee), -q * q * q / (12.0 * s.halfKnee), -q / (2.0 * s.halfKnee)};
+        c = {-q * q / (4.0 * halfKnee), -q * q * q / (12.0 * halfKnee), -q / (2.0 * halfKnee)};
     } else {
-        const double over = ax - s.limit;
-        c = {-over, -0.5 * over * over - s.halfKnee * s.halfKnee / 6.0, -1.0};
+        const double over = ax - limit;
+        c = {-over, -0.5 * over * over - halfKnee * halfKnee / 6.0, -1.0};
     }
     if (x < 0.0) c.f = -c.f;
     return c;
