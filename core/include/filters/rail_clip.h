@@ -18,7 +18,10 @@ struct RailClip {
     double limitPos, limitNeg, kneePos, kneeNeg;
 
     CurvePoint at(double x) const {
-        return quadraticKneeClip(x, KneeShape{limitPos, kneePos}, KneeShape{limitNeg, kneeNeg});
+        // One side's shape passed for both, so the clip's side choice folds away (a NaN takes
+        // the negative side, as in the clip).
+        if (x >= 0.0) return quadraticKneeClip(x, KneeShape{limitPos, kneePos}, KneeShape{limitPos, kneePos});
+        return quadraticKneeClip(x, KneeShape{limitNeg, kneeNeg}, KneeShape{limitNeg, kneeNeg});
     }
     // The antiderivative anti-aliased clip from b to a: the mean of the clip over [b, a], or the
     // clip at the midpoint when |a - b| <= 1e-6.
