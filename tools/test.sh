@@ -20,6 +20,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/tools/setup-debian.sh"
 "$root/tools/setup-ui.sh"
 jobs="$(nproc)"
+# Many tests spend much of their time waiting (for the page in a web view, a
+# helper process, a worker thread): on a machine of few cores at least four
+# run at once, so that those waits do not leave the processors idle.
+test_jobs=$((jobs < 4 ? 4 : jobs))
 logs="$root/build-test-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -97,13 +101,13 @@ finish_stage() {
 }
 
 release_suites() {
-  ctest --test-dir "$root/build" -j "$jobs" --output-on-failure
+  ctest --test-dir "$root/build" -j "$test_jobs" --output-on-failure
 }
 
 asan_suites() {
   local status=0
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$root/build-asan" -j "$jobs" -LE "$plugin_labels" -E '_NOT_BUILT$' --output-on-failure || status=1
+    ctest --test-dir "$root/build-asan" -j "$test_jobs" -LE "$plugin_labels" -E '_NOT_BUILT$' --output-on-failure || status=1
   # The editor, the web view and the real editor in a window. Reports go to
   # files, so that one from a helper process, whose exit status no test sees,
   # fails the run as well. A full unwind on each allocation lets the leak
@@ -115,7 +119,7 @@ asan_suites() {
   ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:log_path=$reports/asan" \
   LSAN_OPTIONS="suppressions=$root/tools/sanitizer/lsan_desktop.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:log_path=$reports/ubsan" \
-    ctest --test-dir "$root/build-asan" -j "$jobs" -L '^(editor|webview|real_editor)$' --output-on-failure || status=1
+    ctest --test-dir "$root/build-asan" -j "$test_jobs" -L '^(editor|webview|real_editor)$' --output-on-failure || status=1
   if [[ -n "$(ls -A "$reports")" ]]; then
     cat "$reports"/*
     echo "Sanitizer reports above (kept in $reports)."
@@ -135,7 +139,7 @@ asan_suites() {
 tsan_labels='^(arp|engine|threads|processor|state|patches|editor|mts)$'
 tsan_suites() {
   TSAN_OPTIONS=halt_on_error=1 \
-    ctest --test-dir "$root/build-tsan" -j "$jobs" -L "$tsan_labels" --output-on-failure
+    ctest --test-dir "$root/build-tsan" -j "$test_jobs" -L "$tsan_labels" --output-on-failure
 }
 
 # A build that fails ends the run once the suites already running are done.
