@@ -5,6 +5,7 @@
 
 #include "patches/PatchFiles.h"
 
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -39,13 +40,23 @@ struct PatchFilesTestAccess {
         return files.exportFactoryBank(force, {}, written, error);
     }
     static void list(PatchFiles& files) { files.handleList(); }
-    // True when another thread can take each of the three locks right now.
+    // True when another thread can take each of the three locks. Called from
+    // the worker's probe, which holds the worker still: a lock the worker holds
+    // stays taken for as long as the probe waits, while the test's own thread
+    // (queueing its next request) holds one only for a moment, so each lock is
+    // tried until it is taken or two seconds have passed.
     static bool locksFree(PatchFiles& files)
     {
         bool free = true;
         std::thread other([&] {
             for (auto* lock : { &files.indexLock_, &files.queueLock_, &files.sinkLock_ }) {
-                if (lock->tryEnter())
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                bool taken = lock->tryEnter();
+                while (!taken && std::chrono::steady_clock::now() < giveUp) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    taken = lock->tryEnter();
+                }
+                if (taken)
                     lock->exit();
                 else
                     free = false;

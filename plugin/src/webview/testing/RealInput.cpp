@@ -37,6 +37,21 @@ bool isTooltip(Display* d, Window w)
     return found;
 }
 
+// The popups and tooltips belong to other clients (the web view's helper), and
+// one can be destroyed between the tree query that lists it and the reads of
+// its attributes. That BadWindow is the probe's own race, not an error of the
+// editor: while the probe runs, such errors on its own connection are dropped
+// and every other error goes to the handler that was in place.
+Display* probeDisplay = nullptr;
+XErrorHandler outerHandler = nullptr;
+
+int dropVanishedWindows(Display* d, XErrorEvent* event)
+{
+    if (d == probeDisplay && (event->error_code == BadWindow || event->error_code == BadDrawable))
+        return 0;
+    return outerHandler != nullptr ? outerHandler(d, event) : 0;
+}
+
 }  // namespace
 
 RealInput::RealInput()
@@ -112,11 +127,13 @@ std::vector<juce::Rectangle<int>> RealInput::mappedPopups(Tooltips tooltips) con
         return found;
     auto* d = dpy(display_);
     sync();
+    probeDisplay = d;
+    outerHandler = XSetErrorHandler(dropVanishedWindows);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
     if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0)
-        return found;
+        count = 0;
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes a{};
         if (XGetWindowAttributes(d, children[i], &a) == 0)
@@ -129,6 +146,9 @@ std::vector<juce::Rectangle<int>> RealInput::mappedPopups(Tooltips tooltips) con
     }
     if (children != nullptr)
         XFree(children);
+    XSync(d, False);
+    XSetErrorHandler(outerHandler);
+    probeDisplay = nullptr;
     return found;
 }
 
