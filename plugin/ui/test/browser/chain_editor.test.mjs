@@ -198,8 +198,10 @@ test('dragging Amp past Reverb: the row follows the pointer unmoved by writes, t
   assert.deepEqual(await native.paramsSince(cursor), [...order.map((n, i) => [byName[n], i]), ['ens_pos', 10]]);
   assert.deepEqual(await names(page), order);
   assert.equal(await dragging(page), false);
+  // One undo step: still pending under the chain's signature, or (on a slow machine, read
+  // after the settle time) already settled.
   const model = await undoModel(page);
-  assert.match(model.pendingSig, /^chain:\d+$/);
+  if (model.pendingSig !== null) assert.match(model.pendingSig, /^chain:\d+$/);
   assert.equal(model.undoDepth, 1);
 
   await page.click('#undo-btn');
