@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "bench_signal.h"
@@ -419,6 +420,61 @@ TEST(OscVA, RendersAfterResetAreIdentical) {
         other.setSeed(0x4321u);
         other.reset();
         EXPECT_NE(render(other, 3000), first) << "another seed, another analog character";
+    }
+}
+
+// A voice runs its oscillators over runs of samples (processRun), which take a shorter path
+// where only the phase moves: every waveform, core and imperfection renders the same bits, and
+// leaves the same phase and sync output, as sample by sample, with NaN at an FM input of depth 0
+// and the shape's rebuild falling on a run's first sample.
+TEST(OscVA, RunsRenderWhatSampleBySampleRenders) {
+    struct Row {
+        const char* name;
+        OscSetup s;
+        double fmDepth;
+    };
+    const Row rows[] = {
+        {"SAW", {.wave = 2}, 0.0},
+        {"PLS 0.3", {.wave = 3, .pw = 0.3f}, 0.0},
+        {"TRI", {.wave = 1}, 0.0},
+        {"SIN", {.wave = 0}, 0.0},
+        {"SIN PW depth 0.8", {.wave = 0, .pw = 0.3f, .pwDepth = 0.8f}, 0.0},
+        {"SAW PW depth 0.5 SUM", {.wave = 2, .pw = 0.7f, .pwDepth = 0.5f, .pwMode = 1}, 0.0},
+        {"SAW reset, curve, jitter, grit", {.wave = 2, .resetUs = 30.0, .jitter = 1.0f, .grit = 1.0f, .curve = -1.0f}, 0.0},
+        {"SAW curve, jitter", {.wave = 2, .jitter = 1.0f, .curve = 0.5f}, 0.0},
+        {"TRIANGLE core TRI, jitter", {.wave = 1, .core = 1, .jitter = 1.0f, .grit = 1.0f}, 0.0},
+        {"TRIANGLE core PLS", {.wave = 3, .core = 1, .pw = 0.3f}, 0.0},
+        {"SAW with sag (sample by sample)", {.wave = 2, .sag = 1.0f}, 0.0},
+        {"SAW with FM (sample by sample)", {.wave = 2}, 2.0},
+    };
+    const float nan = std::nanf("");
+    for (const Row& r : rows) {
+        ov::OscVA ticked, runs;
+        for (ov::OscVA* osc : {&ticked, &runs}) {
+            configure(*osc, 96000.0, 1234.5, r.s);
+            osc->setFmDepth(r.fmDepth);
+        }
+        float fm[ov::kRunLength], sync[ov::kRunLength] = {};
+        float out[2 * ov::kRunLength];
+        int32_t done = 0;
+        for (int32_t n : {1, 64, 17, 64, 3, 64, 40, 64, 64, 9}) {
+            for (int32_t i = 0; i < n; ++i) fm[i] = (done + i) % 7 == 3 ? nan : 0.25f * static_cast<float>((done + i) % 5);
+            runs.processRun(fm, sync, out, n);
+            for (int32_t i = 0; i < n; ++i) {
+                const float in[2] = {fm[i], 0.0f};
+                float y[2];
+                ticked.process(in, y);
+                ASSERT_EQ(std::memcmp(&y[0], &out[i], sizeof(float)), 0) << r.name << ", sample " << done + i;
+                ASSERT_EQ(std::memcmp(&y[1], &out[ov::kRunLength + i], sizeof(float)), 0) << r.name << ", sync " << done + i;
+            }
+            done += n;
+            // Settings change between runs: the next run's first sample rebuilds the shape.
+            if (done == 82) {
+                ticked.setFrequency(2345.6);
+                runs.setFrequency(2345.6);
+            }
+        }
+        EXPECT_EQ(ticked.phase(), runs.phase()) << r.name;
     }
 }
 

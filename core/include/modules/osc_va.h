@@ -143,6 +143,10 @@ protected:
     inline double applyRolloff(double y);
     // The body of tick, inline for process.
     inline double tickCore(double fm, double sync);
+    // A run's samples on the tick's plain path (no FM, pull, sag, sync or rolloff; forward).
+    inline bool runsPlain() const;
+    template <class Value>
+    inline void runPlain(float* out, int32_t i, int32_t n, Value wave);
 
 private:
     // One breakpoint of the waveform over a cycle: at `position` the value jumps by `jump`

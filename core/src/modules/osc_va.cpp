@@ -82,8 +82,54 @@ void OscVA::process(const float* in, float* out) {
 }
 
 void OscVA::processRun(const float* fm, const float* sync, float* out, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
+    int32_t i = 0;
+    // A dirty shape is rebuilt by the first sample; nothing inside a run dirties it again.
+    if (shapeDirty_ && n > 0) {
+        out[0] = static_cast<float>(applyRolloff(tickCore(fm[0], sync[0])));
+        out[kRunLength] = static_cast<float>(syncOut_);
+        i = 1;
+    }
+    if (runsPlain()) {
+        // The tick's own steps for a core that only its phase moves (see runsPlain).
+        if (st_.shape == Shape::kSaw) {
+            runPlain(out, i, n, [](double x) { return 2.0 * x - 1.0; });
+        } else {
+            runPlain(out, i, n, [this](double x) { return value(x); });
+        }
+        return;
+    }
+    for (; i < n; ++i) {
         out[i] = static_cast<float>(applyRolloff(tickCore(fm[i], sync[i])));
+        out[kRunLength + i] = static_cast<float>(syncOut_);
+    }
+}
+
+// Whether a run's samples take the tick's plain path whatever its inputs: no FM (a depth of 0
+// makes every finite FM input a zero term, and the tick zeroes a non-finite one), no pull, sag,
+// sync or rolloff, the phase running forward at a positive step, the shape built. The settings
+// cannot change inside a run, and the forward path never turns the direction.
+inline bool OscVA::runsPlain() const {
+    return !shapeDirty_ && fmDepth_ == 0.0 && !(pull_ > 0.0) && !(sag_ > 0.0f) && syncMode_ == kSyncOff &&
+           rolloff_ == 0.0f && !(detuneMode_ == kDetuneMultiply && detuneAmount_ == 0.0f) && direction_ > 0.0 &&
+           std::isfinite(plainInc_) && plainInc_ > 0.0;
+}
+
+template <class Value>
+inline void OscVA::runPlain(float* out, int32_t i, int32_t n, Value wave) {
+    const double v = direction_ * plainInc_;
+    const bool pulse = st_.shape == Shape::kPulse;
+    for (; i < n; ++i) {
+        syncOut_ = 0.0;
+        if (pulse) {
+            pulseWidthMotion();
+        } else {
+            previousPw_ = pw_;
+        }
+        const double start = phase_;
+        const double y = wave(start);
+        phase_ = move(start, v, 0.0, 1.0, true);
+        if (!(phase_ >= 0.0 && phase_ < 1.0)) phase_ = std::isfinite(phase_) ? frac(phase_) : 0.0;
+        out[i] = ring_.push(static_cast<float>(y));
         out[kRunLength + i] = static_cast<float>(syncOut_);
     }
 }
