@@ -2,7 +2,10 @@
 // grounded-cathode and of a cathode-resistor stage against the circuit equations they solve.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <limits>
 
 #include "fx/amp/grid_current.h"
@@ -169,6 +172,44 @@ TEST(TriodeStage, NonFiniteDrivesLeaveFiniteStates) {
             EXPECT_TRUE(std::isfinite(s.gridVoltage) && std::isfinite(s.plateVoltage) && std::isfinite(s.plateCurrent));
             const ov::StageOutput next = ov::stageGrounded(s, 0.1, 300.0, ov::kStageTiers[4], stats);
             EXPECT_TRUE(std::isfinite(next.output)) << d;
+        }
+    }
+}
+
+// The paired solve is the two single solves, bit for bit, in every tier and through the cases
+// that leave the vector path: a stage cut off, a plate beyond the tables, a cathode stage, a
+// conducting grid, a sagging supply and non-finite drives.
+TEST(TriodeStage, APairOfStagesSolvesEachAsTheSingleSolveDoes) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double drives[][2] = {{0.0, 0.0},  {0.4, -0.8}, {1.2, 4.0},  {-40.0, 0.3}, {0.2, -40.0}, {200.0, 2.0},
+                                {3.0, 900.0}, {-5000.0, 1.0}, {nan, 0.5}, {0.5, nan},   {0.01, -0.02}, {-0.7, 0.7}};
+    for (bool cathodeSecond : {false, true}) {
+        for (int32_t tier = 0; tier < ov::kStageTierCount; ++tier) {
+            ov::TriodeStage a = groundedStage(), b = cathodeSecond ? cathodeStage() : groundedStage();
+            b.tube = 2;
+            b.plateResistance = 47000.0;
+            ov::TriodeStage singleA = a, singleB = b;
+            ov::StageStats stats, singleStats;
+            double supply = 300.0;
+            std::vector<std::array<double, 2>> sequence;
+            for (int32_t k = 0; k < 400; ++k) sequence.push_back({3.0 * std::sin(0.37 * k), 2.0 * std::cos(0.23 * k)});
+            for (const auto& d : drives) sequence.push_back({d[0], d[1]});
+            for (const auto& d : sequence) {
+                supply *= 0.999;
+                ov::StageOutput outA, outB;
+                ov::stageGroundedPair(a, d[0], b, d[1], supply, ov::kStageTiers[tier], stats, outA, outB);
+                const ov::StageOutput wantA = ov::stageGrounded(singleA, d[0], supply, ov::kStageTiers[tier], singleStats);
+                const ov::StageOutput wantB = ov::stageGrounded(singleB, d[1], supply, ov::kStageTiers[tier], singleStats);
+                const auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+                ASSERT_TRUE(same(outA.output, wantA.output) && same(outA.current, wantA.current))
+                    << "tier " << tier << " drive " << d[0];
+                ASSERT_TRUE(same(outB.output, wantB.output) && same(outB.current, wantB.current))
+                    << "tier " << tier << " drive " << d[1] << " cathode " << cathodeSecond;
+                ASSERT_TRUE(same(a.plateVoltage, singleA.plateVoltage) && same(b.plateVoltage, singleB.plateVoltage) &&
+                            same(a.gridVoltage, singleA.gridVoltage) && same(a.lastPlateStep, singleA.lastPlateStep));
+            }
+            EXPECT_EQ(stats.solved, singleStats.solved);
+            EXPECT_EQ(stats.clipped, singleStats.clipped);
         }
     }
 }

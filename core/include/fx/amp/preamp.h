@@ -78,6 +78,9 @@ public:
 private:
     template <int32_t Tier>
     void run(float (&x)[kFactor], double supply, double& currentSum);
+    double betweenStages(double y);
+    template <int32_t Tier>
+    double afterSecondStage(double y, double& current);
 
     TriodeStage stages_[kAmpStages];
     const AmpModel* record_ = &kAmpModels[0];
@@ -93,6 +96,7 @@ private:
     double drive_ = 0.5;
     double bass_ = 0.5, mid_ = 0.5, treble_ = 0.5;
     bool exact_ = false;
+    double supply_ = 0.0;  // the supply of the block being run
 
     CouplingHighPass coupling_[2];
     CouplingHighPass outputHighPass_;

@@ -87,4 +87,12 @@ struct StageOutput {
 StageOutput stageGrounded(TriodeStage& stage, double drive, double supply, const StageTier& tier, StageStats& stats);
 StageOutput stageCathode(TriodeStage& stage, double drive, double supply, const StageTier& tier, StageStats& stats);
 
+// Two grounded stages in one call, each exactly as stageGrounded would solve it (the same
+// operations in the same order, so the same bits): with one plate step per sample and both on
+// their tables, the two solves run side by side in the two lanes of vector registers, which
+// halves the latency of two independent chains (the amplifier pairs a stage's next sample with
+// the following stage's current one). Any other case solves them one after the other.
+void stageGroundedPair(TriodeStage& a, double driveA, TriodeStage& b, double driveB, double supply,
+                       const StageTier& tier, StageStats& stats, StageOutput& outA, StageOutput& outB);
+
 }  // namespace ov

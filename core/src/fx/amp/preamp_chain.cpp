@@ -6,42 +6,77 @@
 
 namespace ov {
 
+// The first stage's output through the network before the second stage.
+double Preamp::betweenStages(double y) {
+    const AmpModel& m = *record_;
+    if (coupling_[0].active()) y = coupling_[0].process(y) * m.interstageGain[0];
+    if (midBellOn_) y = midBell_.process(y);
+    if (bassNetworkOn_) {
+        y = bassNetwork_.process(y) * m.toneGain;
+    } else if (!m.toneAfterPreamp) {
+        y = toneStack_.process(y) * m.toneGain;
+        if (m.extraKind == 1) y = extra_.process(y);
+    }
+    return y;
+}
+
+// The second stage's output to the preamp's output: the extra network of kind 2, the third
+// stage, the feedback follower and the final low-cut; adds the third stage's current.
+template <int32_t Tier>
+double Preamp::afterSecondStage(double y, double& current) {
+    static constexpr StageTier kTier = kStageTiers[Tier];
+    const AmpModel& m = *record_;
+    if (m.extraKind == 2) y = extra_.process(y);
+
+    if (stageCount_ == 3) {
+        if (coupling_[1].active()) y = coupling_[1].process(y) * m.interstageGain[1];
+        const StageOutput third = stageGrounded(stages_[2], y, supply_, kTier, stats_);
+        y = third.output;
+        current += third.current;
+    }
+
+    if (feedbackAmount_ != 0.0)
+        feedbackState_ = cleanState(feedbackState_ + (y - feedbackState_) * feedbackCoefficient_);
+    if (outputHighPass_.active()) y = outputHighPass_.process(y);
+    return y;
+}
+
 template <int32_t Tier>
 void Preamp::run(float (&x)[kFactor], double supply, double& currentSum) {
     static constexpr StageTier kTier = kStageTiers[Tier];
-    const AmpModel& m = *record_;
-    const bool toneBetween = !m.toneAfterPreamp;
+    supply_ = supply;
+    if (feedbackAmount_ == 0.0 && kTier.plateIterations == 1) {
+        // Without the global feedback the first stage's next sample does not wait for this
+        // sample's output, so it is solved together with this sample's second stage: the two
+        // plate solves are independent chains (stageGroundedPair). Every filter and stage still
+        // sees its samples in order, and the currents are summed in sample order.
+        StageOutput first = stageGrounded(stages_[0], x[0] * driveSpan_, supply, kTier, stats_);
+        for (int32_t i = 0; i < kFactor; ++i) {
+            const double between = betweenStages(first.output);
+            const double firstCurrent = first.current;
+            StageOutput second;
+            if (i + 1 < kFactor) {
+                stageGroundedPair(stages_[0], x[i + 1] * driveSpan_, stages_[1], between, supply, kTier, stats_, first,
+                                  second);
+            } else {
+                second = stageGrounded(stages_[1], between, supply, kTier, stats_);
+            }
+            double current = firstCurrent + second.current;
+            const double y = afterSecondStage<Tier>(second.output, current);
+            x[i] = static_cast<float>(y);
+            currentSum += current;
+        }
+        return;
+    }
     for (int32_t i = 0; i < kFactor; ++i) {
         double in = x[i] * driveSpan_;
         if (feedbackAmount_ != 0.0) in -= feedbackAmount_ * feedbackState_;
 
         const StageOutput first = stageGrounded(stages_[0], in, supply, kTier, stats_);
-        double y = first.output;
         double current = first.current;
-        if (coupling_[0].active()) y = coupling_[0].process(y) * m.interstageGain[0];
-        if (midBellOn_) y = midBell_.process(y);
-        if (bassNetworkOn_) {
-            y = bassNetwork_.process(y) * m.toneGain;
-        } else if (toneBetween) {
-            y = toneStack_.process(y) * m.toneGain;
-            if (m.extraKind == 1) y = extra_.process(y);
-        }
-
-        const StageOutput second = stageGrounded(stages_[1], y, supply, kTier, stats_);
-        y = second.output;
+        const StageOutput second = stageGrounded(stages_[1], betweenStages(first.output), supply, kTier, stats_);
         current += second.current;
-        if (m.extraKind == 2) y = extra_.process(y);
-
-        if (stageCount_ == 3) {
-            if (coupling_[1].active()) y = coupling_[1].process(y) * m.interstageGain[1];
-            const StageOutput third = stageGrounded(stages_[2], y, supply, kTier, stats_);
-            y = third.output;
-            current += third.current;
-        }
-
-        if (feedbackAmount_ != 0.0)
-            feedbackState_ = cleanState(feedbackState_ + (y - feedbackState_) * feedbackCoefficient_);
-        if (outputHighPass_.active()) y = outputHighPass_.process(y);
+        const double y = afterSecondStage<Tier>(second.output, current);
         x[i] = static_cast<float>(y);
         currentSum += current;
     }
