@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -74,6 +75,43 @@ TEST(Mixer, WeightedSumUpToThreeAndNeverFive) {
         }
         EXPECT_LT(peak, 5.0f) << "drive " << drive;
         EXPECT_GT(peak, drive == 0.0f ? 4.9f : 1.0f) << "drive " << drive << ": the loud half reaches the limiter";
+    }
+}
+
+// A voice runs its mixer over runs of samples: the run kernel mixes the same bits as the mixer
+// sample by sample, in runs that stay within the limiter's straight part and in runs that
+// cross it, with closed channels and the drive stage on and off, and leaves the same last output.
+TEST(Mixer, RunsMixWhatSampleBySampleMixes) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f), wide(-40.0f, 40.0f), small(-0.35f, 0.35f);
+    for (float drive : {0.0f, 0.6f}) {
+        ov::Mixer ticked, runs;
+        float gains[8];
+        for (int k = 0; k < 8; ++k) gains[k] = k % 3 == 1 ? 0.0f : unit(rng);
+        for (ov::Mixer* m : {&ticked, &runs}) {
+            m->prepare(kRate);
+            for (int k = 0; k < 8; ++k) m->setGain(k, gains[k]);
+            m->setDrive(drive);
+        }
+        const ov::RunKernel run = runs.runKernel();
+        ASSERT_NE(run, nullptr);
+        int32_t offsets[8];
+        for (int k = 0; k < 8; ++k) offsets[k] = k * ov::kRunLength;
+        std::vector<float> base(8 * ov::kRunLength);
+        float out[ov::kRunLength];
+        for (int r = 0; r < 12; ++r) {
+            const int32_t n = r % 4 == 0 ? ov::kRunLength : 1 + static_cast<int32_t>(rng() % ov::kRunLength);
+            const bool loud = r % 3 == 2;
+            for (float& x : base) x = loud && rng() % 8 == 0 ? wide(rng) : small(rng);
+            run(runs, base.data(), offsets, out, n);
+            for (int32_t i = 0; i < n; ++i) {
+                float in[8];
+                for (int k = 0; k < 8; ++k) in[k] = base[static_cast<size_t>(k * ov::kRunLength + i)];
+                const float y = mix(ticked, in);
+                ASSERT_EQ(std::memcmp(&y, &out[i], sizeof(float)), 0) << "drive " << drive << ", run " << r << ", sample " << i;
+            }
+            EXPECT_EQ(ticked.lastOutput(), runs.lastOutput()) << "drive " << drive << ", run " << r;
+        }
     }
 }
 

@@ -176,11 +176,25 @@ void Mixer::run(Module& module, const float* base, const int32_t* offsets, float
         }
         return;
     }
-    // finish without the drive stage, in the loop.
+    // finish without the drive stage, a pass at a time over the run (each sample's sum still
+    // adds its channels in order from 0). A cleaned sum within +-3 passes the limiter as it is,
+    // so only a run that goes beyond takes the limiter, sample by sample.
+    float* const y = out;
+    for (int32_t i = 0; i < n; ++i) y[i] = 0.0f;
+    for (int32_t j = 0; j < open; ++j) {
+        const float* const c = column[j];
+        const float g = gain[j];
+        for (int32_t i = 0; i < n; ++i) y[i] += g * c[i];
+    }
+    int32_t loud = 0;
     for (int32_t i = 0; i < n; ++i) {
-        float s = 0.0f;
-        for (int32_t j = 0; j < open; ++j) s += gain[j] * column[j][i];
-        out[i] = cleanSample(limit(cleanSample(s)));
+        const float v = cleanSample(y[i]);
+        y[i] = v;
+        loud |= static_cast<int32_t>(std::fabs(v) > 3.0f);
+    }
+    if (loud != 0) {
+        for (int32_t i = 0; i < n; ++i)
+            if (std::fabs(y[i]) > 3.0f) y[i] = cleanSample(limit(y[i]));
     }
     if (n > 0) m.lastOutput_ = out[n - 1];
 }
