@@ -448,6 +448,12 @@ public:
 
     bool stepsEnv3AndRamp1() const { return deferOutside_; }
     bool quiet() const { return quiet_; }
+    // A quiet run whose sounding samples are known beforehand goes on in one stretch after
+    // its first host sample; it ends before host sample stretchEnd.
+    bool stretches() const { return quiet_ && env1Live_ >= 0; }
+    int32_t stretchEnd(int32_t hostSamples, int32_t factor) const {
+        return std::min(hostSamples, (env1Live_ + factor - 1) / factor);
+    }
     // Whether the voice sounds at internal sample j of the run (before its tick), all samples
     // before it gathered.
     bool sounding(int32_t j) const { return env1Live_ >= 0 ? j < env1Live_ : v_.isSounding(); }
@@ -496,6 +502,57 @@ public:
         }
     }
 
+    // Host samples [from, to) of a quiet run, after its first, all sounding: sample by sample
+    // what tickQuiet and endSample do, with the walks held in locals and the settings they
+    // read (constant in a quiet run) read once.
+    void tickQuietStretch(int32_t from, int32_t to, int32_t factor) {
+        Voice& v = v_;
+        const VoiceTickSettings& t = v.tick_;
+        RandomWalk shared = v.sharedDrift_;
+        RandomWalk filter = v.filterDriftWalk_;
+        const float filterDrift = t.filterDrift;
+        const bool offset = t.starve > 0.0f || t.contact > 0.0f;
+        const double offsetOctaves = t.starveCutoffOctaves + v.contactFilterOctaves_;
+        const float ampDest = v.modDest_[kDestAmpLevel];
+        const float vca2Dest = v.modDest_[kDestVca2Volume];
+        const bool stepOutside = !deferOutside_;
+        float* const extCell = io_.extCell;
+        float* const humCell = io_.humCell;
+        for (int32_t h = from; h < to; ++h) {
+            if (io_.followerCell != nullptr) *io_.followerCell = io_.follower[h];
+            for (int32_t s = 0; s < factor; ++s) {
+                const int32_t j = h * factor + s;
+                if (extCell != nullptr) *extCell = io_.ext[j];
+                if (humCell != nullptr) *humCell = io_.hum[j];
+                v.stepStackGain();
+                shared.advance();
+                double cutoffDrift = filter.advance() * filterDrift * 0.3;
+                if (offset) cutoffDrift += offsetOctaves;
+                v.cutoffDrift_.setValue(static_cast<float>(cutoffDrift));
+                if (stepOutside) {
+                    float out[1];
+                    v.env_[2].process(nullptr, out);
+                    v.ramp_[0].process(nullptr, out);
+                }
+                // The feedback return without shaper 2 and below the saturation's level, as a
+                // run has them.
+                const float back = v.filterMix_.lastOutput();
+                v.feedbackRaw_ = back;
+                v.feedbackSatIn_ = 0.0f;
+                v.feedbackSatOut_ = 0.0f;
+                v.feedbackReturn_.setValue(back);
+                v.compiled_.runSources(pending_);
+                gain_[pending_] = v.env1VelGain_ * v.stackGain_;
+                ampDest_[pending_] = ampDest;
+                vca2Dest_[pending_] = vca2Dest;
+                if (++pending_ == kRunLength) flush();
+            }
+        }
+        v.driftCents_ = static_cast<float>(static_cast<double>(t.slopCents) * shared.value);
+        v.sharedDrift_ = shared;
+        v.filterDriftWalk_ = filter;
+    }
+
 private:
     Voice& v_;
     const RunIo& io_;
@@ -536,6 +593,12 @@ int32_t Voice::renderRun(const RunIo& io, int32_t hostSamples, int32_t factor) {
     int32_t h = 0;
     for (; h < hostSamples; ++h) {
         if (!graph.sounding(h * factor)) break;
+        if (h > 0 && graph.stretches()) {
+            const int32_t end = graph.stretchEnd(hostSamples, factor);
+            graph.tickQuietStretch(h, end, factor);
+            h = end;
+            break;
+        }
         if (io.followerCell != nullptr) *io.followerCell = io.follower[h];
         for (int32_t s = 0; s < factor; ++s) {
             const int32_t j = h * factor + s;
