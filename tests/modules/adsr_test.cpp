@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "module_rig.h"
 #include "modules/adsr.h"
@@ -418,6 +419,59 @@ TEST(Adsr, GainScalesTheOutputNotTheContour) {
     for (int i = 0; i < 48; ++i) y = tick(env);
     EXPECT_EQ(env.output(), 1.0);
     EXPECT_EQ(y, 0.25f);
+}
+
+// A voice steps its envelopes over runs of samples: the steady stages' loops give the same bits
+// as the envelope sample by sample, in a decay toward a sustain of 0 down to where the state
+// cleaning flushes it, a decay toward a sustain below the loops' trusted range, a release that
+// ends inside a run and an infinite gain, and they leave the same state (the decay's hidden
+// progress shows once the punch bends the rest of the decay).
+TEST(Adsr, RunsStepWhatSampleBySampleSteps) {
+    struct Case {
+        const char* name;
+        float sustain;
+        double decaySamples, releaseSamples, gain;
+        int noteOffAt;  // -1: held
+    };
+    const Case cases[] = {
+        {"decay to 0 until flushed", 0.0f, 20.0, 50.0, 1.0, -1},
+        {"decay to 0.7", 0.7f, 2000.0, 50.0, 0.8, -1},
+        {"decay to a sustain of 1e-25", 1e-25f, 30.0, 50.0, 1.0, -1},
+        {"release ends inside a run", 0.5f, 100.0, 300.0, 2.0, 1500},
+        {"infinite gain", 0.6f, 100.0, 100.0, INFINITY, 700},
+    };
+    const int32_t lengths[] = {64, 1, 37, 64, 5, 64, 63, 2};
+    for (const Case& c : cases) {
+        ov::Adsr ticked, runs;
+        for (ov::Adsr* env : {&ticked, &runs}) {
+            init(*env);
+            env->setDecay(samples(c.decaySamples));
+            env->setSustain(c.sustain);
+            env->setRelease(samples(c.releaseSamples));
+            env->setGain(c.gain);
+            env->gateOn(false, false);
+        }
+        const ov::RunKernel run = runs.runKernel();
+        float out[ov::kRunLength];
+        int32_t done = 0;
+        for (int k = 0; done < 6000; ++k) {
+            const int32_t n = lengths[k % 8];
+            if (c.noteOffAt >= done && c.noteOffAt < done + n) {
+                // The note ends at the run's start, on both.
+                for (ov::Adsr* env : {&ticked, &runs}) env->noteOff();
+            }
+            run(runs, nullptr, nullptr, out, n);
+            for (int32_t i = 0; i < n; ++i) {
+                const float y = tick(ticked);
+                ASSERT_EQ(std::memcmp(&y, &out[i], sizeof(float)), 0) << c.name << ", sample " << done + i;
+            }
+            done += n;
+            ASSERT_EQ(ticked.level(), runs.level()) << c.name << ", after sample " << done;
+        }
+        EXPECT_EQ(ticked.stage(), runs.stage()) << c.name;
+        for (ov::Adsr* env : {&ticked, &runs}) env->setPunch(0.6f);
+        for (int i = 0; i < 200; ++i) ASSERT_EQ(tick(ticked), tick(runs)) << c.name << ", punched sample " << i;
+    }
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ constexpr double kIdleLevel = 0.0001;
 // An ANALOG decay that loops restarts once it is this close to the sustain level.
 constexpr double kLoopLanding = 0.001;
 constexpr double kRetriggerFloor = 0.000001;
+// A decay level between this and its inverse is far from where cleanState acts.
+constexpr double kTrust = 1e-20;
 constexpr double kFastReleaseSeconds = 0.03;
 constexpr double kDipSeconds = 0.006;
 constexpr double kMinTimeScale = 0.05;
@@ -309,10 +311,15 @@ void Adsr::run(Module& module, const float*, const int32_t*, float* out, int32_t
     }
 }
 
-// The loops below are the step's own arithmetic, sample for sample.
+// The loops below are the step's own arithmetic, sample for sample: the levels first, then
+// the outputs from them in a pass of their own.
 inline int32_t Adsr::runSteadyStage(float* out, int32_t n) {
     if (n <= 0 || loop_) return 0;
     const double gain = gain_;
+    auto outputs = [gain](const double* level, float* y, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) y[i] = cleanSample(static_cast<float>(level[i] * gain));
+    };
+    double levels[kRunLength];
     switch (stage_) {
         case kDecay: {
             if (snap_ || punch_ != 0.0f) return 0;
@@ -323,11 +330,34 @@ inline int32_t Adsr::runSteadyStage(float* out, int32_t n) {
             double y = decayY_;
             double d = decayD_;
             double level = level_;
-            for (int32_t i = 0; i < n; ++i) {
-                y += dy;
-                d = cleanState(d * keep);
-                level = cleanState(level + (s - level) * c);
-                out[i] = cleanSample(static_cast<float>(level * gain));
+            // Over a chunk, d falls by at most keep^64 and the level moves toward the sustain
+            // level by a fraction of the way at most 1 per step (from above toward a sustain of
+            // 0, by keep^64 at most): a value that starts and ends the chunk at or above kTrust
+            // (and far below the largest double) is never touched by the cleaning, which is
+            // then left out.
+            double keep64 = keep;
+            for (int k = 0; k < 6; ++k) keep64 *= keep64;
+            auto steps = [&]<bool CleanD, bool CleanLevel>(int32_t m) {
+                for (int32_t i = 0; i < m; ++i) {
+                    y += dy;
+                    d = CleanD ? cleanState(d * keep) : d * keep;
+                    level = CleanLevel ? cleanState(level + (s - level) * c) : level + (s - level) * c;
+                    levels[i] = level;
+                }
+            };
+            const bool sustainTrusted = s == 0.0 || (s >= kTrust && s <= 1.0 / kTrust);
+            for (int32_t done = 0; done < n; done += kRunLength) {
+                const int32_t m = std::min(n - done, kRunLength);
+                const bool cleanD = !(d == 0.0 || (d * keep64 >= kTrust && d <= 1.0 / kTrust));
+                const bool cleanLevel = !(sustainTrusted && level * keep64 >= kTrust && level <= 1.0 / kTrust);
+                if (cleanD) {
+                    if (cleanLevel) steps.template operator()<true, true>(m);
+                    else steps.template operator()<true, false>(m);
+                } else {
+                    if (cleanLevel) steps.template operator()<false, true>(m);
+                    else steps.template operator()<false, false>(m);
+                }
+                outputs(levels, out + done, m);
             }
             decayY_ = y;
             decayD_ = d;
@@ -338,15 +368,20 @@ inline int32_t Adsr::runSteadyStage(float* out, int32_t n) {
             if (snap_ && !fastRelease_) return 0;
             const double c = fastRelease_ ? fastReleaseCoef_ : releaseCoef_;
             double level = level_;
-            for (int32_t i = 0; i < n; ++i) {
-                level -= level * c;
-                if (level < kIdleLevel) {
-                    goIdle();
-                    out[i] = cleanSample(static_cast<float>(output_ * gain));
-                    markSeen();
-                    return i + 1;
+            for (int32_t done = 0; done < n; done += kRunLength) {
+                const int32_t m = std::min(n - done, kRunLength);
+                for (int32_t i = 0; i < m; ++i) {
+                    level -= level * c;
+                    if (level < kIdleLevel) {
+                        outputs(levels, out + done, i);
+                        goIdle();
+                        out[done + i] = cleanSample(static_cast<float>(output_ * gain));
+                        markSeen();
+                        return done + i + 1;
+                    }
+                    levels[i] = level;
                 }
-                out[i] = cleanSample(static_cast<float>(level * gain));
+                outputs(levels, out + done, m);
             }
             level_ = output_ = level;
             return n;
