@@ -34,6 +34,9 @@ inline constexpr TriodeParams kTriodeSets[kTriodeSetCount] = {
     {41.7794590897682, 328.825557514402, 2847.72219152647, 1283.6566442837, 1.18296637295072},
     {21.5, 84.0, 300.0, 1180.0, 1.3},
 };
+// 1 / mu of each set, folded at compile time (the same double a division at run time gives).
+inline constexpr double kTriodeInverseMu[kTriodeSetCount] = {
+    1.0 / kTriodeSets[0].mu, 1.0 / kTriodeSets[1].mu, 1.0 / kTriodeSets[2].mu};
 
 // Plate current (A) with its derivatives by plate and by grid voltage (A/V).
 struct TriodeCurrent {
@@ -80,7 +83,7 @@ inline TriodeCurrent TriodeTables::plateCurrent(int set, double vg, double vp) c
     const TriodeParams& p = kTriodeSets[set];
     const double f2 = p.kvb + vp * vp;
     const double f = std::sqrt(f2);
-    const double e = p.kp * (1.0 / p.mu + vg / f);
+    const double e = p.kp * (kTriodeInverseMu[set] + vg / f);
     if (e <= -kSoftplusLimit) return {0.0, 0.0, 0.0};
     if (!(e < kSoftplusLimit && vp >= kPlateLow && vp <= kPlateHigh)) {
         return triodePlateCurrentExact(p, vg, vp);

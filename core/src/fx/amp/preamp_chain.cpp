@@ -7,7 +7,7 @@
 namespace ov {
 
 // The first stage's output through the network before the second stage.
-double Preamp::betweenStages(double y) {
+inline double Preamp::betweenStages(double y) {
     const AmpModel& m = *record_;
     if (coupling_[0].active()) y = coupling_[0].process(y) * m.interstageGain[0];
     if (midBellOn_) y = midBell_.process(y);

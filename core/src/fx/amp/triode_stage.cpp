@@ -34,7 +34,7 @@ double solveGrid(double previous, double target, double rg) {
 
 // The grounded stage up to its plate solve: the grid voltage (solved when it conducts or did)
 // and the plate solve's starting voltage.
-inline double groundedStart(TriodeStage& s, double drive, double supply, const StageTier& tier) {
+[[gnu::always_inline]] inline double groundedStart(TriodeStage& s, double drive, double supply, const StageTier& tier) {
     const double target = drive + s.fixedBias;
     const double v = (target > kGridConductionVolts || s.gridVoltage > kGridConductionVolts)
                          ? solveGrid(s.gridVoltage, target, s.gridResistance)
@@ -46,7 +46,7 @@ inline double groundedStart(TriodeStage& s, double drive, double supply, const S
 
 // The grounded stage after its plate solve: r the new plate voltage, ip the law evaluated at
 // evaluatedAt.
-inline StageOutput groundedFinish(TriodeStage& s, double r, double evaluatedAt, const TriodeCurrent& ip, const StageTier& tier,
+[[gnu::always_inline]] inline StageOutput groundedFinish(TriodeStage& s, double r, double evaluatedAt, const TriodeCurrent& ip, const StageTier& tier,
                            StageStats& stats) {
     const double previous = s.plateVoltage;
     // A non-finite supply or drive leaves the plate at its floor rather than poisoning the state.
@@ -102,7 +102,7 @@ void stageGroundedPair(TriodeStage& a, double driveA, TriodeStage& b, double dri
         const __m128d f = _mm_sqrt_pd(f2);
         const __m128d one = _mm_set1_pd(1.0);
         const __m128d e =
-            _mm_mul_pd(kp, _mm_add_pd(_mm_div_pd(one, _mm_set_pd(pb.mu, pa.mu)), _mm_div_pd(vg, f)));
+            _mm_mul_pd(kp, _mm_add_pd(_mm_set_pd(kTriodeInverseMu[setB], kTriodeInverseMu[setA]), _mm_div_pd(vg, f)));
         alignas(16) double eLanes[2];
         _mm_store_pd(eLanes, e);
         const auto inTable = [](double ev, double v) {
