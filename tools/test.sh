@@ -120,11 +120,23 @@ asan_suites() {
   LSAN_OPTIONS="suppressions=$root/tools/sanitizer/lsan_desktop.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:log_path=$reports/ubsan" \
     ctest --test-dir "$root/build-asan" -j "$test_jobs" -L '^(editor|webview|real_editor)$' --output-on-failure || status=1
-  if [[ -n "$(ls -A "$reports")" ]]; then
-    cat "$reports"/*
-    echo "Sanitizer reports above (kept in $reports)."
-    status=1
-  fi
+  # The leak checker stops every thread of a process before it looks; a
+  # thread starting or ending at that moment (a busy machine makes it likelier)
+  # only gives a notice that false leaks are possible. A false leak would still
+  # be reported as a leak, so a file holding nothing but such notices is no
+  # report.
+  local notice='^==[0-9]+==Running thread [0-9]+ was not suspended\. False leaks are possible\.$'
+  local file
+  for file in "$reports"/*; do
+    [[ -e "$file" ]] || continue
+    if grep -qvE "$notice" "$file"; then
+      cat "$file"
+      echo "Sanitizer report above (kept in $file)."
+      status=1
+    else
+      echo "Leak checker notices only, no report: $(wc -l <"$file") threads not suspended ($file)."
+    fi
+  done
   return "$status"
 }
 
