@@ -85,6 +85,8 @@ public:
             for (int32_t p = 0; p < step.outputCount; ++p) step.runOut[p * kRunLength + i] = step.out[p];
         }
     }
+    // Whether a run has steps without inputs left to run sample by sample.
+    bool hasSourceSteps() const { return !sourceSteps_.empty(); }
     // Samples 0 .. n - 1 of the other steps, step by step.
     void runColumns(int32_t n);
     // The last sample of the run (n samples) into the signal buffer.

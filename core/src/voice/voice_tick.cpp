@@ -485,13 +485,23 @@ public:
         const VoiceTickSettings& t = v_.tick_;
         const bool plain = !v_.outBActive_ && !(t.contact > 0.0f) && !(t.bridge > 0.0f) && !(t.starve > 0.0f) &&
                            !(t.glitch > 0.0f);
-        for (int32_t i = 0; i < n; ++i) {
-            const float a = (main != nullptr ? main[i] : 0.0f) * gain_[i] * outALevel;
-            if (plain && ampDest_[i] == 0.0f)
-                outA[i] = a;
-            else
-                outA[i] = v_.finishSample(a, aux != nullptr ? aux[i] : 0.0f, gain_[i], ampDest_[i], vca2Dest_[i], false);
-            if (outBs != nullptr) outBs[i] = v_.outB_;
+        // Output A's gains over the run first; then, in order, the samples the output stage
+        // changes.
+        if (main != nullptr) {
+            for (int32_t i = 0; i < n; ++i) outA[i] = main[i] * gain_[i] * outALevel;
+        } else {
+            for (int32_t i = 0; i < n; ++i) outA[i] = 0.0f * gain_[i] * outALevel;
+        }
+        if (!plain || outBs != nullptr) {
+            for (int32_t i = 0; i < n; ++i) {
+                if (!(plain && ampDest_[i] == 0.0f))
+                    outA[i] = v_.finishSample(outA[i], aux != nullptr ? aux[i] : 0.0f, gain_[i], ampDest_[i], vca2Dest_[i], false);
+                if (outBs != nullptr) outBs[i] = v_.outB_;
+            }
+        } else {
+            for (int32_t i = 0; i < n; ++i)
+                if (ampDest_[i] != 0.0f)
+                    outA[i] = v_.finishSample(outA[i], aux != nullptr ? aux[i] : 0.0f, gain_[i], ampDest_[i], vca2Dest_[i], false);
         }
         g.endRun(n);
         written_ += n;
@@ -518,6 +528,42 @@ public:
         const bool stepOutside = !deferOutside_;
         float* const extCell = io_.extCell;
         float* const humCell = io_.humCell;
+        // Nothing read sample by sample: no graph step left to run per sample, no cell to fill,
+        // Env 3 and Ramp 1 with the graph, a steady stack gain. Then only the walks step per
+        // sample; the values they feed, the feedback return and the follower cell are what
+        // the last sample leaves.
+        if (!v.compiled_.hasSourceSteps() && extCell == nullptr && humCell == nullptr && !stepOutside &&
+            v.stackGainTarget_ == v.stackGain_) {
+            const float gain = v.env1VelGain_ * v.stackGain_;
+            for (int32_t j = from * factor, end = to * factor; j < end;) {
+                const int32_t m = std::min(end - j, kRunLength - pending_);
+                for (int32_t k = 0; k < m; ++k) {
+                    shared.advance();
+                    filter.advance();
+                }
+                std::fill_n(gain_ + pending_, m, gain);
+                std::fill_n(ampDest_ + pending_, m, ampDest);
+                std::fill_n(vca2Dest_ + pending_, m, vca2Dest);
+                j += m;
+                pending_ += m;
+                if (j == end) {
+                    double cutoffDrift = filter.value * filterDrift * 0.3;
+                    if (offset) cutoffDrift += offsetOctaves;
+                    v.cutoffDrift_.setValue(static_cast<float>(cutoffDrift));
+                    const float back = v.filterMix_.lastOutput();
+                    v.feedbackRaw_ = back;
+                    v.feedbackSatIn_ = 0.0f;
+                    v.feedbackSatOut_ = 0.0f;
+                    v.feedbackReturn_.setValue(back);
+                }
+                if (pending_ == kRunLength) flush();
+            }
+            if (io_.followerCell != nullptr) *io_.followerCell = io_.follower[to - 1];
+            v.driftCents_ = static_cast<float>(static_cast<double>(t.slopCents) * shared.value);
+            v.sharedDrift_ = shared;
+            v.filterDriftWalk_ = filter;
+            return;
+        }
         for (int32_t h = from; h < to; ++h) {
             if (io_.followerCell != nullptr) *io_.followerCell = io_.follower[h];
             for (int32_t s = 0; s < factor; ++s) {
