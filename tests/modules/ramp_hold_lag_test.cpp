@@ -95,6 +95,33 @@ TEST(Ramp, TriggerRestartsTheRiseFromTheCurrentValue) {
     EXPECT_EQ(runWhile(ramp, ov::Ramp::kRising), 239) << "the rest of the rise, at the rise rate";
 }
 
+// A voice steps its ramp over runs of samples (an idle one-shot ramp in one fill): the same
+// outputs and state as sample by sample, for a one-shot ramp idle before its trigger, through a
+// cycle into idle and retriggered from there, and for a repeating ramp.
+TEST(Ramp, RunsStepWhatSampleBySampleSteps) {
+    for (const float rest : {20.0f, 0.001f}) {
+        ov::Ramp ticked, runs;
+        for (ov::Ramp* r : {&ticked, &runs}) init(*r, 0.002f, 0.0f, 0.003f, rest);
+        const ov::RunKernel run = runs.runKernel();
+        float out[ov::kRunLength];
+        int32_t done = 0;
+        for (int k = 0; done < 2000; ++k) {
+            const int32_t n = k % 3 == 0 ? ov::kRunLength : 1 + k % 50;
+            if (k == 2 || k == 40) {
+                ticked.trigger();
+                runs.trigger();
+            }
+            run(runs, nullptr, nullptr, out, n);
+            for (int32_t i = 0; i < n; ++i) ASSERT_EQ(step(ticked), out[i]) << "rest " << rest << ", sample " << done + i;
+            done += n;
+            ASSERT_EQ(ticked.lastOutput(), runs.lastOutput()) << "rest " << rest << ", after sample " << done;
+            ASSERT_EQ(ticked.state(), runs.state()) << "rest " << rest << ", after sample " << done;
+        }
+        EXPECT_EQ(ticked.cycles(), runs.cycles());
+        EXPECT_GE(runs.cycles(), 2) << "rest " << rest;
+    }
+}
+
 TEST(SampleHold, InternalClockSamplesAtEachWrap) {
     ov::SampleHold sh;
     sh.prepare(kRate);

@@ -55,6 +55,8 @@ public:
 
 private:
     void updateIncrements();
+    // The run kernel: an idle one-shot ramp in one fill, anything else sample by sample.
+    static void run(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n);
 
     double sampleRate_ = kDefaultRate;
     double value_ = 0.0;

@@ -275,18 +275,22 @@ void Lfo::run(Module& module, const float* base, const int32_t* offsets, float* 
     Lfo& l = static_cast<Lfo&>(module);
     if (n <= 0 || !(l.deferred_ && l.shape_ <= kSquare && !(l.analog_ > 0.0f)))
         return directRunKernel<Lfo>(module, base, offsets, out, n);
-    // process's deferred branch sample by sample: the phase steps, the output waits to be read
-    // (at the last sample's phase and step).
-    double p = 0.0;
-    double inc = 0.0;
+    // process's deferred branch sample by sample: the phase steps (by the same increment every
+    // sample: nothing moves the rate inside a run), the output waits to be read (at the last
+    // sample's phase and step).
+    const double inc = l.phaseIncrement();
+    double phase = l.phase_;
+    double last = phase;
     for (int32_t i = 0; i < n; ++i) {
-        p = l.outputPhase();
-        inc = l.phaseIncrement();
-        l.advancePhase(inc);
-        out[i] = 0.0f;
+        last = phase;
+        phase += inc;
+        if (phase >= 1.0 || phase < 0.0) phase = wrapUnit(phase);
     }
+    std::fill_n(out, n, 0.0f);
+    l.phase_ = last;
+    l.pendingPhase_ = l.outputPhase();
+    l.phase_ = phase;
     l.updateCountdown_ = kUpdateSamples;
-    l.pendingPhase_ = p;
     l.pendingInc_ = inc;
     l.pending_ = true;
 }

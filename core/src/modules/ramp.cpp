@@ -89,6 +89,15 @@ void Ramp::process(const float*, float* out) {
     out[0] = lastOutput_;
 }
 
-RunKernel Ramp::runKernel() const { return &directRunKernel<Ramp>; }
+// An idle one-shot ramp stays idle and keeps its value over a run (the state a ramp spends
+// most of a held note in); anything else steps sample by sample.
+void Ramp::run(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n) {
+    Ramp& r = static_cast<Ramp&>(module);
+    if (n <= 0 || r.state_ != kIdle || r.rest_ < kOneShotRest) return directRunKernel<Ramp>(module, base, offsets, out, n);
+    r.lastOutput_ = static_cast<float>(r.value_);
+    std::fill_n(out, n, r.lastOutput_);
+}
+
+RunKernel Ramp::runKernel() const { return &run; }
 
 }  // namespace ov
