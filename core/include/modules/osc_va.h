@@ -147,6 +147,7 @@ protected:
     inline bool runsPlain() const;
     template <class Value>
     inline void runPlain(float* out, int32_t i, int32_t n, Value wave);
+    inline void runPlainSaw(float* out, int32_t i, int32_t n);
 
 private:
     // One breakpoint of the waveform over a cycle: at `position` the value jumps by `jump`

@@ -92,7 +92,7 @@ void OscVA::processRun(const float* fm, const float* sync, float* out, int32_t n
     if (runsPlain()) {
         // The tick's own steps for a core that only its phase moves (see runsPlain).
         if (st_.shape == Shape::kSaw) {
-            runPlain(out, i, n, [](double x) { return 2.0 * x - 1.0; });
+            runPlainSaw(out, i, n);
         } else {
             runPlain(out, i, n, [this](double x) { return value(x); });
         }
@@ -112,6 +112,34 @@ inline bool OscVA::runsPlain() const {
     return !shapeDirty_ && fmDepth_ == 0.0 && !(pull_ > 0.0) && !(sag_ > 0.0f) && syncMode_ == kSyncOff &&
            rolloff_ == 0.0f && !(detuneMode_ == kDetuneMultiply && detuneAmount_ == 0.0f) && direction_ > 0.0 &&
            std::isfinite(plainInc_) && plainInc_ > 0.0;
+}
+
+// runPlain for the plain saw, whose only breakpoint is the wrap: the phase and the sync output
+// kept in locals (the wrap's residual is placed through forwardWrap as the tick places it).
+inline void OscVA::runPlainSaw(float* out, int32_t i, int32_t n) {
+    const double v = direction_ * plainInc_;
+    previousPw_ = pw_;
+    double phase = phase_;
+    double sync = syncOut_;
+    for (; i < n; ++i) {
+        sync = 0.0;
+        const double start = phase;
+        const double y = 2.0 * start - 1.0;
+        double end = start + v * 1.0;
+        if (end >= 1.0) {
+            const double mu = 0.0 + (1.0 - start) / v;
+            forwardWrap(mu, v);
+            sync = std::clamp(mu, kEarliestEvent, 1.0);
+            end -= 1.0;
+            if (end >= 1.0) end = frac(end);
+        }
+        phase = end;
+        if (!(phase >= 0.0 && phase < 1.0)) phase = std::isfinite(phase) ? frac(phase) : 0.0;
+        out[i] = ring_.push(static_cast<float>(y));
+        out[kRunLength + i] = static_cast<float>(sync);
+    }
+    phase_ = phase;
+    syncOut_ = sync;
 }
 
 template <class Value>
