@@ -186,12 +186,9 @@ void Mixer::run(Module& module, const float* base, const int32_t* offsets, float
         const float g = gain[j];
         for (int32_t i = 0; i < n; ++i) y[i] += g * c[i];
     }
+    for (int32_t i = 0; i < n; ++i) y[i] = cleanSample(y[i]);
     int32_t loud = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const float v = cleanSample(y[i]);
-        y[i] = v;
-        loud |= static_cast<int32_t>(std::fabs(v) > 3.0f);
-    }
+    for (int32_t i = 0; i < n; ++i) loud |= std::fabs(y[i]) > 3.0f ? 1 : 0;
     if (loud != 0) {
         for (int32_t i = 0; i < n; ++i)
             if (std::fabs(y[i]) > 3.0f) y[i] = cleanSample(limit(y[i]));
