@@ -474,4 +474,36 @@ TEST(Adsr, RunsStepWhatSampleBySampleSteps) {
     }
 }
 
+// A voice asks before a run how many samples its envelope steps before it is idle: the answer is
+// the sample at which the release really ends, or the limit when it ends later, for ANALOG and
+// fast releases whose end falls just inside, at and just beyond the limit.
+TEST(Adsr, SamplesBeforeIdleIsWhereTheReleaseEnds) {
+    for (const bool fast : {false, true}) {
+        for (const double release : {10.0, 300.0, 3000.0}) {
+            ov::Adsr probe;
+            init(probe);
+            probe.setRelease(samples(release));
+            settleAt(probe, 0.7f);
+            probe.noteOff();
+            probe.setFastRelease(fast);
+            int32_t length = 0;  // samples of the release, the last one going idle
+            while (probe.stage() != Stage::kIdle) {
+                tick(probe);
+                ++length;
+            }
+            for (const int32_t limit : {length - 1, length, length + 1, 64, 4096}) {
+                if (limit <= 0) continue;
+                ov::Adsr env;
+                init(env);
+                env.setRelease(samples(release));
+                settleAt(env, 0.7f);
+                env.noteOff();
+                env.setFastRelease(fast);
+                EXPECT_EQ(env.samplesBeforeIdle(limit), std::min(length, limit))
+                    << (fast ? "fast" : "ANALOG") << " release of " << release << " samples, limit " << limit;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -403,6 +403,9 @@ int32_t Adsr::samplesBeforeIdle(int32_t limit) const {
     if (stage_ != kRelease) return limit;  // only a release ends by itself
     if (fastRelease_ || !snap_) {
         const double c = fastRelease_ ? fastReleaseCoef_ : releaseCoef_;
+        // The level falls by the factor (1 - c) per sample (each step's rounding far inside the
+        // margin of 2): one that ends the limit at twice the idle level or above ends no sample.
+        if (level_ * std::pow(1.0 - c, limit) >= 2.0 * kIdleLevel) return limit;
         double level = level_;
         for (int32_t i = 0; i < limit; ++i) {
             level -= level * c;
