@@ -499,9 +499,13 @@ public:
                 if (outBs != nullptr) outBs[i] = v_.outB_;
             }
         } else {
-            for (int32_t i = 0; i < n; ++i)
-                if (ampDest_[i] != 0.0f)
-                    outA[i] = v_.finishSample(outA[i], aux != nullptr ? aux[i] : 0.0f, gain_[i], ampDest_[i], vca2Dest_[i], false);
+            int32_t amp = 0;
+            for (int32_t i = 0; i < n; ++i) amp |= ampDest_[i] != 0.0f ? 1 : 0;
+            if (amp != 0) {
+                for (int32_t i = 0; i < n; ++i)
+                    if (ampDest_[i] != 0.0f)
+                        outA[i] = v_.finishSample(outA[i], aux != nullptr ? aux[i] : 0.0f, gain_[i], ampDest_[i], vca2Dest_[i], false);
+            }
         }
         g.endRun(n);
         written_ += n;
