@@ -103,28 +103,28 @@ void stageGroundedPair(TriodeStage& a, double driveA, TriodeStage& b, double dri
         const __m128d one = _mm_set1_pd(1.0);
         const __m128d e =
             _mm_mul_pd(kp, _mm_add_pd(_mm_set_pd(kTriodeInverseMu[setB], kTriodeInverseMu[setA]), _mm_div_pd(vg, f)));
-        alignas(16) double eLanes[2];
-        _mm_store_pd(eLanes, e);
-        const auto inTable = [](double ev, double v) {
-            return ev > -TriodeTables::kSoftplusLimit && ev < TriodeTables::kSoftplusLimit &&
-                   v >= TriodeTables::kPlateLow && v <= TriodeTables::kPlateHigh;
-        };
-        if (inTable(eLanes[0], ra) && inTable(eLanes[1], rb)) {
+        // Both lanes inside the tables (a NaN fails every compare, as in the lookup).
+        const __m128d limit = _mm_set1_pd(TriodeTables::kSoftplusLimit);
+        const __m128d inTable =
+            _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(e, _mm_sub_pd(_mm_setzero_pd(), limit)), _mm_cmplt_pd(e, limit)),
+                       _mm_and_pd(_mm_cmpge_pd(vp, _mm_set1_pd(TriodeTables::kPlateLow)),
+                                  _mm_cmple_pd(vp, _mm_set1_pd(TriodeTables::kPlateHigh))));
+        if (_mm_movemask_pd(inTable) == 3) {
             const TriodeTables& tables = TriodeTables::get();
-            alignas(16) double se[2];
-            alignas(16) double sv[2];
-            _mm_store_pd(se, _mm_mul_pd(_mm_add_pd(e, _mm_set1_pd(TriodeTables::kSoftplusLimit)),
-                                        _mm_set1_pd(TriodeTables::kSoftplusPerUnit)));
-            _mm_store_pd(sv, _mm_mul_pd(_mm_sub_pd(vp, _mm_set1_pd(TriodeTables::kPlateLow)),
-                                        _mm_set1_pd((TriodeTables::kPlateSize - 1) /
-                                                    (TriodeTables::kPlateHigh - TriodeTables::kPlateLow))));
-            // Both positions are positive here, so truncation is the floor.
-            const int jeA = se[0] < TriodeTables::kSoftplusSize - 2 ? static_cast<int>(se[0]) : TriodeTables::kSoftplusSize - 2;
-            const int jeB = se[1] < TriodeTables::kSoftplusSize - 2 ? static_cast<int>(se[1]) : TriodeTables::kSoftplusSize - 2;
-            const int jvA = sv[0] < TriodeTables::kPlateSize - 2 ? static_cast<int>(sv[0]) : TriodeTables::kPlateSize - 2;
-            const int jvB = sv[1] < TriodeTables::kPlateSize - 2 ? static_cast<int>(sv[1]) : TriodeTables::kPlateSize - 2;
-            const __m128d te = _mm_sub_pd(_mm_load_pd(se), _mm_set_pd(jeB, jeA));
-            const __m128d tv = _mm_sub_pd(_mm_load_pd(sv), _mm_set_pd(jvB, jvA));
+            const __m128d se = _mm_mul_pd(_mm_add_pd(e, limit), _mm_set1_pd(TriodeTables::kSoftplusPerUnit));
+            const __m128d sv =
+                _mm_mul_pd(_mm_sub_pd(vp, _mm_set1_pd(TriodeTables::kPlateLow)),
+                           _mm_set1_pd((TriodeTables::kPlateSize - 1) / (TriodeTables::kPlateHigh - TriodeTables::kPlateLow)));
+            // The positions' floors (both positive here, so truncation), kept below the last
+            // entry: min(s, last) is s < last ? s : last, as the lookup chooses.
+            const __m128i je = _mm_cvttpd_epi32(_mm_min_pd(se, _mm_set1_pd(TriodeTables::kSoftplusSize - 2)));
+            const __m128i jv = _mm_cvttpd_epi32(_mm_min_pd(sv, _mm_set1_pd(TriodeTables::kPlateSize - 2)));
+            const __m128d te = _mm_sub_pd(se, _mm_cvtepi32_pd(je));
+            const __m128d tv = _mm_sub_pd(sv, _mm_cvtepi32_pd(jv));
+            const int jeA = _mm_cvtsi128_si32(je);
+            const int jeB = _mm_cvtsi128_si32(_mm_srli_si128(je, 4));
+            const int jvA = _mm_cvtsi128_si32(jv);
+            const int jvB = _mm_cvtsi128_si32(_mm_srli_si128(jv, 4));
             const float* sa = tables.softplusEntry(setA, jeA);
             const float* sb = tables.softplusEntry(setB, jeB);
             const __m128d pow0 = _mm_set_pd(sb[0], sa[0]);
