@@ -144,6 +144,35 @@ TEST(Comb, FullResonanceDecaysWithoutInput) {
     }
 }
 
+TEST(Comb, ResetForgetsEverythingTheLineHeld) {
+    // After a reset (or a re-prepare, which resets) the comb plays exactly as a fresh one,
+    // whatever part of its line was written before: none, part, all of it to the last index,
+    // past a wrap, or more than the shorter line of a lower rate holds.
+    const std::vector<float> burst = tone::sine(300, 0.01, 1.0);
+    const std::vector<float> probe = tone::sine(4000, 0.01, 0.3);
+    const int64_t length = PreparedComb(48000.0, 20.0).filter.lineLength();
+    struct Case {
+        int64_t played;
+        double reprepareAt;  // 0: reset alone
+    };
+    for (const Case c : {Case{0, 0.0}, Case{100, 0.0}, Case{length - 1, 0.0}, Case{length, 0.0}, Case{3 * length + 17, 0.0},
+                         Case{length - 5, 24000.0}, Case{length / 3, 24000.0}, Case{length / 3, 96000.0}}) {
+        const double rate = c.reprepareAt > 0.0 ? c.reprepareAt : 48000.0;
+        PreparedComb fresh(rate, 20.0, 0.9f);
+        PreparedComb used(48000.0, 20.0, 0.9f);
+        bench::run(used.filter, std::vector<float>(static_cast<size_t>(c.played), 0.7f));
+        if (c.reprepareAt > 0.0)
+            used.filter.prepare(rate);
+        else
+            used.filter.reset();
+        for (const std::vector<float>* in : {&burst, &probe}) {
+            const std::vector<float> expected = bench::run(fresh.filter, *in);
+            const std::vector<float> got = bench::run(used.filter, *in);
+            ASSERT_EQ(got, expected) << c.played << " samples, then " << rate;
+        }
+    }
+}
+
 TEST(Comb, UnpreparedItIsSilent) {
     // Before prepare there is no line to read: the comb outputs 0 instead of reading outside it.
     ov::Comb comb;

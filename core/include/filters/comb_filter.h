@@ -22,6 +22,8 @@
 // States are doubles, stored as 0 when not finite or below 1e-30.
 // Cost per sample: a line read and write, an allpass, one exact log cosh (exp, log1p); the
 // coefficient (an exp2, a log, a bilinear interpolation) only when the cutoff or offset changes.
+// reset clears only the part of the line written since the last one, so the banks' resets on
+// a model change cost nothing for a comb that has not played.
 #include <cstdint>
 #include <vector>
 
@@ -74,6 +76,7 @@ private:
     std::vector<float> line_;
     int64_t lineLength_ = 0;
     int64_t writeIndex_ = 0;
+    bool lineWrapped_ = false;  // the write has passed the line's end since the last reset
     double apIn_ = 0.0;
     double apOut_ = 0.0;
     double apOutPrev_ = 0.0;

@@ -49,8 +49,12 @@ void Comb::bindCalTable() {
 }
 
 void Comb::reset() {
-    std::fill(line_.begin(), line_.end(), 0.0f);
+    // The line is written in order from index 0 after every reset, so only what lies below the
+    // write index (all of it once the write has wrapped) can hold anything but zeros.
+    const std::size_t written = lineWrapped_ ? line_.size() : std::min(line_.size(), static_cast<std::size_t>(writeIndex_));
+    std::fill(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(written), 0.0f);
     writeIndex_ = 0;
+    lineWrapped_ = false;
     apIn_ = apOut_ = apOutPrev_ = 0.0;
     xPrev_ = 0.0;
     fPrevValid_ = false;
@@ -123,7 +127,10 @@ void Comb::process(const float* in, float* out) {
     fPrev_ = fa;
 
     line_[static_cast<std::size_t>(writeIndex_)] = static_cast<float>(cleanState(v));
-    if (++writeIndex_ == lineLength_) writeIndex_ = 0;
+    if (++writeIndex_ == lineLength_) {
+        writeIndex_ = 0;
+        lineWrapped_ = true;
+    }
     out[0] = lastOut_ = static_cast<float>(v);
 }
 
