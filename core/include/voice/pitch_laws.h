@@ -12,14 +12,17 @@
 //              a x tempo / 240, 5 BEAT OFFSET f + a x tempo / 240; a clamped to -50..50.
 //   hertzFromAmount  the HERTZ frequency of a tune amount: sign(x) 0.01 (e^(ln(2000001)
 //              min(|x|, 50)/50) - 1), 0 at 0 and 20000 Hz at +-50.
-// Pure functions; a few flops each.
+// Pure functions; a few flops each. A caller that applies a law every sample passes an
+// Exp2Memo for the law's power of two, which depends on the amount alone.
 #include <cstdint>
+
+#include "dsp/exp2_memo.h"
 
 namespace ov {
 
-double freqLaw(int32_t mode, float amount, double hz, double tempoBpm);
-double detuneLaw(int32_t mode, float amount, double hz, double tempoBpm);
-double tuneLaw(int32_t mode, float amount, double hz, double fixedHz, double tempoBpm);
+double freqLaw(int32_t mode, float amount, double hz, double tempoBpm, Exp2Memo* power = nullptr);
+double detuneLaw(int32_t mode, float amount, double hz, double tempoBpm, Exp2Memo* power = nullptr);
+double tuneLaw(int32_t mode, float amount, double hz, double fixedHz, double tempoBpm, Exp2Memo* power = nullptr);
 double hertzFromAmount(double amount);
 inline double hzFromTuneAmount(double amount) { return hertzFromAmount(amount); }
 

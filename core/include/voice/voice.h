@@ -19,8 +19,10 @@
 // jacks are reported in a mask. It also re-wires the oscillator sync links, the VCA gain
 // sources, output B and the scope tap, applies the filter routing and recompiles. It runs
 // on the audio thread between blocks and allocates nothing.
+#include <cmath>
 #include <cstdint>
 
+#include "dsp/exp2_memo.h"
 #include "modules/adsr.h"
 #include "modules/combiner.h"
 #include "modules/env_cutoff_depth.h"
@@ -119,10 +121,26 @@ public:
 
     const Nodes& nodes() const { return n_; }
     const ModuleGraph& graph() const { return graph_; }
-    const CompiledGraph& compiled() const { return compiled_; }
-    CompiledGraph& compiled() { return compiled_; }
-    // Compiles the graph into the voice's program; null or the error text.
-    const char* compileGraph() { return graph_.compile(compiled_); }
+    // The voice's program, compiled first when an edit made while the voice was silent left it
+    // behind the graph (voices are never const objects, so the const reader may compile).
+    const CompiledGraph& compiled() const {
+        const_cast<Voice*>(this)->ensureProgram();
+        return compiled_;
+    }
+    CompiledGraph& compiled() {
+        ensureProgram();
+        return compiled_;
+    }
+    // Compiles the graph into the voice's program now; null or the error text.
+    const char* compileGraph() {
+        programStale_ = false;
+        return graph_.compile(compiled_);
+    }
+    // Compiles the program if an edit left it behind the graph; the voice starting a note does
+    // this before it plays.
+    void ensureProgram() {
+        if (programStale_) compileGraph();
+    }
 
     // --- Patching state, written by the parameter application -------------------------------
     // Each setter that can change the wiring marks the patching dirty on a real change.
@@ -291,8 +309,10 @@ public:
     uint64_t startStamp() const { return noteStamp_; }
     float velocity() const { return velocity_; }
     double baseHz() const { return baseHz_; }
-    double keyHz() const { return keyHz_; }
-    double duoHz() const { return duoHz_; }
+    // The pitches of oscillators 1 and 2 before their own settings: the main and second
+    // pitches with those oscillators' drift.
+    double keyHz() const { return mainHz_ * std::exp2(keyDriftCents_ / 1200.0); }
+    double duoHz() const { return secondHz_ * std::exp2(duoDriftCents_ / 1200.0); }
     float keyFollow() const { return keyFollow_; }
     float duoKeyFollow() const { return duoKeyFollow_; }
     bool duoActive() const { return duoActive_; }
@@ -560,6 +580,12 @@ public:
     // defers LFO 1's evaluation while only code outside the graph reads it, recompiles on a
     // change. Cheap (a hash) when nothing it depends on changed. True when it recompiled.
     bool refreshMutedNodes();
+    // The program after an edit of the graph: compiled now while the voice sounds; a silent
+    // voice runs no program, so it only marks it stale and compiles when its next note starts
+    // (the parameter passes edit every voice, and most are silent). Returns null or the error
+    // compile reports, which for a wiring without a cycle (the callers check) is only an error
+    // the graph holds: the node set, and so the port counts, never change.
+    const char* updateProgram();
     uint64_t muteStateHash() const;
     static constexpr int kMuteCandidateCount = 16;
     // The nodes muting may silence, in the order of the mute decisions.
@@ -675,6 +701,7 @@ private:
     bool lfo2Audio_ = false;
     bool lfo3Audio_ = false;
     bool routingDirty_ = false;
+    bool programStale_ = false;  // compiled_ lags the graph: compiled when the voice starts
     bool cableFeedback_ = false;
     uint16_t jackRefused_ = 0;
     bool noisePatched_ = false;
@@ -710,7 +737,8 @@ private:
     bool duoActive_ = false;
     int32_t duoNote_ = -1;
     double duoBaseHz_ = 440.0;
-    double duoHz_ = 440.0;
+    double secondHz_ = 440.0;  // the duo note's pitch with the shared terms (mainHz_ without duo)
+    double duoDriftCents_ = 0.0;
     float duoKeyFollow_ = 0.0f;
     float pitchBend_ = 0.0f;
     float pitchBendRange_ = 2.0f;
@@ -726,7 +754,16 @@ private:
     double sagCents_ = 0.0;
     double contactCents_ = 0.0;
     double oscDriftCents_[4] = {0.0, 0.0, 0.0, 0.0};
-    double keyHz_ = 440.0;
+    double mainHz_ = 440.0;  // the note's pitch with the shared terms, glide and key curve
+    double keyDriftCents_ = 0.0;
+    // The powers of two of the pitch refresh, each with its last argument.
+    struct PitchPowers {
+        Exp2Memo main, second;
+        Exp2Memo osc[4], oscTune[4], oscFreq[4], oscDetune[4];
+        Exp2Memo lfoFreq[2], lfoDetune[2], lfoTune[3];
+    };
+    PitchPowers pitchPowers_;
+    Exp2Memo lfoRatePower_[3];  // the LFO rates' key tracking and routes, in octaves
     double tempoBpm_ = 120.0;
     int32_t oscOctave_[4] = {0, 0, 0, 0};
     int32_t oscSemitone_[4] = {0, 0, 0, 0};

@@ -147,8 +147,9 @@ void VoiceManager::publishModSnapshot() {
     bool sounding = false;
     const int32_t newest = newestVoice(&sounding);
     ModSnapshot record;
-    buildModSnapshot(record, modMatrix_, globalDestinations_,
-                     newest >= 0 ? voices_[static_cast<size_t>(newest)].get() : nullptr, newest, sounding);
+    Voice* voice = newest >= 0 ? voices_[static_cast<size_t>(newest)].get() : nullptr;
+    if (voice != nullptr) voice->ensureProgram();  // the snapshot reads its program
+    buildModSnapshot(record, modMatrix_, globalDestinations_, voice, newest, sounding);
     modSnapshots_.write(record);
 }
 
@@ -252,7 +253,11 @@ VoiceManager::BlockFlags VoiceManager::beginBlock(const float* input, bool stere
 // Sounding voices refresh their muted nodes every block; idle voices are kept
 // current two per block in turn.
 void VoiceManager::refreshVoiceGraphs() {
-    for (int32_t i : activeVoices_) voices_[static_cast<size_t>(i)]->refreshMutedNodes();
+    for (int32_t i : activeVoices_) {
+        Voice& v = *voices_[static_cast<size_t>(i)];
+        v.ensureProgram();  // (a note start compiles it already)
+        v.refreshMutedNodes();
+    }
     if (activeVoices_.empty() || voices_.empty()) return;
     for (int visit = 0; visit < 2; ++visit) {
         if (refreshCursor_ >= voices_.size()) refreshCursor_ = 0;

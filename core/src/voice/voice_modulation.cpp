@@ -262,7 +262,7 @@ void Voice::applyGroupedDestinations() {
         const float e = lfoKeyTrack_[n] * keyFollow_ + modDest_[dest];
         if (e != 0.0f) {
             setModulated(dest, true);
-            lfo_[n].setRate(ratioBase(lfoRateHz_[n]) * std::exp2(static_cast<double>(e)));
+            lfo_[n].setRate(ratioBase(lfoRateHz_[n]) * lfoRatePower_[n](static_cast<double>(e)));
         } else if (modulated(dest)) {
             setModulated(dest, false);
             lfo_[n].setRate(lfoRateHz_[n]);

@@ -37,6 +37,7 @@ void Voice::noteOn(int32_t note, float velocity, double offset, uint64_t stamp) 
     stackGainSnap_ = true;
     refreshSourceMasks();
 
+    ensureProgram();
     compiled_.reset();
     env_[2].reset();
     restoreEnvTimes();
@@ -186,36 +187,47 @@ void Voice::updatePitch() {
     const double pitchCents = pitchDest != 0.0f ? std::clamp(static_cast<double>(pitchDest), -kMaxPitchDestination, kMaxPitchDestination) * 100.0 : 0.0;
     const double shared = bendCents + pitchRandCents_ + mpeCents_ + sourceCents + pitchCents;
 
-    const double mainHz = baseHz_ * std::exp2((shared + glide_.cents + keyCurveCents_ + sagCents_ + contactCents_) / 1200.0);
-    keyHz_ = mainHz * std::exp2(oscDriftCents_[0] / 1200.0);
-    const double secondHz = duoActive_ ? duoBaseHz_ * std::exp2((shared + duoGlide_.cents) / 1200.0) : mainHz;
-    duoHz_ = secondHz * std::exp2(oscDriftCents_[1] / 1200.0);
+    // Each power of two is remembered with its argument: while the analog drift moves every
+    // sample, the shared pitch and the laws' amounts mostly stand still. The key and duo
+    // pitches are kept as their factors and computed when read.
+    PitchPowers& p = pitchPowers_;
+    const double mainHz = baseHz_ * p.main((shared + glide_.cents + keyCurveCents_ + sagCents_ + contactCents_) / 1200.0);
+    const double secondHz = duoActive_ ? duoBaseHz_ * p.second((shared + duoGlide_.cents) / 1200.0) : mainHz;
+    mainHz_ = mainHz;
+    secondHz_ = secondHz;
+    keyDriftCents_ = oscDriftCents_[0];
+    duoDriftCents_ = oscDriftCents_[1];
 
     for (int k = 0; k < 4; ++k) {
         const double d = std::clamp(static_cast<double>(modDest_[kDestOsc1Pitch + k]), -kMaxPitchDestination, kMaxPitchDestination);
         const double semitones = oscOctave_[k] * 12.0 + oscSemitone_[k] + d + oscFineCents_[k] / 100.0 + oscDriftCents_[k] / 100.0;
-        double f = std::exp2(semitones / 12.0) * (k % 2 == 0 ? mainHz : secondHz);
+        double f = p.osc[k](semitones / 12.0) * (k % 2 == 0 ? mainHz : secondHz);
         oscPreLawHz_[k] = f;
         OscSlot& osc = osc_[k];
         if (oscTuneLawOn_[k]) {
-            f = tuneLaw(oscTuneMode_[k], oscTuneAmount_[k], f, oscTuneFixedHz_[k], tempoBpm_);
+            f = tuneLaw(oscTuneMode_[k], oscTuneAmount_[k], f, oscTuneFixedHz_[k], tempoBpm_, &p.oscTune[k]);
         } else {
-            f = detuneLaw(osc.detuneMode(), osc.detuneAmount(), freqLaw(osc.freqMode(), osc.freqAmount(), f, tempoBpm_), tempoBpm_);
+            f = detuneLaw(osc.detuneMode(), osc.detuneAmount(),
+                          freqLaw(osc.freqMode(), osc.freqAmount(), f, tempoBpm_, &p.oscFreq[k]), tempoBpm_, &p.oscDetune[k]);
         }
         osc.setFrequency(f);
     }
 
+    double key = -1.0;  // keyHz(), taken once a law needs it
     for (int j = 0; j < 3; ++j) {
         Lfo& lfo = lfo_[j];
         double rate = bases_.lfoRateHz[j];
         bool lawInForce = false;
-        if (j < 2 && lfo.freqLawInUse()) {
+        const bool freqLawOn = j < 2 && lfo.freqLawInUse();
+        if ((freqLawOn || lfoTuneLawOn_[j]) && key < 0.0) key = keyHz();
+        if (freqLawOn) {
             const Lfo::FreqLaw& law = lfo.freqLaw();
-            rate = detuneLaw(law.detuneMode, law.detuneAmount, freqLaw(law.freqMode, law.freqAmount, keyHz_, tempoBpm_), tempoBpm_);
+            rate = detuneLaw(law.detuneMode, law.detuneAmount, freqLaw(law.freqMode, law.freqAmount, key, tempoBpm_, &p.lfoFreq[j]),
+                             tempoBpm_, &p.lfoDetune[j]);
             lawInForce = true;
         }
         if (lfoTuneLawOn_[j]) {
-            rate = tuneLaw(lfoTuneMode_[j], lfoTuneAmount_[j], keyHz_, lfoTuneFixedHz_[j], tempoBpm_);
+            rate = tuneLaw(lfoTuneMode_[j], lfoTuneAmount_[j], key, lfoTuneFixedHz_[j], tempoBpm_, &p.lfoTune[j]);
             lawInForce = true;
         }
         lfoRateHz_[j] = rate;

@@ -118,7 +118,7 @@ bool Voice::applyAudioPatches() {
     // A loop closed through a node that is muted now compiles, but the first refresh that
     // unmutes the node would leave the voice without a program (silent, its envelopes
     // frozen): the wiring is judged whole.
-    if (graph_.wiringHasCycle() || compileGraph() != nullptr) {
+    if (graph_.wiringHasCycle() || updateProgram() != nullptr) {
         revertPatchBay();
         return false;
     }
@@ -144,9 +144,15 @@ void Voice::revertPatchBay() {
     }
     filter2_.setSerial(filterRouting_ == kSeries);
     wireOscSyncLinks();
-    compileGraph();
+    updateProgram();
     lfo2Audio_ = false;
     lfo3Audio_ = false;
+}
+
+const char* Voice::updateProgram() {
+    if (isSounding()) return compileGraph();
+    programStale_ = true;
+    return graph_.error();
 }
 
 // Decides which slots run first and switches each once: a slot that was off is reset when it

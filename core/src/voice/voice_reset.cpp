@@ -31,7 +31,7 @@ void seedWalk(RandomWalk& walk, uint32_t seed) {
 void Voice::prepare(const double& sampleRate) {
     const double rate = sampleRate > 0.0 ? sampleRate : kDefaultVoiceRate;
     graph_.reserve(compiled_);
-    graph_.compile(compiled_);
+    compileGraph();
     compiled_.prepareNodes(rate);
     glideRate_ = rate;
 
@@ -67,6 +67,7 @@ void Voice::prepare(const double& sampleRate) {
 }
 
 void Voice::reset() {
+    ensureProgram();
     compiled_.reset();
     env_[2].reset();
     ramp_[0].reset();
