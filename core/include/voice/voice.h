@@ -134,6 +134,7 @@ public:
     // Compiles the graph into the voice's program now; null or the error text.
     const char* compileGraph() {
         programStale_ = false;
+        compiledRevision_ = graph_.revision();
         return graph_.compile(compiled_);
     }
     // Compiles the program if an edit left it behind the graph; the voice starting a note does

@@ -229,7 +229,6 @@ bool Voice::refreshMutedNodes() {
     }
     lfo_[0].setDeferred(!lfo1Read);
     if (!changed && graph_.revision() == compiledRevision_) return false;
-    compiledRevision_ = graph_.revision();
     updateProgram();
     return true;
 }

@@ -152,6 +152,7 @@ void Voice::revertPatchBay() {
 const char* Voice::updateProgram() {
     if (isSounding()) return compileGraph();
     programStale_ = true;
+    compiledRevision_ = graph_.revision();  // what the program will be compiled from
     return graph_.error();
 }
 
