@@ -91,17 +91,26 @@ inline __m128 addLanes(__m128 acc, __m128 products, int count) {
 
 // Taps L / 8 * 8 .. L - 1 into sums 0.. (lanes beyond the taps are read but not added: a history
 // must stay readable for a whole block of eight past the window, kFirWidePad floats, and the tap
-// arrays are read only up to L), then ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7)).
-template <std::size_t L>
+// arrays are read only up to L unless PaddedTaps says they too are readable to the block's end),
+// then ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7)).
+template <std::size_t L, bool PaddedTaps = false>
 inline float wideFinish(__m128 low, __m128 high, const float* taps, const float* history) {
     constexpr std::size_t kFull = L / 8 * 8;
     constexpr int kTail = static_cast<int>(L - kFull);
     if constexpr (kTail > 0) {
-        alignas(16) float t[8] = {};
-        for (int k = 0; k < kTail; ++k) t[k] = taps[kFull + static_cast<std::size_t>(k)];
-        low = addLanes(low, _mm_mul_ps(_mm_load_ps(t), _mm_loadu_ps(history + kFull)), kTail);
+        __m128 tLow, tHigh;
+        if constexpr (PaddedTaps) {
+            tLow = _mm_loadu_ps(taps + kFull);
+            tHigh = kTail > 4 ? _mm_loadu_ps(taps + kFull + 4) : _mm_setzero_ps();
+        } else {
+            alignas(16) float t[8] = {};
+            for (int k = 0; k < kTail; ++k) t[k] = taps[kFull + static_cast<std::size_t>(k)];
+            tLow = _mm_load_ps(t);
+            tHigh = _mm_load_ps(t + 4);
+        }
+        low = addLanes(low, _mm_mul_ps(tLow, _mm_loadu_ps(history + kFull)), kTail);
         if constexpr (kTail > 4)
-            high = addLanes(high, _mm_mul_ps(_mm_load_ps(t + 4), _mm_loadu_ps(history + kFull + 4)), kTail - 4);
+            high = addLanes(high, _mm_mul_ps(tHigh, _mm_loadu_ps(history + kFull + 4)), kTail - 4);
     }
     const __m128 s = _mm_add_ps(low, high);                                      // s_j + s_(j+4)
     const __m128 p = _mm_add_ps(s, _mm_shuffle_ps(s, s, _MM_SHUFFLE(2, 3, 0, 1)));  // lanes 0, 2: pairs
@@ -109,16 +118,16 @@ inline float wideFinish(__m128 low, __m128 high, const float* taps, const float*
 }
 }  // namespace fir_detail
 
-template <std::size_t L>
+template <std::size_t L, bool PaddedTaps = false>
 inline float firDotWide(const float* taps, const float* history) {
     __m128 low = _mm_setzero_ps(), high = _mm_setzero_ps();
     fir_detail::wideBlocks<L>(taps, history, low, high);
-    return fir_detail::wideFinish<L>(low, high, taps, history);
+    return fir_detail::wideFinish<L, PaddedTaps>(low, high, taps, history);
 }
 
 // Two tap sets against one window (the two phases of an interpolator): each result equals
 // firDotWide of its taps; the window is read once.
-template <std::size_t L>
+template <std::size_t L, bool PaddedTaps = false>
 inline void firDotWidePair(const float* tapsA, const float* tapsB, const float* history, float& a, float& b) {
     constexpr std::size_t kFull = L / 8 * 8;
     __m128 lowA = _mm_setzero_ps(), highA = _mm_setzero_ps();
@@ -131,11 +140,11 @@ inline void firDotWidePair(const float* tapsA, const float* tapsB, const float* 
         lowB = _mm_add_ps(lowB, _mm_mul_ps(_mm_loadu_ps(tapsB + k), x0));
         highB = _mm_add_ps(highB, _mm_mul_ps(_mm_loadu_ps(tapsB + k + 4), x1));
     }
-    a = fir_detail::wideFinish<L>(lowA, highA, tapsA, history);
-    b = fir_detail::wideFinish<L>(lowB, highB, tapsB, history);
+    a = fir_detail::wideFinish<L, PaddedTaps>(lowA, highA, tapsA, history);
+    b = fir_detail::wideFinish<L, PaddedTaps>(lowB, highB, tapsB, history);
 }
 #else
-template <std::size_t L>
+template <std::size_t L, bool PaddedTaps = false>
 inline float firDotWide(const float* taps, const float* history) {
     float acc[8] = {};
     constexpr std::size_t kFull = L / 8 * 8;
@@ -145,7 +154,7 @@ inline float firDotWide(const float* taps, const float* history) {
     return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
 }
 
-template <std::size_t L>
+template <std::size_t L, bool PaddedTaps = false>
 inline void firDotWidePair(const float* tapsA, const float* tapsB, const float* history, float& a, float& b) {
     a = firDotWide<L>(tapsA, history);
     b = firDotWide<L>(tapsB, history);
@@ -167,6 +176,15 @@ struct SerialFirDot {
         a = dot<L>(tapsA, history);
         b = dot<L>(tapsB, history);
     }
+    // Taps padded as the history is (kFirWidePad floats readable past L): the same sums.
+    template <std::size_t L>
+    static float dotPadded(const float* taps, const float* history) {
+        return dot<L>(taps, history);
+    }
+    template <std::size_t L>
+    static void dotPairPadded(const float* tapsA, const float* tapsB, const float* history, float& a, float& b) {
+        dotPair<L>(tapsA, tapsB, history, a, b);
+    }
 };
 
 struct WideFirDot {
@@ -177,6 +195,16 @@ struct WideFirDot {
     template <std::size_t L>
     static void dotPair(const float* tapsA, const float* tapsB, const float* history, float& a, float& b) {
         firDotWidePair<L>(tapsA, tapsB, history, a, b);
+    }
+    // Taps padded as the history is (kFirWidePad floats readable past L): the last block of
+    // taps is loaded whole instead of gathered, to the same sums.
+    template <std::size_t L>
+    static float dotPadded(const float* taps, const float* history) {
+        return firDotWide<L, true>(taps, history);
+    }
+    template <std::size_t L>
+    static void dotPairPadded(const float* tapsA, const float* tapsB, const float* history, float& a, float& b) {
+        firDotWidePair<L, true>(tapsA, tapsB, history, a, b);
     }
 };
 

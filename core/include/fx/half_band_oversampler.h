@@ -43,8 +43,8 @@ struct HalfbandInterpolator {
 
     float ring[2 * kPhaseTaps + kFirWidePad] = {};  // the pad stays 0
     int32_t writeIndex = 0;
-    float phaseA[kPhaseTaps] = {};
-    float phaseB[kPhaseTaps] = {};
+    float phaseA[kPhaseTaps + kFirWidePad] = {};  // the pads stay 0 (the dot reads them whole)
+    float phaseB[kPhaseTaps + kFirWidePad] = {};
 
     // Clears the history; the phases stay.
     void reset() {
@@ -58,7 +58,7 @@ struct HalfbandInterpolator {
         writeIndex = writeIndex + 1 == kPhaseTaps ? 0 : writeIndex + 1;
         const float* window = ring + writeIndex;  // oldest first
         HalfbandPair out;
-        Dot::template dotPair<kPhaseTaps>(phaseA, phaseB, window, out.even, out.odd);
+        Dot::template dotPairPadded<kPhaseTaps>(phaseA, phaseB, window, out.even, out.odd);
         return out;
     }
 };
@@ -70,7 +70,7 @@ struct HalfbandDecimator {
 
     float ring[2 * N + kFirWidePad] = {};  // the pad stays 0
     int32_t writeIndex = 0;
-    float taps[N] = {};
+    float taps[N + kFirWidePad] = {};  // the pad stays 0 (the dot reads it whole)
 
     void setTaps(const std::array<float, N>& design) {
         for (int i = 0; i < N; ++i) taps[i] = design[i];
@@ -86,7 +86,7 @@ struct HalfbandDecimator {
     float process(float first, float second) {
         write(first);
         write(second);
-        return Dot::template dot<N>(taps, ring + writeIndex);
+        return Dot::template dotPadded<N>(taps, ring + writeIndex);
     }
 
 private:
