@@ -21,6 +21,24 @@ struct RandomWalk {
 
     // Uniform in [0, 1) from the next counter value.
     static double drawUnit(uint32_t seed, uint32_t& counter) {
+        return static_cast<double>(drawWord(seed, counter)) * (1.0 / 4294967296.0);
+    }
+
+    double advance() {
+        // (2u - 1) x step with u = k / 2^32 is (2k - 2^32) x (step / 2^32) to the bit: 2k - 2^32
+        // is an integer below 2^33 in magnitude (exact in a double), step / 2^32 an exact
+        // power-of-two scaling of step (a square root of a leak far above the subnormal range),
+        // so both forms round the same real product once.
+        const uint32_t k = drawWord(seed, counter);
+        const double noise = static_cast<double>(2 * static_cast<int64_t>(k) - (int64_t{1} << 32)) * (step * 0x1p-32);
+        // std::clamp to [-1, 1] as a max and a min (the same for every value, NaN included).
+        value = std::min(std::max(noise + (1.0 - leak) * value, -1.0), 1.0);
+        return value;
+    }
+
+private:
+    // The upper 32 bits of the finalised (seed, counter) word; advances the counter.
+    static uint32_t drawWord(uint32_t seed, uint32_t& counter) {
         uint64_t z = (static_cast<uint64_t>(seed) << 32) | counter;
         ++counter;
         z ^= z >> 30;
@@ -28,13 +46,7 @@ struct RandomWalk {
         z ^= z >> 27;
         z *= 0x94d049bb133111ebull;
         z ^= z >> 31;
-        return static_cast<double>(z >> 32) * (1.0 / 4294967296.0);
-    }
-
-    double advance() {
-        const double u = drawUnit(seed, counter);
-        value = std::clamp((2.0 * u - 1.0) * step + (1.0 - leak) * value, -1.0, 1.0);
-        return value;
+        return static_cast<uint32_t>(z >> 32);
     }
 };
 
