@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
 
+#include "fx/stomp/stomp_math.h"
 #include "stomp_rig.h"
 
 namespace {
@@ -301,6 +303,21 @@ TEST(StompFrame, TablesStayWithinAMillionthOfTheLibraryFunctions) {
             char figure[32];
             std::snprintf(figure, sizeof figure, "%.3g", worst);
             RecordProperty(std::string(circuitName(circuit)) + "_drive" + std::to_string(static_cast<int>(drive)), figure);
+        }
+    }
+}
+
+// The circuits' table-mode reads without the mode test are the mode-tested reads, bit for bit,
+// across the series, table and linear-continuation ranges of each curve.
+TEST(StompFrame, TheTableModeReadsAreStompMathsOwn) {
+    ov::StompMath math;
+    const ov::StompTableMath tables;
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (double x = -26.0; x <= 26.0; x += 0.0137) {
+        for (const double v : {x, x * 1e-3}) {
+            const ov::ValueSlope a = math.sinhLinear(v), b = tables.sinhLinear(v);
+            ASSERT_TRUE(same(a.value, b.value) && same(a.slope, b.slope)) << v;
+            ASSERT_TRUE(same(math.tanh(v), tables.tanh(v)) && same(math.logCosh(v), tables.logCosh(v))) << v;
         }
     }
 }

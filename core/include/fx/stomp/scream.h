@@ -36,6 +36,10 @@ public:
     double outputScale(int32_t variant) const { return kScreamVariants[variant].outputScale; }
 
 private:
+    // The 16x frame with the circuit's core, reading its curves through math.
+    template <class Math>
+    double oversampled(double x, double highpassK, Math& math, StompClipCounts& clips);
+
     StompOversampler<63, 4> oversampler_;
     double highpassK_[kStompVariants] = {};
     double toneK_[kStompVariants] = {};

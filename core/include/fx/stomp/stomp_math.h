@@ -72,14 +72,7 @@ public:
 
     // sinh t for |t| <= 20, sinh 20 + cosh 20 (|t| - 20) with the sign of t beyond; the slope
     // is cosh t, or cosh 20 beyond.
-    ValueSlope sinhLinear(double t) {
-        const double at = std::fabs(t);
-        if (at <= kSinhCoshLimit) {
-            const SinhCosh sc = sinhCosh(at);
-            return {std::copysign(sc.sinh, t), sc.cosh};
-        }
-        return {std::copysign(kSinhCosh20 * (1.0 + (at - kSinhCoshLimit)), t), kSinhCosh20};
-    }
+    ValueSlope sinhLinear(double t) { return sinhLinearOf(t, [this](double x) { return sinhCosh(x); }); }
 
     // Mean of c tanh(v / c) over the step from the previous input b to the new input a:
     // c^2 (log cosh(a/c) - log cosh(b/c)) / (a - b), or c tanh at the midpoint when the two are
@@ -92,6 +85,17 @@ public:
     }
 
     static constexpr double kAdaaTolerance = 1e-6;
+
+    // sinhLinear over a given sinh / cosh (the tables' or the library's).
+    template <class SinhCoshOf>
+    static ValueSlope sinhLinearOf(double t, SinhCoshOf&& sinhCoshOf) {
+        const double at = std::fabs(t);
+        if (at <= kSinhCoshLimit) {
+            const SinhCosh sc = sinhCoshOf(at);
+            return {std::copysign(sc.sinh, t), sc.cosh};
+        }
+        return {std::copysign(kSinhCosh20 * (1.0 + (at - kSinhCoshLimit)), t), kSinhCosh20};
+    }
 
 private:
     void counted() {
@@ -106,6 +110,23 @@ private:
     uint64_t calls_ = 0;
 };
 
+// StompMath known to be in table mode, for a circuit's per-sample code chosen once per base-rate
+// sample: the same table reads, without the mode test in every call.
+class StompTableMath {
+public:
+    static constexpr bool exact() { return false; }
+    SinhCosh sinhCosh(double x) const { return sinhCosh_.lookup(x); }
+    double tanh(double x) const { return tanhLogCosh_.tanh(x); }
+    double logCosh(double x) const { return tanhLogCosh_.logCosh(x); }
+    ValueSlope sinhLinear(double t) const {
+        return StompMath::sinhLinearOf(t, [this](double x) { return sinhCosh(x); });
+    }
+
+private:
+    const SinhCoshTable& sinhCosh_ = SinhCoshTable::get();
+    const TanhLogCoshTable& tanhLogCosh_ = TanhLogCoshTable::get();
+};
+
 // adaaTanh at a fixed level c whose previous input's log cosh is kept from the call that
 // computed it, so each sample reads the table once where adaaTanh reads it twice; the results
 // are the same.
@@ -118,7 +139,8 @@ public:
         previousLogCosh_ = 0.0;  // log cosh 0
     }
 
-    double process(double a, StompMath& math) {
+    template <class Math>
+    double process(double a, Math& math) {
         const double d = a - previous_;
         const double logCoshA = math.logCosh(a * inverse_);
         const double y = std::fabs(d) > StompMath::kAdaaTolerance

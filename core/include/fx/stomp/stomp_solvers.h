@@ -53,7 +53,8 @@ struct ScreamFeedback {
     // the same Newton steps as on m scaled by n Vt, so no division by n Vt sits in the loop;
     // the terms that do not depend on the table read are formed beside it. The law at the
     // solution, read for the conduction test, is the next solve's first read (it starts there).
-    double solve(double hp, double g, double gc, StompMath& math) {
+    template <class Math>
+    double solve(double hp, double g, double gc, Math& math) {
         const double gt = kNvt * (g + gc);
         const double target = q + hp;
         double t = t_;

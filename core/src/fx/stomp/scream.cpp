@@ -24,16 +24,23 @@ void ScreamCircuit::reset() {
     ring_.reset();
 }
 
-double ScreamCircuit::process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips) {
-    const ScreamVariant& variant = kScreamVariants[c.variant];
-    feedbackG_ = 1.0 / std::max(variant.driveScale * c.drive, 0.02);
-    const double highpassK = highpassK_[c.variant];
-    const double u = oversampler_.process(x, [&](double s) {
+template <class Math>
+double ScreamCircuit::oversampled(double x, double highpassK, Math& math, StompClipCounts& clips) {
+    return oversampler_.process(x, [&](double s) {
         const double hp = s - inputLowpass_.process(s, highpassK);
         const double m = feedback_.solve(hp, feedbackG_, capG_, math);
         clips.add(feedback_.conducting);
         return rail_.process(s + m, math);
     });
+}
+
+double ScreamCircuit::process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips) {
+    const ScreamVariant& variant = kScreamVariants[c.variant];
+    feedbackG_ = 1.0 / std::max(variant.driveScale * c.drive, 0.02);
+    const double highpassK = highpassK_[c.variant];
+    // The table mode (the normal one) without the mode test in every read.
+    StompTableMath tables;
+    const double u = math.exact() ? oversampled(x, highpassK, math, clips) : oversampled(x, highpassK, tables, clips);
     const double low = tone_.process(u, toneK_[c.variant]);
     return ring_.process(low + (u - low) * (1.0 + variant.toneBoost) * c.tone);
 }
