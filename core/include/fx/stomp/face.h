@@ -66,7 +66,8 @@ private:
     };
 
     void loadQuiescent(int32_t variant);
-    double solve(double x, int32_t variant, StompMath& math, StompClipCounts& clips, StompSolverStats& stats);
+    template <class Math>
+    double solve(double x, int32_t variant, Math& math, StompClipCounts& clips, StompSolverStats& stats);
 
     StompOversampler<65, 4> oversampler_;
     double rate16_ = 16.0 * 48000.0;

@@ -62,7 +62,8 @@ private:
         void update(double i) { s = cleanState(2.0 * i + s); }
     };
 
-    double core(double u, int32_t variant, StompMath& math, StompClipCounts& clips, StompSolverStats& stats);
+    template <class Math>
+    double core(double u, int32_t variant, Math& math, StompClipCounts& clips, StompSolverStats& stats);
     void updateDrive(double drive);
 
     StompOversampler<65, 4> oversampler_;

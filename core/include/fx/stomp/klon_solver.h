@@ -24,13 +24,15 @@ inline constexpr double kKlonOutputKnee = 8.0;
 inline constexpr double kKlonPositiveSoftness = 10.2 - 8.0;  // 2.1999999999999993
 inline constexpr double kKlonNegativeSoftness = 11.6 - 8.0;  // 3.5999999999999996
 
-inline double klonGainLimit(double v, StompMath& math) {
+template <class Math>
+inline double klonGainLimit(double v, Math& math) {
     const double a = std::fabs(v);
     if (!(a > kKlonGainKnee)) return v;
     return std::copysign(kKlonGainKnee + kKlonGainSoftness * math.tanh((a - kKlonGainKnee) / kKlonGainSoftness), v);
 }
 
-inline double klonOutputLimit(double v, StompMath& math) {
+template <class Math>
+inline double klonOutputLimit(double v, Math& math) {
     if (v > kKlonOutputKnee)
         return kKlonOutputKnee + kKlonPositiveSoftness * math.tanh((v - kKlonOutputKnee) / kKlonPositiveSoftness);
     if (v < -kKlonOutputKnee)
@@ -55,7 +57,8 @@ struct KlonDiodeNode {
 
     // Solves j - y vd = i(vj), vd = vj + 6.5 i(vj), for the pair of saturation current is;
     // returns the node voltage vd and counts the Newton steps taken.
-    double solve(double j, double y, double is, double critical, StompMath& math, uint64_t& steps) {
+    template <class Math>
+    double solve(double j, double y, double is, double critical, Math& math, uint64_t& steps) {
         double vj = junction;
         double i = 0.0;
         settled = false;

@@ -63,7 +63,8 @@ void KlonCircuit::updateDrive(double drive) {
     driveCarry_ = driveW_ / gR;
 }
 
-double KlonCircuit::core(double u, int32_t variant, StompMath& math, StompClipCounts& clips,
+template <class Math>
+double KlonCircuit::core(double u, int32_t variant, Math& math, StompClipCounts& clips,
                          StompSolverStats& stats) {
     // Gain stage: the inverting input follows u; the ground leg's current flows through the
     // feedback.
@@ -116,7 +117,11 @@ double KlonCircuit::process(double x, const StompControls& c, StompMath& math, S
     }
     const int32_t variant = c.variant;
     const double u = x - inputCoupling_.process(x, couplingK_);
-    const double summed = oversampler_.process(u, [&](double s) { return core(s, variant, math, clips, stats); });
+    // In table mode (the normal one) the core reads the tables without the mode test in each read.
+    StompTableMath tables;
+    const double summed = math.exact()
+                              ? oversampler_.process(u, [&](double s) { return core(s, variant, math, clips, stats); })
+                              : oversampler_.process(u, [&](double s) { return core(s, variant, tables, clips, stats); });
     const double r = toneIn_ * summed + toneStateGain_ * toneState_;
     amplifier_ = klonOutputLimit(-(summed + kToneFeedbackOhm * (toneCapG_ * r - toneState_)), math);
     toneState_ = cleanState(2.0 * toneCapG_ * r - toneState_);
