@@ -87,6 +87,15 @@ public:
     }
     // Whether a run has steps without inputs left to run sample by sample.
     bool hasSourceSteps() const { return !sourceSteps_.empty(); }
+    // Whether every step left to run sample by sample is a value node (its output is the value
+    // it holds, and nothing else moves in it).
+    bool sourcesAreValues() const;
+    // Samples [from, from + count) of those value nodes while their values hold: each value in
+    // its column and in the signal buffer, as runSources leaves them; the column of `except`
+    // (the caller's, filled beforehand) only gives its last sample to the signal buffer.
+    void holdValueSources(int32_t from, int32_t count, const Module* except);
+    // The run column of a sample-by-sample step's output, or null when `module` is not one.
+    float* sourceColumn(const Module* module) const;
     // Samples 0 .. n - 1 of the other steps, step by step.
     void runColumns(int32_t n);
     // The last sample of the run (n samples) into the signal buffer.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "modules/value_source.h"
+
 namespace ov {
 
 CompiledGraph::CompiledGraph(CompiledGraph&& other) noexcept { *this = std::move(other); }
@@ -64,6 +66,31 @@ void CompiledGraph::runColumns(int32_t n) {
             }
         }
     }
+}
+
+bool CompiledGraph::sourcesAreValues() const {
+    for (const GraphStep& step : sourceSteps_)
+        if (step.outputCount != 1 || dynamic_cast<const ValueSource*>(step.module) == nullptr) return false;
+    return true;
+}
+
+void CompiledGraph::holdValueSources(int32_t from, int32_t count, const Module* except) {
+    if (count <= 0) return;
+    for (const GraphStep& step : sourceSteps_) {
+        if (step.module == except) {
+            step.out[0] = step.runOut[from + count - 1];
+            continue;
+        }
+        const float value = static_cast<const ValueSource*>(step.module)->value();
+        std::fill_n(step.runOut + from, count, value);
+        step.out[0] = value;
+    }
+}
+
+float* CompiledGraph::sourceColumn(const Module* module) const {
+    for (const GraphStep& step : sourceSteps_)
+        if (step.module == module) return step.runOut;
+    return nullptr;
 }
 
 void CompiledGraph::endRun(int32_t n) {

@@ -532,19 +532,34 @@ public:
         const bool stepOutside = !deferOutside_;
         float* const extCell = io_.extCell;
         float* const humCell = io_.humCell;
-        // Nothing read sample by sample: no graph step left to run per sample, no cell to fill,
-        // Env 3 and Ramp 1 with the graph, a steady stack gain. Then only the walks step per
-        // sample; the values they feed, the feedback return and the follower cell are what
-        // the last sample leaves.
-        if (!v.compiled_.hasSourceSteps() && extCell == nullptr && humCell == nullptr && !stepOutside &&
-            v.stackGainTarget_ == v.stackGain_) {
+        // Nothing read sample by sample but value nodes: no other graph step left to run per
+        // sample, no cell to fill, Env 3 and Ramp 1 with the graph, a steady stack gain. Then
+        // only the walks step per sample, with the cutoff drift's column where the graph reads
+        // it; the other value nodes hold what the run's first sample wrote (only the feedback
+        // return moves, and a run never reads it), and the values, the feedback return and the
+        // follower cell are what the last sample leaves.
+        CompiledGraph& g = v.compiled_;
+        if (extCell == nullptr && humCell == nullptr && !stepOutside && v.stackGainTarget_ == v.stackGain_ &&
+            (!g.hasSourceSteps() || (g.sourcesAreValues() && g.sourceColumn(&v.feedbackReturn_) == nullptr))) {
             const float gain = v.env1VelGain_ * v.stackGain_;
+            float* const driftColumn = g.hasSourceSteps() ? g.sourceColumn(&v.cutoffDrift_) : nullptr;
             for (int32_t j = from * factor, end = to * factor; j < end;) {
                 const int32_t m = std::min(end - j, kRunLength - pending_);
-                for (int32_t k = 0; k < m; ++k) {
-                    shared.advance();
-                    filter.advance();
+                if (driftColumn != nullptr) {
+                    for (int32_t k = 0; k < m; ++k) {
+                        shared.advance();
+                        double cutoffDrift = filter.advance() * filterDrift * 0.3;
+                        if (offset) cutoffDrift += offsetOctaves;
+                        const float f = static_cast<float>(cutoffDrift);
+                        driftColumn[pending_ + k] = std::isfinite(f) ? f : 0.0f;  // as the node's setValue
+                    }
+                } else {
+                    for (int32_t k = 0; k < m; ++k) {
+                        shared.advance();
+                        filter.advance();
+                    }
                 }
+                g.holdValueSources(pending_, m, &v.cutoffDrift_);
                 std::fill_n(gain_ + pending_, m, gain);
                 std::fill_n(ampDest_ + pending_, m, ampDest);
                 std::fill_n(vca2Dest_ + pending_, m, vca2Dest);
