@@ -66,8 +66,7 @@ private:
     };
 
     void loadQuiescent(int32_t variant);
-    template <class Math>
-    double solve(double x, int32_t variant, Math& math, StompClipCounts& clips, StompSolverStats& stats);
+    double solve(double x, int32_t variant, StompMath& math, StompClipCounts& clips, StompSolverStats& stats);
 
     StompOversampler<65, 4> oversampler_;
     double rate16_ = 16.0 * 48000.0;

@@ -52,8 +52,7 @@ struct EbersMollCurrents {
     double baseDbe, baseDbc;
 };
 
-template <class Math>
-inline EbersMollCurrents ebersMoll(const FaceTransistor& t, double vbe, double vbc, Math& math) {
+inline EbersMollCurrents ebersMoll(const FaceTransistor& t, double vbe, double vbc, StompMath& math) {
     const ValueSlope be = math.exp(vbe * t.invNVtBe);
     const ValueSlope bc = math.exp(vbc * t.invNVtBc);
     const double fe = t.saturation * (be.value - 1.0);
@@ -98,8 +97,7 @@ FaceOperatingPoint solveFaceBias(const FaceVariant& variant, const FaceTransisto
 
 // Node currents F (leaving each node) and their Jacobian J at v; the second transistor's
 // currents come back in second.
-template <class Math>
-inline void faceResiduals(const FaceTransistor& t, const FaceTerms& k, const double v[4], Math& math, double f[4],
+inline void faceResiduals(const FaceTransistor& t, const FaceTerms& k, const double v[4], StompMath& math, double f[4],
                    double j[4][4], EbersMollCurrents& q2) {
     const EbersMollCurrents q1 = ebersMoll(t, v[0], v[0] - v[1], math);
     q2 = ebersMoll(t, v[1] - v[2], v[1] - v[3], math);

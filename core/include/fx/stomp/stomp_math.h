@@ -115,7 +115,6 @@ private:
 class StompTableMath {
 public:
     static constexpr bool exact() { return false; }
-    ValueSlope exp(double x) const { return exp_.expWithSlope(x); }
     SinhCosh sinhCosh(double x) const { return sinhCosh_.lookup(x); }
     double tanh(double x) const { return tanhLogCosh_.tanh(x); }
     double logCosh(double x) const { return tanhLogCosh_.logCosh(x); }
@@ -124,7 +123,6 @@ public:
     }
 
 private:
-    const ExpTable& exp_ = ExpTable::get();
     const SinhCoshTable& sinhCosh_ = SinhCoshTable::get();
     const TanhLogCoshTable& tanhLogCosh_ = TanhLogCoshTable::get();
 };

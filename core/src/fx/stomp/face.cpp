@@ -90,8 +90,7 @@ void FaceCircuit::reset() {
     variantFor_ = -1;  // the next sample loads its own variant's point
 }
 
-template <class Math>
-double FaceCircuit::solve(double x, int32_t variant, Math& math, StompClipCounts& clips,
+double FaceCircuit::solve(double x, int32_t variant, StompMath& math, StompClipCounts& clips,
                           StompSolverStats& stats) {
     const FaceTransistor& t = transistor_[variant];
     const OutputNode& o = output_[variant];
@@ -168,11 +167,8 @@ double FaceCircuit::process(double x, const StompControls& c, StompMath& math, S
         cleanupFor_ = c.cleanup;
     }
     const int32_t variant = c.variant;
-    // In table mode (the normal one) the solver reads the tables without the mode test in each read.
-    StompTableMath tables;
-    return ring_.process(math.exact()
-                             ? oversampler_.process(x, [&](double s) { return solve(s, variant, math, clips, stats); })
-                             : oversampler_.process(x, [&](double s) { return solve(s, variant, tables, clips, stats); }));
+    return ring_.process(
+        oversampler_.process(x, [&](double s) { return solve(s, variant, math, clips, stats); }));
 }
 
 }  // namespace ov
