@@ -45,6 +45,7 @@
 namespace ov {
 
 class Voice;
+struct VoiceRunIo;
 
 // Where the external input goes (`ext_route`).
 enum class ExtRoute : uint16_t { Off = 0, Voice = 1, Fx = 2, Both = 3 };
@@ -297,6 +298,16 @@ private:
     void renderVoiceRuns(int32_t index);
     template <int Factor>
     void renderTimedVoiceChunk(int32_t index);
+    // Active voices k and k + 1 (the last alone when their count is odd): two voices that both
+    // render in runs render side by side (Voice::renderRunPair), the others one by one. Timed:
+    // each lane takes half the pair's time.
+    template <int Factor>
+    void renderTimedVoicePair(int32_t k);
+    // The run buffers of a voice's lane, and the lane's panning and bookkeeping after its run.
+    VoiceRunIo runIoFor(int32_t index);
+    template <int Factor>
+    void finishVoiceRuns(int32_t index, int32_t length);
+    // A job's item: a pair of active voices.
     static void renderVoiceItem(void* self, int32_t item);
     // Takes the chunk's measured voice time into the cost estimate.
     void learnVoiceCost(int32_t active, int32_t count);

@@ -56,6 +56,10 @@ public:
     void reset() override;
     void process(const float* in, float* out) override;
     void processRun(const float* audio, const float* offset, float* out, int32_t n) override;
+    // Two banks over their runs at once: two ladders step together (Ladder::processRunPair), any
+    // other pair as two processRun calls. Each bank's output is that of its own processRun.
+    static void processRunPair(FilterBank& a, const float* audioA, const float* offsetA, float* outA, int32_t nA,
+                               FilterBank& b, const float* audioB, const float* offsetB, float* outB, int32_t nB);
 
     void setCutoff(double hz) override;
     // Through the resonance taper of the active model.
@@ -112,6 +116,8 @@ public:
 
 private:
     struct ModelSet;
+    // The drive's make-up gain on a run's output.
+    void applyGain(float* out, int32_t n) const;
 
     int32_t type_ = kFilterLadder;
     float drive_ = 1.0f;

@@ -80,6 +80,17 @@ public:
     void reset() override;
     void process(const float* in, float* out) override;
     void processRun(const float* audio, const float* offset, float* out, int32_t n) override;
+    // Two ladders over their runs at once: a's n_a samples and b's n_b, the first min(n_a, n_b)
+    // stepped together in the two lanes of packed doubles where both run in lanes (lanesWith),
+    // the rest (and everything otherwise) by processRun. Each ladder's output and state are
+    // those of its own processRun to the bit: the lanes take the scalar path's operations in
+    // its order, and a lane whose sample leaves the usual one-step Newton path is finished by
+    // the scalar full solve from the same start.
+    static void processRunPair(Ladder& a, const float* audioA, const float* offsetA, float* outA, int32_t nA,
+                               Ladder& b, const float* audioB, const float* offsetB, float* outB, int32_t nB);
+    // Whether the two ladders' runs can share lanes: both at quality 1 or 2 without thickness
+    // acting, with the same log-cosh method.
+    bool lanesWith(const Ladder& other) const;
 
     void setCutoff(double hz) override;
     void setResonance(float r) override;
@@ -111,6 +122,8 @@ public:
     const LadderCoefs& coefs() const { return coef_; }
     // How many times the core ran since construction (one per sample at the processing rate).
     uint64_t coreRuns() const { return coreRuns_; }
+    // How many of them ran in lanes beside another ladder (processRunPair).
+    uint64_t laneRuns() const { return laneRuns_; }
 
 private:
     // Which stage outputs make the output, from the pole count and the two mix switches.
@@ -131,6 +144,14 @@ private:
     // the run.
     template <class Curve>
     void runWith(const float* audio, const float* offset, float* out, int32_t n, const Curve& curve);
+    // processRunPair's lanes over n samples of both, this ladder in the low lane, b in the high.
+    template <class Curve>
+    void runLanes(Ladder& b, const float* audioA, const float* offsetA, float* outA, const float* audioB,
+                  const float* offsetB, float* outB, int32_t n, const Curve& curve);
+    // The state runs in lanes without the thickness filters.
+    bool runsInLanes() const {
+        return (quality_ == 1 || quality_ == 2) && !(thickness_ > 0.0f && resonance_ > 0.0f);
+    }
     // The core sample with the log-cosh method fixed (Curve: the exact or the grid evaluation),
     // so the Newton loop carries no method test and no call, on the state st.
     template <class Curve>
@@ -158,6 +179,8 @@ private:
     // The four stages driven by w (p4: the fourth stage's output without it), the thickness
     // low-pass and the output mix.
     inline float runStages(double w, double p4, LadderState& st) const;
+    // The output mix of the stage outputs y1..y4 and the loop's w, scaled and clamped.
+    inline float mixOutput(double w, double y1, double y2, double y3, double y4) const;
     // log cosh x and tanh x by the current method.
     LogCoshAndSlope logCosh(double x) const;
 
@@ -192,6 +215,7 @@ private:
     FilterUpsampler2x up_[2];
     FilterDownsampler2x down_[2];
     uint64_t coreRuns_ = 0;
+    uint64_t laneRuns_ = 0;
 };
 
 }  // namespace ov

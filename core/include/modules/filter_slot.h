@@ -25,6 +25,11 @@ public:
     void process(const float* in, float* out) override;
     GraphKernel graphKernel() const override;
     RunKernel runKernel() const override;
+    // Two slots' run kernels at once (two voices' filter slots over their runs): the banks step
+    // together where both run their main path alone (FilterBank::processRunPair); each slot's
+    // output and state are those of its own run kernel.
+    static void runPair(Module& a, const float* baseA, const int32_t* offsetsA, float* outA, int32_t nA, Module& b,
+                        const float* baseB, const int32_t* offsetsB, float* outB, int32_t nB);
 
     void setEnabled(bool on) { enabled_ = on; }
     // A switch of the flag clears the twin output, so a stopped twin reads 0.

@@ -41,6 +41,9 @@ class Module;
 
 using GraphKernel = void (*)(Module& module, const float* buffer, const int32_t* slots, int32_t count, float* out);
 using RunKernel = void (*)(Module& module, const float* base, const int32_t* offsets, float* out, int32_t n);
+// Two modules of one kind (two voices' nodes) over their runs at once, each as its run kernel.
+using RunPairKernel = void (*)(Module& a, const float* baseA, const int32_t* offsetsA, float* outA, int32_t nA,
+                               Module& b, const float* baseB, const int32_t* offsetsB, float* outB, int32_t nB);
 // The longest run of samples, and the stride between the columns of two signal slots.
 inline constexpr int32_t kRunLength = 64;
 

@@ -97,7 +97,13 @@ public:
     // The run column of a sample-by-sample step's output, or null when `module` is not one.
     float* sourceColumn(const Module* module) const;
     // Samples 0 .. n - 1 of the other steps, step by step.
-    void runColumns(int32_t n);
+    void runColumns(int32_t n) { runSteps(0, static_cast<int32_t>(columnSteps_.size()), n); }
+    // runColumns of two graphs (two voices) at once, a's nA samples and b's nB: where each runs
+    // the step of its module `pairA` / `pairB` in its columns, both graphs run up to it, the two
+    // steps run together through `kernel`, then the rest of each; otherwise a's then b's.
+    // Each graph computes what its own runColumns would.
+    static void runColumnsPaired(CompiledGraph& a, int32_t nA, const Module* pairA, CompiledGraph& b, int32_t nB,
+                                 const Module* pairB, RunPairKernel kernel);
     // The last sample of the run (n samples) into the signal buffer.
     void endRun(int32_t n);
     // The run's samples of the main and aux outputs (null when none).
@@ -138,6 +144,11 @@ public:
 
 private:
     friend class ModuleGraph;
+
+    // Column steps first .. last - 1 over n samples.
+    void runSteps(int32_t first, int32_t last, int32_t n);
+    // The column step of `module` run by its run kernel, or -1.
+    int32_t runStepOf(const Module* module) const;
 
     std::vector<Module*> nodes_;
     std::vector<GraphStep> steps_;

@@ -64,6 +64,21 @@ namespace ov {
 
 class ModMatrix;
 
+// Where a voice's runs write their samples and read the shared inputs (Voice::renderRun).
+struct VoiceRunIo {
+    float* outA = nullptr;  // per internal sample: output A (tick's return value)
+    float* outB = nullptr;  // and output B while engaged (else left alone)
+    // The cells behind the shared inputs and what they hold per sample, as the render loop
+    // fills them before each tick: the follower per host sample, the external input and
+    // the contact hum per internal sample (null: the cell is left alone).
+    float* followerCell = nullptr;
+    const float* follower = nullptr;
+    float* extCell = nullptr;
+    const float* ext = nullptr;
+    float* humCell = nullptr;
+    const float* hum = nullptr;
+};
+
 class Voice {
 public:
     static constexpr int32_t kNodeCount = 50;
@@ -471,23 +486,17 @@ public:
     // nothing reads a graph node's output between samples (audio-rate sources, the noise tap,
     // the feedback return into the mixer, feedback hops, the bends that listen to the mixer or
     // the filters, the stereo twin), and no setting of a graph node moves every sample.
-    struct RunIo {
-        float* outA = nullptr;  // per internal sample: output A (tick's return value)
-        float* outB = nullptr;  // and output B while engaged (else left alone)
-        // The cells behind the shared inputs and what they hold per sample, as the render loop
-        // fills them before each tick: the follower per host sample, the external input and
-        // the contact hum per internal sample (null: the cell is left alone).
-        float* followerCell = nullptr;
-        const float* follower = nullptr;
-        float* extCell = nullptr;
-        const float* ext = nullptr;
-        float* humCell = nullptr;
-        const float* hum = nullptr;
-    };
+    using RunIo = VoiceRunIo;
     bool canRenderRuns() const;
     // Renders up to hostSamples host samples of `factor` internal samples each, stopping before
     // the first host sample at which the voice no longer sounds; returns the host samples done.
     int32_t renderRun(const RunIo& io, int32_t hostSamples, int32_t factor);
+    // renderRun of two voices (both canRenderRuns) side by side, sample by sample, their
+    // gathered samples taken through the graph together so that their filter slots step in two
+    // lanes (FilterSlot::runPair). Each voice renders what its own renderRun would; lengths
+    // receives the host samples each did.
+    static void renderRunPair(Voice& a, const RunIo& ioA, Voice& b, const RunIo& ioB, int32_t hostSamples,
+                              int32_t factor, int32_t lengths[2]);
     // Env 1 still running, or one of the envelopes linked to the VCAs (the voice's own Env 2 and
     // Env 3) while linked.
     bool isSounding() const {
@@ -866,6 +875,8 @@ private:
     // (and the side sample when stereo). gain: the amplifier velocity gain times the stack gain.
     float finishSample(float main, float aux, float gain, float ampDest, float vca2Dest, bool stereo);
     class RunGraph;
+    // One internal sample j of a run: the shared input cells, the per-sample part, the gathering.
+    void tickRunSample(RunGraph& graph, const RunIo& io, int32_t j);
     void computeSources(uint64_t mask);
     void accumulateRoutes();
     void applyInlineDestinations();

@@ -150,9 +150,9 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
     // sample.)
     const int32_t helpers = helpersFor(active, count);
     if (helpers > 0) {
-        workers_.run(active, helpers);
+        workers_.run((active + 1) / 2, helpers);
     } else if (count > 1) {
-        for (int32_t k = 0; k < active; ++k) renderTimedVoiceChunk<Factor>(activeVoices_[static_cast<size_t>(k)]);
+        for (int32_t k = 0; k < active; k += 2) renderTimedVoicePair<Factor>(k);
     } else {
         for (int32_t k = 0; k < active; ++k) renderVoiceChunk<Factor>(activeVoices_[static_cast<size_t>(k)]);
     }
@@ -337,13 +337,34 @@ void VoiceManager::renderTimedVoiceChunk(int32_t index) {
     lanes_[static_cast<size_t>(index)].renderNs = threadCpuNs() - start;
 }
 
+template <int Factor>
+void VoiceManager::renderTimedVoicePair(int32_t k) {
+    const int32_t a = activeVoices_[static_cast<size_t>(k)];
+    if (k + 1 >= static_cast<int32_t>(activeVoices_.size())) return renderTimedVoiceChunk<Factor>(a);
+    const int32_t b = activeVoices_[static_cast<size_t>(k + 1)];
+    Voice& va = *voices_[static_cast<size_t>(a)];
+    Voice& vb = *voices_[static_cast<size_t>(b)];
+    if (!(voiceRuns_ && va.canRenderRuns() && vb.canRenderRuns())) {
+        renderTimedVoiceChunk<Factor>(a);
+        renderTimedVoiceChunk<Factor>(b);
+        return;
+    }
+    const int64_t start = threadCpuNs();
+    int32_t lengths[2];
+    Voice::renderRunPair(va, runIoFor(a), vb, runIoFor(b), chunkCount_, Factor, lengths);
+    finishVoiceRuns<Factor>(a, lengths[0]);
+    finishVoiceRuns<Factor>(b, lengths[1]);
+    const int64_t share = (threadCpuNs() - start) / 2;
+    lanes_[static_cast<size_t>(a)].renderNs = share;
+    lanes_[static_cast<size_t>(b)].renderNs = share;
+}
+
 void VoiceManager::renderVoiceItem(void* self, int32_t item) {
     auto& m = *static_cast<VoiceManager*>(self);
-    const int32_t index = m.activeVoices_[static_cast<size_t>(item)];
     if (m.factor_ == 2)
-        m.renderTimedVoiceChunk<2>(index);
+        m.renderTimedVoicePair<2>(2 * item);
     else
-        m.renderTimedVoiceChunk<1>(index);
+        m.renderTimedVoicePair<1>(2 * item);
 }
 
 // One voice through the chunk, until it falls silent: its ticks, its pan
@@ -403,13 +424,14 @@ void VoiceManager::renderVoiceChunk(int32_t index) {
 // as the per-sample loop makes them.
 template <int Factor>
 void VoiceManager::renderVoiceRuns(int32_t index) {
-    const BlockFlags& f = chunkFlags_;
     Voice& v = *voices_[static_cast<size_t>(index)];
-    VoiceLane& lane = lanes_[static_cast<size_t>(index)];
-    VoicePanCache& pan = panCache_[static_cast<size_t>(index)];
-    const bool panning = f.voicePanning;
-    const bool outB = vca2On_;
+    finishVoiceRuns<Factor>(index, v.renderRun(runIoFor(index), chunkCount_, Factor));
+}
 
+VoiceRunIo VoiceManager::runIoFor(int32_t index) {
+    const BlockFlags& f = chunkFlags_;
+    VoiceLane& lane = lanes_[static_cast<size_t>(index)];
+    const bool outB = vca2On_;
     Voice::RunIo io;
     io.outA = lane.mix[0];
     io.outB = outB ? lane.mix[2] : nullptr;
@@ -425,7 +447,17 @@ void VoiceManager::renderVoiceRuns(int32_t index) {
         io.humCell = &lane.hum;
         io.hum = hum_;
     }
-    const int32_t length = v.renderRun(io, chunkCount_, Factor);
+    return io;
+}
+
+template <int Factor>
+void VoiceManager::finishVoiceRuns(int32_t index, int32_t length) {
+    const BlockFlags& f = chunkFlags_;
+    Voice& v = *voices_[static_cast<size_t>(index)];
+    VoiceLane& lane = lanes_[static_cast<size_t>(index)];
+    VoicePanCache& pan = panCache_[static_cast<size_t>(index)];
+    const bool panning = f.voicePanning;
+    const bool outB = vca2On_;
     const int32_t count = length * Factor;
     if (!outB) std::fill(lane.mix[2], lane.mix[2] + count, 0.0f);
 

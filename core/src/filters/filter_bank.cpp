@@ -106,6 +106,22 @@ void FilterBank::processRun(const float* audio, const float* offset, float* out,
     } else {
         activeModel()->processRun(audio, offset, out, n);
     }
+    applyGain(out, n);
+}
+
+void FilterBank::processRunPair(FilterBank& a, const float* audioA, const float* offsetA, float* outA, int32_t nA,
+                                FilterBank& b, const float* audioB, const float* offsetB, float* outB, int32_t nB) {
+    if (a.type_ != kFilterLadder || b.type_ != kFilterLadder) {
+        a.processRun(audioA, offsetA, outA, nA);
+        b.processRun(audioB, offsetB, outB, nB);
+        return;
+    }
+    Ladder::processRunPair(a.models_->ladder, audioA, offsetA, outA, nA, b.models_->ladder, audioB, offsetB, outB, nB);
+    a.applyGain(outA, nA);
+    b.applyGain(outB, nB);
+}
+
+void FilterBank::applyGain(float* out, int32_t n) const {
     if (gain_ != 1.0f)
         for (int32_t i = 0; i < n; ++i) out[i] *= gain_;
 }

@@ -10,6 +10,13 @@
 #include "filters/log_cosh_grid.h"
 #include "filters/prewarp_tan.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define OV_LADDER_LANES 1
+#else
+#define OV_LADDER_LANES 0
+#endif
+
 namespace ov {
 namespace {
 
@@ -408,7 +415,10 @@ float Ladder::runStages(double w, double p4, LadderState& st) const {
     st.y4 = y4;
 
     if (c.thickActive) st.thick = cleanLadderState(st.thick + 2.0 * (y4 - st.thick) * c.thickA);
+    return mixOutput(w, y1, y2, y3, y4);
+}
 
+float Ladder::mixOutput(double w, double y1, double y2, double y3, double y4) const {
     double out = y4;
     switch (mix_) {
         case Mix::kLow1: out = y1; break;
@@ -422,7 +432,7 @@ float Ladder::runStages(double w, double p4, LadderState& st) const {
         case Mix::kBand2: out = 2.0 * (y1 - y2); break;
         case Mix::kBand4: out = 4.0 * (y2 - 2.0 * y3 + y4); break;
     }
-    return clampScaledInput(out, c.outGain);
+    return clampScaledInput(out, coef_.outGain);
 }
 
 inline float Ladder::step(float audio, float offset) {
@@ -479,6 +489,188 @@ void Ladder::runWith(const float* audio, const float* offset, float* out, int32_
     st_ = st;
     lastOut_ = out[n - 1];
 }
+
+bool Ladder::lanesWith(const Ladder& other) const {
+    return runsInLanes() && other.runsInLanes() && useGrid_ == other.useGrid_;
+}
+
+void Ladder::processRunPair(Ladder& a, const float* audioA, const float* offsetA, float* outA, int32_t nA, Ladder& b,
+                            const float* audioB, const float* offsetB, float* outB, int32_t nB) {
+#if OV_LADDER_LANES
+    const int32_t n = std::min(nA, nB);
+    if (n > 0 && &a != &b && a.lanesWith(b)) {
+        if (a.useGrid_)
+            a.runLanes(b, audioA, offsetA, outA, audioB, offsetB, outB, n, GridCurve{*a.grid_});
+        else
+            a.runLanes(b, audioA, offsetA, outA, audioB, offsetB, outB, n, ExactCurve{*a.grid_});
+        a.processRun(audioA + n, offsetA + n, outA + n, nA - n);
+        b.processRun(audioB + n, offsetB + n, outB + n, nB - n);
+        return;
+    }
+#endif
+    a.processRun(audioA, offsetA, outA, nA);
+    b.processRun(audioB, offsetB, outB, nB);
+}
+
+#if OV_LADDER_LANES
+namespace {
+
+// Two doubles in one register: lane 0 the first ladder's, lane 1 the second's. Each operation
+// rounds in each lane exactly as the scalar operation does.
+struct Lanes {
+    __m128d v;
+};
+inline Lanes lanes(double first, double second) { return {_mm_set_pd(second, first)}; }
+inline Lanes both(double v) { return {_mm_set1_pd(v)}; }
+inline double first(Lanes x) { return _mm_cvtsd_f64(x.v); }
+inline double second(Lanes x) { return _mm_cvtsd_f64(_mm_unpackhi_pd(x.v, x.v)); }
+inline Lanes operator+(Lanes x, Lanes y) { return {_mm_add_pd(x.v, y.v)}; }
+inline Lanes operator-(Lanes x, Lanes y) { return {_mm_sub_pd(x.v, y.v)}; }
+inline Lanes operator*(Lanes x, Lanes y) { return {_mm_mul_pd(x.v, y.v)}; }
+inline Lanes operator/(Lanes x, Lanes y) { return {_mm_div_pd(x.v, y.v)}; }
+inline Lanes operator&(Lanes x, Lanes y) { return {_mm_and_pd(x.v, y.v)}; }
+inline Lanes operator<(Lanes x, Lanes y) { return {_mm_cmplt_pd(x.v, y.v)}; }
+inline Lanes operator>(Lanes x, Lanes y) { return {_mm_cmpgt_pd(x.v, y.v)}; }
+inline Lanes operator>=(Lanes x, Lanes y) { return {_mm_cmpge_pd(x.v, y.v)}; }
+inline Lanes magnitude(Lanes x) { return {_mm_andnot_pd(_mm_set1_pd(-0.0), x.v)}; }
+// cleanFiniteState in both lanes (NaN fails the compare and reads as +0, as there).
+inline Lanes cleanFiniteLanes(Lanes x) { return x & (magnitude(x) >= both(kStateFloor)); }
+// Bit k set where lane k holds the mask.
+inline int laneBits(Lanes mask) { return _mm_movemask_pd(mask.v); }
+
+}  // namespace
+
+template <class Curve>
+void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, float* outA, const float* audioB,
+                      const float* offsetB, float* outB, int32_t n, const Curve& curve) {
+    // runWith's sample (stepCore, solveLoop's usual path, runStages) in two lanes, written as
+    // those are so each lane takes the same operations in the same order.
+    Ladder& a = *this;
+    Lanes s1 = lanes(a.st_.s1, b.st_.s1), s2 = lanes(a.st_.s2, b.st_.s2);
+    Lanes s3 = lanes(a.st_.s3, b.st_.s3), s4 = lanes(a.st_.s4, b.st_.s4);
+    Lanes y4 = lanes(a.st_.y4, b.st_.y4);
+    Lanes xPrev = lanes(a.st_.xPrev, b.st_.xPrev);
+    Lanes fPrev = lanes(a.st_.fPrev, b.st_.fPrev);
+    Lanes tPrev = lanes(a.st_.tPrev, b.st_.tPrev);
+    const Lanes one = both(1.0), half = both(0.5), two = both(2.0);
+    const double rateA = a.sampleRate_, rateB = b.sampleRate_;
+    for (int32_t i = 0; i < n; ++i) {
+        const double xa = std::isfinite(audioA[i]) ? audioA[i] : 0.0;
+        const double xb = std::isfinite(audioB[i]) ? audioB[i] : 0.0;
+        a.computeCoefs(std::isfinite(offsetA[i]) ? offsetA[i] : 0.0, rateA);
+        b.computeCoefs(std::isfinite(offsetB[i]) ? offsetB[i] : 0.0, rateB);
+        const LadderCoefs& ca = a.coef_;
+        const LadderCoefs& cb = b.coef_;
+        const Lanes u = lanes(xa, xb) * lanes(ca.driveGain, cb.driveGain);
+        const Lanes g = lanes(ca.g, cb.g), g4 = lanes(ca.g4, cb.g4), kf = lanes(ca.kThick, cb.kThick);
+        const Lanes h = one - g, gh = g * h;
+        const Lanes p4 = (h * s4 + gh * s3) + (g * g) * (h * s2 + gh * s1);
+        const Lanes loopGain = kf * g4;
+
+        // The Newton start and its one step (see solveLoop).
+        const Lanes t = tPrev;
+        const Lanes m = half * (one - t * t);
+        const Lanes reciprocal = one / (loopGain * m + one);
+        const Lanes start = (g4 * (t + m * (u - xPrev)) + p4) * reciprocal;
+        const Lanes a0 = u - kf * start;
+        const Lanes d0 = a0 - xPrev;
+        const int apart = laneBits(magnitude(d0) > both(kAdaaTolerance));
+        LogCoshAndSlope fa{0.0, 0.0}, fb{0.0, 0.0};
+        if ((apart & 1) != 0) fa = curve(first(a0));
+        if ((apart & 2) != 0) fb = curve(second(a0));
+        const Lanes fv = lanes(fa.value, fb.value), fs = lanes(fa.slope, fb.slope);
+        const Lanes inv = one / d0;
+        const Lanes w0 = (fv - fPrev) * inv;
+        const Lanes slope = (fs - w0) * inv;
+        const Lanes step = (start - g4 * w0 - p4) / (loopGain * slope + one);
+        const Lanes moved = kf * step;
+        const Lanes small = (magnitude(step) < both(kNewtonTolerance)) & (magnitude(moved) < both(kReuseDistance));
+        const Lanes y = cleanFiniteLanes(start - step);
+        const Lanes arg = u - kf * y;
+        const Lanes da = arg - a0;
+        const Lanes stored = (magnitude(arg - xPrev) > both(kAdaaTolerance)) & (magnitude(arg) >= both(kStateFloor));
+        const int usual = apart & laneBits(small & stored);
+        const Lanes curvature = one - fs * fs;
+        Lanes w = w0 + slope * moved;
+        Lanes nextX = arg;
+        Lanes nextF = fv + da * (fs + half * da * curvature);
+        Lanes nextT = fs + da * curvature;
+        if (usual != 3) {
+            // A lane off the usual path: the full solve from the same start on that lane's state.
+            alignas(16) double lw[2], lx[2], lf[2], lt[2], lu[2], lkf[2], lg4[2], lp4[2], lgain[2], lstart[2],
+                px[2], pf[2];
+            _mm_store_pd(lw, w.v);
+            _mm_store_pd(lx, nextX.v);
+            _mm_store_pd(lf, nextF.v);
+            _mm_store_pd(lt, nextT.v);
+            _mm_store_pd(lu, u.v);
+            _mm_store_pd(lkf, kf.v);
+            _mm_store_pd(lg4, g4.v);
+            _mm_store_pd(lp4, p4.v);
+            _mm_store_pd(lgain, loopGain.v);
+            _mm_store_pd(lstart, start.v);
+            _mm_store_pd(px, xPrev.v);
+            _mm_store_pd(pf, fPrev.v);
+            for (int k = 0; k < 2; ++k) {
+                if (((usual >> k) & 1) != 0) continue;
+                LadderState full;
+                full.xPrev = px[k];
+                full.fPrev = pf[k];
+                Ladder& ladder = k == 0 ? a : b;
+                lw[k] = ladder.solveLoopInFull(LoopEquation{lu[k], lkf[k], lg4[k], lp4[k], lgain[k]}, lstart[k], curve,
+                                               full);
+                lx[k] = full.xPrev;
+                lf[k] = full.fPrev;
+                lt[k] = full.tPrev;
+            }
+            w = {_mm_load_pd(lw)};
+            nextX = {_mm_load_pd(lx)};
+            nextF = {_mm_load_pd(lf)};
+            nextT = {_mm_load_pd(lt)};
+        }
+        xPrev = nextX;
+        fPrev = nextF;
+        tPrev = nextT;
+
+        // The stages (see runStages).
+        const Lanes q = s2 + g * s1;
+        const Lanes p1 = h * s1;
+        const Lanes p2 = h * q;
+        const Lanes p3 = h * (s3 + g * q);
+        const Lanes g2 = g * g;
+        const Lanes y1 = p1 + g * w;
+        const Lanes y2 = p2 + g2 * w;
+        const Lanes y3 = p3 + g2 * g * w;
+        y4 = p4 + g4 * w;
+        s1 = cleanFiniteLanes(two * y1 - s1);
+        s2 = cleanFiniteLanes(two * y2 - s2);
+        s3 = cleanFiniteLanes(two * y3 - s3);
+        s4 = cleanFiniteLanes(two * y4 - s4);
+        outA[i] = a.mixOutput(first(w), first(y1), first(y2), first(y3), first(y4));
+        outB[i] = b.mixOutput(second(w), second(y1), second(y2), second(y3), second(y4));
+    }
+    auto keep = [](LadderState& st, double v1, double v2, double v3, double v4, double vy, double vx, double vf,
+                   double vt) {
+        st.s1 = v1;
+        st.s2 = v2;
+        st.s3 = v3;
+        st.s4 = v4;
+        st.y4 = vy;
+        st.xPrev = vx;
+        st.fPrev = vf;
+        st.tPrev = vt;
+    };
+    keep(a.st_, first(s1), first(s2), first(s3), first(s4), first(y4), first(xPrev), first(fPrev), first(tPrev));
+    keep(b.st_, second(s1), second(s2), second(s3), second(s4), second(y4), second(xPrev), second(fPrev),
+         second(tPrev));
+    a.coreRuns_ += static_cast<uint64_t>(n);
+    b.coreRuns_ += static_cast<uint64_t>(n);
+    a.laneRuns_ += static_cast<uint64_t>(n);
+    b.laneRuns_ += static_cast<uint64_t>(n);
+    a.lastOut_ = outA[n - 1];
+    b.lastOut_ = outB[n - 1];
+}
+#endif
 
 float Ladder::processOversampled(double x, double octaves) {
     // Quality 3 and 4 run the core at 2x and 4x through one and two resampling stages.

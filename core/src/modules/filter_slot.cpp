@@ -50,4 +50,17 @@ void FilterSlot::run(Module& module, const float* base, const int32_t* offsets, 
 
 RunKernel FilterSlot::runKernel() const { return &run; }
 
+void FilterSlot::runPair(Module& a, const float* baseA, const int32_t* offsetsA, float* outA, int32_t nA, Module& b,
+                         const float* baseB, const int32_t* offsetsB, float* outB, int32_t nB) {
+    FilterSlot& fa = static_cast<FilterSlot&>(a);
+    FilterSlot& fb = static_cast<FilterSlot&>(b);
+    if (fa.enabled_ && !fa.twinEnabled_ && fb.enabled_ && !fb.twinEnabled_) {
+        FilterBank::processRunPair(fa.bank_, baseA + offsetsA[0], baseA + offsetsA[1], outA, nA, fb.bank_,
+                                   baseB + offsetsB[0], baseB + offsetsB[1], outB, nB);
+        return;
+    }
+    run(a, baseA, offsetsA, outA, nA);
+    run(b, baseB, offsetsB, outB, nB);
+}
+
 }  // namespace ov

@@ -50,9 +50,10 @@ void CompiledGraph::planRun(Module* const* deferred, int32_t count) {
     }
 }
 
-void CompiledGraph::runColumns(int32_t n) {
+void CompiledGraph::runSteps(int32_t first, int32_t last, int32_t n) {
     const float* base = runSignal_.data();
-    for (const GraphStep& step : columnSteps_) {
+    for (int32_t k = first; k < last; ++k) {
+        const GraphStep& step = columnSteps_[static_cast<size_t>(k)];
         if (step.runKernel != nullptr) {
             step.runKernel(*step.module, base, step.runOffsets, step.runOut, n);
         } else if (step.outputCount == 1) {
@@ -91,6 +92,32 @@ float* CompiledGraph::sourceColumn(const Module* module) const {
     for (const GraphStep& step : sourceSteps_)
         if (step.module == module) return step.runOut;
     return nullptr;
+}
+
+int32_t CompiledGraph::runStepOf(const Module* module) const {
+    for (size_t k = 0; k < columnSteps_.size(); ++k)
+        if (columnSteps_[k].module == module && columnSteps_[k].runKernel != nullptr) return static_cast<int32_t>(k);
+    return -1;
+}
+
+void CompiledGraph::runColumnsPaired(CompiledGraph& a, int32_t nA, const Module* pairA, CompiledGraph& b, int32_t nB,
+                                     const Module* pairB, RunPairKernel kernel) {
+    const int32_t ka = a.runStepOf(pairA);
+    const int32_t kb = b.runStepOf(pairB);
+    if (ka < 0 || kb < 0) {
+        a.runColumns(nA);
+        b.runColumns(nB);
+        return;
+    }
+    // The graphs share nothing: the order of their steps between them changes no value.
+    a.runSteps(0, ka, nA);
+    b.runSteps(0, kb, nB);
+    const GraphStep& sa = a.columnSteps_[static_cast<size_t>(ka)];
+    const GraphStep& sb = b.columnSteps_[static_cast<size_t>(kb)];
+    kernel(*sa.module, a.runSignal_.data(), sa.runOffsets, sa.runOut, nA, *sb.module, b.runSignal_.data(),
+           sb.runOffsets, sb.runOut, nB);
+    a.runSteps(ka + 1, static_cast<int32_t>(a.columnSteps_.size()), nA);
+    b.runSteps(kb + 1, static_cast<int32_t>(b.columnSteps_.size()), nB);
 }
 
 void CompiledGraph::endRun(int32_t n) {

@@ -465,16 +465,17 @@ public:
         gain_[pending_] = v_.env1VelGain_ * v_.stackGain_;
         ampDest_[pending_] = v_.modDest_[kDestAmpLevel];
         vca2Dest_[pending_] = v_.modDest_[kDestVca2Volume];
-        if (++pending_ == kRunLength) flush();
+        if (++pending_ == kRunLength && !paired_) flush();
     }
 
-    // The gathered samples through the rest of the graph and the output stage.
-    void flush() {
+    // The gathered samples through the rest of the graph (unless flushPair ran it) and the
+    // output stage.
+    void flush(bool columnsRun = false) {
         const int32_t n = pending_;
         if (n == 0) return;
         pending_ = 0;
         CompiledGraph& g = v_.compiled_;
-        g.runColumns(n);
+        if (!columnsRun) g.runColumns(n);
         const float* main = g.mainRunColumn();
         const float* aux = g.auxRunColumn();
         const float outALevel = v_.tick_.outALevel;
@@ -514,6 +515,23 @@ public:
             v_.env_[2].runKernel()(v_.env_[2], nullptr, nullptr, unused, n);
             v_.ramp_[0].runKernel()(v_.ramp_[0], nullptr, nullptr, unused, n);
         }
+    }
+
+    // Paired runs (renderRunPair): a full run waits for flushPair, which takes both voices'
+    // gathered samples through their graphs together.
+    void pairWith() { paired_ = true; }
+    bool full() const { return pending_ == kRunLength; }
+    int32_t room() const { return kRunLength - pending_; }
+    static void flushPair(RunGraph& a, RunGraph& b) {
+        const int32_t nA = a.pending_;
+        const int32_t nB = b.pending_;
+        if (nA > 0 && nB > 0) {
+            CompiledGraph::runColumnsPaired(a.v_.compiled_, nA, &a.v_.filter1_, b.v_.compiled_, nB, &b.v_.filter1_,
+                                            &FilterSlot::runPair);
+        }
+        const bool columnsRun = nA > 0 && nB > 0;
+        a.flush(columnsRun);
+        b.flush(columnsRun);
     }
 
     // Host samples [from, to) of a quiet run, after its first, all sounding: sample by sample
@@ -575,7 +593,7 @@ public:
                     v.feedbackSatOut_ = 0.0f;
                     v.feedbackReturn_.setValue(back);
                 }
-                if (pending_ == kRunLength) flush();
+                if (pending_ == kRunLength && !paired_) flush();
             }
             if (io_.followerCell != nullptr) *io_.followerCell = io_.follower[to - 1];
             v.driftCents_ = static_cast<float>(static_cast<double>(t.slopCents) * shared.value);
@@ -610,7 +628,7 @@ public:
                 gain_[pending_] = v.env1VelGain_ * v.stackGain_;
                 ampDest_[pending_] = ampDest;
                 vca2Dest_[pending_] = vca2Dest;
-                if (++pending_ == kRunLength) flush();
+                if (++pending_ == kRunLength && !paired_) flush();
             }
         }
         v.driftCents_ = static_cast<float>(static_cast<double>(t.slopCents) * shared.value);
@@ -621,6 +639,7 @@ public:
 private:
     Voice& v_;
     const RunIo& io_;
+    bool paired_ = false;
     int32_t pending_ = 0;  // samples gathered, not yet through the graph
     int32_t written_ = 0;  // samples finished
     bool deferOutside_ = false;  // Env 3 and Ramp 1 step at each flush
@@ -665,19 +684,70 @@ int32_t Voice::renderRun(const RunIo& io, int32_t hostSamples, int32_t factor) {
             break;
         }
         if (io.followerCell != nullptr) *io.followerCell = io.follower[h];
-        for (int32_t s = 0; s < factor; ++s) {
-            const int32_t j = h * factor + s;
-            if (io.extCell != nullptr) *io.extCell = io.ext[j];
-            if (io.humCell != nullptr) *io.humCell = io.hum[j];
-            if (graph.quiet() && j > 0)
-                tickQuiet(graph);
-            else
-                tickControl(graph);
-            graph.endSample();
-        }
+        for (int32_t s = 0; s < factor; ++s) tickRunSample(graph, io, h * factor + s);
     }
     graph.flush();
     return h;
+}
+
+void Voice::tickRunSample(RunGraph& graph, const RunIo& io, int32_t j) {
+    if (io.extCell != nullptr) *io.extCell = io.ext[j];
+    if (io.humCell != nullptr) *io.humCell = io.hum[j];
+    if (graph.quiet() && j > 0)
+        tickQuiet(graph);
+    else
+        tickControl(graph);
+    graph.endSample();
+}
+
+void Voice::renderRunPair(Voice& a, const RunIo& ioA, Voice& b, const RunIo& ioB, int32_t hostSamples, int32_t factor,
+                          int32_t lengths[2]) {
+    // Each voice goes on as renderRun takes it until its gathered samples fill a run (or it
+    // ends); then both voices' samples go through their graphs together. The voices share
+    // nothing, so the order in which their samples are taken changes no value of either.
+    RunGraph ga(a, ioA, hostSamples * factor);
+    RunGraph gb(b, ioB, hostSamples * factor);
+    ga.pairWith();
+    gb.pairWith();
+    Voice* voices[2] = {&a, &b};
+    RunGraph* graphs[2] = {&ga, &gb};
+    const RunIo* ios[2] = {&ioA, &ioB};
+    const int32_t samples = hostSamples * factor;
+    int32_t next[2] = {0, 0};  // each voice's next internal sample; `samples` once it has ended
+    lengths[0] = lengths[1] = 0;
+    while (next[0] < samples || next[1] < samples) {
+        for (int k = 0; k < 2; ++k) {
+            Voice& v = *voices[k];
+            RunGraph& graph = *graphs[k];
+            const RunIo& io = *ios[k];
+            int32_t& j = next[k];
+            while (j < samples && !graph.full()) {
+                const int32_t h = j / factor;
+                if (j % factor == 0) {
+                    if (!graph.sounding(j)) {
+                        j = samples;
+                        break;
+                    }
+                    lengths[k] = h + 1;
+                    // A quiet stretch as far as the run has room for whole host samples.
+                    const int32_t room = graph.room() / factor;
+                    if (h > 0 && graph.stretches() && room > 0) {
+                        const int32_t end = std::min(graph.stretchEnd(hostSamples, factor), h + room);
+                        graph.tickQuietStretch(h, end, factor);
+                        lengths[k] = end;
+                        j = end * factor;
+                        // The stretch runs to the end of the voice's sounding samples.
+                        if (end == graph.stretchEnd(hostSamples, factor)) j = samples;
+                        continue;
+                    }
+                    if (io.followerCell != nullptr) *io.followerCell = io.follower[h];
+                }
+                v.tickRunSample(graph, io, j);
+                ++j;
+            }
+        }
+        RunGraph::flushPair(ga, gb);
+    }
 }
 
 }  // namespace ov
