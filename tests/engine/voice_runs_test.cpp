@@ -169,8 +169,9 @@ TEST(VoiceRuns, PatchesRenderTheSameBitsInRunsAsSampleBySample) {
     EXPECT_GT(runSamples, static_cast<uint64_t>(kPatches) * 2000u);
 }
 
-// Extreme settings and NaN written to a parameter: the voices stay finite and the runs agree
-// with the ticked voices to the bit, at the tiers with and without oversampling.
+// Extreme settings and NaN written to a parameter: the voices stay finite and the runs (where
+// two voices' ladders step together in lanes) agree with the ticked voices to the bit, at the
+// tiers with and without oversampling.
 TEST(VoiceRuns, ExtremeSettingsAndNaNRenderFiniteAndTheSameInRuns) {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     struct Case {
@@ -200,7 +201,13 @@ TEST(VoiceRuns, ExtremeSettingsAndNaNRenderFiniteAndTheSameInRuns) {
                 peak = std::max(peak, std::fabs(l[i]));
             }
             EXPECT_GT(peak, 1e-3f) << "the notes should still sound";
-            EXPECT_GT(engineOf(pair.runs.get()).synth().voiceRunSamples(), 0u);
+            const ov::VoiceManager& synth = engineOf(pair.runs.get()).synth();
+            EXPECT_GT(synth.voiceRunSamples(), 0u);
+            // Above quality 0 the voices' ladders step two by two in lanes.
+            uint64_t laneRuns = 0;
+            for (int32_t v = 0; v < synth.voiceCount(); ++v)
+                laneRuns += engineOf(pair.runs.get()).synth().voice(v).filterSlot1().bank().ladder().laneRuns();
+            EXPECT_EQ(laneRuns > 0, quality > 0);
         }
     }
 }

@@ -1,11 +1,15 @@
 // The ladder: settings, quality tiers, the small-signal response against the four-pole shape,
-// self-oscillation at the cutoff, the thickness and mix options, and robustness.
+// self-oscillation at the cutoff, the thickness and mix options, robustness, and two ladders
+// stepped together in lanes.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -359,3 +363,120 @@ TEST(Ladder, EveryInputChangeReachesTheCoefficients) {
 }
 
 }  // namespace
+
+// Two ladders stepped together in lanes render, each, what it renders alone: the same bits
+// sample for sample, runs of unequal length included, through hostile settings and inputs (the
+// resonance at its top, the cutoff at and past its limits, NaN and infinities in the audio and
+// the offset, NaN written to the settings, one lane leaving the one-step Newton path while the
+// other stays on it) and pairs that cannot share lanes (other tiers, thickness, the methods).
+TEST(Ladder, LanesRenderWhatEachLadderRendersAlone) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Settings {
+        int32_t quality = 2;
+        double cutoff = 1000.0;
+        float resonance = 0.0f, drive = 1.0f, thickness = 0.0f;
+        int32_t poles = 4;
+        bool highpass = false, bandpass = false;
+        bool nanSettings = false;  // NaN written to every setting after the others
+    };
+    // The input of a lane: sample i's audio and cutoff offset (octaves).
+    enum class Input { kSquare, kNoise, kSilent, kHostile, kSweep };
+    struct Case {
+        const char* name;
+        Settings a, b;
+        Input inA, inB;
+        bool lanes;  // whether the pair runs in lanes
+    };
+    const Case cases[] = {
+        {"resonance at its top, drive 100, cutoff at both limits", {2, 20.0, 4.2f, 100.0f}, {2, 20000.0, 4.2f, 100.0f},
+         Input::kSquare, Input::kNoise, true},
+        {"offsets sweeping past both cutoff limits", {2, 20.0, 3.5f}, {1, 20000.0, 4.2f}, Input::kSweep, Input::kSweep,
+         true},
+        {"NaN and infinities in audio and offset", {2, 800.0, 4.2f}, {2, 5000.0, 1.0f}, Input::kHostile, Input::kNoise,
+         true},
+        {"NaN written to every setting", {2, 800.0, 4.0f, 1.0f, 0.0f, 4, false, false, true},
+         {2, 300.0, 2.0f, 1.0f, 0.0f, 2, true, false, true}, Input::kHostile, Input::kSquare, true},
+        {"one lane silent, the other full scale at the top resonance", {2, 1000.0, 0.5f}, {2, 150.0, 4.2f},
+         Input::kSilent, Input::kSquare, true},
+        {"other mixes and tiers per lane", {1, 2000.0, 3.0f, 1.0f, 0.0f, 4, true}, {2, 700.0, 2.5f, 1.0f, 0.0f, 2, false, true},
+         Input::kNoise, Input::kSquare, true},
+        {"quality 0 beside quality 2", {0, 1000.0, 4.2f}, {2, 1000.0, 4.2f}, Input::kSquare, Input::kSquare, false},
+        {"thickness beside none", {2, 400.0, 3.0f, 1.0f, 0.7f}, {2, 400.0, 3.0f}, Input::kNoise, Input::kSquare, false},
+        {"the grid beside the exact curve", {2, 400.0, 3.0f, 3.0f}, {2, 400.0, 3.0f}, Input::kNoise, Input::kNoise, false},
+        {"both at 2x, resonance at its top", {3, 900.0, 4.2f}, {3, 20000.0, 4.2f}, Input::kSquare, Input::kHostile, true},
+        {"both at 4x, cutoff at both limits", {4, 20.0, 4.2f, 100.0f}, {4, 3000.0, 1.0f, 1.0f, 0.0f, 2, true},
+         Input::kSweep, Input::kHostile, true},
+        {"oversampled beside plain", {3, 900.0, 4.2f}, {2, 900.0, 4.2f}, Input::kSquare, Input::kNoise, false},
+        {"4x beside 2x", {4, 900.0, 4.2f}, {3, 900.0, 4.2f}, Input::kSquare, Input::kNoise, false},
+    };
+    auto make = [](const Settings& s) {
+        auto l = std::make_unique<ov::Ladder>();
+        l->setQuality(s.quality);
+        l->prepare(96000.0);
+        l->setCutoff(s.cutoff);
+        l->setResonance(s.resonance);
+        l->setDrive(s.drive);
+        l->setThickness(s.thickness);
+        l->setPoles(s.poles);
+        l->setHighpass(s.highpass);
+        l->setBandpass(s.bandpass);
+        if (s.nanSettings) {
+            l->setCutoff(kNaN);
+            l->setResonance(kNaN);
+            l->setDrive(kNaN);
+            l->setThickness(kNaN);
+        }
+        return l;
+    };
+    auto input = [&](Input kind, int32_t i, float& audio, float& offset) {
+        const uint32_t hash = static_cast<uint32_t>(i) * 2654435761u;
+        const float noise = static_cast<float>(hash >> 8) / 8388608.0f - 1.0f;
+        audio = 0.0f;
+        offset = 0.0f;
+        switch (kind) {
+            case Input::kSquare: audio = (i / 97) % 2 ? 4.0f : -4.0f; break;
+            case Input::kNoise: audio = noise; offset = 2.0f * std::sin(0.001f * static_cast<float>(i)); break;
+            case Input::kSilent: break;
+            case Input::kHostile:
+                audio = i % 7 == 3 ? kNaN : (i % 11 == 5 ? -kInf : 3.0f * noise);
+                offset = i % 5 == 1 ? kNaN : (i % 13 == 2 ? kInf : (i % 17 == 4 ? -40.0f : 0.0f));
+                break;
+            case Input::kSweep:
+                audio = (i / 61) % 2 ? 1.0f : -1.0f;
+                offset = 16.0f * std::sin(0.0007f * static_cast<float>(i));
+                break;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto laneA = make(c.a), laneB = make(c.b), aloneA = make(c.a), aloneB = make(c.b);
+        std::vector<float> audioA(ov::kRunLength), offsetA(audioA), audioB(audioA), offsetB(audioA);
+        std::vector<float> pairedA(audioA), pairedB(audioA), soloA(audioA), soloB(audioA);
+        int32_t at = 0;
+        for (int32_t run = 0; run < 120; ++run) {
+            // Mostly full runs; now and then one lane's run ends early, or one is empty.
+            const int32_t nA = run % 9 == 4 ? 17 : ov::kRunLength;
+            const int32_t nB = run % 7 == 2 ? 0 : (run % 5 == 3 ? 40 : ov::kRunLength);
+            for (int32_t i = 0; i < ov::kRunLength; ++i) {
+                input(c.inA, at + i, audioA[i], offsetA[i]);
+                input(c.inB, at + i + 5000, audioB[i], offsetB[i]);
+            }
+            ov::Ladder::processRunPair(*laneA, audioA.data(), offsetA.data(), pairedA.data(), nA, *laneB, audioB.data(),
+                                       offsetB.data(), pairedB.data(), nB);
+            aloneA->processRun(audioA.data(), offsetA.data(), soloA.data(), nA);
+            aloneB->processRun(audioB.data(), offsetB.data(), soloB.data(), nB);
+            ASSERT_EQ(std::memcmp(pairedA.data(), soloA.data(), sizeof(float) * nA), 0) << "lane A, run " << run;
+            ASSERT_EQ(std::memcmp(pairedB.data(), soloB.data(), sizeof(float) * nB), 0) << "lane B, run " << run;
+            // The doubles behind the outputs too: a difference in their last bits seldom reaches a float.
+            ASSERT_EQ(std::memcmp(&laneA->state(), &aloneA->state(), sizeof(ov::LadderState)), 0) << "lane A, run " << run;
+            ASSERT_EQ(std::memcmp(&laneB->state(), &aloneB->state(), sizeof(ov::LadderState)), 0) << "lane B, run " << run;
+            ASSERT_TRUE(bench::allFinite(std::vector<float>(pairedA.begin(), pairedA.begin() + nA))) << run;
+            ASSERT_TRUE(bench::allFinite(std::vector<float>(pairedB.begin(), pairedB.begin() + nB))) << run;
+            at += ov::kRunLength;
+        }
+        EXPECT_EQ(laneA->coreRuns(), aloneA->coreRuns());
+        EXPECT_EQ(laneB->coreRuns(), aloneB->coreRuns());
+        EXPECT_EQ(laneA->laneRuns() > 0, c.lanes);
+    }
+}

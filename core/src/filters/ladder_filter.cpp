@@ -491,7 +491,8 @@ void Ladder::runWith(const float* audio, const float* offset, float* out, int32_
 }
 
 bool Ladder::lanesWith(const Ladder& other) const {
-    return runsInLanes() && other.runsInLanes() && useGrid_ == other.useGrid_;
+    const bool sameRate = quality_ == other.quality_ || (quality_ < 3 && other.quality_ < 3);
+    return runsInLanes() && other.runsInLanes() && sameRate && useGrid_ == other.useGrid_;
 }
 
 void Ladder::processRunPair(Ladder& a, const float* audioA, const float* offsetA, float* outA, int32_t nA, Ladder& b,
@@ -514,6 +515,14 @@ void Ladder::processRunPair(Ladder& a, const float* audioA, const float* offsetA
 
 #if OV_LADDER_LANES
 namespace {
+
+// The lane step is one body called from each tier's loop: inlined into each, its state stays in
+// registers.
+#if defined(__GNUC__)
+#define OV_LANE_INLINE __attribute__((always_inline))
+#else
+#define OV_LANE_INLINE
+#endif
 
 // Two doubles in one register: lane 0 the first ladder's, lane 1 the second's. Each operation
 // rounds in each lane exactly as the scalar operation does.
@@ -543,8 +552,9 @@ inline int laneBits(Lanes mask) { return _mm_movemask_pd(mask.v); }
 template <class Curve>
 void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, float* outA, const float* audioB,
                       const float* offsetB, float* outB, int32_t n, const Curve& curve) {
-    // runWith's sample (stepCore, solveLoop's usual path, runStages) in two lanes, written as
-    // those are so each lane takes the same operations in the same order.
+    // The core sample (tickWith without thickness: stepCore, solveLoop's usual path, runStages)
+    // in two lanes, written as those are so each lane takes the same operations in the same
+    // order; the tiers' sample (step) around it for each ladder.
     Ladder& a = *this;
     Lanes s1 = lanes(a.st_.s1, b.st_.s1), s2 = lanes(a.st_.s2, b.st_.s2);
     Lanes s3 = lanes(a.st_.s3, b.st_.s3), s4 = lanes(a.st_.s4, b.st_.s4);
@@ -553,16 +563,33 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
     Lanes fPrev = lanes(a.st_.fPrev, b.st_.fPrev);
     Lanes tPrev = lanes(a.st_.tPrev, b.st_.tPrev);
     const Lanes one = both(1.0), half = both(0.5), two = both(2.0);
-    const double rateA = a.sampleRate_, rateB = b.sampleRate_;
-    for (int32_t i = 0; i < n; ++i) {
-        const double xa = std::isfinite(audioA[i]) ? audioA[i] : 0.0;
-        const double xb = std::isfinite(audioB[i]) ? audioB[i] : 0.0;
-        a.computeCoefs(std::isfinite(offsetA[i]) ? offsetA[i] : 0.0, rateA);
-        b.computeCoefs(std::isfinite(offsetB[i]) ? offsetB[i] : 0.0, rateB);
+    // The coefficients in lanes, taken again whenever either set may have moved.
+    Lanes drive{}, g{}, g4{}, kf{}, outGain{};
+    bool stale = true;
+    auto refresh = [&](double octA, double rateA, double octB, double rateB) {
+        // (computeCoefs returns at once for a valid set made for this offset.)
+        if (!(a.coefValid_ && octA == a.coefOctaves_)) {
+            a.computeCoefs(octA, rateA);
+            stale = true;
+        }
+        if (!(b.coefValid_ && octB == b.coefOctaves_)) {
+            b.computeCoefs(octB, rateB);
+            stale = true;
+        }
+        if (!stale) return;
         const LadderCoefs& ca = a.coef_;
         const LadderCoefs& cb = b.coef_;
-        const Lanes u = lanes(xa, xb) * lanes(ca.driveGain, cb.driveGain);
-        const Lanes g = lanes(ca.g, cb.g), g4 = lanes(ca.g4, cb.g4), kf = lanes(ca.kThick, cb.kThick);
+        drive = lanes(ca.driveGain, cb.driveGain);
+        g = lanes(ca.g, cb.g);
+        g4 = lanes(ca.g4, cb.g4);
+        kf = lanes(ca.kThick, cb.kThick);
+        outGain = lanes(ca.outGain, cb.outGain);
+        stale = false;
+    };
+    // Both outputs are the fourth stage's: the output stage in lanes too.
+    const bool lowpassBoth = a.mix_ == Mix::kLow4 && b.mix_ == Mix::kLow4;
+    auto core = [&](double xa, double xb, float& outputA, float& outputB) OV_LANE_INLINE {
+        const Lanes u = lanes(xa, xb) * drive;
         const Lanes h = one - g, gh = g * h;
         const Lanes p4 = (h * s4 + gh * s3) + (g * g) * (h * s2 + gh * s1);
         const Lanes loopGain = kf * g4;
@@ -646,8 +673,63 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
         s2 = cleanFiniteLanes(two * y2 - s2);
         s3 = cleanFiniteLanes(two * y3 - s3);
         s4 = cleanFiniteLanes(two * y4 - s4);
-        outA[i] = a.mixOutput(first(w), first(y1), first(y2), first(y3), first(y4));
-        outB[i] = b.mixOutput(second(w), second(y1), second(y2), second(y3), second(y4));
+        if (lowpassBoth) {
+            // clampScaledInput in lanes: the clamp (NaN leaves max and min as -limit) and NaN as 0.
+            const Lanes v = y4 * outGain;
+            const Lanes limit = both(kScaledInputLimit);
+            const Lanes clamped = {_mm_min_pd(_mm_max_pd(v.v, _mm_sub_pd(_mm_setzero_pd(), limit.v)), limit.v)};
+            const __m128 narrow = _mm_cvtpd_ps((clamped & Lanes{_mm_cmpord_pd(v.v, v.v)}).v);
+            outputA = _mm_cvtss_f32(narrow);
+            outputB = _mm_cvtss_f32(_mm_shuffle_ps(narrow, narrow, 1));
+        } else {
+            outputA = a.mixOutput(first(w), first(y1), first(y2), first(y3), first(y4));
+            outputB = b.mixOutput(second(w), second(y1), second(y2), second(y3), second(y4));
+        }
+    };
+
+    // step's input checks, then its tier: one core, or two or four between the resamplers (their
+    // order among the cores is free: each resampler reads only its own ladder's core outputs).
+    const int32_t cores = a.quality_ < 3 ? 1 : (a.quality_ == 3 ? 2 : 4);
+    const double rateA = a.sampleRate_ * cores, rateB = b.sampleRate_ * cores;
+    for (int32_t i = 0; i < n && cores == 1; ++i) {
+        const double xa = std::isfinite(audioA[i]) ? audioA[i] : 0.0;
+        const double xb = std::isfinite(audioB[i]) ? audioB[i] : 0.0;
+        refresh(std::isfinite(offsetA[i]) ? offsetA[i] : 0.0, rateA, std::isfinite(offsetB[i]) ? offsetB[i] : 0.0,
+                rateB);
+        core(xa, xb, outA[i], outB[i]);
+    }
+    for (int32_t i = 0; i < n && cores > 1; ++i) {
+        const float xa = std::isfinite(audioA[i]) ? audioA[i] : 0.0f;
+        const float xb = std::isfinite(audioB[i]) ? audioB[i] : 0.0f;
+        refresh(std::isfinite(offsetA[i]) ? offsetA[i] : 0.0, rateA, std::isfinite(offsetB[i]) ? offsetB[i] : 0.0,
+                rateB);
+        float inA[4], inB[4];
+        const FilterUpsampledPair pa = a.up_[0].process(xa);
+        const FilterUpsampledPair pb = b.up_[0].process(xb);
+        if (cores == 2) {
+            inA[0] = pa.first, inA[1] = pa.second;
+            inB[0] = pb.first, inB[1] = pb.second;
+        } else {
+            const FilterUpsampledPair qa0 = a.up_[1].process(pa.first);
+            const FilterUpsampledPair qa1 = a.up_[1].process(pa.second);
+            const FilterUpsampledPair qb0 = b.up_[1].process(pb.first);
+            const FilterUpsampledPair qb1 = b.up_[1].process(pb.second);
+            inA[0] = qa0.first, inA[1] = qa0.second, inA[2] = qa1.first, inA[3] = qa1.second;
+            inB[0] = qb0.first, inB[1] = qb0.second, inB[2] = qb1.first, inB[3] = qb1.second;
+        }
+        float ya[4], yb[4];
+        for (int32_t k = 0; k < cores; ++k) core(inA[k], inB[k], ya[k], yb[k]);
+        if (cores == 2) {
+            outA[i] = a.down_[0].process(ya[0], ya[1]);
+            outB[i] = b.down_[0].process(yb[0], yb[1]);
+        } else {
+            const float da0 = a.down_[1].process(ya[0], ya[1]);
+            const float da1 = a.down_[1].process(ya[2], ya[3]);
+            const float db0 = b.down_[1].process(yb[0], yb[1]);
+            const float db1 = b.down_[1].process(yb[2], yb[3]);
+            outA[i] = a.down_[0].process(da0, da1);
+            outB[i] = b.down_[0].process(db0, db1);
+        }
     }
     auto keep = [](LadderState& st, double v1, double v2, double v3, double v4, double vy, double vx, double vf,
                    double vt) {
@@ -663,10 +745,11 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
     keep(a.st_, first(s1), first(s2), first(s3), first(s4), first(y4), first(xPrev), first(fPrev), first(tPrev));
     keep(b.st_, second(s1), second(s2), second(s3), second(s4), second(y4), second(xPrev), second(fPrev),
          second(tPrev));
-    a.coreRuns_ += static_cast<uint64_t>(n);
-    b.coreRuns_ += static_cast<uint64_t>(n);
-    a.laneRuns_ += static_cast<uint64_t>(n);
-    b.laneRuns_ += static_cast<uint64_t>(n);
+    const auto runs = static_cast<uint64_t>(n) * static_cast<uint64_t>(cores);
+    a.coreRuns_ += runs;
+    b.coreRuns_ += runs;
+    a.laneRuns_ += runs;
+    b.laneRuns_ += runs;
     a.lastOut_ = outA[n - 1];
     b.lastOut_ = outB[n - 1];
 }

@@ -672,6 +672,16 @@ bool Voice::canRenderRuns() const {
     return true;
 }
 
+inline void Voice::tickRunSample(RunGraph& graph, const RunIo& io, int32_t j) {
+    if (io.extCell != nullptr) *io.extCell = io.ext[j];
+    if (io.humCell != nullptr) *io.humCell = io.hum[j];
+    if (graph.quiet() && j > 0)
+        tickQuiet(graph);
+    else
+        tickControl(graph);
+    graph.endSample();
+}
+
 int32_t Voice::renderRun(const RunIo& io, int32_t hostSamples, int32_t factor) {
     RunGraph graph(*this, io, hostSamples * factor);
     int32_t h = 0;
@@ -688,16 +698,6 @@ int32_t Voice::renderRun(const RunIo& io, int32_t hostSamples, int32_t factor) {
     }
     graph.flush();
     return h;
-}
-
-void Voice::tickRunSample(RunGraph& graph, const RunIo& io, int32_t j) {
-    if (io.extCell != nullptr) *io.extCell = io.ext[j];
-    if (io.humCell != nullptr) *io.humCell = io.hum[j];
-    if (graph.quiet() && j > 0)
-        tickQuiet(graph);
-    else
-        tickControl(graph);
-    graph.endSample();
 }
 
 void Voice::renderRunPair(Voice& a, const RunIo& ioA, Voice& b, const RunIo& ioB, int32_t hostSamples, int32_t factor,
