@@ -175,6 +175,21 @@ inline double cleanLadderState(double v) {
 // is an average of tanh (|w| <= 1), so the four states stay below a few thousand.
 inline double cleanFiniteState(double v) { return std::fabs(v) >= kStateFloor ? v : 0.0; }
 
+// The four stage outputs y_n = p_n + G^n w (see runStages), for doubles or for lanes of them.
+template <class T>
+struct StageOutputs {
+    T y1, y2, y3, y4;
+};
+template <class T>
+inline StageOutputs<T> stageOutputs(T g, T h, T g4, T s1, T s2, T s3, T p4, T w) {
+    const T q = s2 + g * s1;
+    const T p1 = h * s1;
+    const T p2 = h * q;
+    const T p3 = h * (s3 + g * q);
+    const T g2 = g * g;
+    return {p1 + g * w, p2 + g2 * w, p3 + g2 * g * w, p4 + g4 * w};
+}
+
 }  // namespace
 
 inline void Ladder::computeCoefs(double octaves, double rate) {
@@ -399,15 +414,7 @@ float Ladder::runStages(double w, double p4, LadderState& st) const {
     // Unrolled, y_n = p_n + G^n w with p_n the stage's output without the input's contribution
     // (p4 as the loop was solved with), so all four follow from w at once rather than one after
     // the other: the next sample's loop waits for the last of them.
-    const double q = s2 + g * s1;
-    const double p1 = h * s1;
-    const double p2 = h * q;
-    const double p3 = h * (s3 + g * q);
-    const double g2 = g * g;
-    const double y1 = p1 + g * w;
-    const double y2 = p2 + g2 * w;
-    const double y3 = p3 + g2 * g * w;
-    const double y4 = p4 + c.g4 * w;
+    const auto [y1, y2, y3, y4] = stageOutputs(g, h, c.g4, s1, s2, s3, p4, w);
     st.s1 = cleanFiniteState(2.0 * y1 - s1);
     st.s2 = cleanFiniteState(2.0 * y2 - s2);
     st.s3 = cleanFiniteState(2.0 * y3 - s3);
@@ -660,15 +667,8 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
         tPrev = nextT;
 
         // The stages (see runStages).
-        const Lanes q = s2 + g * s1;
-        const Lanes p1 = h * s1;
-        const Lanes p2 = h * q;
-        const Lanes p3 = h * (s3 + g * q);
-        const Lanes g2 = g * g;
-        const Lanes y1 = p1 + g * w;
-        const Lanes y2 = p2 + g2 * w;
-        const Lanes y3 = p3 + g2 * g * w;
-        y4 = p4 + g4 * w;
+        const auto [y1, y2, y3, y4next] = stageOutputs(g, h, g4, s1, s2, s3, p4, w);
+        y4 = y4next;
         s1 = cleanFiniteLanes(two * y1 - s1);
         s2 = cleanFiniteLanes(two * y2 - s2);
         s3 = cleanFiniteLanes(two * y3 - s3);
