@@ -299,8 +299,8 @@ private:
     template <int Factor>
     void renderTimedVoiceChunk(int32_t index);
     // Active voices k and k + 1 (the last alone when their count is odd): two voices that both
-    // render in runs render side by side (Voice::renderRunPair), the others one by one. Timed:
-    // each lane takes half the pair's time.
+    // render in runs with ladders that share lanes render side by side (Voice::renderRunPair),
+    // the others one by one. Timed: each lane takes half the pair's time.
     template <int Factor>
     void renderTimedVoicePair(int32_t k);
     // The run buffers of a voice's lane, and the lane's panning and bookkeeping after its run.

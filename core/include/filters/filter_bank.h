@@ -97,6 +97,10 @@ public:
     int32_t driveChar() const { return driveChar_; }
     double sampleRate() const { return sampleRate_; }
     Ladder& ladder();
+    const Ladder& ladder() const;
+    // Whether the two banks' runs step in lanes together: both run the ladder, and the two
+    // ladders can share lanes (Ladder::lanesWith).
+    bool lanesWith(const FilterBank& other) const;
     OnePole& onePole();
     DiodeLadder& diodeLadder();
     SvfOta& svf();

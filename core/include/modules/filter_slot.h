@@ -28,6 +28,10 @@ public:
     // Two slots' run kernels at once (two voices' filter slots over their runs): the banks step
     // together where both run their main path alone (FilterBank::processRunPair); each slot's
     // output and state are those of its own run kernel.
+    // Whether runPair steps the two slots in lanes (else it runs them one after the other).
+    bool lanesWith(const FilterSlot& other) const {
+        return enabled_ && !twinEnabled_ && other.enabled_ && !other.twinEnabled_ && bank_.lanesWith(other.bank_);
+    }
     static void runPair(Module& a, const float* baseA, const int32_t* offsetsA, float* outA, int32_t nA, Module& b,
                         const float* baseB, const int32_t* offsetsB, float* outB, int32_t nB);
 

@@ -497,6 +497,9 @@ public:
     // receives the host samples each did.
     static void renderRunPair(Voice& a, const RunIo& ioA, Voice& b, const RunIo& ioB, int32_t hostSamples,
                               int32_t factor, int32_t lengths[2]);
+    // Whether two voices that render in runs gain from rendering them as a pair: their filter
+    // slots' ladders step in lanes.
+    bool pairsWith(const Voice& other) const { return filter1_.lanesWith(other.filter1_); }
     // Env 1 still running, or one of the envelopes linked to the VCAs (the voice's own Env 2 and
     // Env 3) while linked.
     bool isSounding() const {

@@ -344,7 +344,7 @@ void VoiceManager::renderTimedVoicePair(int32_t k) {
     const int32_t b = activeVoices_[static_cast<size_t>(k + 1)];
     Voice& va = *voices_[static_cast<size_t>(a)];
     Voice& vb = *voices_[static_cast<size_t>(b)];
-    if (!(voiceRuns_ && va.canRenderRuns() && vb.canRenderRuns())) {
+    if (!(voiceRuns_ && va.canRenderRuns() && vb.canRenderRuns() && va.pairsWith(vb))) {
         renderTimedVoiceChunk<Factor>(a);
         renderTimedVoiceChunk<Factor>(b);
         return;

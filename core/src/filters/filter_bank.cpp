@@ -51,6 +51,11 @@ FilterBank::FilterBank() : models_(std::make_unique<ModelSet>()) {
 FilterBank::~FilterBank() = default;
 
 Ladder& FilterBank::ladder() { return models_->ladder; }
+const Ladder& FilterBank::ladder() const { return models_->ladder; }
+
+bool FilterBank::lanesWith(const FilterBank& other) const {
+    return type_ == kFilterLadder && other.type_ == kFilterLadder && ladder().lanesWith(other.ladder());
+}
 OnePole& FilterBank::onePole() { return models_->onePole; }
 DiodeLadder& FilterBank::diodeLadder() { return models_->diodeLadder; }
 SvfOta& FilterBank::svf() { return models_->svf; }
