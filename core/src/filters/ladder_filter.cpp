@@ -631,36 +631,24 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
         Lanes nextT = fs + da * curvature;
         if (usual != 3) {
             // A lane off the usual path: the full solve from the same start on that lane's state.
-            alignas(16) double lw[2], lx[2], lf[2], lt[2], lu[2], lkf[2], lg4[2], lp4[2], lgain[2], lstart[2],
-                px[2], pf[2];
-            _mm_store_pd(lw, w.v);
-            _mm_store_pd(lx, nextX.v);
-            _mm_store_pd(lf, nextF.v);
-            _mm_store_pd(lt, nextT.v);
-            _mm_store_pd(lu, u.v);
-            _mm_store_pd(lkf, kf.v);
-            _mm_store_pd(lg4, g4.v);
-            _mm_store_pd(lp4, p4.v);
-            _mm_store_pd(lgain, loopGain.v);
-            _mm_store_pd(lstart, start.v);
-            _mm_store_pd(px, xPrev.v);
-            _mm_store_pd(pf, fPrev.v);
+            auto lane = [](Lanes v, int k) { return k == 0 ? first(v) : second(v); };
+            double lw[2] = {first(w), second(w)}, lx[2] = {first(nextX), second(nextX)};
+            double lf[2] = {first(nextF), second(nextF)}, lt[2] = {first(nextT), second(nextT)};
             for (int k = 0; k < 2; ++k) {
                 if (((usual >> k) & 1) != 0) continue;
                 LadderState full;
-                full.xPrev = px[k];
-                full.fPrev = pf[k];
-                Ladder& ladder = k == 0 ? a : b;
-                lw[k] = ladder.solveLoopInFull(LoopEquation{lu[k], lkf[k], lg4[k], lp4[k], lgain[k]}, lstart[k], curve,
-                                               full);
+                full.xPrev = lane(xPrev, k);
+                full.fPrev = lane(fPrev, k);
+                const LoopEquation eq{lane(u, k), lane(kf, k), lane(g4, k), lane(p4, k), lane(loopGain, k)};
+                lw[k] = (k == 0 ? a : b).solveLoopInFull(eq, lane(start, k), curve, full);
                 lx[k] = full.xPrev;
                 lf[k] = full.fPrev;
                 lt[k] = full.tPrev;
             }
-            w = {_mm_load_pd(lw)};
-            nextX = {_mm_load_pd(lx)};
-            nextF = {_mm_load_pd(lf)};
-            nextT = {_mm_load_pd(lt)};
+            w = lanes(lw[0], lw[1]);
+            nextX = lanes(lx[0], lx[1]);
+            nextF = lanes(lf[0], lf[1]);
+            nextT = lanes(lt[0], lt[1]);
         }
         xPrev = nextX;
         fPrev = nextF;
