@@ -12,17 +12,70 @@
 //              a x tempo / 240, 5 BEAT OFFSET f + a x tempo / 240; a clamped to -50..50.
 //   hertzFromAmount  the HERTZ frequency of a tune amount: sign(x) 0.01 (e^(ln(2000001)
 //              min(|x|, 50)/50) - 1), 0 at 0 and 20000 Hz at +-50.
-// Pure functions; a few flops each. A caller that applies a law every sample passes an
-// Exp2Memo for the law's power of two, which depends on the amount alone.
+// Pure functions; a few flops each, inline for the pitch refresh that applies them every
+// sample. Such a caller passes an Exp2Memo for the law's power of two, which depends on the
+// amount alone.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "dsp/exp2_memo.h"
 
 namespace ov {
 
-double freqLaw(int32_t mode, float amount, double hz, double tempoBpm, Exp2Memo* power = nullptr);
-double detuneLaw(int32_t mode, float amount, double hz, double tempoBpm, Exp2Memo* power = nullptr);
-double tuneLaw(int32_t mode, float amount, double hz, double fixedHz, double tempoBpm, Exp2Memo* power = nullptr);
+namespace pitch_law_detail {
+
+inline double beatHz(double amount, double tempoBpm) {
+    // One beat per 4 quarter notes: amount x tempo / 240 Hz.
+    return amount * std::clamp(tempoBpm, 20.0, 999.0) / 240.0;
+}
+
+inline double power2(double x, Exp2Memo* memo) { return memo != nullptr ? (*memo)(x) : std::exp2(x); }
+
+}  // namespace pitch_law_detail
+
+inline double freqLaw(int32_t mode, float amount, double hz, double tempoBpm, Exp2Memo* power = nullptr) {
+    using namespace pitch_law_detail;
+    const double a = std::clamp(static_cast<double>(amount), 0.0, 24.0);
+    switch (mode) {
+        case 0: return hz * power2(a / 12.0, power);
+        case 1: return (a + 1.0) * hz;
+        case 2: return hz / (a + 1.0);
+        case 3: return a;
+        case 4: return beatHz(a, tempoBpm);
+        default: return hz;
+    }
+}
+
+inline double detuneLaw(int32_t mode, float amount, double hz, double tempoBpm, Exp2Memo* power = nullptr) {
+    using namespace pitch_law_detail;
+    const double a = std::clamp(static_cast<double>(amount), -50.0, 50.0);
+    switch (mode) {
+        case 0: return hz * power2(2.0 * a / 1200.0, power);
+        case 1: return hz + a / 10.0;
+        case 2: return hz + beatHz(a, tempoBpm);
+        case 3:
+            if (a == 0.0) return 0.0;
+            if (std::abs(a) <= 1.0) return std::abs(a) * hz;
+            return a > 1.0 ? a * hz : hz / std::abs(a);
+        default: return hz;
+    }
+}
+
+inline double tuneLaw(int32_t mode, float amount, double hz, double fixedHz, double tempoBpm, Exp2Memo* power = nullptr) {
+    using namespace pitch_law_detail;
+    const double a = std::clamp(static_cast<double>(amount), -50.0, 50.0);
+    switch (mode) {
+        case 0: return hz * power2(a / 12.0, power);
+        case 1: return a >= 0.0 ? (a + 1.0) * hz : hz / (1.0 - a);
+        case 2: return fixedHz;
+        case 3: return hz + a / 10.0;
+        case 4: return beatHz(a, tempoBpm);
+        case 5: return hz + beatHz(a, tempoBpm);
+        default: return hz;
+    }
+}
+
 double hertzFromAmount(double amount);
 inline double hzFromTuneAmount(double amount) { return hertzFromAmount(amount); }
 
