@@ -284,6 +284,38 @@ TEST(VoiceMuting, UnchangedRefreshesCompileAtMostOnce) {
     EXPECT_FALSE(muted(v, v.nodes().osc[2]));
 }
 
+TEST(VoiceMuting, ASilentVoiceCompilesItsEditsWhenItsNoteStarts) {
+    // A voice that is not sounding leaves its program behind the graph it is edited into; the
+    // note that starts it must play what a voice compiled at each edit plays.
+    struct Edit {
+        const char* what;
+        std::function<void(Rig&)> change;
+    };
+    const Edit cases[] = {
+        {"filter 1 fed from the noise", [](Rig& r) { r.v().setJackSelect(ov::kJackFilter1In, ov::kAudioSrcNoise); }},
+        {"oscillator 3 raised out of its mute", [](Rig& r) { r.v().destinationBases().mixerLevel[2] = 0.7f; }},
+        {"a backward patch played through its hop",
+         [](Rig& r) {
+             r.v().setCableFeedback(true);
+             r.v().setJackSelect(ov::kJackFilter1In, ov::kAudioSrcShape2);
+         }},
+        {"a loop refused back to the normal wiring", [](Rig& r) { r.v().setJackSelect(ov::kJackShape1In, ov::kAudioSrcPre); }},
+    };
+    for (const Edit& c : cases) {
+        Rig lazy, eager;
+        for (Rig* r : {&lazy, &eager}) {
+            r->v().refreshMutedNodes();
+            c.change(*r);
+            ASSERT_FALSE(r->v().isSounding()) << c.what;
+            r->v().applyAudioPatches();
+            r->v().refreshMutedNodes();
+        }
+        eager.v().compileGraph();
+        for (Rig* r : {&lazy, &eager}) r->v().noteOn(48, 0.9f, 0.0, 7);
+        for (int i = 0; i < 4000; ++i) ASSERT_EQ(lazy.v().tick(), eager.v().tick()) << c.what << ", sample " << i;
+    }
+}
+
 TEST(VoiceMuting, SingleToParallelRunsTheMixAndContinuesTheFeedbackReturn) {
     Rig rig;
     Voice& v = rig.v();
