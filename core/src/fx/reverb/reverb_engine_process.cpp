@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "dsp/clean_state.h"
 #include "dsp/sine_turns.h"
 #include "fx/reverb/reverb_engine.h"
@@ -19,9 +23,41 @@ constexpr double kSnap = 1e-12;          // a smoothed value this close to its t
 constexpr double kLimiterCeiling = 0.98;
 
 // The early frame `delay` samples behind `at`, linearly interpolated; the source channels as
-// raw + (filtered - raw) x filterMix.
-inline void earlyRead(const ReverbEarlyFrame* frames, int32_t length, int32_t at, double delay, double filterMix,
-                      double& srcL, double& srcR) {
+// raw + (filtered - raw) x filterMix. A frame holds the raw pair and the filtered pair side by
+// side, so with SSE2 each pair is one register and both channels are interpolated at once; every
+// lane runs the scalar operations in the scalar order, so the results are the same to the bit.
+#if defined(__SSE2__) || defined(_M_X64)
+inline __m128d earlyRead(const ReverbEarlyFrame* frames, int32_t length, int32_t at, double delay,
+                         __m128d filterMix) {
+    double position = at - delay;
+    if (position < 0.0) position += length;
+    auto i0 = static_cast<int32_t>(position);
+    const double frac = position - i0;
+    if (i0 >= length) i0 -= length;
+    const int32_t i1 = i0 + 1 == length ? 0 : i0 + 1;
+    const double* a = &frames[i0].rawL;
+    const double* b = &frames[i1].rawL;
+    const __m128d f = _mm_set1_pd(frac);
+    const __m128d aRaw = _mm_loadu_pd(a), aFiltered = _mm_loadu_pd(a + 2);
+    const __m128d raw = _mm_add_pd(aRaw, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(b), aRaw), f));
+    const __m128d filtered = _mm_add_pd(aFiltered, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(b + 2), aFiltered), f));
+    return _mm_add_pd(raw, _mm_mul_pd(_mm_sub_pd(filtered, raw), filterMix));
+}
+
+// gains[0] x srcL + gains[1] x srcR, the products rounded and then added, as written in scalar.
+inline __m128d splat(double x) { return _mm_set1_pd(x); }
+
+inline double mixPair(const double* gains, __m128d src) {
+    const __m128d p = _mm_mul_pd(_mm_loadu_pd(gains), src);
+    return _mm_cvtsd_f64(p) + _mm_cvtsd_f64(_mm_unpackhi_pd(p, p));
+}
+#else
+struct EarlyPair {
+    double l, r;
+};
+
+inline EarlyPair earlyRead(const ReverbEarlyFrame* frames, int32_t length, int32_t at, double delay,
+                           double filterMix) {
     double position = at - delay;
     if (position < 0.0) position += length;
     auto i0 = static_cast<int32_t>(position);
@@ -34,9 +70,13 @@ inline void earlyRead(const ReverbEarlyFrame* frames, int32_t length, int32_t at
     const double rawR = a.rawR + (b.rawR - a.rawR) * frac;
     const double filteredL = a.filteredL + (b.filteredL - a.filteredL) * frac;
     const double filteredR = a.filteredR + (b.filteredR - a.filteredR) * frac;
-    srcL = rawL + (filteredL - rawL) * filterMix;
-    srcR = rawR + (filteredR - rawR) * filterMix;
+    return {rawL + (filteredL - rawL) * filterMix, rawR + (filteredR - rawR) * filterMix};
 }
+
+inline double splat(double x) { return x; }
+
+inline double mixPair(const double* gains, EarlyPair src) { return gains[0] * src.l + gains[1] * src.r; }
+#endif
 
 inline double glide(double value, double target, double coefficient) {
     const double next = value + (target - value) * coefficient;
@@ -68,14 +108,12 @@ void ReverbEngine::earlyField(ReverbNetwork& n, double pL, double pR, double& eL
     n.early[static_cast<size_t>(earlyIndex_)] = {pL, pR, n.earlyLowL, n.earlyLowR};
     const int32_t length = n.earlyLength;
 
-    double srcL = 0.0, srcR = 0.0;
     for (ReverbTap& t : n.taps) {
         t.left += (t.baseLeft * d.ownTapScale - t.left) * kGlide;
         t.right += (t.baseRight * d.ownTapScale - t.right) * kGlide;
-        earlyRead(frames, length, earlyIndex_, t.left, t.filterMix, srcL, srcR);
-        eL += t.gains[0] * srcL + t.gains[1] * srcR;
-        earlyRead(frames, length, earlyIndex_, t.right, t.filterMix, srcL, srcR);
-        eR += t.gains[2] * srcL + t.gains[3] * srcR;
+        const auto mix = splat(t.filterMix);
+        eL += mixPair(&t.gains[0], earlyRead(frames, length, earlyIndex_, t.left, mix));
+        eR += mixPair(&t.gains[2], earlyRead(frames, length, earlyIndex_, t.right, mix));
     }
     if (d.shapeOn) {
         double sL = 0.0, sR = 0.0;
@@ -83,10 +121,9 @@ void ReverbEngine::earlyField(ReverbNetwork& n, double pL, double pR, double& eL
             t.left += (t.targetLeft * d.size - t.left) * kGlide;
             t.right += (t.targetRight * d.size - t.right) * kGlide;
             for (int32_t k = 0; k < 4; ++k) t.gains[k] += (t.targetGains[k] - t.gains[k]) * kGlide;
-            earlyRead(frames, length, earlyIndex_, t.left, t.filterMix, srcL, srcR);
-            sL += t.gains[0] * srcL + t.gains[1] * srcR;
-            earlyRead(frames, length, earlyIndex_, t.right, t.filterMix, srcL, srcR);
-            sR += t.gains[2] * srcL + t.gains[3] * srcR;
+            const auto mix = splat(t.filterMix);
+            sL += mixPair(&t.gains[0], earlyRead(frames, length, earlyIndex_, t.left, mix));
+            sR += mixPair(&t.gains[2], earlyRead(frames, length, earlyIndex_, t.right, mix));
         }
         eL = eL * d.ownWeight + sL * d.shapeWeight;
         eR = eR * d.ownWeight + sR * d.shapeWeight;
