@@ -2,6 +2,7 @@
 // diffusers, the tank, shimmer, duck and output filters, mix, limiter and crossfade.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -50,6 +51,49 @@ inline __m128d splat(double x) { return _mm_set1_pd(x); }
 inline double mixPair(const double* gains, __m128d src) {
     const __m128d p = _mm_mul_pd(_mm_loadu_pd(gains), src);
     return _mm_cvtsd_f64(p) + _mm_cvtsd_f64(_mm_unpackhi_pd(p, p));
+}
+
+// Two-lane forms of the tank's per-line steps, for lines 2k and 2k + 1 side by side. Each lane
+// runs exactly the scalar operations in the scalar order (comparisons become masks that select
+// the value the scalar branch would take), so a lane equals the scalar result to the bit.
+inline __m128d selectPd(__m128d mask, __m128d yes, __m128d no) {
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+
+// cleanState per lane.
+inline __m128d cleanPair(__m128d v) {
+    const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+    const __m128d keep = _mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(kStateFloor)),
+                                    _mm_cmple_pd(a, _mm_set1_pd(std::numeric_limits<double>::max())));
+    return _mm_and_pd(keep, v);
+}
+
+// sineRadians per lane, for |t| below 2^31 turns x 2 pi (the tank's phases stay in [0, 2 pi]):
+// the 32-bit truncation gives the same integer as the scalar 64-bit one there.
+inline __m128d sinePair(__m128d t) {
+    const __m128d p = _mm_mul_pd(t, _mm_set1_pd(0.5 * std::numbers::inv_pi));
+    __m128d x = _mm_sub_pd(p, _mm_cvtepi32_pd(_mm_cvttpd_epi32(p)));
+    const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), quarter = _mm_set1_pd(0.25);
+    x = selectPd(_mm_cmpgt_pd(x, half), _mm_sub_pd(x, one),
+                 selectPd(_mm_cmplt_pd(x, _mm_set1_pd(-0.5)), _mm_add_pd(x, one), x));
+    x = selectPd(_mm_cmpgt_pd(x, quarter), _mm_sub_pd(half, x),
+                 selectPd(_mm_cmplt_pd(x, _mm_set1_pd(-0.25)), _mm_sub_pd(_mm_set1_pd(-0.5), x), x));
+    const __m128d tt = _mm_mul_pd(_mm_set1_pd(2.0 * std::numbers::pi), x);
+    const __m128d u = _mm_mul_pd(tt, tt);
+    static constexpr double kInverseFactorials[] = {
+        1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, 1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+        1.0 / 39916800.0,           1.0 / 362880.0,          1.0 / 5040.0,          1.0 / 120.0,
+        1.0 / 6.0,                  1.0};
+    __m128d s = _mm_set1_pd(1.0 / 51090942171709440000.0);
+    for (double c : kInverseFactorials) s = _mm_sub_pd(_mm_set1_pd(c), _mm_mul_pd(u, s));
+    return _mm_mul_pd(tt, s);
+}
+
+inline __m128d loadPair(const double& a, const double& b) { return _mm_loadh_pd(_mm_load_sd(&a), &b); }
+
+inline void storePair(__m128d v, double& a, double& b) {
+    _mm_storel_pd(&a, v);
+    _mm_storeh_pd(&b, v);
 }
 #else
 struct EarlyPair {
@@ -167,6 +211,37 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
     // damped and written back with the diffused input.
     double o[ReverbNetwork::kLines];
     double sum = 0.0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // The random walks draw from the engine's generator in line order, as the scalar loop does.
+    for (ReverbLine& line : n.lines) {
+        if (--line.walkCountdown < 1) {
+            line.walkCountdown = d.walkInterval;
+            line.walkTarget = 2.0 * random_.next() - 1.0;
+            line.walkStep = (line.walkTarget - line.walk) / d.walkInterval;
+        }
+    }
+    for (int32_t i = 0; i < ReverbNetwork::kLines; i += 2) {
+        ReverbLine& a = n.lines[static_cast<size_t>(i)];
+        ReverbLine& b = n.lines[static_cast<size_t>(i + 1)];
+        const __m128d twoPi = _mm_set1_pd(kTwoPi);
+        __m128d phase = _mm_add_pd(loadPair(a.lfoPhase, b.lfoPhase), _mm_set1_pd(d.phaseIncrement));
+        phase = _mm_sub_pd(phase, _mm_and_pd(_mm_cmpgt_pd(phase, twoPi), twoPi));
+        storePair(phase, a.lfoPhase, b.lfoPhase);
+        __m128d delay = loadPair(a.delay, b.delay);
+        delay = _mm_add_pd(delay, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&d.lineTarget[static_cast<size_t>(i)]), delay),
+                                             _mm_set1_pd(kGlide)));
+        storePair(delay, a.delay, b.delay);
+        const __m128d walk = _mm_add_pd(loadPair(a.walk, b.walk), loadPair(a.walkStep, b.walkStep));
+        storePair(walk, a.walk, b.walk);
+        const __m128d modulation = _mm_add_pd(_mm_mul_pd(sinePair(phase), _mm_set1_pd(1.0 - d.randomness)),
+                                              _mm_mul_pd(_mm_set1_pd(d.randomness), walk));
+        const __m128d read = _mm_add_pd(_mm_mul_pd(modulation, _mm_set1_pd(d.excursion)), delay);
+        o[i] = ringRead(a.buffer.data(), static_cast<int32_t>(a.buffer.size()), a.writeIndex, _mm_cvtsd_f64(read));
+        o[i + 1] = ringRead(b.buffer.data(), static_cast<int32_t>(b.buffer.size()), b.writeIndex,
+                            _mm_cvtsd_f64(_mm_unpackhi_pd(read, read)));
+    }
+    for (const double v : o) sum += v;
+#else
     for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) {
         ReverbLine& line = n.lines[static_cast<size_t>(i)];
         line.lfoPhase += d.phaseIncrement;
@@ -183,11 +258,48 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
                         modulation * d.excursion + line.delay);
         sum += o[i];
     }
+#endif
     const double tL = (o[0] - o[2] + o[4] - o[6]) * 0.5;
     const double tR = (o[1] - o[3] + o[5] - o[7]) * 0.5;
 
     shimmer_.process(tL, tR, d.voice2, c180_, d.cShimTone, d.shimmerFeedback, d.shimmerDelayTarget);
 
+#if defined(__SSE2__) || defined(_M_X64)
+    {
+        const __m128d quarterSum = _mm_set1_pd(0.25 * sum);
+        const __m128d cCrossover = _mm_set1_pd(d.cCrossover);
+        const __m128d c = _mm_set1_pd(contraction);
+        const __m128d pole = _mm_set1_pd(d.dampingPole);
+        const __m128d input = d.frozen ? _mm_setzero_pd() : _mm_set_pd(0.5 * dR, 0.5 * dL);
+        const __m128d offset = _mm_set1_pd(kLineOffset);
+        for (int32_t i = 0; i < ReverbNetwork::kLines; i += 2) {
+            ReverbLine& a = n.lines[static_cast<size_t>(i)];
+            ReverbLine& b = n.lines[static_cast<size_t>(i + 1)];
+            const auto k = static_cast<size_t>(i);
+            const __m128d f = _mm_sub_pd(_mm_loadu_pd(&o[i]), quarterSum);
+            __m128d low = loadPair(a.crossoverLow, b.crossoverLow);
+            low = cleanPair(_mm_add_pd(low, _mm_mul_pd(_mm_sub_pd(f, low), cCrossover)));
+            storePair(low, a.crossoverLow, b.crossoverLow);
+            const __m128d y =
+                _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(f, low), _mm_loadu_pd(&d.highGain[k])),
+                                      _mm_mul_pd(low, _mm_loadu_pd(&d.lowGain[k]))),
+                           c);
+            __m128d damped = _mm_add_pd(y, _mm_mul_pd(_mm_sub_pd(loadPair(a.damping, b.damping), y), pole));
+            if (d.quantizeSteps != 0.0) {
+                double lanes[2];
+                _mm_storeu_pd(lanes, damped);
+                for (double& v : lanes) v = std::floor(d.quantizeSteps * v + 0.5) / d.quantizeSteps;
+                damped = _mm_loadu_pd(lanes);
+            }
+            const __m128d damping = cleanPair(damped);
+            storePair(damping, a.damping, b.damping);
+            const __m128d written = _mm_add_pd(_mm_add_pd(input, damping), offset);
+            storePair(written, a.buffer[static_cast<size_t>(a.writeIndex)], b.buffer[static_cast<size_t>(b.writeIndex)]);
+            if (++a.writeIndex == static_cast<int32_t>(a.buffer.size())) a.writeIndex = 0;
+            if (++b.writeIndex == static_cast<int32_t>(b.buffer.size())) b.writeIndex = 0;
+        }
+    }
+#else
     for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) {
         ReverbLine& line = n.lines[static_cast<size_t>(i)];
         const double f = o[i] - 0.25 * sum;
@@ -200,6 +312,7 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
         line.buffer[static_cast<size_t>(line.writeIndex)] = input + line.damping + kLineOffset;
         if (++line.writeIndex == static_cast<int32_t>(line.buffer.size())) line.writeIndex = 0;
     }
+#endif
 
     // The duck (spectral: the low band spared by duckSpectral), with the early field inside it
     // or added after it; then the output filters on the wet signal.
