@@ -30,15 +30,10 @@ constexpr double kLimiterCeiling = 0.98;
 #if defined(__SSE2__) || defined(_M_X64)
 inline __m128d earlyRead(const ReverbEarlyFrame* frames, int32_t length, int32_t at, double delay,
                          __m128d filterMix) {
-    double position = at - delay;
-    if (position < 0.0) position += length;
-    auto i0 = static_cast<int32_t>(position);
-    const double frac = position - i0;
-    if (i0 >= length) i0 -= length;
-    const int32_t i1 = i0 + 1 == length ? 0 : i0 + 1;
-    const double* a = &frames[i0].rawL;
-    const double* b = &frames[i1].rawL;
-    const __m128d f = _mm_set1_pd(frac);
+    const RingPosition r = ringPosition(length, at, delay);
+    const double* a = &frames[r.i0].rawL;
+    const double* b = &frames[r.i1].rawL;
+    const __m128d f = _mm_set1_pd(r.frac);
     const __m128d aRaw = _mm_loadu_pd(a), aFiltered = _mm_loadu_pd(a + 2);
     const __m128d raw = _mm_add_pd(aRaw, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(b), aRaw), f));
     const __m128d filtered = _mm_add_pd(aFiltered, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(b + 2), aFiltered), f));
@@ -102,14 +97,10 @@ struct EarlyPair {
 
 inline EarlyPair earlyRead(const ReverbEarlyFrame* frames, int32_t length, int32_t at, double delay,
                            double filterMix) {
-    double position = at - delay;
-    if (position < 0.0) position += length;
-    auto i0 = static_cast<int32_t>(position);
-    const double frac = position - i0;
-    if (i0 >= length) i0 -= length;
-    const int32_t i1 = i0 + 1 == length ? 0 : i0 + 1;
-    const ReverbEarlyFrame& a = frames[i0];
-    const ReverbEarlyFrame& b = frames[i1];
+    const RingPosition r = ringPosition(length, at, delay);
+    const double frac = r.frac;
+    const ReverbEarlyFrame& a = frames[r.i0];
+    const ReverbEarlyFrame& b = frames[r.i1];
     const double rawL = a.rawL + (b.rawL - a.rawL) * frac;
     const double rawR = a.rawR + (b.rawR - a.rawR) * frac;
     const double filteredL = a.filteredL + (b.filteredL - a.filteredL) * frac;
