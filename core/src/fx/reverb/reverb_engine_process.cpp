@@ -11,6 +11,7 @@
 
 #include "dsp/clean_state.h"
 #include "dsp/sine_turns.h"
+#include "dsp/sine_turns_pair.h"
 #include "fx/reverb/reverb_engine.h"
 #include "fx/reverb/ring_read.h"
 
@@ -51,9 +52,6 @@ inline double mixPair(const double* gains, __m128d src) {
 // Two-lane forms of the tank's per-line steps, for lines 2k and 2k + 1 side by side. Each lane
 // runs exactly the scalar operations in the scalar order (comparisons become masks that select
 // the value the scalar branch would take), so a lane equals the scalar result to the bit.
-inline __m128d selectPd(__m128d mask, __m128d yes, __m128d no) {
-    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
-}
 
 // cleanState per lane.
 inline __m128d cleanPair(__m128d v) {
@@ -61,27 +59,6 @@ inline __m128d cleanPair(__m128d v) {
     const __m128d keep = _mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(kStateFloor)),
                                     _mm_cmple_pd(a, _mm_set1_pd(std::numeric_limits<double>::max())));
     return _mm_and_pd(keep, v);
-}
-
-// sineRadians per lane, for |t| below 2^31 turns x 2 pi (the tank's phases stay in [0, 2 pi]):
-// the 32-bit truncation gives the same integer as the scalar 64-bit one there.
-inline __m128d sinePair(__m128d t) {
-    const __m128d p = _mm_mul_pd(t, _mm_set1_pd(0.5 * std::numbers::inv_pi));
-    __m128d x = _mm_sub_pd(p, _mm_cvtepi32_pd(_mm_cvttpd_epi32(p)));
-    const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), quarter = _mm_set1_pd(0.25);
-    x = selectPd(_mm_cmpgt_pd(x, half), _mm_sub_pd(x, one),
-                 selectPd(_mm_cmplt_pd(x, _mm_set1_pd(-0.5)), _mm_add_pd(x, one), x));
-    x = selectPd(_mm_cmpgt_pd(x, quarter), _mm_sub_pd(half, x),
-                 selectPd(_mm_cmplt_pd(x, _mm_set1_pd(-0.25)), _mm_sub_pd(_mm_set1_pd(-0.5), x), x));
-    const __m128d tt = _mm_mul_pd(_mm_set1_pd(2.0 * std::numbers::pi), x);
-    const __m128d u = _mm_mul_pd(tt, tt);
-    static constexpr double kInverseFactorials[] = {
-        1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, 1.0 / 1307674368000.0, 1.0 / 6227020800.0,
-        1.0 / 39916800.0,           1.0 / 362880.0,          1.0 / 5040.0,          1.0 / 120.0,
-        1.0 / 6.0,                  1.0};
-    __m128d s = _mm_set1_pd(1.0 / 51090942171709440000.0);
-    for (double c : kInverseFactorials) s = _mm_sub_pd(_mm_set1_pd(c), _mm_mul_pd(u, s));
-    return _mm_mul_pd(tt, s);
 }
 
 inline __m128d loadPair(const double& a, const double& b) { return _mm_loadh_pd(_mm_load_sd(&a), &b); }
@@ -224,7 +201,7 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
         storePair(delay, a.delay, b.delay);
         const __m128d walk = _mm_add_pd(loadPair(a.walk, b.walk), loadPair(a.walkStep, b.walkStep));
         storePair(walk, a.walk, b.walk);
-        const __m128d modulation = _mm_add_pd(_mm_mul_pd(sinePair(phase), _mm_set1_pd(1.0 - d.randomness)),
+        const __m128d modulation = _mm_add_pd(_mm_mul_pd(sineTurnsLanes(_mm_mul_pd(phase, _mm_set1_pd(0.5 * std::numbers::inv_pi))), _mm_set1_pd(1.0 - d.randomness)),
                                               _mm_mul_pd(_mm_set1_pd(d.randomness), walk));
         const __m128d read = _mm_add_pd(_mm_mul_pd(modulation, _mm_set1_pd(d.excursion)), delay);
         o[i] = ringRead(a.buffer.data(), static_cast<int32_t>(a.buffer.size()), a.writeIndex, _mm_cvtsd_f64(read));

@@ -1,0 +1,55 @@
+#pragma once
+// sineTurns (sine_turns.h) for two phases at once. With SSE2 the two run as the lanes of one
+// register, each lane in exactly the scalar function's operations and order (its branches become
+// masks selecting the value the branch would take), so every result equals sineTurns to the bit;
+// about half the cost of two scalar calls. Elsewhere it is two scalar calls.
+//
+// The fold truncates through 32-bit integers, which gives the scalar's integer for |p| < 2^31:
+// callers pass phases of a few turns at most.
+#include <numbers>
+
+#include "dsp/sine_turns.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define OV_SINE_TURNS_PAIR_SSE2 1
+#endif
+
+namespace ov {
+
+#if defined(OV_SINE_TURNS_PAIR_SSE2)
+inline __m128d selectLanes(__m128d mask, __m128d yes, __m128d no) {
+    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+}
+
+inline __m128d sineTurnsLanes(__m128d p) {
+    __m128d x = _mm_sub_pd(p, _mm_cvtepi32_pd(_mm_cvttpd_epi32(p)));
+    const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), quarter = _mm_set1_pd(0.25);
+    x = selectLanes(_mm_cmpgt_pd(x, half), _mm_sub_pd(x, one),
+                    selectLanes(_mm_cmplt_pd(x, _mm_set1_pd(-0.5)), _mm_add_pd(x, one), x));
+    x = selectLanes(_mm_cmpgt_pd(x, quarter), _mm_sub_pd(half, x),
+                    selectLanes(_mm_cmplt_pd(x, _mm_set1_pd(-0.25)), _mm_sub_pd(_mm_set1_pd(-0.5), x), x));
+    const __m128d t = _mm_mul_pd(_mm_set1_pd(2.0 * std::numbers::pi), x);
+    const __m128d u = _mm_mul_pd(t, t);
+    static constexpr double kInverseFactorials[] = {
+        1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, 1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+        1.0 / 39916800.0,           1.0 / 362880.0,          1.0 / 5040.0,          1.0 / 120.0,
+        1.0 / 6.0,                  1.0};
+    __m128d s = _mm_set1_pd(1.0 / 51090942171709440000.0);
+    for (double c : kInverseFactorials) s = _mm_sub_pd(_mm_set1_pd(c), _mm_mul_pd(u, s));
+    return _mm_mul_pd(t, s);
+}
+#endif
+
+inline void sineTurnsPair(double p0, double p1, double& s0, double& s1) {
+#if defined(OV_SINE_TURNS_PAIR_SSE2)
+    const __m128d s = sineTurnsLanes(_mm_set_pd(p1, p0));
+    s0 = _mm_cvtsd_f64(s);
+    s1 = _mm_cvtsd_f64(_mm_unpackhi_pd(s, s));
+#else
+    s0 = sineTurns(p0);
+    s1 = sineTurns(p1);
+#endif
+}
+
+}  // namespace ov
