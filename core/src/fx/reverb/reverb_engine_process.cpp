@@ -24,29 +24,59 @@ constexpr double kLineOffset = 1e-20;    // added at every line write against de
 constexpr double kSnap = 1e-12;          // a smoothed value this close to its target takes it
 constexpr double kLimiterCeiling = 0.98;
 
-// The early frame `delay` samples behind `at`, linearly interpolated; the source channels as
-// raw + (filtered - raw) x filterMix. A frame holds the raw pair and the filtered pair side by
-// side, so with SSE2 each pair is one register and both channels are interpolated at once; every
+// The early frames behind `at` at a tap's two times (the left ear's, the right ear's), linearly
+// interpolated; each read's source channels as raw + (filtered - raw) x filterMix, mixed into its
+// ear by the tap's gains (left ear: gains[0] x source left + gains[1] x source right; right ear:
+// gains[2], gains[3]). With SSE2 the two reads' positions are found as two lanes, and a frame's
+// raw and filtered pairs, which sit side by side, are interpolated as one register each; every
 // lane runs the scalar operations in the scalar order, so the results are the same to the bit.
 #if defined(__SSE2__) || defined(_M_X64)
-inline __m128d earlyRead(const ReverbEarlyFrame* frames, int32_t length, int32_t at, double delay,
-                         __m128d filterMix) {
-    const RingPosition r = ringPosition(length, at, delay);
-    const double* a = &frames[r.i0].rawL;
-    const double* b = &frames[r.i1].rawL;
-    const __m128d f = _mm_set1_pd(r.frac);
-    const __m128d aRaw = _mm_loadu_pd(a), aFiltered = _mm_loadu_pd(a + 2);
-    const __m128d raw = _mm_add_pd(aRaw, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(b), aRaw), f));
-    const __m128d filtered = _mm_add_pd(aFiltered, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(b + 2), aFiltered), f));
-    return _mm_add_pd(raw, _mm_mul_pd(_mm_sub_pd(filtered, raw), filterMix));
+struct EarlyRing {
+    const ReverbEarlyFrame* frames;
+    int32_t length;
+    __m128d at, lengthPd;
+    __m128i lengthPi, lastPi;
+};
+
+inline __m128d interpolateFrame(const ReverbEarlyFrame& a, const ReverbEarlyFrame& b, __m128d frac, __m128d mix) {
+    const __m128d aRaw = _mm_loadu_pd(&a.rawL), aFiltered = _mm_loadu_pd(&a.filteredL);
+    const __m128d raw = _mm_add_pd(aRaw, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&b.rawL), aRaw), frac));
+    const __m128d filtered =
+        _mm_add_pd(aFiltered, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&b.filteredL), aFiltered), frac));
+    return _mm_add_pd(raw, _mm_mul_pd(_mm_sub_pd(filtered, raw), mix));
 }
 
-// gains[0] x srcL + gains[1] x srcR, the products rounded and then added, as written in scalar.
-inline __m128d splat(double x) { return _mm_set1_pd(x); }
+// (left ear, right ear) of one tap whose times are the lanes of `times`.
+inline __m128d earlyTap(const EarlyRing& ring, __m128d times, double filterMix, const double* gains) {
+    __m128d position = _mm_sub_pd(ring.at, times);
+    position = selectLanes(_mm_cmplt_pd(position, _mm_setzero_pd()), _mm_add_pd(position, ring.lengthPd), position);
+    __m128i i0 = _mm_cvttpd_epi32(position);
+    const __m128d frac = _mm_sub_pd(position, _mm_cvtepi32_pd(i0));
+    i0 = _mm_sub_epi32(i0, _mm_and_si128(_mm_cmpgt_epi32(i0, ring.lastPi), ring.lengthPi));
+    __m128i i1 = _mm_add_epi32(i0, _mm_set1_epi32(1));
+    i1 = _mm_andnot_si128(_mm_cmpeq_epi32(i1, ring.lengthPi), i1);
+    alignas(16) int32_t first[4];
+    alignas(16) int32_t second[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(first), i0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(second), i1);
+    const __m128d mix = _mm_set1_pd(filterMix);
+    const __m128d left = interpolateFrame(ring.frames[first[0]], ring.frames[second[0]], _mm_unpacklo_pd(frac, frac), mix);
+    const __m128d right = interpolateFrame(ring.frames[first[1]], ring.frames[second[1]], _mm_unpackhi_pd(frac, frac), mix);
+    const __m128d pl = _mm_mul_pd(_mm_loadu_pd(gains), left);
+    const __m128d pr = _mm_mul_pd(_mm_loadu_pd(gains + 2), right);
+    return _mm_add_pd(_mm_unpacklo_pd(pl, pr), _mm_unpackhi_pd(pl, pr));
+}
 
-inline double mixPair(const double* gains, __m128d src) {
-    const __m128d p = _mm_mul_pd(_mm_loadu_pd(gains), src);
-    return _mm_cvtsd_f64(p) + _mm_cvtsd_f64(_mm_unpackhi_pd(p, p));
+// The pair at `values` glides toward the pair at `targets` x scale.
+inline void glidePair(double* values, const double* targets, __m128d scale) {
+    const __m128d v = _mm_loadu_pd(values);
+    _mm_storeu_pd(values, _mm_add_pd(v, _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(_mm_loadu_pd(targets), scale), v),
+                                                   _mm_set1_pd(kGlide))));
+}
+
+inline void glidePair(double* values, const double* targets) {
+    const __m128d v = _mm_loadu_pd(values);
+    _mm_storeu_pd(values, _mm_add_pd(v, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(targets), v), _mm_set1_pd(kGlide))));
 }
 
 // Two-lane forms of the tank's per-line steps, for lines 2k and 2k + 1 side by side. Each lane
@@ -68,26 +98,28 @@ inline void storePair(__m128d v, double& a, double& b) {
     _mm_storeh_pd(&b, v);
 }
 #else
-struct EarlyPair {
-    double l, r;
-};
-
-inline EarlyPair earlyRead(const ReverbEarlyFrame* frames, int32_t length, int32_t at, double delay,
-                           double filterMix) {
+inline void earlyRead(const ReverbEarlyFrame* frames, int32_t length, int32_t at, double delay, double filterMix,
+                      double& srcL, double& srcR) {
     const RingPosition r = ringPosition(length, at, delay);
-    const double frac = r.frac;
     const ReverbEarlyFrame& a = frames[r.i0];
     const ReverbEarlyFrame& b = frames[r.i1];
-    const double rawL = a.rawL + (b.rawL - a.rawL) * frac;
-    const double rawR = a.rawR + (b.rawR - a.rawR) * frac;
-    const double filteredL = a.filteredL + (b.filteredL - a.filteredL) * frac;
-    const double filteredR = a.filteredR + (b.filteredR - a.filteredR) * frac;
-    return {rawL + (filteredL - rawL) * filterMix, rawR + (filteredR - rawR) * filterMix};
+    const double rawL = a.rawL + (b.rawL - a.rawL) * r.frac;
+    const double rawR = a.rawR + (b.rawR - a.rawR) * r.frac;
+    const double filteredL = a.filteredL + (b.filteredL - a.filteredL) * r.frac;
+    const double filteredR = a.filteredR + (b.filteredR - a.filteredR) * r.frac;
+    srcL = rawL + (filteredL - rawL) * filterMix;
+    srcR = rawR + (filteredR - rawR) * filterMix;
 }
 
-inline double splat(double x) { return x; }
-
-inline double mixPair(const double* gains, EarlyPair src) { return gains[0] * src.l + gains[1] * src.r; }
+// Adds the tap's contributions to the two ears (the scalar form of earlyTap).
+inline void earlyTap(const ReverbEarlyFrame* frames, int32_t length, int32_t at, double left, double right,
+                     double filterMix, const double* gains, double& eL, double& eR) {
+    double srcL = 0.0, srcR = 0.0;
+    earlyRead(frames, length, at, left, filterMix, srcL, srcR);
+    eL += gains[0] * srcL + gains[1] * srcR;
+    earlyRead(frames, length, at, right, filterMix, srcL, srcR);
+    eR += gains[2] * srcL + gains[3] * srcR;
+}
 #endif
 
 inline double glide(double value, double target, double coefficient) {
@@ -120,12 +152,38 @@ void ReverbEngine::earlyField(ReverbNetwork& n, double pL, double pR, double& eL
     n.early[static_cast<size_t>(earlyIndex_)] = {pL, pR, n.earlyLowL, n.earlyLowR};
     const int32_t length = n.earlyLength;
 
+#if defined(__SSE2__) || defined(_M_X64)
+    const EarlyRing ring{frames,
+                         length,
+                         _mm_set1_pd(static_cast<double>(earlyIndex_)),
+                         _mm_set1_pd(static_cast<double>(length)),
+                         _mm_set1_epi32(length),
+                         _mm_set1_epi32(length - 1)};
+    const __m128d ownScale = _mm_set1_pd(d.ownTapScale);
+    __m128d own = _mm_setzero_pd();
+    for (ReverbTap& t : n.taps) {
+        glidePair(&t.left, &t.baseLeft, ownScale);
+        own = _mm_add_pd(own, earlyTap(ring, _mm_loadu_pd(&t.left), t.filterMix, t.gains.data()));
+    }
+    eL = _mm_cvtsd_f64(own);
+    eR = _mm_cvtsd_f64(_mm_unpackhi_pd(own, own));
+    if (d.shapeOn) {
+        const __m128d size = _mm_set1_pd(d.size);
+        __m128d shaped = _mm_setzero_pd();
+        for (ReverbShapeTap& t : n.shapeTaps) {
+            glidePair(&t.left, &t.targetLeft, size);
+            glidePair(&t.gains[0], &t.targetGains[0]);
+            glidePair(&t.gains[2], &t.targetGains[2]);
+            shaped = _mm_add_pd(shaped, earlyTap(ring, _mm_loadu_pd(&t.left), t.filterMix, t.gains.data()));
+        }
+        eL = eL * d.ownWeight + _mm_cvtsd_f64(shaped) * d.shapeWeight;
+        eR = eR * d.ownWeight + _mm_cvtsd_f64(_mm_unpackhi_pd(shaped, shaped)) * d.shapeWeight;
+    }
+#else
     for (ReverbTap& t : n.taps) {
         t.left += (t.baseLeft * d.ownTapScale - t.left) * kGlide;
         t.right += (t.baseRight * d.ownTapScale - t.right) * kGlide;
-        const auto mix = splat(t.filterMix);
-        eL += mixPair(&t.gains[0], earlyRead(frames, length, earlyIndex_, t.left, mix));
-        eR += mixPair(&t.gains[2], earlyRead(frames, length, earlyIndex_, t.right, mix));
+        earlyTap(frames, length, earlyIndex_, t.left, t.right, t.filterMix, t.gains.data(), eL, eR);
     }
     if (d.shapeOn) {
         double sL = 0.0, sR = 0.0;
@@ -133,13 +191,12 @@ void ReverbEngine::earlyField(ReverbNetwork& n, double pL, double pR, double& eL
             t.left += (t.targetLeft * d.size - t.left) * kGlide;
             t.right += (t.targetRight * d.size - t.right) * kGlide;
             for (int32_t k = 0; k < 4; ++k) t.gains[k] += (t.targetGains[k] - t.gains[k]) * kGlide;
-            const auto mix = splat(t.filterMix);
-            sL += mixPair(&t.gains[0], earlyRead(frames, length, earlyIndex_, t.left, mix));
-            sR += mixPair(&t.gains[2], earlyRead(frames, length, earlyIndex_, t.right, mix));
+            earlyTap(frames, length, earlyIndex_, t.left, t.right, t.filterMix, t.gains.data(), sL, sR);
         }
         eL = eL * d.ownWeight + sL * d.shapeWeight;
         eR = eR * d.ownWeight + sR * d.shapeWeight;
     }
+#endif
     if (++earlyIndex_ == length) earlyIndex_ = 0;
 }
 
