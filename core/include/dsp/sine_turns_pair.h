@@ -8,20 +8,12 @@
 // callers pass phases of a few turns at most.
 #include <numbers>
 
+#include "dsp/double_lanes.h"
 #include "dsp/sine_turns.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define OV_SINE_TURNS_PAIR_SSE2 1
-#endif
 
 namespace ov {
 
-#if defined(OV_SINE_TURNS_PAIR_SSE2)
-inline __m128d selectLanes(__m128d mask, __m128d yes, __m128d no) {
-    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
-}
-
+#if defined(OV_DOUBLE_LANES)
 inline __m128d sineTurnsLanes(__m128d p) {
     __m128d x = _mm_sub_pd(p, _mm_cvtepi32_pd(_mm_cvttpd_epi32(p)));
     const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), quarter = _mm_set1_pd(0.25);
@@ -42,10 +34,10 @@ inline __m128d sineTurnsLanes(__m128d p) {
 #endif
 
 inline void sineTurnsPair(double p0, double p1, double& s0, double& s1) {
-#if defined(OV_SINE_TURNS_PAIR_SSE2)
+#if defined(OV_DOUBLE_LANES)
     const __m128d s = sineTurnsLanes(_mm_set_pd(p1, p0));
-    s0 = _mm_cvtsd_f64(s);
-    s1 = _mm_cvtsd_f64(_mm_unpackhi_pd(s, s));
+    s0 = lane0(s);
+    s1 = lane1(s);
 #else
     s0 = sineTurns(p0);
     s1 = sineTurns(p1);

@@ -2,14 +2,10 @@
 // diffusers, the tank, shimmer, duck and output filters, mix, limiter and crossfade.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 #include "dsp/clean_state.h"
+#include "dsp/double_lanes.h"
 #include "dsp/sine_turns.h"
 #include "dsp/sine_turns_pair.h"
 #include "fx/reverb/reverb_engine.h"
@@ -24,13 +20,17 @@ constexpr double kLineOffset = 1e-20;    // added at every line write against de
 constexpr double kSnap = 1e-12;          // a smoothed value this close to its target takes it
 constexpr double kLimiterCeiling = 0.98;
 
+// With SSE2 the per-line and per-tap steps below run two at a time as the lanes of one register
+// (dsp/double_lanes.h), each lane in exactly the scalar operations and order, so the output is
+// the same to the bit as the scalar forms kept for other targets.
+
 // The early frames behind `at` at a tap's two times (the left ear's, the right ear's), linearly
 // interpolated; each read's source channels as raw + (filtered - raw) x filterMix, mixed into its
 // ear by the tap's gains (left ear: gains[0] x source left + gains[1] x source right; right ear:
 // gains[2], gains[3]). With SSE2 the two reads' positions are found as two lanes, and a frame's
 // raw and filtered pairs, which sit side by side, are interpolated as one register each; every
 // lane runs the scalar operations in the scalar order, so the results are the same to the bit.
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(OV_DOUBLE_LANES)
 struct EarlyRing {
     const ReverbEarlyFrame* frames;
     int32_t length;
@@ -79,24 +79,6 @@ inline void glidePair(double* values, const double* targets) {
     _mm_storeu_pd(values, _mm_add_pd(v, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(targets), v), _mm_set1_pd(kGlide))));
 }
 
-// Two-lane forms of the tank's per-line steps, for lines 2k and 2k + 1 side by side. Each lane
-// runs exactly the scalar operations in the scalar order (comparisons become masks that select
-// the value the scalar branch would take), so a lane equals the scalar result to the bit.
-
-// cleanState per lane.
-inline __m128d cleanPair(__m128d v) {
-    const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
-    const __m128d keep = _mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(kStateFloor)),
-                                    _mm_cmple_pd(a, _mm_set1_pd(std::numeric_limits<double>::max())));
-    return _mm_and_pd(keep, v);
-}
-
-inline __m128d loadPair(const double& a, const double& b) { return _mm_loadh_pd(_mm_load_sd(&a), &b); }
-
-inline void storePair(__m128d v, double& a, double& b) {
-    _mm_storel_pd(&a, v);
-    _mm_storeh_pd(&b, v);
-}
 #else
 inline void earlyRead(const ReverbEarlyFrame* frames, int32_t length, int32_t at, double delay, double filterMix,
                       double& srcL, double& srcR) {
@@ -152,7 +134,7 @@ void ReverbEngine::earlyField(ReverbNetwork& n, double pL, double pR, double& eL
     n.early[static_cast<size_t>(earlyIndex_)] = {pL, pR, n.earlyLowL, n.earlyLowR};
     const int32_t length = n.earlyLength;
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(OV_DOUBLE_LANES)
     const EarlyRing ring{frames,
                          length,
                          _mm_set1_pd(static_cast<double>(earlyIndex_)),
@@ -236,7 +218,7 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
     // damped and written back with the diffused input.
     double o[ReverbNetwork::kLines];
     double sum = 0.0;
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(OV_DOUBLE_LANES)
     // The random walks draw from the engine's generator in line order, as the scalar loop does.
     for (ReverbLine& line : n.lines) {
         if (--line.walkCountdown < 1) {
@@ -249,15 +231,15 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
         ReverbLine& a = n.lines[static_cast<size_t>(i)];
         ReverbLine& b = n.lines[static_cast<size_t>(i + 1)];
         const __m128d twoPi = _mm_set1_pd(kTwoPi);
-        __m128d phase = _mm_add_pd(loadPair(a.lfoPhase, b.lfoPhase), _mm_set1_pd(d.phaseIncrement));
+        __m128d phase = _mm_add_pd(loadLanes(a.lfoPhase, b.lfoPhase), _mm_set1_pd(d.phaseIncrement));
         phase = _mm_sub_pd(phase, _mm_and_pd(_mm_cmpgt_pd(phase, twoPi), twoPi));
-        storePair(phase, a.lfoPhase, b.lfoPhase);
-        __m128d delay = loadPair(a.delay, b.delay);
+        storeLanes(phase, a.lfoPhase, b.lfoPhase);
+        __m128d delay = loadLanes(a.delay, b.delay);
         delay = _mm_add_pd(delay, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&d.lineTarget[static_cast<size_t>(i)]), delay),
                                              _mm_set1_pd(kGlide)));
-        storePair(delay, a.delay, b.delay);
-        const __m128d walk = _mm_add_pd(loadPair(a.walk, b.walk), loadPair(a.walkStep, b.walkStep));
-        storePair(walk, a.walk, b.walk);
+        storeLanes(delay, a.delay, b.delay);
+        const __m128d walk = _mm_add_pd(loadLanes(a.walk, b.walk), loadLanes(a.walkStep, b.walkStep));
+        storeLanes(walk, a.walk, b.walk);
         const __m128d modulation = _mm_add_pd(_mm_mul_pd(sineTurnsLanes(_mm_mul_pd(phase, _mm_set1_pd(0.5 * std::numbers::inv_pi))), _mm_set1_pd(1.0 - d.randomness)),
                                               _mm_mul_pd(_mm_set1_pd(d.randomness), walk));
         const __m128d read = _mm_add_pd(_mm_mul_pd(modulation, _mm_set1_pd(d.excursion)), delay);
@@ -289,7 +271,7 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
 
     shimmer_.process(tL, tR, d.voice2, c180_, d.cShimTone, d.shimmerFeedback, d.shimmerDelayTarget);
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(OV_DOUBLE_LANES)
     {
         const __m128d quarterSum = _mm_set1_pd(0.25 * sum);
         const __m128d cCrossover = _mm_set1_pd(d.cCrossover);
@@ -302,24 +284,24 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
             ReverbLine& b = n.lines[static_cast<size_t>(i + 1)];
             const auto k = static_cast<size_t>(i);
             const __m128d f = _mm_sub_pd(_mm_loadu_pd(&o[i]), quarterSum);
-            __m128d low = loadPair(a.crossoverLow, b.crossoverLow);
-            low = cleanPair(_mm_add_pd(low, _mm_mul_pd(_mm_sub_pd(f, low), cCrossover)));
-            storePair(low, a.crossoverLow, b.crossoverLow);
+            __m128d low = loadLanes(a.crossoverLow, b.crossoverLow);
+            low = cleanLanes(_mm_add_pd(low, _mm_mul_pd(_mm_sub_pd(f, low), cCrossover)));
+            storeLanes(low, a.crossoverLow, b.crossoverLow);
             const __m128d y =
                 _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(f, low), _mm_loadu_pd(&d.highGain[k])),
                                       _mm_mul_pd(low, _mm_loadu_pd(&d.lowGain[k]))),
                            c);
-            __m128d damped = _mm_add_pd(y, _mm_mul_pd(_mm_sub_pd(loadPair(a.damping, b.damping), y), pole));
+            __m128d damped = _mm_add_pd(y, _mm_mul_pd(_mm_sub_pd(loadLanes(a.damping, b.damping), y), pole));
             if (d.quantizeSteps != 0.0) {
                 double lanes[2];
                 _mm_storeu_pd(lanes, damped);
                 for (double& v : lanes) v = std::floor(d.quantizeSteps * v + 0.5) / d.quantizeSteps;
                 damped = _mm_loadu_pd(lanes);
             }
-            const __m128d damping = cleanPair(damped);
-            storePair(damping, a.damping, b.damping);
+            const __m128d damping = cleanLanes(damped);
+            storeLanes(damping, a.damping, b.damping);
             const __m128d written = _mm_add_pd(_mm_add_pd(input, damping), offset);
-            storePair(written, a.buffer[static_cast<size_t>(a.writeIndex)], b.buffer[static_cast<size_t>(b.writeIndex)]);
+            storeLanes(written, a.buffer[static_cast<size_t>(a.writeIndex)], b.buffer[static_cast<size_t>(b.writeIndex)]);
             if (++a.writeIndex == static_cast<int32_t>(a.buffer.size())) a.writeIndex = 0;
             if (++b.writeIndex == static_cast<int32_t>(b.buffer.size())) b.writeIndex = 0;
         }
