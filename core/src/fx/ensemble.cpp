@@ -100,20 +100,22 @@ void Ensemble::updateSpread() {
 // --- Processing --------------------------------------------------------------------------------
 
 void Ensemble::runVoices(double x, double y[kVoices]) {
-    const double fb = feedback_;
+    double m[kVoices];
     for (int32_t i = 0; i < kVoices; ++i) {
         BucketBrigadeVoice& v = voices_[i];
-        double m;
         if (lfoShape_ == Lfo::kSine) {
-            m = v.stepSine(rateHz_);
+            m[i] = v.stepSine(rateHz_);
         } else {
             float out = 0.0f;
             lfos_[i].process(nullptr, &out);
-            m = out;
+            m[i] = out;
             v.advancePhase(rateHz_);
         }
-        y[i] = v.process(x, m, depth_, fb, lawValue_);
     }
+    // The voices share nothing, so the first two run side by side.
+    const double fb = feedback_;
+    BucketBrigadeVoice::processPair(voices_[0], voices_[1], x, m[0], m[1], depth_, fb, lawValue_, y[0], y[1]);
+    y[2] = voices_[2].process(x, m[2], depth_, fb, lawValue_);
 }
 
 void Ensemble::meter(double wetPeak) {

@@ -44,6 +44,10 @@ public:
 
     // One sample: input x, LFO value m (-1..1), depth 0..1, feedback 0..1, law (the depth law).
     double process(double x, double m, double depth, double feedback, double law);
+    // process for two voices of the same rate at once (same input and settings, their own LFO
+    // values): with SSE2 as the lanes of one register, each lane to the bit what process gives.
+    static void processPair(BucketBrigadeVoice& a, BucketBrigadeVoice& b, double x, double ma, double mb,
+                            double depth, double feedback, double law, double& ya, double& yb);
 
     double phase() const { return phase_; }
     double lfoValue() const { return lfoValue_; }
@@ -54,6 +58,11 @@ public:
 
 private:
     double readCatmullRom(double delay) const;
+    // Stores the filtered input at the write position, reads the charge `delay` samples back and
+    // moves the write position on.
+    double writeAndRead(float v, double delay);
+    // The next noise value in -1..1.
+    double nextNoise();
 
     std::vector<float> buffer_;
     int32_t write_ = 0;

@@ -5,7 +5,9 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
+#include "dsp/double_lanes.h"
 #include "dsp/sine_turns.h"
+#include "dsp/sine_turns_pair.h"
 #include "fx/fx_rate.h"
 
 namespace ov {
@@ -87,6 +89,20 @@ double BucketBrigadeVoice::readCatmullRom(double delay) const {
     return x0 + 0.5 * t * (x1 - xm1 + t * (2.0 * xm1 - 5.0 * x0 + 4.0 * x1 - x2 + t * (3.0 * (x0 - x1) + x2 - xm1)));
 }
 
+double BucketBrigadeVoice::writeAndRead(float v, double delay) {
+    buffer_[static_cast<size_t>(write_)] = v;
+    const double r = readCatmullRom(delay);
+    write_ = write_ + 1 < length() ? write_ + 1 : 0;
+    return r;
+}
+
+double BucketBrigadeVoice::nextNoise() {
+    noiseSeed_ ^= noiseSeed_ << 13;
+    noiseSeed_ ^= noiseSeed_ >> 17;
+    noiseSeed_ ^= noiseSeed_ << 5;
+    return static_cast<double>(static_cast<int32_t>(noiseSeed_)) * 0x1p-31;
+}
+
 double BucketBrigadeVoice::process(double x, double m, double depth, double feedback, double law) {
     lfoValue_ = m;
     const double a = envelopeCoefficient_;
@@ -97,24 +113,17 @@ double BucketBrigadeVoice::process(double x, double m, double depth, double feed
     // 2. Compressor.
     const double w = (x + 0.6 * feedback * lastOut_) / (compressorEnvelope_ * kHalfPi);
     compressorEnvelope_ = envelopeStep(compressorEnvelope_, std::fabs(w), a);
-    // 3. Anti-alias filter into the brigade.
+    // 3. Anti-alias filter into the brigade, 4. the delayed charge.
     double v = w;
     for (OnePoleTpt& f : inputFilter_) v = f.lowPass(v, filterK_);
-    buffer_[static_cast<size_t>(write_)] = static_cast<float>(cleanState(v));
-    // 4. The delayed charge.
-    const double r = readCatmullRom(delaySamples_);
-    write_ = write_ + 1 < length() ? write_ + 1 : 0;
+    const double r = writeAndRead(static_cast<float>(cleanState(v)), delaySamples_);
     // 5. Reconstruction low-pass, following the clock.
     const double cornerHz = std::clamp(kReconstructionShare * clockHz_ / 2.0, 1.0, 0.45 * sampleRate_);
     const double c = 1.0 - std::exp(-kTwoPi * cornerHz / sampleRate_);
     reconstruction_ = cleanState(reconstruction_ + c * (r - reconstruction_));
     // 6. The brigade's curve, 7. its noise, through the output filter.
     const double y = brigadeCurve(reconstruction_);
-    noiseSeed_ ^= noiseSeed_ << 13;
-    noiseSeed_ ^= noiseSeed_ >> 17;
-    noiseSeed_ ^= noiseSeed_ << 5;
-    const double noise = static_cast<double>(static_cast<int32_t>(noiseSeed_)) * 0x1p-31;
-    double f = y + law * kNoiseLevel * noise;
+    double f = y + law * kNoiseLevel * nextNoise();
     for (OnePoleTpt& p : outputFilter_) f = p.lowPass(f, filterK_);
     // 8. Expander and the clock's bleed at half the clock.
     expanderEnvelope_ = envelopeStep(expanderEnvelope_, std::fabs(f), a);
@@ -122,6 +131,96 @@ double BucketBrigadeVoice::process(double x, double m, double depth, double feed
     const double out = sineTurns(clockPhase_) * law * kBleedLevel + f * expanderEnvelope_ * kHalfPi;
     lastOut_ = cleanState(out);
     return lastOut_;
+}
+
+#if defined(OV_DOUBLE_LANES)
+namespace {
+
+inline __m128d lowPassLanes(OnePoleTpt& p, OnePoleTpt& q, __m128d x, __m128d k) {
+    const __m128d s = loadLanes(p.s, q.s);
+    const __m128d v = _mm_mul_pd(_mm_sub_pd(x, s), k);
+    const __m128d y = _mm_add_pd(v, s);
+    storeLanes(cleanLanes(_mm_add_pd(y, v)), p.s, q.s);
+    return y;
+}
+
+inline __m128d envelopeLanes(__m128d envelope, __m128d level, __m128d a) {
+    const __m128d floor = _mm_set1_pd(BucketBrigadeVoice::kEnvelopeFloor);
+    const __m128d e =
+        cleanLanes(_mm_add_pd(_mm_mul_pd(a, level), _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), a), envelope)));
+    return selectLanes(_mm_cmplt_pd(e, floor), floor, e);  // std::max(e, floor)
+}
+
+inline __m128d brigadeCurveLanes(__m128d r) {
+    const __m128d p = _mm_set1_pd(0.0015);
+    const __m128d bent = _mm_add_pd(
+        _mm_sub_pd(_mm_sub_pd(r, _mm_mul_pd(_mm_mul_pd(p, r), r)), _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.006), r), r), r)),
+        p);
+    const __m128d one = _mm_set1_pd(1.0);
+    return selectLanes(_mm_cmpgt_pd(r, one), _mm_set1_pd(0.9925),
+                       selectLanes(_mm_cmplt_pd(r, _mm_set1_pd(-1.0)), _mm_set1_pd(-0.9955), bent));
+}
+
+}  // namespace
+#endif
+
+void BucketBrigadeVoice::processPair(BucketBrigadeVoice& a, BucketBrigadeVoice& b, double x, double ma, double mb,
+                                     double depth, double feedback, double law, double& ya, double& yb) {
+#if defined(OV_DOUBLE_LANES)
+    a.lfoValue_ = ma;
+    b.lfoValue_ = mb;
+    const __m128d coefficient = loadLanes(a.envelopeCoefficient_, b.envelopeCoefficient_);
+    const __m128d rate = loadLanes(a.sampleRate_, b.sampleRate_);
+    const __m128d k = loadLanes(a.filterK_, b.filterK_);
+    const __m128d halfPi = _mm_set1_pd(kHalfPi);
+    const __m128d clock = _mm_add_pd(_mm_set1_pd(kCentreClockHz),
+                                     _mm_mul_pd(_mm_set1_pd(depth * kClockSwingHz), _mm_set_pd(mb, ma)));
+    storeLanes(clock, a.clockHz_, b.clockHz_);
+    const __m128d delay =
+        clampLanes(_mm_div_pd(_mm_mul_pd(rate, _mm_set1_pd(kStages / 2.0)), clock), _mm_set1_pd(2.0),
+                   _mm_set_pd(static_cast<double>(b.length() - 4), static_cast<double>(a.length() - 4)));
+    storeLanes(delay, a.delaySamples_, b.delaySamples_);
+    const __m128d w = _mm_div_pd(
+        _mm_add_pd(_mm_set1_pd(x), _mm_mul_pd(_mm_set1_pd(0.6 * feedback), loadLanes(a.lastOut_, b.lastOut_))),
+        _mm_mul_pd(loadLanes(a.compressorEnvelope_, b.compressorEnvelope_), halfPi));
+    storeLanes(envelopeLanes(loadLanes(a.compressorEnvelope_, b.compressorEnvelope_), absLanes(w), coefficient),
+               a.compressorEnvelope_, b.compressorEnvelope_);
+    __m128d v = w;
+    for (int32_t i = 0; i < kFilterPoles; ++i) v = lowPassLanes(a.inputFilter_[i], b.inputFilter_[i], v, k);
+    v = cleanLanes(v);
+    const __m128d r = _mm_set_pd(b.writeAndRead(static_cast<float>(lane1(v)), lane1(delay)),
+                                 a.writeAndRead(static_cast<float>(lane0(v)), lane0(delay)));
+    const __m128d corner = clampLanes(_mm_div_pd(_mm_mul_pd(_mm_set1_pd(kReconstructionShare), clock), _mm_set1_pd(2.0)),
+                                      _mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(0.45), rate));
+    const __m128d exponent = _mm_div_pd(_mm_mul_pd(_mm_set1_pd(-kTwoPi), corner), rate);
+    const __m128d c =
+        _mm_sub_pd(_mm_set1_pd(1.0), _mm_set_pd(std::exp(lane1(exponent)), std::exp(lane0(exponent))));
+    __m128d reconstruction = loadLanes(a.reconstruction_, b.reconstruction_);
+    reconstruction = cleanLanes(_mm_add_pd(reconstruction, _mm_mul_pd(c, _mm_sub_pd(r, reconstruction))));
+    storeLanes(reconstruction, a.reconstruction_, b.reconstruction_);
+    const double noiseA = a.nextNoise();
+    const double noiseB = b.nextNoise();
+    __m128d f = _mm_add_pd(brigadeCurveLanes(reconstruction),
+                           _mm_mul_pd(_mm_set1_pd(law * kNoiseLevel), _mm_set_pd(noiseB, noiseA)));
+    for (int32_t i = 0; i < kFilterPoles; ++i) f = lowPassLanes(a.outputFilter_[i], b.outputFilter_[i], f, k);
+    const __m128d expander =
+        envelopeLanes(loadLanes(a.expanderEnvelope_, b.expanderEnvelope_), absLanes(f), coefficient);
+    storeLanes(expander, a.expanderEnvelope_, b.expanderEnvelope_);
+    __m128d phase =
+        _mm_add_pd(loadLanes(a.clockPhase_, b.clockPhase_), _mm_div_pd(_mm_div_pd(clock, _mm_set1_pd(2.0)), rate));
+    phase = _mm_sub_pd(phase, _mm_and_pd(_mm_cmpge_pd(phase, _mm_set1_pd(1.0)), _mm_set1_pd(1.0)));
+    storeLanes(phase, a.clockPhase_, b.clockPhase_);
+    const __m128d out =
+        _mm_add_pd(_mm_mul_pd(_mm_mul_pd(sineTurnsLanes(phase), _mm_set1_pd(law)), _mm_set1_pd(kBleedLevel)),
+                   _mm_mul_pd(_mm_mul_pd(f, expander), halfPi));
+    const __m128d last = cleanLanes(out);
+    storeLanes(last, a.lastOut_, b.lastOut_);
+    ya = lane0(last);
+    yb = lane1(last);
+#else
+    ya = a.process(x, ma, depth, feedback, law);
+    yb = b.process(x, mb, depth, feedback, law);
+#endif
 }
 
 }  // namespace ov
