@@ -203,11 +203,11 @@ TEST(VoiceRuns, ExtremeSettingsAndNaNRenderFiniteAndTheSameInRuns) {
             EXPECT_GT(peak, 1e-3f) << "the notes should still sound";
             const ov::VoiceManager& synth = engineOf(pair.runs.get()).synth();
             EXPECT_GT(synth.voiceRunSamples(), 0u);
-            // Above quality 0 the voices' ladders step two by two in lanes.
+            // The voices' ladders step two by two in lanes.
             uint64_t laneRuns = 0;
             for (int32_t v = 0; v < synth.voiceCount(); ++v)
                 laneRuns += engineOf(pair.runs.get()).synth().voice(v).filterSlot1().bank().ladder().laneRuns();
-            EXPECT_EQ(laneRuns > 0, quality > 0);
+            EXPECT_GT(laneRuns, 0u);
         }
     }
 }

@@ -88,8 +88,8 @@ public:
     // the scalar full solve from the same start.
     static void processRunPair(Ladder& a, const float* audioA, const float* offsetA, float* outA, int32_t nA,
                                Ladder& b, const float* audioB, const float* offsetB, float* outB, int32_t nB);
-    // Whether the two ladders' runs can share lanes: both above quality 0 without thickness
-    // acting, at the same oversampling (quality 1 and 2 run alike), with the same log-cosh method.
+    // Whether the two ladders' runs can share lanes: both without thickness acting, at the same
+    // quality (1 and 2 run alike), with the same log-cosh method.
     bool lanesWith(const Ladder& other) const;
 
     void setCutoff(double hz) override;
@@ -150,8 +150,8 @@ private:
     template <class Curve>
     void runLanes(Ladder& b, const float* audioA, const float* offsetA, float* outA, const float* audioB,
                   const float* offsetB, float* outB, int32_t n, const Curve& curve);
-    // The state runs in lanes without the thickness filters, above quality 0.
-    bool runsInLanes() const { return quality_ >= 1 && !(thickness_ > 0.0f && resonance_ > 0.0f); }
+    // The state runs in lanes without the thickness filters.
+    bool runsInLanes() const { return !(thickness_ > 0.0f && resonance_ > 0.0f); }
     // The core sample with the log-cosh method fixed (Curve: the exact or the grid evaluation),
     // so the Newton loop carries no method test and no call, on the state st.
     template <class Curve>

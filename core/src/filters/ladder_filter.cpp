@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <numbers>
 
 #include "dsp/clean_state.h"
@@ -498,8 +499,10 @@ void Ladder::runWith(const float* audio, const float* offset, float* out, int32_
 }
 
 bool Ladder::lanesWith(const Ladder& other) const {
-    const bool sameRate = quality_ == other.quality_ || (quality_ < 3 && other.quality_ < 3);
-    return runsInLanes() && other.runsInLanes() && sameRate && useGrid_ == other.useGrid_;
+    // Quality 1 and 2 differ only in when they redesign, which each lane does for itself.
+    const bool alike = quality_ == other.quality_ || (quality_ >= 1 && quality_ <= 2 && other.quality_ >= 1 &&
+                                                      other.quality_ <= 2);
+    return runsInLanes() && other.runsInLanes() && alike && useGrid_ == other.useGrid_;
 }
 
 void Ladder::processRunPair(Ladder& a, const float* audioA, const float* offsetA, float* outA, int32_t nA, Ladder& b,
@@ -551,6 +554,11 @@ inline Lanes operator>=(Lanes x, Lanes y) { return {_mm_cmpge_pd(x.v, y.v)}; }
 inline Lanes magnitude(Lanes x) { return {_mm_andnot_pd(_mm_set1_pd(-0.0), x.v)}; }
 // cleanFiniteState in both lanes (NaN fails the compare and reads as +0, as there).
 inline Lanes cleanFiniteLanes(Lanes x) { return x & (magnitude(x) >= both(kStateFloor)); }
+// cleanLadderState in both lanes.
+inline Lanes cleanLadderLanes(Lanes x) {
+    const Lanes m = magnitude(x);
+    return x & ((m >= both(kStateFloor)) & Lanes{_mm_cmple_pd(m.v, both(std::numeric_limits<double>::max()).v)});
+}
 // Bit k set where lane k holds the mask.
 inline int laneBits(Lanes mask) { return _mm_movemask_pd(mask.v); }
 
@@ -595,40 +603,93 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
     };
     // Both outputs are the fourth stage's: the output stage in lanes too.
     const bool lowpassBoth = a.mix_ == Mix::kLow4 && b.mix_ == Mix::kLow4;
-    auto core = [&](double xa, double xb, float& outputA, float& outputB) OV_LANE_INLINE {
+    // eco: std::true_type for quality 0 (one evaluation, no iteration), else the Newton tiers.
+    auto core = [&](auto eco, double xa, double xb, float& outputA, float& outputB) OV_LANE_INLINE {
         const Lanes u = lanes(xa, xb) * drive;
         const Lanes h = one - g, gh = g * h;
         const Lanes p4 = (h * s4 + gh * s3) + (g * g) * (h * s2 + gh * s1);
         const Lanes loopGain = kf * g4;
 
-        // The Newton start and its one step (see solveLoop).
-        const Lanes t = tPrev;
-        const Lanes m = half * (one - t * t);
-        const Lanes reciprocal = one / (loopGain * m + one);
-        const Lanes start = (g4 * (t + m * (u - xPrev)) + p4) * reciprocal;
-        const Lanes a0 = u - kf * start;
-        const Lanes d0 = a0 - xPrev;
-        const int apart = laneBits(magnitude(d0) > both(kAdaaTolerance));
-        LogCoshAndSlope fa{0.0, 0.0}, fb{0.0, 0.0};
-        if ((apart & 1) != 0) fa = curve(first(a0));
-        if ((apart & 2) != 0) fb = curve(second(a0));
-        const Lanes fv = lanes(fa.value, fb.value), fs = lanes(fa.slope, fb.slope);
-        const Lanes inv = one / d0;
-        const Lanes w0 = (fv - fPrev) * inv;
-        const Lanes slope = (fs - w0) * inv;
-        const Lanes step = (start - g4 * w0 - p4) / (loopGain * slope + one);
-        const Lanes moved = kf * step;
-        const Lanes small = (magnitude(step) < both(kNewtonTolerance)) & (magnitude(moved) < both(kReuseDistance));
-        const Lanes y = cleanFiniteLanes(start - step);
-        const Lanes arg = u - kf * y;
-        const Lanes da = arg - a0;
-        const Lanes stored = (magnitude(arg - xPrev) > both(kAdaaTolerance)) & (magnitude(arg) >= both(kStateFloor));
-        const int usual = apart & laneBits(small & stored);
-        const Lanes curvature = one - fs * fs;
-        Lanes w = w0 + slope * moved;
-        Lanes nextX = arg;
-        Lanes nextF = fv + da * (fs + half * da * curvature);
-        Lanes nextT = fs + da * curvature;
+        // The solve leaves w and the tanh step's argument, log cosh and tanh there in the lanes
+        // where it took the usual path (bits of `usual`); the others start the full solve from
+        // `from`.
+        Lanes w{}, nextX{}, nextF{}, nextT{}, from{};
+        int usual = 0;
+        if constexpr (decltype(eco)::value) {
+            // One evaluation at the previous output, the output from it, then the tanh step to
+            // the final argument: by the Taylor step from that evaluation where the argument
+            // moved by a hair, else by a second evaluation (see solveLoopInFull).
+            from = y4;
+            const Lanes a1 = u - kf * y4;
+            const Lanes d1 = a1 - xPrev;
+            const int apart = laneBits(magnitude(d1) > both(kAdaaTolerance));
+            LogCoshAndSlope fa{0.0, 0.0}, fb{0.0, 0.0};
+            if ((apart & 1) != 0) fa = curve(first(a1));
+            if ((apart & 2) != 0) fb = curve(second(a1));
+            const Lanes fv = lanes(fa.value, fb.value), fs = lanes(fa.slope, fb.slope);
+            const Lanes inv = one / d1;
+            const Lanes w1 = (fv - fPrev) * inv;
+            const Lanes slope = (fs - w1) * inv;
+            const Lanes y = cleanLadderLanes(g4 * w1 + p4);
+            const Lanes arg = u - kf * y;
+            const Lanes d = arg - xPrev;
+            nextX = cleanLadderLanes(arg);
+            const Lanes moved = arg - a1;
+            const Lanes plain = (magnitude(d) > both(kAdaaTolerance)) & Lanes{_mm_cmpeq_pd(nextX.v, arg.v)};
+            const int reuse = apart & laneBits(plain & (magnitude(moved) < both(kReuseDistance)));
+            const int evaluated = apart & laneBits(plain) & ~reuse;
+            usual = reuse | evaluated;
+            const Lanes curvature = one - fs * fs;
+            w = w1 + slope * moved;
+            nextF = fv + moved * (fs + half * moved * curvature);
+            nextT = fs + moved * curvature;
+            if (evaluated != 0) {
+                LogCoshAndSlope ga{0.0, 0.0}, gb{0.0, 0.0};
+                if ((evaluated & 1) != 0) ga = curve(first(arg));
+                if ((evaluated & 2) != 0) gb = curve(second(arg));
+                const Lanes gv = lanes(ga.value, gb.value), gs = lanes(ga.slope, gb.slope);
+                const Lanes we = (gv - fPrev) / d;
+                auto pick = [evaluated](Lanes yes, Lanes no) {
+                    return lanes((evaluated & 1) != 0 ? first(yes) : first(no),
+                                 (evaluated & 2) != 0 ? second(yes) : second(no));
+                };
+                w = pick(we, w);
+                nextF = pick(gv, nextF);
+                nextT = pick(gs, nextT);
+            }
+        } else {
+            // The Newton start and its one step (see solveLoop).
+            const Lanes t = tPrev;
+            const Lanes m = half * (one - t * t);
+            const Lanes reciprocal = one / (loopGain * m + one);
+            const Lanes start = (g4 * (t + m * (u - xPrev)) + p4) * reciprocal;
+            from = start;
+            const Lanes a0 = u - kf * start;
+            const Lanes d0 = a0 - xPrev;
+            const int apart = laneBits(magnitude(d0) > both(kAdaaTolerance));
+            LogCoshAndSlope fa{0.0, 0.0}, fb{0.0, 0.0};
+            if ((apart & 1) != 0) fa = curve(first(a0));
+            if ((apart & 2) != 0) fb = curve(second(a0));
+            const Lanes fv = lanes(fa.value, fb.value), fs = lanes(fa.slope, fb.slope);
+            const Lanes inv = one / d0;
+            const Lanes w0 = (fv - fPrev) * inv;
+            const Lanes slope = (fs - w0) * inv;
+            const Lanes step = (start - g4 * w0 - p4) / (loopGain * slope + one);
+            const Lanes moved = kf * step;
+            const Lanes small =
+                (magnitude(step) < both(kNewtonTolerance)) & (magnitude(moved) < both(kReuseDistance));
+            const Lanes y = cleanFiniteLanes(start - step);
+            const Lanes arg = u - kf * y;
+            const Lanes da = arg - a0;
+            const Lanes stored =
+                (magnitude(arg - xPrev) > both(kAdaaTolerance)) & (magnitude(arg) >= both(kStateFloor));
+            usual = apart & laneBits(small & stored);
+            const Lanes curvature = one - fs * fs;
+            w = w0 + slope * moved;
+            nextX = arg;
+            nextF = fv + da * (fs + half * da * curvature);
+            nextT = fs + da * curvature;
+        }
         if (usual != 3) {
             // A lane off the usual path: the full solve from the same start on that lane's state.
             auto lane = [](Lanes v, int k) { return k == 0 ? first(v) : second(v); };
@@ -640,7 +701,7 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
                 full.xPrev = lane(xPrev, k);
                 full.fPrev = lane(fPrev, k);
                 const LoopEquation eq{lane(u, k), lane(kf, k), lane(g4, k), lane(p4, k), lane(loopGain, k)};
-                lw[k] = (k == 0 ? a : b).solveLoopInFull(eq, lane(start, k), curve, full);
+                lw[k] = (k == 0 ? a : b).solveLoopInFull(eq, lane(from, k), curve, full);
                 lx[k] = full.xPrev;
                 lf[k] = full.fPrev;
                 lt[k] = full.tPrev;
@@ -679,13 +740,19 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
     // order among the cores is free: each resampler reads only its own ladder's core outputs).
     const int32_t cores = a.quality_ < 3 ? 1 : (a.quality_ == 3 ? 2 : 4);
     const double rateA = a.sampleRate_ * cores, rateB = b.sampleRate_ * cores;
-    for (int32_t i = 0; i < n && cores == 1; ++i) {
-        const double xa = std::isfinite(audioA[i]) ? audioA[i] : 0.0;
-        const double xb = std::isfinite(audioB[i]) ? audioB[i] : 0.0;
-        refresh(std::isfinite(offsetA[i]) ? offsetA[i] : 0.0, rateA, std::isfinite(offsetB[i]) ? offsetB[i] : 0.0,
-                rateB);
-        core(xa, xb, outA[i], outB[i]);
-    }
+    auto plainTier = [&](auto eco) OV_LANE_INLINE {
+        for (int32_t i = 0; i < n; ++i) {
+            const double xa = std::isfinite(audioA[i]) ? audioA[i] : 0.0;
+            const double xb = std::isfinite(audioB[i]) ? audioB[i] : 0.0;
+            refresh(std::isfinite(offsetA[i]) ? offsetA[i] : 0.0, rateA, std::isfinite(offsetB[i]) ? offsetB[i] : 0.0,
+                    rateB);
+            core(eco, xa, xb, outA[i], outB[i]);
+        }
+    };
+    if (a.quality_ == 0)
+        plainTier(std::true_type{});
+    else if (cores == 1)
+        plainTier(std::false_type{});
     for (int32_t i = 0; i < n && cores > 1; ++i) {
         const float xa = std::isfinite(audioA[i]) ? audioA[i] : 0.0f;
         const float xb = std::isfinite(audioB[i]) ? audioB[i] : 0.0f;
@@ -706,7 +773,7 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
             inB[0] = qb0.first, inB[1] = qb0.second, inB[2] = qb1.first, inB[3] = qb1.second;
         }
         float ya[4], yb[4];
-        for (int32_t k = 0; k < cores; ++k) core(inA[k], inB[k], ya[k], yb[k]);
+        for (int32_t k = 0; k < cores; ++k) core(std::false_type{}, inA[k], inB[k], ya[k], yb[k]);
         if (cores == 2) {
             outA[i] = a.down_[0].process(ya[0], ya[1]);
             outB[i] = b.down_[0].process(yb[0], yb[1]);
