@@ -146,8 +146,9 @@ private:
     // the run.
     template <class Curve>
     void runWith(const float* audio, const float* offset, float* out, int32_t n, const Curve& curve);
-    // processRunPair's lanes over n samples of both, this ladder in the low lane, b in the high.
-    template <class Curve>
+    // processRunPair's lanes over n samples of both, this ladder in the low lane, b in the high;
+    // Eco: both at quality 0.
+    template <bool Eco, class Curve>
     void runLanes(Ladder& b, const float* audioA, const float* offsetA, float* outA, const float* audioB,
                   const float* offsetB, float* outB, int32_t n, const Curve& curve);
     // The state runs in lanes without the thickness filters.

@@ -18,6 +18,17 @@
 #define OV_LADDER_LANES 0
 #endif
 
+// The lane step is one body called from each tier's loop, and the coefficient refresh is called
+// from every run loop: inlined into each, their state stays in registers.
+// The full redesign, rare, stays out of line.
+#if defined(__GNUC__)
+#define OV_LANE_INLINE __attribute__((always_inline))
+#define OV_COLD __attribute__((noinline, cold))
+#else
+#define OV_LANE_INLINE
+#define OV_COLD
+#endif
+
 namespace ov {
 namespace {
 
@@ -193,7 +204,7 @@ inline StageOutputs<T> stageOutputs(T g, T h, T g4, T s1, T s2, T s3, T p4, T w)
 
 }  // namespace
 
-inline void Ladder::computeCoefs(double octaves, double rate) {
+OV_LANE_INLINE inline void Ladder::computeCoefs(double octaves, double rate) {
     if (coefValid_) {
         if (octaves == coefOctaves_) return;
         if (quality_ == 1 && std::fabs(octaves - coefOctaves_) < kOffsetHysteresis) return;
@@ -215,7 +226,7 @@ inline void Ladder::retuneStages(double octaves, double rate) {
     coefOctaves_ = octaves;
 }
 
-void Ladder::designCoefs(double octaves, double rate) {
+OV_COLD void Ladder::designCoefs(double octaves, double rate) {
     LadderCoefs c;
     c.thickActive = thickness_ > 0.0f && resonance_ > 0.0f;
     c.k = resonance_;
@@ -510,10 +521,14 @@ void Ladder::processRunPair(Ladder& a, const float* audioA, const float* offsetA
 #if OV_LADDER_LANES
     const int32_t n = std::min(nA, nB);
     if (n > 0 && &a != &b && a.lanesWith(b)) {
-        if (a.useGrid_)
-            a.runLanes(b, audioA, offsetA, outA, audioB, offsetB, outB, n, GridCurve{*a.grid_});
+        // Quality 0 (both, or neither) has its own lane step; the run's loops are made for each.
+        auto run = [&](auto eco, const auto& curve) {
+            a.runLanes<decltype(eco)::value>(b, audioA, offsetA, outA, audioB, offsetB, outB, n, curve);
+        };
+        if (a.quality_ == 0)
+            a.useGrid_ ? run(std::true_type{}, GridCurve{*a.grid_}) : run(std::true_type{}, ExactCurve{*a.grid_});
         else
-            a.runLanes(b, audioA, offsetA, outA, audioB, offsetB, outB, n, ExactCurve{*a.grid_});
+            a.useGrid_ ? run(std::false_type{}, GridCurve{*a.grid_}) : run(std::false_type{}, ExactCurve{*a.grid_});
         a.processRun(audioA + n, offsetA + n, outA + n, nA - n);
         b.processRun(audioB + n, offsetB + n, outB + n, nB - n);
         return;
@@ -525,14 +540,6 @@ void Ladder::processRunPair(Ladder& a, const float* audioA, const float* offsetA
 
 #if OV_LADDER_LANES
 namespace {
-
-// The lane step is one body called from each tier's loop: inlined into each, its state stays in
-// registers.
-#if defined(__GNUC__)
-#define OV_LANE_INLINE __attribute__((always_inline))
-#else
-#define OV_LANE_INLINE
-#endif
 
 // Two doubles in one register: lane 0 the first ladder's, lane 1 the second's. Each operation
 // rounds in each lane exactly as the scalar operation does.
@@ -559,12 +566,23 @@ inline Lanes cleanLadderLanes(Lanes x) {
     const Lanes m = magnitude(x);
     return x & ((m >= both(kStateFloor)) & Lanes{_mm_cmple_pd(m.v, both(std::numeric_limits<double>::max()).v)});
 }
+// log cosh and tanh in lanes.
+struct LaneCurve {
+    Lanes value, slope;
+};
+// The antiderivative tanh step to an argument in lanes: log cosh and tanh there, w, dw/da, and
+// the lanes (bits) where the argument is apart from the previous one, the others holding 0 and
+// values that are not used.
+struct LaneStep {
+    Lanes value, slope, w, dw;
+    int apart;
+};
 // Bit k set where lane k holds the mask.
 inline int laneBits(Lanes mask) { return _mm_movemask_pd(mask.v); }
 
 }  // namespace
 
-template <class Curve>
+template <bool Eco, class Curve>
 void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, float* outA, const float* audioB,
                       const float* offsetB, float* outB, int32_t n, const Curve& curve) {
     // The core sample (tickWith without thickness: stepCore, solveLoop's usual path, runStages)
@@ -603,8 +621,23 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
     };
     // Both outputs are the fourth stage's: the output stage in lanes too.
     const bool lowpassBoth = a.mix_ == Mix::kLow4 && b.mix_ == Mix::kLow4;
-    // eco: std::true_type for quality 0 (one evaluation, no iteration), else the Newton tiers.
-    auto core = [&](auto eco, double xa, double xb, float& outputA, float& outputB) OV_LANE_INLINE {
+    // log cosh and tanh at x in the lanes of `bits` (0 in the others).
+    auto curveAt = [&curve](Lanes x, int bits) OV_LANE_INLINE {
+        LogCoshAndSlope fa{0.0, 0.0}, fb{0.0, 0.0};
+        if ((bits & 1) != 0) fa = curve(first(x));
+        if ((bits & 2) != 0) fb = curve(second(x));
+        return LaneCurve{lanes(fa.value, fb.value), lanes(fa.slope, fb.slope)};
+    };
+    // The antiderivative tanh step from xPrev to x where the two are apart (see solveLoop).
+    auto stepTo = [&](Lanes x) OV_LANE_INLINE {
+        const Lanes d = x - xPrev;
+        const int apart = laneBits(magnitude(d) > both(kAdaaTolerance));
+        const LaneCurve f = curveAt(x, apart);
+        const Lanes inv = one / d;
+        const Lanes w = (f.value - fPrev) * inv;
+        return LaneStep{f.value, f.slope, w, (f.slope - w) * inv, apart};
+    };
+    auto core = [&](double xa, double xb, float& outputA, float& outputB) OV_LANE_INLINE {
         const Lanes u = lanes(xa, xb) * drive;
         const Lanes h = one - g, gh = g * h;
         const Lanes p4 = (h * s4 + gh * s3) + (g * g) * (h * s2 + gh * s1);
@@ -615,21 +648,13 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
         // `from`.
         Lanes w{}, nextX{}, nextF{}, nextT{}, from{};
         int usual = 0;
-        if constexpr (decltype(eco)::value) {
+        if constexpr (Eco) {
             // One evaluation at the previous output, the output from it, then the tanh step to
             // the final argument: by the Taylor step from that evaluation where the argument
             // moved by a hair, else by a second evaluation (see solveLoopInFull).
             from = y4;
             const Lanes a1 = u - kf * y4;
-            const Lanes d1 = a1 - xPrev;
-            const int apart = laneBits(magnitude(d1) > both(kAdaaTolerance));
-            LogCoshAndSlope fa{0.0, 0.0}, fb{0.0, 0.0};
-            if ((apart & 1) != 0) fa = curve(first(a1));
-            if ((apart & 2) != 0) fb = curve(second(a1));
-            const Lanes fv = lanes(fa.value, fb.value), fs = lanes(fa.slope, fb.slope);
-            const Lanes inv = one / d1;
-            const Lanes w1 = (fv - fPrev) * inv;
-            const Lanes slope = (fs - w1) * inv;
+            const auto [fv, fs, w1, slope, apart] = stepTo(a1);
             const Lanes y = cleanLadderLanes(g4 * w1 + p4);
             const Lanes arg = u - kf * y;
             const Lanes d = arg - xPrev;
@@ -644,10 +669,7 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
             nextF = fv + moved * (fs + half * moved * curvature);
             nextT = fs + moved * curvature;
             if (evaluated != 0) {
-                LogCoshAndSlope ga{0.0, 0.0}, gb{0.0, 0.0};
-                if ((evaluated & 1) != 0) ga = curve(first(arg));
-                if ((evaluated & 2) != 0) gb = curve(second(arg));
-                const Lanes gv = lanes(ga.value, gb.value), gs = lanes(ga.slope, gb.slope);
+                const auto [gv, gs] = curveAt(arg, evaluated);
                 const Lanes we = (gv - fPrev) / d;
                 auto pick = [evaluated](Lanes yes, Lanes no) {
                     return lanes((evaluated & 1) != 0 ? first(yes) : first(no),
@@ -665,15 +687,7 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
             const Lanes start = (g4 * (t + m * (u - xPrev)) + p4) * reciprocal;
             from = start;
             const Lanes a0 = u - kf * start;
-            const Lanes d0 = a0 - xPrev;
-            const int apart = laneBits(magnitude(d0) > both(kAdaaTolerance));
-            LogCoshAndSlope fa{0.0, 0.0}, fb{0.0, 0.0};
-            if ((apart & 1) != 0) fa = curve(first(a0));
-            if ((apart & 2) != 0) fb = curve(second(a0));
-            const Lanes fv = lanes(fa.value, fb.value), fs = lanes(fa.slope, fb.slope);
-            const Lanes inv = one / d0;
-            const Lanes w0 = (fv - fPrev) * inv;
-            const Lanes slope = (fs - w0) * inv;
+            const auto [fv, fs, w0, slope, apart] = stepTo(a0);
             const Lanes step = (start - g4 * w0 - p4) / (loopGain * slope + one);
             const Lanes moved = kf * step;
             const Lanes small =
@@ -738,21 +752,19 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
 
     // step's input checks, then its tier: one core, or two or four between the resamplers (their
     // order among the cores is free: each resampler reads only its own ladder's core outputs).
-    const int32_t cores = a.quality_ < 3 ? 1 : (a.quality_ == 3 ? 2 : 4);
+    const int32_t cores = Eco || a.quality_ < 3 ? 1 : (a.quality_ == 3 ? 2 : 4);
     const double rateA = a.sampleRate_ * cores, rateB = b.sampleRate_ * cores;
-    auto plainTier = [&](auto eco) OV_LANE_INLINE {
-        for (int32_t i = 0; i < n; ++i) {
-            const double xa = std::isfinite(audioA[i]) ? audioA[i] : 0.0;
-            const double xb = std::isfinite(audioB[i]) ? audioB[i] : 0.0;
-            refresh(std::isfinite(offsetA[i]) ? offsetA[i] : 0.0, rateA, std::isfinite(offsetB[i]) ? offsetB[i] : 0.0,
-                    rateB);
-            core(eco, xa, xb, outA[i], outB[i]);
-        }
+    auto input = [&](int32_t i, double& xa, double& xb) OV_LANE_INLINE {
+        xa = std::isfinite(audioA[i]) ? audioA[i] : 0.0;
+        xb = std::isfinite(audioB[i]) ? audioB[i] : 0.0;
+        refresh(std::isfinite(offsetA[i]) ? offsetA[i] : 0.0, rateA, std::isfinite(offsetB[i]) ? offsetB[i] : 0.0,
+                rateB);
     };
-    if (a.quality_ == 0)
-        plainTier(std::true_type{});
-    else if (cores == 1)
-        plainTier(std::false_type{});
+    double xa = 0.0, xb = 0.0;
+    for (int32_t i = 0; i < n && cores == 1; ++i) {
+        input(i, xa, xb);
+        core(xa, xb, outA[i], outB[i]);
+    }
     for (int32_t i = 0; i < n && cores > 1; ++i) {
         const float xa = std::isfinite(audioA[i]) ? audioA[i] : 0.0f;
         const float xb = std::isfinite(audioB[i]) ? audioB[i] : 0.0f;
@@ -773,7 +785,7 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
             inB[0] = qb0.first, inB[1] = qb0.second, inB[2] = qb1.first, inB[3] = qb1.second;
         }
         float ya[4], yb[4];
-        for (int32_t k = 0; k < cores; ++k) core(std::false_type{}, inA[k], inB[k], ya[k], yb[k]);
+        for (int32_t k = 0; k < cores; ++k) core(inA[k], inB[k], ya[k], yb[k]);
         if (cores == 2) {
             outA[i] = a.down_[0].process(ya[0], ya[1]);
             outB[i] = b.down_[0].process(yb[0], yb[1]);
