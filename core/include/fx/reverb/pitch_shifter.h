@@ -45,7 +45,8 @@ public:
         if (p < 0.0 || p >= 1.0) offset1_ = random_->next() * jitter_;
         const double q = wrapHalf(phase_) + step;
         if (q < 0.0 || q >= 1.0) offset2_ = random_->next() * jitter_;
-        phase_ = p - std::floor(p);
+        // p lies in [-1, 1.5) (a step is at most one grain length), where this is p - floor(p).
+        phase_ = p < 0.0 ? p + 1.0 : (p >= 1.0 ? p - 1.0 : p);
         const double phase2 = wrapHalf(phase_);
         const double tap1 = ringRead(buffer_.data(), length, index_, phase_ * grainLength_ + offset1_);
         const double tap2 = ringRead(buffer_.data(), length, index_, phase2 * grainLength_ + offset2_);

@@ -76,9 +76,11 @@ double BucketBrigadeVoice::readCatmullRom(double delay) const {
     // The delay stays below the length, so one wrap brings the position into the ring.
     double position = static_cast<double>(write_) - delay;
     if (position < 0.0) position += n;
-    const double whole = std::floor(position);
+    // The position is now non-negative (the delay stays 4 below the length), where truncation is
+    // the floor.
+    const auto whole = static_cast<int32_t>(position);
     const double t = position - whole;
-    int32_t k = static_cast<int32_t>(whole) - 1;
+    int32_t k = whole - 1;
     if (k < 0) k += n;
     double p[4];
     for (double& v : p) {
