@@ -4,7 +4,8 @@
 // by term in increasing k from 0, so the outputs are Fir243's to the bit. The
 // single chain of one output is kept; the speed comes from running the chains
 // of a block's outputs side by side (the k loop outside, the outputs inside),
-// which vector units do several at a time.
+// which vector units do several at a time (eight at a time where the processor
+// has 256-bit vectors, with a separate multiply and add as in the scalar chain).
 //
 // The history is kept split into even and odd samples, so each tap reads a
 // contiguous run. Cost per output: 243 multiply-adds spread over the block's
@@ -32,6 +33,8 @@ private:
     static constexpr int32_t kHalfHistory = (kTaps - 1) / 2;  // 121 even and 121 odd samples
 
     float taps_[kTaps] = {};
+    // The processor runs eight-wide vectors (checked once): the outputs go eight to a register.
+    bool avx_ = false;
     // The 242 newest samples, then a block's, by parity: sample L of the
     // line (0 = oldest kept) is even_[L / 2] or odd_[L / 2].
     float even_[kHalfHistory + kMaxOutputs] = {};

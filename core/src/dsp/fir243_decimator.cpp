@@ -4,11 +4,72 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define OV_FIR243_AVX 1
+#endif
+
 namespace ov {
+
+#if defined(OV_FIR243_AVX)
+namespace {
+
+// Outputs [i0, i0 + 32 x groups) eight to a register, four registers at a time, every
+// output's chain the scalar one: acc = acc + tap x sample, a rounded multiply then a rounded
+// add, taps in increasing k (the target has no fused multiply-add to contract them into). The
+// pairs of taps 2m and 2m + 1 read odd_ and even_ at the same offset. Returns the next i0.
+__attribute__((target("avx"))) inline void termAvx(float tap, const float* src, __m256& a0, __m256& a1, __m256& a2,
+                                                   __m256& a3) {
+    const __m256 t = _mm256_set1_ps(tap);
+    a0 = _mm256_add_ps(a0, _mm256_mul_ps(t, _mm256_loadu_ps(src)));
+    a1 = _mm256_add_ps(a1, _mm256_mul_ps(t, _mm256_loadu_ps(src + 8)));
+    a2 = _mm256_add_ps(a2, _mm256_mul_ps(t, _mm256_loadu_ps(src + 16)));
+    a3 = _mm256_add_ps(a3, _mm256_mul_ps(t, _mm256_loadu_ps(src + 24)));
+}
+
+__attribute__((target("avx"))) int32_t convolveGroupsAvx(const float* taps, const float* even, const float* odd,
+                                                          int32_t half, float* out, int32_t n) {
+    int32_t i0 = 0;
+    for (; i0 + 32 <= n; i0 += 32) {
+        __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(),
+               a3 = _mm256_setzero_ps();
+        for (int32_t m = 0; m < half; ++m) {
+            termAvx(taps[2 * m], odd + half - m + i0, a0, a1, a2, a3);
+            termAvx(taps[2 * m + 1], even + half - m + i0, a0, a1, a2, a3);
+        }
+        termAvx(taps[2 * half], odd + i0, a0, a1, a2, a3);
+        _mm256_storeu_ps(out + i0, a0);
+        _mm256_storeu_ps(out + i0 + 8, a1);
+        _mm256_storeu_ps(out + i0 + 16, a2);
+        _mm256_storeu_ps(out + i0 + 24, a3);
+    }
+    for (; i0 + 8 <= n; i0 += 8) {
+        __m256 a = _mm256_setzero_ps();
+        for (int32_t m = 0; m < half; ++m) {
+            a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_set1_ps(taps[2 * m]), _mm256_loadu_ps(odd + half - m + i0)));
+            a = _mm256_add_ps(a,
+                              _mm256_mul_ps(_mm256_set1_ps(taps[2 * m + 1]), _mm256_loadu_ps(even + half - m + i0)));
+        }
+        a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_set1_ps(taps[2 * half]), _mm256_loadu_ps(odd + i0)));
+        _mm256_storeu_ps(out + i0, a);
+    }
+    return i0;
+}
+
+bool hasAvx() {
+    static const bool avx = __builtin_cpu_supports("avx");
+    return avx;
+}
+
+}  // namespace
+#endif
 
 Fir243Decimator::Fir243Decimator() {
     const Fir243 design;
     std::copy(design.taps(), design.taps() + kTaps, taps_);
+#if defined(OV_FIR243_AVX)
+    avx_ = hasAvx();
+#endif
 }
 
 void Fir243Decimator::reset() {
@@ -32,6 +93,9 @@ void Fir243Decimator::process(const float* in, float* out, int32_t n) {
         // their sixteen chains run side by side.
         constexpr int32_t kGroup = 16;
         int32_t i0 = 0;
+#if defined(OV_FIR243_AVX)
+        if (avx_) i0 = convolveGroupsAvx(taps_, even_, odd_, kHalfHistory, out, n);
+#endif
         for (; i0 + kGroup <= n; i0 += kGroup) {
             float acc[kGroup] = {};
             for (int k = 0; k < kTaps; ++k) {
