@@ -398,6 +398,37 @@ TEST(FxChain, EachSlotRunsAndTapsOnTheBusItsFlagNames) {
     }
 }
 
+// With every slot off the walk skips the dispatch; it must tap and turn stereo exactly where the
+// full walk does. An equaliser switched on at 0 dB passes its input unchanged but takes the full
+// walk: the two chains must agree on the output and on every boundary's meters.
+TEST(FxChain, AnAllOffChainTapsAsTheFullWalkDoes) {
+    const float positions[11] = {10, 2, 3, 4, 5, 0, 6, 8, 9, 1, 7};  // stomp last, reverb second
+    for (const Entry& e : entries()) {
+        SCOPED_TRACE(e.name);
+        auto off = makeChain();
+        auto walked = makeChain();
+        for (FxChain* c : {off.get(), walked.get()}) ASSERT_TRUE(c->setSlotPositions(positions));
+        walked->eq(0).setOff(false);
+        walked->eq(1).setOff(false);
+        for (int i = 0; i < 1000; ++i) {
+            const Input in{0.4f * std::sin(0.01f * i), 0.3f * std::cos(0.013f * i), 0.2f * std::sin(0.02f * i),
+                           -0.1f * std::sin(0.03f * i)};
+            const Frame a = e.run(*off, in);
+            const Frame b = e.run(*walked, in);
+            ASSERT_EQ(a.l, b.l) << i;
+            ASSERT_EQ(a.r, b.r) << i;
+        }
+        const FxMeters& m = off->meters();
+        const FxMeters& w = walked->meters();
+        EXPECT_EQ(stereoMarks(m), stereoMarks(w));
+        for (int b = 0; b < FxMeters::kBoundaries; ++b)
+            for (int ch = 0; ch < 2; ++ch) {
+                EXPECT_EQ(m.peak[b][ch], w.peak[b][ch]) << b;
+                EXPECT_EQ(m.sumSquares[b][ch], w.sumSquares[b][ch]) << b;
+            }
+    }
+}
+
 TEST(FxChain, TelemetryPublishesOncePerMeterPeriod) {
     auto chain = makeChain();
     FxTelemetrySnapshot s;

@@ -176,6 +176,12 @@ private:
     void cabPairToStereo(float x, float& outL, float& outR);
     // One position on a bus that may still be mono (the mono-to-stereo and dual-bus walks).
     void runPosition(int32_t position, BusSignal& s);
+    // Every slot switched off, so each position hands its input on unchanged (the stereo entries'
+    // walks reduce to the meter taps and the stomps' off step).
+    bool slotsPassThrough() const;
+    // The walk of runPosition over all positions, for slotsPassThrough(): the same taps and
+    // turn to stereo at the first stereo-family slot, no dispatch.
+    void passPositions(BusSignal& s);
 
     bool stayIdleMono(float x, bool stereo);
     // rightCab: the entry runs the right cabinet, whose transitions then count in the tail test.

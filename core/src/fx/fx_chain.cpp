@@ -458,6 +458,35 @@ void FxChain::runPosition(int32_t position, BusSignal& s) {
     }
 }
 
+bool FxChain::slotsPassThrough() const {
+    const bool lateOff = tape_.isOff() && plate_.isOff() &&
+                         (modulation_.mode() == Modulation::kEnsembleMode ? ensemble_.isOff() : modulation_.isOff());
+    return lateOff && stompL_.isOff() && stompR_.isOff() && ampL_.isOff() && ampR_.isOff() && cabL_.isOff() &&
+           cabR_.isOff() && comp_.isOff() && eqL_.isOff() && eqR_.isOff() && wah_.isOff() && fat_.isOff();
+}
+
+void FxChain::passPositions(BusSignal& s) {
+    constexpr int32_t kStomp = slotIndex(FxSlotType::Stomp);
+    for (int32_t i = 0; i < kFxSlotCount; ++i) {
+        const int32_t type = order_.order[i];
+        if (s.stereo) {
+            tapStereo(i, s.l, s.r);
+            if (type == kStomp) {
+                stompL_.process(s.l);
+                stompR_.process(s.r);
+            }
+        } else {
+            tapMono(i, s.l);
+            if (type >= kMonoSlots) {
+                s.r = s.l;
+                s.stereo = true;
+            } else if (type == kStomp) {
+                stompL_.process(s.l);
+            }
+        }
+    }
+}
+
 // --- Entries -------------------------------------------------------------------------------
 
 float FxChain::processMono(float x) {
@@ -547,7 +576,11 @@ void FxChain::processMonoToStereo(float x, float* outL, float* outR) {
     }
     const float dry = characterA_.processMono(x);
     BusSignal s{dry, dry, false};
-    for (int32_t i = 0; i < kFxSlotCount; ++i) runPosition(i, s);
+    if (slotsPassThrough()) {
+        passPositions(s);
+    } else {
+        for (int32_t i = 0; i < kFxSlotCount; ++i) runPosition(i, s);
+    }
     if (!s.stereo) s.r = s.l;
     tapStereo(FxMeters::kOutputBoundary, s.l, s.r);
     if (fade_.fading()) {
@@ -586,11 +619,16 @@ void FxChain::processStereo(float l, float r, float* outL, float* outR) {
     characterA_.processStereo(dryL, dryR);
     float yl = dryL;
     float yr = dryR;
-    for (int32_t i = 0; i < kFxSlotCount; ++i) {
-        tapStereo(i, yl, yr);
-        const int32_t type = order_.order[i];
-        if (type < kMonoSlots) dispatchStereoMono(type, yl, yr);
-        else dispatchLateStereo(type - kMonoSlots, yl, yr);
+    if (slotsPassThrough()) {
+        BusSignal s{yl, yr, true};
+        passPositions(s);
+    } else {
+        for (int32_t i = 0; i < kFxSlotCount; ++i) {
+            tapStereo(i, yl, yr);
+            const int32_t type = order_.order[i];
+            if (type < kMonoSlots) dispatchStereoMono(type, yl, yr);
+            else dispatchLateStereo(type - kMonoSlots, yl, yr);
+        }
     }
     tapStereo(FxMeters::kOutputBoundary, yl, yr);
     if (fade_.fading()) {
