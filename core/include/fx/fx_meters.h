@@ -100,6 +100,41 @@ public:
         stereo[boundary] = true;
     }
 
+    // Boundaries [from, to) all tapped with the same sample: what tapMono(b, x) and
+    // tapStereo(b, l, r) give for each b, the sample's magnitude and square found once.
+    void tapMonoRange(int32_t from, int32_t to, float x) {
+        const float a = x < 0.0f ? -x : x;
+        const float square = x * x;
+        float* lo = scopeMin[column];
+        float* hi = scopeMax[column];
+        for (int32_t b = from; b < to; ++b) {
+            if (a > peak[b][0]) peak[b][0] = a;
+            sumSquares[b][0] += square;
+            if (x < lo[b]) lo[b] = x;
+            if (x > hi[b]) hi[b] = x;
+        }
+    }
+
+    void tapStereoRange(int32_t from, int32_t to, float l, float r) {
+        const float al = l < 0.0f ? -l : l;
+        const float ar = r < 0.0f ? -r : r;
+        const float squareL = l * l;
+        const float squareR = r * r;
+        const float mn = l < r ? l : r;
+        const float mx = l > r ? l : r;
+        float* lo = scopeMin[column];
+        float* hi = scopeMax[column];
+        for (int32_t b = from; b < to; ++b) {
+            if (al > peak[b][0]) peak[b][0] = al;
+            if (ar > peak[b][1]) peak[b][1] = ar;
+            sumSquares[b][0] += squareL;
+            sumSquares[b][1] += squareR;
+            if (mn < lo[b]) lo[b] = mn;
+            if (mx > hi[b]) hi[b] = mx;
+            stereo[b] = true;
+        }
+    }
+
     // Advances the column clock and the period count for one handled sample (active = false on
     // the chain's idle path); returns true when the period is complete and must be captured.
     bool tick(bool active) {

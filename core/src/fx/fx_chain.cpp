@@ -466,25 +466,23 @@ bool FxChain::slotsPassThrough() const {
 }
 
 void FxChain::passPositions(BusSignal& s) {
-    constexpr int32_t kStomp = slotIndex(FxSlotType::Stomp);
-    for (int32_t i = 0; i < kFxSlotCount; ++i) {
-        const int32_t type = order_.order[i];
-        if (s.stereo) {
-            tapStereo(i, s.l, s.r);
-            if (type == kStomp) {
-                stompL_.process(s.l);
-                stompR_.process(s.r);
-            }
-        } else {
-            tapMono(i, s.l);
-            if (type >= kMonoSlots) {
-                s.r = s.l;
-                s.stereo = true;
-            } else if (type == kStomp) {
-                stompL_.process(s.l);
-            }
-        }
+    // A mono signal is tapped mono up to and including the first stereo-family slot, whose
+    // output is the pair (the same value twice).
+    const bool stereoIn = s.stereo;
+    const int32_t turn = stereoIn ? 0 : std::min(order_.firstStereo + 1, kFxSlotCount);
+    if (!stereoIn && order_.firstStereo < kFxSlotCount) {
+        s.r = s.l;
+        s.stereo = true;
     }
+    if (meters_.enabled) {
+        if (turn > 0) meters_.tapMonoRange(0, turn, s.l);
+        if (turn < kFxSlotCount) meters_.tapStereoRange(turn, kFxSlotCount, s.l, s.r);
+    }
+    // The stomps' off step (it only forgets their priming): the left one always, the right one
+    // where the signal reaching the stomp is a pair.
+    const int32_t stompAt = order_.positionOf(slotIndex(FxSlotType::Stomp));
+    stompL_.process(s.l);
+    if (stompAt >= turn) stompR_.process(s.r);
 }
 
 // --- Entries -------------------------------------------------------------------------------
