@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "fx/fx_meters.h"
@@ -128,6 +129,27 @@ TEST(FxMeters, ScopeCodesCompandLinearNearZeroAndSaturateAt127) {
                         {0.001f, 0},     {0.003f, 1},      {63.0f, 126},   {1e30f, 127}, {-1e30f, -127},
                         {kInf, 0},       {-kInf, 0},       {kNaN, 0}};
     for (const Row& r : rows) EXPECT_EQ(FxMeters::encodeScope(r.v), r.code) << r.v;
+}
+
+// A capture codes all twelve boundaries' scope cells at once: every cell must carry the code
+// encodeScope gives its value, across the whole range and the non-finite values.
+TEST(FxMeters, CapturedScopeCellsCarryTheCodeOfTheirValue) {
+    const float values[] = {0.0f, -0.0f, 0.5f,  -0.5f, 1.0f,  -1.0f,  0.001f, -0.003f, 63.0f, 1e30f, -1e30f,
+                            kInf, -kInf, kNaN,  1e-8f, 0.25f, -0.25f, 3.0f,   -7.5f,   0.75f, 126.9f, -0.0039f};
+    constexpr int32_t kCount = static_cast<int32_t>(std::size(values));
+    FxMeters m;
+    m.prepare(48000.0);
+    for (int32_t c = 0; c < FxMeters::kScopeColumns; ++c)
+        for (int32_t b = 0; b < FxMeters::kBoundaries; ++b) {
+            m.scopeMin[c][b] = values[(c * 7 + b) % kCount];
+            m.scopeMax[c][b] = values[(c * 5 + b * 3 + 1) % kCount];
+        }
+    const FxTelemetrySnapshot s = capture(m);
+    for (int32_t c = 0; c < FxMeters::kScopeColumns; ++c)
+        for (int32_t b = 0; b < FxMeters::kBoundaries; ++b) {
+            ASSERT_EQ(s.scope[b][c][0], FxMeters::encodeScope(values[(c * 7 + b) % kCount])) << c << " " << b;
+            ASSERT_EQ(s.scope[b][c][1], FxMeters::encodeScope(values[(c * 5 + b * 3 + 1) % kCount])) << c << " " << b;
+        }
 }
 
 TEST(FxMeters, ScopeColumnsSpanThePeriodAndStartFromZero) {

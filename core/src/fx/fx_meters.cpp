@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "dsp/zero_scan.h"
 #include "fx/fx_rate.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ov {
 namespace {
@@ -15,6 +20,38 @@ constexpr float kHoldFloor = 1e-6f;
 constexpr float kTinySum = 1e-30f;
 
 float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+#if defined(__SSE2__)
+// Four cells' encodeScope as 32-bit integers: each lane runs the same float operations, the
+// half added in double and truncated there; a non-finite lane codes 0.
+__m128i encodeScopeLanes(__m128 v) {
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    const __m128 finite = _mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::infinity()));
+    const __m128 q = _mm_mul_ps(_mm_set1_ps(127.0f), _mm_div_ps(v, _mm_add_ps(magnitude, _mm_set1_ps(kScopeKnee))));
+    const __m128 negative = _mm_cmplt_ps(q, _mm_setzero_ps());
+    const __m128 half = _mm_or_ps(_mm_and_ps(negative, _mm_set1_ps(-0.5f)), _mm_andnot_ps(negative, _mm_set1_ps(0.5f)));
+    const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(q), _mm_cvtps_pd(half)));
+    const __m128i high =
+        _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(q, q)), _mm_cvtps_pd(_mm_movehl_ps(half, half))));
+    return _mm_and_si128(_mm_unpacklo_epi64(low, high), _mm_castps_si128(finite));
+}
+
+// The codes of one column's twelve boundary cells, clamped to -127..127 as encodeScope does.
+void encodeScopeColumn(const float* cells, int8_t* codes) {
+    static_assert(FxMeters::kBoundaries == 12);
+    const __m128i limit = _mm_set1_epi16(127);
+    const __m128i first = _mm_packs_epi32(encodeScopeLanes(_mm_loadu_ps(cells)), encodeScopeLanes(_mm_loadu_ps(cells + 4)));
+    const __m128i last = _mm_packs_epi32(encodeScopeLanes(_mm_loadu_ps(cells + 8)), _mm_setzero_si128());
+    auto clamp = [&](__m128i x) { return _mm_max_epi16(_mm_min_epi16(x, limit), _mm_sub_epi16(_mm_setzero_si128(), limit)); };
+    alignas(16) int8_t packed[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(packed), _mm_packs_epi16(clamp(first), clamp(last)));
+    std::copy(packed, packed + FxMeters::kBoundaries, codes);
+}
+#else
+void encodeScopeColumn(const float* cells, int8_t* codes) {
+    for (int32_t b = 0; b < FxMeters::kBoundaries; ++b) codes[b] = FxMeters::encodeScope(cells[b]);
+}
+#endif
 
 }  // namespace
 
@@ -164,9 +201,13 @@ void FxMeters::capture(const int32_t order[kFxSlotCount], uint32_t bypassMask) {
         const bool silent = allZero(&scopeMin[0][0], kCells) && allZero(&scopeMax[0][0], kCells) &&
                             allZero(&feedbackMin[0][0], kFeedbackCells) && allZero(&feedbackMax[0][0], kFeedbackCells);
         for (int32_t c = 0; c < kScopeColumns && !silent; ++c) {
+            int8_t lowest[kBoundaries];
+            int8_t highest[kBoundaries];
+            encodeScopeColumn(scopeMin[c], lowest);
+            encodeScopeColumn(scopeMax[c], highest);
             for (int32_t b = 0; b < kBoundaries; ++b) {
-                s.scope[b][c][0] = encodeScope(scopeMin[c][b]);
-                s.scope[b][c][1] = encodeScope(scopeMax[c][b]);
+                s.scope[b][c][0] = lowest[b];
+                s.scope[b][c][1] = highest[b];
             }
             for (int32_t k = 0; k < 2; ++k) {
                 s.feedbackScope[k][c][0] = encodeScope(feedbackMin[c][k]);
