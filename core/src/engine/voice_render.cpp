@@ -282,6 +282,13 @@ void VoiceManager::decimateChunk(int32_t count) {
             std::fill(y, y + count, 0.0f);
             continue;
         }
+        // A chunk with no zero and nothing non-finite: every pair is kept as it is and ends a run
+        // of zeros.
+        if (count > 0 && allFiniteNonZero(in, static_cast<size_t>(2 * count))) {
+            zeroRun = 0;
+            decimators_[k].process(in, y, count);
+            continue;
+        }
         bool zeroPair[VoiceLane::kChunk];
         bool anyOutput = false;
         for (int32_t i = 0; i < count; ++i) {
