@@ -53,6 +53,25 @@ TEST(OutputStage, GainClipAndPeaks) {
     EXPECT_TRUE(std::isnan(block[0]));
 }
 
+// The block peak is the largest magnitude wherever it sits, an infinity counting and a NaN never,
+// for every block length (the vector lanes and the tail).
+TEST(OutputStage, BlockPeakIsTheLargestMagnitudeAnywhere) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int32_t n = 1; n <= 11; ++n)
+        for (int32_t at = 0; at < n; ++at) {
+            std::vector<float> block(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i) block[static_cast<size_t>(i)] = 0.01f * static_cast<float>((i * 7) % 5) - 0.02f;
+            block[static_cast<size_t>(at)] = -0.9f;
+            EXPECT_EQ(blockPeak(block.data(), n), 0.9f) << n << " " << at;
+            for (int32_t later : {at + 1, at + 4})  // a NaN beside the peak and one in its lane
+                if (later < n) block[static_cast<size_t>(later)] = nan;
+            EXPECT_EQ(blockPeak(block.data(), n), 0.9f) << n << " " << at;
+            block[static_cast<size_t>(at)] = -inf;
+            EXPECT_EQ(blockPeak(block.data(), n), inf) << n << " " << at;
+        }
+}
+
 TEST(OutputStage, PeaksAccumulateUntilRead) {
     ov::OutputPeaks peaks;
     raisePeaks(peaks, 0.3f, 0.3f, 0.3f, 0.3f);

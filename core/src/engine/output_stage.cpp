@@ -1,11 +1,41 @@
 #include "engine/output_stage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "dsp/zero_scan.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ov::output_stage {
+namespace {
+
+// The largest magnitude in the block, 0 at least; a NaN never counts.
+float largestMagnitude(const float* samples, int32_t n) {
+    float peak = 0.0f;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four running peaks, each taking a magnitude only when it is larger (so a NaN never counts,
+    // as below); the largest of the four is the block's, whichever lane holds it.
+    const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 lanes = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4) lanes = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i), magnitudeBits), lanes);
+    alignas(16) float four[4];
+    _mm_store_ps(four, lanes);
+    for (float a : four)
+        if (a > peak) peak = a;
+#endif
+    for (; i < n; ++i) {
+        const float a = std::fabs(samples[i]);
+        if (a > peak) peak = a;
+    }
+    return peak;
+}
+
+}  // namespace
 
 float applyGainAndClip(float* samples, int32_t n, float gain, bool clip) {
     // A block of +0 (an idle engine's): every sample becomes the same value and raises no peak
@@ -16,25 +46,17 @@ float applyGainAndClip(float* samples, int32_t n, float gain, bool clip) {
         std::fill(samples, samples + n, y);
         return 0.0f;
     }
-    float pre = 0.0f;
-    for (int32_t i = 0; i < n; ++i) {
-        float y = gain * samples[i];
-        const float a = std::fabs(y);
-        if (a > pre) pre = a;
-        if (clip) y = softClip(y);
-        samples[i] = y;
-    }
+    // The gain, the peak of the result, then the curve: each sample ends as it did in one pass.
+    for (int32_t i = 0; i < n; ++i) samples[i] = gain * samples[i];
+    const float pre = largestMagnitude(samples, n);
+    if (clip)
+        for (int32_t i = 0; i < n; ++i) samples[i] = softClip(samples[i]);
     return pre;
 }
 
 float blockPeak(const float* samples, int32_t n) {
     if (n > 0 && allZero(samples, static_cast<std::size_t>(n))) return 0.0f;
-    float peak = 0.0f;
-    for (int32_t i = 0; i < n; ++i) {
-        const float a = std::fabs(samples[i]);
-        if (a > peak) peak = a;
-    }
-    return peak;
+    return largestMagnitude(samples, n);
 }
 
 void raisePeaks(OutputPeaks& peaks, float preL, float preR, float postL, float postR) {
