@@ -12,11 +12,14 @@
 
 namespace {
 
-TEST(Fir243Decimator, MatchesTheSampleBySampleFilterBitForBit) {
+// Both paths: eight-wide vectors where the processor has them, and the portable one.
+class Fir243DecimatorPaths : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Fir243DecimatorPaths, MatchesTheSampleBySampleFilterBitForBit) {
     std::mt19937 rng(243);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     ov::Fir243 reference;
-    ov::Fir243Decimator block;
+    ov::Fir243Decimator block(GetParam());
     int32_t checked = 0;
     for (int round = 0; round < 400; ++round) {
         const auto n = static_cast<int32_t>(1 + rng() % ov::Fir243Decimator::kMaxOutputs);
@@ -47,5 +50,7 @@ TEST(Fir243Decimator, MatchesTheSampleBySampleFilterBitForBit) {
     EXPECT_EQ(y, reference.output());
     EXPECT_EQ(y, reference.taps()[1]);
 }
+
+INSTANTIATE_TEST_SUITE_P(WideAndPortable, Fir243DecimatorPaths, ::testing::Bool());
 
 }  // namespace

@@ -21,7 +21,9 @@ public:
     static constexpr int kTaps = Fir243::kTaps;
     static constexpr int32_t kMaxOutputs = 256;
 
-    Fir243Decimator();
+    // wideVectors false keeps the portable path even where 256-bit vectors exist (the
+    // tests compare the two).
+    explicit Fir243Decimator(bool wideVectors = true);
 
     // Takes 2n input samples (n up to kMaxOutputs) and, when out is not null,
     // writes the n outputs: output i follows input samples 2i and 2i + 1.

@@ -57,18 +57,21 @@ __attribute__((target("avx"))) int32_t convolveGroupsAvx(const float* taps, cons
 }
 
 bool hasAvx() {
-    static const bool avx = __builtin_cpu_supports("avx");
+    static const bool avx = [] {
+        __builtin_cpu_init();  // a decimator may be built before the runtime's own check
+        return __builtin_cpu_supports("avx") != 0;
+    }();
     return avx;
 }
 
 }  // namespace
 #endif
 
-Fir243Decimator::Fir243Decimator() {
+Fir243Decimator::Fir243Decimator(bool wideVectors) {
     const Fir243 design;
     std::copy(design.taps(), design.taps() + kTaps, taps_);
 #if defined(OV_FIR243_AVX)
-    avx_ = hasAvx();
+    avx_ = wideVectors && hasAvx();
 #endif
 }
 
