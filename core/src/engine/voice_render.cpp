@@ -174,9 +174,15 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
     if constexpr (Factor == 2) decimateChunk(count);
     const bool stereo = right != nullptr;
     if (skipSilentChunk<Factor>(left, right, begin, count)) return;
+    // The loop calls out of this object: its settings are read once.
+    const bool followSelf = f.followSelf;
+    const bool followAfter = followSelf && !followerAhead_;
+    const bool metering = chunkMetering_;
+    const bool extToFx = f.extToFx;
+    const bool dualFx = f.dualFx;
     for (int32_t i = 0; i < count; ++i) {
-        if (f.followSelf && !followerAhead_) follower_.process(selfInput_);
-        if (chunkMetering_) recordFeedbackTelemetry(chunkFeedback_[0][i], chunkFeedback_[1][i]);
+        if (followAfter) follower_.process(selfInput_);
+        if (metering) recordFeedbackTelemetry(chunkFeedback_[0][i], chunkFeedback_[1][i]);
 
         float out[kMixSignals] = {0.0f, 0.0f, 0.0f, 0.0f};
         for (int k = 0; k < kMixSignals; ++k) {
@@ -186,19 +192,19 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
             out[k] = dcBlock_[k].process(y, dcPole_);
         }
 
-        if (f.followSelf)
+        if (followSelf)
             selfInput_ = useRight ? (out[0] + out[1] + out[2] + out[3]) * 0.5f : out[0] + out[2];
 
         const int32_t at = begin + i;
-        const float e = f.extToFx ? extIn_[i] : 0.0f;
+        const float e = extToFx ? extIn_[i] : 0.0f;
         const float aL = out[0] + e;
         const float aR = (useRight ? out[1] : out[0]) + e;
         const float bL = out[2];
         const float bR = useRight ? out[3] : out[2];
-        if (!f.dualFx) {
+        if (!dualFx) {
             if (!stereo)
                 left[at] = fx_.processMono(aL);
-            else if (!f.voicePanning)
+            else if (!useRight)
                 fx_.processMonoToStereo(aL, &left[at], &right[at]);
             else
                 fx_.processStereo(aL, aR, &left[at], &right[at]);
@@ -206,7 +212,7 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
             if (!stereo)
                 left[at] = fx_.processMonoDualBus(aL, bL);
             else
-                fx_.processStereoDualBus(aL, aR, f.voicePanning, bL, bR, f.voicePanning, &left[at], &right[at]);
+                fx_.processStereoDualBus(aL, aR, useRight, bL, bR, useRight, &left[at], &right[at]);
         }
     }
 }
