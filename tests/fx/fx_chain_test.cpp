@@ -400,7 +400,9 @@ TEST(FxChain, EachSlotRunsAndTapsOnTheBusItsFlagNames) {
 
 // With every slot off the walk skips the dispatch; it must tap and turn stereo exactly where the
 // full walk does. An equaliser switched on at 0 dB passes its input unchanged but takes the full
-// walk: the two chains must agree on the output and on every boundary's meters.
+// walk: the two chains must agree on the output and on every boundary's meters. The all-off
+// chain runs half its samples call by call and half in runs (the render loop's way), and
+// switching a slot on between runs is heard in the next.
 TEST(FxChain, AnAllOffChainTapsAsTheFullWalkDoes) {
     const float positions[11] = {10, 2, 3, 4, 5, 0, 6, 8, 9, 1, 7};  // stomp last, reverb second
     for (const Entry& e : entries()) {
@@ -413,7 +415,10 @@ TEST(FxChain, AnAllOffChainTapsAsTheFullWalkDoes) {
         for (int i = 0; i < 1000; ++i) {
             const Input in{0.4f * std::sin(0.01f * i), 0.3f * std::cos(0.013f * i), 0.2f * std::sin(0.02f * i),
                            -0.1f * std::sin(0.03f * i)};
+            const bool inRun = (i / 64) % 2 == 1;
+            if (inRun && i % 64 == 0) off->beginRun();
             const Frame a = e.run(*off, in);
+            if (inRun && i % 64 == 63) off->endRun();
             const Frame b = e.run(*walked, in);
             ASSERT_EQ(a.l, b.l) << i;
             ASSERT_EQ(a.r, b.r) << i;
@@ -426,6 +431,19 @@ TEST(FxChain, AnAllOffChainTapsAsTheFullWalkDoes) {
                 EXPECT_EQ(m.peak[b][ch], w.peak[b][ch]) << b;
                 EXPECT_EQ(m.sumSquares[b][ch], w.sumSquares[b][ch]) << b;
             }
+        // A run after a slot is switched on takes the full walk: the equaliser's gain is heard.
+        off->eq(0).setOff(false);
+        off->eq(1).setOff(false);
+        off->eq(0).setLow(200.0f, 12.0f);
+        walked->eq(0).setLow(200.0f, 12.0f);
+        off->beginRun();
+        for (int i = 0; i < 64; ++i) {
+            const Input in{0.3f, 0.3f, 0.3f, 0.3f};
+            const Frame a = e.run(*off, in);
+            const Frame b = e.run(*walked, in);
+            ASSERT_EQ(a.l, b.l) << i;
+        }
+        off->endRun();
     }
 }
 

@@ -89,6 +89,12 @@ public:
     // the amplifiers' nothing-is-playing hint; false clears the idle state at once.
     void setSilentInput(bool silent);
 
+    // A run of entry calls with no setting changed in between (the render loop's chunk): whether
+    // every slot is off is found once, at beginRun, and holds until endRun. Outside a run each
+    // call finds it.
+    void beginRun() { runPassThrough_ = slotsPassThrough() ? 1 : 0; }
+    void endRun() { runPassThrough_ = -1; }
+
     float processMono(float x);
     float processMonoDualBus(float a, float b);
     void processMonoToStereo(float x, float* outL, float* outR);
@@ -179,6 +185,7 @@ private:
     // Every slot switched off, so each position hands its input on unchanged (the stereo entries'
     // walks reduce to the meter taps and the stomps' off step).
     bool slotsPassThrough() const;
+    bool passThrough() const { return runPassThrough_ < 0 ? slotsPassThrough() : runPassThrough_ != 0; }
     // The walk of runPosition over all positions, for slotsPassThrough(): the same taps and
     // turn to stereo at the first stereo-family slot, no dispatch.
     void passPositions(BusSignal& s);
@@ -236,6 +243,8 @@ private:
     bool idle_ = true;
     bool noVoices_ = false;
     uint64_t idleSamples_ = 0;
+    // beginRun's finding: -1 outside a run, else whether every slot was off.
+    int8_t runPassThrough_ = -1;
 };
 
 }  // namespace ov

@@ -180,6 +180,7 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
     const bool metering = chunkMetering_;
     const bool extToFx = f.extToFx;
     const bool dualFx = f.dualFx;
+    fx_.beginRun();  // no effect setting changes inside the loop
     for (int32_t i = 0; i < count; ++i) {
         if (followAfter) follower_.process(selfInput_);
         if (metering) recordFeedbackTelemetry(chunkFeedback_[0][i], chunkFeedback_[1][i]);
@@ -215,6 +216,7 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
                 fx_.processStereoDualBus(aL, aR, useRight, bL, bR, useRight, &left[at], &right[at]);
         }
     }
+    fx_.endRun();
 }
 
 // A chunk the sleeping effects chain would turn into silence sample by

@@ -574,7 +574,7 @@ void FxChain::processMonoToStereo(float x, float* outL, float* outR) {
     }
     const float dry = characterA_.processMono(x);
     BusSignal s{dry, dry, false};
-    if (slotsPassThrough()) {
+    if (passThrough()) {
         passPositions(s);
     } else {
         for (int32_t i = 0; i < kFxSlotCount; ++i) runPosition(i, s);
@@ -617,7 +617,7 @@ void FxChain::processStereo(float l, float r, float* outL, float* outR) {
     characterA_.processStereo(dryL, dryR);
     float yl = dryL;
     float yr = dryR;
-    if (slotsPassThrough()) {
+    if (passThrough()) {
         BusSignal s{yl, yr, true};
         passPositions(s);
     } else {
