@@ -484,3 +484,44 @@ TEST(Ladder, LanesRenderWhatEachLadderRendersAlone) {
         EXPECT_EQ(laneA->laneRuns() > 0, c.lanes);
     }
 }
+
+#if OV_LOG_COSH_LANES
+// The log-cosh grid's two-lane evaluations give each lane the bits of the one-argument forms,
+// with any argument beside it: grid points, cell middles, both sides of the limit, zeros of
+// either sign, the smallest magnitudes, infinities, NaN of either sign, and 40000 values over -25..25.
+TEST(Ladder, LogCoshLanesHoldTheOneArgumentBits) {
+    const ov::LogCoshGrid& grid = ov::LogCoshGrid::get();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> xs = {0.0, -0.0, std::numeric_limits<double>::denorm_min(), -1e-300, 1.0 / 256.0,
+                              -1.5 / 256.0, 0.7, -2.3, 19.999999999, 20.0, -20.0, 20.000000001, 1e300, inf, -inf,
+                              nan, -nan};
+    uint32_t hash = 12345u;
+    for (int i = 0; i < 40000; ++i) {
+        hash = hash * 1664525u + 1013904223u;
+        xs.push_back(50.0 * (static_cast<double>(hash >> 8) / 16777216.0 - 0.5));
+    }
+    auto bits = [](double v) {
+        uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    // Each value in lane 0, beside the specials in turn and then beside a spread value.
+    const size_t n = xs.size();
+    for (size_t i = 0; i < 2 * n; ++i) {
+        const double a = xs[i % n], b = i < n ? xs[i % 17] : xs[(i * 7919) % n];
+        const __m128d x = _mm_set_pd(b, a);
+        const ov::LogCoshLanes exact = grid.evalExactLanes(x), cubic = grid.evalLanes(x);
+        const ov::LogCoshAndSlope ea = grid.evalExact(a), eb = grid.evalExact(b);
+        const ov::LogCoshAndSlope ca = grid.eval(a), cb = grid.eval(b);
+        double lane[8];
+        _mm_storeu_pd(lane, exact.value);
+        _mm_storeu_pd(lane + 2, exact.slope);
+        _mm_storeu_pd(lane + 4, cubic.value);
+        _mm_storeu_pd(lane + 6, cubic.slope);
+        const double scalar[8] = {ea.value, eb.value, ea.slope, eb.slope, ca.value, cb.value, ca.slope, cb.slope};
+        for (int j = 0; j < 8; ++j)
+            ASSERT_EQ(bits(lane[j]), bits(scalar[j])) << "at " << a << " beside " << b << ", result " << j;
+    }
+}
+#endif

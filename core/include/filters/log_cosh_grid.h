@@ -15,6 +15,13 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define OV_LOG_COSH_LANES 1
+#else
+#define OV_LOG_COSH_LANES 0
+#endif
+
 namespace ov {
 
 struct LogCoshAndSlope {
@@ -37,6 +44,14 @@ inline LogCoshAndSlope hermiteLogCosh(double y0, double y1, double m0, double m1
     const double slope = m0 + (t * kPointsPerUnit) * (2.0 * c2 + 3.0 * tc3);
     return {value, slope};
 }
+
+#if OV_LOG_COSH_LANES
+// log cosh and its slope for two arguments in the lanes of SSE2 registers (lane 0 the first).
+struct LogCoshLanes {
+    __m128d value;
+    __m128d slope;
+};
+#endif
 
 class LogCoshGrid {
 public:
@@ -83,6 +98,50 @@ public:
         return {value, std::copysign(slope, x)};
     }
 
+#if OV_LOG_COSH_LANES
+    // eval and evalExact for two arguments at once: each lane takes the same operations in the
+    // same order as the one-argument form, so each lane's result has the same bits (a NaN
+    // argument included). The cells are read one per lane; the arithmetic runs in the lanes.
+    LogCoshLanes evalLanes(__m128d x) const {
+        const Lookup at = lookup(x);
+        const auto [y0, m0] = fieldPair(at, &Cell::logCosh0);
+        const auto [y1, m1] = fieldPair(at, &Cell::logCosh1);
+        // hermiteLogCosh in lanes.
+        const __m128d h = _mm_set1_pd(1.0 / kPointsPerUnit);
+        const __m128d t = at.t;
+        const __m128d dy = _mm_sub_pd(y1, y0);
+        const __m128d c2 = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(3.0), dy),
+                                      _mm_mul_pd(h, _mm_add_pd(_mm_mul_pd(_mm_set1_pd(2.0), m0), m1)));
+        const __m128d c3 = _mm_sub_pd(_mm_mul_pd(h, _mm_add_pd(m0, m1)), _mm_mul_pd(_mm_set1_pd(2.0), dy));
+        const __m128d tc3 = _mm_mul_pd(t, c3);
+        const __m128d value = _mm_add_pd(_mm_add_pd(y0, _mm_mul_pd(t, _mm_mul_pd(h, m0))),
+                                         _mm_mul_pd(_mm_mul_pd(t, t), _mm_add_pd(c2, tc3)));
+        const __m128d slope = _mm_add_pd(
+            m0, _mm_mul_pd(_mm_mul_pd(t, _mm_set1_pd(kPointsPerUnit)),
+                           _mm_add_pd(_mm_mul_pd(_mm_set1_pd(2.0), c2), _mm_mul_pd(_mm_set1_pd(3.0), tc3))));
+        return finish(x, at, value, slope);
+    }
+    LogCoshLanes evalExactLanes(__m128d x) const {
+        const Lookup at = lookup(x);
+        const auto [y0, m0] = fieldPair(at, &Cell::logCosh0);
+        const auto [c2, c3] = fieldPair(at, &Cell::c2);
+        const auto [c4, c5] = fieldPair(at, &Cell::c4);
+        const __m128d t = at.t;
+        const __m128d c1 = _mm_mul_pd(m0, _mm_set1_pd(1.0 / kPointsPerUnit));
+        const __m128d t2 = _mm_mul_pd(t, t);
+        const __m128d value = _mm_add_pd(
+            _mm_add_pd(y0, _mm_mul_pd(t, c1)),
+            _mm_mul_pd(t2, _mm_add_pd(_mm_add_pd(c2, _mm_mul_pd(t, c3)), _mm_mul_pd(t2, _mm_add_pd(c4, _mm_mul_pd(t, c5))))));
+        const __m128d odd = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(2.0), c2),
+                                       _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(3.0), t), c3));
+        const __m128d even = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(4.0), c4),
+                                        _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(5.0), t), c5));
+        const __m128d slope =
+            _mm_add_pd(m0, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(kPointsPerUnit), t), _mm_add_pd(odd, _mm_mul_pd(t2, even))));
+        return finish(x, at, value, slope);
+    }
+#endif
+
 private:
     LogCoshGrid();
 
@@ -94,6 +153,41 @@ private:
         double logCosh1, tanh1;
     };
     Cell cells_[kSize - 1];
+
+#if OV_LOG_COSH_LANES
+    // The cell of each lane's |x| and the fraction t in it; a lane at or beyond the limit, or
+    // NaN, reads cell 0 at t = 0 and is replaced by the far forms in finish.
+    struct Lookup {
+        __m128d magnitude, inside, t;
+        int first, second;
+    };
+    static Lookup lookup(__m128d x) {
+        const __m128d ax = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+        const __m128d inside = _mm_cmplt_pd(ax, _mm_set1_pd(kLimit));
+        const __m128d p = _mm_mul_pd(_mm_and_pd(ax, inside), _mm_set1_pd(kPointsPerUnit));
+        const __m128i i = _mm_cvttpd_epi32(p);
+        const __m128d t = _mm_sub_pd(p, _mm_cvtepi32_pd(i));
+        return {ax, inside, t, _mm_cvtsi128_si32(i), _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1))};
+    }
+    // A cell's field and the one after it (16 bytes aligned), in lanes: the field of each lane's
+    // cell, then the next field of each.
+    struct FieldLanes {
+        __m128d field, next;
+    };
+    FieldLanes fieldPair(const Lookup& at, const double Cell::* field) const {
+        const __m128d a = _mm_load_pd(&(cells_[at.first].*field));
+        const __m128d b = _mm_load_pd(&(cells_[at.second].*field));
+        return {_mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b)};
+    }
+    // The far forms where a lane is outside, and the slope given x's sign.
+    static LogCoshLanes finish(__m128d x, const Lookup& at, __m128d value, __m128d slope) {
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d far = _mm_sub_pd(at.magnitude, _mm_set1_pd(std::numbers::ln2));
+        const __m128d v = _mm_or_pd(_mm_and_pd(at.inside, value), _mm_andnot_pd(at.inside, far));
+        const __m128d s = _mm_or_pd(_mm_and_pd(at.inside, slope), _mm_andnot_pd(at.inside, _mm_set1_pd(1.0)));
+        return {v, _mm_or_pd(_mm_andnot_pd(sign, s), _mm_and_pd(sign, x))};
+    }
+#endif
 };
 
 }  // namespace ov

@@ -153,14 +153,21 @@ namespace {
 
 // The two ways of evaluating log cosh with its slope from the log-cosh grid: to double
 // precision (the quintic interpolant), or the grid's own cubic.
+// Each also evaluates two arguments in lanes, with the same bits in each lane.
 struct ExactCurve {
     const LogCoshGrid& grid;
     LogCoshAndSlope operator()(double x) const { return grid.evalExact(x); }
+#if OV_LOG_COSH_LANES
+    LogCoshLanes lanes(__m128d x) const { return grid.evalExactLanes(x); }
+#endif
 };
 
 struct GridCurve {
     const LogCoshGrid& grid;
     LogCoshAndSlope operator()(double x) const { return grid.eval(x); }
+#if OV_LOG_COSH_LANES
+    LogCoshLanes lanes(__m128d x) const { return grid.evalLanes(x); }
+#endif
 };
 
 // One antiderivative tanh step of the Newton iteration: the argument, log cosh and tanh there
@@ -621,12 +628,12 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
     };
     // Both outputs are the fourth stage's: the output stage in lanes too.
     const bool lowpassBoth = a.mix_ == Mix::kLow4 && b.mix_ == Mix::kLow4;
-    // log cosh and tanh at x in the lanes of `bits` (0 in the others).
+    // log cosh and tanh at x where a lane of `bits` needs them: both lanes evaluated together
+    // (what a lane outside `bits` holds is never used), or 0 in both when neither needs them.
     auto curveAt = [&curve](Lanes x, int bits) OV_LANE_INLINE {
-        LogCoshAndSlope fa{0.0, 0.0}, fb{0.0, 0.0};
-        if ((bits & 1) != 0) fa = curve(first(x));
-        if ((bits & 2) != 0) fb = curve(second(x));
-        return LaneCurve{lanes(fa.value, fb.value), lanes(fa.slope, fb.slope)};
+        if (bits == 0) return LaneCurve{both(0.0), both(0.0)};
+        const LogCoshLanes f = curve.lanes(x.v);
+        return LaneCurve{{f.value}, {f.slope}};
     };
     // The antiderivative tanh step from xPrev to x where the two are apart (see solveLoop).
     auto stepTo = [&](Lanes x) OV_LANE_INLINE {
