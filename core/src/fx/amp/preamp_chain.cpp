@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "dsp/clean_state.h"
+#include "fx/amp/grounded_pair.h"
 #include "fx/amp/preamp.h"
 
 namespace ov {
@@ -48,16 +49,16 @@ void Preamp::run(float (&x)[kFactor], double supply, double& currentSum) {
     if (feedbackAmount_ == 0.0 && kTier.plateIterations == 1) {
         // Without the global feedback the first stage's next sample does not wait for this
         // sample's output, so it is solved together with this sample's second stage: the two
-        // plate solves are independent chains (stageGroundedPair). Every filter and stage still
-        // sees its samples in order, and the currents are summed in sample order.
+        // plate solves are independent chains (fx/amp/grounded_pair.h). Every filter and stage
+        // still sees its samples in order, and the currents are summed in sample order.
+        GroundedPair pair(stages_[0], stages_[1], supply, kTier);
         StageOutput first = stageGrounded(stages_[0], x[0] * driveSpan_, supply, kTier, stats_);
         for (int32_t i = 0; i < kFactor; ++i) {
             const double between = betweenStages(first.output);
             const double firstCurrent = first.current;
             StageOutput second;
             if (i + 1 < kFactor) {
-                stageGroundedPair(stages_[0], x[i + 1] * driveSpan_, stages_[1], between, supply, kTier, stats_, first,
-                                  second);
+                pair.solve(x[i + 1] * driveSpan_, between, stats_, first, second);
             } else {
                 second = stageGrounded(stages_[1], between, supply, kTier, stats_);
             }

@@ -1,0 +1,194 @@
+#pragma once
+// ov::GroundedPair: two grounded triode stages solved side by side over a run of samples, each
+// exactly as stageGrounded would solve it (the same operations in the same order, so the same
+// bits). With one plate step per sample and both stages on their tables, the two plate solves
+// run in the two lanes of vector registers, which halves the latency of two independent chains
+// (the preamp pairs a stage's next sample with the following stage's current one). The lanes'
+// constants (tube law, load, supply, limits) are gathered once when the pair is made, not on
+// every sample. Any other case, and a sample on which a lane leaves the tables, solves the two
+// stages one after the other.
+//
+// The stages are held by reference; their settings (load, tube, bias) must not change while
+// the pair is in use, their states do.
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define OV_GROUNDED_PAIR_LANES 1
+#endif
+
+#include "dsp/clean_state.h"
+#include "fx/amp/grid_current.h"
+#include "fx/amp/triode_stage.h"
+
+namespace ov {
+
+namespace triode_detail {
+
+inline constexpr double kMinPlateVolts = 0.5;
+
+// v + Rg i(v) = a by Newton from the previous grid voltage, the current averaged over the step.
+double solveGrid(double previous, double target, double rg);
+
+// The grounded stage up to its plate solve: the grid voltage (solved when it conducts or did)
+// and the plate solve's starting voltage.
+[[gnu::always_inline]] inline double groundedStart(TriodeStage& s, double drive, double supply, const StageTier& tier) {
+    const double target = drive + s.fixedBias;
+    const double v = (target > kGridConductionVolts || s.gridVoltage > kGridConductionVolts)
+                         ? solveGrid(s.gridVoltage, target, s.gridResistance)
+                         : target;
+    s.gridVoltage = cleanState(v);
+    const double hi = 2.0 * supply;
+    return tier.predictor ? std::clamp(s.plateVoltage + s.lastPlateStep, kMinPlateVolts, hi) : s.plateVoltage;
+}
+
+// The grounded stage after its plate solve: r the new plate voltage, ip the law evaluated at
+// evaluatedAt.
+[[gnu::always_inline]] inline StageOutput groundedFinish(TriodeStage& s, double r, double evaluatedAt,
+                                                         const TriodeCurrent& ip, const StageTier& tier,
+                                                         StageStats& stats) {
+    const double previous = s.plateVoltage;
+    // A non-finite supply or drive leaves the plate at its floor rather than poisoning the state.
+    if (!std::isfinite(r)) r = kMinPlateVolts;
+    s.plateVoltage = r;
+    if (tier.predictor) s.lastPlateStep = cleanState(r - previous);
+    stats.add(s.gridVoltage > kGridConductionVolts || ip.current <= 0.0);
+
+    const double current = ip.current + (r - evaluatedAt) * ip.dVp;
+    return {r - s.quiescentPlate, std::isfinite(current) ? current : 0.0};
+}
+
+// The plate solve by Newton steps from r, then the stage's output.
+StageOutput groundedPlate(TriodeStage& s, double r, double supply, const StageTier& tier, StageStats& stats);
+
+}  // namespace triode_detail
+
+class GroundedPair {
+public:
+    GroundedPair(TriodeStage& a, TriodeStage& b, double supply, const StageTier& tier)
+        : a_(a), b_(b), supply_(supply), tier_(tier) {
+#ifdef OV_GROUNDED_PAIR_LANES
+        lanes_ = tier.plateIterations == 1 && !(a.cathodeResistance > 0.0) && !(b.cathodeResistance > 0.0) &&
+                 !a.exact && !b.exact;
+        if (!lanes_) return;
+        setA_ = a.tube >= 0 && a.tube < kTriodeSetCount ? a.tube : 0;
+        setB_ = b.tube >= 0 && b.tube < kTriodeSetCount ? b.tube : 0;
+        const TriodeParams& pa = kTriodeSets[setA_];
+        const TriodeParams& pb = kTriodeSets[setB_];
+        kp_ = _mm_set_pd(pb.kp, pa.kp);
+        kvb_ = _mm_set_pd(pb.kvb, pa.kvb);
+        inverseMu_ = _mm_set_pd(kTriodeInverseMu[setB_], kTriodeInverseMu[setA_]);
+        ex_ = _mm_set_pd(pb.ex, pa.ex);
+        load_ = _mm_set_pd(b.plateResistance, a.plateResistance);
+        supplyLanes_ = _mm_set1_pd(supply);
+        hi_ = _mm_set1_pd(2.0 * supply);
+        tables_ = &TriodeTables::get();
+#endif
+    }
+
+    // One sample of each stage: a driven by driveA, b by driveB.
+    [[gnu::always_inline]] void solve(double driveA, double driveB, StageStats& stats, StageOutput& outA,
+                                      StageOutput& outB) {
+#ifdef OV_GROUNDED_PAIR_LANES
+        if (lanes_) {
+            solveLanes(driveA, driveB, stats, outA, outB);
+            return;
+        }
+#endif
+        outA = stageGrounded(a_, driveA, supply_, tier_, stats);
+        outB = stageGrounded(b_, driveB, supply_, tier_, stats);
+    }
+
+private:
+#ifdef OV_GROUNDED_PAIR_LANES
+    [[gnu::always_inline]] void solveLanes(double driveA, double driveB, StageStats& stats, StageOutput& outA,
+                                           StageOutput& outB) {
+        using namespace triode_detail;
+        TriodeStage& a = a_;
+        TriodeStage& b = b_;
+        const double ra = groundedStart(a, driveA, supply_, tier_);
+        const double rb = groundedStart(b, driveB, supply_, tier_);
+        // Lane 0 is stage a, lane 1 stage b; each lane takes the operations of the table lookup
+        // and the Newton step in the order the single stage does.
+        const __m128d vp = _mm_set_pd(rb, ra);
+        const __m128d vg = _mm_set_pd(b.gridVoltage, a.gridVoltage);
+        const __m128d f2 = _mm_add_pd(kvb_, _mm_mul_pd(vp, vp));
+        const __m128d f = _mm_sqrt_pd(f2);
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d e = _mm_mul_pd(kp_, _mm_add_pd(inverseMu_, _mm_div_pd(vg, f)));
+        // Both lanes inside the tables (a NaN fails every compare, as in the lookup).
+        const __m128d limit = _mm_set1_pd(TriodeTables::kSoftplusLimit);
+        const __m128d inTable =
+            _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(e, _mm_sub_pd(_mm_setzero_pd(), limit)), _mm_cmplt_pd(e, limit)),
+                       _mm_and_pd(_mm_cmpge_pd(vp, _mm_set1_pd(TriodeTables::kPlateLow)),
+                                  _mm_cmple_pd(vp, _mm_set1_pd(TriodeTables::kPlateHigh))));
+        if (_mm_movemask_pd(inTable) != 3) {
+            // A lane outside the tables (cut off, or the exact law's range): each stage alone,
+            // from the same start.
+            outA = groundedPlate(a, ra, supply_, tier_, stats);
+            outB = groundedPlate(b, rb, supply_, tier_, stats);
+            return;
+        }
+        const TriodeTables& tables = *tables_;
+        const __m128d se = _mm_mul_pd(_mm_add_pd(e, limit), _mm_set1_pd(TriodeTables::kSoftplusPerUnit));
+        const __m128d sv =
+            _mm_mul_pd(_mm_sub_pd(vp, _mm_set1_pd(TriodeTables::kPlateLow)),
+                       _mm_set1_pd((TriodeTables::kPlateSize - 1) / (TriodeTables::kPlateHigh - TriodeTables::kPlateLow)));
+        // The positions' floors (both positive here, so truncation), kept below the last entry:
+        // min(s, last) is s < last ? s : last, as the lookup chooses.
+        const __m128i je = _mm_cvttpd_epi32(_mm_min_pd(se, _mm_set1_pd(TriodeTables::kSoftplusSize - 2)));
+        const __m128i jv = _mm_cvttpd_epi32(_mm_min_pd(sv, _mm_set1_pd(TriodeTables::kPlateSize - 2)));
+        const __m128d te = _mm_sub_pd(se, _mm_cvtepi32_pd(je));
+        const __m128d tv = _mm_sub_pd(sv, _mm_cvtepi32_pd(jv));
+        const int jeA = _mm_cvtsi128_si32(je);
+        const int jeB = _mm_cvtsi128_si32(_mm_srli_si128(je, 4));
+        const int jvA = _mm_cvtsi128_si32(jv);
+        const int jvB = _mm_cvtsi128_si32(_mm_srli_si128(jv, 4));
+        const float* sa = tables.softplusEntry(setA_, jeA);
+        const float* sb = tables.softplusEntry(setB_, jeB);
+        const __m128d pow0 = _mm_set_pd(sb[0], sa[0]);
+        const __m128d ratio0 = _mm_set_pd(sb[1], sa[1]);
+        const __m128d powSoftplus = _mm_add_pd(pow0, _mm_mul_pd(te, _mm_sub_pd(_mm_set_pd(sb[2], sa[2]), pow0)));
+        const __m128d ratio = _mm_add_pd(ratio0, _mm_mul_pd(te, _mm_sub_pd(_mm_set_pd(sb[3], sa[3]), ratio0)));
+        const __m128d plate0 = _mm_set_pd(tables.plateEntry(setB_, jvB), tables.plateEntry(setA_, jvA));
+        const __m128d plate1 = _mm_set_pd(tables.plateEntry(setB_, jvB + 1), tables.plateEntry(setA_, jvA + 1));
+        const __m128d plateFactor = _mm_add_pd(plate0, _mm_mul_pd(tv, _mm_sub_pd(plate1, plate0)));
+        const __m128d current = _mm_mul_pd(plateFactor, powSoftplus);
+        const __m128d exIp = _mm_mul_pd(ex_, current);
+        const __m128d bend = _mm_mul_pd(_mm_div_pd(_mm_mul_pd(_mm_mul_pd(kp_, vg), vp), _mm_mul_pd(f2, f)), ratio);
+        const __m128d dVp = _mm_mul_pd(exIp, _mm_sub_pd(_mm_div_pd(one, vp), bend));
+        // The Newton step and the clamp to [0.5, 2 B], as std::clamp does it (a NaN passes).
+        const __m128d t = _mm_div_pd(_mm_sub_pd(_mm_add_pd(_mm_mul_pd(load_, current), vp), supplyLanes_),
+                                     _mm_add_pd(_mm_mul_pd(load_, dVp), one));
+        const __m128d moved = _mm_sub_pd(vp, t);
+        const __m128d lo = _mm_set1_pd(kMinPlateVolts);
+        const __m128d below = _mm_cmplt_pd(moved, lo);
+        const __m128d raised = _mm_or_pd(_mm_and_pd(below, lo), _mm_andnot_pd(below, moved));
+        const __m128d above = _mm_cmplt_pd(hi_, raised);
+        const __m128d clamped = _mm_or_pd(_mm_and_pd(above, hi_), _mm_andnot_pd(above, raised));
+        const double r0 = _mm_cvtsd_f64(clamped);
+        const double r1 = _mm_cvtsd_f64(_mm_unpackhi_pd(clamped, clamped));
+        const double ip0 = _mm_cvtsd_f64(current);
+        const double ip1 = _mm_cvtsd_f64(_mm_unpackhi_pd(current, current));
+        const double slope0 = _mm_cvtsd_f64(dVp);
+        const double slope1 = _mm_cvtsd_f64(_mm_unpackhi_pd(dVp, dVp));
+        outA = groundedFinish(a, r0, ra, {ip0, slope0, 0.0}, tier_, stats);
+        outB = groundedFinish(b, r1, rb, {ip1, slope1, 0.0}, tier_, stats);
+    }
+#endif
+
+    TriodeStage& a_;
+    TriodeStage& b_;
+    double supply_;
+    const StageTier tier_;
+#ifdef OV_GROUNDED_PAIR_LANES
+    bool lanes_ = false;
+    int setA_ = 0;
+    int setB_ = 0;
+    __m128d kp_, kvb_, inverseMu_, ex_, load_, supplyLanes_, hi_;
+    const TriodeTables* tables_ = nullptr;
+#endif
+};
+
+}  // namespace ov
