@@ -18,11 +18,16 @@
 #include <cstdint>
 
 #include "fx/cabinet/cabinet_kernels.h"
+#include "fx/cabinet/spectrum_lanes.h"
 
 namespace ov {
 
 class CabConvolver {
 public:
+    // lanes: how the transforms and the spectrum products step (the same bits at every width;
+    // the tests pick the narrower ones).
+    explicit CabConvolver(SpectrumLanes lanes = bestSpectrumLanes()) : lanes_(lanes) {}
+
     static constexpr int32_t kOutputCapacity = 130;
 
     // Sizes the input list to P spectra of 129 zeroed bins and drops the kernel.
@@ -44,6 +49,7 @@ public:
 private:
     void runBlock();
 
+    SpectrumLanes lanes_;
     const CabKernel* kernel_ = nullptr;
     CabKernel inputSpectra_;  // ring of the last P block spectra
     CabSpectrum work_;        // 256-bin scratch: the block's transform, then the sum

@@ -62,7 +62,7 @@ void CabConvolver::runBlock() {
         acc[k] = {block_[k], 0.0};
         acc[k + kPartitionSize] = {};
     }
-    fftInPlace(acc, kSpectrumSize);
+    fftInPlace(acc, kSpectrumSize, lanes_);
     CabSpectrum& in = inputSpectra_[static_cast<size_t>(inputRing_)];
     std::copy(acc, acc + kKernelBins, in.begin());
 
@@ -74,17 +74,14 @@ void CabConvolver::runBlock() {
     for (int32_t i = 0; i < partitions_; ++i) {
         const double* h = reinterpret_cast<const double*>((*kernel_)[static_cast<size_t>(i)].data());
         const double* u = reinterpret_cast<const double*>(inputSpectra_[static_cast<size_t>(slot)].data());
-        for (int32_t b = 0; b < 2 * (kHalfBins + 1); b += 2) {
-            sum[b] += u[b] * h[b] - u[b + 1] * h[b + 1];
-            sum[b + 1] += u[b] * h[b + 1] + u[b + 1] * h[b];
-        }
+        accumulateSpectrumProduct(sum, u, h, kHalfBins + 1, lanes_);
         slot = slot == 0 ? partitions_ - 1 : slot - 1;
     }
     // Inverse by conjugation: conj(acc) over the full circle is acc mirrored, so the forward
     // transform of the mirrored conjugate gives 256 x the (real) result.
     for (int32_t b = 0; b <= kHalfBins; ++b) acc[b] = std::conj(acc[b]);
     for (int32_t b = kHalfBins + 1; b < kSpectrumSize; ++b) acc[b] = std::conj(acc[kSpectrumSize - b]);
-    fftInPlace(acc, kSpectrumSize);
+    fftInPlace(acc, kSpectrumSize, lanes_);
     constexpr double kScale = 1.0 / kSpectrumSize;
 
     int32_t write = readIndex_ + outputCount_;

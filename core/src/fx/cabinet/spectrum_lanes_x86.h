@@ -1,0 +1,45 @@
+// The complex-double kernels behind SpectrumLanes::Pairs (SSE2) and ::Wide (AVX, compiled for
+// that target only and called once the processor is known to run it). A product x y is
+// (xr y) plus or minus (xi y swapped): per part the scalar code's two products and its add or
+// subtract (subtracting is adding the negated product, to the bit); nothing is fused.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define OV_SPECTRUM_LANES 1
+
+namespace ov::spectrum_x86 {
+
+// x y for one complex value per register; xr and xi hold x's parts twice each.
+inline __m128d productPair(__m128d xr, __m128d xi, __m128d y) {
+    const __m128d q = _mm_mul_pd(xi, _mm_shuffle_pd(y, y, 1));
+    return _mm_add_pd(_mm_mul_pd(xr, y), _mm_xor_pd(q, _mm_set_pd(0.0, -0.0)));  // re: p - q, im: p + q
+}
+
+inline void accumulatePair(double* sum, const double* u, const double* h) {
+    const __m128d x = _mm_loadu_pd(u);
+    const __m128d t = productPair(_mm_unpacklo_pd(x, x), _mm_unpackhi_pd(x, x), _mm_loadu_pd(h));
+    _mm_storeu_pd(sum, _mm_add_pd(_mm_loadu_pd(sum), t));
+}
+
+// Two complex values per register: xr = (x0r, x0r, x1r, x1r), xi likewise.
+__attribute__((target("avx"))) inline __m256d productWide(__m256d xr, __m256d xi, __m256d y) {
+    return _mm256_addsub_pd(_mm256_mul_pd(xr, y), _mm256_mul_pd(xi, _mm256_permute_pd(y, 0x5)));
+}
+
+// accumulateSpectrumProduct over whole pairs of bins; returns the first bin left.
+__attribute__((target("avx"))) inline int32_t accumulateWide(double* sum, const double* u, const double* h,
+                                                             int32_t bins) {
+    int32_t b = 0;
+    for (; b + 2 <= bins; b += 2) {
+        const __m256d x = _mm256_loadu_pd(u + 2 * b);
+        const __m256d t = productWide(_mm256_movedup_pd(x), _mm256_permute_pd(x, 0xF), _mm256_loadu_pd(h + 2 * b));
+        _mm256_storeu_pd(sum + 2 * b, _mm256_add_pd(_mm256_loadu_pd(sum + 2 * b), t));
+    }
+    return b;
+}
+
+}  // namespace ov::spectrum_x86
+#endif
