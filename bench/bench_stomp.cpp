@@ -60,6 +60,33 @@ BENCHMARK(BM_StompCircuit)
     ->Args({5, 0})
     ->Args({5, 1});
 
+// The left and right pedals of a stereo chain, each with its own plucks (the right a quarter
+// second later): one after the other (paired 0) or through Stomp::processPair (paired 1).
+// Time per iteration = ns per stereo sample.
+void BM_StompStereo(benchmark::State& state) {
+    const auto circuit = static_cast<int32_t>(state.range(0));
+    auto l = makePedal(circuit);
+    auto r = makePedal(circuit);
+    const bool paired = state.range(1) != 0;
+    const std::vector<float> x = plucks();
+    const std::size_t offset = x.size() / 4;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        float a = x[i];
+        float b = x[(i + offset) % x.size()];
+        if (paired) {
+            ov::Stomp::processPair(*l, *r, a, b);
+        } else {
+            a = l->process(a);
+            b = r->process(b);
+        }
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        i = i + 1 == x.size() ? 0 : i + 1;
+    }
+}
+BENCHMARK(BM_StompStereo)->ArgNames({"circuit", "paired"})->Args({0, 0})->Args({0, 1});
+
 void BM_StompIdleTick(benchmark::State& state) {
     auto p = makePedal(ov::StompSettings::kScream);
     for (auto _ : state) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fx/stomp/stomp_math.h"
+#include "fx/stomp/stomp_solvers.h"
 #include "stomp_rig.h"
 
 namespace {
@@ -318,6 +319,102 @@ TEST(StompFrame, TheTableModeReadsAreStompMathsOwn) {
             const ov::ValueSlope a = math.sinhLinear(v), b = tables.sinhLinear(v);
             ASSERT_TRUE(same(a.value, b.value) && same(a.slope, b.slope)) << v;
             ASSERT_TRUE(same(math.tanh(v), tables.tanh(v)) && same(math.logCosh(v), tables.logCosh(v))) << v;
+        }
+    }
+}
+
+#if defined(OV_DOUBLE_LANES)
+// The two-lane reads give each lane the one-argument read's bits: two different arguments (so a
+// swap of lanes shows), across the series, grid and far ranges, their edges and the specials.
+TEST(StompFrame, TheTwoLaneReadsGiveEachLaneTheOneArgumentBits) {
+    const ov::StompTableMath tables;
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::vector<double> args = {0.0, -0.0, 0.0625, std::nextafter(0.0625, 0.0), 20.0, std::nextafter(20.0, 0.0),
+                                std::nextafter(20.0, 21.0), 1e300, std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min()};
+    for (double x = 0.0; x <= 26.0; x += 0.00731) args.insert(args.end(), {x, x * 1e-3});
+    for (size_t i = 0; i < args.size(); ++i) {
+        const double a = args[i];
+        const double b = -0.7 * args[(i * 7 + 3) % args.size()];
+        const ov::StompTableMath::ValueSlopeLanes s = tables.sinhLinearLanes(_mm_set_pd(b, a));
+        const __m128d c = tables.logCoshLanes(_mm_set_pd(b, a));
+        const ov::ValueSlope sa = tables.sinhLinear(a), sb = tables.sinhLinear(b);
+        ASSERT_TRUE(same(ov::lane0(s.value), sa.value) && same(ov::lane0(s.slope), sa.slope)) << a;
+        ASSERT_TRUE(same(ov::lane1(s.value), sb.value) && same(ov::lane1(s.slope), sb.slope)) << b;
+        ASSERT_TRUE(same(ov::lane0(c), tables.logCosh(a)) && same(ov::lane1(c), tables.logCosh(b))) << a << " " << b;
+    }
+}
+
+// The SCREAM's paired solves against the single ones, compared in double (the pedal's output is
+// rounded to float, which hides most last-bit slips): two feedback nodes with their own inputs
+// and conductances, then two rail clippers, some steps too short for the difference quotient.
+TEST(StompFrame, TheScreamPairStagesGiveEachSideItsOwnBits) {
+    const ov::StompTableMath tables;
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const std::vector<float> x = noise(20000, 1.0, 5);
+    ov::ScreamFeedback a, b, aAlone, bAlone;
+    for (ov::ScreamFeedback* f : {&a, &b, &aAlone, &bAlone}) f->reset();
+    ov::AdaaTanhClipper ra(3.0), rb(3.0), raAlone(3.0), rbAlone(3.0);
+    for (ov::AdaaTanhClipper* c : {&ra, &rb, &raAlone, &rbAlone}) c->reset();
+    for (size_t i = 0; i < x.size(); ++i) {
+        // The left side loud in bursts, the right quiet; the drives differ.
+        const double hpA = x[i] * (i % 4000 < 2000 ? 2.0 : 0.01);
+        const double hpB = 0.05 * x[(i * 7) % x.size()];
+        const double gA = 1.0 / (1.0 + static_cast<double>(i % 50)), gB = 0.02, gc = 0.37;
+        const __m128d m = ov::ScreamFeedback::solvePair(a, b, _mm_set_pd(hpB, hpA), _mm_set_pd(gB, gA),
+                                                        _mm_set1_pd(gc), tables);
+        const double mA = aAlone.solve(hpA, gA, gc, tables), mB = bAlone.solve(hpB, gB, gc, tables);
+        ASSERT_TRUE(same(ov::lane0(m), mA) && same(ov::lane1(m), mB)) << i;
+        ASSERT_EQ(a.conducting, aAlone.conducting) << i;
+        ASSERT_EQ(b.conducting, bAlone.conducting) << i;
+        ASSERT_TRUE(same(a.q, aAlone.q) && same(b.q, bAlone.q)) << i;
+        // Every fifth sample repeats the last input on the left: a step too short to divide by.
+        const double inA = i % 5 == 0 ? 0.25 : hpA + mA, inB = 4.0 * hpB - mB;
+        const __m128d y = ov::AdaaTanhClipper::processPair(ra, rb, _mm_set_pd(inB, inA), tables);
+        ASSERT_TRUE(same(ov::lane0(y), raAlone.process(inA, tables)) && same(ov::lane1(y), rbAlone.process(inB, tables)))
+            << i;
+    }
+}
+#endif
+
+// A stereo pair of pedals stepped together renders what each pedal renders alone, sample for
+// sample and in its meters: the two sides hear different signals and, for a while, different
+// variants and drives; one side goes silent, gets non-finite input, runs another circuit, the
+// library functions or is switched off, and comes back.
+TEST(StompFrame, APairRendersWhatEachPedalRendersAlone) {
+    const std::vector<float> loud = noise(9000, 7.9, 3);  // +18 dB: the solves run far out
+    const std::vector<float> plucked = sine(110.0, 0.8, 9000);
+    const std::vector<float> quiet = sine(1700.0, 0.002, 9000);
+    const auto stepFor = [](int32_t part, StompSettings l, StompSettings r, Stomp* pedals[4]) {
+        if (part == 1) r.variant = 2, r.drive = 3.0f, ++r.variantChanges;
+        if (part == 3) r.circuit = r.circuitModel = StompSettings::kRat, ++r.circuitChanges;
+        if (part == 5) r.off = true;
+        if (part == 6) l.mix = 0.5f;
+        pedals[0]->setSettings(l), pedals[2]->setSettings(l);
+        pedals[1]->setSettings(r), pedals[3]->setSettings(r);
+        const bool exact = part == 4;
+        pedals[1]->setExactMath(exact), pedals[3]->setExactMath(exact);
+    };
+    const StompSettings s = record(StompSettings::kScream, 40.0f, 0.7f, 0);
+    auto left = pedal(s), right = pedal(s), leftAlone = pedal(s), rightAlone = pedal(s);
+    Stomp* pedals[4] = {left.get(), right.get(), leftAlone.get(), rightAlone.get()};
+    for (int32_t part = 0; part < 8; ++part) {
+        stepFor(part, s, s, pedals);
+        for (size_t i = 0; i < 1500; ++i) {
+            const size_t k = static_cast<size_t>(part) * 1000 + i % 1000;
+            float l = part % 2 == 0 ? loud[k] : plucked[k];
+            float r = part == 2 ? 0.0f : (part % 2 == 0 ? quiet[k] : loud[k]);
+            if (part == 2 && i % 97 == 0) l = std::numeric_limits<float>::quiet_NaN();
+            const float yl = leftAlone->process(l), yr = rightAlone->process(r);
+            Stomp::processPair(*left, *right, l, r);
+            ASSERT_EQ(std::memcmp(&l, &yl, sizeof l), 0) << "left, part " << part << " sample " << i;
+            ASSERT_EQ(std::memcmp(&r, &yr, sizeof r), 0) << "right, part " << part << " sample " << i;
+        }
+        for (int32_t side = 0; side < 2; ++side) {
+            const ov::StompMeterReading a = pedals[side]->takeMeterReading(), b = pedals[side + 2]->takeMeterReading();
+            EXPECT_EQ(a.inputLevel, b.inputLevel);
+            EXPECT_EQ(a.clipping, b.clipping) << "part " << part << " side " << side;
+            EXPECT_EQ(a.circuitPeak, b.circuitPeak);
         }
     }
 }

@@ -111,6 +111,18 @@ struct Levels {
         const float odd = below.descend(p.odd, core);
         return decimate(even, odd);
     }
+    // descend for two cascades side by side: each keeps its own filters and order, and the core
+    // sees both cascades' samples of one instant in one call.
+    template <class Core>
+    static void descendPair(Levels& a, Levels& b, float xa, float xb, Core& core, float& ya, float& yb) {
+        const HalfbandPair pa = a.up.process(xa);
+        const HalfbandPair pb = b.up.process(xb);
+        float evenA, evenB, oddA, oddB;
+        decltype(below)::descendPair(a.below, b.below, pa.even, pb.even, core, evenA, evenB);
+        decltype(below)::descendPair(a.below, b.below, pa.odd, pb.odd, core, oddA, oddB);
+        ya = a.decimate(evenA, oddA);
+        yb = b.decimate(evenB, oddB);
+    }
 };
 
 // The top rate: the samples themselves.
@@ -123,6 +135,13 @@ struct Levels<N, Stages, Stages> {
     template <class Core>
     float descend(float x, Core& core) {
         return static_cast<float>(core(static_cast<double>(x)));
+    }
+    template <class Core>
+    static void descendPair(Levels&, Levels&, float xa, float xb, Core& core, float& ya, float& yb) {
+        double da, db;
+        core(static_cast<double>(xa), static_cast<double>(xb), da, db);
+        ya = static_cast<float>(da);
+        yb = static_cast<float>(db);
     }
 };
 
@@ -177,6 +196,27 @@ public:
             return static_cast<float>(core(static_cast<double>(static_cast<float>(x))));
         } else {
             return levels_.descend(static_cast<float>(x), core);
+        }
+    }
+
+    // process for two cascades at once, a and b each with its own input and output: the same
+    // results as a.process(xa, ...) and b.process(xb, ...), with core(sa, sb, ya, yb) taking the
+    // two cascades' fast samples of one instant together (for a core that steps two circuits as
+    // the lanes of vector registers).
+    template <class Core>
+    static void processPair(CascadeOversampler& a, CascadeOversampler& b, double xa, double xb, Core&& core,
+                            double& ya, double& yb) {
+        if constexpr (Stages == 0) {
+            double da, db;
+            core(static_cast<double>(static_cast<float>(xa)), static_cast<double>(static_cast<float>(xb)), da, db);
+            ya = static_cast<float>(da);
+            yb = static_cast<float>(db);
+        } else {
+            float fa, fb;
+            cascade_detail::Levels<N, 0, Stages>::descendPair(a.levels_, b.levels_, static_cast<float>(xa),
+                                                              static_cast<float>(xb), core, fa, fb);
+            ya = fa;
+            yb = fb;
         }
     }
 

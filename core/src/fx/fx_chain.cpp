@@ -336,8 +336,7 @@ float FxChain::dispatchMono(int32_t type, float x) {
 void FxChain::dispatchStereoMono(int32_t type, float& l, float& r) {
     switch (static_cast<FxSlotType>(type)) {
         case FxSlotType::Stomp:
-            l = stompL_.process(l);
-            r = stompR_.process(r);
+            Stomp::processPair(stompL_, stompR_, l, r);
             return;
         case FxSlotType::Amp:
             l = ampL_.process(l);

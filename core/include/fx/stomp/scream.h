@@ -32,6 +32,14 @@ public:
     void prepare(double rate);
     void reset();
     double process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips);
+    // process for two circuits (a pedal pair's left and right) with one sample each: the same
+    // results as a.process(xa, ...) and b.process(xb, ...). Where both read the tables and the
+    // processor has SSE2, the two 16x cores step together as the two lanes of vector registers
+    // (the input high-pass, the feedback node's Newton solve and the rail clipper), each lane in
+    // the one-circuit operations and order; the resampling stages stay each circuit's own.
+    static void processPair(ScreamCircuit& a, ScreamCircuit& b, double& xa, double& xb, const StompControls& ca,
+                            const StompControls& cb, StompMath& mathA, StompMath& mathB, StompClipCounts& clipsA,
+                            StompClipCounts& clipsB);
 
     double outputScale(int32_t variant) const { return kScreamVariants[variant].outputScale; }
 
@@ -39,6 +47,9 @@ private:
     // The 16x frame with the circuit's core, reading its curves through math.
     template <class Math>
     double oversampled(double x, double highpassK, Math& math, StompClipCounts& clips);
+
+    // The base-rate tone stage and alignment ring after the 16x frame.
+    double tone(double u, const StompControls& c);
 
     StompOversampler<63, 4> oversampler_;
     double highpassK_[kStompVariants] = {};

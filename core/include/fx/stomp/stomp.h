@@ -79,6 +79,10 @@ public:
     void reset();
 
     float process(float x);
+    // The left and right pedals, one sample each: the same as xl = l.process(xl) and
+    // xr = r.process(xr). Two running SCREAMs step their circuits as a pair (ScreamCircuit::
+    // processPair); anything else runs one pedal after the other.
+    static void processPair(Stomp& l, Stomp& r, float& xl, float& xr);
     // Per sample while the chain sleeps: primes when needed, ticks the smoothers, lets the change
     // ramp's output decay toward 0 and keeps FACE's fuzz pot on the smoothed drive.
     void idleTick();
@@ -118,6 +122,11 @@ public:
     const StompSmoother& smoother(Control c) const { return smoothers_[c]; }
 
 private:
+    // process in its three parts: the frame before the circuit (false when the pedal passes the
+    // input as is), the circuit, and the frame after it.
+    bool enter(float x, double& in, double& v);
+    StompControls controls() const;
+    float leave(double in, double v, double u);
     void prime();
     void tickSmoothers();
     void resetChangeRamp();

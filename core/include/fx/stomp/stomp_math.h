@@ -18,7 +18,9 @@
 // Cost per call: one or two table reads (tables), or one library call (exact mode).
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
+#include "dsp/double_lanes.h"
 #include "dsp/exp_table.h"
 #include "dsp/sinh_cosh_table.h"
 #include "dsp/tanh_log_cosh_table.h"
@@ -122,6 +124,106 @@ public:
         return StompMath::sinhLinearOf(t, [this](double x) { return sinhCosh(x); });
     }
 
+#if defined(OV_DOUBLE_LANES)
+    // sinhLinear and logCosh of the two lanes of a register, for circuits stepped in pairs: each
+    // lane takes the one-argument read's operations in its order (the table position found in
+    // both lanes, a cell read per lane, the interpolation, the series and the far form in packed
+    // doubles, each kept by a mask where the one-argument read would branch to it), so each lane
+    // holds the same bits.
+    struct ValueSlopeLanes {
+        __m128d value;
+        __m128d slope;
+    };
+
+    // c[0] + u (c[1] + u (c[2] + ... + u c[N - 1])) per lane, nested as the tables' series are
+    // written; with Minus each + is a -.
+    template <bool Minus, int N>
+    static __m128d nestedLanes(__m128d u, const double (&c)[N]) {
+        __m128d r = _mm_mul_pd(u, _mm_set1_pd(c[N - 1]));
+        for (int k = N - 2;; --k) {
+            r = Minus ? _mm_sub_pd(_mm_set1_pd(c[k]), r) : _mm_add_pd(_mm_set1_pd(c[k]), r);
+            if (k == 0) return r;
+            r = _mm_mul_pd(u, r);
+        }
+    }
+
+    ValueSlopeLanes sinhLinearLanes(__m128d t) const {
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d at = _mm_andnot_pd(sign, t);
+        // The grid (its last interval also stands for the lanes outside it, which other forms
+        // replace, so every read stays on the table).
+        constexpr double kLastInterval = SinhCoshTable::kSize - 2;
+        const __m128d p = _mm_mul_pd(at, _mm_set1_pd(SinhCoshTable::kPointsPerUnit));
+        const __m128d clamped = selectLanes(_mm_cmplt_pd(p, _mm_set1_pd(kLastInterval)), p, _mm_set1_pd(kLastInterval));
+        const __m128i i = _mm_cvttpd_epi32(clamped);
+        const __m128d f = _mm_sub_pd(p, _mm_cvtepi32_pd(i));
+        const SinhCosh* ea = &sinhCosh_.entry(_mm_cvtsi128_si32(i));
+        const SinhCosh* eb = &sinhCosh_.entry(_mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1)));
+        // Per lane (sinh, cosh) = e0 + f (e1 - e0), then the lanes' sinh and cosh gathered.
+        const __m128d a0 = _mm_loadu_pd(&ea[0].sinh);
+        const __m128d b0 = _mm_loadu_pd(&eb[0].sinh);
+        const __m128d ra = _mm_add_pd(a0, _mm_mul_pd(_mm_unpacklo_pd(f, f), _mm_sub_pd(_mm_loadu_pd(&ea[1].sinh), a0)));
+        const __m128d rb = _mm_add_pd(b0, _mm_mul_pd(_mm_unpackhi_pd(f, f), _mm_sub_pd(_mm_loadu_pd(&eb[1].sinh), b0)));
+        __m128d sh = _mm_unpacklo_pd(ra, rb);
+        __m128d ch = _mm_unpackhi_pd(ra, rb);
+        const __m128d series = _mm_cmplt_pd(at, _mm_set1_pd(SinhCoshTable::kSeriesLimit));
+        if (_mm_movemask_pd(series) != 0) {
+            const __m128d u = _mm_mul_pd(at, at);
+            const __m128d s = _mm_mul_pd(at, nestedLanes<false>(u, {1.0, 1.0 / 6.0, 1.0 / 120.0, 1.0 / 5040.0, 1.0 / 362880.0}));
+            const __m128d cm1 =
+                _mm_mul_pd(u, nestedLanes<false>(u, {0.5, 1.0 / 24.0, 1.0 / 720.0, 1.0 / 40320.0, 1.0 / 3628800.0}));
+            sh = selectLanes(series, s, sh);
+            ch = selectLanes(series, _mm_add_pd(_mm_set1_pd(1.0), cm1), ch);
+        }
+        // Beyond the grid (and NaN): the tangent at 20.
+        const __m128d far = _mm_cmpnle_pd(at, _mm_set1_pd(StompMath::kSinhCoshLimit));
+        if (_mm_movemask_pd(far) != 0) {
+            const __m128d c20 = _mm_set1_pd(StompMath::kSinhCosh20);
+            const __m128d line = _mm_mul_pd(
+                c20, _mm_add_pd(_mm_set1_pd(1.0), _mm_sub_pd(at, _mm_set1_pd(StompMath::kSinhCoshLimit))));
+            sh = selectLanes(far, line, sh);
+            ch = selectLanes(far, c20, ch);
+        }
+        return {_mm_or_pd(_mm_andnot_pd(sign, sh), _mm_and_pd(sign, t)), ch};
+    }
+
+    __m128d logCoshLanes(__m128d x) const {
+        using T = TanhLogCoshTable;
+        const __m128d ax = absLanes(x);
+        const __m128d grid = _mm_cmplt_pd(ax, _mm_set1_pd(T::kLimit));
+        const __m128d p = _mm_mul_pd(ax, _mm_set1_pd(T::kPointsPerUnit));
+        const __m128i i = _mm_cvttpd_epi32(_mm_and_pd(grid, p));  // lanes off the grid read cell 0
+        const __m128d t = _mm_sub_pd(p, _mm_cvtepi32_pd(i));
+        const T::Entry* ea = &tanhLogCosh_.entry(_mm_cvtsi128_si32(i));
+        const T::Entry* eb = &tanhLogCosh_.entry(_mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1)));
+        const __m128d a0 = _mm_loadu_pd(&ea[0].tanh);
+        const __m128d b0 = _mm_loadu_pd(&eb[0].tanh);
+        const __m128d a1 = _mm_loadu_pd(&ea[1].tanh);
+        const __m128d b1 = _mm_loadu_pd(&eb[1].tanh);
+        const __m128d m0 = _mm_unpacklo_pd(a0, b0);
+        const __m128d y0 = _mm_unpackhi_pd(a0, b0);
+        const __m128d m1 = _mm_unpacklo_pd(a1, b1);
+        const __m128d y1 = _mm_unpackhi_pd(a1, b1);
+        // The table's cubic Hermite on the step h = 1 / 1024.
+        const __m128d h = _mm_set1_pd(1.0 / T::kPointsPerUnit);
+        const __m128d dy = _mm_sub_pd(y1, y0);
+        const __m128d two = _mm_set1_pd(2.0);
+        const __m128d inner = _mm_add_pd(
+            _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(3.0), dy), _mm_mul_pd(h, _mm_add_pd(_mm_mul_pd(two, m0), m1))),
+            _mm_mul_pd(t, _mm_sub_pd(_mm_mul_pd(h, _mm_add_pd(m0, m1)), _mm_mul_pd(two, dy))));
+        __m128d y = _mm_add_pd(y0, _mm_mul_pd(t, _mm_add_pd(_mm_mul_pd(h, m0), _mm_mul_pd(t, inner))));
+        const __m128d series = _mm_cmplt_pd(ax, _mm_set1_pd(T::kSeriesLimit));
+        if (_mm_movemask_pd(series) != 0) {
+            const __m128d u = _mm_mul_pd(x, x);
+            const __m128d s =
+                _mm_mul_pd(u, nestedLanes<true>(u, {0.5, 1.0 / 12.0, 1.0 / 45.0, 17.0 / 2520.0, 31.0 / 14175.0}));
+            y = selectLanes(series, s, y);
+        }
+        if (_mm_movemask_pd(grid) != 3) y = selectLanes(grid, y, _mm_sub_pd(ax, _mm_set1_pd(std::numbers::ln2)));
+        return y;
+    }
+#endif
+
 private:
     const SinhCoshTable& sinhCosh_ = SinhCoshTable::get();
     const TanhLogCoshTable& tanhLogCosh_ = TanhLogCoshTable::get();
@@ -150,6 +252,30 @@ public:
         previousLogCosh_ = logCoshA;
         return y;
     }
+
+#if defined(OV_DOUBLE_LANES)
+    // process for two clippers at once (a in the low lane of x, b in the high one), on the tables;
+    // each lane the one-clipper operations in their order. A lane whose step is too short for the
+    // difference quotient takes the midpoint's tanh from the one-argument read, as process does.
+    static __m128d processPair(AdaaTanhClipper& a, AdaaTanhClipper& b, __m128d x, const StompTableMath& math) {
+        const __m128d previous = loadLanes(a.previous_, b.previous_);
+        const __m128d c = loadLanes(a.c_, b.c_);
+        const __m128d d = _mm_sub_pd(x, previous);
+        const __m128d logCoshX = math.logCoshLanes(_mm_mul_pd(x, loadLanes(a.inverse_, b.inverse_)));
+        __m128d y = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(c, c), _mm_sub_pd(logCoshX, loadLanes(a.previousLogCosh_, b.previousLogCosh_))), d);
+        const int near = _mm_movemask_pd(_mm_cmpngt_pd(absLanes(d), _mm_set1_pd(StompMath::kAdaaTolerance)));
+        if (near != 0) {
+            double ys[2];
+            _mm_storeu_pd(ys, y);
+            if (near & 1) ys[0] = a.c_ * math.tanh(0.5 * (lane0(x) + a.previous_) * a.inverse_);
+            if (near & 2) ys[1] = b.c_ * math.tanh(0.5 * (lane1(x) + b.previous_) * b.inverse_);
+            y = _mm_loadu_pd(ys);
+        }
+        storeLanes(x, a.previous_, b.previous_);
+        storeLanes(logCoshX, a.previousLogCosh_, b.previousLogCosh_);
+        return y;
+    }
+#endif
 
 private:
     double c_;

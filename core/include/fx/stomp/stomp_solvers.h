@@ -75,6 +75,50 @@ struct ScreamFeedback {
         return v;
     }
 
+#if defined(OV_DOUBLE_LANES)
+    // solve for two nodes at once, on the tables, a in the low lane of hp, g and gc and b in the
+    // high one; returns the two m. Each lane takes solve's operations in its order; a lane that
+    // has settled (or taken its last step) keeps its estimate while the other steps on, so each
+    // node ends as its own solve would.
+    static __m128d solvePair(ScreamFeedback& a, ScreamFeedback& b, __m128d hp, __m128d g, __m128d gc,
+                             const StompTableMath& math) {
+        const __m128d current = _mm_set1_pd(kDiodeCurrent);
+        const __m128d nvt = _mm_set1_pd(kNvt);
+        const __m128d gt = _mm_mul_pd(nvt, _mm_add_pd(g, gc));
+        const __m128d q = loadLanes(a.q, b.q);
+        const __m128d target = _mm_add_pd(q, hp);
+        __m128d t = loadLanes(a.t_, b.t_);
+        const ValueSlope sa = a.atStartExact_ ? math.sinhLinear(a.t_) : a.atStart_;
+        const ValueSlope sb = b.atStartExact_ ? math.sinhLinear(b.t_) : b.atStart_;
+        StompTableMath::ValueSlopeLanes s{_mm_set_pd(sb.value, sa.value), _mm_set_pd(sb.slope, sa.slope)};
+        __m128d stepping = _mm_castsi128_pd(_mm_set1_epi32(-1));
+        for (int32_t k = 0;;) {
+            const __m128d step =
+                _mm_div_pd(_mm_add_pd(_mm_mul_pd(current, s.value), _mm_sub_pd(_mm_mul_pd(gt, t), target)),
+                           _mm_add_pd(gt, _mm_mul_pd(current, s.slope)));
+            t = selectLanes(stepping, _mm_sub_pd(t, step), t);
+            if (++k == kStompNewtonSteps) break;
+            stepping = _mm_andnot_pd(_mm_cmplt_pd(absLanes(step), _mm_set1_pd(kToleranceT)), stepping);
+            if (_mm_movemask_pd(stepping) == 0) break;
+            s = math.sinhLinearLanes(t);
+        }
+        const __m128d v = _mm_mul_pd(nvt, t);
+        s = math.sinhLinearLanes(t);
+        const int conducting =
+            _mm_movemask_pd(_mm_cmpgt_pd(absLanes(_mm_mul_pd(current, s.value)), _mm_mul_pd(g, absLanes(v))));
+        a.conducting = (conducting & 1) != 0;
+        b.conducting = (conducting & 2) != 0;
+        storeLanes(cleanLanes(_mm_sub_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), gc), v), q)), a.q, b.q);
+        const __m128d kept = cleanLanes(t);
+        storeLanes(kept, a.t_, b.t_);
+        const __m128d same = _mm_cmpeq_pd(kept, t);
+        storeLanes(selectLanes(same, s.value, _mm_setzero_pd()), a.atStart_.value, b.atStart_.value);
+        storeLanes(selectLanes(same, s.slope, _mm_set1_pd(1.0)), a.atStart_.slope, b.atStart_.slope);
+        a.atStartExact_ = b.atStartExact_ = false;
+        return v;
+    }
+#endif
+
 private:
     double t_ = 0.0;                 // m / (n Vt), the previous solution and the next start
     ValueSlope atStart_{0.0, 1.0};   // the law's sinh and cosh at t_

@@ -41,8 +41,50 @@ double ScreamCircuit::process(double x, const StompControls& c, StompMath& math,
     // The table mode (the normal one) without the mode test in every read.
     StompTableMath tables;
     const double u = math.exact() ? oversampled(x, highpassK, math, clips) : oversampled(x, highpassK, tables, clips);
+    return tone(u, c);
+}
+
+double ScreamCircuit::tone(double u, const StompControls& c) {
     const double low = tone_.process(u, toneK_[c.variant]);
-    return ring_.process(low + (u - low) * (1.0 + variant.toneBoost) * c.tone);
+    return ring_.process(low + (u - low) * (1.0 + kScreamVariants[c.variant].toneBoost) * c.tone);
+}
+
+void ScreamCircuit::processPair(ScreamCircuit& a, ScreamCircuit& b, double& xa, double& xb, const StompControls& ca,
+                                const StompControls& cb, StompMath& mathA, StompMath& mathB, StompClipCounts& clipsA,
+                                StompClipCounts& clipsB) {
+#if defined(OV_DOUBLE_LANES)
+    if (!mathA.exact() && !mathB.exact()) {
+        a.feedbackG_ = 1.0 / std::max(kScreamVariants[ca.variant].driveScale * ca.drive, 0.02);
+        b.feedbackG_ = 1.0 / std::max(kScreamVariants[cb.variant].driveScale * cb.drive, 0.02);
+        const __m128d highpassK = _mm_set_pd(b.highpassK_[cb.variant], a.highpassK_[ca.variant]);
+        const __m128d g = loadLanes(a.feedbackG_, b.feedbackG_);
+        const __m128d capG = loadLanes(a.capG_, b.capG_);
+        const StompTableMath tables;
+        double ua, ub;
+        decltype(a.oversampler_)::processPair(
+            a.oversampler_, b.oversampler_, xa, xb,
+            [&](double sa, double sb, double& ya, double& yb) {
+                const __m128d s = _mm_set_pd(sb, sa);
+                // The input high-pass: the trapezoidal low-pass taken from the input.
+                const __m128d state = loadLanes(a.inputLowpass_.state, b.inputLowpass_.state);
+                const __m128d v = _mm_mul_pd(_mm_sub_pd(s, state), highpassK);
+                const __m128d low = _mm_add_pd(v, state);
+                storeLanes(cleanLanes(_mm_add_pd(low, v)), a.inputLowpass_.state, b.inputLowpass_.state);
+                const __m128d m = ScreamFeedback::solvePair(a.feedback_, b.feedback_, _mm_sub_pd(s, low), g, capG, tables);
+                clipsA.add(a.feedback_.conducting);
+                clipsB.add(b.feedback_.conducting);
+                const __m128d y = AdaaTanhClipper::processPair(a.rail_, b.rail_, _mm_add_pd(s, m), tables);
+                ya = lane0(y);
+                yb = lane1(y);
+            },
+            ua, ub);
+        xa = a.tone(ua, ca);
+        xb = b.tone(ub, cb);
+        return;
+    }
+#endif
+    xa = a.process(xa, ca, mathA, clipsA);
+    xb = b.process(xb, cb, mathB, clipsB);
 }
 
 }  // namespace ov

@@ -139,9 +139,12 @@ void Stomp::tickSmoothers() {
     for (StompSmoother& s : smoothers_) s.tick();
 }
 
+StompControls Stomp::controls() const {
+    return {smoothers_[kDrive].current, smoothers_[kTone].current, smoothers_[kCleanup].current, variant_};
+}
+
 double Stomp::runCircuit(double v) {
-    const StompControls c{smoothers_[kDrive].current, smoothers_[kTone].current, smoothers_[kCleanup].current,
-                          variant_};
+    const StompControls c = controls();
     switch (circuit_) {
         case StompSettings::kScream:
             return scream_.process(v, c, math_, clips_);
@@ -175,16 +178,19 @@ double Stomp::outputScale() const {
     }
 }
 
-float Stomp::process(float x) {
+inline bool Stomp::enter(float x, double& in, double& v) {
     if (off_ || !(mix_ > 0.0f)) {
         primed_ = false;
-        return x;
+        return false;
     }
     if (!primed_) prime();
     tickSmoothers();
-    const double in = cleanInput(x);
-    const double v = in * smoothers_[kInputGain].current;
-    const double u = runCircuit(v);
+    in = cleanInput(x);
+    v = in * smoothers_[kInputGain].current;
+    return true;
+}
+
+inline float Stomp::leave(double in, double v, double u) {
     inputPeak_ = std::max(inputPeak_, static_cast<float>(std::fabs(v)));
     circuitPeak_ = std::max(circuitPeak_, static_cast<float>(std::fabs(u)));
 
@@ -197,6 +203,28 @@ float Stomp::process(float x) {
     const double dry = dry_.process(in);
     if (mix_ >= 1.0f) return static_cast<float>(wet_);
     return static_cast<float>(dry + (wet_ - dry) * mix_);
+}
+
+float Stomp::process(float x) {
+    double in, v;
+    if (!enter(x, in, v)) return x;
+    return leave(in, v, runCircuit(v));
+}
+
+void Stomp::processPair(Stomp& l, Stomp& r, float& xl, float& xr) {
+    double inL, vL, inR, vR;
+    const bool runL = l.enter(xl, inL, vL);
+    const bool runR = r.enter(xr, inR, vR);
+    if (runL && runR && l.circuit_ == StompSettings::kScream && r.circuit_ == StompSettings::kScream) {
+        double uL = vL, uR = vR;
+        ScreamCircuit::processPair(l.scream_, r.scream_, uL, uR, l.controls(), r.controls(), l.math_, r.math_,
+                                   l.clips_, r.clips_);
+        xl = l.leave(inL, vL, uL);
+        xr = r.leave(inR, vR, uR);
+        return;
+    }
+    if (runL) xl = l.leave(inL, vL, l.runCircuit(vL));
+    if (runR) xr = r.leave(inR, vR, r.runCircuit(vR));
 }
 
 void Stomp::idleTick() {
