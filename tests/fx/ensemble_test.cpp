@@ -1,10 +1,12 @@
 // The string ensemble measured from its output and its voices: the brigade clock and delay
 // against depth, the depth law and its normaliser, the pans against spread, the noise floor and
 // clock bleed of a silent input, the delay found by cross-correlation, the LFO seeds and start
-// values, clamps, NaN bursts, repeatable renders and the meter readings.
+// values, clamps, NaN bursts, repeatable renders and the meter readings; two voices stepped as a
+// pair against each alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -248,6 +250,36 @@ TEST(Ensemble, MeterReadingsCarryPhaseWetPeakAndDelayAndClear) {
     e->takeMeterReadings(aux);
     EXPECT_LT(aux[1], 0.01f);  // only the bleed and the floor since the last reading
     EXPECT_GT(aux[1], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Two voices stepped as a pair (the lanes of one register where the build has them) give what
+// each gives alone, to the bit: different LFO values per voice, feedback, a sweep wide enough to
+// clamp the delay, the ring wrapping several times and a NaN input. The voices differ (phase,
+// noise), so a lane swapped shows.
+TEST(Ensemble, APairOfVoicesStepsAsEachVoiceAlone) {
+    BucketBrigadeVoice alone[2], paired[2];
+    for (int32_t i = 0; i < 2; ++i) {
+        alone[i].prepare(kRate, i);
+        paired[i].prepare(kRate, i);
+    }
+    for (int32_t n = 0; n < 5000; ++n) {
+        const double x = n == 700 ? std::numeric_limits<double>::quiet_NaN() : 0.4 * std::sin(0.013 * n);
+        const double ma = 1.05 * std::sin(0.002 * n);  // a little past the LFO's range
+        const double mb = std::cos(0.0031 * n);
+        const double depth = n < 2500 ? 1.0 : 0.3;
+        const double ya = alone[0].process(x, ma, depth, 0.7, 1.2);
+        const double yb = alone[1].process(x, mb, depth, 0.7, 1.2);
+        double pa = 0.0, pb = 0.0;
+        BucketBrigadeVoice::processPair(paired[0], paired[1], x, ma, mb, depth, 0.7, 1.2, pa, pb);
+        ASSERT_EQ(std::memcmp(&pa, &ya, sizeof ya), 0) << "voice 1 at " << n;
+        ASSERT_EQ(std::memcmp(&pb, &yb, sizeof yb), 0) << "voice 2 at " << n;
+        ASSERT_EQ(paired[0].delaySamples(), alone[0].delaySamples()) << n;
+        ASSERT_EQ(paired[1].clockHz(), alone[1].clockHz()) << n;
+    }
 }
 
 }  // namespace

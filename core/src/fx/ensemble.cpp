@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/sine_turns.h"
+#include "dsp/sine_turns_pair.h"
 #include "fx/adopt_setting.h"
 
 namespace ov {
@@ -101,17 +103,18 @@ void Ensemble::updateSpread() {
 
 void Ensemble::runVoices(double x, double y[kVoices]) {
     double m[kVoices];
-    for (int32_t i = 0; i < kVoices; ++i) {
-        BucketBrigadeVoice& v = voices_[i];
-        if (lfoShape_ == Lfo::kSine) {
-            m[i] = v.stepSine(rateHz_);
-        } else {
+    if (lfoShape_ == Lfo::kSine) {
+        // Each voice's own sine at its phase, the first two as a pair.
+        sineTurnsPair(voices_[0].phase(), voices_[1].phase(), m[0], m[1]);
+        m[2] = sineTurns(voices_[2].phase());
+    } else {
+        for (int32_t i = 0; i < kVoices; ++i) {
             float out = 0.0f;
             lfos_[i].process(nullptr, &out);
             m[i] = out;
-            v.advancePhase(rateHz_);
         }
     }
+    for (BucketBrigadeVoice& v : voices_) v.advancePhase(rateHz_);
     // The voices share nothing, so the first two run side by side.
     const double fb = feedback_;
     BucketBrigadeVoice::processPair(voices_[0], voices_[1], x, m[0], m[1], depth_, fb, lawValue_, y[0], y[1]);

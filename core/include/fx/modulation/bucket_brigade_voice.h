@@ -37,9 +37,8 @@ public:
     // their starts, so a render from reset repeats exactly.
     void reset();
 
-    // The voice's own sine LFO value, sin(2 pi phase), then the phase advances by rateHz / rate.
-    double stepSine(double rateHz);
-    // Advances the phase only (the value came from an ov::Lfo).
+    // Advances the LFO phase by rateHz / rate (the ensemble reads the phase for its sine LFO, or
+    // takes the value from an ov::Lfo, first).
     void advancePhase(double rateHz);
 
     // One sample: input x, LFO value m (-1..1), depth 0..1, feedback 0..1, law (the depth law).
@@ -56,7 +55,15 @@ public:
     uint32_t noiseSeed() const { return noiseSeed_; }
     int32_t length() const { return static_cast<int32_t>(buffer_.size()); }
 
+    // The four charges around a read `delay` samples back (the one before, the two either side,
+    // the one after) and the fraction between the middle two.
+    struct Taps {
+        double t;
+        double x[4];
+    };
+
 private:
+    Taps readTaps(double delay) const;
     double readCatmullRom(double delay) const;
     // Stores the filtered input at the write position, reads the charge `delay` samples back and
     // moves the write position on.

@@ -63,15 +63,9 @@ void BucketBrigadeVoice::reset() {
     clockHz_ = kCentreClockHz;
 }
 
-double BucketBrigadeVoice::stepSine(double rateHz) {
-    const double m = sineTurns(phase_);
-    advancePhase(rateHz);
-    return m;
-}
-
 void BucketBrigadeVoice::advancePhase(double rateHz) { phase_ = wrapped(phase_ + rateHz / sampleRate_); }
 
-double BucketBrigadeVoice::readCatmullRom(double delay) const {
+BucketBrigadeVoice::Taps BucketBrigadeVoice::readTaps(double delay) const {
     const int32_t n = length();
     // The delay stays below the length, so one wrap brings the position into the ring.
     double position = static_cast<double>(write_) - delay;
@@ -79,15 +73,25 @@ double BucketBrigadeVoice::readCatmullRom(double delay) const {
     // The position is now non-negative (the delay stays 4 below the length), where truncation is
     // the floor.
     const auto whole = static_cast<int32_t>(position);
-    const double t = position - whole;
+    Taps taps;
+    taps.t = position - whole;
     int32_t k = whole - 1;
     if (k < 0) k += n;
-    double p[4];
-    for (double& v : p) {
-        v = buffer_[static_cast<size_t>(k)];
+    const float* b = buffer_.data();
+    if (k + 3 < n) {  // the four charges lie in a row
+        for (int32_t i = 0; i < 4; ++i) taps.x[i] = b[k + i];
+        return taps;
+    }
+    for (double& v : taps.x) {
+        v = b[k];
         if (++k == n) k = 0;
     }
-    const double xm1 = p[0], x0 = p[1], x1 = p[2], x2 = p[3];
+    return taps;
+}
+
+double BucketBrigadeVoice::readCatmullRom(double delay) const {
+    const Taps p = readTaps(delay);
+    const double t = p.t, xm1 = p.x[0], x0 = p.x[1], x1 = p.x[2], x2 = p.x[3];
     return x0 + 0.5 * t * (x1 - xm1 + t * (2.0 * xm1 - 5.0 * x0 + 4.0 * x1 - x2 + t * (3.0 * (x0 - x1) + x2 - xm1)));
 }
 
@@ -153,6 +157,20 @@ inline __m128d envelopeLanes(__m128d envelope, __m128d level, __m128d a) {
     return selectLanes(_mm_cmplt_pd(e, floor), floor, e);  // std::max(e, floor)
 }
 
+// readCatmullRom's polynomial on two voices' taps.
+inline __m128d catmullRomLanes(const BucketBrigadeVoice::Taps& a, const BucketBrigadeVoice::Taps& b) {
+    const __m128d t = _mm_set_pd(b.t, a.t);
+    const __m128d xm1 = _mm_set_pd(b.x[0], a.x[0]), x0 = _mm_set_pd(b.x[1], a.x[1]);
+    const __m128d x1 = _mm_set_pd(b.x[2], a.x[2]), x2 = _mm_set_pd(b.x[3], a.x[3]);
+    const __m128d cubic = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(3.0), _mm_sub_pd(x0, x1)), x2), xm1);
+    const __m128d square = _mm_sub_pd(
+        _mm_add_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(2.0), xm1), _mm_mul_pd(_mm_set1_pd(5.0), x0)),
+                   _mm_mul_pd(_mm_set1_pd(4.0), x1)),
+        x2);
+    const __m128d inner = _mm_add_pd(_mm_sub_pd(x1, xm1), _mm_mul_pd(t, _mm_add_pd(square, _mm_mul_pd(t, cubic))));
+    return _mm_add_pd(x0, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.5), t), inner));
+}
+
 inline __m128d brigadeCurveLanes(__m128d r) {
     const __m128d p = _mm_set1_pd(0.0015);
     const __m128d bent = _mm_add_pd(
@@ -190,8 +208,11 @@ void BucketBrigadeVoice::processPair(BucketBrigadeVoice& a, BucketBrigadeVoice& 
     __m128d v = w;
     for (int32_t i = 0; i < kFilterPoles; ++i) v = lowPassLanes(a.inputFilter_[i], b.inputFilter_[i], v, k);
     v = cleanLanes(v);
-    const __m128d r = _mm_set_pd(b.writeAndRead(static_cast<float>(lane1(v)), lane1(delay)),
-                                 a.writeAndRead(static_cast<float>(lane0(v)), lane0(delay)));
+    a.buffer_[static_cast<size_t>(a.write_)] = static_cast<float>(lane0(v));
+    b.buffer_[static_cast<size_t>(b.write_)] = static_cast<float>(lane1(v));
+    const __m128d r = catmullRomLanes(a.readTaps(lane0(delay)), b.readTaps(lane1(delay)));
+    a.write_ = a.write_ + 1 < a.length() ? a.write_ + 1 : 0;
+    b.write_ = b.write_ + 1 < b.length() ? b.write_ + 1 : 0;
     const __m128d corner = clampLanes(_mm_div_pd(_mm_mul_pd(_mm_set1_pd(kReconstructionShare), clock), _mm_set1_pd(2.0)),
                                       _mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(0.45), rate));
     const __m128d exponent = _mm_div_pd(_mm_mul_pd(_mm_set1_pd(-kTwoPi), corner), rate);
