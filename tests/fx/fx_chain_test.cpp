@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "fx/fx_chain.h"
@@ -398,6 +399,31 @@ TEST(FxChain, EachSlotRunsAndTapsOnTheBusItsFlagNames) {
     }
 }
 
+// 1000 samples through `tried` and `walked` alike, `tried` taking every runStride-th block of 64
+// as a run (beginRun .. endRun) and `walked` call by call: the same output at every sample and
+// the same meters at the end.
+void expectAsWalked(const Entry& e, FxChain& tried, FxChain& walked, int32_t runStride) {
+    for (int i = 0; i < 1000; ++i) {
+        const Input in{0.4f * std::sin(0.01f * i), 0.3f * std::cos(0.013f * i), 0.2f * std::sin(0.02f * i),
+                       -0.1f * std::sin(0.03f * i)};
+        const bool inRun = (i / 64) % runStride == runStride - 1;
+        if (inRun && i % 64 == 0) tried.beginRun();
+        const Frame a = e.run(tried, in);
+        if (inRun && i % 64 == 63) tried.endRun();
+        const Frame b = e.run(walked, in);
+        ASSERT_EQ(a.l, b.l) << i;
+        ASSERT_EQ(a.r, b.r) << i;
+    }
+    const FxMeters& m = tried.meters();
+    const FxMeters& w = walked.meters();
+    EXPECT_EQ(stereoMarks(m), stereoMarks(w));
+    for (int b = 0; b < FxMeters::kBoundaries; ++b)
+        for (int ch = 0; ch < 2; ++ch) {
+            EXPECT_EQ(m.peak[b][ch], w.peak[b][ch]) << b;
+            EXPECT_EQ(m.sumSquares[b][ch], w.sumSquares[b][ch]) << b;
+        }
+}
+
 // With every slot off the walk skips the dispatch; it must tap and turn stereo exactly where the
 // full walk does. An equaliser switched on at 0 dB passes its input unchanged but takes the full
 // walk: the two chains must agree on the output and on every boundary's meters. The all-off
@@ -412,25 +438,7 @@ TEST(FxChain, AnAllOffChainTapsAsTheFullWalkDoes) {
         for (FxChain* c : {off.get(), walked.get()}) ASSERT_TRUE(c->setSlotPositions(positions));
         walked->eq(0).setOff(false);
         walked->eq(1).setOff(false);
-        for (int i = 0; i < 1000; ++i) {
-            const Input in{0.4f * std::sin(0.01f * i), 0.3f * std::cos(0.013f * i), 0.2f * std::sin(0.02f * i),
-                           -0.1f * std::sin(0.03f * i)};
-            const bool inRun = (i / 64) % 2 == 1;
-            if (inRun && i % 64 == 0) off->beginRun();
-            const Frame a = e.run(*off, in);
-            if (inRun && i % 64 == 63) off->endRun();
-            const Frame b = e.run(*walked, in);
-            ASSERT_EQ(a.l, b.l) << i;
-            ASSERT_EQ(a.r, b.r) << i;
-        }
-        const FxMeters& m = off->meters();
-        const FxMeters& w = walked->meters();
-        EXPECT_EQ(stereoMarks(m), stereoMarks(w));
-        for (int b = 0; b < FxMeters::kBoundaries; ++b)
-            for (int ch = 0; ch < 2; ++ch) {
-                EXPECT_EQ(m.peak[b][ch], w.peak[b][ch]) << b;
-                EXPECT_EQ(m.sumSquares[b][ch], w.sumSquares[b][ch]) << b;
-            }
+        expectAsWalked(e, *off, *walked, 2);
         // A run after a slot is switched on takes the full walk: the equaliser's gain is heard.
         off->eq(0).setOff(false);
         off->eq(1).setOff(false);
@@ -444,6 +452,47 @@ TEST(FxChain, AnAllOffChainTapsAsTheFullWalkDoes) {
             ASSERT_EQ(a.l, b.l) << i;
         }
         off->endRun();
+    }
+}
+
+// In a run, each stretch of switched-off slots between working ones is tapped at once; outside a
+// run every position is walked. A chain rendered in runs must match one rendered call by call,
+// output and every boundary's meters, with the stretches starting, ending and turning the signal
+// stereo in different places.
+TEST(FxChain, ARunSkipsTheOffSlotsBetweenWorkingOnesAsTheFullWalkDoes) {
+    struct Setup {
+        const char* name;
+        bool reorder;  // stomp last, reverb second
+        std::function<void(FxChain&)> switchOn;
+    };
+    const float positions[11] = {10, 2, 3, 4, 5, 0, 6, 8, 9, 1, 7};
+    const Setup setups[] = {
+        {"tape only, reordered", true, [](FxChain& c) { c.tape().setOff(false); }},
+        {"eq and reverb", false, [](FxChain& c) {
+             c.eq(0).setOff(false);
+             c.eq(1).setOff(false);
+             c.eq(0).setLow(200.0f, 6.0f);
+             c.plate().setOff(false);
+         }},
+        {"stomp and tape, reordered", true, [](FxChain& c) {
+             c.stomp(0).setOff(false);
+             c.stomp(1).setOff(false);
+             c.tape().setOff(false);
+         }},
+    };
+    for (const Setup& setup : setups) {
+        for (const Entry& e : entries()) {
+            SCOPED_TRACE(std::string(setup.name) + ", " + e.name);
+            auto inRuns = makeChain();
+            auto walked = makeChain();
+            for (FxChain* c : {inRuns.get(), walked.get()}) {
+                if (setup.reorder) {
+                    ASSERT_TRUE(c->setSlotPositions(positions));
+                }
+                setup.switchOn(*c);
+            }
+            expectAsWalked(e, *inRuns, *walked, 1);
+        }
     }
 }
 

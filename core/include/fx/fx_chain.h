@@ -90,9 +90,10 @@ public:
     void setSilentInput(bool silent);
 
     // A run of entry calls with no setting changed in between (the render loop's chunk): whether
-    // every slot is off is found once, at beginRun, and holds until endRun. Outside a run each
-    // call finds it.
-    void beginRun() { runPassThrough_ = slotsPassThrough() ? 1 : 0; }
+    // every slot is off, and which positions hand their input on unchanged, are found once, at
+    // beginRun, and hold until endRun. Outside a run each call finds whether all are off and
+    // walks every position.
+    void beginRun();
     void endRun() { runPassThrough_ = -1; }
 
     float processMono(float x);
@@ -189,6 +190,14 @@ private:
     // The walk of runPosition over all positions, for slotsPassThrough(): the same taps and
     // turn to stereo at the first stereo-family slot, no dispatch.
     void passPositions(BusSignal& s);
+    // Whether the slot of this type is off on both channels, so that its position hands the
+    // signal on unchanged (the stomp box never: its off step runs).
+    bool slotPasses(int32_t type) const;
+    // runPosition over positions [from, to), all of whose slots pass: the same taps, each run of
+    // them with one sample tapped at once, and the same turn to stereo.
+    void passRange(int32_t from, int32_t to, BusSignal& s);
+    // runPosition over every position; in a run, each stretch of passing slots by passRange.
+    void walkPositions(BusSignal& s);
 
     bool stayIdleMono(float x, bool stereo);
     // rightCab: the entry runs the right cabinet, whose transitions then count in the tail test.
@@ -245,6 +254,9 @@ private:
     uint64_t idleSamples_ = 0;
     // beginRun's finding: -1 outside a run, else whether every slot was off.
     int8_t runPassThrough_ = -1;
+    // In a run: for each position, the end of the stretch of passing slots that starts there
+    // (the position itself where its slot works).
+    int8_t runPassEnd_[kFxSlotCount] = {};
 };
 
 }  // namespace ov

@@ -457,11 +457,74 @@ void FxChain::runPosition(int32_t position, BusSignal& s) {
     }
 }
 
+bool FxChain::slotPasses(int32_t type) const {
+    switch (static_cast<FxSlotType>(type)) {
+        case FxSlotType::Stomp:
+            return false;
+        case FxSlotType::Amp:
+            return ampL_.isOff() && ampR_.isOff();
+        case FxSlotType::Cab:
+            return cabL_.isOff() && cabR_.isOff();
+        case FxSlotType::Comp:
+            return comp_.isOff();
+        case FxSlotType::Eq:
+            return eqL_.isOff() && eqR_.isOff();
+        case FxSlotType::Wah:
+            return wah_.isOff();
+        case FxSlotType::Fat:
+            return fat_.isOff();
+        case FxSlotType::Tape:
+            return tape_.isOff();
+        case FxSlotType::Reverb:
+            return plate_.isOff();
+        case FxSlotType::Modulation:
+            return modulation_.mode() == Modulation::kEnsembleMode ? ensemble_.isOff() : modulation_.isOff();
+        default:  // the retired ensemble position
+            return true;
+    }
+}
+
 bool FxChain::slotsPassThrough() const {
-    const bool lateOff = tape_.isOff() && plate_.isOff() &&
-                         (modulation_.mode() == Modulation::kEnsembleMode ? ensemble_.isOff() : modulation_.isOff());
-    return lateOff && stompL_.isOff() && stompR_.isOff() && ampL_.isOff() && ampR_.isOff() && cabL_.isOff() &&
-           cabR_.isOff() && comp_.isOff() && eqL_.isOff() && eqR_.isOff() && wah_.isOff() && fat_.isOff();
+    if (!stompL_.isOff() || !stompR_.isOff()) return false;
+    for (int32_t type = 0; type < kFxSlotCount; ++type)
+        if (type != slotIndex(FxSlotType::Stomp) && !slotPasses(type)) return false;
+    return true;
+}
+
+void FxChain::beginRun() {
+    runPassThrough_ = slotsPassThrough() ? 1 : 0;
+    int32_t end = kFxSlotCount;
+    for (int32_t i = kFxSlotCount - 1; i >= 0; --i) {
+        if (!slotPasses(order_.order[i])) end = i;
+        runPassEnd_[i] = static_cast<int8_t>(end);
+    }
+}
+
+void FxChain::passRange(int32_t from, int32_t to, BusSignal& s) {
+    if (!s.stereo) {
+        // Mono up to and including the first stereo-family slot, which turns the signal into the pair.
+        int32_t turn = from;
+        while (turn < to && order_.order[turn] < kMonoSlots) ++turn;
+        const int32_t monoEnd = turn < to ? turn + 1 : to;
+        if (meters_.enabled) meters_.tapMonoRange(from, monoEnd, s.l);
+        if (turn == to) return;
+        s.r = s.l;
+        s.stereo = true;
+        from = monoEnd;
+    }
+    if (meters_.enabled && from < to) meters_.tapStereoRange(from, to, s.l, s.r);
+}
+
+void FxChain::walkPositions(BusSignal& s) {
+    for (int32_t i = 0; i < kFxSlotCount;) {
+        const int32_t end = runPassThrough_ < 0 ? i : runPassEnd_[i];
+        if (end == i) {
+            runPosition(i++, s);
+        } else {
+            passRange(i, end, s);
+            i = end;
+        }
+    }
 }
 
 void FxChain::passPositions(BusSignal& s) {
@@ -576,7 +639,7 @@ void FxChain::processMonoToStereo(float x, float* outL, float* outR) {
     if (passThrough()) {
         passPositions(s);
     } else {
-        for (int32_t i = 0; i < kFxSlotCount; ++i) runPosition(i, s);
+        walkPositions(s);
     }
     if (!s.stereo) s.r = s.l;
     tapStereo(FxMeters::kOutputBoundary, s.l, s.r);
@@ -616,17 +679,11 @@ void FxChain::processStereo(float l, float r, float* outL, float* outR) {
     characterA_.processStereo(dryL, dryR);
     float yl = dryL;
     float yr = dryR;
-    if (passThrough()) {
-        BusSignal s{yl, yr, true};
-        passPositions(s);
-    } else {
-        for (int32_t i = 0; i < kFxSlotCount; ++i) {
-            tapStereo(i, yl, yr);
-            const int32_t type = order_.order[i];
-            if (type < kMonoSlots) dispatchStereoMono(type, yl, yr);
-            else dispatchLateStereo(type - kMonoSlots, yl, yr);
-        }
-    }
+    BusSignal s{yl, yr, true};
+    if (passThrough()) passPositions(s);
+    else walkPositions(s);
+    yl = s.l;
+    yr = s.r;
     tapStereo(FxMeters::kOutputBoundary, yl, yr);
     if (fade_.fading()) {
         yl = fade_.blend(dryL, yl);
