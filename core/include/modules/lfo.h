@@ -34,6 +34,8 @@
 // countdown 8, frequency law {3, 0, 0, 0} (not in use), not deferred.
 // Cost: a sine or a few flops per sample; a chaotic shape up to 8 RK4 steps (at most 8 only at
 // very high rates, usually 1); tickControlRate a multiply-add on 7 of 8 samples.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "modules/chaos_integrators.h"
@@ -76,7 +78,12 @@ public:
 
     // --- Settings ----------------------------------------------------------------------------
     void setRate(double hz);           // non-finite reads as 0; a change restarts the countdown
-    void setRateScale(double scale);   // the voice's drift walk; a change restarts the countdown
+    void setRateScale(double scale) {  // the voice's drift walk; a change restarts the countdown
+        const double v = std::isfinite(scale) ? scale : 1.0;
+        if (v == rateScale_) return;
+        rateScale_ = v;
+        updateCountdown_ = kUpdateSamples;
+    }
     void setShape(int32_t shape);      // 0..8, others read as SINE; a change restarts the countdown
     void setPhase(double phase);       // wrapped into 0..1; restarts the countdown
     void setPhaseOffset(double offset);  // wrapped into 0..1; a change restarts the countdown

@@ -8,6 +8,9 @@
 // The setters below write the settings that both cores share into both; the VA-only
 // settings are the ov::OscVA setters, the wavetable-only ones reach the core through
 // wavetable().
+#include <algorithm>
+#include <cmath>
+
 #include "modules/osc_va.h"
 #include "modules/osc_wt.h"
 
@@ -28,9 +31,19 @@ public:
     RunKernel runKernel() const override;
 
     // Pulse width of both cores, clamped to 0.05..0.95.
-    void setPulseWidth(float pw);
-    void setFrequency(double hz);
-    void setFmDepth(double depth);
+    void setPulseWidth(float pw) {
+        const float clamped = std::isfinite(pw) ? std::clamp(pw, 0.05f, 0.95f) : 0.5f;
+        OscVA::setPulseWidth(clamped);
+        wavetable_.setPulseWidth(clamped);
+    }
+    void setFrequency(double hz) {
+        OscVA::setFrequency(hz);
+        wavetable_.setFrequency(hz);
+    }
+    void setFmDepth(double depth) {
+        OscVA::setFmDepth(depth);
+        wavetable_.setFmDepth(depth);
+    }
     void setSyncMode(int32_t mode);     // VA 0..2; wavetable 0, 1, or 2 for anything above 1
     void setPhaseMode(int32_t mode);
     void setPhase(double phase);

@@ -20,6 +20,8 @@
 //
 // Cost per sample: a few dozen flops; each event adds 32 interpolated table reads. No
 // allocation, no locks. Settings change between samples.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "modules/blep_residuals.h"
@@ -56,7 +58,11 @@ public:
 
     // --- Settings (clamped to their ranges) ------------------------------------------------
     void setWave(int32_t wave);             // 0..3
-    void setFrequency(double hz);           // any finite value; non-finite reads 0
+    // The setters the voice calls every sample are inline.
+    void setFrequency(double hz) {  // any finite value; non-finite reads 0
+        frequency_ = std::isfinite(hz) ? hz : 0.0;
+        shapeDirty_ = true;
+    }
     void setFreqLaw(int32_t mode, float amount);    // first step of the voice's Freq/Detune law (the core ignores it)
     void setDetuneLaw(int32_t mode, float amount);  // only MTPLY with amount 0 matters here
     void setResetTimeUs(double us);         // 0..100
@@ -68,10 +74,13 @@ public:
     void setCore(int32_t core);             // 0 RAMP, 1 TRIANGLE
     void setCoreBias(double midpoint);      // TRIANGLE turnaround, 0.2..0.8
     void setRolloff(float amount);          // 0..1, then updateRolloff
-    void setFmDepth(double depth);          // unclamped, finite
+    void setFmDepth(double depth) { fmDepth_ = std::isfinite(depth) ? depth : 0.0; }  // unclamped, finite
     void setPull(double amount);            // 0..0.25
-    void setPullPhase(double phase);        // the neighbour's phase, 0..1
-    void setPulseWidth(float pw);           // 0..1 (the slot narrows it to 0.05..0.95)
+    void setPullPhase(double phase) { pullPhase_ = std::isfinite(phase) ? phase : 0.0; }  // the neighbour's phase, 0..1
+    void setPulseWidth(float pw) {  // 0..1 (the slot narrows it to 0.05..0.95)
+        pw_ = std::isfinite(pw) ? std::clamp(pw, 0.0f, 1.0f) : 0.5f;
+        shapeDirty_ = true;
+    }
     void setPwDepth(float depth);           // 0..1
     void setPwMode(int32_t mode);           // 0 DIFF, 1 SUM
     void setPwDc(float amount);             // 0..1

@@ -15,6 +15,8 @@
 // Cost per sample: two interpolated table reads and a crossfade (four reads for PLS); the band
 // is recomputed only when the increment changes, with a table-driven log2. No allocation after
 // prepare; prepare may build the rate's table set (see tableSetFor).
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "modules/blep_residuals.h"
@@ -39,9 +41,9 @@ public:
     double tick(double fm, double sync);
 
     void setWave(int32_t wave);         // 0..11 (WaveType)
-    void setFrequency(double hz);       // finite
-    void setFmDepth(double depth);      // finite
-    void setPulseWidth(float pw);       // 0..1
+    void setFrequency(double hz) { frequency_ = std::isfinite(hz) ? hz : 0.0; }  // finite
+    void setFmDepth(double depth) { fmDepth_ = std::isfinite(depth) ? depth : 0.0; }  // finite
+    void setPulseWidth(float pw) { pw_ = std::isfinite(pw) ? std::clamp(pw, 0.0f, 1.0f) : 0.5f; }  // 0..1
     void setSyncMode(int32_t mode);     // 0 OFF, 1 HARD, 2 SOFT
     void setPhaseMode(int32_t mode);    // 0 KEY, 1 FREE
     void setPhase(double phase);        // wrapped into [0, 1)

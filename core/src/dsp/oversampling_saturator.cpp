@@ -1,6 +1,7 @@
 #include "dsp/oversampling_saturator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -31,6 +32,15 @@ constexpr double kMaxDrive = 1e30;
 constexpr double kLatency[OversamplingSaturator::kMaxExponent + 1] = {0.0, 14.5, 21.75};
 
 float atLeast(float v, float floor) { return v >= floor ? v : floor; }  // NaN -> floor
+
+// One period of the unit sine at the compensation's points, computed at load: a drive that
+// moves with a route asks for the gain again on every change.
+const std::array<double, OversamplingSaturator::kCompensationPoints> kCompensationSines = [] {
+    std::array<double, OversamplingSaturator::kCompensationPoints> t{};
+    for (int i = 0; i < OversamplingSaturator::kCompensationPoints; ++i)
+        t[static_cast<size_t>(i)] = std::sin(2.0 * kPi * i / OversamplingSaturator::kCompensationPoints);
+    return t;
+}();
 
 }  // namespace
 
@@ -219,7 +229,7 @@ float OversamplingSaturator::compensationGain(float amplitude) const {
     double y[kCompensationPoints];
     double sum = 0.0;
     for (int i = 0; i < kCompensationPoints; ++i) {
-        const double s = a * std::sin(2.0 * kPi * i / kCompensationPoints) + offset;
+        const double s = a * kCompensationSines[static_cast<size_t>(i)] + offset;
         y[i] = clipCurve(s);
         sum += y[i];
     }

@@ -114,13 +114,6 @@ void Lfo::setRate(double hz) {
     updateCountdown_ = kUpdateSamples;
 }
 
-void Lfo::setRateScale(double scale) {
-    const double v = std::isfinite(scale) ? scale : 1.0;
-    if (v == rateScale_) return;
-    rateScale_ = v;
-    updateCountdown_ = kUpdateSamples;
-}
-
 void Lfo::setShape(int32_t shape) {
     const int32_t s = shape >= 0 && shape < kShapeCount ? shape : kSine;
     if (s == shape_) return;

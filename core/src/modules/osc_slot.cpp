@@ -36,22 +36,6 @@ void OscSlot::run(Module& module, const float* base, const int32_t* offsets, flo
 
 RunKernel OscSlot::runKernel() const { return &run; }
 
-void OscSlot::setPulseWidth(float pw) {
-    const float clamped = std::isfinite(pw) ? std::clamp(pw, 0.05f, 0.95f) : 0.5f;
-    OscVA::setPulseWidth(clamped);
-    wavetable_.setPulseWidth(clamped);
-}
-
-void OscSlot::setFrequency(double hz) {
-    OscVA::setFrequency(hz);
-    wavetable_.setFrequency(hz);
-}
-
-void OscSlot::setFmDepth(double depth) {
-    OscVA::setFmDepth(depth);
-    wavetable_.setFmDepth(depth);
-}
-
 void OscSlot::setSyncMode(int32_t mode) {
     OscVA::setSyncMode(mode);
     wavetable_.setSyncMode(mode <= 0 ? 0 : (mode == 1 ? 1 : 2));

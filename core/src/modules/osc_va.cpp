@@ -178,10 +178,6 @@ void OscVA::setWave(int32_t wave) {
     wave_ = std::clamp<int32_t>(wave, kWaveSin, kWavePulse);
     shapeDirty_ = true;
 }
-void OscVA::setFrequency(double hz) {
-    frequency_ = std::isfinite(hz) ? hz : 0.0;
-    shapeDirty_ = true;
-}
 void OscVA::setFreqLaw(int32_t mode, float amount) {
     freqMode_ = mode;
     freqAmount_ = amount;
@@ -223,13 +219,7 @@ void OscVA::setRolloff(float amount) {
     rolloff_ = std::isfinite(amount) ? std::clamp(amount, 0.0f, 1.0f) : 0.0f;
     updateRolloff();
 }
-void OscVA::setFmDepth(double depth) { fmDepth_ = std::isfinite(depth) ? depth : 0.0; }
 void OscVA::setPull(double amount) { pull_ = std::isfinite(amount) ? std::clamp(amount, 0.0, 0.25) : 0.0; }
-void OscVA::setPullPhase(double phase) { pullPhase_ = std::isfinite(phase) ? phase : 0.0; }
-void OscVA::setPulseWidth(float pw) {
-    pw_ = std::isfinite(pw) ? std::clamp(pw, 0.0f, 1.0f) : 0.5f;
-    shapeDirty_ = true;
-}
 void OscVA::setPwDepth(float depth) {
     pwDepth_ = std::isfinite(depth) ? std::clamp(depth, 0.0f, 1.0f) : 0.0f;
     shapeDirty_ = true;

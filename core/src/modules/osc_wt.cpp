@@ -47,9 +47,6 @@ void OscWt::process(const float* in, float* out) {
 }
 
 void OscWt::setWave(int32_t wave) { wave_ = std::clamp<int32_t>(wave, 0, kWaveTypes - 1); }
-void OscWt::setFrequency(double hz) { frequency_ = std::isfinite(hz) ? hz : 0.0; }
-void OscWt::setFmDepth(double depth) { fmDepth_ = std::isfinite(depth) ? depth : 0.0; }
-void OscWt::setPulseWidth(float pw) { pw_ = std::isfinite(pw) ? std::clamp(pw, 0.0f, 1.0f) : 0.5f; }
 void OscWt::setSyncMode(int32_t mode) { syncMode_ = std::clamp<int32_t>(mode, 0, 2); }
 void OscWt::setPhaseMode(int32_t mode) { phaseMode_ = mode == 1 ? 1 : 0; }
 void OscWt::setPhase(double phase) { phase_ = std::isfinite(phase) ? frac(phase) : 0.0; }
