@@ -361,8 +361,11 @@ TEST(StompFrame, TheScreamPairStagesGiveEachSideItsOwnBits) {
         const double hpA = x[i] * (i % 4000 < 2000 ? 2.0 : 0.01);
         const double hpB = 0.05 * x[(i * 7) % x.size()];
         const double gA = 1.0 / (1.0 + static_cast<double>(i % 50)), gB = 0.02, gc = 0.37;
-        const __m128d m = ov::ScreamFeedback::solvePair(a, b, _mm_set_pd(hpB, hpA), _mm_set_pd(gB, gA),
-                                                        _mm_set1_pd(gc), tables);
+        // The lanes take the state and put it back around each sample.
+        ov::ScreamFeedback::Lanes lanes = ov::ScreamFeedback::lanesOf(a, b, tables);
+        const __m128d m =
+            ov::ScreamFeedback::solveLanes(lanes, _mm_set_pd(hpB, hpA), _mm_set_pd(gB, gA), _mm_set1_pd(gc), tables);
+        ov::ScreamFeedback::keepLanes(lanes, a, b);
         const double mA = aAlone.solve(hpA, gA, gc, tables), mB = bAlone.solve(hpB, gB, gc, tables);
         ASSERT_TRUE(same(ov::lane0(m), mA) && same(ov::lane1(m), mB)) << i;
         ASSERT_EQ(a.conducting, aAlone.conducting) << i;
@@ -370,7 +373,9 @@ TEST(StompFrame, TheScreamPairStagesGiveEachSideItsOwnBits) {
         ASSERT_TRUE(same(a.q, aAlone.q) && same(b.q, bAlone.q)) << i;
         // Every fifth sample repeats the last input on the left: a step too short to divide by.
         const double inA = i % 5 == 0 ? 0.25 : hpA + mA, inB = 4.0 * hpB - mB;
-        const __m128d y = ov::AdaaTanhClipper::processPair(ra, rb, _mm_set_pd(inB, inA), tables);
+        ov::AdaaTanhClipper::Lanes rails = ov::AdaaTanhClipper::lanesOf(ra, rb);
+        const __m128d y = ov::AdaaTanhClipper::processLanes(rails, _mm_set_pd(inB, inA), tables);
+        ov::AdaaTanhClipper::keepLanes(rails, ra, rb);
         ASSERT_TRUE(same(ov::lane0(y), raAlone.process(inA, tables)) && same(ov::lane1(y), rbAlone.process(inB, tables)))
             << i;
     }

@@ -150,30 +150,39 @@ public:
     ValueSlopeLanes sinhLinearLanes(__m128d t) const {
         const __m128d sign = _mm_set1_pd(-0.0);
         const __m128d at = _mm_andnot_pd(sign, t);
-        // The grid (its last interval also stands for the lanes outside it, which other forms
-        // replace, so every read stays on the table).
-        constexpr double kLastInterval = SinhCoshTable::kSize - 2;
-        const __m128d p = _mm_mul_pd(at, _mm_set1_pd(SinhCoshTable::kPointsPerUnit));
-        const __m128d clamped = selectLanes(_mm_cmplt_pd(p, _mm_set1_pd(kLastInterval)), p, _mm_set1_pd(kLastInterval));
-        const __m128i i = _mm_cvttpd_epi32(clamped);
-        const __m128d f = _mm_sub_pd(p, _mm_cvtepi32_pd(i));
-        const SinhCosh* ea = &sinhCosh_.entry(_mm_cvtsi128_si32(i));
-        const SinhCosh* eb = &sinhCosh_.entry(_mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1)));
-        // Per lane (sinh, cosh) = e0 + f (e1 - e0), then the lanes' sinh and cosh gathered.
-        const __m128d a0 = _mm_loadu_pd(&ea[0].sinh);
-        const __m128d b0 = _mm_loadu_pd(&eb[0].sinh);
-        const __m128d ra = _mm_add_pd(a0, _mm_mul_pd(_mm_unpacklo_pd(f, f), _mm_sub_pd(_mm_loadu_pd(&ea[1].sinh), a0)));
-        const __m128d rb = _mm_add_pd(b0, _mm_mul_pd(_mm_unpackhi_pd(f, f), _mm_sub_pd(_mm_loadu_pd(&eb[1].sinh), b0)));
-        __m128d sh = _mm_unpacklo_pd(ra, rb);
-        __m128d ch = _mm_unpackhi_pd(ra, rb);
         const __m128d series = _mm_cmplt_pd(at, _mm_set1_pd(SinhCoshTable::kSeriesLimit));
-        if (_mm_movemask_pd(series) != 0) {
+        const int inSeries = _mm_movemask_pd(series);
+        __m128d sh = _mm_setzero_pd(), ch = _mm_setzero_pd();
+        if (inSeries != 3) {
+            // The grid (its last interval also stands for the lanes outside it, which other forms
+            // replace, so every read stays on the table).
+            constexpr double kLastInterval = SinhCoshTable::kSize - 2;
+            const __m128d p = _mm_mul_pd(at, _mm_set1_pd(SinhCoshTable::kPointsPerUnit));
+            const __m128d clamped =
+                selectLanes(_mm_cmplt_pd(p, _mm_set1_pd(kLastInterval)), p, _mm_set1_pd(kLastInterval));
+            const __m128i i = _mm_cvttpd_epi32(clamped);
+            const __m128d f = _mm_sub_pd(p, _mm_cvtepi32_pd(i));
+            const SinhCosh* ea = &sinhCosh_.entry(_mm_cvtsi128_si32(i));
+            const SinhCosh* eb = &sinhCosh_.entry(_mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1)));
+            // Per lane (sinh, cosh) = e0 + f (e1 - e0), then the lanes' sinh and cosh gathered.
+            const __m128d a0 = _mm_loadu_pd(&ea[0].sinh);
+            const __m128d b0 = _mm_loadu_pd(&eb[0].sinh);
+            const __m128d ra =
+                _mm_add_pd(a0, _mm_mul_pd(_mm_unpacklo_pd(f, f), _mm_sub_pd(_mm_loadu_pd(&ea[1].sinh), a0)));
+            const __m128d rb =
+                _mm_add_pd(b0, _mm_mul_pd(_mm_unpackhi_pd(f, f), _mm_sub_pd(_mm_loadu_pd(&eb[1].sinh), b0)));
+            sh = _mm_unpacklo_pd(ra, rb);
+            ch = _mm_unpackhi_pd(ra, rb);
+        }
+        if (inSeries != 0) {
             const __m128d u = _mm_mul_pd(at, at);
             const __m128d s = _mm_mul_pd(at, nestedLanes<false>(u, {1.0, 1.0 / 6.0, 1.0 / 120.0, 1.0 / 5040.0, 1.0 / 362880.0}));
             const __m128d cm1 =
                 _mm_mul_pd(u, nestedLanes<false>(u, {0.5, 1.0 / 24.0, 1.0 / 720.0, 1.0 / 40320.0, 1.0 / 3628800.0}));
+            const __m128d c = _mm_add_pd(_mm_set1_pd(1.0), cm1);
+            if (inSeries == 3) return {_mm_or_pd(s, _mm_and_pd(sign, t)), c};  // (s >= 0)
             sh = selectLanes(series, s, sh);
-            ch = selectLanes(series, _mm_add_pd(_mm_set1_pd(1.0), cm1), ch);
+            ch = selectLanes(series, c, ch);
         }
         // Beyond the grid (and NaN): the tangent at 20.
         const __m128d far = _mm_cmpnle_pd(at, _mm_set1_pd(StompMath::kSinhCoshLimit));
@@ -190,6 +199,14 @@ public:
     __m128d logCoshLanes(__m128d x) const {
         using T = TanhLogCoshTable;
         const __m128d ax = absLanes(x);
+        const __m128d series = _mm_cmplt_pd(ax, _mm_set1_pd(T::kSeriesLimit));
+        const int inSeries = _mm_movemask_pd(series);
+        __m128d s = _mm_setzero_pd();
+        if (inSeries != 0) {
+            const __m128d u = _mm_mul_pd(x, x);
+            s = _mm_mul_pd(u, nestedLanes<true>(u, {0.5, 1.0 / 12.0, 1.0 / 45.0, 17.0 / 2520.0, 31.0 / 14175.0}));
+            if (inSeries == 3) return s;
+        }
         const __m128d grid = _mm_cmplt_pd(ax, _mm_set1_pd(T::kLimit));
         const __m128d p = _mm_mul_pd(ax, _mm_set1_pd(T::kPointsPerUnit));
         const __m128i i = _mm_cvttpd_epi32(_mm_and_pd(grid, p));  // lanes off the grid read cell 0
@@ -212,13 +229,7 @@ public:
             _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(3.0), dy), _mm_mul_pd(h, _mm_add_pd(_mm_mul_pd(two, m0), m1))),
             _mm_mul_pd(t, _mm_sub_pd(_mm_mul_pd(h, _mm_add_pd(m0, m1)), _mm_mul_pd(two, dy))));
         __m128d y = _mm_add_pd(y0, _mm_mul_pd(t, _mm_add_pd(_mm_mul_pd(h, m0), _mm_mul_pd(t, inner))));
-        const __m128d series = _mm_cmplt_pd(ax, _mm_set1_pd(T::kSeriesLimit));
-        if (_mm_movemask_pd(series) != 0) {
-            const __m128d u = _mm_mul_pd(x, x);
-            const __m128d s =
-                _mm_mul_pd(u, nestedLanes<true>(u, {0.5, 1.0 / 12.0, 1.0 / 45.0, 17.0 / 2520.0, 31.0 / 14175.0}));
-            y = selectLanes(series, s, y);
-        }
+        if (inSeries != 0) y = selectLanes(series, s, y);
         if (_mm_movemask_pd(grid) != 3) y = selectLanes(grid, y, _mm_sub_pd(ax, _mm_set1_pd(std::numbers::ln2)));
         return y;
     }
@@ -254,25 +265,46 @@ public:
     }
 
 #if defined(OV_DOUBLE_LANES)
-    // process for two clippers at once (a in the low lane of x, b in the high one), on the tables;
-    // each lane the one-clipper operations in their order. A lane whose step is too short for the
-    // difference quotient takes the midpoint's tanh from the one-argument read, as process does.
-    static __m128d processPair(AdaaTanhClipper& a, AdaaTanhClipper& b, __m128d x, const StompTableMath& math) {
-        const __m128d previous = loadLanes(a.previous_, b.previous_);
-        const __m128d c = loadLanes(a.c_, b.c_);
-        const __m128d d = _mm_sub_pd(x, previous);
-        const __m128d logCoshX = math.logCoshLanes(_mm_mul_pd(x, loadLanes(a.inverse_, b.inverse_)));
-        __m128d y = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(c, c), _mm_sub_pd(logCoshX, loadLanes(a.previousLogCosh_, b.previousLogCosh_))), d);
+    // Two clippers side by side, a in the low lane and b in the high one, on the tables: their
+    // state taken into registers for a run of samples (lanesOf), each sample in both lanes
+    // (processLanes), the state put back (keepLanes). Each lane takes process's operations in
+    // their order; a lane whose step is too short for the difference quotient takes the
+    // midpoint's tanh from the one-argument read, as process does.
+    struct Lanes {
+        __m128d c;
+        __m128d inverse;
+        __m128d previous;
+        __m128d previousLogCosh;
+    };
+
+    static Lanes lanesOf(const AdaaTanhClipper& a, const AdaaTanhClipper& b) {
+        return {loadLanes(a.c_, b.c_), loadLanes(a.inverse_, b.inverse_), loadLanes(a.previous_, b.previous_),
+                loadLanes(a.previousLogCosh_, b.previousLogCosh_)};
+    }
+
+    static void keepLanes(const Lanes& s, AdaaTanhClipper& a, AdaaTanhClipper& b) {
+        storeLanes(s.previous, a.previous_, b.previous_);
+        storeLanes(s.previousLogCosh, a.previousLogCosh_, b.previousLogCosh_);
+    }
+
+    static __m128d processLanes(Lanes& s, __m128d x, const StompTableMath& math) {
+        const __m128d d = _mm_sub_pd(x, s.previous);
+        const __m128d logCoshX = math.logCoshLanes(_mm_mul_pd(x, s.inverse));
+        __m128d y = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(s.c, s.c), _mm_sub_pd(logCoshX, s.previousLogCosh)), d);
         const int near = _mm_movemask_pd(_mm_cmpngt_pd(absLanes(d), _mm_set1_pd(StompMath::kAdaaTolerance)));
         if (near != 0) {
-            double ys[2];
+            double ys[2], xs[2], ps[2], cs[2], is[2];
             _mm_storeu_pd(ys, y);
-            if (near & 1) ys[0] = a.c_ * math.tanh(0.5 * (lane0(x) + a.previous_) * a.inverse_);
-            if (near & 2) ys[1] = b.c_ * math.tanh(0.5 * (lane1(x) + b.previous_) * b.inverse_);
+            _mm_storeu_pd(xs, x);
+            _mm_storeu_pd(ps, s.previous);
+            _mm_storeu_pd(cs, s.c);
+            _mm_storeu_pd(is, s.inverse);
+            for (int k = 0; k < 2; ++k)
+                if (near & (1 << k)) ys[k] = cs[k] * math.tanh(0.5 * (xs[k] + ps[k]) * is[k]);
             y = _mm_loadu_pd(ys);
         }
-        storeLanes(x, a.previous_, b.previous_);
-        storeLanes(logCoshX, a.previousLogCosh_, b.previousLogCosh_);
+        s.previous = x;
+        s.previousLogCosh = logCoshX;
         return y;
     }
 #endif

@@ -76,21 +76,44 @@ struct ScreamFeedback {
     }
 
 #if defined(OV_DOUBLE_LANES)
-    // solve for two nodes at once, on the tables, a in the low lane of hp, g and gc and b in the
-    // high one; returns the two m. Each lane takes solve's operations in its order; a lane that
-    // has settled (or taken its last step) keeps its estimate while the other steps on, so each
-    // node ends as its own solve would.
-    static __m128d solvePair(ScreamFeedback& a, ScreamFeedback& b, __m128d hp, __m128d g, __m128d gc,
-                             const StompTableMath& math) {
+    // Two nodes solved side by side, a in the low lane and b in the high one, on the tables: their
+    // state taken into registers for a run of samples (lanesOf), each sample solved in both lanes
+    // (solveLanes) and the state put back (keepLanes). Each lane takes solve's operations in its
+    // order; a lane that has settled (or taken its last step) keeps its estimate while the other
+    // steps on, so each node ends as its own solve would.
+    struct Lanes {
+        __m128d q;
+        __m128d t;
+        __m128d startValue;  // the law at t, the next solve's first read
+        __m128d startSlope;
+        int32_t conducting;  // bit 0 a, bit 1 b, of the last solve
+    };
+
+    static Lanes lanesOf(const ScreamFeedback& a, const ScreamFeedback& b, const StompTableMath& math) {
+        const ValueSlope sa = a.atStartExact_ ? math.sinhLinear(a.t_) : a.atStart_;
+        const ValueSlope sb = b.atStartExact_ ? math.sinhLinear(b.t_) : b.atStart_;
+        return {loadLanes(a.q, b.q), loadLanes(a.t_, b.t_), _mm_set_pd(sb.value, sa.value),
+                _mm_set_pd(sb.slope, sa.slope), (a.conducting ? 1 : 0) | (b.conducting ? 2 : 0)};
+    }
+
+    static void keepLanes(const Lanes& s, ScreamFeedback& a, ScreamFeedback& b) {
+        storeLanes(s.q, a.q, b.q);
+        storeLanes(s.t, a.t_, b.t_);
+        storeLanes(s.startValue, a.atStart_.value, b.atStart_.value);
+        storeLanes(s.startSlope, a.atStart_.slope, b.atStart_.slope);
+        a.atStartExact_ = b.atStartExact_ = false;
+        a.conducting = (s.conducting & 1) != 0;
+        b.conducting = (s.conducting & 2) != 0;
+    }
+
+    // solve in both lanes of hp, g and gc; returns the two m.
+    static __m128d solveLanes(Lanes& n, __m128d hp, __m128d g, __m128d gc, const StompTableMath& math) {
         const __m128d current = _mm_set1_pd(kDiodeCurrent);
         const __m128d nvt = _mm_set1_pd(kNvt);
         const __m128d gt = _mm_mul_pd(nvt, _mm_add_pd(g, gc));
-        const __m128d q = loadLanes(a.q, b.q);
-        const __m128d target = _mm_add_pd(q, hp);
-        __m128d t = loadLanes(a.t_, b.t_);
-        const ValueSlope sa = a.atStartExact_ ? math.sinhLinear(a.t_) : a.atStart_;
-        const ValueSlope sb = b.atStartExact_ ? math.sinhLinear(b.t_) : b.atStart_;
-        StompTableMath::ValueSlopeLanes s{_mm_set_pd(sb.value, sa.value), _mm_set_pd(sb.slope, sa.slope)};
+        const __m128d target = _mm_add_pd(n.q, hp);
+        __m128d t = n.t;
+        StompTableMath::ValueSlopeLanes s{n.startValue, n.startSlope};
         __m128d stepping = _mm_castsi128_pd(_mm_set1_epi32(-1));
         for (int32_t k = 0;;) {
             const __m128d step =
@@ -104,17 +127,13 @@ struct ScreamFeedback {
         }
         const __m128d v = _mm_mul_pd(nvt, t);
         s = math.sinhLinearLanes(t);
-        const int conducting =
+        n.conducting =
             _mm_movemask_pd(_mm_cmpgt_pd(absLanes(_mm_mul_pd(current, s.value)), _mm_mul_pd(g, absLanes(v))));
-        a.conducting = (conducting & 1) != 0;
-        b.conducting = (conducting & 2) != 0;
-        storeLanes(cleanLanes(_mm_sub_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), gc), v), q)), a.q, b.q);
-        const __m128d kept = cleanLanes(t);
-        storeLanes(kept, a.t_, b.t_);
-        const __m128d same = _mm_cmpeq_pd(kept, t);
-        storeLanes(selectLanes(same, s.value, _mm_setzero_pd()), a.atStart_.value, b.atStart_.value);
-        storeLanes(selectLanes(same, s.slope, _mm_set1_pd(1.0)), a.atStart_.slope, b.atStart_.slope);
-        a.atStartExact_ = b.atStartExact_ = false;
+        n.q = cleanLanes(_mm_sub_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), gc), v), n.q));
+        n.t = cleanLanes(t);
+        const __m128d same = _mm_cmpeq_pd(n.t, t);
+        n.startValue = selectLanes(same, s.value, _mm_setzero_pd());
+        n.startSlope = selectLanes(same, s.slope, _mm_set1_pd(1.0));
         return v;
     }
 #endif

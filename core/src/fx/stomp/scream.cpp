@@ -60,24 +60,30 @@ void ScreamCircuit::processPair(ScreamCircuit& a, ScreamCircuit& b, double& xa, 
         const __m128d g = loadLanes(a.feedbackG_, b.feedbackG_);
         const __m128d capG = loadLanes(a.capG_, b.capG_);
         const StompTableMath tables;
+        // The two cores' states stay in registers over the sixteen fast samples.
+        __m128d lowpass = loadLanes(a.inputLowpass_.state, b.inputLowpass_.state);
+        ScreamFeedback::Lanes feedback = ScreamFeedback::lanesOf(a.feedback_, b.feedback_, tables);
+        AdaaTanhClipper::Lanes rail = AdaaTanhClipper::lanesOf(a.rail_, b.rail_);
         double ua, ub;
         decltype(a.oversampler_)::processPair(
             a.oversampler_, b.oversampler_, xa, xb,
             [&](double sa, double sb, double& ya, double& yb) {
                 const __m128d s = _mm_set_pd(sb, sa);
                 // The input high-pass: the trapezoidal low-pass taken from the input.
-                const __m128d state = loadLanes(a.inputLowpass_.state, b.inputLowpass_.state);
-                const __m128d v = _mm_mul_pd(_mm_sub_pd(s, state), highpassK);
-                const __m128d low = _mm_add_pd(v, state);
-                storeLanes(cleanLanes(_mm_add_pd(low, v)), a.inputLowpass_.state, b.inputLowpass_.state);
-                const __m128d m = ScreamFeedback::solvePair(a.feedback_, b.feedback_, _mm_sub_pd(s, low), g, capG, tables);
-                clipsA.add(a.feedback_.conducting);
-                clipsB.add(b.feedback_.conducting);
-                const __m128d y = AdaaTanhClipper::processPair(a.rail_, b.rail_, _mm_add_pd(s, m), tables);
+                const __m128d v = _mm_mul_pd(_mm_sub_pd(s, lowpass), highpassK);
+                const __m128d low = _mm_add_pd(v, lowpass);
+                lowpass = cleanLanes(_mm_add_pd(low, v));
+                const __m128d m = ScreamFeedback::solveLanes(feedback, _mm_sub_pd(s, low), g, capG, tables);
+                clipsA.add((feedback.conducting & 1) != 0);
+                clipsB.add((feedback.conducting & 2) != 0);
+                const __m128d y = AdaaTanhClipper::processLanes(rail, _mm_add_pd(s, m), tables);
                 ya = lane0(y);
                 yb = lane1(y);
             },
             ua, ub);
+        storeLanes(lowpass, a.inputLowpass_.state, b.inputLowpass_.state);
+        ScreamFeedback::keepLanes(feedback, a.feedback_, b.feedback_);
+        AdaaTanhClipper::keepLanes(rail, a.rail_, b.rail_);
         xa = a.tone(ua, ca);
         xb = b.tone(ub, cb);
         return;
