@@ -10,6 +10,7 @@
 #include <numbers>
 #include <vector>
 
+#include "dsp/exp_inline.h"
 #include "dsp/exp_table.h"
 #include "dsp/shaper_curve_tables.h"
 #include "dsp/sine_turns.h"
@@ -102,6 +103,26 @@ TEST(TanhLogCoshTable, DefiningEntries) {
     EXPECT_EQ(ov::TanhLogCoshTable::kSize, 20481);
     EXPECT_EQ(last.tanh, std::tanh(20.0));
     EXPECT_EQ(last.logCosh, ov::logCosh(20.0));
+}
+
+TEST(ExpInline, WithinAnUlpOfTheLibraryAndTheLibraryOutsideItsRange) {
+    // Dense over the solvers' range, and across the table's steps and the range's ends.
+    for (double x : sweep(-40.0, 40.0, 997)) {
+        const double e = std::exp(x);
+        EXPECT_LE(std::fabs(ov::expInline(x) - e), 3e-16 * e) << x;
+    }
+    for (double x : sweep(-708.0, 709.0, 13)) {
+        const double e = std::exp(x);
+        EXPECT_LE(std::fabs(ov::expInline(x) - e), 3e-16 * e) << x;
+    }
+    EXPECT_EQ(ov::expInline(0.0), 1.0);
+    EXPECT_EQ(ov::expInline(-0.0), 1.0);
+    EXPECT_EQ(ov::expInline(1.0), std::exp(1.0));
+    // Outside -708..709 the library answers: underflow, overflow and NaN as std::exp.
+    for (double x : {-708.5, -745.0, -746.0, 709.5, 710.0, -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(ov::expInline(x), std::exp(x)) << x;
+    EXPECT_TRUE(std::isnan(ov::expInline(kNaN)));
 }
 
 TEST(SinhCoshTable, MatchesLibmOverTheDomain) {

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/exp_inline.h"
 #include "filters/adaa_step.h"
 #include "filters/filter_calibration.h"
 #include "filters/filter_model.h"
@@ -33,14 +34,14 @@ namespace ov {
 // The diode branch's current for a voltage x, its antiderivative and its slope:
 //   x >= 0: f = (1 - e^(-2x)) / 2, F = x/2 + (e^(-2x) - 1)/4, f' = e^(-2x)
 //   x <  0: f = (e^(6x) - 1) / 6,  F = (e^(6x) - 1)/36 - x/6, f' = e^(6x)
-// Neither exponential can overflow. One exponential per evaluation (absolute errors of a few
+// Neither exponential can overflow. One exponential (expInline) per evaluation (absolute errors of a few
 // ulp of max(|x|, 1), which the anti-aliasing quotients over steps above 1e-6 tolerate).
 inline CurvePoint diodeCurve(double x) {
     if (x >= 0.0) {
-        const double e = std::exp(-2.0 * x);
+        const double e = expInline(-2.0 * x);
         return {0.5 - 0.5 * e, 0.5 * x + 0.25 * (e - 1.0), e};
     }
-    const double e = std::exp(6.0 * x);
+    const double e = expInline(6.0 * x);
     return {(e - 1.0) * (1.0 / 6.0), (e - 1.0) * (1.0 / 36.0) - x * (1.0 / 6.0), e};
 }
 
