@@ -18,7 +18,7 @@
 // resonance 0, drive 1, vowel "a". States are doubles, stored as 0 when not finite or below
 // 1e-30; a non-finite audio sample reads as 0.
 // Cost per sample: the 2x pair, two tanh steps (log-cosh grid) and five band-passes. The five
-// tangents run only when the modulated cutoff, the resonance or the vowel changes (a constant
+// tangents (prewarpTanFraction, each band's coefficients over one division) run only when the modulated cutoff, the resonance or the vowel changes (a constant
 // offset, NaN included, recomputes nothing); the vowel's logarithms and exponentials only when
 // the vowel changes.
 #include <cstdint>

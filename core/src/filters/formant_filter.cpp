@@ -8,6 +8,7 @@
 #include "dsp/clean_state.h"
 #include "filters/adaa_step.h"
 #include "filters/filter_inputs.h"
+#include "filters/prewarp_tan.h"
 
 namespace ov {
 namespace {
@@ -96,17 +97,22 @@ void Formant::updateCoefficients(double octaves) {
     const double shift = std::sqrt(fc / kNeutralCutoffHz);
     const double q = 1.0 + kResonanceNarrowing * std::clamp(resonance_, 0.0f, kMaxResonance);
     const double top = 0.45 * sampleRate_;
+    const double bwShift = shift / q;
+    const double piOverRate = std::numbers::pi / sampleRate_;
     for (int j = 0; j < kFormantCount; ++j) {
         const double f = std::clamp(shift * formantHz_[j], 20.0, top);
-        const double bw = std::max(kMinBandwidthHz, shift * formantBw_[j] / q);
+        const double bw = std::max(kMinBandwidthHz, bwShift * formantBw_[j]);
         const double k = std::clamp(bw / f, 1e-6, 2.0);
-        const double g = std::tan(std::numbers::pi * f / sampleRate_);
+        // g = tan(pi f / rate) = n / d: a1 = 1 / (1 + g (g + k)) = d^2 / (d^2 + n (n + k d)),
+        // a2 = g a1, a3 = g a2, all over one denominator.
+        const TanFraction g = prewarpTanFraction(piOverRate * f);
+        const double inv = 1.0 / (g.den * g.den + g.num * (g.num + k * g.den));
         bandHz_[j] = f;
         bandBw_[j] = bw;
         bandK_[j] = k;
-        svfA1_[j] = 1.0 / (1.0 + g * (g + k));
-        svfA2_[j] = g * svfA1_[j];
-        svfA3_[j] = g * svfA2_[j];
+        svfA1_[j] = g.den * g.den * inv;
+        svfA2_[j] = g.num * g.den * inv;
+        svfA3_[j] = g.num * g.num * inv;
         bandGain_[j] = k * formantGain_[j];
     }
 }
