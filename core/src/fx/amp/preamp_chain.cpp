@@ -8,7 +8,7 @@
 namespace ov {
 
 // The first stage's output through the network before the second stage.
-inline double Preamp::betweenStages(double y) {
+[[gnu::always_inline]] inline double Preamp::betweenStages(double y) {
     const AmpModel& m = *record_;
     if (coupling_[0].active()) y = coupling_[0].process(y) * m.interstageGain[0];
     if (midBellOn_) y = midBell_.process(y);
@@ -24,7 +24,7 @@ inline double Preamp::betweenStages(double y) {
 // The second stage's output to the preamp's output: the extra network of kind 2, the third
 // stage, the feedback follower and the final low-cut; adds the third stage's current.
 template <int32_t Tier>
-double Preamp::afterSecondStage(double y, double& current) {
+[[gnu::always_inline]] inline double Preamp::afterSecondStage(double y, double& current) {
     static constexpr StageTier kTier = kStageTiers[Tier];
     const AmpModel& m = *record_;
     if (m.extraKind == 2) y = extra_.process(y);
