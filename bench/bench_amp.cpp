@@ -3,7 +3,7 @@
 // (the same plucks 40 dB down, voices sounding), quiet (silence with no voice sounding) and
 // economy (the loud plucks at quality tier 0). Default trim -12 dB, drive 0.7, presence 0.5.
 // Time per iteration = ns per sample; the counter "clipping" is the share of stage evaluations
-// with grid current or the tube cut off.
+// with grid current or the tube cut off. BM_AmpStereo: the two instances of a stereo chain.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -26,10 +26,7 @@ std::vector<float> plucks(float gain) {
     return x;
 }
 
-void BM_Amp(benchmark::State& state) {
-    const auto model = static_cast<int32_t>(state.range(0));
-    const auto path = static_cast<Path>(state.range(1));
-    const auto tier = static_cast<uint8_t>(state.range(2));
+std::unique_ptr<ov::Amp> makeAmp(int32_t model, Path path, uint8_t tier) {
     auto a = std::make_unique<ov::Amp>();
     a->prepare(48000.0);
     ov::AmpSettings s;
@@ -42,6 +39,14 @@ void BM_Amp(benchmark::State& state) {
     a->setSettings(s);
     a->setQualityTier(path == kEconomy ? 0 : tier);
     a->setSilentInput(path == kQuiet);
+    return a;
+}
+
+void BM_Amp(benchmark::State& state) {
+    const auto model = static_cast<int32_t>(state.range(0));
+    const auto path = static_cast<Path>(state.range(1));
+    const auto tier = static_cast<uint8_t>(state.range(2));
+    auto a = makeAmp(model, path, tier);
     const std::vector<float> x = path == kQuiet ? std::vector<float>(48000, 0.0f) : plucks(path == kLowLevel ? 0.01f : 1.0f);
     std::size_t i = 0;
     for (auto _ : state) {
@@ -62,5 +67,34 @@ void modelsAndPaths(benchmark::internal::Benchmark* b) {
     for (int64_t tier = 1; tier <= 3; ++tier) b->Args({3, kFull, tier});
 }
 BENCHMARK(BM_Amp)->Apply(modelsAndPaths);
+
+// The left and right instances of a stereo chain on the full or the low-level path (the right
+// channel's plucks a little later), stepped together (together = 1, Amp::processPair) or one
+// after the other. Time per iteration = ns per stereo sample.
+void BM_AmpStereo(benchmark::State& state) {
+    const auto model = static_cast<int32_t>(state.range(0));
+    const auto path = static_cast<Path>(state.range(1));
+    const bool together = state.range(2) != 0;
+    auto left = makeAmp(model, path, 4);
+    auto right = makeAmp(model, path, 4);
+    const std::vector<float> x = plucks(path == kLowLevel ? 0.01f : 1.0f);
+    std::size_t i = 0;
+    std::size_t j = x.size() / 3;
+    for (auto _ : state) {
+        float l = x[i];
+        float r = x[j];
+        if (together) {
+            ov::Amp::processPair(*left, *right, l, r);
+        } else {
+            l = left->process(l);
+            r = right->process(r);
+        }
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+        i = i + 1 == x.size() ? 0 : i + 1;
+        j = j + 1 == x.size() ? 0 : j + 1;
+    }
+}
+BENCHMARK(BM_AmpStereo)->ArgNames({"model", "path", "together"})->ArgsProduct({{0, 3, 6}, {kFull, kLowLevel}, {0, 1}});
 
 }  // namespace

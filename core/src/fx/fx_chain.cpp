@@ -339,8 +339,7 @@ void FxChain::dispatchStereoMono(int32_t type, float& l, float& r) {
             Stomp::processPair(stompL_, stompR_, l, r);
             return;
         case FxSlotType::Amp:
-            l = ampL_.process(l);
-            r = ampR_.process(r);
+            Amp::processPair(ampL_, ampR_, l, r);
             return;
         case FxSlotType::Cab: {
             if (cabL_.isOff() || !cabL_.roomRuns()) {

@@ -76,6 +76,10 @@ public:
     void reset();
 
     float process(float x);
+    // The left and right instances one sample each, exactly as process(l) and process(r) (the
+    // same bits and states), their preamps stepped together so that the two channels' solves
+    // overlap (fx/amp/preamp.h, Preamp::runBlocks).
+    static void processPair(Amp& left, Amp& right, float& l, float& r);
 
     bool isOff() const { return off_; }
     void setOff(bool off) { off_ = off; }
@@ -126,6 +130,10 @@ public:
 
 private:
     Path choosePath(double v) const;
+    void beginSample(float x, float (&fast)[Preamp::kFactor]);
+    float finishSample(float (&fast)[Preamp::kFactor], double currentSum);
+    // The preamp's supply for this sample (V): the model's rail after the sag.
+    double railVolts() const { return preamp_.supplyVolts() * sag_.rail; }
     void configureSag();
 
     double sampleRate_ = kFxDefaultRate;

@@ -25,6 +25,7 @@
 #include "fx/amp/bass_network.h"
 #include "fx/amp/coupling_high_pass.h"
 #include "fx/amp/extra_network.h"
+#include "fx/amp/grounded_pair.h"
 #include "fx/amp/mid_bell.h"
 #include "fx/amp/tone_stack.h"
 #include "fx/amp/triode_stage.h"
@@ -56,6 +57,11 @@ public:
     // 8 oversampled samples in place at supply voltage `supply` (V) with stage tier 0..4; adds the
     // stages' plate currents (A) of every sample to currentSum.
     void runBlock(float (&x)[kFactor], double supply, int32_t tier, double& currentSum);
+    // Two preamps' blocks (the left and right channels) stepped a sample at a time, each exactly
+    // as its runBlock would run it, so that their independent solves overlap; preamps at
+    // different tiers or in different stage forms run one block after the other.
+    static void runBlocks(Preamp& a, float (&xa)[kFactor], double supplyA, int32_t tierA, double& sumA, Preamp& b,
+                          float (&xb)[kFactor], double supplyB, int32_t tierB, double& sumB);
 
     // --- Readings ------------------------------------------------------------------------
     int32_t model() const { return model_; }
@@ -78,6 +84,15 @@ public:
 private:
     template <int32_t Tier>
     void run(float (&x)[kFactor], double supply, double& currentSum);
+    template <int32_t Tier>
+    static void runTogether(Preamp& a, float (&xa)[kFactor], double supplyA, double& sumA, Preamp& b,
+                            float (&xb)[kFactor], double supplyB, double& sumB);
+    template <int32_t Tier>
+    bool pairsStages() const;
+    template <int32_t Tier>
+    void pairedStep(GroundedPair& pair, StageOutput& first, float (&x)[kFactor], int32_t i, double& currentSum);
+    template <int32_t Tier>
+    void serialStep(float (&x)[kFactor], int32_t i, double& currentSum);
     double betweenStages(double y);
     template <int32_t Tier>
     double afterSecondStage(double y, double& current);

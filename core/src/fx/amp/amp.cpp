@@ -162,22 +162,24 @@ Amp::Path Amp::choosePath(double v) const {
     return silentInput_ ? Path::Quiet : Path::LowLevel;
 }
 
-float Amp::process(float x) {
-    if (off_) return x;
+// The sample up to the preamp: input trim, the resampler's eight samples, the follower and the
+// path; the meters' input peak.
+void Amp::beginSample(float x, float (&fast)[Preamp::kFactor]) {
     if (sag_.shifts()) preamp_.setBiasShift(sag_.biasShift);
     const double v = cleanInput(x) * inputGain_;
     const double magnitude = std::fabs(v);
     inputPeak_ = std::max(inputPeak_, static_cast<float>(magnitude));
 
-    float fast[Preamp::kFactor];
     oversampler_.upsample(static_cast<float>(v), fast);
     envelope_ = std::max(envelope_ * release_, magnitude);
     if (envelope_ > kLoudOn) loud_ = true;
     else if (envelope_ < kLoudOff) loud_ = false;
 
     lastPath_ = choosePath(v);
-    double currentSum = 0.0;
-    preamp_.runBlock(fast, preamp_.supplyVolts() * sag_.rail, tierFor(lastPath_), currentSum);
+}
+
+// The sample after the preamp: back down to the base rate, the supply, the output networks.
+float Amp::finishSample(float (&fast)[Preamp::kFactor], double currentSum) {
     const double u = oversampler_.downsample(fast);
 
     sag_.update(currentSum / Preamp::kFactor - preamp_.quiescentCurrent(), sagAmount_);
@@ -189,6 +191,33 @@ float Amp::process(float x) {
     if (presence_ > PresenceShelf::kBypassBelow) out = presenceShelf_.process(out);
     out *= level_;
     return std::isfinite(out) ? out : 0.0f;
+}
+
+float Amp::process(float x) {
+    if (off_) return x;
+    float fast[Preamp::kFactor];
+    beginSample(x, fast);
+    double currentSum = 0.0;
+    preamp_.runBlock(fast, railVolts(), tierFor(lastPath_), currentSum);
+    return finishSample(fast, currentSum);
+}
+
+void Amp::processPair(Amp& left, Amp& right, float& l, float& r) {
+    if (left.off_ || right.off_) {
+        l = left.process(l);
+        r = right.process(r);
+        return;
+    }
+    float fastL[Preamp::kFactor];
+    float fastR[Preamp::kFactor];
+    left.beginSample(l, fastL);
+    right.beginSample(r, fastR);
+    double sumL = 0.0;
+    double sumR = 0.0;
+    Preamp::runBlocks(left.preamp_, fastL, left.railVolts(), left.tierFor(left.lastPath_), sumL, right.preamp_, fastR,
+                      right.railVolts(), right.tierFor(right.lastPath_), sumR);
+    l = left.finishSample(fastL, sumL);
+    r = right.finishSample(fastR, sumR);
 }
 
 AmpMeterReading Amp::takeMeterReading() {

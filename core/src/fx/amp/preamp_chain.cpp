@@ -42,44 +42,92 @@ template <int32_t Tier>
     return y;
 }
 
+// Without the global feedback and with one plate step per sample, the first stage's next sample
+// does not wait for this sample's output, so it is solved together with this sample's second
+// stage: the two plate solves are independent chains (fx/amp/grounded_pair.h). Every filter and
+// stage still sees its samples in order, and the currents are summed in sample order.
+template <int32_t Tier>
+bool Preamp::pairsStages() const {
+    return feedbackAmount_ == 0.0 && kStageTiers[Tier].plateIterations == 1;
+}
+
+// Sample i of a paired block: `first` holds the first stage's sample i and leaves with its
+// sample i + 1.
+template <int32_t Tier>
+[[gnu::always_inline]] inline void Preamp::pairedStep(GroundedPair& pair, StageOutput& first, float (&x)[kFactor],
+                                                      int32_t i, double& currentSum) {
+    static constexpr StageTier kTier = kStageTiers[Tier];
+    const double between = betweenStages(first.output);
+    const double firstCurrent = first.current;
+    StageOutput second;
+    if (i + 1 < kFactor) {
+        pair.solve(x[i + 1] * driveSpan_, between, stats_, first, second);
+    } else {
+        second = stageGrounded(stages_[1], between, supply_, kTier, stats_);
+    }
+    double current = firstCurrent + second.current;
+    const double y = afterSecondStage<Tier>(second.output, current);
+    x[i] = static_cast<float>(y);
+    currentSum += current;
+}
+
+// Sample i with the stages one after the other (the feedback taken from the previous sample).
+template <int32_t Tier>
+[[gnu::always_inline]] inline void Preamp::serialStep(float (&x)[kFactor], int32_t i, double& currentSum) {
+    static constexpr StageTier kTier = kStageTiers[Tier];
+    double in = x[i] * driveSpan_;
+    if (feedbackAmount_ != 0.0) in -= feedbackAmount_ * feedbackState_;
+
+    const StageOutput first = stageGrounded(stages_[0], in, supply_, kTier, stats_);
+    double current = first.current;
+    const StageOutput second = stageGrounded(stages_[1], betweenStages(first.output), supply_, kTier, stats_);
+    current += second.current;
+    const double y = afterSecondStage<Tier>(second.output, current);
+    x[i] = static_cast<float>(y);
+    currentSum += current;
+}
+
 template <int32_t Tier>
 void Preamp::run(float (&x)[kFactor], double supply, double& currentSum) {
     static constexpr StageTier kTier = kStageTiers[Tier];
     supply_ = supply;
-    if (feedbackAmount_ == 0.0 && kTier.plateIterations == 1) {
-        // Without the global feedback the first stage's next sample does not wait for this
-        // sample's output, so it is solved together with this sample's second stage: the two
-        // plate solves are independent chains (fx/amp/grounded_pair.h). Every filter and stage
-        // still sees its samples in order, and the currents are summed in sample order.
+    if (pairsStages<Tier>()) {
         GroundedPair pair(stages_[0], stages_[1], supply, kTier);
         StageOutput first = stageGrounded(stages_[0], x[0] * driveSpan_, supply, kTier, stats_);
+        for (int32_t i = 0; i < kFactor; ++i) pairedStep<Tier>(pair, first, x, i, currentSum);
+        return;
+    }
+    for (int32_t i = 0; i < kFactor; ++i) serialStep<Tier>(x, i, currentSum);
+}
+
+// Two preamps a sample at a time: each runs exactly its own block's operations, and the two
+// chains of solves, independent, overlap in the processor.
+template <int32_t Tier>
+void Preamp::runTogether(Preamp& a, float (&xa)[kFactor], double supplyA, double& sumA, Preamp& b,
+                         float (&xb)[kFactor], double supplyB, double& sumB) {
+    static constexpr StageTier kTier = kStageTiers[Tier];
+    const bool pairedA = a.pairsStages<Tier>();
+    if (pairedA != b.pairsStages<Tier>()) {
+        a.run<Tier>(xa, supplyA, sumA);
+        b.run<Tier>(xb, supplyB, sumB);
+        return;
+    }
+    a.supply_ = supplyA;
+    b.supply_ = supplyB;
+    if (pairedA) {
+        GroundedPair pairA(a.stages_[0], a.stages_[1], supplyA, kTier);
+        GroundedPair pairB(b.stages_[0], b.stages_[1], supplyB, kTier);
+        StageOutput firstA = stageGrounded(a.stages_[0], xa[0] * a.driveSpan_, supplyA, kTier, a.stats_);
+        StageOutput firstB = stageGrounded(b.stages_[0], xb[0] * b.driveSpan_, supplyB, kTier, b.stats_);
         for (int32_t i = 0; i < kFactor; ++i) {
-            const double between = betweenStages(first.output);
-            const double firstCurrent = first.current;
-            StageOutput second;
-            if (i + 1 < kFactor) {
-                pair.solve(x[i + 1] * driveSpan_, between, stats_, first, second);
-            } else {
-                second = stageGrounded(stages_[1], between, supply, kTier, stats_);
-            }
-            double current = firstCurrent + second.current;
-            const double y = afterSecondStage<Tier>(second.output, current);
-            x[i] = static_cast<float>(y);
-            currentSum += current;
+            a.pairedStep<Tier>(pairA, firstA, xa, i, sumA);
+            b.pairedStep<Tier>(pairB, firstB, xb, i, sumB);
         }
         return;
     }
     for (int32_t i = 0; i < kFactor; ++i) {
-        double in = x[i] * driveSpan_;
-        if (feedbackAmount_ != 0.0) in -= feedbackAmount_ * feedbackState_;
-
-        const StageOutput first = stageGrounded(stages_[0], in, supply, kTier, stats_);
-        double current = first.current;
-        const StageOutput second = stageGrounded(stages_[1], betweenStages(first.output), supply, kTier, stats_);
-        current += second.current;
-        const double y = afterSecondStage<Tier>(second.output, current);
-        x[i] = static_cast<float>(y);
-        currentSum += current;
+        a.serialStep<Tier>(xa, i, sumA);
+        b.serialStep<Tier>(xb, i, sumB);
     }
 }
 
@@ -99,6 +147,35 @@ void Preamp::runBlock(float (&x)[kFactor], double supply, int32_t tier, double& 
             return;
         default:
             run<4>(x, supply, currentSum);
+            return;
+    }
+}
+
+void Preamp::runBlocks(Preamp& a, float (&xa)[kFactor], double supplyA, int32_t tierA, double& sumA, Preamp& b,
+                       float (&xb)[kFactor], double supplyB, int32_t tierB, double& sumB) {
+    // The tier each block's runBlock would run.
+    const auto tierRun = [](int32_t t) { return t >= 0 && t < kStageTierCount ? t : kStageTierCount - 1; };
+    const int32_t tier = tierRun(tierA);
+    if (tier != tierRun(tierB)) {
+        a.runBlock(xa, supplyA, tierA, sumA);
+        b.runBlock(xb, supplyB, tierB, sumB);
+        return;
+    }
+    switch (tier) {
+        case 0:
+            runTogether<0>(a, xa, supplyA, sumA, b, xb, supplyB, sumB);
+            return;
+        case 1:
+            runTogether<1>(a, xa, supplyA, sumA, b, xb, supplyB, sumB);
+            return;
+        case 2:
+            runTogether<2>(a, xa, supplyA, sumA, b, xb, supplyB, sumB);
+            return;
+        case 3:
+            runTogether<3>(a, xa, supplyA, sumA, b, xb, supplyB, sumB);
+            return;
+        default:
+            runTogether<4>(a, xa, supplyA, sumA, b, xb, supplyB, sumB);
             return;
     }
 }
