@@ -1,5 +1,6 @@
 // Divide mode: the polyphony shared among the keys that are down, re-balanced at every key
 // event, with soft restarts of voices taken from other keys and 8 ms unison gain ramps.
+#include <algorithm>
 #include <cmath>
 
 #include "voice_rig.h"
@@ -105,6 +106,49 @@ TEST(DivideMode, SharesFollowTheKeysDown) {
         for (int32_t key : row.release) rig.off(key);
         for (const auto& [key, count] : row.shares) EXPECT_EQ(rig.heldCount(key), count) << row.name << " key " << key;
         EXPECT_LE(rig.heldNotes().size(), 8u) << row.name;
+    }
+}
+
+// Release tails are bounded as on the polyphonic path: with no allowance a key struck again
+// re-uses its tails instead of taking fresh voices, with an allowance at most that many tails
+// sound beyond the polyphony. Unbounded, the tails filled the pool and a key struck once more
+// found no voice at all. No time passes here, so every release is endless.
+TEST(DivideMode, ReleaseTailsStayWithinThePolyphonyAndTheAllowance) {
+    using Events = std::vector<std::pair<int32_t, bool>>;  // key, pressed
+    struct Row {
+        const char* name;
+        float releasePoly;
+        Events phrase;     // played nine times
+        int32_t bound;     // poly 8 + min(7, release_poly)
+        int32_t newShare;  // voices of a key pressed after the phrases
+    };
+    const Row rows[] = {
+        {"one key pressed and released", 0, {{60, true}, {60, false}}, 8, 8},
+        {"one key struck again while held (an arpeggio of one note)", 0, {{60, true}}, 8, 4},
+        {"two keys, one struck again", 0, {{60, true}, {64, true}, {64, false}}, 8, 4},
+        {"allowance 2", 2, {{60, true}, {60, false}}, 10, 8},
+        {"allowance above the polyphony", 32, {{60, true}, {60, false}}, 15, 8},
+    };
+    for (const Row& row : rows) {
+        Rig rig;
+        divided(rig).set("release_poly", row.releasePoly);
+        int32_t most = 0, silentPresses = 0;
+        for (int time = 0; time < 9; ++time) {
+            for (const auto& [key, pressed] : row.phrase) {
+                if (pressed) {
+                    rig.on(key);
+                    if (rig.heldCount(key) == 0) ++silentPresses;
+                } else {
+                    rig.off(key);
+                }
+                most = std::max(most, ov_active_voices(rig.h()));
+            }
+        }
+        EXPECT_LE(most, row.bound) << row.name;
+        EXPECT_EQ(silentPresses, 0) << row.name;
+        rig.on(67);
+        EXPECT_EQ(rig.heldCount(67), row.newShare) << row.name;
+        EXPECT_LE(ov_active_voices(rig.h()), row.bound) << row.name;
     }
 }
 

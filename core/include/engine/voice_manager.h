@@ -336,6 +336,7 @@ private:
     void releaseKey(int32_t note);
     void finishPedalHeldKeys();
     void updateLegatoContext(bool noKeyHeld);
+    int32_t releaseAllowance() const;
     int32_t reuseReleasingVoice() const;
     int32_t pickVoiceToSteal(int32_t note, bool heldOnly, bool spareKeysDown) const;
     int32_t chooseStackVoice(int32_t note) const;

@@ -28,8 +28,15 @@ int32_t VoiceManager::chooseDivideVoice(int32_t note, const int32_t* keys, const
         }
     }
     if (best >= 0) return best;
-    // 2. A free voice.
-    best = firstIdleVoice();
+    // 2. A free voice, while the voices sounding leave room for one under the polyphony and
+    //    the tails the allowance keeps, as on the polyphonic path; beyond that the oldest
+    //    tail (this key's own: the others' went above) restarts softly, so a key struck
+    //    again and again with long releases cannot fill the pool with its own tails.
+    if (soundingVoiceCount() < polyCap() + releaseAllowance()) {
+        best = firstIdleVoice();
+        if (best >= 0) return best;
+    }
+    best = oldestReleasingVoice(-1, true);
     if (best >= 0) return best;
     // 3. The oldest voice of a key that lost its place in the list (a dropped pedal key).
     for (int32_t i = 0; i < voiceCount(); ++i) {

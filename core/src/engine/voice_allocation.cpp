@@ -89,6 +89,9 @@ int32_t VoiceManager::newestVoice(bool* foundSounding) const {
 
 int32_t VoiceManager::polyCap() const { return std::min(voiceLimit_, std::clamp(poly_, 1, kMaxPoly)); }
 
+// Release tails kept beyond the polyphony before the oldest is taken for a new voice.
+int32_t VoiceManager::releaseAllowance() const { return std::min(std::max(poly_ - 1, 0), releasePoly_); }
+
 int32_t VoiceManager::voicesPerNote() const { return std::min(stack_, polyCap()); }
 
 double VoiceManager::stackDetune(int32_t k, int32_t n) const {
@@ -178,9 +181,8 @@ int32_t VoiceManager::reuseReleasingVoice() const {
     int32_t releasing = 0;
     for (int32_t i = 0; i < voiceCount(); ++i)
         if (voiceSounding(i) && isVoiceReleasing(i)) ++releasing;
-    const int32_t allowance = std::min(std::max(poly_ - 1, 0), releasePoly_);
     // Compared unsigned: a negative allowance never lets a tail be taken.
-    if (static_cast<uint32_t>(releasing) > static_cast<uint32_t>(allowance)) return oldestReleasingVoice(-1, true);
+    if (static_cast<uint32_t>(releasing) > static_cast<uint32_t>(releaseAllowance())) return oldestReleasingVoice(-1, true);
     return -1;
 }
 
