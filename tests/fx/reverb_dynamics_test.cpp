@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -82,6 +83,33 @@ TEST(ReverbShimmer, AVoiceShiftsAHeldToneByItsRatioInGrainsOfTheirOwnLength) {
             EXPECT_NEAR(shifted.centroidCents, 0.0, 25.0) << semitones << " jitter " << jitter;
             EXPECT_GT(10.0 * std::log10(shifted.power / input.power), 40.0) << semitones << " jitter " << jitter;
         }
+    }
+}
+
+// Two voices stepped as a pair give what each gives alone, to the bit, and draw their random
+// offsets in the same order: with one ratio (the windows found once and shared) and with two
+// (each its own), grains wrapping many times with jitter on.
+TEST(ReverbShimmer, APairOfVoicesStepsAsEachVoiceAlone) {
+    for (const double ratioR : {2.0, std::exp2(-7.0 / 12.0)}) {
+        ov::ReverbRandom random{11};
+        ov::ReverbRandom twinRandom{11};
+        ov::PitchShifter pair[2], alone[2];
+        for (int v = 0; v < 2; ++v) {
+            pair[v].prepare(kRate, random);
+            alone[v].prepare(kRate, twinRandom);
+            pair[v].setRatio(v == 0 ? 2.0 : ratioR);
+            alone[v].setRatio(v == 0 ? 2.0 : ratioR);
+        }
+        for (size_t i = 0; i < 40000; ++i) {
+            const double t = sine(i, 220.0, 0.3);
+            double yl = 0.0, yr = 0.0;
+            ov::PitchShifter::processPair(pair[0], pair[1], t, -0.5 * t, yl, yr);
+            const double wl = alone[0].process(t);
+            const double wr = alone[1].process(-0.5 * t);
+            ASSERT_EQ(std::memcmp(&yl, &wl, sizeof yl), 0) << ratioR << " at " << i;
+            ASSERT_EQ(std::memcmp(&yr, &wr, sizeof yr), 0) << ratioR << " at " << i;
+        }
+        EXPECT_EQ(random.next(), twinRandom.next());
     }
 }
 

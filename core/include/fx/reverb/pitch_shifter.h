@@ -8,14 +8,15 @@
 //
 // The random numbers come from the engine's one generator (shared in call order). prepare
 // allocates the buffer (grain + jitter range + 8 samples); process allocates nothing. Per
-// sample: two interpolated reads and two sines.
+// sample: two interpolated reads and the two windows' sines as one pair, which the left and right
+// voices of a shimmer voice share while their phases agree (processPair).
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <vector>
 
 #include "dsp/clean_state.h"
-#include "dsp/sine_turns.h"
+#include "dsp/sine_turns_pair.h"
 #include "fx/reverb/reverb_random.h"
 #include "fx/reverb/ring_read.h"
 
@@ -38,20 +39,23 @@ public:
     void setJitter(double samples) { jitter_ = samples; }
 
     double process(double x) {
-        const auto length = static_cast<int32_t>(buffer_.size());
-        buffer_[static_cast<size_t>(index_)] = cleanState(x);
-        const double step = (1.0 - ratio_) / grainLength_;
-        const double p = phase_ + step;
-        if (p < 0.0 || p >= 1.0) offset1_ = random_->next() * jitter_;
-        const double q = wrapHalf(phase_) + step;
-        if (q < 0.0 || q >= 1.0) offset2_ = random_->next() * jitter_;
-        // p lies in [-1, 1.5) (a step is at most one grain length), where this is p - floor(p).
-        phase_ = p < 0.0 ? p + 1.0 : (p >= 1.0 ? p - 1.0 : p);
-        const double phase2 = wrapHalf(phase_);
-        const double tap1 = ringRead(buffer_.data(), length, index_, phase_ * grainLength_ + offset1_);
-        const double tap2 = ringRead(buffer_.data(), length, index_, phase2 * grainLength_ + offset2_);
-        if (++index_ == length) index_ = 0;
-        return tap1 * sineTurns(0.5 * phase_) + tap2 * sineTurns(0.5 * phase2);
+        step(x);
+        double w1 = 0.0, w2 = 0.0;
+        windows(w1, w2);
+        return readGrains(w1, w2);
+    }
+
+    // l.process(xl) then r.process(xr), to the bit (l draws its random numbers first). The two
+    // voices of a channel pair share their ratio and so their phase: their grain windows are then
+    // found once.
+    static void processPair(PitchShifter& l, PitchShifter& r, double xl, double xr, double& yl, double& yr) {
+        l.step(xl);
+        r.step(xr);
+        double w1 = 0.0, w2 = 0.0;
+        l.windows(w1, w2);
+        yl = l.readGrains(w1, w2);
+        if (r.phase_ != l.phase_) r.windows(w1, w2);
+        yr = r.readGrains(w1, w2);
     }
 
     int32_t grainLength() const { return grainLength_; }
@@ -63,6 +67,30 @@ public:
 
 private:
     static double wrapHalf(double phase) { return phase + 0.5 >= 1.0 ? phase - 0.5 : phase + 0.5; }
+
+    // Writes x, moves the phase on and draws a new offset for each grain that wraps.
+    void step(double x) {
+        buffer_[static_cast<size_t>(index_)] = cleanState(x);
+        const double increment = (1.0 - ratio_) / grainLength_;
+        const double p = phase_ + increment;
+        if (p < 0.0 || p >= 1.0) offset1_ = random_->next() * jitter_;
+        const double q = wrapHalf(phase_) + increment;
+        if (q < 0.0 || q >= 1.0) offset2_ = random_->next() * jitter_;
+        // p lies in [-1, 1.5) (a step is at most one grain length), where this is p - floor(p).
+        phase_ = p < 0.0 ? p + 1.0 : (p >= 1.0 ? p - 1.0 : p);
+    }
+
+    // The two grains' half-sine windows at the phase, as a pair.
+    void windows(double& w1, double& w2) const { sineTurnsPair(0.5 * phase_, 0.5 * wrapHalf(phase_), w1, w2); }
+
+    // The two grains read under their windows; the write position moves on.
+    double readGrains(double w1, double w2) {
+        const auto length = static_cast<int32_t>(buffer_.size());
+        const double tap1 = ringRead(buffer_.data(), length, index_, phase_ * grainLength_ + offset1_);
+        const double tap2 = ringRead(buffer_.data(), length, index_, wrapHalf(phase_) * grainLength_ + offset2_);
+        if (++index_ == length) index_ = 0;
+        return tap1 * w1 + tap2 * w2;
+    }
 
     std::vector<double> buffer_;
     int32_t index_ = 0;

@@ -46,11 +46,13 @@ struct ReverbShimmer {
     // feed in valueL, valueR. c180 and cTone are one-pole coefficients, feedback the saturator's
     // gain (0: nothing is fed back).
     void process(double tL, double tR, bool voice2, double c180, double cTone, double feedback, double delayTarget) {
-        double sL = voices[0].process(tL);
-        double sR = voices[1].process(tR);
+        double sL = 0.0, sR = 0.0;
+        PitchShifter::processPair(voices[0], voices[1], tL, tR, sL, sR);
         if (voice2) {
-            sL = (sL + voices[2].process(tL)) * kVoiceMix;
-            sR = (sR + voices[3].process(tR)) * kVoiceMix;
+            double s2L = 0.0, s2R = 0.0;
+            PitchShifter::processPair(voices[2], voices[3], tL, tR, s2L, s2R);
+            sL = (sL + s2L) * kVoiceMix;
+            sR = (sR + s2R) * kVoiceMix;
         }
         highPassL = cleanState(highPassL + (sL - highPassL) * c180);
         highPassR = cleanState(highPassR + (sR - highPassR) * c180);
