@@ -52,6 +52,15 @@ float applyGainAndClip(float* samples, int32_t n, float gain, bool clip);
 // Largest |sample| of a buffer.
 float blockPeak(const float* samples, int32_t n);
 
+// One channel's gain and clip in place, with its pre-clip block maximum and the largest
+// |sample| of the result: applyGainAndClip then blockPeak, where a block of +0 is not scanned
+// twice (it becomes one value throughout).
+struct ChannelPeaks {
+    float pre = 0.0f;
+    float post = 0.0f;
+};
+ChannelPeaks finishChannel(float* samples, int32_t n, float gain, bool clip);
+
 // Raises each stored peak to the new value where it is larger.
 void raisePeaks(OutputPeaks& peaks, float preL, float preR, float postL, float postR);
 

@@ -64,6 +64,8 @@ public:
     static constexpr int32_t kVoiceLimit = 64;
     // Mix signals: A (or A left), A right, B (or B left), B right.
     static constexpr int kMixSignals = 4;
+    // Pairs of +0 that fill a decimator's whole line (its 242 newest samples).
+    static constexpr int32_t kQuietPairs = (Fir243::kTaps - 1) / 2;
 
     VoiceManager();
     ~VoiceManager();
@@ -368,6 +370,12 @@ private:
     // Consecutive zero samples pushed into each decimator: once its whole
     // history is zero its output is exactly 0 and the convolution is skipped.
     int32_t decimatorZeroRun_[kMixSignals] = {0, 0, 0, 0};
+    // Pairs of +0 pushed in a row into each decimator by whole-chunk silent pushes (capped): from
+    // kQuietPairs on, its whole line holds +0, which further pairs of +0 leave as it is.
+    int32_t decimatorPlusZeroPairs_[kMixSignals] = {0, 0, 0, 0};
+    // The decimator's line is all +0 and decimated_[k] all +0 over a whole chunk: a chunk of +0
+    // input needs neither the push nor the output written (both would leave what is there).
+    bool decimatorQuiet_[kMixSignals] = {false, false, false, false};
     std::vector<VoicePanCache> panCache_;
     float panSmoothing_ = 0.0f;
     float voicePan_ = 0.0f;
@@ -403,6 +411,10 @@ private:
     float globalDestinations_[kModDestinationCount] = {};
     float globalSources_[kModSourceCount] = {};
     TripleBuffer<ModSnapshot> modSnapshots_;
+    // The last record published was one with no voice and no global route, built from these
+    // global destination values.
+    bool publishedBlank_ = false;
+    float publishedGlobals_[kModDestinationCount] = {};
     MapperTable mapper_;
     const double* clock_ = nullptr;
     const NoteFrequencyTable* tuningTable_ = nullptr;
@@ -439,6 +451,11 @@ private:
     float hum_[VoiceLane::kSubSamples] = {};
     float chunkMix_[kMixSignals][VoiceLane::kSubSamples] = {};
     float chunkFeedback_[2][VoiceLane::kChunk] = {};
+    // How many leading samples of every chunkMix_ signal (sub-samples) and of both chunkFeedback_
+    // rows (host samples) are known to hold +0: a chunk no voice adds to needs no clearing and no
+    // scan to know it is silent.
+    int32_t mixClear_ = 0;
+    int32_t feedbackClear_ = 0;
     float decimated_[kMixSignals][VoiceLane::kChunk] = {};
 
     // --- Voice allocation state -------------------------------------------------------------

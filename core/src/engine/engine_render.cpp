@@ -43,11 +43,9 @@ void Engine::runOutputStage(float* left, float* right, int32_t n) {
         }
     }
     const float gain = param(pVolume_) * output_stage::kBusHeadroom;
-    const float preL = output_stage::applyGainAndClip(left, n, gain, outputClip_);
-    const float preR = right != nullptr ? output_stage::applyGainAndClip(right, n, gain, outputClip_) : preL;
-    const float postL = output_stage::blockPeak(left, n);
-    const float postR = right != nullptr ? output_stage::blockPeak(right, n) : postL;
-    output_stage::raisePeaks(outputPeaks_, preL, preR, postL, postR);
+    const output_stage::ChannelPeaks l = output_stage::finishChannel(left, n, gain, outputClip_);
+    const output_stage::ChannelPeaks r = right != nullptr ? output_stage::finishChannel(right, n, gain, outputClip_) : l;
+    output_stage::raisePeaks(outputPeaks_, l.pre, r.pre, l.post, r.post);
 }
 
 }  // namespace ov

@@ -35,15 +35,20 @@ float largestMagnitude(const float* samples, int32_t n) {
     return peak;
 }
 
+// A block of +0 (an idle engine's) becomes one value throughout and raises no pre-clip peak
+// (the gain times 0 is 0 in magnitude, or not a number, which is not above 0). Returns the value.
+float fillSilent(float* samples, int32_t n, float gain, bool clip) {
+    float y = gain * 0.0f;
+    if (clip) y = softClip(y);
+    std::fill(samples, samples + n, y);
+    return y;
+}
+
 }  // namespace
 
 float applyGainAndClip(float* samples, int32_t n, float gain, bool clip) {
-    // A block of +0 (an idle engine's): every sample becomes the same value and raises no peak
-    // (the gain times 0 is 0 in magnitude, or not a number, which is not above 0).
     if (n > 0 && allPositiveZero(samples, static_cast<std::size_t>(n))) {
-        float y = gain * 0.0f;
-        if (clip) y = softClip(y);
-        std::fill(samples, samples + n, y);
+        fillSilent(samples, n, gain, clip);
         return 0.0f;
     }
     // The gain, the peak of the result, then the curve: each sample ends as it did in one pass.
@@ -57,6 +62,16 @@ float applyGainAndClip(float* samples, int32_t n, float gain, bool clip) {
 float blockPeak(const float* samples, int32_t n) {
     if (n > 0 && allZero(samples, static_cast<std::size_t>(n))) return 0.0f;
     return largestMagnitude(samples, n);
+}
+
+ChannelPeaks finishChannel(float* samples, int32_t n, float gain, bool clip) {
+    if (n > 0 && allPositiveZero(samples, static_cast<std::size_t>(n))) {
+        // The largest magnitude of a block holding y throughout (a NaN never counts).
+        const float a = std::fabs(fillSilent(samples, n, gain, clip));
+        return {0.0f, a > 0.0f ? a : 0.0f};
+    }
+    const float pre = applyGainAndClip(samples, n, gain, clip);
+    return {pre, blockPeak(samples, n)};
 }
 
 void raisePeaks(OutputPeaks& peaks, float preL, float preR, float postL, float postR) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/effect_sources.h"
 #include "engine/render_quality.h"
@@ -74,6 +75,9 @@ void VoiceManager::prepare(double hostRate) {
 void VoiceManager::resetResampling() {
     for (Fir243Decimator& d : decimators_) d.reset();
     for (int32_t& run : decimatorZeroRun_) run = Fir243::kTaps;
+    // A reset line holds +0 throughout; the outputs are written again before they count as quiet.
+    for (int32_t& pairs : decimatorPlusZeroPairs_) pairs = kQuietPairs;
+    for (bool& quiet : decimatorQuiet_) quiet = false;
     for (DcBlocker& b : dcBlock_) b.reset();
     extUpsampler_.reset();
     extSample_ = 0.0f;
@@ -119,6 +123,7 @@ void VoiceManager::prepareVoices() {
         v->onRoutesChanged();
     }
     modSnapshots_.write(ModSnapshot{});
+    publishedBlank_ = false;  // the next block publishes what it builds
 }
 
 void VoiceManager::setClockSource(const double* seconds) {
@@ -146,6 +151,14 @@ void VoiceManager::routesChanged() {
 void VoiceManager::publishModSnapshot() {
     bool sounding = false;
     const int32_t newest = newestVoice(&sounding);
+    // With no voice to show and no global route, the record holds only the global destinations'
+    // values: while they are the ones last published, the published record is already this one
+    // (the reader may take the same record again).
+    const bool blank = newest < 0 && modMatrix_.count() == modMatrix_.perVoiceCount();
+    const size_t globalBytes = sizeof(globalDestinations_);
+    if (blank && publishedBlank_ && std::memcmp(publishedGlobals_, globalDestinations_, globalBytes) == 0) return;
+    publishedBlank_ = blank;
+    if (blank) std::memcpy(publishedGlobals_, globalDestinations_, globalBytes);
     ModSnapshot record;
     Voice* voice = newest >= 0 ? voices_[static_cast<size_t>(newest)].get() : nullptr;
     if (voice != nullptr) voice->ensureProgram();  // the snapshot reads its program
@@ -242,6 +255,8 @@ VoiceManager::BlockFlags VoiceManager::beginBlock(const float* input, bool stere
             // from A left's resampling and blocking state.
             decimators_[1] = decimators_[0];
             decimatorZeroRun_[1] = decimatorZeroRun_[0];
+            decimatorPlusZeroPairs_[1] = decimatorPlusZeroPairs_[0];
+            decimatorQuiet_[1] = false;  // its outputs were not copied
             dcBlock_[1] = dcBlock_[0];
         }
         updatePanTargets();

@@ -240,7 +240,8 @@ bool VoiceManager::skipSilentChunk(float* left, float* right, int32_t begin, int
     auto allZero = [count](const float* x) { return ov::allZero(x, static_cast<size_t>(count)); };
     if (f.extToFx && !allZero(extIn_)) return false;
     // A zero feedback reading changes no meter (their peaks start each period at 0).
-    if (chunkMetering_ && !(allZero(chunkFeedback_[0]) && allZero(chunkFeedback_[1]))) return false;
+    if (chunkMetering_ && feedbackClear_ < count && !(allZero(chunkFeedback_[0]) && allZero(chunkFeedback_[1])))
+        return false;
     bool inUse[kMixSignals];
     for (int k = 0; k < kMixSignals; ++k) {
         inUse[k] = k == 0 || (k == 1 && f.voicePanning) || (k == 2 && f.dualBus) ||
@@ -248,7 +249,8 @@ bool VoiceManager::skipSilentChunk(float* left, float* right, int32_t begin, int
         if (!inUse[k]) continue;
         const DcBlocker& dc = dcBlock_[k];
         if (dc.previousInput != 0.0f || dc.previousOutput != 0.0f) return false;
-        if (!allZero(Factor == 2 ? decimated_[k] : chunkMix_[k])) return false;
+        const bool knownSilent = Factor == 2 ? decimatorQuiet_[k] : mixClear_ >= count;
+        if (!knownSilent && !allZero(Factor == 2 ? decimated_[k] : chunkMix_[k])) return false;
     }
     if (f.followSelf) {
         for (int32_t i = 0; i < count && !followerAhead_; ++i) {
@@ -273,7 +275,9 @@ bool VoiceManager::skipSilentChunk(float* left, float* right, int32_t begin, int
 // out of the filter history so they cannot ring for 243 samples. A pair of
 // zeros after a history of zeros gives exactly 0 without a convolution (and
 // is not counted into the history, which stays all zeros either way); a chunk
-// of such pairs costs no convolution at all.
+// of such pairs costs no convolution at all. Once a line holds nothing but +0
+// and the outputs are +0 over a whole chunk, a chunk of +0 costs nothing: the
+// push and the outputs would leave both as they are.
 void VoiceManager::decimateChunk(int32_t count) {
     const BlockFlags& f = chunkFlags_;
     for (int k = 0; k < kMixSignals; ++k) {
@@ -283,13 +287,25 @@ void VoiceManager::decimateChunk(int32_t count) {
         float* in = chunkMix_[k];
         float* y = decimated_[k];
         int32_t& zeroRun = decimatorZeroRun_[k];
+        int32_t& plusZeroPairs = decimatorPlusZeroPairs_[k];
+        bool& quiet = decimatorQuiet_[k];
+        const bool inputClear = mixClear_ >= 2 * count;  // the voices added nothing: all +0
+        if (quiet && inputClear) continue;
         // A chunk of +0 after a history of zeros: every pair is such a pair (the history still
         // takes the samples, as below).
-        if (zeroRun >= Fir243::kTaps && allPositiveZero(in, static_cast<size_t>(2 * count))) {
+        if (zeroRun >= Fir243::kTaps && (inputClear || allPositiveZero(in, static_cast<size_t>(2 * count)))) {
             decimators_[k].process(in, nullptr, count);
-            std::fill(y, y + count, 0.0f);
+            plusZeroPairs = std::min(plusZeroPairs + count, kQuietPairs);
+            if (plusZeroPairs >= kQuietPairs) {
+                std::fill(y, y + VoiceLane::kChunk, 0.0f);
+                quiet = true;
+            } else {
+                std::fill(y, y + count, 0.0f);
+            }
             continue;
         }
+        plusZeroPairs = 0;
+        quiet = false;
         // A chunk with no zero and nothing non-finite: every pair is kept as it is and ends a run
         // of zeros.
         if (count > 0 && allFiniteNonZero(in, static_cast<size_t>(2 * count))) {
@@ -512,9 +528,14 @@ void VoiceManager::mixLanes(int32_t factor) {
     const int busB = f.dualBus && outBusB_[1] == 1 ? 2 : 0;
     const bool panning = f.voicePanning;
     const int32_t subSamples = chunkCount_ * factor;
-    for (auto& signal : chunkMix_) std::fill(signal, signal + subSamples, 0.0f);
-    if (chunkMetering_)
+    if (mixClear_ < subSamples) {
+        for (auto& signal : chunkMix_) std::fill(signal, signal + subSamples, 0.0f);
+        mixClear_ = subSamples;
+    }
+    if (chunkMetering_ && feedbackClear_ < chunkCount_) {
         for (auto& level : chunkFeedback_) std::fill(level, level + chunkCount_, 0.0f);
+        feedbackClear_ = chunkCount_;
+    }
 
     auto add = [](float* sum, const float* terms, int32_t count) {
         for (int32_t j = 0; j < count; ++j) sum[j] += terms[j];
@@ -523,6 +544,7 @@ void VoiceManager::mixLanes(int32_t factor) {
         const VoiceLane& lane = lanes_[static_cast<size_t>(index)];
         const int32_t count = lane.length * factor;
         if (count == 0) continue;
+        mixClear_ = 0;
         add(chunkMix_[busA], lane.mix[0], count);
         if (panning) add(chunkMix_[busA + 1], lane.mix[1], count);
         if (vca2On_) {
@@ -530,6 +552,7 @@ void VoiceManager::mixLanes(int32_t factor) {
             if (panning) add(chunkMix_[busB + 1], lane.mix[3], count);
         }
         if (chunkMetering_) {
+            feedbackClear_ = 0;
             add(chunkFeedback_[0], lane.feedbackIn, lane.length);
             add(chunkFeedback_[1], lane.feedbackOut, lane.length);
         }

@@ -1,5 +1,6 @@
 #include "voice/mod_snapshot.h"
 
+#include <bit>
 #include <cstring>
 
 #include "voice/mod_matrix.h"
@@ -28,14 +29,21 @@ int32_t flattenModSnapshot(const ModSnapshot& s, float* out) {
 void buildModSnapshot(ModSnapshot& out, const ModMatrix& matrix, const float* globalDestinations, const Voice* voice,
                       int32_t voiceIndex, bool sounding) {
     out = ModSnapshot{};
-    for (int d = kFirstGlobalDest; d < kModDestinationCount; ++d) {
-        const auto dest = static_cast<uint16_t>(d);
-        if (!matrix.isGlobal(dest)) continue;
-        out.destinations[d] = globalDestinations != nullptr ? globalDestinations[d] : 0.0f;
-        for (int32_t i = matrix.perVoiceCount(); i < matrix.count(); ++i) {
-            if (matrix.route(i).destination == dest) {
-                out.routed[d] = 1;
-                break;
+    // Only the destinations in the global mask, word by word and bit by bit in rising order (a
+    // patch with no global route costs a few word tests).
+    const uint64_t* mask = matrix.globalDestMask();
+    for (int w = kFirstGlobalDest / 64; w * 64 < kModDestinationCount; ++w) {
+        for (uint64_t bits = mask[w]; bits != 0; bits &= bits - 1) {
+            const int d = w * 64 + std::countr_zero(bits);
+            if (d < kFirstGlobalDest) continue;
+            if (d >= kModDestinationCount) break;
+            const auto dest = static_cast<uint16_t>(d);
+            out.destinations[d] = globalDestinations != nullptr ? globalDestinations[d] : 0.0f;
+            for (int32_t i = matrix.perVoiceCount(); i < matrix.count(); ++i) {
+                if (matrix.route(i).destination == dest) {
+                    out.routed[d] = 1;
+                    break;
+                }
             }
         }
     }
