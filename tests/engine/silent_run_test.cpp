@@ -4,7 +4,9 @@
 // sleep, setting changes while asleep (which unsettle an effect's smoothers
 // or wake it), and a note again. Output, meter frame and modulation snapshot
 // must match to the bit; an idle tick that still moved something while the
-// chain passed it over shows here as a difference after the wake.
+// chain passed it over shows here as a difference after the wake. The other
+// idle shortcuts (a mix no voice touched, a quiet decimator, a blank
+// modulation snapshot not published again) are off in the plain engine too.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "engine/engine.h"
 #include "ov_api.h"
 #include "support/machine_share.h"
+#include "voice/mod_snapshot.h"
 
 namespace {
 
@@ -179,5 +182,45 @@ TEST_P(SilentRuns, ASleepingChainPassedOverRendersTheSameBitsAsOneRenderedSample
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, SilentRuns, ::testing::Range(0, kGroups));
+
+// An instance that has never played idles from the start: a global route set and cleared while
+// it idles reaches the snapshot the editor reads, and the first note after the long idle plays
+// the same bits as in the engine that did every step.
+TEST(SilentRunsFromTheStart, RouteChangesReachTheSnapshotAndALateNotePlaysTheSameBits) {
+    for (const bool stereo : {true, false}) {
+        Pair pair;
+        std::mt19937 rng(stereo ? 7u : 8u);
+        auto idle = [&](int32_t samples) {
+            for (int32_t done = 0; done < samples;) {
+                const auto n = 1 + static_cast<int32_t>(rng() % 600u);
+                ::testing::AssertionResult same = pair.render(n, stereo);
+                if (!same) return same << " after " << done;
+                done += n;
+            }
+            return ::testing::AssertionSuccess();
+        };
+        std::vector<float> frame(static_cast<size_t>(ov_mod_snapshot_size()));
+        auto routedFxOut = [&] {
+            ov_mod_snapshot(pair.skipping.get(), frame.data(), static_cast<int32_t>(frame.size()));
+            return frame[static_cast<size_t>(ov::kModFrameRouted + ov::kDestFxOut)];
+        };
+        ASSERT_TRUE(idle(5 * 48000 / 2));  // past the effects' idle hold
+        ASSERT_TRUE(pair.sameReadings());
+        EXPECT_EQ(routedFxOut(), 0.0f);
+        pair.both([](OvEngine* e) { ASSERT_TRUE(ov_set_mod_route(e, 0, ov::kSrcVelocity, ov::kDestFxOut)); });
+        ASSERT_TRUE(idle(2048));
+        ASSERT_TRUE(pair.sameReadings());
+        EXPECT_EQ(routedFxOut(), 1.0f);
+        pair.both([](OvEngine* e) { ov_clear_mod_route(e, 0); });
+        ASSERT_TRUE(idle(2048));
+        ASSERT_TRUE(pair.sameReadings());
+        EXPECT_EQ(routedFxOut(), 0.0f);
+
+        pair.both([](OvEngine* e) { ov_note_on(e, 60, 0.8f, 0); });
+        ASSERT_TRUE(idle(4096));
+        ASSERT_TRUE(pair.sameReadings());
+        EXPECT_GT(engineOf(pair.skipping.get()).synth().silentRunSamples(), 0u);
+    }
+}
 
 }  // namespace

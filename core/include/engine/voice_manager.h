@@ -113,8 +113,10 @@ public:
     void setParallelAlways(bool on) { parallelAlways_ = on; }
     // Voices' chunks the workers (not the audio thread) rendered since prepare.
     uint64_t chunksByWorkers() const { return workers_.itemsByWorkers(); }
-    // Silent chunks the sleeping effects chain passed over at once (on by
-    // default; off renders them sample by sample, to compare and measure).
+    // Silent chunks the sleeping effects chain passed over at once, with the
+    // idle block's other shortcuts (a mix no voice touched taken as +0, a quiet
+    // decimator not run, an unchanged blank modulation snapshot not published
+    // again): on by default; off does every step, to compare and measure.
     void setSilentRunSkipping(bool on) { skipSilentRuns_ = on; }
     // Voices render their chunks in runs of samples wherever their settings allow (on by
     // default; off ticks every voice sample by sample, to compare and measure).

@@ -156,7 +156,9 @@ void VoiceManager::publishModSnapshot() {
     // (the reader may take the same record again).
     const bool blank = newest < 0 && modMatrix_.count() == modMatrix_.perVoiceCount();
     const size_t globalBytes = sizeof(globalDestinations_);
-    if (blank && publishedBlank_ && std::memcmp(publishedGlobals_, globalDestinations_, globalBytes) == 0) return;
+    if (skipSilentRuns_ && blank && publishedBlank_ &&
+        std::memcmp(publishedGlobals_, globalDestinations_, globalBytes) == 0)
+        return;
     publishedBlank_ = blank;
     if (blank) std::memcpy(publishedGlobals_, globalDestinations_, globalBytes);
     ModSnapshot record;

@@ -289,7 +289,7 @@ void VoiceManager::decimateChunk(int32_t count) {
         int32_t& zeroRun = decimatorZeroRun_[k];
         int32_t& plusZeroPairs = decimatorPlusZeroPairs_[k];
         bool& quiet = decimatorQuiet_[k];
-        const bool inputClear = mixClear_ >= 2 * count;  // the voices added nothing: all +0
+        const bool inputClear = skipSilentRuns_ && mixClear_ >= 2 * count;  // the voices added nothing: all +0
         if (quiet && inputClear) continue;
         // A chunk of +0 after a history of zeros: every pair is such a pair (the history still
         // takes the samples, as below).
@@ -528,11 +528,11 @@ void VoiceManager::mixLanes(int32_t factor) {
     const int busB = f.dualBus && outBusB_[1] == 1 ? 2 : 0;
     const bool panning = f.voicePanning;
     const int32_t subSamples = chunkCount_ * factor;
-    if (mixClear_ < subSamples) {
+    if (!skipSilentRuns_ || mixClear_ < subSamples) {
         for (auto& signal : chunkMix_) std::fill(signal, signal + subSamples, 0.0f);
         mixClear_ = subSamples;
     }
-    if (chunkMetering_ && feedbackClear_ < chunkCount_) {
+    if (chunkMetering_ && (!skipSilentRuns_ || feedbackClear_ < chunkCount_)) {
         for (auto& level : chunkFeedback_) std::fill(level, level + chunkCount_, 0.0f);
         feedbackClear_ = chunkCount_;
     }
