@@ -478,6 +478,44 @@ TEST(OscVA, RunsRenderWhatSampleBySampleRenders) {
     }
 }
 
+// The drift moves an oscillator's frequency every sample; a frequency change alone rebuilds
+// the shape only where the shape reads the frequency (the reset ramp). Each waveform under a
+// frequency that moves every sample renders the same bits as a twin that also takes a setting
+// every sample (a full rebuild each time).
+TEST(OscVA, AMovingFrequencyRendersAsAFullRebuildEverySample) {
+    struct Row {
+        const char* name;
+        OscSetup s;
+    };
+    const Row rows[] = {
+        {"SAW reset 40 us, trim", {.wave = 2, .resetUs = 40.0, .trim = 0.5}},
+        {"SAW reset, curve, jitter", {.wave = 2, .resetUs = 30.0, .jitter = 1.0f, .curve = -1.0f}},
+        {"SAW curve, jitter", {.wave = 2, .jitter = 1.0f, .curve = 0.5f}},
+        {"SAW PW depth DC", {.wave = 2, .pw = 0.3f, .pwDepth = 0.6f, .pwDc = 0.5f}},
+        {"SIN PW depth", {.wave = 0, .pw = 0.3f, .pwDepth = 0.8f}},
+        {"TRI PW depth SUM", {.wave = 1, .pw = 0.7f, .pwDepth = 0.5f, .pwMode = 1}},
+        {"PLS 0.3", {.wave = 3, .pw = 0.3f}},
+        {"TRIANGLE core TRI, jitter, sag, reset", {.wave = 1, .core = 1, .resetUs = 10.0, .jitter = 1.0f, .sag = 1.0f}},
+        {"TRIANGLE core PLS", {.wave = 3, .core = 1, .pw = 0.3f}},
+    };
+    for (const Row& r : rows) {
+        ov::OscVA cached, rebuilt;
+        configure(cached, 48000.0, 300.0, r.s);
+        configure(rebuilt, 48000.0, 300.0, r.s);
+        const float in[2] = {0.0f, 0.0f};
+        for (int i = 0; i < 6000; ++i) {
+            const double hz = 300.0 * std::exp2(3.0 * std::sin(0.002 * i));
+            cached.setFrequency(hz);
+            rebuilt.setFrequency(hz);
+            rebuilt.setResetTrim(r.s.trim);  // the same value: only marks the shape for a rebuild
+            float a[2], b[2];
+            cached.process(in, a);
+            rebuilt.process(in, b);
+            ASSERT_EQ(std::memcmp(a, b, sizeof(a)), 0) << r.name << ", sample " << i;
+        }
+    }
+}
+
 TEST(OscVA, ImperfectionsStayCloseToThePlainWaveform) {
     // Full jitter, grit and sag move the pitch by well under a cent and add only small noise.
     const OscSetup rough{.wave = 2, .jitter = 1.0f, .grit = 1.0f, .sag = 1.0f};

@@ -61,7 +61,7 @@ public:
     // The setters the voice calls every sample are inline.
     void setFrequency(double hz) {  // any finite value; non-finite reads 0
         frequency_ = std::isfinite(hz) ? hz : 0.0;
-        shapeDirty_ = true;
+        frequencyDirty_ = true;
     }
     void setFreqLaw(int32_t mode, float amount);    // first step of the voice's Freq/Detune law (the core ignores it)
     void setDetuneLaw(int32_t mode, float amount);  // only MTPLY with amount 0 matters here
@@ -254,7 +254,13 @@ private:
     ShapeState st_;
     Breakpoint bp_[kMaxBreakpoints] = {};
     int32_t bpCount_ = 1;
+    // A setting moved: the shape and its breakpoints are rebuilt before the next sample.
     bool shapeDirty_ = true;
+    // Only the frequency moved (the drift and the pitch routes move it nearly every sample):
+    // the frequency and the phase step are taken again, the shape only where it reads the
+    // frequency (shapeReadsHz_, as the last build found).
+    bool frequencyDirty_ = true;
+    bool shapeReadsHz_ = true;
 };
 
 }  // namespace ov

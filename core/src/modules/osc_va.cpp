@@ -84,7 +84,7 @@ void OscVA::process(const float* in, float* out) {
 void OscVA::processRun(const float* fm, const float* sync, float* out, int32_t n) {
     int32_t i = 0;
     // A dirty shape is rebuilt by the first sample; nothing inside a run dirties it again.
-    if (shapeDirty_ && n > 0) {
+    if ((shapeDirty_ || frequencyDirty_) && n > 0) {
         out[0] = static_cast<float>(applyRolloff(tickCore(fm[0], sync[0])));
         out[kRunLength] = static_cast<float>(syncOut_);
         i = 1;
@@ -109,7 +109,7 @@ void OscVA::processRun(const float* fm, const float* sync, float* out, int32_t n
 // sync or rolloff, the phase running forward at a positive step, the shape built. The settings
 // cannot change inside a run, and the forward path never turns the direction.
 inline bool OscVA::runsPlain() const {
-    return !shapeDirty_ && fmDepth_ == 0.0 && !(pull_ > 0.0) && !(sag_ > 0.0f) && syncMode_ == kSyncOff &&
+    return !shapeDirty_ && !frequencyDirty_ && fmDepth_ == 0.0 && !(pull_ > 0.0) && !(sag_ > 0.0f) && syncMode_ == kSyncOff &&
            rolloff_ == 0.0f && !(detuneMode_ == kDetuneMultiply && detuneAmount_ == 0.0f) && direction_ > 0.0 &&
            std::isfinite(plainInc_) && plainInc_ > 0.0;
 }
@@ -316,6 +316,7 @@ void OscVA::chooseShape(double effectiveHz) {
     s.g = (pwMode_ == kPwSum ? 1.0 : -1.0) * s.s;
     s.scale = 1.0;
     s.dc = 0.0;
+    shapeReadsHz_ = false;
     if (core_ == kCoreTriangle && pwDepth_ == 0.0f) {
         static constexpr Shape kTriCore[4] = {Shape::kSine, Shape::kTriCoreTri, Shape::kTriCoreSaw, Shape::kTriCorePulse};
         s.shape = kTriCore[wave_];
@@ -362,6 +363,7 @@ void OscVA::chooseShape(double effectiveHz) {
                 s.scale = 1.0 / std::max(1.0, a);
             } else {
                 const double t = resetTimeUs_ * 1e-6;
+                shapeReadsHz_ = true;
                 const double q = std::clamp(t * std::abs(effectiveHz), 0.0, 0.5);
                 const bool resetRamp = q > 0.0 && t * sampleRate_ >= 1.0;
                 const bool bent = jitter_ != 0.0f || rng_.amount != 0.0f || curve_ != 0.0f;
@@ -649,12 +651,16 @@ inline double OscVA::tickCore(double fm, double sync) {
     if (!std::isfinite(fm)) fm = 0.0;
     if (!std::isfinite(sync)) sync = 0.0;
     // The waveform's shape, the frequency it plays and the plain phase step follow the
-    // settings (every setter marks the shape dirty); they are rebuilt only after one changed.
-    if (shapeDirty_) {
+    // settings (every setter marks the shape dirty, the frequency its own flag); they are
+    // rebuilt only after one changed. Everything else the shape reads is a setting, or moves
+    // with its part of the shape (forwardWrap's midpoint and jitter): a shape that does not
+    // read the frequency is the same after a frequency change.
+    if (shapeDirty_ || frequencyDirty_) {
         hz_ = effectiveFrequency();
         plainInc_ = hz_ / sampleRate_;
-        refreshShape(hz_);
+        if (shapeDirty_ || shapeReadsHz_) refreshShape(hz_);
         shapeDirty_ = false;
+        frequencyDirty_ = false;
     }
     const double f = hz_;
 
