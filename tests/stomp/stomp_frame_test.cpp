@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fx/stomp/stomp_math.h"
+#include "fx/stomp/klon_solver.h"
 #include "fx/stomp/stomp_solvers.h"
 #include "stomp_rig.h"
 
@@ -196,25 +197,25 @@ TEST(StompFrame, ACircuitChangeGlidesFromThePreviousOutput) {
 TEST(StompFrame, MeterReadingsFollowTheCircuitAndClearWhenRead) {
     for (int32_t circuit : kCircuits) {
         SCOPED_TRACE(circuitName(circuit));
-        float clipping[2] = {};
-        for (int32_t k = 0; k < 2; ++k) {  // a quiet sine at the lowest drive, a loud one at the top
-            const double amplitude = k == 0 ? 0.002 : 0.5;
-            StompSettings s = record(circuit, k == 0 ? 0.02f : 100.0f);
-            s.inputDb = -6.0f;
-            auto p = settledPedal(s);
-            run(*p, sine(220.0, amplitude, 4800));
-            const ov::StompMeterReading r = p->takeMeterReading();
-            EXPECT_NEAR(r.inputLevel, amplitude * std::pow(10.0, -6.0 / 20.0), 1e-3 * amplitude);
-            EXPECT_GT(r.circuitPeak, 0.0f);
-            clipping[k] = r.clipping;
-            const ov::StompMeterReading cleared = p->takeMeterReading();
-            EXPECT_EQ(cleared.inputLevel, 0.0f);
-            EXPECT_EQ(cleared.clipping, 0.0f);
-            EXPECT_EQ(cleared.circuitPeak, 0.0f);
-        }
-        EXPECT_LT(clipping[0], 0.05f) << "lowest drive";
-        EXPECT_GT(clipping[1], 0.3f) << "top drive";
-        EXPECT_LE(clipping[1], 1.0f);
+            float clipping[2] = {};
+            for (int32_t k = 0; k < 2; ++k) {  // a quiet sine at the lowest drive, a loud one at the top
+                const double amplitude = k == 0 ? 0.002 : 0.5;
+                StompSettings s = record(circuit, k == 0 ? 0.02f : 100.0f);
+                s.inputDb = -6.0f;
+                auto p = settledPedal(s);
+                run(*p, sine(220.0, amplitude, 4800));
+                const ov::StompMeterReading r = p->takeMeterReading();
+                EXPECT_NEAR(r.inputLevel, amplitude * std::pow(10.0, -6.0 / 20.0), 1e-3 * amplitude);
+                EXPECT_GT(r.circuitPeak, 0.0f);
+                clipping[k] = r.clipping;
+                const ov::StompMeterReading cleared = p->takeMeterReading();
+                EXPECT_EQ(cleared.inputLevel, 0.0f);
+                EXPECT_EQ(cleared.clipping, 0.0f);
+                EXPECT_EQ(cleared.circuitPeak, 0.0f);
+            }
+            EXPECT_LT(clipping[0], 0.05f) << "lowest drive";
+            EXPECT_GT(clipping[1], 0.3f) << "top drive";
+            EXPECT_LE(clipping[1], 1.0f);
     }
 }
 
@@ -380,13 +381,45 @@ TEST(StompFrame, TheScreamPairStagesGiveEachSideItsOwnBits) {
             << i;
     }
 }
+
+// The KLON's paired diode node against the single one, in double, with its step counts: sources
+// that jump far (so steps are cut) on the left, small ones on the right, different diodes.
+TEST(StompFrame, TheKlonPairedDiodeNodeGivesEachSideItsOwnBits) {
+    const ov::StompTableMath tables;
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const std::vector<float> x = noise(20000, 1.0, 9);
+    ov::KlonDiodeNode a, b, aAlone, bAlone;
+    uint64_t steps[4] = {};
+    const double isA = 8e-6, isB = 1.42e-6;
+    const auto critical = [](double is) {
+        return ov::KlonDiodeNode::kNvt * std::log(ov::KlonDiodeNode::kNvt / (std::sqrt(2.0) * is));
+    };
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double jA = x[i] * (i % 3000 < 1500 ? 0.05 : 1e-5), jB = 2e-4 * x[(i * 11) % x.size()];
+        const double yA = 1e-3 + 1e-5 * static_cast<double>(i % 17), yB = 1.2e-3;
+        ov::KlonDiodeNode::Lanes lanes = ov::KlonDiodeNode::lanesOf(a, b);
+        const __m128d v = ov::KlonDiodeNode::solveLanes(lanes, _mm_set_pd(jB, jA), _mm_set_pd(yB, yA),
+                                                        _mm_set_pd(isB, isA), _mm_set_pd(critical(isB), critical(isA)),
+                                                        tables, steps[0], steps[1]);
+        ov::KlonDiodeNode::keepLanes(lanes, a, b);
+        const double vA = aAlone.solve(jA, yA, isA, critical(isA), tables, steps[2]);
+        const double vB = bAlone.solve(jB, yB, isB, critical(isB), tables, steps[3]);
+        ASSERT_TRUE(same(ov::lane0(v), vA) && same(ov::lane1(v), vB)) << i;
+        ASSERT_TRUE(same(a.current, aAlone.current) && same(b.current, bAlone.current)) << i;
+        ASSERT_EQ(a.settled, aAlone.settled) << i;
+        ASSERT_EQ(b.settled, bAlone.settled) << i;
+        ASSERT_EQ(steps[0], steps[2]) << i;
+        ASSERT_EQ(steps[1], steps[3]) << i;
+    }
+}
 #endif
 
 // A stereo pair of pedals stepped together renders what each pedal renders alone, sample for
 // sample and in its meters: the two sides hear different signals and, for a while, different
 // variants and drives; one side goes silent, gets non-finite input, runs another circuit, the
 // library functions or is switched off, and comes back.
-TEST(StompFrame, APairRendersWhatEachPedalRendersAlone) {
+void expectPairRendersAsAlone(int32_t circuit) {
+    SCOPED_TRACE(circuitName(circuit));
     const std::vector<float> loud = noise(9000, 7.9, 3);  // +18 dB: the solves run far out
     const std::vector<float> plucked = sine(110.0, 0.8, 9000);
     const std::vector<float> quiet = sine(1700.0, 0.002, 9000);
@@ -400,7 +433,7 @@ TEST(StompFrame, APairRendersWhatEachPedalRendersAlone) {
         const bool exact = part == 4;
         pedals[1]->setExactMath(exact), pedals[3]->setExactMath(exact);
     };
-    const StompSettings s = record(StompSettings::kScream, 40.0f, 0.7f, 0);
+    const StompSettings s = record(circuit, 40.0f, 0.7f, 0);
     auto left = pedal(s), right = pedal(s), leftAlone = pedal(s), rightAlone = pedal(s);
     Stomp* pedals[4] = {left.get(), right.get(), leftAlone.get(), rightAlone.get()};
     for (int32_t part = 0; part < 8; ++part) {
@@ -420,8 +453,18 @@ TEST(StompFrame, APairRendersWhatEachPedalRendersAlone) {
             EXPECT_EQ(a.inputLevel, b.inputLevel);
             EXPECT_EQ(a.clipping, b.clipping) << "part " << part << " side " << side;
             EXPECT_EQ(a.circuitPeak, b.circuitPeak);
+            const ov::StompSolverStats& p = pedals[side]->solverStats();
+            const ov::StompSolverStats& q = pedals[side + 2]->solverStats();
+            EXPECT_EQ(p.solved, q.solved);
+            EXPECT_EQ(p.iterations, q.iterations) << "part " << part << " side " << side;
+            EXPECT_EQ(p.flagged, q.flagged);
         }
     }
+}
+
+TEST(StompFrame, APairRendersWhatEachPedalRendersAlone) {
+    expectPairRendersAsAlone(StompSettings::kScream);
+    expectPairRendersAsAlone(StompSettings::kKlon);
 }
 
 }  // namespace

@@ -44,6 +44,15 @@ public:
     void reset();
     double process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips,
                    StompSolverStats& stats);
+    // process for two circuits (a pedal pair's left and right) with one sample each: the same
+    // results, counts and statistics as a.process(xa, ...) and b.process(xb, ...). Where both read
+    // the tables and the processor has SSE2, the two 16x cores step together as the two lanes of
+    // vector registers (the gain stage, the diode node's Newton solve and the summing amplifier;
+    // a lane at a limiter's knee takes the one-lane limiter), each lane in the one-circuit
+    // operations and order; the resampling stages stay each circuit's own.
+    static void processPair(KlonCircuit& a, KlonCircuit& b, double& xa, double& xb, const StompControls& ca,
+                            const StompControls& cb, StompMath& mathA, StompMath& mathB, StompClipCounts& clipsA,
+                            StompClipCounts& clipsB, StompSolverStats& statsA, StompSolverStats& statsB);
 
     double outputScale(int32_t variant) const { return kKlonVariants[variant].outputScale; }
     // The output amplifier's last sample (before the output coupling), volts.
@@ -65,6 +74,10 @@ private:
     template <class Math>
     double core(double u, int32_t variant, Math& math, StompClipCounts& clips, StompSolverStats& stats);
     void updateDrive(double drive);
+    // process in three parts: the controls' coefficients and the input coupling (returns the
+    // 16x frame's input), the frame, and the base-rate tone and output stages after it.
+    double enter(double x, const StompControls& c);
+    double leave(double summed, StompMath& math);
 
     StompOversampler<65, 4> oversampler_;
     double rate_ = 48000.0;

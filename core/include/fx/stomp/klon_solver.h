@@ -83,6 +83,75 @@ struct KlonDiodeNode {
         current = 2.0 * is * math.sinhLinear(junction / kNvt).value;
         return junction + kSeriesOhm * current;
     }
+
+#if defined(OV_DOUBLE_LANES)
+    // Two nodes solved side by side, a in the low lane and b in the high one, on the tables: the
+    // state taken into registers for a run of samples (lanesOf), each sample solved in both lanes
+    // (solveLanes) and put back (keepLanes). Each lane takes solve's operations in its order; a
+    // lane that has settled keeps its estimate while the other steps on, and a lane whose step is
+    // cut takes the cut from the one-lane form, so each node ends as its own solve would.
+    struct Lanes {
+        __m128d junction;
+        __m128d current;
+        int32_t settled;  // bit 0 a, bit 1 b, of the last solve
+    };
+
+    static Lanes lanesOf(const KlonDiodeNode& a, const KlonDiodeNode& b) {
+        return {loadLanes(a.junction, b.junction), loadLanes(a.current, b.current),
+                (a.settled ? 1 : 0) | (b.settled ? 2 : 0)};
+    }
+
+    static void keepLanes(const Lanes& n, KlonDiodeNode& a, KlonDiodeNode& b) {
+        storeLanes(n.junction, a.junction, b.junction);
+        storeLanes(n.current, a.current, b.current);
+        a.settled = (n.settled & 1) != 0;
+        b.settled = (n.settled & 2) != 0;
+    }
+
+    // solve in both lanes of j, y, is and critical; adds each lane's Newton steps to its count.
+    static __m128d solveLanes(Lanes& n, __m128d j, __m128d y, __m128d is, __m128d critical,
+                              const StompTableMath& math, uint64_t& stepsA, uint64_t& stepsB) {
+        const __m128d nvt = _mm_set1_pd(kNvt);
+        const __m128d series = _mm_set1_pd(kSeriesOhm);
+        const __m128d twoIs = _mm_mul_pd(_mm_set1_pd(2.0), is);
+        const __m128d twoIsPerNvt = _mm_div_pd(twoIs, nvt);
+        const __m128d divide = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(series, y));
+        __m128d vj = n.junction;
+        __m128d stepping = _mm_castsi128_pd(_mm_set1_epi32(-1));
+        int32_t settled = 0;
+        for (int32_t k = 0; k < 8; ++k) {
+            const StompTableMath::ValueSlopeLanes s = math.sinhLinearLanes(_mm_div_pd(vj, nvt));
+            const __m128d i = _mm_mul_pd(twoIs, s.value);
+            const __m128d slope = _mm_mul_pd(twoIsPerNvt, s.slope);
+            const __m128d residual = _mm_sub_pd(_mm_sub_pd(j, _mm_mul_pd(y, _mm_add_pd(vj, _mm_mul_pd(series, i)))), i);
+            __m128d next = _mm_add_pd(vj, _mm_div_pd(residual, _mm_add_pd(y, _mm_mul_pd(divide, slope))));
+            const __m128d grown = _mm_sub_pd(absLanes(next), absLanes(vj));
+            const int cut = _mm_movemask_pd(_mm_and_pd(
+                stepping, _mm_and_pd(_mm_cmpgt_pd(absLanes(next), critical), _mm_cmpgt_pd(grown, _mm_set1_pd(kLimitStep)))));
+            if (cut != 0) {
+                double ns[2], vs[2], gs[2];
+                _mm_storeu_pd(ns, next);
+                _mm_storeu_pd(vs, vj);
+                _mm_storeu_pd(gs, grown);
+                for (int l = 0; l < 2; ++l)
+                    if (cut & (1 << l)) ns[l] = std::copysign(std::fabs(vs[l]) + kNvt * std::log1p(gs[l] / kNvt), ns[l]);
+                next = _mm_loadu_pd(ns);
+            }
+            const int active = _mm_movemask_pd(stepping);
+            stepsA += active & 1;
+            stepsB += active >> 1;
+            const __m128d done = _mm_and_pd(stepping, _mm_cmplt_pd(absLanes(_mm_sub_pd(next, vj)), _mm_set1_pd(kSettled)));
+            vj = selectLanes(stepping, next, vj);
+            settled |= _mm_movemask_pd(done);
+            stepping = _mm_andnot_pd(done, stepping);
+            if (_mm_movemask_pd(stepping) == 0) break;
+        }
+        n.settled = settled;
+        n.junction = cleanLanes(vj);
+        n.current = _mm_mul_pd(twoIs, math.sinhLinearLanes(_mm_div_pd(n.junction, nvt)).value);
+        return _mm_add_pd(n.junction, _mm_mul_pd(series, n.current));
+    }
+#endif
 };
 
 }  // namespace ov

@@ -21,6 +21,7 @@
 // plus 2^k core calls. Nothing allocates.
 #include <cstdint>
 
+#include "dsp/double_lanes.h"
 #include "fx/cascade_oversampler.h"
 
 namespace ov {
@@ -33,6 +34,23 @@ public:
 
     // Designs every stage at the pedals' cutoff (the histories are not touched).
     void design() { CascadeOversampler<N, Stages>::design(kCutoff, kBeta); }
+
+#if defined(OV_DOUBLE_LANES)
+    // processPair for a core that takes the two frames' fast samples as the lanes of one register
+    // (a low, b high) and returns their outputs the same way.
+    template <class Core>
+    static void processLanes(StompOversampler& a, StompOversampler& b, double xa, double xb, Core&& core, double& ya,
+                             double& yb) {
+        CascadeOversampler<N, Stages>::processPair(
+            a, b, xa, xb,
+            [&](double sa, double sb, double& oa, double& ob) {
+                const __m128d y = core(_mm_set_pd(sb, sa));
+                oa = lane0(y);
+                ob = lane1(y);
+            },
+            ya, yb);
+    }
+#endif
 };
 
 }  // namespace ov

@@ -99,8 +99,7 @@ double KlonCircuit::core(double u, int32_t variant, Math& math, StompClipCounts&
     return c;
 }
 
-double KlonCircuit::process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips,
-                            StompSolverStats& stats) {
+double KlonCircuit::enter(double x, const StompControls& c) {
     if (!(c.drive == driveFor_)) {
         updateDrive(c.drive);
         driveFor_ = c.drive;
@@ -115,18 +114,143 @@ double KlonCircuit::process(double x, const StompControls& c, StompMath& math, S
         toneStateGain_ = h / l;
         toneFor_ = c.tone;
     }
-    const int32_t variant = c.variant;
-    const double u = x - inputCoupling_.process(x, couplingK_);
-    // In table mode (the normal one) the core reads the tables without the mode test in each read.
-    StompTableMath tables;
-    const double summed = math.exact()
-                              ? oversampler_.process(u, [&](double s) { return core(s, variant, math, clips, stats); })
-                              : oversampler_.process(u, [&](double s) { return core(s, variant, tables, clips, stats); });
+    return x - inputCoupling_.process(x, couplingK_);
+}
+
+double KlonCircuit::leave(double summed, StompMath& math) {
     const double r = toneIn_ * summed + toneStateGain_ * toneState_;
     amplifier_ = klonOutputLimit(-(summed + kToneFeedbackOhm * (toneCapG_ * r - toneState_)), math);
     toneState_ = cleanState(2.0 * toneCapG_ * r - toneState_);
     const double coupled = amplifier_ - outputCoupling_.process(amplifier_, couplingK_);
     return ring_.process(coupled * kOutputTrim);
+}
+
+double KlonCircuit::process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips,
+                            StompSolverStats& stats) {
+    const int32_t variant = c.variant;
+    const double u = enter(x, c);
+    // In table mode (the normal one) the core reads the tables without the mode test in each read.
+    StompTableMath tables;
+    const double summed = math.exact()
+                              ? oversampler_.process(u, [&](double s) { return core(s, variant, math, clips, stats); })
+                              : oversampler_.process(u, [&](double s) { return core(s, variant, tables, clips, stats); });
+    return leave(summed, math);
+}
+
+namespace {
+
+#if defined(OV_DOUBLE_LANES)
+// A limiter applied to the lanes where the mask is set, each by its one-lane form.
+template <class Limit>
+__m128d limitedLanes(__m128d v, int mask, Limit&& limit) {
+    if (mask == 0) return v;
+    double vs[2];
+    _mm_storeu_pd(vs, v);
+    for (int l = 0; l < 2; ++l)
+        if (mask & (1 << l)) vs[l] = limit(vs[l]);
+    return _mm_loadu_pd(vs);
+}
+#endif
+
+}  // namespace
+
+void KlonCircuit::processPair(KlonCircuit& a, KlonCircuit& b, double& xa, double& xb, const StompControls& ca,
+                              const StompControls& cb, StompMath& mathA, StompMath& mathB, StompClipCounts& clipsA,
+                              StompClipCounts& clipsB, StompSolverStats& statsA, StompSolverStats& statsB) {
+#if defined(OV_DOUBLE_LANES)
+    if (!mathA.exact() && !mathB.exact()) {
+        const double ua = a.enter(xa, ca);
+        const double ub = b.enter(xb, cb);
+        const StompTableMath tables;
+        const auto lanes = [&](double KlonCircuit::*member) { return loadLanes(a.*member, b.*member); };
+        // Coefficients.
+        const __m128d groundG = lanes(&KlonCircuit::groundG_);
+        const __m128d feedbackG = lanes(&KlonCircuit::feedbackG_);
+        const __m128d groundCapG2 = _mm_mul_pd(_mm_set1_pd(2.0), lanes(&KlonCircuit::groundCapG_));
+        const __m128d feedbackCapG2 = _mm_mul_pd(_mm_set1_pd(2.0), lanes(&KlonCircuit::feedbackCapG_));
+        const __m128d couplingG = loadLanes(a.coupling_.g, b.coupling_.g);
+        const __m128d couplingCarry = loadLanes(a.coupling_.carry, b.coupling_.carry);
+        const __m128d cleanG = loadLanes(a.clean_.g, b.clean_.g);
+        const __m128d cleanCarry = loadLanes(a.clean_.carry, b.clean_.carry);
+        const __m128d driveW = lanes(&KlonCircuit::driveW_);
+        const __m128d driveCarry = lanes(&KlonCircuit::driveCarry_);
+        const __m128d driveCapG2 = _mm_mul_pd(_mm_set1_pd(2.0), lanes(&KlonCircuit::driveCapG_));
+        const __m128d driveR = _mm_add_pd(lanes(&KlonCircuit::driveCapG_), lanes(&KlonCircuit::driveShuntG_));
+        const __m128d sumDivide = _mm_add_pd(lanes(&KlonCircuit::sumG_), lanes(&KlonCircuit::sumCapG_));
+        const __m128d sumCapG2 = _mm_mul_pd(_mm_set1_pd(-2.0), lanes(&KlonCircuit::sumCapG_));
+        const __m128d y = _mm_add_pd(couplingG, driveW);
+        const __m128d is =
+            _mm_set_pd(kKlonVariants[cb.variant].diodeSaturationAmp, kKlonVariants[ca.variant].diodeSaturationAmp);
+        const __m128d critical = _mm_set_pd(b.critical_[cb.variant], a.critical_[ca.variant]);
+        // State, in registers over the sixteen fast samples.
+        __m128d groundState = lanes(&KlonCircuit::groundState_);
+        __m128d feedbackState = lanes(&KlonCircuit::feedbackState_);
+        __m128d couplingS = loadLanes(a.coupling_.s, b.coupling_.s);
+        __m128d cleanS = loadLanes(a.clean_.s, b.clean_.s);
+        __m128d driveState = lanes(&KlonCircuit::driveState_);
+        __m128d sumState = lanes(&KlonCircuit::sumState_);
+        KlonDiodeNode::Lanes diodes = KlonDiodeNode::lanesOf(a.diodes_, b.diodes_);
+        const __m128d sign = _mm_set1_pd(-0.0);
+        double summedA, summedB;
+        decltype(a.oversampler_)::processLanes(
+            a.oversampler_, b.oversampler_, ua, ub,
+            [&](__m128d u) {
+                // Gain stage.
+                const __m128d ground = _mm_sub_pd(_mm_mul_pd(groundG, u), groundState);
+                const __m128d open = _mm_add_pd(u, _mm_div_pd(_mm_add_pd(ground, feedbackState), feedbackG));
+                const int gainLimited =
+                    _mm_movemask_pd(_mm_cmpgt_pd(absLanes(open), _mm_set1_pd(kKlonGainKnee)));
+                const __m128d vg = limitedLanes(open, gainLimited, [&](double v) { return klonGainLimit(v, tables); });
+                groundState = cleanLanes(_mm_sub_pd(_mm_mul_pd(groundCapG2, u), groundState));
+                feedbackState = cleanLanes(_mm_sub_pd(_mm_mul_pd(feedbackCapG2, _mm_sub_pd(vg, u)), feedbackState));
+                // Diode node.
+                const __m128d j = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(couplingG, vg), _mm_mul_pd(couplingCarry, couplingS)),
+                                             _mm_mul_pd(driveCarry, driveState));
+                const __m128d vd = KlonDiodeNode::solveLanes(diodes, j, y, is, critical, tables, statsA.iterations,
+                                                             statsB.iterations);
+                const __m128d coupled =
+                    _mm_sub_pd(_mm_mul_pd(couplingG, _mm_sub_pd(vg, vd)), _mm_mul_pd(couplingCarry, couplingS));
+                couplingS = cleanLanes(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(2.0), coupled), couplingS));
+                const __m128d drive = _mm_sub_pd(_mm_mul_pd(driveW, vd), _mm_mul_pd(driveCarry, driveState));
+                driveState = cleanLanes(
+                    _mm_sub_pd(_mm_div_pd(_mm_mul_pd(driveCapG2, _mm_add_pd(drive, driveState)), driveR), driveState));
+                // Summing amplifier.
+                const __m128d clean = _mm_sub_pd(_mm_mul_pd(cleanG, u), _mm_mul_pd(cleanCarry, cleanS));
+                cleanS = cleanLanes(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(2.0), clean), cleanS));
+                const __m128d sum =
+                    _mm_div_pd(_mm_xor_pd(sign, _mm_add_pd(_mm_add_pd(drive, clean), sumState)), sumDivide);
+                const int sumLimited =
+                    _mm_movemask_pd(_mm_cmpgt_pd(absLanes(sum), _mm_set1_pd(kKlonOutputKnee)));
+                const __m128d c = limitedLanes(sum, sumLimited, [&](double v) { return klonOutputLimit(v, tables); });
+                sumState = cleanLanes(_mm_sub_pd(_mm_mul_pd(sumCapG2, c), sumState));
+                const int conducting = _mm_movemask_pd(
+                    _mm_cmpgt_pd(absLanes(diodes.junction), _mm_set1_pd(KlonDiodeNode::kNvt)));
+                const int clipped = conducting | gainLimited | sumLimited;
+                const int flagged = (~diodes.settled & 3) | gainLimited | sumLimited;
+                clipsA.add((clipped & 1) != 0);
+                clipsB.add((clipped & 2) != 0);
+                ++statsA.solved;
+                ++statsB.solved;
+                statsA.flagged += flagged & 1;
+                statsB.flagged += flagged >> 1;
+                return c;
+            },
+            summedA, summedB);
+        const auto keep = [&](__m128d v, double KlonCircuit::*member) { storeLanes(v, a.*member, b.*member); };
+        keep(groundState, &KlonCircuit::groundState_);
+        keep(feedbackState, &KlonCircuit::feedbackState_);
+        storeLanes(couplingS, a.coupling_.s, b.coupling_.s);
+        storeLanes(cleanS, a.clean_.s, b.clean_.s);
+        keep(driveState, &KlonCircuit::driveState_);
+        keep(sumState, &KlonCircuit::sumState_);
+        KlonDiodeNode::keepLanes(diodes, a.diodes_, b.diodes_);
+        xa = a.leave(summedA, mathA);
+        xb = b.leave(summedB, mathB);
+        return;
+    }
+#endif
+    xa = a.process(xa, ca, mathA, clipsA, statsA);
+    xb = b.process(xb, cb, mathB, clipsB, statsB);
 }
 
 }  // namespace ov

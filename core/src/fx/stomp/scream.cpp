@@ -65,10 +65,9 @@ void ScreamCircuit::processPair(ScreamCircuit& a, ScreamCircuit& b, double& xa, 
         ScreamFeedback::Lanes feedback = ScreamFeedback::lanesOf(a.feedback_, b.feedback_, tables);
         AdaaTanhClipper::Lanes rail = AdaaTanhClipper::lanesOf(a.rail_, b.rail_);
         double ua, ub;
-        decltype(a.oversampler_)::processPair(
+        decltype(a.oversampler_)::processLanes(
             a.oversampler_, b.oversampler_, xa, xb,
-            [&](double sa, double sb, double& ya, double& yb) {
-                const __m128d s = _mm_set_pd(sb, sa);
+            [&](__m128d s) {
                 // The input high-pass: the trapezoidal low-pass taken from the input.
                 const __m128d v = _mm_mul_pd(_mm_sub_pd(s, lowpass), highpassK);
                 const __m128d low = _mm_add_pd(v, lowpass);
@@ -76,9 +75,7 @@ void ScreamCircuit::processPair(ScreamCircuit& a, ScreamCircuit& b, double& xa, 
                 const __m128d m = ScreamFeedback::solveLanes(feedback, _mm_sub_pd(s, low), g, capG, tables);
                 clipsA.add((feedback.conducting & 1) != 0);
                 clipsB.add((feedback.conducting & 2) != 0);
-                const __m128d y = AdaaTanhClipper::processLanes(rail, _mm_add_pd(s, m), tables);
-                ya = lane0(y);
-                yb = lane1(y);
+                return AdaaTanhClipper::processLanes(rail, _mm_add_pd(s, m), tables);
             },
             ua, ub);
         storeLanes(lowpass, a.inputLowpass_.state, b.inputLowpass_.state);

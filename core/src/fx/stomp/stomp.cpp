@@ -215,10 +215,15 @@ void Stomp::processPair(Stomp& l, Stomp& r, float& xl, float& xr) {
     double inL, vL, inR, vR;
     const bool runL = l.enter(xl, inL, vL);
     const bool runR = r.enter(xr, inR, vR);
-    if (runL && runR && l.circuit_ == StompSettings::kScream && r.circuit_ == StompSettings::kScream) {
+    if (runL && runR && l.circuit_ == r.circuit_ &&
+        (l.circuit_ == StompSettings::kScream || l.circuit_ == StompSettings::kKlon)) {
         double uL = vL, uR = vR;
-        ScreamCircuit::processPair(l.scream_, r.scream_, uL, uR, l.controls(), r.controls(), l.math_, r.math_,
-                                   l.clips_, r.clips_);
+        if (l.circuit_ == StompSettings::kScream)
+            ScreamCircuit::processPair(l.scream_, r.scream_, uL, uR, l.controls(), r.controls(), l.math_, r.math_,
+                                       l.clips_, r.clips_);
+        else
+            KlonCircuit::processPair(l.klon_, r.klon_, uL, uR, l.controls(), r.controls(), l.math_, r.math_, l.clips_,
+                                     r.clips_, l.stats_, r.stats_);
         xl = l.leave(inL, vL, uL);
         xr = r.leave(inR, vR, uR);
         return;
