@@ -27,7 +27,7 @@
 // reads as 0.
 // Cost per sample: at most eight curve evaluations in the solver and one more to commit; the
 // antiderivative at the previous drive-stage input is carried over from the previous sample.
-// Two tangents (prewarpTanFraction) only when the modulated cutoff changes. No oversampling.
+// Three tangents only when the modulated cutoff changes. No oversampling.
 #include <cstdint>
 #include <limits>
 

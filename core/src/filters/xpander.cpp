@@ -10,7 +10,6 @@
 #include "filters/filter_inputs.h"
 #include "filters/log_cosh_grid.h"
 #include "filters/ota_curves.h"
-#include "filters/prewarp_tan.h"
 
 namespace ov {
 namespace {
@@ -167,11 +166,9 @@ void Xpander::updateCoefficients(double fc) {
     // Each pole supplies a quarter of the loop's half turn, less the half-sample delay of the
     // anti-aliased drive stage; its cutoff is raised until it does at fc.
     const double phi = (std::numbers::pi - std::numbers::pi * fc / sampleRate_) / 4.0;
-    // The tangents as fractions (prewarpTanFraction), each folded into the division that uses it.
-    const TanFraction t = prewarpTanFraction(phi);
-    const double fw = std::clamp(fc * kTanQuarterTurn * t.den / t.num, 20.0, top);
-    const TanFraction g = prewarpTanFraction(std::numbers::pi * fw / sampleRate_);
-    poleGain_ = g.num / (g.den + g.num);
+    const double fw = std::clamp(fc * kTanQuarterTurn / std::tan(phi), 20.0, top);
+    const double g = std::tan(std::numbers::pi * fw / sampleRate_);
+    poleGain_ = g / (1.0 + g);
 }
 
 void Xpander::process(const float* in, float* out) {
