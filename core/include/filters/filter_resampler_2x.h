@@ -7,6 +7,12 @@
 // stages (dsp/upsampler_2x.h) at the models' shorter length: doubled histories so every
 // window is contiguous, polyphase halves 2 (h0, h2, .., h22) and 2 (0, h21, h19, .., h1).
 // Delay: 11 samples of the high rate per stage.
+// Dot chooses the dot products' order of summation (dsp/fir_dot.h): the dependent chain
+// (SerialFirDot, the default) or eight interleaved sums (WideFirDot, for the cascade and the
+// formant model), which run as vector lanes at about half the instructions; the histories and
+// taps are padded so either reads whole blocks. The two orders round differently, and the
+// ladder, Wasp, 15-mode and PRO 3 solvers can follow a last-bit difference far at extreme
+// settings, so they keep the chain.
 // prime(x) fills a history with x, as if x had been held for as long as the filter remembers:
 // a path that starts in mid-signal starts from there instead of rising from silence.
 // SwitchedResampler2x runs a model's core at twice the rate only while the model asks for it
@@ -29,14 +35,22 @@ struct FilterUpsampledPair {
     float second;
 };
 
+template <class Dot = SerialFirDot>
 class FilterUpsampler2x {
 public:
     static constexpr int kPhaseTaps = 12;
 
-    void setTaps(const std::array<float, kFilterResamplerTaps>& design);
-    void reset();
+    void setTaps(const std::array<float, kFilterResamplerTaps>& design) {
+        for (int k = 0; k < kPhaseTaps; ++k) {
+            phaseA_[k] = 2.0f * design[2 * k];
+            // By symmetry design[23 - 2k] equals design[2k - 1]: the odd phase, oldest first.
+            phaseB_[k] = k == 0 ? 0.0f : 2.0f * design[kFilterResamplerTaps - 2 * k];
+        }
+    }
+    void reset() { prime(0.0f); }
+    // The pad past the doubled history stays 0.
     void prime(float x) {
-        std::fill(std::begin(history_), std::end(history_), x);
+        std::fill(history_, history_ + 2 * kPhaseTaps, x);
         index_ = 0;
     }
 
@@ -45,22 +59,28 @@ public:
         history_[index_ + kPhaseTaps] = x;
         index_ = index_ + 1 == kPhaseTaps ? 0 : index_ + 1;
         const float* window = history_ + index_;  // oldest first
-        return {firDot12(phaseA_, window), firDot12(phaseB_, window)};
+        FilterUpsampledPair out;
+        Dot::template dotPairPadded<kPhaseTaps>(phaseA_, phaseB_, window, out.first, out.second);
+        return out;
     }
 
 private:
-    float history_[2 * kPhaseTaps] = {};
+    float history_[2 * kPhaseTaps + kFirWidePad] = {};
     int32_t index_ = 0;
-    float phaseA_[kPhaseTaps] = {};
-    float phaseB_[kPhaseTaps] = {};
+    float phaseA_[kPhaseTaps + kFirWidePad] = {};  // the pads stay 0
+    float phaseB_[kPhaseTaps + kFirWidePad] = {};
 };
 
+template <class Dot = SerialFirDot>
 class FilterDownsampler2x {
 public:
-    void setTaps(const std::array<float, kFilterResamplerTaps>& design);
-    void reset();
+    void setTaps(const std::array<float, kFilterResamplerTaps>& design) {
+        std::copy(design.begin(), design.end(), taps_);
+    }
+    void reset() { prime(0.0f); }
+    // The pad past the doubled history stays 0.
     void prime(float x) {
-        std::fill(std::begin(history_), std::end(history_), x);
+        std::fill(history_, history_ + 2 * kFilterResamplerTaps, x);
         index_ = 0;
     }
 
@@ -68,7 +88,7 @@ public:
     float process(float first, float second) {
         write(first);
         write(second);
-        return firDot23(taps_, history_ + index_);
+        return Dot::template dotPadded<kFilterResamplerTaps>(taps_, history_ + index_);
     }
 
 private:
@@ -78,11 +98,12 @@ private:
         index_ = index_ + 1 == kFilterResamplerTaps ? 0 : index_ + 1;
     }
 
-    float history_[2 * kFilterResamplerTaps] = {};
+    float history_[2 * kFilterResamplerTaps + kFirWidePad] = {};
     int32_t index_ = 0;
-    float taps_[kFilterResamplerTaps] = {};
+    float taps_[kFilterResamplerTaps + kFirWidePad] = {};  // the pad stays 0
 };
 
+template <class Dot = SerialFirDot>
 class SwitchedResampler2x {
 public:
     void setTaps(const std::array<float, kFilterResamplerTaps>& design) {
@@ -118,8 +139,8 @@ public:
     }
 
 private:
-    FilterUpsampler2x up_;
-    FilterDownsampler2x down_;
+    FilterUpsampler2x<Dot> up_;
+    FilterDownsampler2x<Dot> down_;
     bool active_ = false;
 };
 

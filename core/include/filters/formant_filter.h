@@ -1,7 +1,8 @@
 #pragma once
 // ov::Formant: filter model 11 ("FORMANT"), five band-passes in parallel, one per formant of a
-// vowel, fed by a tanh saturation that runs at twice the rate (the filters' 2x resampling pair
-// around an antiderivative anti-aliased tanh). The vowel (0..1) moves continuously through the
+// vowel, fed by a tanh saturation that runs at twice the rate (the filters' 2x resampling pair,
+// its dot products as eight interleaved sums, WideFirDot, around an antiderivative
+// anti-aliased tanh). The vowel (0..1) moves continuously through the
 // rows of kFormantVowels (formant_vowels.h): frequencies and bandwidths are interpolated
 // geometrically between neighbouring vowels, levels linearly in dB. The cutoff shifts all
 // five formants together by sqrt(cutoff / 1200 Hz), so 1200 Hz keeps the table's frequencies
@@ -72,8 +73,8 @@ private:
     double saturate(double x);
 
     const LogCoshGrid* grid_;
-    FilterUpsampler2x up_;
-    FilterDownsampler2x down_;
+    FilterUpsampler2x<WideFirDot> up_;
+    FilterDownsampler2x<WideFirDot> down_;
     double sampleRate_ = kDefaultRate;
     double cutoff_ = kNeutralCutoffHz;
     float resonance_ = 0.0f;

@@ -213,8 +213,8 @@ private:
     // their first-use guards.
     const LogCoshGrid* grid_;
     const LadderStageGainTable* stageGains_;
-    FilterUpsampler2x up_[2];
-    FilterDownsampler2x down_[2];
+    FilterUpsampler2x<> up_[2];
+    FilterDownsampler2x<> down_[2];
     uint64_t coreRuns_ = 0;
     uint64_t laneRuns_ = 0;
 };

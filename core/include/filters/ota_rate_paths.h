@@ -17,6 +17,8 @@
 
 namespace ov {
 
+// Dot: the resampling pair's order of summation (filter_resampler_2x.h).
+template <class Dot = SerialFirDot>
 class OtaRatePaths {
 public:
     using TableForRate = const CalTable192x2* (*)(double sampleRate);
@@ -52,7 +54,7 @@ private:
     CalReading baseReading_;
     CalReading doubledReading_;
     OctaveFactor octaveFactor_;
-    SwitchedResampler2x resampler_;
+    SwitchedResampler2x<Dot> resampler_;
 };
 
 }  // namespace ov

@@ -100,7 +100,7 @@ private:
 
     const LogCoshGrid* grid_;
     OctaveFactor octaveFactor_;
-    FilterUpsampler2x upStage_[2];
+    FilterUpsampler2x<> upStage_[2];
     BinomialDecimator2x downStage_[2];
     double cutoff_ = 800.0;
     float resonance_ = 0.0f;

@@ -75,7 +75,7 @@ WaspFilter::WaspFilter() : grid_(&LogCoshGrid::get()) {}
 void WaspFilter::prepare(const double& sampleRate) {
     sampleRate_ = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : kDefaultRate;
     const std::array<float, kFilterResamplerTaps> design = designFilterResampler();
-    for (FilterUpsampler2x& up : upStage_) up.setTaps(design);
+    for (FilterUpsampler2x<>& up : upStage_) up.setTaps(design);
     updateVariant();
     reset();
 }
@@ -88,7 +88,7 @@ void WaspFilter::reset() {
     cacheValid1_ = cacheValid2_ = false;
     fbState_ = hpState_ = 0.0;
     lastOut_ = 0.0f;
-    for (FilterUpsampler2x& up : upStage_) up.reset();
+    for (FilterUpsampler2x<>& up : upStage_) up.reset();
     for (BinomialDecimator2x& down : downStage_) down.reset();
     oversampling_ = false;
 }
@@ -134,7 +134,7 @@ void WaspFilter::process(const float* in, float* out) {
         y = core(x, factor, coef1x_);
     } else {
         if (!oversampling_) {
-            for (FilterUpsampler2x& up : upStage_) up.prime(x);
+            for (FilterUpsampler2x<>& up : upStage_) up.prime(x);
             for (BinomialDecimator2x& down : downStage_) down.prime(lastOut_);
             oversampling_ = true;
         }
