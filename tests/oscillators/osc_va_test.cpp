@@ -478,11 +478,12 @@ TEST(OscVA, RunsRenderWhatSampleBySampleRenders) {
     }
 }
 
-// The drift moves an oscillator's frequency every sample; a frequency change alone rebuilds
-// the shape only where the shape reads the frequency (the reset ramp). Each waveform under a
-// frequency that moves every sample renders the same bits as a twin that also takes a setting
-// every sample (a full rebuild each time).
-TEST(OscVA, AMovingFrequencyRendersAsAFullRebuildEverySample) {
+// The drift and the PWM move an oscillator's frequency and pulse width every sample; such a
+// change alone rebuilds the shape only where the shape reads what moved (the reset ramp the
+// frequency; pulse, PW depth and the triangle core's pulse the width). Each waveform under a
+// frequency and a width that move every sample renders the same bits as a twin that also
+// takes a setting every sample (a full rebuild each time).
+TEST(OscVA, AMovingFrequencyAndWidthRenderAsAFullRebuildEverySample) {
     struct Row {
         const char* name;
         OscSetup s;
@@ -492,6 +493,7 @@ TEST(OscVA, AMovingFrequencyRendersAsAFullRebuildEverySample) {
         {"SAW reset, curve, jitter", {.wave = 2, .resetUs = 30.0, .jitter = 1.0f, .curve = -1.0f}},
         {"SAW curve, jitter", {.wave = 2, .jitter = 1.0f, .curve = 0.5f}},
         {"SAW PW depth DC", {.wave = 2, .pw = 0.3f, .pwDepth = 0.6f, .pwDc = 0.5f}},
+        {"SIN", {.wave = 0}},
         {"SIN PW depth", {.wave = 0, .pw = 0.3f, .pwDepth = 0.8f}},
         {"TRI PW depth SUM", {.wave = 1, .pw = 0.7f, .pwDepth = 0.5f, .pwMode = 1}},
         {"PLS 0.3", {.wave = 3, .pw = 0.3f}},
@@ -505,8 +507,11 @@ TEST(OscVA, AMovingFrequencyRendersAsAFullRebuildEverySample) {
         const float in[2] = {0.0f, 0.0f};
         for (int i = 0; i < 6000; ++i) {
             const double hz = 300.0 * std::exp2(3.0 * std::sin(0.002 * i));
+            const float pw = 0.5f + 0.4f * static_cast<float>(std::sin(0.003 * i));
             cached.setFrequency(hz);
             rebuilt.setFrequency(hz);
+            cached.setPulseWidth(pw);
+            rebuilt.setPulseWidth(pw);
             rebuilt.setResetTrim(r.s.trim);  // the same value: only marks the shape for a rebuild
             float a[2], b[2];
             cached.process(in, a);

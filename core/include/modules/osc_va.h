@@ -79,7 +79,7 @@ public:
     void setPullPhase(double phase) { pullPhase_ = std::isfinite(phase) ? phase : 0.0; }  // the neighbour's phase, 0..1
     void setPulseWidth(float pw) {  // 0..1 (the slot narrows it to 0.05..0.95)
         pw_ = std::isfinite(pw) ? std::clamp(pw, 0.0f, 1.0f) : 0.5f;
-        shapeDirty_ = true;
+        pulseWidthDirty_ = true;
     }
     void setPwDepth(float depth);           // 0..1
     void setPwMode(int32_t mode);           // 0 DIFF, 1 SUM
@@ -256,11 +256,14 @@ private:
     int32_t bpCount_ = 1;
     // A setting moved: the shape and its breakpoints are rebuilt before the next sample.
     bool shapeDirty_ = true;
-    // Only the frequency moved (the drift and the pitch routes move it nearly every sample):
-    // the frequency and the phase step are taken again, the shape only where it reads the
-    // frequency (shapeReadsHz_, as the last build found).
+    // Only the frequency or the pulse width moved (the drift, the pitch routes and the PWM move
+    // them nearly every sample): the frequency and the phase step are taken again, the shape
+    // only where it reads the one that moved (as the last build found).
     bool frequencyDirty_ = true;
+    bool pulseWidthDirty_ = true;
     bool shapeReadsHz_ = true;
+    bool shapeReadsPw_ = true;
+    bool dirty() const { return shapeDirty_ || frequencyDirty_ || pulseWidthDirty_; }
 };
 
 }  // namespace ov

@@ -84,7 +84,7 @@ void OscVA::process(const float* in, float* out) {
 void OscVA::processRun(const float* fm, const float* sync, float* out, int32_t n) {
     int32_t i = 0;
     // A dirty shape is rebuilt by the first sample; nothing inside a run dirties it again.
-    if ((shapeDirty_ || frequencyDirty_) && n > 0) {
+    if (dirty() && n > 0) {
         out[0] = static_cast<float>(applyRolloff(tickCore(fm[0], sync[0])));
         out[kRunLength] = static_cast<float>(syncOut_);
         i = 1;
@@ -109,7 +109,7 @@ void OscVA::processRun(const float* fm, const float* sync, float* out, int32_t n
 // sync or rolloff, the phase running forward at a positive step, the shape built. The settings
 // cannot change inside a run, and the forward path never turns the direction.
 inline bool OscVA::runsPlain() const {
-    return !shapeDirty_ && !frequencyDirty_ && fmDepth_ == 0.0 && !(pull_ > 0.0) && !(sag_ > 0.0f) && syncMode_ == kSyncOff &&
+    return !dirty() && fmDepth_ == 0.0 && !(pull_ > 0.0) && !(sag_ > 0.0f) && syncMode_ == kSyncOff &&
            rolloff_ == 0.0f && !(detuneMode_ == kDetuneMultiply && detuneAmount_ == 0.0f) && direction_ > 0.0 &&
            std::isfinite(plainInc_) && plainInc_ > 0.0;
 }
@@ -303,6 +303,9 @@ double OscVA::curveSlope(double y) const {
 
 void OscVA::refreshShape(double effectiveHz) {
     chooseShape(effectiveHz);
+    const Shape k = st_.shape;
+    shapeReadsPw_ = k == Shape::kSineWarp || k == Shape::kTriSum || k == Shape::kSawPw || k == Shape::kPulse ||
+                    k == Shape::kTriCorePulse;
     bpCount_ = breakpoints(bp_);
 }
 
@@ -651,16 +654,20 @@ inline double OscVA::tickCore(double fm, double sync) {
     if (!std::isfinite(fm)) fm = 0.0;
     if (!std::isfinite(sync)) sync = 0.0;
     // The waveform's shape, the frequency it plays and the plain phase step follow the
-    // settings (every setter marks the shape dirty, the frequency its own flag); they are
-    // rebuilt only after one changed. Everything else the shape reads is a setting, or moves
-    // with its part of the shape (forwardWrap's midpoint and jitter): a shape that does not
-    // read the frequency is the same after a frequency change.
-    if (shapeDirty_ || frequencyDirty_) {
-        hz_ = effectiveFrequency();
-        plainInc_ = hz_ / sampleRate_;
-        if (shapeDirty_ || shapeReadsHz_) refreshShape(hz_);
+    // settings (every setter marks the shape dirty, the frequency and the pulse width their
+    // own flags); they are rebuilt only after one changed. Everything else the shape reads is
+    // a setting, or moves with its part of the shape (forwardWrap's midpoint and jitter): a
+    // shape that reads neither the frequency nor the pulse width is the same after they move
+    // (its stored width, unread, waits for the next build).
+    if (dirty()) {
+        if (shapeDirty_ || frequencyDirty_) {
+            hz_ = effectiveFrequency();
+            plainInc_ = hz_ / sampleRate_;
+        }
+        if (shapeDirty_ || (frequencyDirty_ && shapeReadsHz_) || (pulseWidthDirty_ && shapeReadsPw_)) refreshShape(hz_);
         shapeDirty_ = false;
         frequencyDirty_ = false;
+        pulseWidthDirty_ = false;
     }
     const double f = hz_;
 
