@@ -35,6 +35,7 @@ void ov_render_io(OvEngine* e, const float* input, float* output, int32_t n);
 void ov_render_io_stereo(OvEngine* e, const float* input, float* left, float* right, int32_t n);
 void ov_set_output_clip(OvEngine* e, int32_t on);
 int32_t ov_output_peaks(OvEngine* e, float* out, int32_t capacity); /* 4, then cleared */
+int32_t ov_last_render_silent(OvEngine* e); /* 1: the last render wrote +0 to every sample */
 
 /* Notes and MIDI. Channels 0..15, notes 0..127, velocity 0..1. */
 void ov_note_on(OvEngine* e, int32_t note, float velocity, int32_t channel);

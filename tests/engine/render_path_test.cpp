@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -33,6 +35,45 @@ TEST(RenderPath, FreshEngineRendersExactZerosForAnyBlockSize) {
     ASSERT_EQ(ov_output_peaks(rig.api(), peaks, 4), 4);
     for (float p : peaks) EXPECT_EQ(p, 0.0f);
     EXPECT_EQ(rig.engine().sampleClock(), 2u * (1 + 7 + 64 + 4096 + 10000));
+}
+
+// The engine reports a silent block (which lets the plug-in skip scanning it) only for a block
+// of +0 on every channel, and an idle engine does report it: through a note, its release, the
+// chain falling asleep, and a note again, in blocks of any size, mono and stereo.
+TEST(RenderPath, SilentBlockReportedOnlyForBlocksOfPositiveZero) {
+    Rig rig;
+    std::mt19937 rng(5u);
+    int32_t reported = 0;
+    auto render = [&](int32_t samples) {
+        for (int32_t done = 0; done < samples;) {
+            const auto n = 1 + static_cast<int32_t>(rng() % 700u);
+            const bool stereo = rng() % 4u != 0u;
+            std::vector<float> l(static_cast<size_t>(n), 9.0f), r(l);
+            if (stereo)
+                ov_render_io_stereo(rig.api(), nullptr, l.data(), r.data(), n);
+            else
+                ov_render_io(rig.api(), nullptr, l.data(), n);
+            auto positiveZero = [](float x) { return std::bit_cast<uint32_t>(x) == 0u; };
+            const bool zeros = std::all_of(l.begin(), l.end(), positiveZero) &&
+                               (!stereo || std::all_of(r.begin(), r.end(), positiveZero));
+            const bool silent = ov_last_render_silent(rig.api()) == 1;
+            if (silent && !zeros) return ::testing::AssertionFailure() << "a block of " << n << " after " << done;
+            reported += silent ? 1 : 0;
+            done += n;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    ov_note_on(rig.api(), 60, 0.9f, 0);
+    ASSERT_TRUE(render(24000));
+    EXPECT_EQ(reported, 0);
+    ov_note_off(rig.api(), 60, 0);
+    ASSERT_TRUE(render(4 * 48000));
+    EXPECT_GT(reported, 0);
+    ov_note_on(rig.api(), 67, 0.9f, 0);
+    const int32_t before = reported;
+    ASSERT_TRUE(render(4800));
+    EXPECT_EQ(reported, before);
+    EXPECT_EQ(ov_last_render_silent(nullptr), 0);
 }
 
 TEST(RenderPath, InternalRatePerTierAndHostRate) {

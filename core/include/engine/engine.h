@@ -135,6 +135,8 @@ public:
     // arpeggiator steps while one runs) and the output stage.
     void renderMono(const float* input, float* output, int32_t n);
     void renderStereo(const float* input, float* left, float* right, int32_t n);
+    // The last block wrote +0 to every sample of every channel (an idle engine's block).
+    bool lastBlockSilent() const { return lastBlockSilent_; }
 
     // Route slots 0..63: set (source, destination) or clear. A change makes
     // every voice rebuild its masks and forces the next full pull.
@@ -245,7 +247,8 @@ private:
     // (the legacy pairs, right after a pull, owe the reset alone).
     bool placeModRoute(int32_t slot, uint16_t source, uint16_t destination, bool& touched);
     void routesTouched();
-    void runOutputStage(float* left, float* right, int32_t n);
+    // zeroIn: the synth section wrote +0 to every sample of the block.
+    void runOutputStage(float* left, float* right, int32_t n, bool zeroIn);
     void applyQualityTiers(int32_t tier);
     struct ArpHost;
     friend struct ArpHost;
@@ -312,6 +315,7 @@ private:
     std::vector<int32_t> audioJackParamIndices_;
 
     bool outputClip_ = true;
+    bool lastBlockSilent_ = false;
     uint64_t sampleClock_ = 0;
     double seconds_ = 0.0;
     double clockRate_ = 48000.0;

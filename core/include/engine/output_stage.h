@@ -54,12 +54,14 @@ float blockPeak(const float* samples, int32_t n);
 
 // One channel's gain and clip in place, with its pre-clip block maximum and the largest
 // |sample| of the result: applyGainAndClip then blockPeak, where a block of +0 is not scanned
-// twice (it becomes one value throughout).
+// twice (it becomes one value throughout, not written when that value is +0 again).
+// knownPositiveZero: the caller knows the block holds +0 throughout (no scan at all).
 struct ChannelPeaks {
     float pre = 0.0f;
     float post = 0.0f;
+    bool positiveZero = false;  // the result is +0 throughout
 };
-ChannelPeaks finishChannel(float* samples, int32_t n, float gain, bool clip);
+ChannelPeaks finishChannel(float* samples, int32_t n, float gain, bool clip, bool knownPositiveZero = false);
 
 // Raises each stored peak to the new value where it is larger.
 void raisePeaks(OutputPeaks& peaks, float preL, float preR, float postL, float postR);

@@ -128,6 +128,9 @@ public:
         return sum;
     }
     uint64_t silentRunSamples() const { return silentRunSamples_; }
+    // Samples from the start of the last render that the passed-over silent chunks wrote as +0
+    // on every channel.
+    int32_t positiveZeroSpan() const { return positiveZeroSpan_; }
 
     // Settings written by the parameter pull.
     void setExtRoute(ExtRoute route);
@@ -432,6 +435,7 @@ private:
     bool skipSilentRuns_ = true;
     int32_t scopeSource_ = -1;  // the last scope source choice; -1 none
     uint64_t silentRunSamples_ = 0;
+    int32_t positiveZeroSpan_ = 0;
     bool parallelAlways_ = false;
     bool voiceRuns_ = true;
     // Processor nanoseconds per voice per host sample of the last chunks, and

@@ -123,6 +123,8 @@ int32_t ov_set_render_threads(OvEngine* e, int32_t workers) {
     return engineOf(e)->synth().renderThreads();
 }
 
+int32_t ov_last_render_silent(OvEngine* e) { return e != nullptr && engineOf(e)->lastBlockSilent() ? 1 : 0; }
+
 int32_t ov_active_voices(OvEngine* e) {
     if (e == nullptr) return 0;
     return engineOf(e)->synth().soundingVoiceCount();

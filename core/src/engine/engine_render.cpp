@@ -11,13 +11,15 @@ namespace ov {
 void Engine::renderBlock(const float* input, float* left, float* right, int32_t n) {
     applyPendingChanges();  // migrations, pulls and the render-mode step
     runGlobalModulation();  // only while a route targets an effect setting
+    bool zeroIn = false;
     if (arps_.anyOn()) {
         ArpHost host{*this, input, left, right};
         arps_.renderSplit(n, host);
     } else {
         synth_.render(input, left, right, n);
+        zeroIn = synth_.positiveZeroSpan() >= n;
     }
-    runOutputStage(left, right, n);
+    runOutputStage(left, right, n, zeroIn);
     sampleClock_ += static_cast<uint64_t>(n);
     seconds_ = static_cast<double>(sampleClock_) / clockRate_;
 }
@@ -32,9 +34,10 @@ void Engine::renderStereo(const float* input, float* left, float* right, int32_t
 // bus-A character stage's saturation run once more on the chain's output,
 // each channel through its own saturator; at warmth 0 it is skipped, so the
 // output carries no added latency or colour. A NaN amount counts as set.
-void Engine::runOutputStage(float* left, float* right, int32_t n) {
+void Engine::runOutputStage(float* left, float* right, int32_t n, bool zeroIn) {
     CharacterStage& character = synth_.fx().characterStage(0);
     if (character.warmth() != 0.0f) {
+        zeroIn = false;
         OversamplingSaturator& satL = character.outputSaturator(0);
         for (int32_t i = 0; i < n; ++i) left[i] = satL.process(left[i]);
         if (right != nullptr) {
@@ -43,9 +46,11 @@ void Engine::runOutputStage(float* left, float* right, int32_t n) {
         }
     }
     const float gain = param(pVolume_) * output_stage::kBusHeadroom;
-    const output_stage::ChannelPeaks l = output_stage::finishChannel(left, n, gain, outputClip_);
-    const output_stage::ChannelPeaks r = right != nullptr ? output_stage::finishChannel(right, n, gain, outputClip_) : l;
+    using output_stage::finishChannel;
+    const output_stage::ChannelPeaks l = finishChannel(left, n, gain, outputClip_, zeroIn);
+    const output_stage::ChannelPeaks r = right != nullptr ? finishChannel(right, n, gain, outputClip_, zeroIn) : l;
     output_stage::raisePeaks(outputPeaks_, l.pre, r.pre, l.post, r.post);
+    lastBlockSilent_ = l.positiveZero && r.positiveZero;
 }
 
 }  // namespace ov

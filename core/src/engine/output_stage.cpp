@@ -1,6 +1,7 @@
 #include "engine/output_stage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 
@@ -36,19 +37,17 @@ float largestMagnitude(const float* samples, int32_t n) {
 }
 
 // A block of +0 (an idle engine's) becomes one value throughout and raises no pre-clip peak
-// (the gain times 0 is 0 in magnitude, or not a number, which is not above 0). Returns the value.
-float fillSilent(float* samples, int32_t n, float gain, bool clip) {
-    float y = gain * 0.0f;
-    if (clip) y = softClip(y);
-    std::fill(samples, samples + n, y);
-    return y;
+// (the gain times 0 is 0 in magnitude, or not a number, which is not above 0).
+float silentValue(float gain, bool clip) {
+    const float y = gain * 0.0f;
+    return clip ? softClip(y) : y;
 }
 
 }  // namespace
 
 float applyGainAndClip(float* samples, int32_t n, float gain, bool clip) {
     if (n > 0 && allPositiveZero(samples, static_cast<std::size_t>(n))) {
-        fillSilent(samples, n, gain, clip);
+        std::fill(samples, samples + n, silentValue(gain, clip));
         return 0.0f;
     }
     // The gain, the peak of the result, then the curve: each sample ends as it did in one pass.
@@ -64,14 +63,17 @@ float blockPeak(const float* samples, int32_t n) {
     return largestMagnitude(samples, n);
 }
 
-ChannelPeaks finishChannel(float* samples, int32_t n, float gain, bool clip) {
-    if (n > 0 && allPositiveZero(samples, static_cast<std::size_t>(n))) {
+ChannelPeaks finishChannel(float* samples, int32_t n, float gain, bool clip, bool knownPositiveZero) {
+    if (n > 0 && (knownPositiveZero || allPositiveZero(samples, static_cast<std::size_t>(n)))) {
+        const float y = silentValue(gain, clip);
+        const bool positiveZero = std::bit_cast<uint32_t>(y) == 0u;
+        if (!positiveZero) std::fill(samples, samples + n, y);
         // The largest magnitude of a block holding y throughout (a NaN never counts).
-        const float a = std::fabs(fillSilent(samples, n, gain, clip));
-        return {0.0f, a > 0.0f ? a : 0.0f};
+        const float a = std::fabs(y);
+        return {0.0f, a > 0.0f ? a : 0.0f, positiveZero};
     }
     const float pre = applyGainAndClip(samples, n, gain, clip);
-    return {pre, blockPeak(samples, n)};
+    return {pre, blockPeak(samples, n), false};
 }
 
 void raisePeaks(OutputPeaks& peaks, float preL, float preR, float postL, float postR) {

@@ -9,6 +9,7 @@
 // A before output B), and the workers run with the audio thread's floating-
 // point control word.
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -97,6 +98,7 @@ void VoiceManager::renderKernel(const float* input, float* left, float* right, i
     const bool oneByOne = f.followSelf && voicesReadFollower();
     followerAhead_ = !f.followSelf || oneByOne;
     syncLaneInputs();
+    positiveZeroSpan_ = 0;
 
     const int32_t step = oneByOne ? 1 : VoiceLane::kChunk;
     for (int32_t begin = 0; begin < n; begin += step)
@@ -173,7 +175,11 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
     const bool useB = f.dualBus;
     if constexpr (Factor == 2) decimateChunk(count);
     const bool stereo = right != nullptr;
-    if (skipSilentChunk<Factor>(left, right, begin, count)) return;
+    if (skipSilentChunk<Factor>(left, right, begin, count)) {
+        // Every channel holds the chain's one silent value: +0 extends the block's silent span.
+        if (positiveZeroSpan_ == begin && std::bit_cast<uint32_t>(left[begin]) == 0u) positiveZeroSpan_ += count;
+        return;
+    }
     // The loop calls out of this object: its settings are read once.
     const bool followSelf = f.followSelf;
     const bool followAfter = followSelf && !followerAhead_;

@@ -341,11 +341,11 @@ void OrvaneAudioProcessor::renderSpan(OvEngine* engine, juce::AudioBuffer<float>
             std::copy_n(renderLeft_.data(), n, outputs_[0] + from);
             std::copy_n(renderRight_.data(), n, outputs_[1] + from);
             for (int c = 2; c < outputCount_; ++c) std::copy_n(renderLeft_.data(), n, outputs_[static_cast<size_t>(c)] + from);
-            outputScope_.write(renderLeft_.data(), renderRight_.data(), n);
+            outputScope_.write(renderLeft_.data(), renderRight_.data(), n, ov_last_render_silent(engine) != 0);
         } else {
             ov_render_io(engine, sidechain, renderLeft_.data(), n);
             for (int c = 0; c < outputCount_; ++c) std::copy_n(renderLeft_.data(), n, outputs_[static_cast<size_t>(c)] + from);
-            outputScope_.write(renderLeft_.data(), nullptr, n);
+            outputScope_.write(renderLeft_.data(), nullptr, n, ov_last_render_silent(engine) != 0);
         }
         from += n;
     }

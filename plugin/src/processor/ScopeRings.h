@@ -24,12 +24,13 @@ public:
     static constexpr int kWindow = 2048;
 
     // Audio thread: appends n samples (right may be null in mono) and sets
-    // the channel count to 2 with a right channel, else 1.
-    void write(const float* left, const float* right, int n) noexcept {
+    // the channel count to 2 with a right channel, else 1. silent: the caller
+    // knows every sample is +0 (no scan).
+    void write(const float* left, const float* right, int n, bool silent = false) noexcept {
         const uint32_t w = write_.load(std::memory_order_relaxed);
         const auto count = static_cast<std::size_t>(std::max(n, 0));
-        const bool leftSilent = ov::allPositiveZero(left, count);
-        const bool rightSilent = right == nullptr || ov::allPositiveZero(right, count);
+        const bool leftSilent = silent || ov::allPositiveZero(left, count);
+        const bool rightSilent = right == nullptr || silent || ov::allPositiveZero(right, count);
         const bool skipLeft = leftSilent && leftZeros_ >= kLength;
         const bool skipRight = right == nullptr || (rightSilent && rightZeros_ >= kLength);
         if (!skipLeft || !skipRight) {
