@@ -148,6 +148,7 @@ void __real_ov_set_tempo(OvEngine*, double);
 void __real_ov_set_output_clip(OvEngine*, int32_t);
 void __real_ov_render_io(OvEngine*, const float*, float*, int32_t);
 void __real_ov_render_io_stereo(OvEngine*, const float*, float*, float*, int32_t);
+int32_t __real_ov_last_render_silent(OvEngine*);
 void __real_ov_note_on(OvEngine*, int32_t, float, int32_t);
 void __real_ov_note_off(OvEngine*, int32_t, int32_t);
 int32_t __real_ov_midi_cc(OvEngine*, int32_t, int32_t, int32_t);
@@ -232,6 +233,11 @@ void __wrap_ov_render_io_stereo(OvEngine* e, const float* input, float* left, fl
         spy::writePattern(left, right, n);
     else
         __real_ov_render_io_stereo(e, input, left, right, n);
+}
+
+// A pattern written in place of the engine's render is never a silent block.
+int32_t __wrap_ov_last_render_silent(OvEngine* e) {
+    return spy::gPattern.load() ? 0 : __real_ov_last_render_silent(e);
 }
 
 void __wrap_ov_note_on(OvEngine* e, int32_t note, float velocity, int32_t channel) {
