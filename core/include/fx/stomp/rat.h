@@ -12,7 +12,9 @@
 //            (27.5 / 32 / 34 kHz) and f1 its dark one (475 / 475 / 520 Hz), clamped to
 //            [5, 0.45 x 16 x rate]; recomputed only when the tone or the variant moved
 // then a 13-sample ring.
-// Cost: the 16x frame plus two tanh and two log-cosh table reads per oversampled sample.
+// On the tables (the normal mode) the clipper keeps the log cosh of its previous input from the
+// sample that read it, so it reads the table once per sample; the values are the same as reading
+// both. Cost: the 16x frame plus two tanh and one log-cosh table reads per oversampled sample.
 #include "fx/stomp/stomp_controls.h"
 #include "fx/stomp/stomp_filters.h"
 #include "fx/stomp/stomp_oversampler.h"
@@ -39,6 +41,8 @@ private:
     double slewStep_[kStompVariants] = {};
     SlewedOpAmp opAmp_;
     double clipPrevious_ = 0.0;
+    double clipPreviousLogCosh_ = 0.0;  // log cosh(clipPrevious_ / clipCacheLevel_), on the tables
+    double clipCacheLevel_ = -1.0;      // the level it was read for; -1: not read
     TrapezoidLowpass filter_;
     double filterK_ = 0.0;
     double filterTone_ = -1.0;  // the tone and variant filterK_ was computed for

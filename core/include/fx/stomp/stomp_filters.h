@@ -53,7 +53,8 @@ struct SlewedOpAmp {
 
     void reset() { state = previous = 0.0; }
 
-    double process(double x, StompMath& math) {
+    template <class Math>
+    double process(double x, Math& math) {
         const double target = (1.0 - k) * state + k * x;
         const double limit = std::max(stepLimit, 1e-12);
         const double out = previous + limit * math.tanh((target - previous) / limit);

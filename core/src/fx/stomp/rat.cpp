@@ -27,6 +27,7 @@ void RatCircuit::reset() {
     oversampler_.reset();
     opAmp_.reset();
     clipPrevious_ = 0.0;
+    clipCacheLevel_ = -1.0;
     filter_ = {};
     filterTone_ = -1.0;
     filterVariant_ = -1;
@@ -43,14 +44,36 @@ double RatCircuit::process(double x, const StompControls& c, StompMath& math, St
     opAmp_.k = opAmpK_[c.variant];
     opAmp_.stepLimit = slewStep_[c.variant];
     const double level = variant.clipVolts;
-    const double u = oversampler_.process(x * variant.driveScale * c.drive, [&](double s) {
-        const double op = opAmp_.process(s, math);
-        const double clipped = math.adaaTanh(op, clipPrevious_, level);
+    const double in = x * variant.driveScale * c.drive;
+    if (math.exact()) {
+        clipCacheLevel_ = -1.0;
+        return ring_.process(oversampler_.process(in, [&](double s) {
+            const double op = opAmp_.process(s, math);
+            const double clipped = math.adaaTanh(op, clipPrevious_, level);
+            clipPrevious_ = op;
+            clips.add(std::fabs(clipped) >= kClipMark * level);
+            return filter_.process(clipped, filterK_);
+        }));
+    }
+    // On the tables: adaaTanh's operations with the previous input's log cosh kept.
+    const StompTableMath tables;
+    const double inverse = 1.0 / level;
+    if (!(clipCacheLevel_ == level)) {
+        clipPreviousLogCosh_ = tables.logCosh(clipPrevious_ * inverse);
+        clipCacheLevel_ = level;
+    }
+    return ring_.process(oversampler_.process(in, [&](double s) {
+        const double op = opAmp_.process(s, tables);
+        const double d = op - clipPrevious_;
+        const double logCosh = tables.logCosh(op * inverse);
+        const double clipped = std::fabs(d) > StompMath::kAdaaTolerance
+                                   ? level * level * (logCosh - clipPreviousLogCosh_) / d
+                                   : level * tables.tanh(0.5 * (op + clipPrevious_) * inverse);
         clipPrevious_ = op;
+        clipPreviousLogCosh_ = logCosh;
         clips.add(std::fabs(clipped) >= kClipMark * level);
         return filter_.process(clipped, filterK_);
-    });
-    return ring_.process(u);
+    }));
 }
 
 }  // namespace ov
