@@ -294,4 +294,24 @@ TEST(SmallModules, CombinerAndVcaEdgeCases) {
     }
 }
 
+// The EXP amplifier remembers its last power of ten: a control that holds, moves, comes back,
+// goes to 0 and a range that changes on the way give every sample the gain a fresh amplifier
+// computes.
+TEST(SmallModules, ExpVcaGainFollowsItsControlAndRange) {
+    const float controls[] = {0.5f, 0.5f, 0.5f, 0.25f, 0.5f, 0.0f, -0.3f, 0.5f, 0.5f, 1.0f, 1.5f, 0.7f, 0.7f};
+    ov::Vca held;
+    held.setResponse(ov::Vca::kExp);
+    int i = 0;
+    for (float range : {60.0f, 96.0f}) {
+        held.setExpRangeDb(range);
+        for (float control : controls) {
+            ov::Vca fresh;
+            fresh.setResponse(ov::Vca::kExp);
+            fresh.setExpRangeDb(range);
+            ASSERT_EQ(step(held, {0.8f, control}), step(fresh, {0.8f, control})) << "sample " << i << ", range " << range;
+            ++i;
+        }
+    }
+}
+
 }  // namespace

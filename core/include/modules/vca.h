@@ -8,6 +8,8 @@
 // 2 in, 1 out. Construction: LINEAR, offset 0, range 96 dB, feedthrough 0 (plain), the
 // registry defaults of vca1_response, vca1_offset, vca1_exp_range and vca1_cv_ft.
 // A non-finite or overflowing result leaves as 0. Cost: two multiplies plain; a pow in EXP.
+#include <limits>
+
 #include "modules/module.h"
 
 namespace ov {
@@ -46,6 +48,10 @@ private:
     float expRangeDb_ = kDefaultExpRangeDb;
     float feedthrough_ = 0.0f;
     bool plain_ = true;
+    // The exponential gain remembered with its exponent: a control voltage that holds (a
+    // sustained envelope, a held selector) asks for the same power every sample.
+    float expExponent_ = std::numeric_limits<float>::quiet_NaN();  // a NaN matches nothing
+    float expGain_ = 0.0f;
 };
 
 }  // namespace ov

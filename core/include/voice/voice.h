@@ -896,7 +896,9 @@ private:
     void carryHops();
     // driftZero: this tick wrote +0 into every oscillator drift term.
     bool pitchInputsChanged(bool driftZero);
-    float selectedSource(int32_t source) const;
+    float selectedSource(int32_t source) const {  // inline: the per-sample selectors read it
+        return source >= 0 && source < kModSourceCount ? sources_[source] : 0.0f;
+    }
     void setModulated(int d, bool on);
     bool restoring(int d, float& value);
     float mapperOutput() const;

@@ -21,7 +21,16 @@ void Vca::process(const float* in, float* out) {
     if (response_ == kExp) {
         // Full control is unity gain: an exponential amplifier driven past it (an overshooting
         // envelope plus the offset) stays at unity instead of adding up to +expRangeDb of gain.
-        c = c > 0.0f ? std::pow(10.0f, (std::min(c, 1.0f) - 1.0f) * expRangeDb_ * 0.05f) : 0.0f;
+        if (c > 0.0f) {
+            const float exponent = (std::min(c, 1.0f) - 1.0f) * expRangeDb_ * 0.05f;
+            if (!(exponent == expExponent_)) {  // pow(10, -0) is pow(10, +0): equal arguments, equal powers
+                expExponent_ = exponent;
+                expGain_ = std::pow(10.0f, exponent);
+            }
+            c = expGain_;
+        } else {
+            c = 0.0f;
+        }
     }
     out[0] = cleanSample(feedthrough_ * 0.001f * in[1] + c * in[0]);
 }

@@ -44,10 +44,6 @@ bool Voice::restoring(int d, float& value) {
     return true;
 }
 
-float Voice::selectedSource(int32_t source) const {
-    return source >= 0 && source < kModSourceCount ? sources_[source] : 0.0f;
-}
-
 // --- Sources ---------------------------------------------------------------------------------
 
 void Voice::computeSources(uint64_t mask) {
