@@ -65,7 +65,7 @@ public:
     }
 
     // Plate current of parameter set `set` (0..2; any other index uses set 0).
-    TriodeCurrent plateCurrent(int set, double vg, double vp) const;
+    [[gnu::always_inline]] TriodeCurrent plateCurrent(int set, double vg, double vp) const;
 
     // Entry j of a set's softplus block: {softplus^ex, sigmoid/softplus}.
     const float* softplusEntry(int set, int j) const { return softplus_[set][j]; }
@@ -78,7 +78,7 @@ private:
     float plate_[kTriodeSetCount][kPlateSize];
 };
 
-inline TriodeCurrent TriodeTables::plateCurrent(int set, double vg, double vp) const {
+[[gnu::always_inline]] inline TriodeCurrent TriodeTables::plateCurrent(int set, double vg, double vp) const {
     if (set < 0 || set >= kTriodeSetCount) set = 0;
     const TriodeParams& p = kTriodeSets[set];
     const double f2 = p.kvb + vp * vp;

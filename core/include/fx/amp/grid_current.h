@@ -40,7 +40,7 @@ inline double gridCurrentIntegral(double v) {
 }
 
 // The law averaged over the step from t to v, and its slope by v.
-inline GridCurrent gridCurrentOverStep(double t, double v) {
+[[gnu::always_inline]] inline GridCurrent gridCurrentOverStep(double t, double v) {
     const double d = v - t;
     if (d > 1e-6 || d < -1e-6) {
         const double q = (gridCurrentIntegral(v) - gridCurrentIntegral(t)) / d;

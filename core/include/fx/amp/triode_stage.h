@@ -48,7 +48,7 @@ struct TriodeStage {
     double plateCurrent = 0.0;          // last plate current of a cathode-resistor stage (A)
 
     // Plate current and slopes at (Vgk, Vpk), by table or by the law.
-    TriodeCurrent current(double vgk, double vpk) const {
+    [[gnu::always_inline]] TriodeCurrent current(double vgk, double vpk) const {
         return exact ? triodePlateCurrentExact(triode, vgk, vpk) : TriodeTables::get().plateCurrent(tube, vgk, vpk);
     }
 };

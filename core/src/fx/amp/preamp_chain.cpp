@@ -31,7 +31,7 @@ template <int32_t Tier>
 
     if (stageCount_ == 3) {
         if (coupling_[1].active()) y = coupling_[1].process(y) * m.interstageGain[1];
-        const StageOutput third = stageGrounded(stages_[2], y, supply_, kTier, stats_);
+        const StageOutput third = stageGroundedInline(stages_[2], y, supply_, kTier, stats_);
         y = third.output;
         current += third.current;
     }
@@ -63,7 +63,7 @@ template <int32_t Tier>
     if (i + 1 < kFactor) {
         pair.solve(x[i + 1] * driveSpan_, between, stats_, first, second);
     } else {
-        second = stageGrounded(stages_[1], between, supply_, kTier, stats_);
+        second = stageGroundedInline(stages_[1], between, supply_, kTier, stats_);
     }
     double current = firstCurrent + second.current;
     const double y = afterSecondStage<Tier>(second.output, current);
@@ -78,9 +78,9 @@ template <int32_t Tier>
     double in = x[i] * driveSpan_;
     if (feedbackAmount_ != 0.0) in -= feedbackAmount_ * feedbackState_;
 
-    const StageOutput first = stageGrounded(stages_[0], in, supply_, kTier, stats_);
+    const StageOutput first = stageGroundedInline(stages_[0], in, supply_, kTier, stats_);
     double current = first.current;
-    const StageOutput second = stageGrounded(stages_[1], betweenStages(first.output), supply_, kTier, stats_);
+    const StageOutput second = stageGroundedInline(stages_[1], betweenStages(first.output), supply_, kTier, stats_);
     current += second.current;
     const double y = afterSecondStage<Tier>(second.output, current);
     x[i] = static_cast<float>(y);
@@ -93,7 +93,7 @@ void Preamp::run(float (&x)[kFactor], double supply, double& currentSum) {
     supply_ = supply;
     if (pairsStages<Tier>()) {
         GroundedPair pair(stages_[0], stages_[1], supply, kTier);
-        StageOutput first = stageGrounded(stages_[0], x[0] * driveSpan_, supply, kTier, stats_);
+        StageOutput first = stageGroundedInline(stages_[0], x[0] * driveSpan_, supply, kTier, stats_);
         for (int32_t i = 0; i < kFactor; ++i) pairedStep<Tier>(pair, first, x, i, currentSum);
         return;
     }
@@ -117,8 +117,8 @@ void Preamp::runTogether(Preamp& a, float (&xa)[kFactor], double supplyA, double
     if (pairedA) {
         GroundedPair pairA(a.stages_[0], a.stages_[1], supplyA, kTier);
         GroundedPair pairB(b.stages_[0], b.stages_[1], supplyB, kTier);
-        StageOutput firstA = stageGrounded(a.stages_[0], xa[0] * a.driveSpan_, supplyA, kTier, a.stats_);
-        StageOutput firstB = stageGrounded(b.stages_[0], xb[0] * b.driveSpan_, supplyB, kTier, b.stats_);
+        StageOutput firstA = stageGroundedInline(a.stages_[0], xa[0] * a.driveSpan_, supplyA, kTier, a.stats_);
+        StageOutput firstB = stageGroundedInline(b.stages_[0], xb[0] * b.driveSpan_, supplyB, kTier, b.stats_);
         for (int32_t i = 0; i < kFactor; ++i) {
             a.pairedStep<Tier>(pairA, firstA, xa, i, sumA);
             b.pairedStep<Tier>(pairB, firstB, xb, i, sumB);
