@@ -152,6 +152,28 @@ TEST(FxMeters, CapturedScopeCellsCarryTheCodeOfTheirValue) {
         }
 }
 
+// The chain's silent runs advance the clock without taps: a period made of them alone codes
+// silence without reading its cells, and one they finish after a tap keeps what was tapped.
+TEST(FxMeters, APeriodPartlyTappedKeepsItsScopeAndOnePassedOverWholeIsSilent) {
+    FxMeters m;
+    m.prepare(48000.0);
+    m.tapMono(3, 0.5f);
+    ASSERT_FALSE(m.tick(true));
+    ASSERT_TRUE(m.advance(m.samplesToPeriodEnd(), false));
+    FxTelemetrySnapshot s = capture(m);
+    EXPECT_EQ(s.scope[3][0][1], FxMeters::encodeScope(0.5f));
+    ASSERT_TRUE(m.advance(m.samplesToPeriodEnd(), false));
+    s = capture(m);
+    for (int32_t c = 0; c < FxMeters::kScopeColumns; ++c) ASSERT_EQ(s.scope[3][c][1], 0) << c;
+    // The next tapped period starts from clean cells.
+    m.tapMono(3, -0.25f);
+    ASSERT_FALSE(m.tick(true));
+    ASSERT_TRUE(m.advance(m.samplesToPeriodEnd(), false));
+    s = capture(m);
+    EXPECT_EQ(s.scope[3][0][0], FxMeters::encodeScope(-0.25f));
+    EXPECT_EQ(s.scope[3][0][1], 0);
+}
+
 TEST(FxMeters, ScopeColumnsSpanThePeriodAndStartFromZero) {
     FxMeters m;
     m.prepare(48000.0);

@@ -153,6 +153,7 @@ public:
     bool advance(int32_t n, bool active) {
         if (n <= 0) return false;
         if (active) sleeping = false;
+        advancedCount += n;
         if (kScopeColumns < window && columnPhase < window) {
             // Each tick moves the phase by less than a window, so it wraps at most once.
             const int64_t total = static_cast<int64_t>(columnPhase) + static_cast<int64_t>(kScopeColumns) * n;
@@ -201,6 +202,9 @@ public:
     float sampleRate = 48000.0f;
     int32_t window = 800;
     int32_t periodCount = 0;
+    // Ticks of the period made by advance (the chain's silent runs, which tap nothing; taps come
+    // with tick): when they are the whole period, its scope cells still hold the +0 it began with.
+    int32_t advancedCount = 0;
     int32_t holdPeriods = 90;
     int32_t overPeriods = 90;
     float holdDecay = 0.9623f;
@@ -209,7 +213,8 @@ public:
     bool enabled = true;
 
 private:
-    void startPeriod();
+    // scopeClear: the scope cells already hold +0.
+    void startPeriod(bool scopeClear = false);
     // One boundary's channel at the close of a period: peak, RMS and hold into the record, the
     // ballistics advanced; returns the over flag.
     bool closeChannel(int32_t boundary, int32_t channel, float& peakOut, float& rmsOut, float& holdOut);

@@ -90,16 +90,17 @@ void FxMeters::reset() {
 // Clears the period's accumulators: peaks, sums, stereo marks, every scope and feedback cell
 // (starting at 0, so every column's envelope includes 0), the clocks; sleeping until an active
 // sample arrives.
-void FxMeters::startPeriod() {
+void FxMeters::startPeriod(bool scopeClear) {
     for (int32_t b = 0; b < kBoundaries; ++b) {
         peak[b][0] = peak[b][1] = 0.0f;
         sumSquares[b][0] = sumSquares[b][1] = 0.0f;
         stereo[b] = false;
     }
-    for (int32_t c = 0; c < kScopeColumns; ++c) {
+    for (int32_t c = 0; c < kScopeColumns && !scopeClear; ++c) {
         for (int32_t b = 0; b < kBoundaries; ++b) scopeMin[c][b] = scopeMax[c][b] = 0.0f;
         feedbackMin[c][0] = feedbackMin[c][1] = feedbackMax[c][0] = feedbackMax[c][1] = 0.0f;
     }
+    advancedCount = 0;
     feedbackPeak[0] = feedbackPeak[1] = 0.0f;
     column = 0;
     columnPhase = 0;
@@ -142,6 +143,8 @@ bool FxMeters::closeChannel(int32_t b, int32_t ch, float& peakOut, float& rmsOut
 }
 
 void FxMeters::capture(const int32_t order[kFxSlotCount], uint32_t bypassMask) {
+    // A period the chain passed over whole tapped nothing: its scope cells hold +0.
+    const bool passedOver = periodCount > 0 && advancedCount >= periodCount;
     FxTelemetrySnapshot s;
     generation += 1;
     s.sampleRate = sampleRate;
@@ -198,8 +201,9 @@ void FxMeters::capture(const int32_t order[kFxSlotCount], uint32_t bypassMask) {
         // A period of silence left every scope cell at +0 or -0, which code as 0, as the record starts.
         constexpr std::size_t kCells = static_cast<std::size_t>(kScopeColumns) * kBoundaries;
         constexpr std::size_t kFeedbackCells = static_cast<std::size_t>(kScopeColumns) * 2;
-        const bool silent = allZero(&scopeMin[0][0], kCells) && allZero(&scopeMax[0][0], kCells) &&
-                            allZero(&feedbackMin[0][0], kFeedbackCells) && allZero(&feedbackMax[0][0], kFeedbackCells);
+        const bool silent = passedOver || (allZero(&scopeMin[0][0], kCells) && allZero(&scopeMax[0][0], kCells) &&
+                                           allZero(&feedbackMin[0][0], kFeedbackCells) &&
+                                           allZero(&feedbackMax[0][0], kFeedbackCells));
         for (int32_t c = 0; c < kScopeColumns && !silent; ++c) {
             int8_t lowest[kBoundaries];
             int8_t highest[kBoundaries];
@@ -219,7 +223,7 @@ void FxMeters::capture(const int32_t order[kFxSlotCount], uint32_t bypassMask) {
 
     // The aux block and the head peaks are written fresh before the next capture; the
     // ballistics carry over.
-    startPeriod();
+    startPeriod(passedOver);
 }
 
 }  // namespace ov
