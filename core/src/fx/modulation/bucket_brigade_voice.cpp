@@ -246,4 +246,132 @@ void BucketBrigadeVoice::processPair(BucketBrigadeVoice& a, BucketBrigadeVoice& 
 #endif
 }
 
+
+
+#if defined(OV_WIDE_LANES)
+namespace {
+
+#define OV_WIDE __attribute__((target("avx"))) inline
+
+// The two-lane helpers above over three voices (lane 3 repeats voice 3's values).
+OV_WIDE __m256d lowPassWide(OnePoleTpt& p, OnePoleTpt& q, OnePoleTpt& r, __m256d x, __m256d k) {
+    const __m256d s = loadThree(p.s, q.s, r.s);
+    const __m256d v = _mm256_mul_pd(_mm256_sub_pd(x, s), k);
+    const __m256d y = _mm256_add_pd(v, s);
+    storeThree(cleanWide(_mm256_add_pd(y, v)), p.s, q.s, r.s);
+    return y;
+}
+
+OV_WIDE __m256d envelopeWide(__m256d envelope, __m256d level, __m256d a) {
+    const __m256d floor = _mm256_set1_pd(BucketBrigadeVoice::kEnvelopeFloor);
+    const __m256d e = cleanWide(
+        _mm256_add_pd(_mm256_mul_pd(a, level), _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), a), envelope)));
+    return selectWide(_mm256_cmp_pd(e, floor, _CMP_LT_OQ), floor, e);  // std::max(e, floor)
+}
+
+OV_WIDE __m256d brigadeCurveWide(__m256d r) {
+    const __m256d p = _mm256_set1_pd(0.0015);
+    const __m256d bent = _mm256_add_pd(
+        _mm256_sub_pd(_mm256_sub_pd(r, _mm256_mul_pd(_mm256_mul_pd(p, r), r)),
+                      _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.006), r), r), r)),
+        p);
+    return selectWide(_mm256_cmp_pd(r, _mm256_set1_pd(1.0), _CMP_GT_OQ), _mm256_set1_pd(0.9925),
+                      selectWide(_mm256_cmp_pd(r, _mm256_set1_pd(-1.0), _CMP_LT_OQ), _mm256_set1_pd(-0.9955), bent));
+}
+
+OV_WIDE __m256d catmullRomWide(const BucketBrigadeVoice::Taps& a, const BucketBrigadeVoice::Taps& b,
+                               const BucketBrigadeVoice::Taps& c) {
+    const __m256d t = _mm256_set_pd(c.t, c.t, b.t, a.t);
+    const __m256d xm1 = _mm256_set_pd(c.x[0], c.x[0], b.x[0], a.x[0]);
+    const __m256d x0 = _mm256_set_pd(c.x[1], c.x[1], b.x[1], a.x[1]);
+    const __m256d x1 = _mm256_set_pd(c.x[2], c.x[2], b.x[2], a.x[2]);
+    const __m256d x2 = _mm256_set_pd(c.x[3], c.x[3], b.x[3], a.x[3]);
+    const __m256d cubic =
+        _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(3.0), _mm256_sub_pd(x0, x1)), x2), xm1);
+    const __m256d square = _mm256_sub_pd(
+        _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), xm1), _mm256_mul_pd(_mm256_set1_pd(5.0), x0)),
+                      _mm256_mul_pd(_mm256_set1_pd(4.0), x1)),
+        x2);
+    const __m256d inner = _mm256_add_pd(_mm256_sub_pd(x1, xm1),
+                                        _mm256_mul_pd(t, _mm256_add_pd(square, _mm256_mul_pd(t, cubic))));
+    return _mm256_add_pd(x0, _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), t), inner));
+}
+
+#undef OV_WIDE
+
+}  // namespace
+
+__attribute__((target("avx"))) void BucketBrigadeVoice::processTriple(BucketBrigadeVoice* v, double x, const double* m,
+                                                                      double depth, double feedback, double law,
+                                                                      double* y) {
+    BucketBrigadeVoice& a = v[0];
+    BucketBrigadeVoice& b = v[1];
+    BucketBrigadeVoice& c = v[2];
+    a.lfoValue_ = m[0];
+    b.lfoValue_ = m[1];
+    c.lfoValue_ = m[2];
+    const __m256d coefficient = loadThree(a.envelopeCoefficient_, b.envelopeCoefficient_, c.envelopeCoefficient_);
+    const __m256d rate = loadThree(a.sampleRate_, b.sampleRate_, c.sampleRate_);
+    const __m256d k = loadThree(a.filterK_, b.filterK_, c.filterK_);
+    const __m256d halfPi = _mm256_set1_pd(kHalfPi);
+    const __m256d clock = _mm256_add_pd(_mm256_set1_pd(kCentreClockHz),
+                                        _mm256_mul_pd(_mm256_set1_pd(depth * kClockSwingHz), loadThree(m[0], m[1], m[2])));
+    storeThree(clock, a.clockHz_, b.clockHz_, c.clockHz_);
+    const double lastA = static_cast<double>(a.length() - 4), lastB = static_cast<double>(b.length() - 4),
+                 lastC = static_cast<double>(c.length() - 4);
+    const __m256d delay = clampWide(_mm256_div_pd(_mm256_mul_pd(rate, _mm256_set1_pd(kStages / 2.0)), clock),
+                                    _mm256_set1_pd(2.0), loadThree(lastA, lastB, lastC));
+    storeThree(delay, a.delaySamples_, b.delaySamples_, c.delaySamples_);
+    const __m256d compressor = loadThree(a.compressorEnvelope_, b.compressorEnvelope_, c.compressorEnvelope_);
+    const __m256d w = _mm256_div_pd(
+        _mm256_add_pd(_mm256_set1_pd(x), _mm256_mul_pd(_mm256_set1_pd(0.6 * feedback),
+                                                       loadThree(a.lastOut_, b.lastOut_, c.lastOut_))),
+        _mm256_mul_pd(compressor, halfPi));
+    storeThree(envelopeWide(compressor, absWide(w), coefficient), a.compressorEnvelope_, b.compressorEnvelope_,
+               c.compressorEnvelope_);
+    __m256d s = w;
+    for (int32_t i = 0; i < kFilterPoles; ++i)
+        s = lowPassWide(a.inputFilter_[i], b.inputFilter_[i], c.inputFilter_[i], s, k);
+    s = cleanWide(s);
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, s);
+    alignas(32) double delays[4];
+    _mm256_store_pd(delays, delay);
+    for (int32_t i = 0; i < 3; ++i) v[i].buffer_[static_cast<size_t>(v[i].write_)] = static_cast<float>(lanes[i]);
+    const __m256d r = catmullRomWide(a.readTaps(delays[0]), b.readTaps(delays[1]), c.readTaps(delays[2]));
+    for (int32_t i = 0; i < 3; ++i) v[i].write_ = v[i].write_ + 1 < v[i].length() ? v[i].write_ + 1 : 0;
+    const __m256d corner =
+        clampWide(_mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(kReconstructionShare), clock), _mm256_set1_pd(2.0)),
+                  _mm256_set1_pd(1.0), _mm256_mul_pd(_mm256_set1_pd(0.45), rate));
+    alignas(32) double exponent[4];
+    _mm256_store_pd(exponent, _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(-kTwoPi), corner), rate));
+    const double e0 = std::exp(exponent[0]), e1 = std::exp(exponent[1]), e2 = std::exp(exponent[2]);
+    const __m256d cut = _mm256_sub_pd(_mm256_set1_pd(1.0), loadThree(e0, e1, e2));
+    __m256d reconstruction = loadThree(a.reconstruction_, b.reconstruction_, c.reconstruction_);
+    reconstruction = cleanWide(_mm256_add_pd(reconstruction, _mm256_mul_pd(cut, _mm256_sub_pd(r, reconstruction))));
+    storeThree(reconstruction, a.reconstruction_, b.reconstruction_, c.reconstruction_);
+    const double noiseA = a.nextNoise(), noiseB = b.nextNoise(), noiseC = c.nextNoise();
+    __m256d f = _mm256_add_pd(brigadeCurveWide(reconstruction),
+                              _mm256_mul_pd(_mm256_set1_pd(law * kNoiseLevel), loadThree(noiseA, noiseB, noiseC)));
+    for (int32_t i = 0; i < kFilterPoles; ++i)
+        f = lowPassWide(a.outputFilter_[i], b.outputFilter_[i], c.outputFilter_[i], f, k);
+    const __m256d expander =
+        envelopeWide(loadThree(a.expanderEnvelope_, b.expanderEnvelope_, c.expanderEnvelope_), absWide(f), coefficient);
+    storeThree(expander, a.expanderEnvelope_, b.expanderEnvelope_, c.expanderEnvelope_);
+    __m256d phase = _mm256_add_pd(loadThree(a.clockPhase_, b.clockPhase_, c.clockPhase_),
+                                  _mm256_div_pd(_mm256_div_pd(clock, _mm256_set1_pd(2.0)), rate));
+    phase = _mm256_sub_pd(phase, _mm256_and_pd(_mm256_cmp_pd(phase, _mm256_set1_pd(1.0), _CMP_GE_OQ),
+                                               _mm256_set1_pd(1.0)));
+    storeThree(phase, a.clockPhase_, b.clockPhase_, c.clockPhase_);
+    const __m256d out = _mm256_add_pd(
+        _mm256_mul_pd(_mm256_mul_pd(sineTurnsWide(phase), _mm256_set1_pd(law)), _mm256_set1_pd(kBleedLevel)),
+        _mm256_mul_pd(_mm256_mul_pd(f, expander), halfPi));
+    const __m256d last = cleanWide(out);
+    storeThree(last, a.lastOut_, b.lastOut_, c.lastOut_);
+    y[0] = a.lastOut_;
+    y[1] = b.lastOut_;
+    y[2] = c.lastOut_;
+}
+#endif
+
 }  // namespace ov
