@@ -881,6 +881,8 @@ private:
     // One internal sample j of a run: the shared input cells, the per-sample part, the gathering.
     void tickRunSample(RunGraph& graph, const RunIo& io, int32_t j);
     void computeSources(uint64_t mask);
+    template <bool kEvery>
+    void computeSourcesOf(uint64_t mask);  // kEvery: the mask holds every source
     void accumulateRoutes();
     void applyInlineDestinations();
     // Step 15. skipEnv3AndRamp1: a run steps Env 3 and Ramp 1 itself, over the whole run,

@@ -47,7 +47,18 @@ bool Voice::restoring(int d, float& value) {
 // --- Sources ---------------------------------------------------------------------------------
 
 void Voice::computeSources(uint64_t mask) {
-    auto want = [mask](int s) { return ((mask >> s) & 1u) != 0; };
+    // Dynamic routing and the other per-sample readers want every source every sample: that
+    // case runs without the mask's tests.
+    if (mask == (uint64_t{1} << kModSourceCount) - 1) {
+        computeSourcesOf<true>(mask);
+    } else {
+        computeSourcesOf<false>(mask);
+    }
+}
+
+template <bool kEvery>
+void Voice::computeSourcesOf(uint64_t mask) {
+    auto want = [mask](int s) { return kEvery || ((mask >> s) & 1u) != 0; };
     float* src = sources_;
     // Module sources hold what their module produced in the previous tick: this step runs
     // before the modules. Env 1 and Env 2 are read from their marked graph outputs.
