@@ -78,7 +78,7 @@ private:
     double twoPoleCore(double x, double g);
 
     const LogCoshGrid* grid_;
-    OtaRatePaths<> paths_;
+    OtaRatePaths paths_;
     double slopeTune_ = 1.0;
     double sampleRate_ = kDefaultRate;
     double cutoff_ = 800.0;

@@ -8,11 +8,11 @@
 // window is contiguous, polyphase halves 2 (h0, h2, .., h22) and 2 (0, h21, h19, .., h1).
 // Delay: 11 samples of the high rate per stage.
 // Dot chooses the dot products' order of summation (dsp/fir_dot.h): the dependent chain
-// (SerialFirDot, the default) or eight interleaved sums (WideFirDot, for the cascade and the
-// formant model), which run as vector lanes at about half the instructions; the histories and
-// taps are padded so either reads whole blocks. The two orders round differently, and the
-// ladder, Wasp, 15-mode and PRO 3 solvers can follow a last-bit difference far at extreme
-// settings, so they keep the chain.
+// (SerialFirDot, the default) or eight interleaved sums (WideFirDot, for the formant model),
+// which run as vector lanes at about half the instructions; the histories and taps are padded
+// so either reads whole blocks. The two orders round differently, and the resonant models'
+// solvers (ladder, Wasp, cascade, PRO 3) can carry a last-bit difference far when they ring
+// at extreme settings, so they keep the chain; the formant model has no feedback loop.
 // prime(x) fills a history with x, as if x had been held for as long as the filter remembers:
 // a path that starts in mid-signal starts from there instead of rising from silence.
 // SwitchedResampler2x runs a model's core at twice the rate only while the model asks for it

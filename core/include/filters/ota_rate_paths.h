@@ -17,8 +17,6 @@
 
 namespace ov {
 
-// Dot: the resampling pair's order of summation (filter_resampler_2x.h).
-template <class Dot = SerialFirDot>
 class OtaRatePaths {
 public:
     using TableForRate = const CalTable192x2* (*)(double sampleRate);
@@ -54,7 +52,7 @@ private:
     CalReading baseReading_;
     CalReading doubledReading_;
     OctaveFactor octaveFactor_;
-    SwitchedResampler2x<Dot> resampler_;
+    SwitchedResampler2x<> resampler_;
 };
 
 }  // namespace ov

@@ -14,8 +14,7 @@
 // drive x (1 + 0.6 resonance), so the resonance's loss of level is partly made up.
 //
 // With drive above 2 (strictly) the cores run at twice the rate between the filters' 2x
-// resampling pair (its dot products as eight interleaved sums, WideFirDot), primed on entry,
-// with the table of the doubled rate (OtaRatePaths);
+// resampling pair, primed on entry, with the table of the doubled rate (OtaRatePaths);
 // at 2 and below at the base rate. Both paths share the pole states, so crossing 2 continues
 // the sound.
 //
@@ -71,7 +70,7 @@ private:
     double core(double x, const CalReading& table);
 
     const LogCoshGrid* grid_;
-    OtaRatePaths<WideFirDot> paths_;
+    OtaRatePaths paths_;
     double sampleRate_ = kDefaultRate;
     double cutoff_ = 800.0;
     float resonance_ = 0.0f;
