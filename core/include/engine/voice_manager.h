@@ -116,7 +116,8 @@ public:
     // Silent chunks the sleeping effects chain passed over at once, with the
     // idle block's other shortcuts (a mix no voice touched taken as +0, a quiet
     // decimator not run, an unchanged blank modulation snapshot not published
-    // again): on by default; off does every step, to compare and measure.
+    // again, lanes not synced to the values they hold): on by default; off does
+    // every step, to compare and measure.
     void setSilentRunSkipping(bool on) { skipSilentRuns_ = on; }
     // Voices render their chunks in runs of samples wherever their settings allow (on by
     // default; off ticks every voice sample by sample, to compare and measure).
@@ -430,6 +431,10 @@ private:
 
     // --- Chunked voice rendering (voice_render.cpp) ----------------------------------------
     std::vector<VoiceLane> lanes_;
+    // The lanes hold the section's follower, external and hum values as last synced (these bits):
+    // no voice has rendered into them since.
+    bool lanesSynced_ = false;
+    uint32_t syncedLaneValues_[3] = {0, 0, 0};
     RenderWorkers workers_;
     int32_t renderThreadsWanted_ = -1;
     bool skipSilentRuns_ = true;

@@ -36,6 +36,7 @@ void VoiceManager::prepare(double hostRate) {
     workers_.stop();
     if (lanes_.empty()) lanes_.resize(static_cast<size_t>(kVoiceLimit));
     for (VoiceLane& lane : lanes_) lane.length = 0, lane.follower = lane.ext = lane.hum = 0.0f;
+    lanesSynced_ = false;
     voices_.clear();
     voices_.reserve(kVoiceLimit);
     for (int32_t i = 0; i < kVoiceLimit; ++i) {
@@ -149,8 +150,29 @@ void VoiceManager::routesChanged() {
 }
 
 void VoiceManager::publishModSnapshot() {
-    bool sounding = false;
-    const int32_t newest = newestVoice(&sounding);
+    // The display voice as newestVoice finds it: the newest voice started, or the newest sounding
+    // one if any, where only the voices sounding when the block began can sound now.
+    int32_t newest = -1;
+    uint64_t newestStamp = 0;
+    for (int32_t i = 0; i < voiceCount(); ++i) {
+        const uint64_t s = voices_[static_cast<size_t>(i)]->startStamp();
+        if (s != 0 && (newest < 0 || s > newestStamp)) {
+            newest = i;
+            newestStamp = s;
+        }
+    }
+    int32_t newestSounding = -1;
+    uint64_t soundingStamp = 0;
+    for (const int32_t i : activeVoices_) {
+        const Voice& v = *voices_[static_cast<size_t>(i)];
+        const uint64_t s = v.startStamp();
+        if (s != 0 && v.isSounding() && (newestSounding < 0 || s > soundingStamp)) {
+            newestSounding = i;
+            soundingStamp = s;
+        }
+    }
+    const bool sounding = newestSounding >= 0;
+    if (sounding) newest = newestSounding;
     // With no voice to show and no global route, the record holds only the global destinations'
     // values: while they are the ones last published, the published record is already this one
     // (the reader may take the same record again).
@@ -237,7 +259,7 @@ VoiceManager::BlockFlags VoiceManager::beginBlock(const float* input, bool stere
 
     activeVoices_.clear();
     for (int32_t i = 0; i < voiceCount(); ++i)
-        if (voiceSounding(i)) activeVoices_.push_back(i);
+        if (voices_[static_cast<size_t>(i)]->isSounding()) activeVoices_.push_back(i);
     refreshVoiceGraphs();
 
     fx_.setSilentInput(activeVoices_.empty() && !f.extToFx);

@@ -71,13 +71,22 @@ bool VoiceManager::voicesReadFollower() const {
 
 // Every voice's cells take the section's current values, as if the voices
 // read the section's own signals: between blocks, and for the live snapshot.
+// Only the voices' rendering writes the lanes otherwise: while none has rendered since the last
+// sync and the section's values are the same bits, the lanes already hold them.
 void VoiceManager::syncLaneInputs() {
     const float follower = follower_.output();
+    const uint32_t values[3] = {std::bit_cast<uint32_t>(follower), std::bit_cast<uint32_t>(extSample_),
+                                std::bit_cast<uint32_t>(contactValue_)};
+    if (skipSilentRuns_ && lanesSynced_ && values[0] == syncedLaneValues_[0] && values[1] == syncedLaneValues_[1] &&
+        values[2] == syncedLaneValues_[2])
+        return;
     for (VoiceLane& lane : lanes_) {
         lane.follower = follower;
         lane.ext = extSample_;
         lane.hum = contactValue_;
     }
+    lanesSynced_ = true;
+    for (int k = 0; k < 3; ++k) syncedLaneValues_[k] = values[k];
 }
 
 void VoiceManager::render(const float* input, float* left, float* right, int32_t n) {
@@ -147,6 +156,7 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
     // The voices, each into its lane.
     chunkCount_ = count;
     const auto active = static_cast<int32_t>(activeVoices_.size());
+    if (active > 0) lanesSynced_ = false;
     // (Chunks of one sample, where a voice reads the synth's own output, are
     // neither shared nor timed: two clock reads would cost more than the
     // sample.)
