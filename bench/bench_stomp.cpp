@@ -85,7 +85,7 @@ void BM_StompStereo(benchmark::State& state) {
         i = i + 1 == x.size() ? 0 : i + 1;
     }
 }
-BENCHMARK(BM_StompStereo)->ArgNames({"circuit", "paired"})->Args({0, 0})->Args({0, 1})->Args({4, 0})->Args({4, 1});
+BENCHMARK(BM_StompStereo)->ArgNames({"circuit", "paired"})->Args({0, 0})->Args({0, 1})->Args({2, 0})->Args({2, 1})->Args({4, 0})->Args({4, 1});
 
 void BM_StompIdleTick(benchmark::State& state) {
     auto p = makePedal(ov::StompSettings::kScream);

@@ -325,7 +325,7 @@ TEST(StompFrame, TheTableModeReadsAreStompMathsOwn) {
 }
 
 #if defined(OV_DOUBLE_LANES)
-// The two-lane reads give each lane the one-argument read's bits: two different arguments (so a
+// The two-lane reads (sinh, tanh, log cosh) give each lane the one-argument read's bits: two different arguments (so a
 // swap of lanes shows), across the series, grid and far ranges, their edges and the specials.
 TEST(StompFrame, TheTwoLaneReadsGiveEachLaneTheOneArgumentBits) {
     const ov::StompTableMath tables;
@@ -339,6 +339,8 @@ TEST(StompFrame, TheTwoLaneReadsGiveEachLaneTheOneArgumentBits) {
         const double b = -0.7 * args[(i * 7 + 3) % args.size()];
         const ov::StompTableMath::ValueSlopeLanes s = tables.sinhLinearLanes(_mm_set_pd(b, a));
         const __m128d c = tables.logCoshLanes(_mm_set_pd(b, a));
+        const __m128d h = tables.tanhLanes(_mm_set_pd(b, a));
+        ASSERT_TRUE(same(ov::lane0(h), tables.tanh(a)) && same(ov::lane1(h), tables.tanh(b))) << a << " " << b;
         const ov::ValueSlope sa = tables.sinhLinear(a), sb = tables.sinhLinear(b);
         ASSERT_TRUE(same(ov::lane0(s.value), sa.value) && same(ov::lane0(s.slope), sa.slope)) << a;
         ASSERT_TRUE(same(ov::lane1(s.value), sb.value) && same(ov::lane1(s.slope), sb.slope)) << b;
@@ -425,7 +427,7 @@ void expectPairRendersAsAlone(int32_t circuit) {
     const std::vector<float> quiet = sine(1700.0, 0.002, 9000);
     const auto stepFor = [](int32_t part, StompSettings l, StompSettings r, Stomp* pedals[4]) {
         if (part == 1) r.variant = 2, r.drive = 3.0f, ++r.variantChanges;
-        if (part == 3) r.circuit = r.circuitModel = StompSettings::kRat, ++r.circuitChanges;
+        if (part == 3) r.circuit = r.circuitModel = StompSettings::kMuff, ++r.circuitChanges;
         if (part == 5) r.off = true;
         if (part == 6) l.mix = 0.5f;
         pedals[0]->setSettings(l), pedals[2]->setSettings(l);
@@ -465,6 +467,7 @@ void expectPairRendersAsAlone(int32_t circuit) {
 TEST(StompFrame, APairRendersWhatEachPedalRendersAlone) {
     expectPairRendersAsAlone(StompSettings::kScream);
     expectPairRendersAsAlone(StompSettings::kKlon);
+    expectPairRendersAsAlone(StompSettings::kRat);
 }
 
 }  // namespace

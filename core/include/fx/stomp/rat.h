@@ -29,12 +29,24 @@ public:
     void prepare(double rate);
     void reset();
     double process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips);
+    // process for two circuits (a pedal pair's left and right) with one sample each: the same
+    // results as a.process(xa, ...) and b.process(xb, ...). Where both read the tables and the
+    // processor has SSE2, the two 16x cores (op-amp, clipper, filter) step together as the two
+    // lanes of vector registers, each lane in the one-circuit operations and order.
+    static void processPair(RatCircuit& a, RatCircuit& b, double& xa, double& xb, const StompControls& ca,
+                            const StompControls& cb, StompMath& mathA, StompMath& mathB, StompClipCounts& clipsA,
+                            StompClipCounts& clipsB);
 
     double outputScale(int32_t variant) const { return kRatVariants[variant].outputScale; }
     // The filter's corner for a variant and tone (before the clamp).
     static double filterHz(int32_t variant, double tone);
 
 private:
+    // The controls' coefficients for this sample; returns the frame's input.
+    double enter(double x, const StompControls& c);
+    // On the tables: the clipper's previous log cosh for the level.
+    void readClipCache(double level, const StompTableMath& tables);
+
     StompOversampler<63, 4> oversampler_;
     double rate16_ = 16.0 * 48000.0;
     double opAmpK_[kStompVariants] = {};

@@ -80,9 +80,8 @@ public:
 
     float process(float x);
     // The left and right pedals, one sample each: the same as xl = l.process(xl) and
-    // xr = r.process(xr). Two running SCREAMs or KLONs step their circuits as a pair
-    // (ScreamCircuit::processPair, KlonCircuit::processPair); anything else runs one pedal after
-    // the other.
+    // xr = r.process(xr). Two running SCREAMs, KLONs or RATs step their circuits as a pair (the
+    // circuits' processPair); anything else runs one pedal after the other.
     static void processPair(Stomp& l, Stomp& r, float& xl, float& xr);
     // Per sample while the chain sleeps: primes when needed, ticks the smoothers, lets the change
     // ramp's output decay toward 0 and keeps FACE's fuzz pot on the smoothed drive.

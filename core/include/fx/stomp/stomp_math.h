@@ -147,6 +147,32 @@ public:
         }
     }
 
+    // The tanh / log-cosh grid's cells i and i + 1 of each lane, gathered per column.
+    struct TanhLogCoshLanes {
+        __m128d tanh0, logCosh0, tanh1, logCosh1;
+    };
+    TanhLogCoshLanes tanhLogCoshCells(__m128i i) const {
+        const TanhLogCoshTable::Entry* ea = &tanhLogCosh_.entry(_mm_cvtsi128_si32(i));
+        const TanhLogCoshTable::Entry* eb = &tanhLogCosh_.entry(_mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1)));
+        const __m128d a0 = _mm_loadu_pd(&ea[0].tanh);
+        const __m128d b0 = _mm_loadu_pd(&eb[0].tanh);
+        const __m128d a1 = _mm_loadu_pd(&ea[1].tanh);
+        const __m128d b1 = _mm_loadu_pd(&eb[1].tanh);
+        return {_mm_unpacklo_pd(a0, b0), _mm_unpackhi_pd(a0, b0), _mm_unpacklo_pd(a1, b1), _mm_unpackhi_pd(a1, b1)};
+    }
+
+    // The grid's cubic Hermite between y0 and y1 with slopes m0 and m1 (per unit) at fraction t
+    // of the step h = 1 / 1024, in the table's order of operations.
+    static __m128d hermiteLanes(__m128d y0, __m128d y1, __m128d m0, __m128d m1, __m128d t) {
+        const __m128d h = _mm_set1_pd(1.0 / TanhLogCoshTable::kPointsPerUnit);
+        const __m128d dy = _mm_sub_pd(y1, y0);
+        const __m128d two = _mm_set1_pd(2.0);
+        const __m128d inner = _mm_add_pd(
+            _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(3.0), dy), _mm_mul_pd(h, _mm_add_pd(_mm_mul_pd(two, m0), m1))),
+            _mm_mul_pd(t, _mm_sub_pd(_mm_mul_pd(h, _mm_add_pd(m0, m1)), _mm_mul_pd(two, dy))));
+        return _mm_add_pd(y0, _mm_mul_pd(t, _mm_add_pd(_mm_mul_pd(h, m0), _mm_mul_pd(t, inner))));
+    }
+
     ValueSlopeLanes sinhLinearLanes(__m128d t) const {
         const __m128d sign = _mm_set1_pd(-0.0);
         const __m128d at = _mm_andnot_pd(sign, t);
@@ -196,41 +222,59 @@ public:
         return {_mm_or_pd(_mm_andnot_pd(sign, sh), _mm_and_pd(sign, t)), ch};
     }
 
+    // tanh of both lanes (series below 0.0625, the cubic Hermite on the grid with the slopes
+    // 1 - tanh^2, +-1 from 20, NaN passed on).
+    __m128d tanhLanes(__m128d x) const {
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d xSign = _mm_and_pd(sign, x);
+        return tanhLogCoshRead(
+            x,
+            [&](__m128d u) {
+                return _mm_mul_pd(x, nestedLanes<true>(u, {1.0, 1.0 / 3.0, 2.0 / 15.0, 17.0 / 315.0, 62.0 / 2835.0}));
+            },
+            [&](const TanhLogCoshLanes& e, __m128d t) {
+                const __m128d y = hermiteLanes(e.tanh0, e.tanh1, _mm_sub_pd(one, _mm_mul_pd(e.tanh0, e.tanh0)),
+                                               _mm_sub_pd(one, _mm_mul_pd(e.tanh1, e.tanh1)), t);
+                return _mm_or_pd(_mm_andnot_pd(sign, y), xSign);
+            },
+            [&](__m128d ax) {
+                return selectLanes(_mm_cmpge_pd(ax, _mm_set1_pd(TanhLogCoshTable::kLimit)), _mm_or_pd(one, xSign), x);
+            });
+    }
+
+    // log cosh of both lanes (series below 0.0625, the cubic Hermite on the grid with the slopes
+    // tanh, |x| - ln 2 from 20, NaN passed on).
     __m128d logCoshLanes(__m128d x) const {
+        return tanhLogCoshRead(
+            x,
+            [](__m128d u) {
+                return _mm_mul_pd(u, nestedLanes<true>(u, {0.5, 1.0 / 12.0, 1.0 / 45.0, 17.0 / 2520.0, 31.0 / 14175.0}));
+            },
+            [](const TanhLogCoshLanes& e, __m128d t) { return hermiteLanes(e.logCosh0, e.logCosh1, e.tanh0, e.tanh1, t); },
+            [](__m128d ax) { return _mm_sub_pd(ax, _mm_set1_pd(std::numbers::ln2)); });
+    }
+
+    // The shape of both grid reads: lanes below the series limit take series(x^2), lanes on the
+    // grid onGrid(cells, fraction), the others (from the limit on, and NaN) offGrid(|x|); the
+    // series alone when both lanes are in its range.
+    template <class Series, class OnGrid, class OffGrid>
+    __m128d tanhLogCoshRead(__m128d x, Series&& series, OnGrid&& onGrid, OffGrid&& offGrid) const {
         using T = TanhLogCoshTable;
         const __m128d ax = absLanes(x);
-        const __m128d series = _mm_cmplt_pd(ax, _mm_set1_pd(T::kSeriesLimit));
-        const int inSeries = _mm_movemask_pd(series);
+        const __m128d low = _mm_cmplt_pd(ax, _mm_set1_pd(T::kSeriesLimit));
+        const int inSeries = _mm_movemask_pd(low);
         __m128d s = _mm_setzero_pd();
         if (inSeries != 0) {
-            const __m128d u = _mm_mul_pd(x, x);
-            s = _mm_mul_pd(u, nestedLanes<true>(u, {0.5, 1.0 / 12.0, 1.0 / 45.0, 17.0 / 2520.0, 31.0 / 14175.0}));
+            s = series(_mm_mul_pd(x, x));
             if (inSeries == 3) return s;
         }
         const __m128d grid = _mm_cmplt_pd(ax, _mm_set1_pd(T::kLimit));
         const __m128d p = _mm_mul_pd(ax, _mm_set1_pd(T::kPointsPerUnit));
         const __m128i i = _mm_cvttpd_epi32(_mm_and_pd(grid, p));  // lanes off the grid read cell 0
-        const __m128d t = _mm_sub_pd(p, _mm_cvtepi32_pd(i));
-        const T::Entry* ea = &tanhLogCosh_.entry(_mm_cvtsi128_si32(i));
-        const T::Entry* eb = &tanhLogCosh_.entry(_mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1)));
-        const __m128d a0 = _mm_loadu_pd(&ea[0].tanh);
-        const __m128d b0 = _mm_loadu_pd(&eb[0].tanh);
-        const __m128d a1 = _mm_loadu_pd(&ea[1].tanh);
-        const __m128d b1 = _mm_loadu_pd(&eb[1].tanh);
-        const __m128d m0 = _mm_unpacklo_pd(a0, b0);
-        const __m128d y0 = _mm_unpackhi_pd(a0, b0);
-        const __m128d m1 = _mm_unpacklo_pd(a1, b1);
-        const __m128d y1 = _mm_unpackhi_pd(a1, b1);
-        // The table's cubic Hermite on the step h = 1 / 1024.
-        const __m128d h = _mm_set1_pd(1.0 / T::kPointsPerUnit);
-        const __m128d dy = _mm_sub_pd(y1, y0);
-        const __m128d two = _mm_set1_pd(2.0);
-        const __m128d inner = _mm_add_pd(
-            _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(3.0), dy), _mm_mul_pd(h, _mm_add_pd(_mm_mul_pd(two, m0), m1))),
-            _mm_mul_pd(t, _mm_sub_pd(_mm_mul_pd(h, _mm_add_pd(m0, m1)), _mm_mul_pd(two, dy))));
-        __m128d y = _mm_add_pd(y0, _mm_mul_pd(t, _mm_add_pd(_mm_mul_pd(h, m0), _mm_mul_pd(t, inner))));
-        if (inSeries != 0) y = selectLanes(series, s, y);
-        if (_mm_movemask_pd(grid) != 3) y = selectLanes(grid, y, _mm_sub_pd(ax, _mm_set1_pd(std::numbers::ln2)));
+        __m128d y = onGrid(tanhLogCoshCells(i), _mm_sub_pd(p, _mm_cvtepi32_pd(i)));
+        if (inSeries != 0) y = selectLanes(low, s, y);
+        if (_mm_movemask_pd(grid) != 3) y = selectLanes(grid, y, offGrid(ax));
         return y;
     }
 #endif

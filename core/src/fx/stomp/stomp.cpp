@@ -216,14 +216,18 @@ void Stomp::processPair(Stomp& l, Stomp& r, float& xl, float& xr) {
     const bool runL = l.enter(xl, inL, vL);
     const bool runR = r.enter(xr, inR, vR);
     if (runL && runR && l.circuit_ == r.circuit_ &&
-        (l.circuit_ == StompSettings::kScream || l.circuit_ == StompSettings::kKlon)) {
+        (l.circuit_ == StompSettings::kScream || l.circuit_ == StompSettings::kKlon ||
+         l.circuit_ == StompSettings::kRat)) {
         double uL = vL, uR = vR;
         if (l.circuit_ == StompSettings::kScream)
             ScreamCircuit::processPair(l.scream_, r.scream_, uL, uR, l.controls(), r.controls(), l.math_, r.math_,
                                        l.clips_, r.clips_);
-        else
+        else if (l.circuit_ == StompSettings::kKlon)
             KlonCircuit::processPair(l.klon_, r.klon_, uL, uR, l.controls(), r.controls(), l.math_, r.math_, l.clips_,
                                      r.clips_, l.stats_, r.stats_);
+        else
+            RatCircuit::processPair(l.rat_, r.rat_, uL, uR, l.controls(), r.controls(), l.math_, r.math_, l.clips_,
+                                    r.clips_);
         xl = l.leave(inL, vL, uL);
         xr = r.leave(inR, vR, uR);
         return;
