@@ -230,12 +230,14 @@ void OrvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
         return;
     }
     pushRoutes(engine);
-    pushParams(engine);
+    const bool paramsScanned = pushParams(engine);
     // After the parameters: a new engine's first block pushes every
     // parameter, the tuning selector among them, which would otherwise
     // deselect a table installed in the same block.
     installTunings(engine);
-    postLatency();
+    // The latency follows parameters only: worked out again whenever they
+    // were scanned (a change counted after the scan is scanned next block).
+    if (paramsScanned) postLatency();
     updateTempo(engine);
     playUiNotes(engine);
 
@@ -284,10 +286,10 @@ void OrvaneAudioProcessor::pushRoutes(OvEngine* engine) noexcept {
     }
 }
 
-void OrvaneAudioProcessor::pushParams(OvEngine* engine) noexcept {
+bool OrvaneAudioProcessor::pushParams(OvEngine* engine) noexcept {
     // The count first: a change counted after this load is scanned next block.
     const uint32_t changes = paramChanges_.count();
-    if (changes == scannedChanges_ && !pushAll_) return;
+    if (changes == scannedChanges_ && !pushAll_) return false;
     scannedChanges_ = changes;
     pushAll_ = false;
     for (int i = 0; i < kParamCount; ++i) {
@@ -297,6 +299,7 @@ void OrvaneAudioProcessor::pushParams(OvEngine* engine) noexcept {
         ov_set_param(engine, i, v);
         pushed = v;
     }
+    return true;
 }
 
 void OrvaneAudioProcessor::postLatency() noexcept {

@@ -181,7 +181,8 @@ private:
     void installTunings(OvEngine* engine) noexcept;
     void applyHandedOverTuning(OvEngine* engine) noexcept;
     void pushRoutes(OvEngine* engine) noexcept;
-    void pushParams(OvEngine* engine) noexcept;
+    // True when the parameters were scanned (some moved since the last scan, or all are owed).
+    bool pushParams(OvEngine* engine) noexcept;
     // The latency of the engaged stages, posted for the message thread.
     void postLatency() noexcept;
     void updateTempo(OvEngine* engine) noexcept;
