@@ -12,6 +12,8 @@
 // the pair is in use, their states do.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -146,6 +148,7 @@ public:
         load_ = _mm_set_pd(b.plateResistance, a.plateResistance);
         supplyLanes_ = _mm_set1_pd(supply);
         hi_ = _mm_set1_pd(2.0 * supply);
+        quiescentPlate_ = _mm_set_pd(b.quiescentPlate, a.quiescentPlate);
         tables_ = &TriodeTables::get();
 #endif
     }
@@ -208,14 +211,24 @@ private:
         const int jeB = _mm_cvtsi128_si32(_mm_srli_si128(je, 4));
         const int jvA = _mm_cvtsi128_si32(jv);
         const int jvB = _mm_cvtsi128_si32(_mm_srli_si128(jv, 4));
-        const float* sa = tables.softplusEntry(setA_, jeA);
-        const float* sb = tables.softplusEntry(setB_, jeB);
-        const __m128d pow0 = _mm_set_pd(sb[0], sa[0]);
-        const __m128d ratio0 = _mm_set_pd(sb[1], sa[1]);
-        const __m128d powSoftplus = _mm_add_pd(pow0, _mm_mul_pd(te, _mm_sub_pd(_mm_set_pd(sb[2], sa[2]), pow0)));
-        const __m128d ratio = _mm_add_pd(ratio0, _mm_mul_pd(te, _mm_sub_pd(_mm_set_pd(sb[3], sa[3]), ratio0)));
-        const __m128d plate0 = _mm_set_pd(tables.plateEntry(setB_, jvB), tables.plateEntry(setA_, jvA));
-        const __m128d plate1 = _mm_set_pd(tables.plateEntry(setB_, jvB + 1), tables.plateEntry(setA_, jvA + 1));
+        // Each lane's four softplus floats (its entry and the next) and two plate floats, widened
+        // to double as the scalar lookup does, then regrouped by lane.
+        const __m128 softA = _mm_loadu_ps(tables.softplusEntry(setA_, jeA));
+        const __m128 softB = _mm_loadu_ps(tables.softplusEntry(setB_, jeB));
+        const __m128d softA01 = _mm_cvtps_pd(softA);
+        const __m128d softB01 = _mm_cvtps_pd(softB);
+        const __m128d softA23 = _mm_cvtps_pd(_mm_movehl_ps(softA, softA));
+        const __m128d softB23 = _mm_cvtps_pd(_mm_movehl_ps(softB, softB));
+        const __m128d plateA =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tables.plateEntries(setA_, jvA)))));
+        const __m128d plateB =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tables.plateEntries(setB_, jvB)))));
+        const __m128d pow0 = _mm_unpacklo_pd(softA01, softB01);
+        const __m128d ratio0 = _mm_unpackhi_pd(softA01, softB01);
+        const __m128d powSoftplus = _mm_add_pd(pow0, _mm_mul_pd(te, _mm_sub_pd(_mm_unpacklo_pd(softA23, softB23), pow0)));
+        const __m128d ratio = _mm_add_pd(ratio0, _mm_mul_pd(te, _mm_sub_pd(_mm_unpackhi_pd(softA23, softB23), ratio0)));
+        const __m128d plate0 = _mm_unpacklo_pd(plateA, plateB);
+        const __m128d plate1 = _mm_unpackhi_pd(plateA, plateB);
         const __m128d plateFactor = _mm_add_pd(plate0, _mm_mul_pd(tv, _mm_sub_pd(plate1, plate0)));
         const __m128d current = _mm_mul_pd(plateFactor, powSoftplus);
         const __m128d exIp = _mm_mul_pd(ex_, current);
@@ -230,14 +243,32 @@ private:
         const __m128d raised = _mm_or_pd(_mm_and_pd(below, lo), _mm_andnot_pd(below, moved));
         const __m128d above = _mm_cmplt_pd(hi_, raised);
         const __m128d clamped = _mm_or_pd(_mm_and_pd(above, hi_), _mm_andnot_pd(above, raised));
-        const double r0 = _mm_cvtsd_f64(clamped);
-        const double r1 = _mm_cvtsd_f64(_mm_unpackhi_pd(clamped, clamped));
-        const double ip0 = _mm_cvtsd_f64(current);
-        const double ip1 = _mm_cvtsd_f64(_mm_unpackhi_pd(current, current));
-        const double slope0 = _mm_cvtsd_f64(dVp);
-        const double slope1 = _mm_cvtsd_f64(_mm_unpackhi_pd(dVp, dVp));
-        outA = groundedFinish(a, r0, ra, {ip0, slope0, 0.0}, tier_, stats);
-        outB = groundedFinish(b, r1, rb, {ip1, slope1, 0.0}, tier_, stats);
+
+        // groundedFinish in both lanes: a non-finite plate goes to the floor, the current at the
+        // new plate voltage (0 when not finite), the output without the quiescent voltage.
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+        const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+        const __m128d plateFinite = _mm_cmple_pd(_mm_and_pd(clamped, magnitude), largest);
+        const __m128d r = _mm_or_pd(_mm_and_pd(plateFinite, clamped), _mm_andnot_pd(plateFinite, lo));
+        const __m128d moving = _mm_add_pd(current, _mm_mul_pd(_mm_sub_pd(r, vp), dVp));
+        const __m128d currentFinite = _mm_cmple_pd(_mm_and_pd(moving, magnitude), largest);
+        const __m128d currentOut = _mm_and_pd(currentFinite, moving);
+        const __m128d out = _mm_sub_pd(r, quiescentPlate_);
+        const double r0 = _mm_cvtsd_f64(r);
+        const double r1 = _mm_cvtsd_f64(_mm_unpackhi_pd(r, r));
+        if (tier_.predictor) {
+            a.lastPlateStep = cleanState(r0 - a.plateVoltage);
+            b.lastPlateStep = cleanState(r1 - b.plateVoltage);
+        }
+        a.plateVoltage = r0;
+        b.plateVoltage = r1;
+        // A stage clips when its grid conducts or the tube is cut off.
+        const int clipping = _mm_movemask_pd(
+            _mm_or_pd(_mm_cmpgt_pd(vg, _mm_set1_pd(kGridConductionVolts)), _mm_cmple_pd(current, _mm_setzero_pd())));
+        stats.solved += 2;
+        stats.clipped += static_cast<uint32_t>((clipping & 1) + (clipping >> 1));
+        outA = {_mm_cvtsd_f64(out), _mm_cvtsd_f64(currentOut)};
+        outB = {_mm_cvtsd_f64(_mm_unpackhi_pd(out, out)), _mm_cvtsd_f64(_mm_unpackhi_pd(currentOut, currentOut))};
     }
 #endif
 
@@ -249,7 +280,7 @@ private:
     bool lanes_ = false;
     int setA_ = 0;
     int setB_ = 0;
-    __m128d kp_, kvb_, inverseMu_, ex_, load_, supplyLanes_, hi_;
+    __m128d kp_, kvb_, inverseMu_, ex_, load_, supplyLanes_, hi_, quiescentPlate_;
     const TriodeTables* tables_ = nullptr;
 #endif
 };
