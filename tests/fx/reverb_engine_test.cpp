@@ -3,6 +3,7 @@
 // algorithm crossfade, determinism and reset, and bad input (settings and samples).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -275,6 +276,36 @@ TEST(ReverbEngine, EnginesBuiltAlikeRenderAlikeAndResetReturnsToTheBuiltState) {
     const Stereo again = render(*b, 12000, in, 0.7f);
     EXPECT_EQ(again.l, ra.l);
     EXPECT_EQ(again.r, ra.r);
+}
+
+// The early taps run in 256-bit vectors where the processor has them: the same bits as the
+// two-lane path, own taps and room-shape taps, with the times gliding after a size change. The
+// taps' two ears and their channels differ, so a lane swapped shows.
+TEST(ReverbEngine, WideEarlyTapsRenderTheSameBitsAsTwoLanes) {
+    for (const int32_t model : {0, 6, 9}) {
+        ReverbSettings s;
+        s.model = model;
+        s.mix = 1.0;
+        s.shape = model == 9 ? 0.7 : 0.0;
+        auto wide = makeEngine(s);
+        auto narrow = makeEngine(s);
+        narrow->useWideLanes(false);
+        auto chirp = [](size_t i) { return static_cast<float>(0.5 * std::sin(1e-6 * static_cast<double>(i * i))); };
+        Stereo a = render(*wide, 6000, chirp, -0.6f);
+        Stereo b = render(*narrow, 6000, chirp, -0.6f);
+        s.size = 1.7;  // the tap times glide
+        wide->setSettings(s);
+        narrow->setSettings(s);
+        const Stereo a2 = render(*wide, 3000, chirp, 0.3f);
+        const Stereo b2 = render(*narrow, 3000, chirp, 0.3f);
+        a.l.insert(a.l.end(), a2.l.begin(), a2.l.end());
+        a.r.insert(a.r.end(), a2.r.begin(), a2.r.end());
+        b.l.insert(b.l.end(), b2.l.begin(), b2.l.end());
+        b.r.insert(b.r.end(), b2.r.begin(), b2.r.end());
+        EXPECT_EQ(a.l, b.l) << "model " << model;
+        EXPECT_EQ(a.r, b.r) << "model " << model;
+        EXPECT_GT(*std::max_element(a.r.begin(), a.r.end()), 0.01f) << "model " << model;
+    }
 }
 
 TEST(ReverbEngine, NonFiniteInputIsSilenceAndTheTailStaysFiniteAndFreeOfDenormals) {

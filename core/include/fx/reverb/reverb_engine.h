@@ -49,6 +49,10 @@ public:
     ReverbEngine(const ReverbEngine&) = delete;
     ReverbEngine& operator=(const ReverbEngine&) = delete;
 
+    // Whether the early taps may run in 256-bit vectors where the processor has them (the
+    // default); false keeps the two-lane path, which gives the same bits (the tests compare).
+    void useWideLanes(bool on);
+
     // Clears all audio state and returns to the just-built state: generator at the tag, every
     // network cleared (LFOs at their start phases), gains at their start values.
     void reset();
@@ -149,6 +153,7 @@ private:
     std::array<ReverbNetwork, 10> networks_;
     int32_t current_ = -1;
     int32_t earlyIndex_ = 0;
+    bool wideTaps_ = false;  // the early taps in 256-bit vectors
 
     ReverbShimmer shimmer_;
     ReverbDetector detector_;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/double_lanes_wide.h"
 #include "fx/reverb/room_shape.h"
 
 namespace ov {
@@ -23,11 +24,20 @@ int32_t bufferLength(double seconds, double rate) {
 
 }  // namespace
 
+void ReverbEngine::useWideLanes(bool on) {
+#if defined(OV_WIDE_LANES)
+    wideTaps_ = on && hasWideLanes();
+#else
+    wideTaps_ = on && false;
+#endif
+}
+
 ReverbEngine::ReverbEngine(double sampleRate, const ReverbSettings& settings, uint32_t tag)
     : sampleRate_(sampleRate), initial_(settings), tag_(tag) {
     clampSettings(initial_, ReverbSettings{});
     settings_ = initial_;
     random_.state = tag_;
+    useWideLanes(true);
 
     const auto predelayLength = static_cast<size_t>(bufferLength(kPredelayBufferSeconds, sampleRate_));
     predelayL_.assign(predelayLength, 0.0);

@@ -6,6 +6,7 @@
 
 #include "dsp/clean_state.h"
 #include "dsp/double_lanes.h"
+#include "dsp/double_lanes_wide.h"
 #include "dsp/sine_turns.h"
 #include "dsp/sine_turns_pair.h"
 #include "fx/reverb/reverb_engine.h"
@@ -46,8 +47,9 @@ inline __m128d interpolateFrame(const ReverbEarlyFrame& a, const ReverbEarlyFram
     return _mm_add_pd(raw, _mm_mul_pd(_mm_sub_pd(filtered, raw), mix));
 }
 
-// (left ear, right ear) of one tap whose times are the lanes of `times`.
-inline __m128d earlyTap(const EarlyRing& ring, __m128d times, double filterMix, const double* gains) {
+// Where a tap's two reads (the lanes of `times`) fall: their neighbouring frames' indices in
+// first[0..1] and second[0..1], and their fractions, as lanes.
+inline __m128d earlyPositions(const EarlyRing& ring, __m128d times, int32_t* first, int32_t* second) {
     __m128d position = _mm_sub_pd(ring.at, times);
     position = selectLanes(_mm_cmplt_pd(position, _mm_setzero_pd()), _mm_add_pd(position, ring.lengthPd), position);
     __m128i i0 = _mm_cvttpd_epi32(position);
@@ -55,10 +57,16 @@ inline __m128d earlyTap(const EarlyRing& ring, __m128d times, double filterMix, 
     i0 = _mm_sub_epi32(i0, _mm_and_si128(_mm_cmpgt_epi32(i0, ring.lastPi), ring.lengthPi));
     __m128i i1 = _mm_add_epi32(i0, _mm_set1_epi32(1));
     i1 = _mm_andnot_si128(_mm_cmpeq_epi32(i1, ring.lengthPi), i1);
-    alignas(16) int32_t first[4];
-    alignas(16) int32_t second[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(first), i0);
     _mm_store_si128(reinterpret_cast<__m128i*>(second), i1);
+    return frac;
+}
+
+// (left ear, right ear) of one tap whose times are the lanes of `times`.
+inline __m128d earlyTap(const EarlyRing& ring, __m128d times, double filterMix, const double* gains) {
+    alignas(16) int32_t first[4];
+    alignas(16) int32_t second[4];
+    const __m128d frac = earlyPositions(ring, times, first, second);
     const __m128d mix = _mm_set1_pd(filterMix);
     const __m128d left = interpolateFrame(ring.frames[first[0]], ring.frames[second[0]], _mm_unpacklo_pd(frac, frac), mix);
     const __m128d right = interpolateFrame(ring.frames[first[1]], ring.frames[second[1]], _mm_unpackhi_pd(frac, frac), mix);
@@ -66,6 +74,39 @@ inline __m128d earlyTap(const EarlyRing& ring, __m128d times, double filterMix, 
     const __m128d pr = _mm_mul_pd(_mm_loadu_pd(gains + 2), right);
     return _mm_add_pd(_mm_unpacklo_pd(pl, pr), _mm_unpackhi_pd(pl, pr));
 }
+
+#if defined(OV_WIDE_LANES)
+// A frame interpolated as one 256-bit register (raw left, raw right, filtered left, filtered right).
+__attribute__((target("avx"))) inline __m256d interpolateFrameWide(const ReverbEarlyFrame& a, const ReverbEarlyFrame& b,
+                                                                   __m128d frac) {
+    const __m256d f = _mm256_insertf128_pd(_mm256_castpd128_pd256(frac), frac, 1);
+    const __m256d x = _mm256_loadu_pd(&a.rawL);
+    return _mm256_add_pd(x, _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(&b.rawL), x), f));
+}
+
+// The sum over `taps` of earlyTap (each tap's times first glided by glide(tap)), with each read's
+// frame interpolated in one register and the two reads' mixes and gains as one: every lane runs
+// earlyTap's operations in its order, and the sums add in tap order, so the result is the same to
+// the bit. For processors with AVX.
+template <typename Taps, typename Glide>
+__attribute__((target("avx"))) __m128d earlyTapsWide(const EarlyRing& ring, Taps& taps, Glide glide) {
+    __m256d sum = _mm256_setzero_pd();
+    for (auto& t : taps) {
+        glide(t);
+        alignas(16) int32_t first[4];
+        alignas(16) int32_t second[4];
+        const __m128d frac = earlyPositions(ring, _mm_loadu_pd(&t.left), first, second);
+        const __m256d left = interpolateFrameWide(ring.frames[first[0]], ring.frames[second[0]], _mm_unpacklo_pd(frac, frac));
+        const __m256d right = interpolateFrameWide(ring.frames[first[1]], ring.frames[second[1]], _mm_unpackhi_pd(frac, frac));
+        const __m256d raw = _mm256_permute2f128_pd(left, right, 0x20);
+        const __m256d filtered = _mm256_permute2f128_pd(left, right, 0x31);
+        const __m256d source = _mm256_add_pd(raw, _mm256_mul_pd(_mm256_sub_pd(filtered, raw), _mm256_set1_pd(t.filterMix)));
+        const __m256d p = _mm256_mul_pd(_mm256_loadu_pd(t.gains.data()), source);
+        sum = _mm256_add_pd(sum, _mm256_hadd_pd(p, p));  // lane 0 the left ear's, lane 2 the right ear's
+    }
+    return _mm_unpacklo_pd(_mm256_castpd256_pd128(sum), _mm256_extractf128_pd(sum, 1));
+}
+#endif
 
 // The pair at `values` glides toward the pair at `targets` x scale.
 inline void glidePair(double* values, const double* targets, __m128d scale) {
@@ -142,22 +183,30 @@ void ReverbEngine::earlyField(ReverbNetwork& n, double pL, double pR, double& eL
                          _mm_set1_epi32(length),
                          _mm_set1_epi32(length - 1)};
     const __m128d ownScale = _mm_set1_pd(d.ownTapScale);
-    __m128d own = _mm_setzero_pd();
-    for (ReverbTap& t : n.taps) {
-        glidePair(&t.left, &t.baseLeft, ownScale);
-        own = _mm_add_pd(own, earlyTap(ring, _mm_loadu_pd(&t.left), t.filterMix, t.gains.data()));
-    }
+    auto glideOwn = [ownScale](ReverbTap& t) { glidePair(&t.left, &t.baseLeft, ownScale); };
+    const __m128d size = _mm_set1_pd(d.size);
+    auto glideShape = [size](ReverbShapeTap& t) {
+        glidePair(&t.left, &t.targetLeft, size);
+        glidePair(&t.gains[0], &t.targetGains[0]);
+        glidePair(&t.gains[2], &t.targetGains[2]);
+    };
+    // (left ear, right ear) summed over a list of taps, each glided first.
+    auto sumTaps = [&](auto& taps, auto glideTap) {
+#if defined(OV_WIDE_LANES)
+        if (wideTaps_) return earlyTapsWide(ring, taps, glideTap);
+#endif
+        __m128d sum = _mm_setzero_pd();
+        for (auto& t : taps) {
+            glideTap(t);
+            sum = _mm_add_pd(sum, earlyTap(ring, _mm_loadu_pd(&t.left), t.filterMix, t.gains.data()));
+        }
+        return sum;
+    };
+    const __m128d own = sumTaps(n.taps, glideOwn);
     eL = _mm_cvtsd_f64(own);
     eR = _mm_cvtsd_f64(_mm_unpackhi_pd(own, own));
     if (d.shapeOn) {
-        const __m128d size = _mm_set1_pd(d.size);
-        __m128d shaped = _mm_setzero_pd();
-        for (ReverbShapeTap& t : n.shapeTaps) {
-            glidePair(&t.left, &t.targetLeft, size);
-            glidePair(&t.gains[0], &t.targetGains[0]);
-            glidePair(&t.gains[2], &t.targetGains[2]);
-            shaped = _mm_add_pd(shaped, earlyTap(ring, _mm_loadu_pd(&t.left), t.filterMix, t.gains.data()));
-        }
+        const __m128d shaped = sumTaps(n.shapeTaps, glideShape);
         eL = eL * d.ownWeight + _mm_cvtsd_f64(shaped) * d.shapeWeight;
         eR = eR * d.ownWeight + _mm_cvtsd_f64(_mm_unpackhi_pd(shaped, shaped)) * d.shapeWeight;
     }
