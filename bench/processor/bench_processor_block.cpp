@@ -3,6 +3,7 @@
 //
 // - idle: no notes, no input, no parameter moving, the engine asleep (what most instances of a
 //   project with many tracks do most of the time);
+// - idle after playing a chord (the display voice's modulation snapshot is still built);
 // - idle with one parameter automated every block (the host's automation of a knob on a silent
 //   track: the changed-parameter scan runs): the effects' output level (1), or the filter cutoff
 //   (2), which every voice takes;
@@ -68,6 +69,21 @@ void BM_ProcessorIdleBlock(benchmark::State& state) {
     report(state);
 }
 BENCHMARK(BM_ProcessorIdleBlock)->ArgName("automated")->Arg(0)->Arg(1)->Arg(2);
+
+// Idle after playing: a chord held and released, then silence past the release and the effects'
+// idle hold. The last voice stays the editor's display voice, so its modulation snapshot is
+// built every block (an instance that never played has none to show).
+void BM_ProcessorIdleAfterNotes(benchmark::State& state) {
+    Rig rig;
+    for (const int note : {48, 55, 60, 64})
+        rig.midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
+    for (int i = 0; i < 48000 / kBlock; ++i) rig.block();
+    for (const int note : {48, 55, 60, 64}) rig.midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+    for (int i = 0; i < 8 * 48000 / kBlock; ++i) rig.block();
+    for (auto _ : state) rig.block();
+    report(state);
+}
+BENCHMARK(BM_ProcessorIdleAfterNotes);
 
 void BM_ProcessorChordsSixEffects(benchmark::State& state) {
     Rig rig;

@@ -292,6 +292,10 @@ private:
     // Pull state: -1 (all bits) forces a full pull.
     uint64_t lastPulledChange_ = ~uint64_t{0};
     uint64_t legacyQualityStamps_[3] = {0, 0, 0};
+    // The parameter set counter at the start of the last pending-changes pass that left nothing
+    // waiting (kUnsettled: the next pass runs whole).
+    static constexpr uint64_t kUnsettled = ~uint64_t{0};
+    uint64_t settledSets_ = kUnsettled;
     uint64_t lastQualityStamp_ = ~uint64_t{0};
     int32_t cabIrApplied_ = 0;
     uint64_t pullCount_ = 0;

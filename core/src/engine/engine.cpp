@@ -88,6 +88,7 @@ void Engine::prepare(double hostRate) {
     std::fill(std::begin(legacyQualityStamps_), std::end(legacyQualityStamps_), 0);
     legacyEnsembleStamp_ = 0;
     legacyWahVoiceStamp_ = 0;
+    settledSets_ = kUnsettled;
     applyRenderModes();
     // Last: the modules now read the new rate's tables, and the old rate's may go.
     tableHold_.hold(rate);

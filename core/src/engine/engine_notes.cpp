@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/render_quality.h"
 #include "voice/voice.h"
 
 namespace ov {
@@ -17,12 +18,23 @@ bool isChannel(int32_t channel) { return static_cast<uint32_t>(channel) < 16u; }
 // What a render block does before it renders, so that a note sees the same settings the
 // block it falls into will use.
 void Engine::applyPendingChanges() {
-    migrateLegacyEnsemble();
-    migrateLegacyWahVoice();
+    // The migrations and the render modes act on parameters set since they last looked (by
+    // their stamps), save a quality change waiting for silence: with no parameter set since the
+    // start of a pass that left none waiting, they have nothing to do. (A pass that sets
+    // parameters itself is followed by one more.)
+    const uint64_t sets = params_.setCounter();
+    const bool settled = sets == settledSets_;
+    if (!settled) {
+        migrateLegacyEnsemble();
+        migrateLegacyWahVoice();
+    }
     applyParams();
+    if (settled) return;
     migrateLegacyModPairs();
     applyParams();  // a no-op unless a migration or the route mirroring set parameters
     applyRenderModes();
+    const bool qualityWaits = render_quality::effectiveQuality(params_, indices()) != synth_.qualityTier();
+    settledSets_ = qualityWaits ? kUnsettled : sets;
 }
 
 void Engine::recordKeyDown(int32_t note, float velocity, int32_t channel) {
