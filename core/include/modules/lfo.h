@@ -77,7 +77,12 @@ public:
     float tickControlRate();
 
     // --- Settings ----------------------------------------------------------------------------
-    void setRate(double hz);           // non-finite reads as 0; a change restarts the countdown
+    void setRate(double hz) {  // non-finite reads as 0; a change restarts the countdown
+        const double v = std::isfinite(hz) ? hz : 0.0;
+        if (v == rate_) return;
+        rate_ = v;
+        updateCountdown_ = kUpdateSamples;
+    }
     void setRateScale(double scale) {  // the voice's drift walk; a change restarts the countdown
         const double v = std::isfinite(scale) ? scale : 1.0;
         if (v == rateScale_) return;

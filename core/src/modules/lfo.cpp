@@ -107,13 +107,6 @@ void Lfo::reseedChaos() {
     placeRossler(rossler_.x, rossler_.y, rossler_.z, kRosslerOrbit, unitOf(hashOf(seed_, kRosslerKey)));
 }
 
-void Lfo::setRate(double hz) {
-    const double v = std::isfinite(hz) ? hz : 0.0;
-    if (v == rate_) return;
-    rate_ = v;
-    updateCountdown_ = kUpdateSamples;
-}
-
 void Lfo::setShape(int32_t shape) {
     const int32_t s = shape >= 0 && shape < kShapeCount ? shape : kSine;
     if (s == shape_) return;
