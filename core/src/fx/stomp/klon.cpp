@@ -99,7 +99,7 @@ double KlonCircuit::core(double u, int32_t variant, Math& math, StompClipCounts&
     return c;
 }
 
-double KlonCircuit::enter(double x, const StompControls& c) {
+inline double KlonCircuit::enter(double x, const StompControls& c) {
     if (!(c.drive == driveFor_)) {
         updateDrive(c.drive);
         driveFor_ = c.drive;
@@ -117,7 +117,7 @@ double KlonCircuit::enter(double x, const StompControls& c) {
     return x - inputCoupling_.process(x, couplingK_);
 }
 
-double KlonCircuit::leave(double summed, StompMath& math) {
+inline double KlonCircuit::leave(double summed, StompMath& math) {
     const double r = toneIn_ * summed + toneStateGain_ * toneState_;
     amplifier_ = klonOutputLimit(-(summed + kToneFeedbackOhm * (toneCapG_ * r - toneState_)), math);
     toneState_ = cleanState(2.0 * toneCapG_ * r - toneState_);
