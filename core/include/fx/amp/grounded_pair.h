@@ -96,7 +96,12 @@ StageOutput groundedPlate(TriodeStage& s, double r, double supply, const StageTi
     double ip = s.plateCurrent;
     TriodeCurrent law{0.0, 0.0, 0.0};
     for (int32_t i = 0; i < tier.cathodeIterations; ++i) {
-        const GridCurrent g = gridCurrentOverStep(previousGrid, v);
+        // With the grid below conduction at both ends of the step, no grid current flows: the
+        // average over the step is a zero either way, and a signed zero changes none of the
+        // sums below (v is at most -0.5 there, so rk ip + v is never -0).
+        const GridCurrent g = previousGrid <= kGridConductionVolts && v <= kGridConductionVolts
+                                  ? GridCurrent{0.0, 0.0}
+                                  : gridCurrentOverStep(previousGrid, v);
         const double vpk = std::max(kMinPlateVolts, supply - ip * rpk);
         law = s.current(v, vpk);
         const double gridLoad = s.gridResistance * g.slope + 1.0;
