@@ -2,7 +2,7 @@
 // against depth, the depth law and its normaliser, the pans against spread, the noise floor and
 // clock bleed of a silent input, the delay found by cross-correlation, the LFO seeds and start
 // values, clamps, NaN bursts, repeatable renders and the meter readings; two voices stepped as a
-// pair, and three as one wide register, against each alone.
+// pair against each alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -256,47 +256,30 @@ TEST(Ensemble, MeterReadingsCarryPhaseWetPeakAndDelayAndClear) {
 
 namespace {
 
-// Two voices stepped as a pair (the lanes of one register where the build has them), and three
-// as one 256-bit register where the processor has it, give what each gives alone, to the bit:
-// different LFO values per voice, feedback, a sweep wide enough to clamp the delay, the ring
-// wrapping several times and a NaN input. The voices differ (phase, noise), so a lane swapped
-// shows.
-TEST(Ensemble, VoicesSteppedSideBySideStepAsEachVoiceAlone) {
-    BucketBrigadeVoice alone[3], paired[2], tripled[3];
-    for (int32_t i = 0; i < 3; ++i) {
+// Two voices stepped as a pair (the lanes of one register where the build has them) give what
+// each gives alone, to the bit: different LFO values per voice, feedback, a sweep wide enough to
+// clamp the delay, the ring wrapping several times and a NaN input. The voices differ (phase,
+// noise), so a lane swapped shows.
+TEST(Ensemble, APairOfVoicesStepsAsEachVoiceAlone) {
+    BucketBrigadeVoice alone[2], paired[2];
+    for (int32_t i = 0; i < 2; ++i) {
         alone[i].prepare(kRate, i);
-        tripled[i].prepare(kRate, i);
-        if (i < 2) paired[i].prepare(kRate, i);
+        paired[i].prepare(kRate, i);
     }
-#if defined(OV_WIDE_LANES)
-    const bool wide = ov::hasWideLanes();
-#else
-    const bool wide = false;
-#endif
-    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     for (int32_t n = 0; n < 5000; ++n) {
         const double x = n == 700 ? std::numeric_limits<double>::quiet_NaN() : 0.4 * std::sin(0.013 * n);
-        const double m[3] = {1.05 * std::sin(0.002 * n), std::cos(0.0031 * n), -std::sin(0.0017 * n)};  // m[0] a little past the LFO's range
+        const double ma = 1.05 * std::sin(0.002 * n);  // a little past the LFO's range
+        const double mb = std::cos(0.0031 * n);
         const double depth = n < 2500 ? 1.0 : 0.3;
-        double want[3], pair[2];
-        for (int32_t i = 0; i < 3; ++i) want[i] = alone[i].process(x, m[i], depth, 0.7, 1.2);
-        BucketBrigadeVoice::processPair(paired[0], paired[1], x, m[0], m[1], depth, 0.7, 1.2, pair[0], pair[1]);
-        for (int32_t i = 0; i < 2; ++i) {
-            ASSERT_TRUE(same(pair[i], want[i])) << "paired voice " << i << " at " << n;
-            ASSERT_EQ(paired[i].delaySamples(), alone[i].delaySamples()) << n;
-        }
-#if defined(OV_WIDE_LANES)
-        if (wide) {
-            double triple[3];
-            BucketBrigadeVoice::processTriple(tripled, x, m, depth, 0.7, 1.2, triple);
-            for (int32_t i = 0; i < 3; ++i) {
-                ASSERT_TRUE(same(triple[i], want[i])) << "tripled voice " << i << " at " << n;
-                ASSERT_EQ(tripled[i].clockHz(), alone[i].clockHz()) << n;
-            }
-        }
-#endif
+        const double ya = alone[0].process(x, ma, depth, 0.7, 1.2);
+        const double yb = alone[1].process(x, mb, depth, 0.7, 1.2);
+        double pa = 0.0, pb = 0.0;
+        BucketBrigadeVoice::processPair(paired[0], paired[1], x, ma, mb, depth, 0.7, 1.2, pa, pb);
+        ASSERT_EQ(std::memcmp(&pa, &ya, sizeof ya), 0) << "voice 1 at " << n;
+        ASSERT_EQ(std::memcmp(&pb, &yb, sizeof yb), 0) << "voice 2 at " << n;
+        ASSERT_EQ(paired[0].delaySamples(), alone[0].delaySamples()) << n;
+        ASSERT_EQ(paired[1].clockHz(), alone[1].clockHz()) << n;
     }
-    if (!wide) GTEST_SKIP() << "no 256-bit vectors here: the pair was checked, the triple not";
 }
 
 }  // namespace

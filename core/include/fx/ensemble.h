@@ -93,9 +93,6 @@ private:
     void meter(double wetPeak);
 
     BucketBrigadeVoice voices_[kVoices];
-#if defined(OV_WIDE_LANES)
-    bool wideVoices_ = hasWideLanes();  // the three voices as one AVX register's lanes
-#endif
     Lfo lfos_[kVoices];
     int32_t lfoShape_ = Lfo::kSine;
     bool off_ = true;

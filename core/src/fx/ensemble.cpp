@@ -115,15 +115,8 @@ void Ensemble::runVoices(double x, double y[kVoices]) {
         }
     }
     for (BucketBrigadeVoice& v : voices_) v.advancePhase(rateHz_);
-    // The voices share nothing, so they run side by side: all three where the processor has
-    // 256-bit vectors, else the first two.
+    // The voices share nothing, so the first two run side by side.
     const double fb = feedback_;
-#if defined(OV_WIDE_LANES)
-    if (wideVoices_) {
-        BucketBrigadeVoice::processTriple(voices_, x, m, depth_, fb, lawValue_, y);
-        return;
-    }
-#endif
     BucketBrigadeVoice::processPair(voices_[0], voices_[1], x, m[0], m[1], depth_, fb, lawValue_, y[0], y[1]);
     y[2] = voices_[2].process(x, m[2], depth_, fb, lawValue_);
 }

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "dsp/double_lanes_wide.h"
 #include "dsp/one_pole_tpt.h"
 
 namespace ov {
@@ -48,13 +47,6 @@ public:
     // values): with SSE2 as the lanes of one register, each lane to the bit what process gives.
     static void processPair(BucketBrigadeVoice& a, BucketBrigadeVoice& b, double x, double ma, double mb,
                             double depth, double feedback, double law, double& ya, double& yb);
-#if defined(OV_WIDE_LANES)
-    // process for three voices of the same rate (same input and settings, their own LFO values
-    // m[0..2]) as lanes 0..2 of one AVX register, each lane to the bit what process gives. Only
-    // where hasWideLanes().
-    __attribute__((target("avx"))) static void processTriple(BucketBrigadeVoice* v, double x, const double* m,
-                                                             double depth, double feedback, double law, double* y);
-#endif
 
     double phase() const { return phase_; }
     double lfoValue() const { return lfoValue_; }
