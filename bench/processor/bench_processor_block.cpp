@@ -48,6 +48,10 @@ struct Rig {
     }
 };
 
+// The timed block, its own function so that an instruction count can be taken over the timed
+// blocks alone (valgrind --tool=callgrind --toggle-collect='*timedBlock*'), without the set-up.
+[[gnu::noinline]] void timedBlock(Rig& rig) { rig.block(); }
+
 // Nanoseconds of CPU time per host sample (an inverted rate of samples per nanosecond).
 void report(benchmark::State& state) {
     state.counters["nsPerSample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock * 1e-9,
@@ -64,13 +68,13 @@ void BM_ProcessorIdleBlock(benchmark::State& state) {
         step = step >= 1.0f ? 0.0f : step + 0.01f;
         if (automated == 1) rig.set("fx_out", 0.5f + step);
         if (automated == 2) rig.set("cutoff", 1000.0f + 3000.0f * step);
-        rig.block();
+        timedBlock(rig);
     }
     report(state);
 }
 BENCHMARK(BM_ProcessorIdleBlock)->ArgName("automated")->Arg(0)->Arg(1)->Arg(2);
 
-// Idle after playing: a chord held and released, then silence past the release and the effects'
+// Idle after playing: a chord held, released and its sound cut, then silence past the effects'
 // idle hold. The last voice stays the editor's display voice, so its modulation snapshot is
 // built every block (an instance that never played has none to show).
 void BM_ProcessorIdleAfterNotes(benchmark::State& state) {
@@ -79,8 +83,9 @@ void BM_ProcessorIdleAfterNotes(benchmark::State& state) {
         rig.midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), 0);
     for (int i = 0; i < 48000 / kBlock; ++i) rig.block();
     for (const int note : {48, 55, 60, 64}) rig.midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
-    for (int i = 0; i < 8 * 48000 / kBlock; ++i) rig.block();
-    for (auto _ : state) rig.block();
+    rig.midi.addEvent(juce::MidiMessage::allSoundOff(1), 0);  // no release tail to wait for
+    for (int i = 0; i < 3 * 48000 / kBlock; ++i) rig.block();
+    for (auto _ : state) timedBlock(rig);
     report(state);
 }
 BENCHMARK(BM_ProcessorIdleAfterNotes);

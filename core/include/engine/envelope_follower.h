@@ -49,6 +49,9 @@ private:
     float optical_ = 1.0f;
     float env1_ = 0.0f, env2_ = 0.0f, output_ = 0.0f;
     bool settled_ = false;
+    // The rectifier's value for a silent sample, once computed.
+    float silentRectified_ = 0.0f;
+    bool haveSilentRectified_ = false;
 };
 
 // The body-contact hum: a 50 Hz sine at the voices' rate, as if a finger

@@ -33,11 +33,20 @@ float EnvelopeFollower::process(float source) {
     if (silent && settled_) return output_;
     const uint32_t before1 = std::bit_cast<uint32_t>(env1_);
     const uint32_t before2 = std::bit_cast<uint32_t>(env2_);
-    const float a = std::min(std::fabs(s), 1.8f);
-    // Softplus rectifier with a 0.6 mV knee, shifted so that silence reads 0.
-    float y = a / 0.0006f - 1.0f;
-    if (y <= 30.0f) y = std::log(1.0f + std::exp(y));
-    const float r = (y - kSoftplusNeg1) * 0.0006f * 1.1107208f;
+    // Softplus rectifier with a 0.6 mV knee, shifted so that silence reads 0. A silent sample
+    // always rectifies to the same value: the first one's, kept (a decaying tail after the
+    // last note runs on silent samples for minutes before it settles).
+    float r = silentRectified_;
+    if (!silent || !haveSilentRectified_) {
+        const float a = std::min(std::fabs(s), 1.8f);
+        float y = a / 0.0006f - 1.0f;
+        if (y <= 30.0f) y = std::log(1.0f + std::exp(y));
+        r = (y - kSoftplusNeg1) * 0.0006f * 1.1107208f;
+        if (silent) {
+            silentRectified_ = r;
+            haveSilentRectified_ = true;
+        }
+    }
     env1_ += (r - env1_) * (r > env1_ ? attack1_ : release1_);
     env2_ += (env1_ - env2_) * (env1_ > env2_ ? attack2_ : release2_);
     float out = env1_;
