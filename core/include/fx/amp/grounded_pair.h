@@ -154,6 +154,7 @@ public:
         supplyLanes_ = _mm_set1_pd(supply);
         hi_ = _mm_set1_pd(2.0 * supply);
         quiescentPlate_ = _mm_set_pd(b.quiescentPlate, a.quiescentPlate);
+        fixedBias_ = _mm_set_pd(b.fixedBias, a.fixedBias);
         tables_ = &TriodeTables::get();
 #endif
     }
@@ -178,12 +179,31 @@ private:
         using namespace triode_detail;
         TriodeStage& a = a_;
         TriodeStage& b = b_;
-        const double ra = groundedStart(a, driveA, supply_, tier_);
-        const double rb = groundedStart(b, driveB, supply_, tier_);
-        // Lane 0 is stage a, lane 1 stage b; each lane takes the operations of the table lookup
-        // and the Newton step in the order the single stage does.
-        const __m128d vp = _mm_set_pd(rb, ra);
-        const __m128d vg = _mm_set_pd(b.gridVoltage, a.gridVoltage);
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+        const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+        // Lane 0 is stage a, lane 1 stage b; each lane takes the operations of the stage's start,
+        // the table lookup, the Newton step and the finish in the order the single stage does.
+        __m128d vp;
+        __m128d vg;
+        const __m128d conduction = _mm_set1_pd(kGridConductionVolts);
+        const __m128d target = _mm_add_pd(_mm_set_pd(driveB, driveA), fixedBias_);
+        const __m128d conducts = _mm_or_pd(_mm_cmpgt_pd(target, conduction),
+                                           _mm_cmpgt_pd(_mm_set_pd(b.gridVoltage, a.gridVoltage), conduction));
+        if (!tier_.predictor && _mm_movemask_pd(conducts) == 0) {
+            // Neither grid conducts nor did: each grid takes its drive plus bias, cleaned
+            // (groundedStart in both lanes), and the plate starts from where it was.
+            const __m128d size = _mm_and_pd(target, magnitude);
+            vg = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(size, _mm_set1_pd(kStateFloor)), _mm_cmple_pd(size, largest)),
+                            target);
+            a.gridVoltage = _mm_cvtsd_f64(vg);
+            b.gridVoltage = _mm_cvtsd_f64(_mm_unpackhi_pd(vg, vg));
+            vp = _mm_set_pd(b.plateVoltage, a.plateVoltage);
+        } else {
+            const double ra = groundedStart(a, driveA, supply_, tier_);
+            const double rb = groundedStart(b, driveB, supply_, tier_);
+            vp = _mm_set_pd(rb, ra);
+            vg = _mm_set_pd(b.gridVoltage, a.gridVoltage);
+        }
         const __m128d f2 = _mm_add_pd(kvb_, _mm_mul_pd(vp, vp));
         const __m128d f = _mm_sqrt_pd(f2);
         const __m128d one = _mm_set1_pd(1.0);
@@ -197,8 +217,8 @@ private:
         if (_mm_movemask_pd(inTable) != 3) {
             // A lane outside the tables (cut off, or the exact law's range): each stage alone,
             // from the same start.
-            outA = groundedPlate(a, ra, supply_, tier_, stats);
-            outB = groundedPlate(b, rb, supply_, tier_, stats);
+            outA = groundedPlate(a, _mm_cvtsd_f64(vp), supply_, tier_, stats);
+            outB = groundedPlate(b, _mm_cvtsd_f64(_mm_unpackhi_pd(vp, vp)), supply_, tier_, stats);
             return;
         }
         const TriodeTables& tables = *tables_;
@@ -251,8 +271,6 @@ private:
 
         // groundedFinish in both lanes: a non-finite plate goes to the floor, the current at the
         // new plate voltage (0 when not finite), the output without the quiescent voltage.
-        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-        const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
         const __m128d plateFinite = _mm_cmple_pd(_mm_and_pd(clamped, magnitude), largest);
         const __m128d r = _mm_or_pd(_mm_and_pd(plateFinite, clamped), _mm_andnot_pd(plateFinite, lo));
         const __m128d moving = _mm_add_pd(current, _mm_mul_pd(_mm_sub_pd(r, vp), dVp));
@@ -285,7 +303,7 @@ private:
     bool lanes_ = false;
     int setA_ = 0;
     int setB_ = 0;
-    __m128d kp_, kvb_, inverseMu_, ex_, load_, supplyLanes_, hi_, quiescentPlate_;
+    __m128d kp_, kvb_, inverseMu_, ex_, load_, supplyLanes_, hi_, quiescentPlate_, fixedBias_;
     const TriodeTables* tables_ = nullptr;
 #endif
 };
