@@ -155,6 +155,7 @@ public:
         hi_ = _mm_set1_pd(2.0 * supply);
         quiescentPlate_ = _mm_set_pd(b.quiescentPlate, a.quiescentPlate);
         fixedBias_ = _mm_set_pd(b.fixedBias, a.fixedBias);
+        plainRail_ = 2.0 * supply >= triode_detail::kMinPlateVolts && 2.0 * supply <= std::numeric_limits<double>::max();
         tables_ = &TriodeTables::get();
 #endif
     }
@@ -264,15 +265,24 @@ private:
                                      _mm_add_pd(_mm_mul_pd(load_, dVp), one));
         const __m128d moved = _mm_sub_pd(vp, t);
         const __m128d lo = _mm_set1_pd(kMinPlateVolts);
-        const __m128d below = _mm_cmplt_pd(moved, lo);
-        const __m128d raised = _mm_or_pd(_mm_and_pd(below, lo), _mm_andnot_pd(below, moved));
-        const __m128d above = _mm_cmplt_pd(hi_, raised);
-        const __m128d clamped = _mm_or_pd(_mm_and_pd(above, hi_), _mm_andnot_pd(above, raised));
+        __m128d r;
+        if (plainRail_) {
+            // With 2 B finite and at least 0.5, max(moved, 0.5) then min(2 B, .) is the clamp
+            // followed by the finish's floor for a non-finite plate, bit for bit (a NaN step
+            // lands on 0.5, an infinite one on its bound), in two operations.
+            r = _mm_min_pd(hi_, _mm_max_pd(moved, lo));
+        } else {
+            const __m128d below = _mm_cmplt_pd(moved, lo);
+            const __m128d raised = _mm_or_pd(_mm_and_pd(below, lo), _mm_andnot_pd(below, moved));
+            const __m128d above = _mm_cmplt_pd(hi_, raised);
+            const __m128d clamped = _mm_or_pd(_mm_and_pd(above, hi_), _mm_andnot_pd(above, raised));
+            // groundedFinish's floor: a non-finite plate goes to 0.5.
+            const __m128d plateFinite = _mm_cmple_pd(_mm_and_pd(clamped, magnitude), largest);
+            r = _mm_or_pd(_mm_and_pd(plateFinite, clamped), _mm_andnot_pd(plateFinite, lo));
+        }
 
-        // groundedFinish in both lanes: a non-finite plate goes to the floor, the current at the
-        // new plate voltage (0 when not finite), the output without the quiescent voltage.
-        const __m128d plateFinite = _mm_cmple_pd(_mm_and_pd(clamped, magnitude), largest);
-        const __m128d r = _mm_or_pd(_mm_and_pd(plateFinite, clamped), _mm_andnot_pd(plateFinite, lo));
+        // groundedFinish in both lanes: the current at the new plate voltage (0 when not
+        // finite), the output without the quiescent voltage.
         const __m128d moving = _mm_add_pd(current, _mm_mul_pd(_mm_sub_pd(r, vp), dVp));
         const __m128d currentFinite = _mm_cmple_pd(_mm_and_pd(moving, magnitude), largest);
         const __m128d currentOut = _mm_and_pd(currentFinite, moving);
@@ -301,6 +311,7 @@ private:
     const StageTier tier_;
 #ifdef OV_GROUNDED_PAIR_LANES
     bool lanes_ = false;
+    bool plainRail_ = false;  // 2 B finite and at least the plate floor
     int setA_ = 0;
     int setB_ = 0;
     __m128d kp_, kvb_, inverseMu_, ex_, load_, supplyLanes_, hi_, quiescentPlate_, fixedBias_;
