@@ -212,7 +212,9 @@ float Stomp::process(float x) {
 }
 
 void Stomp::processPair(Stomp& l, Stomp& r, float& xl, float& xr) {
-    double inL, vL, inR, vR;
+    // enter() writes these whenever it returns true; the zeros only quiet a warning some
+    // optimisation levels give when they cannot see that.
+    double inL = 0.0, vL = 0.0, inR = 0.0, vR = 0.0;
     const bool runL = l.enter(xl, inL, vL);
     const bool runR = r.enter(xr, inR, vR);
     if (runL && runR && l.circuit_ == r.circuit_ &&
