@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -422,6 +423,9 @@ void expectAsWalked(const Entry& e, FxChain& tried, FxChain& walked, int32_t run
             EXPECT_EQ(m.peak[b][ch], w.peak[b][ch]) << b;
             EXPECT_EQ(m.sumSquares[b][ch], w.sumSquares[b][ch]) << b;
         }
+    // The scope cells bit for bit (a run's taps are queued and folded a column at a time).
+    EXPECT_EQ(std::memcmp(m.scopeMin, w.scopeMin, sizeof m.scopeMin), 0);
+    EXPECT_EQ(std::memcmp(m.scopeMax, w.scopeMax, sizeof m.scopeMax), 0);
 }
 
 // With every slot off the walk skips the dispatch; it must tap and turn stereo exactly where the

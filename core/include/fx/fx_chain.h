@@ -94,7 +94,10 @@ public:
     // beginRun, and hold until endRun. Outside a run each call finds whether all are off and
     // walks every position.
     void beginRun();
-    void endRun() { runPassThrough_ = -1; }
+    void endRun() {
+        runPassThrough_ = -1;
+        meters_.endQueue();
+    }
 
     float processMono(float x);
     float processMonoDualBus(float a, float b);
@@ -209,11 +212,34 @@ private:
     // Re-derives cabBusPairedAhead_ from the order and the bus flags.
     void findPairBeforeCab();
 
+    // Inside a run the taps queue (folded into the meters a column at a time); outside, they
+    // land at once.
     void tapMono(int32_t boundary, float x) {
-        if (meters_.enabled) meters_.tapMono(boundary, x);
+        if (!meters_.enabled) return;
+        if (meters_.queueing) meters_.queueMono(boundary, x);
+        else meters_.tapMono(boundary, x);
     }
     void tapStereo(int32_t boundary, float l, float r) {
-        if (meters_.enabled) meters_.tapStereo(boundary, l, r);
+        if (!meters_.enabled) return;
+        if (meters_.queueing) meters_.queueStereo(boundary, l, r);
+        else meters_.tapStereo(boundary, l, r);
+    }
+    // Boundaries [from, to) tapped with the same sample.
+    void tapMonoRange(int32_t from, int32_t to, float x) {
+        if (!meters_.enabled) return;
+        if (!meters_.queueing) {
+            meters_.tapMonoRange(from, to, x);
+            return;
+        }
+        for (int32_t b = from; b < to; ++b) meters_.queueMono(b, x);
+    }
+    void tapStereoRange(int32_t from, int32_t to, float l, float r) {
+        if (!meters_.enabled) return;
+        if (!meters_.queueing) {
+            meters_.tapStereoRange(from, to, l, r);
+            return;
+        }
+        for (int32_t b = from; b < to; ++b) meters_.queueStereo(b, l, r);
     }
     void meterTick(bool active);
     // n meter ticks at once, n at most to the end of the meter period (captured when reached).

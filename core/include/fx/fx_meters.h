@@ -85,6 +85,11 @@ public:
     }
 
     void tapStereo(int32_t boundary, float l, float r) {
+        accumulatePair(boundary, l, r);
+        stereo[boundary] = true;
+    }
+    // A pair's peaks, sums and scope cell at one boundary, without the stereo mark.
+    void accumulatePair(int32_t boundary, float l, float r) {
         const float al = l < 0.0f ? -l : l;
         const float ar = r < 0.0f ? -r : r;
         if (al > peak[boundary][0]) peak[boundary][0] = al;
@@ -97,7 +102,6 @@ public:
         float& hi = scopeMax[column][boundary];
         if (mn < lo) lo = mn;
         if (mx > hi) hi = mx;
-        stereo[boundary] = true;
     }
 
     // Boundaries [from, to) all tapped with the same sample: what tapMono(b, x) and
@@ -135,14 +139,42 @@ public:
         }
     }
 
+    // Queued taps (the chain's runs): a tap stores its sample, and the queued ticks are folded
+    // into the accumulators before the scope column moves, when the queue is full, at capture and
+    // at endQueue(), each accumulator taking its samples in order with the comparisons and sums
+    // tapMono and tapStereo make, so the same bits. A mono tap queues its right sample as +0 and
+    // an untapped boundary both as +0: peaks and sums start at +0 and only grow, the scope's low
+    // cell stays at or below +0 and its high cell at or above, so a +0 changes none of them, and
+    // a mono sample's envelope with +0 added is its own. A boundary is tapped at most once per
+    // tick; the stereo mark is set at once.
+    static constexpr int32_t kQueue = 32;
+    void beginQueue() { queueing = true; }
+    void endQueue() {
+        flushQueue();
+        queueing = false;
+    }
+    void queueMono(int32_t boundary, float x) { queueL[queued][boundary] = x; }
+    void queueStereo(int32_t boundary, float l, float r) {
+        queueL[queued][boundary] = l;
+        queueR[queued][boundary] = r;
+        stereo[boundary] = true;
+    }
+    void flushQueue() {
+        if (queued > 0) foldQueue();
+    }
+
     // Advances the column clock and the period count for one handled sample (active = false on
     // the chain's idle path); returns true when the period is complete and must be captured.
     bool tick(bool active) {
         if (active) sleeping = false;
+        if (queueing && ++queued == kQueue) foldQueue();
         columnPhase += kScopeColumns;
         if (columnPhase >= window) {
             columnPhase -= window;
-            if (column < kScopeColumns - 1) ++column;
+            if (column < kScopeColumns - 1) {
+                flushQueue();
+                ++column;
+            }
         }
         return ++periodCount >= window;
     }
@@ -152,6 +184,7 @@ public:
     // the same clock as n calls of tick(active); true when the period is complete.
     bool advance(int32_t n, bool active) {
         if (n <= 0) return false;
+        flushQueue();
         if (active) sleeping = false;
         advancedCount += n;
         if (kScopeColumns < window && columnPhase < window) {
@@ -211,8 +244,15 @@ public:
     uint32_t generation = 0;
     bool sleeping = true;
     bool enabled = true;
+    // The tap queue: samples [tick][boundary], +0 where nothing was tapped.
+    bool queueing = false;
+    int32_t queued = 0;
+    alignas(16) float queueL[kQueue][kBoundaries] = {};
+    alignas(16) float queueR[kQueue][kBoundaries] = {};
 
 private:
+    // Folds the queued ticks into the current column's accumulators and empties the queue.
+    void foldQueue();
     // scopeClear: the scope cells already hold +0.
     void startPeriod(bool scopeClear = false);
     // One boundary's channel at the close of a period: peak, RMS and hold into the record, the

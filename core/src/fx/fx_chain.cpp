@@ -491,6 +491,7 @@ bool FxChain::slotsPassThrough() const {
 }
 
 void FxChain::beginRun() {
+    meters_.beginQueue();
     runPassThrough_ = slotsPassThrough() ? 1 : 0;
     int32_t end = kFxSlotCount;
     for (int32_t i = kFxSlotCount - 1; i >= 0; --i) {
@@ -505,13 +506,13 @@ void FxChain::passRange(int32_t from, int32_t to, BusSignal& s) {
         int32_t turn = from;
         while (turn < to && order_.order[turn] < kMonoSlots) ++turn;
         const int32_t monoEnd = turn < to ? turn + 1 : to;
-        if (meters_.enabled) meters_.tapMonoRange(from, monoEnd, s.l);
+        tapMonoRange(from, monoEnd, s.l);
         if (turn == to) return;
         s.r = s.l;
         s.stereo = true;
         from = monoEnd;
     }
-    if (meters_.enabled && from < to) meters_.tapStereoRange(from, to, s.l, s.r);
+    if (from < to) tapStereoRange(from, to, s.l, s.r);
 }
 
 void FxChain::walkPositions(BusSignal& s) {
@@ -535,10 +536,8 @@ void FxChain::passPositions(BusSignal& s) {
         s.r = s.l;
         s.stereo = true;
     }
-    if (meters_.enabled) {
-        if (turn > 0) meters_.tapMonoRange(0, turn, s.l);
-        if (turn < kFxSlotCount) meters_.tapStereoRange(turn, kFxSlotCount, s.l, s.r);
-    }
+    if (turn > 0) tapMonoRange(0, turn, s.l);
+    if (turn < kFxSlotCount) tapStereoRange(turn, kFxSlotCount, s.l, s.r);
     // The stomps' off step (it only forgets their priming): the left one always, the right one
     // where the signal reaching the stomp is a pair.
     const int32_t stompAt = order_.positionOf(slotIndex(FxSlotType::Stomp));

@@ -75,6 +75,9 @@ void FxMeters::prepare(double rate) {
 }
 
 void FxMeters::reset() {
+    queued = 0;
+    std::fill(&queueL[0][0], &queueL[0][0] + kQueue * kBoundaries, 0.0f);
+    std::fill(&queueR[0][0], &queueR[0][0] + kQueue * kBoundaries, 0.0f);
     startPeriod();
     for (int32_t b = 0; b < kBoundaries; ++b) {
         for (int32_t ch = 0; ch < 2; ++ch) {
@@ -107,6 +110,69 @@ void FxMeters::startPeriod(bool scopeClear) {
     periodCount = 0;
     sleeping = true;
 }
+
+#if defined(__SSE2__)
+// Four boundaries at a time: max, min, multiply and add per lane are the scalar taps' operations
+// (max(a, p) is a > p ? a : p, min(x, lo) is x < lo ? x : lo), and a magnitude without its sign
+// bit differs from the scalar one only for -0 and negative NaNs, which never exceed a peak.
+void FxMeters::foldQueue() {
+    static_assert(kBoundaries % 4 == 0);
+    const int32_t n = queued;
+    float* lo = scopeMin[column];
+    float* hi = scopeMax[column];
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (int32_t b = 0; b < kBoundaries; b += 4) {
+        const float p0s[4] = {peak[b][0], peak[b + 1][0], peak[b + 2][0], peak[b + 3][0]};
+        const float p1s[4] = {peak[b][1], peak[b + 1][1], peak[b + 2][1], peak[b + 3][1]};
+        const float s0s[4] = {sumSquares[b][0], sumSquares[b + 1][0], sumSquares[b + 2][0], sumSquares[b + 3][0]};
+        const float s1s[4] = {sumSquares[b][1], sumSquares[b + 1][1], sumSquares[b + 2][1], sumSquares[b + 3][1]};
+        __m128 p0 = _mm_loadu_ps(p0s);
+        __m128 p1 = _mm_loadu_ps(p1s);
+        __m128 s0 = _mm_loadu_ps(s0s);
+        __m128 s1 = _mm_loadu_ps(s1s);
+        __m128 low = _mm_loadu_ps(lo + b);
+        __m128 high = _mm_loadu_ps(hi + b);
+        for (int32_t k = 0; k < n; ++k) {
+            const __m128 l = _mm_load_ps(&queueL[k][b]);
+            const __m128 r = _mm_load_ps(&queueR[k][b]);
+            p0 = _mm_max_ps(_mm_andnot_ps(sign, l), p0);
+            p1 = _mm_max_ps(_mm_andnot_ps(sign, r), p1);
+            s0 = _mm_add_ps(s0, _mm_mul_ps(l, l));
+            s1 = _mm_add_ps(s1, _mm_mul_ps(r, r));
+            low = _mm_min_ps(_mm_min_ps(l, r), low);
+            high = _mm_max_ps(_mm_max_ps(l, r), high);
+        }
+        alignas(16) float out[4][4];
+        _mm_store_ps(out[0], p0);
+        _mm_store_ps(out[1], p1);
+        _mm_store_ps(out[2], s0);
+        _mm_store_ps(out[3], s1);
+        for (int32_t j = 0; j < 4; ++j) {
+            peak[b + j][0] = out[0][j];
+            peak[b + j][1] = out[1][j];
+            sumSquares[b + j][0] = out[2][j];
+            sumSquares[b + j][1] = out[3][j];
+        }
+        _mm_storeu_ps(lo + b, low);
+        _mm_storeu_ps(hi + b, high);
+    }
+    std::fill(&queueL[0][0], &queueL[0][0] + static_cast<std::size_t>(n) * kBoundaries, 0.0f);
+    std::fill(&queueR[0][0], &queueR[0][0] + static_cast<std::size_t>(n) * kBoundaries, 0.0f);
+    queued = 0;
+}
+#else
+void FxMeters::foldQueue() {
+    const int32_t n = queued;
+    for (int32_t k = 0; k < n; ++k) {
+        for (int32_t b = 0; b < kBoundaries; ++b) {
+            accumulatePair(b, queueL[k][b], queueR[k][b]);
+            queueL[k][b] = 0.0f;
+            queueR[k][b] = 0.0f;
+        }
+    }
+    queued = 0;
+}
+#endif
 
 int8_t FxMeters::encodeScope(float v) {
     if (!std::isfinite(v)) return 0;
@@ -143,6 +209,7 @@ bool FxMeters::closeChannel(int32_t b, int32_t ch, float& peakOut, float& rmsOut
 }
 
 void FxMeters::capture(const int32_t order[kFxSlotCount], uint32_t bypassMask) {
+    flushQueue();
     // A period the chain passed over whole tapped nothing: its scope cells hold +0.
     const bool passedOver = periodCount > 0 && advancedCount >= periodCount;
     FxTelemetrySnapshot s;
