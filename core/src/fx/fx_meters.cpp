@@ -135,6 +135,8 @@ void FxMeters::foldQueue() {
         for (int32_t k = 0; k < n; ++k) {
             const __m128 l = _mm_load_ps(&queueL[k][b]);
             const __m128 r = _mm_load_ps(&queueR[k][b]);
+            _mm_store_ps(&queueL[k][b], _mm_setzero_ps());
+            _mm_store_ps(&queueR[k][b], _mm_setzero_ps());
             p0 = _mm_max_ps(_mm_andnot_ps(sign, l), p0);
             p1 = _mm_max_ps(_mm_andnot_ps(sign, r), p1);
             s0 = _mm_add_ps(s0, _mm_mul_ps(l, l));
@@ -156,8 +158,6 @@ void FxMeters::foldQueue() {
         _mm_storeu_ps(lo + b, low);
         _mm_storeu_ps(hi + b, high);
     }
-    std::fill(&queueL[0][0], &queueL[0][0] + static_cast<std::size_t>(n) * kBoundaries, 0.0f);
-    std::fill(&queueR[0][0], &queueR[0][0] + static_cast<std::size_t>(n) * kBoundaries, 0.0f);
     queued = 0;
 }
 #else
