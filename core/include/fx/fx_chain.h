@@ -283,6 +283,8 @@ private:
     // In a run: for each position, the end of the stretch of passing slots that starts there
     // (the position itself where its slot works).
     int8_t runPassEnd_[kFxSlotCount] = {};
+    // In a run: the first position at or after i holding a stereo-family slot (kFxSlotCount if none).
+    int8_t runTurn_[kFxSlotCount] = {};
 };
 
 }  // namespace ov

@@ -494,17 +494,19 @@ void FxChain::beginRun() {
     meters_.beginQueue();
     runPassThrough_ = slotsPassThrough() ? 1 : 0;
     int32_t end = kFxSlotCount;
+    int32_t turn = kFxSlotCount;
     for (int32_t i = kFxSlotCount - 1; i >= 0; --i) {
         if (!slotPasses(order_.order[i])) end = i;
         runPassEnd_[i] = static_cast<int8_t>(end);
+        if (order_.order[i] >= kMonoSlots) turn = i;
+        runTurn_[i] = static_cast<int8_t>(turn);
     }
 }
 
 void FxChain::passRange(int32_t from, int32_t to, BusSignal& s) {
     if (!s.stereo) {
         // Mono up to and including the first stereo-family slot, which turns the signal into the pair.
-        int32_t turn = from;
-        while (turn < to && order_.order[turn] < kMonoSlots) ++turn;
+        const int32_t turn = std::min<int32_t>(runTurn_[from], to);
         const int32_t monoEnd = turn < to ? turn + 1 : to;
         tapMonoRange(from, monoEnd, s.l);
         if (turn == to) return;
