@@ -4,14 +4,11 @@
 #include <cstring>
 #include <iterator>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#define OV_FIR243_AVX 1
-#endif
+#include "dsp/double_lanes_wide.h"
 
 namespace ov {
 
-#if defined(OV_FIR243_AVX)
+#if defined(OV_WIDE_LANES)
 namespace {
 
 // Outputs [i0, i0 + 32 x groups) eight to a register, four registers at a time, every
@@ -56,22 +53,14 @@ __attribute__((target("avx"))) int32_t convolveGroupsAvx(const float* taps, cons
     return i0;
 }
 
-bool hasAvx() {
-    static const bool avx = [] {
-        __builtin_cpu_init();  // a decimator may be built before the runtime's own check
-        return __builtin_cpu_supports("avx") != 0;
-    }();
-    return avx;
-}
-
 }  // namespace
 #endif
 
 Fir243Decimator::Fir243Decimator(bool wideVectors) {
     const Fir243 design;
     std::copy(design.taps(), design.taps() + kTaps, taps_);
-#if defined(OV_FIR243_AVX)
-    avx_ = wideVectors && hasAvx();
+#if defined(OV_WIDE_LANES)
+    avx_ = wideVectors && hasWideLanes();
 #endif
 }
 
@@ -96,7 +85,7 @@ void Fir243Decimator::process(const float* in, float* out, int32_t n) {
         // their sixteen chains run side by side.
         constexpr int32_t kGroup = 16;
         int32_t i0 = 0;
-#if defined(OV_FIR243_AVX)
+#if defined(OV_WIDE_LANES)
         if (avx_) i0 = convolveGroupsAvx(taps_, even_, odd_, kHalfHistory, out, n);
 #endif
         for (; i0 + kGroup <= n; i0 += kGroup) {

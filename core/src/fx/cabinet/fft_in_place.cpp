@@ -144,7 +144,7 @@ void tableStagesScalar(double* a, int32_t n, const Twiddles& t) {
     });
 }
 
-#if defined(OV_SPECTRUM_LANES)
+#if defined(OV_WIDE_LANES)
 using namespace spectrum_x86;
 
 inline void butterflyPair(double* top, double* bottom, const double* wr, const double* wi) {
@@ -190,7 +190,7 @@ void fftInPlace(std::complex<double>* data, int32_t n, SpectrumLanes lanes) {
     // checks for infinities on every call).
     double* a = reinterpret_cast<double*>(data);
     const Twiddles& t = twiddles();
-#if defined(OV_SPECTRUM_LANES)
+#if defined(OV_WIDE_LANES)
     if (lanes == SpectrumLanes::Wide)
         tableStagesWide(a, n, t);
     else if (lanes == SpectrumLanes::Pairs)

@@ -5,12 +5,8 @@
 namespace ov {
 
 SpectrumLanes bestSpectrumLanes() {
-#if defined(OV_SPECTRUM_LANES)
-    static const SpectrumLanes best = [] {
-        __builtin_cpu_init();  // a cabinet may be built before the runtime's own check
-        return __builtin_cpu_supports("avx") != 0 ? SpectrumLanes::Wide : SpectrumLanes::Pairs;
-    }();
-    return best;
+#if defined(OV_WIDE_LANES)
+    return hasWideLanes() ? SpectrumLanes::Wide : SpectrumLanes::Pairs;
 #else
     return SpectrumLanes::Scalar;
 #endif
@@ -22,7 +18,7 @@ bool spectrumLanesRun(SpectrumLanes lanes) {
 
 void accumulateSpectrumProduct(double* sum, const double* u, const double* h, int32_t bins, SpectrumLanes lanes) {
     int32_t b = 0;
-#if defined(OV_SPECTRUM_LANES)
+#if defined(OV_WIDE_LANES)
     if (lanes == SpectrumLanes::Wide) b = spectrum_x86::accumulateWide(sum, u, h, bins);
     if (lanes != SpectrumLanes::Scalar)
         for (; b < bins; ++b) spectrum_x86::accumulatePair(sum + 2 * b, u + 2 * b, h + 2 * b);

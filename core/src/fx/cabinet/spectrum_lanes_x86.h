@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#define OV_SPECTRUM_LANES 1
+#include "dsp/double_lanes_wide.h"
+
+#if defined(OV_WIDE_LANES)
 
 namespace ov::spectrum_x86 {
 
