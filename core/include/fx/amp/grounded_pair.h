@@ -15,14 +15,14 @@
 #include <cstdint>
 #include <limits>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define OV_GROUNDED_PAIR_LANES 1
-#endif
-
 #include "dsp/clean_state.h"
+#include "dsp/double_lanes.h"
 #include "fx/amp/grid_current.h"
 #include "fx/amp/triode_stage.h"
+
+#ifdef OV_DOUBLE_LANES
+#define OV_GROUNDED_PAIR_LANES 1
+#endif
 
 namespace ov {
 
@@ -180,7 +180,6 @@ private:
         using namespace triode_detail;
         TriodeStage& a = a_;
         TriodeStage& b = b_;
-        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
         const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
         // Lane 0 is stage a, lane 1 stage b; each lane takes the operations of the stage's start,
         // the table lookup, the Newton step and the finish in the order the single stage does.
@@ -189,21 +188,18 @@ private:
         const __m128d conduction = _mm_set1_pd(kGridConductionVolts);
         const __m128d target = _mm_add_pd(_mm_set_pd(driveB, driveA), fixedBias_);
         const __m128d conducts = _mm_or_pd(_mm_cmpgt_pd(target, conduction),
-                                           _mm_cmpgt_pd(_mm_set_pd(b.gridVoltage, a.gridVoltage), conduction));
+                                           _mm_cmpgt_pd(loadLanes(a.gridVoltage, b.gridVoltage), conduction));
         if (!tier_.predictor && _mm_movemask_pd(conducts) == 0) {
             // Neither grid conducts nor did: each grid takes its drive plus bias, cleaned
             // (groundedStart in both lanes), and the plate starts from where it was.
-            const __m128d size = _mm_and_pd(target, magnitude);
-            vg = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(size, _mm_set1_pd(kStateFloor)), _mm_cmple_pd(size, largest)),
-                            target);
-            a.gridVoltage = _mm_cvtsd_f64(vg);
-            b.gridVoltage = _mm_cvtsd_f64(_mm_unpackhi_pd(vg, vg));
-            vp = _mm_set_pd(b.plateVoltage, a.plateVoltage);
+            vg = cleanLanes(target);
+            storeLanes(vg, a.gridVoltage, b.gridVoltage);
+            vp = loadLanes(a.plateVoltage, b.plateVoltage);
         } else {
             const double ra = groundedStart(a, driveA, supply_, tier_);
             const double rb = groundedStart(b, driveB, supply_, tier_);
             vp = _mm_set_pd(rb, ra);
-            vg = _mm_set_pd(b.gridVoltage, a.gridVoltage);
+            vg = loadLanes(a.gridVoltage, b.gridVoltage);
         }
         const __m128d f2 = _mm_add_pd(kvb_, _mm_mul_pd(vp, vp));
         const __m128d f = _mm_sqrt_pd(f2);
@@ -218,8 +214,8 @@ private:
         if (_mm_movemask_pd(inTable) != 3) {
             // A lane outside the tables (cut off, or the exact law's range): each stage alone,
             // from the same start.
-            outA = groundedPlate(a, _mm_cvtsd_f64(vp), supply_, tier_, stats);
-            outB = groundedPlate(b, _mm_cvtsd_f64(_mm_unpackhi_pd(vp, vp)), supply_, tier_, stats);
+            outA = groundedPlate(a, lane0(vp), supply_, tier_, stats);
+            outB = groundedPlate(b, lane1(vp), supply_, tier_, stats);
             return;
         }
         const TriodeTables& tables = *tables_;
@@ -272,23 +268,22 @@ private:
             // lands on 0.5, an infinite one on its bound), in two operations.
             r = _mm_min_pd(hi_, _mm_max_pd(moved, lo));
         } else {
-            const __m128d below = _mm_cmplt_pd(moved, lo);
-            const __m128d raised = _mm_or_pd(_mm_and_pd(below, lo), _mm_andnot_pd(below, moved));
-            const __m128d above = _mm_cmplt_pd(hi_, raised);
-            const __m128d clamped = _mm_or_pd(_mm_and_pd(above, hi_), _mm_andnot_pd(above, raised));
+            // Raised to 0.5 first, then lowered to 2 B (clampLanes tests the two bounds the other
+            // way round, which differs when 2 B is below 0.5).
+            const __m128d raised = selectLanes(_mm_cmplt_pd(moved, lo), lo, moved);
+            const __m128d clamped = selectLanes(_mm_cmplt_pd(hi_, raised), hi_, raised);
             // groundedFinish's floor: a non-finite plate goes to 0.5.
-            const __m128d plateFinite = _mm_cmple_pd(_mm_and_pd(clamped, magnitude), largest);
-            r = _mm_or_pd(_mm_and_pd(plateFinite, clamped), _mm_andnot_pd(plateFinite, lo));
+            r = selectLanes(_mm_cmple_pd(absLanes(clamped), largest), clamped, lo);
         }
 
         // groundedFinish in both lanes: the current at the new plate voltage (0 when not
         // finite), the output without the quiescent voltage.
         const __m128d moving = _mm_add_pd(current, _mm_mul_pd(_mm_sub_pd(r, vp), dVp));
-        const __m128d currentFinite = _mm_cmple_pd(_mm_and_pd(moving, magnitude), largest);
+        const __m128d currentFinite = _mm_cmple_pd(absLanes(moving), largest);
         const __m128d currentOut = _mm_and_pd(currentFinite, moving);
         const __m128d out = _mm_sub_pd(r, quiescentPlate_);
-        const double r0 = _mm_cvtsd_f64(r);
-        const double r1 = _mm_cvtsd_f64(_mm_unpackhi_pd(r, r));
+        const double r0 = lane0(r);
+        const double r1 = lane1(r);
         if (tier_.predictor) {
             a.lastPlateStep = cleanState(r0 - a.plateVoltage);
             b.lastPlateStep = cleanState(r1 - b.plateVoltage);
@@ -300,8 +295,8 @@ private:
             _mm_or_pd(_mm_cmpgt_pd(vg, _mm_set1_pd(kGridConductionVolts)), _mm_cmple_pd(current, _mm_setzero_pd())));
         stats.solved += 2;
         stats.clipped += static_cast<uint32_t>((clipping & 1) + (clipping >> 1));
-        outA = {_mm_cvtsd_f64(out), _mm_cvtsd_f64(currentOut)};
-        outB = {_mm_cvtsd_f64(_mm_unpackhi_pd(out, out)), _mm_cvtsd_f64(_mm_unpackhi_pd(currentOut, currentOut))};
+        outA = {lane0(out), lane0(currentOut)};
+        outB = {lane1(out), lane1(currentOut)};
     }
 #endif
 
