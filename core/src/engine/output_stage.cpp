@@ -43,6 +43,16 @@ float silentValue(float gain, bool clip) {
     return clip ? softClip(y) : y;
 }
 
+// applyGainAndClip past its check for a block of +0: the gain, the peak of the result, then
+// the curve; each sample ends as it did in one pass.
+float scaleAndClip(float* samples, int32_t n, float gain, bool clip) {
+    for (int32_t i = 0; i < n; ++i) samples[i] = gain * samples[i];
+    const float pre = largestMagnitude(samples, n);
+    if (clip)
+        for (int32_t i = 0; i < n; ++i) samples[i] = softClip(samples[i]);
+    return pre;
+}
+
 }  // namespace
 
 float applyGainAndClip(float* samples, int32_t n, float gain, bool clip) {
@@ -50,12 +60,7 @@ float applyGainAndClip(float* samples, int32_t n, float gain, bool clip) {
         std::fill(samples, samples + n, silentValue(gain, clip));
         return 0.0f;
     }
-    // The gain, the peak of the result, then the curve: each sample ends as it did in one pass.
-    for (int32_t i = 0; i < n; ++i) samples[i] = gain * samples[i];
-    const float pre = largestMagnitude(samples, n);
-    if (clip)
-        for (int32_t i = 0; i < n; ++i) samples[i] = softClip(samples[i]);
-    return pre;
+    return scaleAndClip(samples, n, gain, clip);
 }
 
 float blockPeak(const float* samples, int32_t n) {
@@ -72,8 +77,10 @@ ChannelPeaks finishChannel(float* samples, int32_t n, float gain, bool clip, boo
         const float a = std::fabs(y);
         return {0.0f, a > 0.0f ? a : 0.0f, positiveZero};
     }
-    const float pre = applyGainAndClip(samples, n, gain, clip);
-    return {pre, blockPeak(samples, n), false};
+    // The block was just found not to be +0 throughout; without the curve the result's largest
+    // magnitude is the pre-clip peak already found.
+    const float pre = scaleAndClip(samples, n, gain, clip);
+    return {pre, clip ? blockPeak(samples, n) : pre, false};
 }
 
 void raisePeaks(OutputPeaks& peaks, float preL, float preR, float postL, float postR) {
