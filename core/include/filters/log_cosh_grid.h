@@ -15,8 +15,9 @@
 #include <cmath>
 #include <numbers>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+#include "dsp/double_lanes.h"
+
+#if defined(OV_DOUBLE_LANES)
 #define OV_LOG_COSH_LANES 1
 #else
 #define OV_LOG_COSH_LANES 0
@@ -162,7 +163,7 @@ private:
         int first, second;
     };
     static Lookup lookup(__m128d x) {
-        const __m128d ax = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+        const __m128d ax = absLanes(x);
         const __m128d inside = _mm_cmplt_pd(ax, _mm_set1_pd(kLimit));
         const __m128d p = _mm_mul_pd(_mm_and_pd(ax, inside), _mm_set1_pd(kPointsPerUnit));
         const __m128i i = _mm_cvttpd_epi32(p);
@@ -183,8 +184,8 @@ private:
     static LogCoshLanes finish(__m128d x, const Lookup& at, __m128d value, __m128d slope) {
         const __m128d sign = _mm_set1_pd(-0.0);
         const __m128d far = _mm_sub_pd(at.magnitude, _mm_set1_pd(std::numbers::ln2));
-        const __m128d v = _mm_or_pd(_mm_and_pd(at.inside, value), _mm_andnot_pd(at.inside, far));
-        const __m128d s = _mm_or_pd(_mm_and_pd(at.inside, slope), _mm_andnot_pd(at.inside, _mm_set1_pd(1.0)));
+        const __m128d v = selectLanes(at.inside, value, far);
+        const __m128d s = selectLanes(at.inside, slope, _mm_set1_pd(1.0));
         return {v, _mm_or_pd(_mm_andnot_pd(sign, s), _mm_and_pd(sign, x))};
     }
 #endif

@@ -7,12 +7,12 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
+#include "dsp/double_lanes.h"
 #include "filters/ladder_stage_gain.h"
 #include "filters/log_cosh_grid.h"
 #include "filters/prewarp_tan.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+#if defined(OV_DOUBLE_LANES)
 #define OV_LADDER_LANES 1
 #else
 #define OV_LADDER_LANES 0
@@ -555,8 +555,8 @@ struct Lanes {
 };
 inline Lanes lanes(double first, double second) { return {_mm_set_pd(second, first)}; }
 inline Lanes both(double v) { return {_mm_set1_pd(v)}; }
-inline double first(Lanes x) { return _mm_cvtsd_f64(x.v); }
-inline double second(Lanes x) { return _mm_cvtsd_f64(_mm_unpackhi_pd(x.v, x.v)); }
+inline double first(Lanes x) { return lane0(x.v); }
+inline double second(Lanes x) { return lane1(x.v); }
 inline Lanes operator+(Lanes x, Lanes y) { return {_mm_add_pd(x.v, y.v)}; }
 inline Lanes operator-(Lanes x, Lanes y) { return {_mm_sub_pd(x.v, y.v)}; }
 inline Lanes operator*(Lanes x, Lanes y) { return {_mm_mul_pd(x.v, y.v)}; }
@@ -565,14 +565,11 @@ inline Lanes operator&(Lanes x, Lanes y) { return {_mm_and_pd(x.v, y.v)}; }
 inline Lanes operator<(Lanes x, Lanes y) { return {_mm_cmplt_pd(x.v, y.v)}; }
 inline Lanes operator>(Lanes x, Lanes y) { return {_mm_cmpgt_pd(x.v, y.v)}; }
 inline Lanes operator>=(Lanes x, Lanes y) { return {_mm_cmpge_pd(x.v, y.v)}; }
-inline Lanes magnitude(Lanes x) { return {_mm_andnot_pd(_mm_set1_pd(-0.0), x.v)}; }
+inline Lanes magnitude(Lanes x) { return {absLanes(x.v)}; }
 // cleanFiniteState in both lanes (NaN fails the compare and reads as +0, as there).
 inline Lanes cleanFiniteLanes(Lanes x) { return x & (magnitude(x) >= both(kStateFloor)); }
 // cleanLadderState in both lanes.
-inline Lanes cleanLadderLanes(Lanes x) {
-    const Lanes m = magnitude(x);
-    return x & ((m >= both(kStateFloor)) & Lanes{_mm_cmple_pd(m.v, both(std::numeric_limits<double>::max()).v)});
-}
+inline Lanes cleanLadderLanes(Lanes x) { return {cleanLanes(x.v)}; }
 // log cosh and tanh in lanes.
 struct LaneCurve {
     Lanes value, slope;
