@@ -313,7 +313,7 @@ public:
     // state taken into registers for a run of samples (lanesOf), each sample in both lanes
     // (processLanes), the state put back (keepLanes). Each lane takes process's operations in
     // their order; a lane whose step is too short for the difference quotient takes the
-    // midpoint's tanh (tanhLanes, the same bits as tanh), as process does.
+    // midpoint's tanh from the one-argument read, as process does.
     struct Lanes {
         __m128d c;
         __m128d inverse;
@@ -335,13 +335,18 @@ public:
         const __m128d d = _mm_sub_pd(x, s.previous);
         const __m128d logCoshX = math.logCoshLanes(_mm_mul_pd(x, s.inverse));
         __m128d y = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(s.c, s.c), _mm_sub_pd(logCoshX, s.previousLogCosh)), d);
-        const __m128d near = _mm_cmpngt_pd(absLanes(d), _mm_set1_pd(StompMath::kAdaaTolerance));
-        if (_mm_movemask_pd(near) != 0)
-            y = selectLanes(
-                near,
-                _mm_mul_pd(s.c, math.tanhLanes(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.5), _mm_add_pd(x, s.previous)),
-                                                          s.inverse))),
-                y);
+        const int near = _mm_movemask_pd(_mm_cmpngt_pd(absLanes(d), _mm_set1_pd(StompMath::kAdaaTolerance)));
+        if (near != 0) {
+            double ys[2], xs[2], ps[2], cs[2], is[2];
+            _mm_storeu_pd(ys, y);
+            _mm_storeu_pd(xs, x);
+            _mm_storeu_pd(ps, s.previous);
+            _mm_storeu_pd(cs, s.c);
+            _mm_storeu_pd(is, s.inverse);
+            for (int k = 0; k < 2; ++k)
+                if (near & (1 << k)) ys[k] = cs[k] * math.tanh(0.5 * (xs[k] + ps[k]) * is[k]);
+            y = _mm_loadu_pd(ys);
+        }
         s.previous = x;
         s.previousLogCosh = logCoshX;
         return y;
