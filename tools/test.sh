@@ -28,6 +28,11 @@ logs="$root/build-test-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
 started=$SECONDS
+# The three build folders take about 7 GB beside the compiler cache.
+free_kb="$(df -Pk "$root" | awk 'NR == 2 {print $4}')"
+if [[ "$free_kb" =~ ^[0-9]+$ ]] && ((free_kb < 10 * 1024 * 1024)); then
+  echo "Warning: $((free_kb / 1024 / 1024)) GB free where the builds go; a build may run out of space." >&2
+fi
 
 # Labels of the suites that need the plug-in side (the sanitizer build runs
 # the engine's suites as everything else). A test program the sanitizer build
@@ -57,10 +62,22 @@ configure() {
     { cat "$logs/configure-$(basename "$dir").log"; return 1; }
 }
 
+# A build's output goes to its log; a failed build prints the log's errors and
+# end, with the free space where the builds are (three build folders and the
+# compiler cache need several gigabytes).
 build() {
   local stage="$1" dir="$2"
   shift 2
-  timed "$stage-build" nice -n "$build_nice" cmake --build "$dir" -j "$jobs" "$@"
+  local log="$logs/$stage-build.log"
+  if timed "$stage-build" nice -n "$build_nice" cmake --build "$dir" -j "$jobs" "$@" >"$log" 2>&1; then
+    tail -n 1 "$log"
+    return 0
+  fi
+  grep -E -m 40 '(error|Error|No space left)' "$log" || true
+  echo "-- last lines of $log:"
+  tail -n 30 "$log"
+  df -h "$root" || true
+  return 1
 }
 
 failed=()
