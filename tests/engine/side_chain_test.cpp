@@ -2,6 +2,7 @@
 // recovery after non-finite input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -55,7 +56,9 @@ TEST(EnvelopeFollower, SineReadsItsRms) {
 // Silence after sound: once a zero sample leaves the state unchanged the
 // follower stops computing, and its output stays what the full computation
 // gives, to the bit. The reference is kept computing by re-setting its
-// optical amount before every sample.
+// optical amount before every sample. A third follower takes each silence as
+// runs of several lengths (processSilence) and must read the same at the end
+// of every run.
 TEST(EnvelopeFollower, SettledSilenceCostsNothingAndChangesNoBit) {
     struct Row {
         float attack, release, optical, level;
@@ -63,26 +66,36 @@ TEST(EnvelopeFollower, SettledSilenceCostsNothingAndChangesNoBit) {
     const Row rows[] = {{0.01f, 0.1f, 1.0f, 0.5f}, {0.001f, 0.02f, 0.0f, 1.0f}, {0.2f, 2.0f, 0.4f, 0.001f}};
     constexpr double kRate = 1000.0;  // a slow rate, so the stages settle in fewer samples
     for (const Row& r : rows) {
-        ov::EnvelopeFollower fast, reference;
-        for (ov::EnvelopeFollower* f : {&fast, &reference}) {
+        ov::EnvelopeFollower fast, reference, runs;
+        for (ov::EnvelopeFollower* f : {&fast, &reference, &runs}) {
             f->setTimes(kRate, r.attack, r.release);
             f->setOptical(r.optical);
         }
-        auto step = [&](float x) {
+        auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        auto step = [&](float x, bool silentRuns) {
             reference.setOptical(r.optical);
             const float want = reference.process(x);
-            const float got = fast.process(x);
-            return std::memcmp(&want, &got, sizeof want) == 0;
+            if (!silentRuns) runs.process(x);
+            return same(want, fast.process(x));
         };
+        const int lengths[] = {1, 7, 64, 333};
         bool settledOnce = false;
         for (int burst = 0; burst < 2; ++burst) {
-            for (int i = 0; i < 1000; ++i) ASSERT_TRUE(step(r.level * std::sin(0.05f * i))) << r.attack << " " << i;
+            for (int i = 0; i < 1000; ++i)
+                ASSERT_TRUE(step(r.level * std::sin(0.05f * i), false)) << r.attack << " " << i;
             EXPECT_FALSE(fast.settled());
             // Long enough for the 2 s stage to reach its fixed point (some
             // 95 time constants, without flushing denormals).
-            for (int i = 0; i < 500 * static_cast<int>(kRate); ++i) {
-                ASSERT_TRUE(step(i % 2 == 0 ? 0.0f : -0.0f)) << r.attack << " silent " << i;
-                settledOnce = settledOnce || fast.settled();
+            const int silence = 500 * static_cast<int>(kRate);
+            for (int i = 0, run = 0, k = 0; i < silence; i += run, ++k) {
+                run = std::min(lengths[k % 4], silence - i);
+                for (int j = 0; j < run; ++j) {
+                    ASSERT_TRUE(step((i + j) % 2 == 0 ? 0.0f : -0.0f, true)) << r.attack << " silent " << i + j;
+                    settledOnce = settledOnce || fast.settled();
+                }
+                runs.processSilence(run);
+                ASSERT_TRUE(same(runs.output(), reference.output())) << r.attack << " run ending " << i + run;
+                ASSERT_EQ(runs.settled(), fast.settled()) << r.attack << " run ending " << i + run;
             }
             EXPECT_TRUE(fast.settled()) << r.attack;
         }

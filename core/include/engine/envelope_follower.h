@@ -4,9 +4,11 @@
 // stages follow it: a fast one with the player's attack and release, and a
 // slow 0.5 s / 2 s one; the optical amount blends toward max(fast, slow)^0.7
 // like a photocell's lag. Output clamped to 0..4. Per sample: one exp, one
-// log and (with optical > 0) one pow; nothing at all while the source is 0
-// and the state has settled (a zero sample left both stages unchanged, bit
-// for bit), since every further zero sample would compute the same output.
+// log and (with optical > 0) one pow. A silent sample takes the first silent
+// sample's rectified value, a run of silence forms the output only once, and
+// nothing at all is computed while the source is 0 and the state has settled
+// (a zero sample left both stages unchanged, bit for bit), since every
+// further zero sample would compute the same output.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,10 @@ public:
 
     // One sample of the source (a non-finite source counts as 0).
     float process(float source);
+    // count samples of silence: afterwards output() and settled() are what count calls of
+    // process(0) leave, to the bit, without the output's power on every sample (the tail
+    // after the last note runs for minutes while nobody reads the output).
+    void processSilence(int32_t count);
 
     float output() const { return output_; }
     // The voices read the "Env Follower" source through this pointer.
@@ -44,6 +50,10 @@ public:
     float env2() const { return env2_; }
 
 private:
+    float rectify(float s);
+    bool step(float r);
+    void updateOutput();
+
     float attack1_ = 0.0f, release1_ = 0.0f;  // player's attack and release
     float attack2_ = 0.0f, release2_ = 0.0f;  // fixed 0.5 s and 2 s
     float optical_ = 1.0f;

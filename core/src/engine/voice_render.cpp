@@ -269,11 +269,15 @@ bool VoiceManager::skipSilentChunk(float* left, float* right, int32_t begin, int
         if (!knownSilent && !allZero(Factor == 2 ? decimated_[k] : chunkMix_[k])) return false;
     }
     if (f.followSelf) {
-        for (int32_t i = 0; i < count && !followerAhead_; ++i) {
-            // A settled follower fed 0 stays as it is: the rest of the run changes nothing.
-            if (selfInput_ == 0.0f && follower_.settled()) break;
-            follower_.process(selfInput_);
-            selfInput_ = 0.0f;
+        // The follower steps on the last output sample, then on the run's silence (nobody reads
+        // it inside the run: no voice reads it while it runs after the output).
+        if (!followerAhead_ && count > 0) {
+            int32_t silent = count;
+            if (selfInput_ != 0.0f) {
+                follower_.process(selfInput_);
+                --silent;
+            }
+            follower_.processSilence(silent);
         }
         selfInput_ = 0.0f;
     }
