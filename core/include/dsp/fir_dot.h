@@ -15,6 +15,9 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace ov {
 
@@ -207,5 +210,80 @@ struct WideFirDot {
         firDotWidePair<L, true>(tapsA, tapsB, history, a, b);
     }
 };
+
+// The wide order with the eight sums as one 256-bit register (sum j in lane j), for processors
+// with AVX: the same multiply and add per lane, so the same bits as WideFirDot, in half the
+// instructions. Only functions compiled for AVX may call it (OV_AVX_FUNCTION), and only when
+// processorHasAvx() says so; OV_WIDE_AVX marks the builds that have it (GCC or Clang on x86-64).
+// AVX alone, not FMA: with FMA enabled the compiler could fuse a multiply and an add into one
+// rounding, which would change the bits.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define OV_WIDE_AVX 1
+#define OV_AVX_FUNCTION __attribute__((target("avx")))
+
+// Whether this processor (and its operating system) runs AVX code; read once.
+inline bool processorHasAvx() {
+    static const bool has = __builtin_cpu_supports("avx") != 0;
+    return has;
+}
+
+namespace fir_detail {
+template <std::size_t L, bool PaddedTaps>
+OV_AVX_FUNCTION inline float wideFinishAvx(__m256 sums, const float* taps, const float* history) {
+    constexpr std::size_t kFull = L / 8 * 8;
+    constexpr int kTail = static_cast<int>(L - kFull);
+    if constexpr (kTail > 0) {
+        __m256 t;
+        if constexpr (PaddedTaps) {
+            t = _mm256_loadu_ps(taps + kFull);
+        } else {
+            alignas(32) float gathered[8] = {};
+            for (int k = 0; k < kTail; ++k) gathered[k] = taps[kFull + static_cast<std::size_t>(k)];
+            t = _mm256_load_ps(gathered);
+        }
+        // Lanes 0..kTail-1 take the products; the others keep their sums untouched (see addLanes).
+        const __m256 added = _mm256_add_ps(sums, _mm256_mul_ps(t, _mm256_loadu_ps(history + kFull)));
+        sums = _mm256_blend_ps(sums, added, (1 << kTail) - 1);
+    }
+    const __m128 s = _mm_add_ps(_mm256_castps256_ps128(sums), _mm256_extractf128_ps(sums, 1));
+    const __m128 p = _mm_add_ps(s, _mm_shuffle_ps(s, s, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(p, _mm_movehl_ps(p, p)));
+}
+}  // namespace fir_detail
+
+struct AvxFirDot {
+    template <std::size_t L, bool PaddedTaps = false>
+    OV_AVX_FUNCTION static float dot(const float* taps, const float* history) {
+        constexpr std::size_t kFull = L / 8 * 8;
+        __m256 sums = _mm256_setzero_ps();
+        for (std::size_t k = 0; k < kFull; k += 8)
+            sums = _mm256_add_ps(sums, _mm256_mul_ps(_mm256_loadu_ps(taps + k), _mm256_loadu_ps(history + k)));
+        return fir_detail::wideFinishAvx<L, PaddedTaps>(sums, taps, history);
+    }
+    template <std::size_t L, bool PaddedTaps = false>
+    OV_AVX_FUNCTION static void dotPair(const float* tapsA, const float* tapsB, const float* history, float& a,
+                                        float& b) {
+        constexpr std::size_t kFull = L / 8 * 8;
+        __m256 sumsA = _mm256_setzero_ps();
+        __m256 sumsB = _mm256_setzero_ps();
+        for (std::size_t k = 0; k < kFull; k += 8) {
+            const __m256 x = _mm256_loadu_ps(history + k);
+            sumsA = _mm256_add_ps(sumsA, _mm256_mul_ps(_mm256_loadu_ps(tapsA + k), x));
+            sumsB = _mm256_add_ps(sumsB, _mm256_mul_ps(_mm256_loadu_ps(tapsB + k), x));
+        }
+        a = fir_detail::wideFinishAvx<L, PaddedTaps>(sumsA, tapsA, history);
+        b = fir_detail::wideFinishAvx<L, PaddedTaps>(sumsB, tapsB, history);
+    }
+    template <std::size_t L>
+    OV_AVX_FUNCTION static float dotPadded(const float* taps, const float* history) {
+        return dot<L, true>(taps, history);
+    }
+    template <std::size_t L>
+    OV_AVX_FUNCTION static void dotPairPadded(const float* tapsA, const float* tapsB, const float* history, float& a,
+                                              float& b) {
+        dotPair<L, true>(tapsA, tapsB, history, a, b);
+    }
+};
+#endif
 
 }  // namespace ov

@@ -81,8 +81,10 @@ struct Levels {
         below.reset();
     }
 
-    float decimate(float even, float odd) {
-        const float y = down.process(even, odd);
+    float decimate(float even, float odd) { return delayed(down.process(even, odd)); }
+
+    // The make-up delay: y in, the output kMakeUp calls back out.
+    float delayed(float y) {
         if constexpr (kMakeUp == 0) {
             return y;
         } else {
@@ -111,6 +113,18 @@ struct Levels {
         const float odd = below.descend(p.odd, core);
         return decimate(even, odd);
     }
+#if defined(OV_WIDE_AVX)
+    // descend with the filters' AVX forms (the same bits as descend), for a core compiled for AVX
+    // too (core.avx(double) -> double), so no call between them leaves the AVX code.
+    template <class Core>
+    OV_AVX_FUNCTION float descendAvx(float x, Core& core) {
+        const HalfbandPair p = up.processAvx(x);
+        const float even = below.descendAvx(p.even, core);
+        const float odd = below.descendAvx(p.odd, core);
+        return delayed(down.processAvx(even, odd));
+    }
+#endif
+
     // descend for two cascades side by side: each keeps its own filters and order, and the core
     // sees both cascades' samples of one instant in one call.
     template <class Core>
@@ -136,6 +150,12 @@ struct Levels<N, Stages, Stages> {
     float descend(float x, Core& core) {
         return static_cast<float>(core(static_cast<double>(x)));
     }
+#if defined(OV_WIDE_AVX)
+    template <class Core>
+    OV_AVX_FUNCTION float descendAvx(float x, Core& core) {
+        return static_cast<float>(core.avx(static_cast<double>(x)));
+    }
+#endif
     template <class Core>
     static void descendPair(Levels&, Levels&, float xa, float xb, Core& core, float& ya, float& yb) {
         double da, db;
@@ -198,6 +218,16 @@ public:
             return levels_.descend(static_cast<float>(x), core);
         }
     }
+
+#if defined(OV_WIDE_AVX)
+    // process on a processor with AVX (processorHasAvx()), the filters in their AVX forms and the
+    // core called as core.avx(double) -> double, a function compiled for AVX: the same results.
+    template <class Core>
+    OV_AVX_FUNCTION double processAvx(double x, Core& core) {
+        static_assert(Stages > 0, "the AVX form is for a cascade with stages");
+        return levels_.descendAvx(static_cast<float>(x), core);
+    }
+#endif
 
     // process for two cascades at once, a and b each with its own input and output: the same
     // results as a.process(xa, ...) and b.process(xb, ...), with core(sa, sb, ya, yb) taking the

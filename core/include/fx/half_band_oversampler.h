@@ -61,6 +61,18 @@ struct HalfbandInterpolator {
         Dot::template dotPairPadded<kPhaseTaps>(phaseA, phaseB, window, out.even, out.odd);
         return out;
     }
+
+#if defined(OV_WIDE_AVX)
+    // process with the wide order's AVX form: the same bits as process with WideFirDot.
+    OV_AVX_FUNCTION HalfbandPair processAvx(float x) {
+        ring[writeIndex] = x;
+        ring[writeIndex + kPhaseTaps] = x;
+        writeIndex = writeIndex + 1 == kPhaseTaps ? 0 : writeIndex + 1;
+        HalfbandPair out;
+        AvxFirDot::dotPairPadded<kPhaseTaps>(phaseA, phaseB, ring + writeIndex, out.even, out.odd);
+        return out;
+    }
+#endif
 };
 
 template <int N, class Dot = SerialFirDot>
@@ -88,6 +100,15 @@ struct HalfbandDecimator {
         write(second);
         return Dot::template dotPadded<N>(taps, ring + writeIndex);
     }
+
+#if defined(OV_WIDE_AVX)
+    // process with the wide order's AVX form: the same bits as process with WideFirDot.
+    OV_AVX_FUNCTION float processAvx(float first, float second) {
+        write(first);
+        write(second);
+        return AvxFirDot::dotPadded<N>(taps, ring + writeIndex);
+    }
+#endif
 
 private:
     void write(float x) {

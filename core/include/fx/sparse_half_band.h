@@ -63,7 +63,7 @@ struct SparseHalfbandDecimator {
     SampleWindow<Shape::kTaps> taken;  // the samples the odd-distance taps meet
     float other[kCentreLag + 1] = {};   // the other samples, for the centre tap
     int32_t otherIndex = 0;
-    float taps[Shape::kTaps] = {};
+    float taps[Shape::kTaps + kFirWidePad] = {};  // the pad stays 0 (the AVX dot reads it whole)
     float centre = 0.0f;
 
     void design(double beta) {
@@ -89,6 +89,19 @@ struct SparseHalfbandDecimator {
             return WideFirDot::dot<Shape::kTaps>(taps, taken.window()) + centre * delayOther(second);
         }
     }
+
+#if defined(OV_WIDE_AVX)
+    // process with the wide order's AVX form: the same bits.
+    OV_AVX_FUNCTION float processAvx(float first, float second) {
+        if constexpr (Shape::kOddCentre) {
+            taken.push(second);
+            return AvxFirDot::dotPadded<Shape::kTaps>(taps, taken.window()) + centre * delayOther(first);
+        } else {
+            taken.push(first);
+            return AvxFirDot::dotPadded<Shape::kTaps>(taps, taken.window()) + centre * delayOther(second);
+        }
+    }
+#endif
 
 private:
     // Writes x and returns the sample kCentreLag calls back.

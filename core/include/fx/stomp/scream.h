@@ -43,10 +43,29 @@ public:
 
     double outputScale(int32_t variant) const { return kScreamVariants[variant].outputScale; }
 
+    // The 16x frame's AVX form where the processor has it (prepare's choice), or the portable
+    // one; both give the same bits.
+    void allowAvx(bool allowed) {
+#if defined(OV_WIDE_AVX)
+        avx_ = allowed && processorHasAvx();
+#else
+        (void)allowed;
+#endif
+    }
+
 private:
+    // The circuit's core at one 16x sample: the input high-pass, the feedback node, the rail.
+    template <class Math>
+    double fastSample(double s, double highpassK, Math& math, StompClipCounts& clips);
     // The 16x frame with the circuit's core, reading its curves through math.
     template <class Math>
     double oversampled(double x, double highpassK, Math& math, StompClipCounts& clips);
+#if defined(OV_WIDE_AVX)
+    // oversampled on the tables with the frame and the core compiled for AVX: the same results.
+    struct AvxCore;
+    OV_AVX_FUNCTION double oversampledAvx(double x, double highpassK, StompClipCounts& clips);
+    bool avx_ = false;  // the processor runs AVX code
+#endif
 
     // The base-rate tone stage and alignment ring after the 16x frame.
     double tone(double u, const StompControls& c);

@@ -106,6 +106,9 @@ public:
     // quiescent points are solved again with the chosen functions (and its state reset to them).
     void setExactMath(bool exact, bool countCalls = false);
     uint64_t exactMathCalls() const { return math_.exactCalls(); }
+    // The circuits' AVX forms where the processor has them (the default after prepare), or the
+    // portable forms: the same bits either way; for the tests and benchmarks that compare them.
+    void allowAvx(bool allowed);
     // FACE: the general 4x4 solver on every Newton step instead of block elimination.
     void setForceGeneralSolver(bool force) { face_.setForceGeneralSolver(force); }
     // KLON and FACE Newton statistics since the last clear.

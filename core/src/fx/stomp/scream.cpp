@@ -11,6 +11,7 @@ void ScreamCircuit::prepare(double rate) {
         toneK_[v] = onePoleCoefficient(kScreamVariants[v].toneHz, rate);
     }
     capG_ = kCapG * rate16;
+    allowAvx(true);
     oversampler_.design();
     reset();
 }
@@ -25,14 +26,35 @@ void ScreamCircuit::reset() {
 }
 
 template <class Math>
-double ScreamCircuit::oversampled(double x, double highpassK, Math& math, StompClipCounts& clips) {
-    return oversampler_.process(x, [&](double s) {
-        const double hp = s - inputLowpass_.process(s, highpassK);
-        const double m = feedback_.solve(hp, feedbackG_, capG_, math);
-        clips.add(feedback_.conducting);
-        return rail_.process(s + m, math);
-    });
+[[gnu::always_inline]] inline double ScreamCircuit::fastSample(double s, double highpassK, Math& math,
+                                                               StompClipCounts& clips) {
+    const double hp = s - inputLowpass_.process(s, highpassK);
+    const double m = feedback_.solve(hp, feedbackG_, capG_, math);
+    clips.add(feedback_.conducting);
+    return rail_.process(s + m, math);
 }
+
+template <class Math>
+double ScreamCircuit::oversampled(double x, double highpassK, Math& math, StompClipCounts& clips) {
+    return oversampler_.process(x, [&](double s) { return fastSample(s, highpassK, math, clips); });
+}
+
+#if defined(OV_WIDE_AVX)
+struct ScreamCircuit::AvxCore {
+    ScreamCircuit& circuit;
+    double highpassK;
+    StompClipCounts& clips;
+    StompTableMath tables;
+
+    // Flattened: the solver and the curves compiled into this AVX function, not called out of it.
+    [[gnu::flatten]] OV_AVX_FUNCTION double avx(double s) { return circuit.fastSample(s, highpassK, tables, clips); }
+};
+
+double ScreamCircuit::oversampledAvx(double x, double highpassK, StompClipCounts& clips) {
+    AvxCore core{*this, highpassK, clips, {}};
+    return oversampler_.processAvx(x, core);
+}
+#endif
 
 double ScreamCircuit::process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips) {
     const ScreamVariant& variant = kScreamVariants[c.variant];
@@ -40,6 +62,9 @@ double ScreamCircuit::process(double x, const StompControls& c, StompMath& math,
     const double highpassK = highpassK_[c.variant];
     // The table mode (the normal one) without the mode test in every read.
     StompTableMath tables;
+#if defined(OV_WIDE_AVX)
+    if (avx_ && !math.exact()) return tone(oversampledAvx(x, highpassK, clips), c);
+#endif
     const double u = math.exact() ? oversampled(x, highpassK, math, clips) : oversampled(x, highpassK, tables, clips);
     return tone(u, c);
 }
