@@ -62,14 +62,17 @@ inline __m128d earlyPositions(const EarlyRing& ring, __m128d times, int32_t* fir
     return frac;
 }
 
-// (left ear, right ear) of one tap whose times are the lanes of `times`.
-inline __m128d earlyTap(const EarlyRing& ring, __m128d times, double filterMix, const double* gains) {
+// (left ear, right ear) of one tap whose times are the lanes of `times`; sameTime when the two
+// are equal, so one read serves both ears.
+inline __m128d earlyTap(const EarlyRing& ring, __m128d times, bool sameTime, double filterMix, const double* gains) {
     alignas(16) int32_t first[4];
     alignas(16) int32_t second[4];
     const __m128d frac = earlyPositions(ring, times, first, second);
     const __m128d mix = _mm_set1_pd(filterMix);
     const __m128d left = interpolateFrame(ring.frames[first[0]], ring.frames[second[0]], _mm_unpacklo_pd(frac, frac), mix);
-    const __m128d right = interpolateFrame(ring.frames[first[1]], ring.frames[second[1]], _mm_unpackhi_pd(frac, frac), mix);
+    const __m128d right = sameTime ? left
+                                   : interpolateFrame(ring.frames[first[1]], ring.frames[second[1]],
+                                                      _mm_unpackhi_pd(frac, frac), mix);
     const __m128d pl = _mm_mul_pd(_mm_loadu_pd(gains), left);
     const __m128d pr = _mm_mul_pd(_mm_loadu_pd(gains + 2), right);
     return _mm_add_pd(_mm_unpacklo_pd(pl, pr), _mm_unpackhi_pd(pl, pr));
@@ -97,7 +100,10 @@ __attribute__((target("avx"))) __m128d earlyTapsWide(const EarlyRing& ring, Taps
         alignas(16) int32_t second[4];
         const __m128d frac = earlyPositions(ring, _mm_loadu_pd(&t.left), first, second);
         const __m256d left = interpolateFrameWide(ring.frames[first[0]], ring.frames[second[0]], _mm_unpacklo_pd(frac, frac));
-        const __m256d right = interpolateFrameWide(ring.frames[first[1]], ring.frames[second[1]], _mm_unpackhi_pd(frac, frac));
+        // Ears that read at one time (every tap of the stored sets) read the same frame.
+        const __m256d right = t.left == t.right ? left
+                                                : interpolateFrameWide(ring.frames[first[1]], ring.frames[second[1]],
+                                                                       _mm_unpackhi_pd(frac, frac));
         const __m256d raw = _mm256_permute2f128_pd(left, right, 0x20);
         const __m256d filtered = _mm256_permute2f128_pd(left, right, 0x31);
         const __m256d source = _mm256_add_pd(raw, _mm256_mul_pd(_mm256_sub_pd(filtered, raw), _mm256_set1_pd(t.filterMix)));
@@ -161,6 +167,13 @@ inline double runChain(std::vector<ReverbAllpass>& chain, double x) {
     return x;
 }
 
+// value = glide(value, target, coefficient), without the glide's arithmetic where the value
+// already equals its target (glide returns the target there, for any finite coefficient; a -0
+// value takes a +0 target's sign as glide gives it).
+inline void settle(double& value, double target, double coefficient) {
+    value = value == target ? target : glide(value, target, coefficient);
+}
+
 inline double finiteOr0(float x) { return std::isfinite(x) ? static_cast<double>(x) : 0.0; }
 
 }  // namespace
@@ -198,7 +211,7 @@ void ReverbEngine::earlyField(ReverbNetwork& n, double pL, double pR, double& eL
         __m128d sum = _mm_setzero_pd();
         for (auto& t : taps) {
             glideTap(t);
-            sum = _mm_add_pd(sum, earlyTap(ring, _mm_loadu_pd(&t.left), t.filterMix, t.gains.data()));
+            sum = _mm_add_pd(sum, earlyTap(ring, _mm_loadu_pd(&t.left), t.left == t.right, t.filterMix, t.gains.data()));
         }
         return sum;
     };
@@ -402,10 +415,10 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
         wR = highCutR_;
     }
 
-    dry_ = glide(dry_, d.dryTarget, smoothing_);
-    wet_ = glide(wet_, d.wetTarget, smoothing_);
-    width_ = glide(width_, d.widthTarget, smoothing_);
-    out_ = glide(out_, d.outTarget, smoothing_);
+    settle(dry_, d.dryTarget, smoothing_);
+    settle(wet_, d.wetTarget, smoothing_);
+    settle(width_, d.widthTarget, smoothing_);
+    settle(out_, d.outTarget, smoothing_);
 
     const double mid = (wL + wR) * 0.5;
     const double side = (wL - wR) * 0.5 * width_;
@@ -419,7 +432,7 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
     const double peak = std::max(std::fabs(yL), std::fabs(yR));
     const double needed = peak > ceiling ? ceiling / peak : 1.0;
     if (needed < limiterGain_) limiterGain_ = needed;
-    else limiterGain_ = glide(limiterGain_, 1.0, limiterRelease_);
+    else settle(limiterGain_, 1.0, limiterRelease_);
     yL *= limiterGain_;
     yR *= limiterGain_;
 
