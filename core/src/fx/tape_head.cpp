@@ -87,6 +87,10 @@ float TapeHead::read(double delaySamples, int32_t length) const {
     const float t = static_cast<float>(1.0 - (d - whole));
     int32_t i = write_ - whole - 2;  // the sample before the position
     if (i < 0) i += n;
+    if (i + 3 < n) {  // the four samples lie in a row
+        const float* x = line_.data() + i;
+        return lagrange4(x[0], x[1], x[2], x[3], t);
+    }
     auto at = [&](int32_t k) { return line_[static_cast<size_t>(i + k < n ? i + k : i + k - n)]; };
     return lagrange4(at(0), at(1), at(2), at(3), t);
 }
