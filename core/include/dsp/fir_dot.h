@@ -228,21 +228,46 @@ inline bool processorHasAvx() {
 }
 
 namespace fir_detail {
-template <std::size_t L, bool PaddedTaps>
-OV_AVX_FUNCTION inline float wideFinishAvx(__m256 sums, const float* taps, const float* history) {
+// Block K (taps K..K+7) of the window, the lanes of its newest Newest samples (window[L - 1] =
+// newest, window[L - 2] = before) taken from registers: a stage that writes those samples into
+// its ring after the dot product has no load waiting on a store it has just made (a wide load
+// over a narrow store in flight cannot be forwarded and waits until the store is done).
+template <std::size_t L, std::size_t K, int Newest>
+OV_AVX_FUNCTION inline __m256 windowBlockAvx(const float* history, float newest, float before) {
+    __m256 v = _mm256_loadu_ps(history + K);
+    if constexpr (Newest >= 1 && L - 1 >= K && L - 1 < K + 8)
+        v = _mm256_blend_ps(v, _mm256_set1_ps(newest), 1 << (L - 1 - K));
+    if constexpr (Newest >= 2 && L - 2 >= K && L - 2 < K + 8)
+        v = _mm256_blend_ps(v, _mm256_set1_ps(before), 1 << (L - 2 - K));
+    return v;
+}
+
+// Taps K..K+7, loaded whole when PaddedTaps (readable to the block's end) or gathered up to L.
+template <std::size_t L, std::size_t K, bool PaddedTaps>
+OV_AVX_FUNCTION inline __m256 tapBlockAvx(const float* taps) {
+    if constexpr (PaddedTaps || K + 8 <= L) {
+        return _mm256_loadu_ps(taps + K);
+    } else {
+        alignas(32) float gathered[8] = {};
+        for (std::size_t k = K; k < L; ++k) gathered[k - K] = taps[k];
+        return _mm256_load_ps(gathered);
+    }
+}
+
+// The whole blocks into sums 0..7, then the tail (taps L / 8 * 8 .. L - 1 into lanes 0.., the
+// other lanes untouched, as addLanes does), then ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7)).
+template <std::size_t L, bool PaddedTaps, int Newest, std::size_t... B>
+OV_AVX_FUNCTION inline float dotAvx(const float* taps, const float* history, float newest, float before,
+                                    std::index_sequence<B...>) {
     constexpr std::size_t kFull = L / 8 * 8;
     constexpr int kTail = static_cast<int>(L - kFull);
+    __m256 sums = _mm256_setzero_ps();
+    ((sums = _mm256_add_ps(sums, _mm256_mul_ps(tapBlockAvx<L, 8 * B, PaddedTaps>(taps),
+                                               windowBlockAvx<L, 8 * B, Newest>(history, newest, before)))),
+     ...);
     if constexpr (kTail > 0) {
-        __m256 t;
-        if constexpr (PaddedTaps) {
-            t = _mm256_loadu_ps(taps + kFull);
-        } else {
-            alignas(32) float gathered[8] = {};
-            for (int k = 0; k < kTail; ++k) gathered[k] = taps[kFull + static_cast<std::size_t>(k)];
-            t = _mm256_load_ps(gathered);
-        }
-        // Lanes 0..kTail-1 take the products; the others keep their sums untouched (see addLanes).
-        const __m256 added = _mm256_add_ps(sums, _mm256_mul_ps(t, _mm256_loadu_ps(history + kFull)));
+        const __m256 added = _mm256_add_ps(sums, _mm256_mul_ps(tapBlockAvx<L, kFull, PaddedTaps>(taps),
+                                                               windowBlockAvx<L, kFull, Newest>(history, newest, before)));
         sums = _mm256_blend_ps(sums, added, (1 << kTail) - 1);
     }
     const __m128 s = _mm_add_ps(_mm256_castps256_ps128(sums), _mm256_extractf128_ps(sums, 1));
@@ -252,27 +277,18 @@ OV_AVX_FUNCTION inline float wideFinishAvx(__m256 sums, const float* taps, const
 }  // namespace fir_detail
 
 struct AvxFirDot {
-    template <std::size_t L, bool PaddedTaps = false>
-    OV_AVX_FUNCTION static float dot(const float* taps, const float* history) {
-        constexpr std::size_t kFull = L / 8 * 8;
-        __m256 sums = _mm256_setzero_ps();
-        for (std::size_t k = 0; k < kFull; k += 8)
-            sums = _mm256_add_ps(sums, _mm256_mul_ps(_mm256_loadu_ps(taps + k), _mm256_loadu_ps(history + k)));
-        return fir_detail::wideFinishAvx<L, PaddedTaps>(sums, taps, history);
+    template <std::size_t L, bool PaddedTaps = false, int Newest = 0>
+    OV_AVX_FUNCTION static float dot(const float* taps, const float* history, float newest = 0.0f,
+                                     float before = 0.0f) {
+        return fir_detail::dotAvx<L, PaddedTaps, Newest>(taps, history, newest, before,
+                                                         std::make_index_sequence<L / 8>{});
     }
-    template <std::size_t L, bool PaddedTaps = false>
+    // Two tap sets against one window (each result as dot of its taps).
+    template <std::size_t L, bool PaddedTaps = false, int Newest = 0>
     OV_AVX_FUNCTION static void dotPair(const float* tapsA, const float* tapsB, const float* history, float& a,
-                                        float& b) {
-        constexpr std::size_t kFull = L / 8 * 8;
-        __m256 sumsA = _mm256_setzero_ps();
-        __m256 sumsB = _mm256_setzero_ps();
-        for (std::size_t k = 0; k < kFull; k += 8) {
-            const __m256 x = _mm256_loadu_ps(history + k);
-            sumsA = _mm256_add_ps(sumsA, _mm256_mul_ps(_mm256_loadu_ps(tapsA + k), x));
-            sumsB = _mm256_add_ps(sumsB, _mm256_mul_ps(_mm256_loadu_ps(tapsB + k), x));
-        }
-        a = fir_detail::wideFinishAvx<L, PaddedTaps>(sumsA, tapsA, history);
-        b = fir_detail::wideFinishAvx<L, PaddedTaps>(sumsB, tapsB, history);
+                                        float& b, float newest = 0.0f, float before = 0.0f) {
+        a = dot<L, PaddedTaps, Newest>(tapsA, history, newest, before);
+        b = dot<L, PaddedTaps, Newest>(tapsB, history, newest, before);
     }
     template <std::size_t L>
     OV_AVX_FUNCTION static float dotPadded(const float* taps, const float* history) {

@@ -63,13 +63,16 @@ struct HalfbandInterpolator {
     }
 
 #if defined(OV_WIDE_AVX)
-    // process with the wide order's AVX form: the same bits as process with WideFirDot.
+    // process with the wide order's AVX form: the same bits as process with WideFirDot. The dot
+    // product reads the window before x is written, x itself from its register (the slot it
+    // goes to still holds the sample it replaces).
     OV_AVX_FUNCTION HalfbandPair processAvx(float x) {
+        const int32_t next = writeIndex + 1 == kPhaseTaps ? 0 : writeIndex + 1;
+        HalfbandPair out;
+        AvxFirDot::dotPair<kPhaseTaps, true, 1>(phaseA, phaseB, ring + next, out.even, out.odd, x);
         ring[writeIndex] = x;
         ring[writeIndex + kPhaseTaps] = x;
-        writeIndex = writeIndex + 1 == kPhaseTaps ? 0 : writeIndex + 1;
-        HalfbandPair out;
-        AvxFirDot::dotPairPadded<kPhaseTaps>(phaseA, phaseB, ring + writeIndex, out.even, out.odd);
+        writeIndex = next;
         return out;
     }
 #endif
@@ -102,11 +105,14 @@ struct HalfbandDecimator {
     }
 
 #if defined(OV_WIDE_AVX)
-    // process with the wide order's AVX form: the same bits as process with WideFirDot.
+    // process with the wide order's AVX form: the same bits as process with WideFirDot. The dot
+    // product reads the window before the pair is written, the pair from its registers.
     OV_AVX_FUNCTION float processAvx(float first, float second) {
+        const int32_t at = writeIndex + 2 >= N ? writeIndex + 2 - N : writeIndex + 2;
+        const float y = AvxFirDot::dot<N, true, 2>(taps, ring + at, second, first);
         write(first);
         write(second);
-        return AvxFirDot::dotPadded<N>(taps, ring + writeIndex);
+        return y;
     }
 #endif
 

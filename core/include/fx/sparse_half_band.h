@@ -39,6 +39,8 @@ struct SampleWindow {
         writeIndex = writeIndex + 1 == N ? 0 : writeIndex + 1;
     }
     const float* window() const { return ring + writeIndex; }
+    // The window the next push will leave, read before it: all but its newest sample are there.
+    const float* windowAfterPush() const { return ring + (writeIndex + 1 == N ? 0 : writeIndex + 1); }
 };
 
 template <int N>
@@ -91,15 +93,13 @@ struct SparseHalfbandDecimator {
     }
 
 #if defined(OV_WIDE_AVX)
-    // process with the wide order's AVX form: the same bits.
+    // process with the wide order's AVX form: the same bits. The dot product reads the window
+    // before the new sample is written, the sample from its register.
     OV_AVX_FUNCTION float processAvx(float first, float second) {
-        if constexpr (Shape::kOddCentre) {
-            taken.push(second);
-            return AvxFirDot::dotPadded<Shape::kTaps>(taps, taken.window()) + centre * delayOther(first);
-        } else {
-            taken.push(first);
-            return AvxFirDot::dotPadded<Shape::kTaps>(taps, taken.window()) + centre * delayOther(second);
-        }
+        const float taken0 = Shape::kOddCentre ? second : first;
+        const float dot = AvxFirDot::dot<Shape::kTaps, true, 1>(taps, taken.windowAfterPush(), taken0);
+        taken.push(taken0);
+        return dot + centre * delayOther(Shape::kOddCentre ? first : second);
     }
 #endif
 
