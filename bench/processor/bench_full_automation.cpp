@@ -16,7 +16,9 @@
 // Options before Google Benchmark's own: --blocks=N (2000) and --seed=S pick the sequence's
 // length and its random settings; --hold=id=value,... holds more parameters (to see what a
 // setting costs to play); --trace=FILE writes one line per block of the processor's
-// runs (mode, block, CPU ms, sounding voices) to find the worst blocks again.
+// runs (mode, block, CPU ms, sounding voices) to find the worst blocks again; --dump=FILE
+// appends every block the processor renders (both channels, raw 32-bit floats) to FILE, to
+// compare two builds' output byte for byte.
 //
 // Each iteration is one block; the time is the audio thread's CPU time in processBlock (or
 // the engine's render, for 3) with the host's parameter writes before it kept out. Counters:
@@ -51,6 +53,7 @@ constexpr int kBlock = 512;
 uint32_t gSeed = 20240607u;
 int64_t gBlocks = 2000;
 const char* gTracePath = nullptr;
+const char* gDumpPath = nullptr;
 constexpr int kSparseEvery = 200;
 constexpr int kHeldNotes[] = {36, 43, 48, 55, 60, 64, 67, 71};
 
@@ -116,6 +119,7 @@ void BM_FullAutomationThroughTheProcessor(benchmark::State& state) {
     BlockTimes times;
     std::size_t allocations = 0, hostAllocations = 0;
     FILE* trace = gTracePath != nullptr ? std::fopen(gTracePath, "a") : nullptr;
+    FILE* dump = gDumpPath != nullptr ? std::fopen(gDumpPath, "ab") : nullptr;
     int64_t block = 0;
     for (auto _ : state) {
         // The host's automation for this block, before the call.
@@ -138,9 +142,13 @@ void BM_FullAutomationThroughTheProcessor(benchmark::State& state) {
         times.add(seconds);
         allocations += counted.count();
         if (trace != nullptr) std::fprintf(trace, "%d %lld %.3f %d\n", mode, static_cast<long long>(block), 1e3 * seconds, processor.activeVoices());
+        if (dump != nullptr) {
+            for (int c = 0; c < buffer.getNumChannels(); ++c) std::fwrite(buffer.getReadPointer(c), sizeof(float), kBlock, dump);
+        }
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     if (trace != nullptr) std::fclose(trace);
+    if (dump != nullptr) std::fclose(dump);
     times.report(state, allocations, hostAllocations);
     processor.releaseResources();
 }
@@ -224,6 +232,8 @@ void takeOptions(int& argc, char** argv) {
             }
         } else if (arg.starts_with("--trace="))
             gTracePath = argv[i] + 8;
+        else if (arg.starts_with("--dump="))
+            gDumpPath = argv[i] + 7;
         else if (arg.starts_with("--seed="))
             gSeed = static_cast<uint32_t>(std::strtoul(argv[i] + 7, nullptr, 10));
         else
