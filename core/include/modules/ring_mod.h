@@ -51,7 +51,10 @@ public:
     void process(const float* in, float* out) override;
     GraphKernel graphKernel() const override;
 
-    void setMode(int32_t mode) { mode_ = mode == kIdeal ? kIdeal : kDiode; }
+    void setMode(int32_t mode) {
+        mode_ = mode == kIdeal ? kIdeal : kDiode;
+        previousAdKnownA_ = previousAdKnownB_ = false;
+    }
     void setMix(float mix);              // 0..1
     void setAmBlend(float amount);       // finite
     void setImbalance(float amount);     // >= 0; recomputes the diode gains
@@ -103,6 +106,13 @@ private:
     double leakDifference_ = 0.0;
     double previousA_ = 0.0;
     double previousB_ = 0.0;
+    // The arms' antiderivatives at previousA_ and previousB_, as the last lattice step computed
+    // them at its inputs (kept only when the stored input is that input bit for bit, and until
+    // the diode curve or the mode changes), so the next step does not evaluate them again.
+    double previousAdA_ = 0.0;
+    double previousAdB_ = 0.0;
+    bool previousAdKnownA_ = false;
+    bool previousAdKnownB_ = false;
     double transformerIn_ = 0.0;
     double transformerOut_ = 0.0;
     double level_ = 0.0;

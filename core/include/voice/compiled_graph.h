@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "modules/module.h"
+#include "modules/value_source.h"
 #include "voice/port_ref.h"
 
 namespace ov {
@@ -67,10 +68,14 @@ public:
     CompiledGraph(const CompiledGraph&) = delete;
     CompiledGraph& operator=(const CompiledGraph&) = delete;
 
-    // Runs every step once: one sample of the graph.
+    // Runs every step once: one sample of the graph. The value nodes' outputs are copied
+    // first, without a kernel call each: a value node has no inputs, so in the step order it
+    // comes before every node that reads it, and nothing writes a value while the graph runs;
+    // the other steps then run in their order (see splitValueSteps).
     void run() {
+        for (const ValueStep& v : valueSteps_) *v.out = v.source->value();
         const float* buffer = signal_.data();
-        for (const GraphStep& step : steps_) step.kernel(*step.module, buffer, step.slots, step.inputCount, step.out);
+        for (const GraphStep& step : otherSteps_) step.kernel(*step.module, buffer, step.slots, step.inputCount, step.out);
     }
 
     // --- Runs of samples (see above) --------------------------------------------------------
@@ -147,6 +152,8 @@ private:
 
     // Column steps first .. last - 1 over n samples.
     void runSteps(int32_t first, int32_t last, int32_t n);
+    // run()'s two lists from steps_: the value nodes and, in order, every other step.
+    void splitValueSteps();
     // The column step of `module` run by its run kernel, or -1.
     int32_t runStepOf(const Module* module) const;
 
@@ -162,6 +169,13 @@ private:
     std::vector<float> runSignal_;
     std::vector<GraphStep> sourceSteps_;
     std::vector<GraphStep> columnSteps_;
+    // run(): a value node's value and its output slot; the steps that are not value nodes.
+    struct ValueStep {
+        const ValueSource* source;
+        float* out;
+    };
+    std::vector<ValueStep> valueSteps_;
+    std::vector<GraphStep> otherSteps_;
     PortRef mainOutput_ = kUnconnected;
     PortRef auxOutput_ = kUnconnected;
     int32_t mainSlot_ = -1;

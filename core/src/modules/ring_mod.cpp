@@ -1,6 +1,8 @@
 #include "modules/ring_mod.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -64,6 +66,7 @@ void RingModT<I, O>::reset() {
     for (auto& stage : upB_) stage.reset();
     for (auto& stage : down_) stage.reset();
     previousA_ = previousB_ = 0.0;
+    previousAdKnownA_ = previousAdKnownB_ = false;
     transformerIn_ = transformerOut_ = 0.0;
     level_ = 0.0;
     transformerCoefficient_ = 1.0;
@@ -80,9 +83,15 @@ void RingModT<I, O>::setImbalance(float amount) {
     updateDiodeGains();
 }
 template <int I, int O>
-void RingModT<I, O>::setDiodeVb(float volts) { diodeVb_ = std::isfinite(volts) ? std::max(volts, 0.0f) : 0.0f; }
+void RingModT<I, O>::setDiodeVb(float volts) {
+    diodeVb_ = std::isfinite(volts) ? std::max(volts, 0.0f) : 0.0f;
+    previousAdKnownA_ = previousAdKnownB_ = false;
+}
 template <int I, int O>
-void RingModT<I, O>::setDiodeVl(float volts) { diodeVl_ = std::isfinite(volts) ? std::max(volts, 0.0f) : 0.0f; }
+void RingModT<I, O>::setDiodeVl(float volts) {
+    diodeVl_ = std::isfinite(volts) ? std::max(volts, 0.0f) : 0.0f;
+    previousAdKnownA_ = previousAdKnownB_ = false;
+}
 template <int I, int O>
 void RingModT<I, O>::setDiodeSlope(float slope) {
     diodeSlope_ = std::isfinite(slope) ? std::max(slope, 0.0f) : 0.0f;
@@ -136,14 +145,31 @@ double RingModT<I, O>::lattice(double a, double b) {
     if (mode_ == kIdeal) return 0.5 * (a * a - b * b);
     // Each arm conducts g(|u|); its average over the sample's path from the previous input
     // (antiderivative difference) stands in for the instantaneous value.
+    // The antiderivatives at the previous inputs come from the last step when it computed them
+    // (a pure function of the input and the diode curve: the same bits either way).
     const double da = a - previousA_;
-    const double dA = std::abs(da) > kAdaaTolerance ? (oddAntiderivative(a) - oddAntiderivative(previousA_)) / da
-                                                    : diodeCurrent(std::abs(0.5 * (a + previousA_)));
     const double db = b - previousB_;
-    const double dB = std::abs(db) > kAdaaTolerance ? (oddAntiderivative(b) - oddAntiderivative(previousB_)) / db
-                                                    : diodeCurrent(std::abs(0.5 * (b + previousB_)));
+    const bool stepA = std::abs(da) > kAdaaTolerance;
+    const bool stepB = std::abs(db) > kAdaaTolerance;
+    double adA = 0.0, adB = 0.0, dA, dB;
+    if (stepA) {
+        adA = oddAntiderivative(a);
+        dA = (adA - (previousAdKnownA_ ? previousAdA_ : oddAntiderivative(previousA_))) / da;
+    } else {
+        dA = diodeCurrent(std::abs(0.5 * (a + previousA_)));
+    }
+    if (stepB) {
+        adB = oddAntiderivative(b);
+        dB = (adB - (previousAdKnownB_ ? previousAdB_ : oddAntiderivative(previousB_))) / db;
+    } else {
+        dB = diodeCurrent(std::abs(0.5 * (b + previousB_)));
+    }
     previousA_ = cleanState(a);
     previousB_ = cleanState(b);
+    previousAdA_ = adA;
+    previousAdB_ = adB;
+    previousAdKnownA_ = stepA && std::bit_cast<uint64_t>(previousA_) == std::bit_cast<uint64_t>(a);
+    previousAdKnownB_ = stepB && std::bit_cast<uint64_t>(previousB_) == std::bit_cast<uint64_t>(b);
     return dA * gainPlus_ - dB * gainMinus_ + 0.5 * (a + b) * leakSum_ + (a - b) * leakDifference_;
 }
 

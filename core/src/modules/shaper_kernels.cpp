@@ -27,21 +27,24 @@ bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == st
 
 double tanhCurve(double x) { return std::tanh(x); }
 
-// Up through n cascaded 2x stages: one sample becomes 2^n, in time order, in buf.
+// Up through n cascaded 2x stages: one sample becomes 2^n, in time order, in buf. Depth first:
+// each stage's pair goes on through the next stages (the earlier sample first) before the
+// stage takes its next input, so every stage still sees its inputs in time order (the stages
+// keep separate histories) and each result lands in its place without a staging copy.
+template <int S, int N>
+void upsampleFrom(ShaperStages::Up* up, float x, float* buf) {
+    if constexpr (S == N) {
+        buf[0] = x;
+    } else {
+        const HalfbandPair p = up[S].process(x);
+        upsampleFrom<S + 1, N>(up, p.even, buf);
+        upsampleFrom<S + 1, N>(up, p.odd, buf + (1 << (N - S - 1)));
+    }
+}
+
 template <int N>
 void upsample(ShaperStages::Up* up, double x, float* buf) {
-    float tmp[1 << N];
-    buf[0] = static_cast<float>(x);
-    int n = 1;
-    for (int s = 0; s < N; ++s) {
-        for (int j = 0; j < n; ++j) {
-            const HalfbandPair p = up[s].process(buf[j]);
-            tmp[2 * j] = p.even;
-            tmp[2 * j + 1] = p.odd;
-        }
-        n *= 2;
-        for (int j = 0; j < n; ++j) buf[j] = tmp[j];
-    }
+    upsampleFrom<0, N>(up, static_cast<float>(x), buf);
 }
 
 // Down through the same cascade in reverse: the highest-rate stage first, each consuming the

@@ -21,6 +21,8 @@ CompiledGraph& CompiledGraph::operator=(CompiledGraph&& other) noexcept {
     runSignal_ = std::move(other.runSignal_);
     sourceSteps_ = std::move(other.sourceSteps_);
     columnSteps_ = std::move(other.columnSteps_);
+    valueSteps_ = std::move(other.valueSteps_);
+    otherSteps_ = std::move(other.otherSteps_);
     mainOutput_ = std::exchange(other.mainOutput_, kUnconnected);
     auxOutput_ = std::exchange(other.auxOutput_, kUnconnected);
     mainSlot_ = std::exchange(other.mainSlot_, -1);
@@ -37,6 +39,8 @@ CompiledGraph& CompiledGraph::operator=(CompiledGraph&& other) noexcept {
     other.runSignal_.clear();
     other.sourceSteps_.clear();
     other.columnSteps_.clear();
+    other.valueSteps_.clear();
+    other.otherSteps_.clear();
     return *this;
 }
 
@@ -47,6 +51,18 @@ void CompiledGraph::planRun(Module* const* deferred, int32_t count) {
         bool inColumns = step.inputCount != 0;
         for (int32_t k = 0; k < count && !inColumns; ++k) inColumns = step.module == deferred[k];
         (inColumns ? columnSteps_ : sourceSteps_).push_back(step);
+    }
+}
+
+void CompiledGraph::splitValueSteps() {
+    valueSteps_.clear();
+    otherSteps_.clear();
+    for (const GraphStep& step : steps_) {
+        const auto* value = step.inputCount == 0 && step.outputCount == 1 ? dynamic_cast<const ValueSource*>(step.module) : nullptr;
+        if (value != nullptr)
+            valueSteps_.push_back({value, step.out});
+        else
+            otherSteps_.push_back(step);
     }
 }
 

@@ -173,6 +173,8 @@ void ModuleGraph::reserve(CompiledGraph& out) {
     out.runSignal_.reserve(slots * static_cast<size_t>(kRunLength));
     out.sourceSteps_.reserve(n);
     out.columnSteps_.reserve(n);
+    out.valueSteps_.reserve(n);
+    out.otherSteps_.reserve(n);
 
     reached_.reserve(n);
     inDegree_.reserve(n);
@@ -227,6 +229,8 @@ const char* ModuleGraph::compile(CompiledGraph& out) {
     out.steps_.clear();
     out.sourceSteps_.clear();
     out.columnSteps_.clear();
+    out.valueSteps_.clear();
+    out.otherSteps_.clear();
     out.mainOutput_ = kUnconnected;
     out.auxOutput_ = kUnconnected;
     out.mainSlot_ = -1;
@@ -403,6 +407,7 @@ const char* ModuleGraph::compile(CompiledGraph& out) {
                              std::max(outputCount(i), 1)};
         out.steps_.push_back(step);
     }
+    out.splitValueSteps();
     out.planRun(nullptr, 0);
     return nullptr;
 }
