@@ -114,13 +114,15 @@ struct Levels {
         return decimate(even, odd);
     }
 #if defined(OV_WIDE_AVX)
-    // descend with the filters' AVX forms (the same bits as descend), for a core compiled for AVX
-    // too (core.avx(double) -> double), so no call between them leaves the AVX code.
-    template <class Core>
-    OV_AVX_FUNCTION float descendAvx(float x, Core& core) {
+    // upsample and downsample with the filters' AVX forms (the same bits).
+    OV_AVX_FUNCTION void upsampleAvx(float x, float*& out) {
         const HalfbandPair p = up.processAvx(x);
-        const float even = below.descendAvx(p.even, core);
-        const float odd = below.descendAvx(p.odd, core);
+        below.upsampleAvx(p.even, out);
+        below.upsampleAvx(p.odd, out);
+    }
+    OV_AVX_FUNCTION float downsampleAvx(const float*& in) {
+        const float even = below.downsampleAvx(in);
+        const float odd = below.downsampleAvx(in);
         return delayed(down.processAvx(even, odd));
     }
 #endif
@@ -151,10 +153,8 @@ struct Levels<N, Stages, Stages> {
         return static_cast<float>(core(static_cast<double>(x)));
     }
 #if defined(OV_WIDE_AVX)
-    template <class Core>
-    OV_AVX_FUNCTION float descendAvx(float x, Core& core) {
-        return static_cast<float>(core.avx(static_cast<double>(x)));
-    }
+    OV_AVX_FUNCTION void upsampleAvx(float x, float*& out) { *out++ = x; }
+    OV_AVX_FUNCTION float downsampleAvx(const float*& in) { return *in++; }
 #endif
     template <class Core>
     static void descendPair(Levels&, Levels&, float xa, float xb, Core& core, float& ya, float& yb) {
@@ -209,7 +209,10 @@ public:
     // soon as its pair is ready, so the filter work sits between the core calls, where the
     // processor overlaps it with the core's dependent chain (a core with a Newton loop is bound
     // by latency). Every stage still sees its samples in time order and the core runs in time
-    // order, so the result is the same as upsample, core kFactor times, downsample.
+    // order, so the result is the same as upsample, core kFactor times, downsample. (Once the
+    // stages no longer wait on their own stores, a core that keeps its state in registers over a
+    // loop of the kFactor samples between upsample and downsample is faster still: the SCREAM's
+    // AVX frame.)
     template <class Core>
     double process(double x, Core&& core) {
         if constexpr (Stages == 0) {
@@ -220,12 +223,15 @@ public:
     }
 
 #if defined(OV_WIDE_AVX)
-    // process on a processor with AVX (processorHasAvx()), the filters in their AVX forms and the
-    // core called as core.avx(double) -> double, a function compiled for AVX: the same results.
-    template <class Core>
-    OV_AVX_FUNCTION double processAvx(double x, Core& core) {
-        static_assert(Stages > 0, "the AVX form is for a cascade with stages");
-        return levels_.descendAvx(static_cast<float>(x), core);
+    // upsample and downsample with the filters' AVX forms (the same bits), for a caller compiled
+    // for AVX on a processor that has it (processorHasAvx()).
+    OV_AVX_FUNCTION void upsampleAvx(float x, float out[kFactor]) {
+        float* at = out;
+        levels_.upsampleAvx(x, at);
+    }
+    OV_AVX_FUNCTION float downsampleAvx(const float fast[kFactor]) {
+        const float* at = fast;
+        return levels_.downsampleAvx(at);
     }
 #endif
 

@@ -54,15 +54,16 @@ public:
     }
 
 private:
-    // The circuit's core at one 16x sample: the input high-pass, the feedback node, the rail.
+    // The circuit's core at one 16x sample: the input high-pass, the feedback node (reciprocal
+    // drive g, capacitor capG), the rail.
     template <class Math>
-    double fastSample(double s, double highpassK, Math& math, StompClipCounts& clips);
+    static double coreSample(double s, double highpassK, double g, double capG, TrapezoidLowpass& lowpass,
+                             ScreamFeedback& feedback, AdaaTanhClipper& rail, Math& math, StompClipCounts& clips);
     // The 16x frame with the circuit's core, reading its curves through math.
     template <class Math>
     double oversampled(double x, double highpassK, Math& math, StompClipCounts& clips);
 #if defined(OV_WIDE_AVX)
     // oversampled on the tables with the frame and the core compiled for AVX: the same results.
-    struct AvxCore;
     OV_AVX_FUNCTION double oversampledAvx(double x, double highpassK, StompClipCounts& clips);
     bool avx_ = false;  // the processor runs AVX code
 #endif

@@ -26,33 +26,46 @@ void ScreamCircuit::reset() {
 }
 
 template <class Math>
-[[gnu::always_inline]] inline double ScreamCircuit::fastSample(double s, double highpassK, Math& math,
+[[gnu::always_inline]] inline double ScreamCircuit::coreSample(double s, double highpassK, double g, double capG,
+                                                               TrapezoidLowpass& lowpass, ScreamFeedback& feedback,
+                                                               AdaaTanhClipper& rail, Math& math,
                                                                StompClipCounts& clips) {
-    const double hp = s - inputLowpass_.process(s, highpassK);
-    const double m = feedback_.solve(hp, feedbackG_, capG_, math);
-    clips.add(feedback_.conducting);
-    return rail_.process(s + m, math);
+    const double hp = s - lowpass.process(s, highpassK);
+    const double m = feedback.solve(hp, g, capG, math);
+    clips.add(feedback.conducting);
+    return rail.process(s + m, math);
 }
 
 template <class Math>
 double ScreamCircuit::oversampled(double x, double highpassK, Math& math, StompClipCounts& clips) {
-    return oversampler_.process(x, [&](double s) { return fastSample(s, highpassK, math, clips); });
+    return oversampler_.process(x, [&](double s) {
+        return coreSample(s, highpassK, feedbackG_, capG_, inputLowpass_, feedback_, rail_, math, clips);
+    });
 }
 
 #if defined(OV_WIDE_AVX)
-struct ScreamCircuit::AvxCore {
-    ScreamCircuit& circuit;
-    double highpassK;
-    StompClipCounts& clips;
-    StompTableMath tables;
 
-    // Flattened: the solver and the curves compiled into this AVX function, not called out of it.
-    [[gnu::flatten]] OV_AVX_FUNCTION double avx(double s) { return circuit.fastSample(s, highpassK, tables, clips); }
-};
-
-double ScreamCircuit::oversampledAvx(double x, double highpassK, StompClipCounts& clips) {
-    AvxCore core{*this, highpassK, clips, {}};
-    return oversampler_.processAvx(x, core);
+// The sixteen fast samples made first, the core run over them with its state in locals (kept in
+// registers, not stored and loaded back between samples), then taken down: every stage and the
+// core see their samples in time order, so the results are the depth-first frame's.
+[[gnu::flatten]] double ScreamCircuit::oversampledAvx(double x, double highpassK, StompClipCounts& clips) {
+    float fast[decltype(oversampler_)::kFactor];
+    oversampler_.upsampleAvx(static_cast<float>(x), fast);
+    const StompTableMath tables;
+    const double g = feedbackG_, capG = capG_;
+    TrapezoidLowpass lowpass = inputLowpass_;
+    ScreamFeedback feedback = feedback_;
+    AdaaTanhClipper rail = rail_;
+    StompClipCounts counts = clips;
+    for (float& s : fast) {
+        const double in = static_cast<double>(s);
+        s = static_cast<float>(coreSample(in, highpassK, g, capG, lowpass, feedback, rail, tables, counts));
+    }
+    inputLowpass_ = lowpass;
+    feedback_ = feedback;
+    rail_ = rail;
+    clips = counts;
+    return oversampler_.downsampleAvx(fast);
 }
 #endif
 
