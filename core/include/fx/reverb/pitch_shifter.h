@@ -48,7 +48,7 @@ public:
     // l.process(xl) then r.process(xr), to the bit (l draws its random numbers first). The two
     // voices of a channel pair share their ratio and so their phase: their grain windows are then
     // found once.
-    static void processPair(PitchShifter& l, PitchShifter& r, double xl, double xr, double& yl, double& yr) {
+    [[gnu::always_inline]] static void processPair(PitchShifter& l, PitchShifter& r, double xl, double xr, double& yl, double& yr) {
         l.step(xl);
         r.step(xr);
         double w1 = 0.0, w2 = 0.0;

@@ -62,17 +62,14 @@ inline __m128d earlyPositions(const EarlyRing& ring, __m128d times, int32_t* fir
     return frac;
 }
 
-// (left ear, right ear) of one tap whose times are the lanes of `times`; sameTime when the two
-// are equal, so one read serves both ears.
-inline __m128d earlyTap(const EarlyRing& ring, __m128d times, bool sameTime, double filterMix, const double* gains) {
+// (left ear, right ear) of one tap whose times are the lanes of `times`.
+inline __m128d earlyTap(const EarlyRing& ring, __m128d times, double filterMix, const double* gains) {
     alignas(16) int32_t first[4];
     alignas(16) int32_t second[4];
     const __m128d frac = earlyPositions(ring, times, first, second);
     const __m128d mix = _mm_set1_pd(filterMix);
     const __m128d left = interpolateFrame(ring.frames[first[0]], ring.frames[second[0]], _mm_unpacklo_pd(frac, frac), mix);
-    const __m128d right = sameTime ? left
-                                   : interpolateFrame(ring.frames[first[1]], ring.frames[second[1]],
-                                                      _mm_unpackhi_pd(frac, frac), mix);
+    const __m128d right = interpolateFrame(ring.frames[first[1]], ring.frames[second[1]], _mm_unpackhi_pd(frac, frac), mix);
     const __m128d pl = _mm_mul_pd(_mm_loadu_pd(gains), left);
     const __m128d pr = _mm_mul_pd(_mm_loadu_pd(gains + 2), right);
     return _mm_add_pd(_mm_unpacklo_pd(pl, pr), _mm_unpackhi_pd(pl, pr));
@@ -100,10 +97,7 @@ __attribute__((target("avx"))) __m128d earlyTapsWide(const EarlyRing& ring, Taps
         alignas(16) int32_t second[4];
         const __m128d frac = earlyPositions(ring, _mm_loadu_pd(&t.left), first, second);
         const __m256d left = interpolateFrameWide(ring.frames[first[0]], ring.frames[second[0]], _mm_unpacklo_pd(frac, frac));
-        // Ears that read at one time (every tap of the stored sets) read the same frame.
-        const __m256d right = t.left == t.right ? left
-                                                : interpolateFrameWide(ring.frames[first[1]], ring.frames[second[1]],
-                                                                       _mm_unpackhi_pd(frac, frac));
+        const __m256d right = interpolateFrameWide(ring.frames[first[1]], ring.frames[second[1]], _mm_unpackhi_pd(frac, frac));
         const __m256d raw = _mm256_permute2f128_pd(left, right, 0x20);
         const __m256d filtered = _mm256_permute2f128_pd(left, right, 0x31);
         const __m256d source = _mm256_add_pd(raw, _mm256_mul_pd(_mm256_sub_pd(filtered, raw), _mm256_set1_pd(t.filterMix)));
@@ -178,7 +172,7 @@ inline double finiteOr0(float x) { return std::isfinite(x) ? static_cast<double>
 
 }  // namespace
 
-void ReverbEngine::earlyField(ReverbNetwork& n, double pL, double pR, double& eL, double& eR) {
+[[gnu::always_inline]] inline void ReverbEngine::earlyField(ReverbNetwork& n, double pL, double pR, double& eL, double& eR) {
     eL = eR = 0.0;
     if (n.taps.empty()) return;
     const Derived& d = d_;
@@ -211,7 +205,7 @@ void ReverbEngine::earlyField(ReverbNetwork& n, double pL, double pR, double& eL
         __m128d sum = _mm_setzero_pd();
         for (auto& t : taps) {
             glideTap(t);
-            sum = _mm_add_pd(sum, earlyTap(ring, _mm_loadu_pd(&t.left), t.left == t.right, t.filterMix, t.gains.data()));
+            sum = _mm_add_pd(sum, earlyTap(ring, _mm_loadu_pd(&t.left), t.filterMix, t.gains.data()));
         }
         return sum;
     };
