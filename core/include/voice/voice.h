@@ -781,6 +781,10 @@ private:
     int32_t oscOctave_[4] = {0, 0, 0, 0};
     int32_t oscSemitone_[4] = {0, 0, 0, 0};
     double oscFineCents_[4] = {0.0, 0.0, 0.0, 0.0};
+    // The pitch refresh's fixed terms, kept from the tuning: octave x 12 + semitone, and the
+    // fine tune in semitones (fine cents / 100).
+    double oscTuneSemitones_[4] = {0.0, 0.0, 0.0, 0.0};
+    double oscFineSemitones_[4] = {0.0, 0.0, 0.0, 0.0};
     double oscPreLawHz_[4] = {440.0, 440.0, 440.0, 440.0};
     uint8_t oscTuneLawOn_[4] = {0, 0, 0, 0};
     int32_t oscTuneMode_[4] = {0, 0, 0, 0};

@@ -151,7 +151,7 @@ double RingModT<I, O>::lattice(double a, double b) {
     const double db = b - previousB_;
     const bool stepA = std::abs(da) > kAdaaTolerance;
     const bool stepB = std::abs(db) > kAdaaTolerance;
-    double adA = 0.0, adB = 0.0, dA, dB;
+    double adA = 0.0, adB = 0.0, dA = 0.0, dB = 0.0;
     if (stepA) {
         adA = oddAntiderivative(a);
         dA = (adA - (previousAdKnownA_ ? previousAdA_ : oddAntiderivative(previousA_))) / da;

@@ -200,7 +200,8 @@ void Voice::updatePitch() {
 
     for (int k = 0; k < 4; ++k) {
         const double d = std::clamp(static_cast<double>(modDest_[kDestOsc1Pitch + k]), -kMaxPitchDestination, kMaxPitchDestination);
-        const double semitones = oscOctave_[k] * 12.0 + oscSemitone_[k] + d + oscFineCents_[k] / 100.0 + oscDriftCents_[k] / 100.0;
+        // (octave x 12 + semitone) + d + fine / 100 + drift / 100, the fixed terms kept.
+        const double semitones = oscTuneSemitones_[k] + d + oscFineSemitones_[k] + oscDriftCents_[k] / 100.0;
         double f = p.osc[k](semitones / 12.0) * (k % 2 == 0 ? mainHz : secondHz);
         oscPreLawHz_[k] = f;
         OscSlot& osc = osc_[k];
@@ -375,6 +376,8 @@ void Voice::setOscTuning(int osc, int32_t octave, int32_t semitone, double fineC
     oscOctave_[osc] = octave;
     oscSemitone_[osc] = semitone;
     oscFineCents_[osc] = std::isfinite(fineCents) ? fineCents : 0.0;
+    oscTuneSemitones_[osc] = octave * 12.0 + semitone;
+    oscFineSemitones_[osc] = oscFineCents_[osc] / 100.0;
     pitchDirty_ = true;
 }
 
