@@ -10,6 +10,7 @@
 
 #include "dsp/tone_measure.h"
 #include "fx/amp/amp.h"
+#include "fx/cascade_oversampler.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 // stages at eight times the rate (fx/amp/preamp.h).
 //
 // Per sample (process): off returns the input bit for bit. Otherwise v = x x input gain; v up to
-// eight samples (three 2x stages of the 95-tap design at cutoff 0.2375, beta 9); the preamp at
+// eight samples (three 2x stages of the 95-tap design at cutoff 0.2375, beta 9; fx/amp/
+// amp_resampler.h); the preamp at
 // supply x rail; back down to u; the supply's sag and bias shift follow the stages' current
 // (fx/amp/supply_sag.h); y = u x output scale; the post-preamp tone stack (models whose stack
 // sits after the preamp) at the base rate; the presence shelf (fx/amp/presence_shelf.h) above
@@ -37,11 +38,11 @@
 // products. Nothing allocates after prepare.
 #include <cstdint>
 
+#include "fx/amp/amp_resampler.h"
 #include "fx/amp/presence_shelf.h"
 #include "fx/amp/preamp.h"
 #include "fx/amp/supply_sag.h"
 #include "fx/amp/tone_stack.h"
-#include "fx/cascade_oversampler.h"
 #include "fx/fx_pull_settings.h"
 #include "fx/fx_rate.h"
 
@@ -92,6 +93,12 @@ public:
         preampQuality_ = tier;
     }
     uint8_t qualityTier() const { return quality_; }
+    // Whether the resampling pair and the preamp run their AVX code (on by default where the
+    // processor has it; the same bits either way).
+    void setWideLanes(bool wide) {
+        oversampler_.setWide(wide);
+        preamp_.setWide(wide);
+    }
     uint8_t preampQualityTier() const { return preampQuality_; }
     double sampleRate() const { return sampleRate_; }
 
@@ -154,7 +161,7 @@ private:
     double outputScale_ = 0.01;
 
     Preamp preamp_;
-    CascadeOversampler<95, 3> oversampler_;
+    AmpResampler oversampler_;
     SupplySag sag_;
     ToneStack postTone_;
     PresenceShelf presenceShelf_;

@@ -36,6 +36,8 @@ class Preamp {
 public:
     static constexpr int32_t kFactor = 8;
 
+    Preamp();
+
     // The base rate (48000 when not above 0 or not finite); the model is loaded again for it.
     void setRate(double baseRate);
     double baseRate() const { return baseRate_; }
@@ -80,8 +82,16 @@ public:
     const BassNetwork& bassNetwork() const { return bassNetwork_; }
     // Every stage evaluates the triode law instead of its table.
     void setExactTriode(bool exact);
+    // Whether the blocks run as code built for AVX (the same operations in the same order, in
+    // three-operand form, so the same bits); setWide(true) takes it only where the processor
+    // has it. On by default where it does.
+    bool wide() const { return wide_; }
+    void setWide(bool wide);
 
 private:
+    static void runBlockWide(Preamp& p, float (&x)[kFactor], double supply, int32_t tier, double& currentSum);
+    static void runTogetherWide(int32_t tier, Preamp& a, float (&xa)[kFactor], double supplyA, double& sumA, Preamp& b,
+                                float (&xb)[kFactor], double supplyB, double& sumB);
     template <int32_t Tier>
     void run(float (&x)[kFactor], double supply, double& currentSum);
     template <int32_t Tier>
@@ -111,6 +121,7 @@ private:
     double drive_ = 0.5;
     double bass_ = 0.5, mid_ = 0.5, treble_ = 0.5;
     bool exact_ = false;
+    bool wide_ = false;
     double supply_ = 0.0;  // the supply of the block being run
 
     CouplingHighPass coupling_[2];

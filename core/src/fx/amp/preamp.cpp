@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/fir_dot.h"
 #include "fx/amp/operating_point.h"
 #include "fx/fx_rate.h"
 
@@ -33,6 +34,17 @@ double gridDcVolts(const TriodeStage& s, int32_t mode, double previousPlate, dou
 }
 
 }  // namespace
+
+Preamp::Preamp() { setWide(true); }
+
+void Preamp::setWide(bool wide) {
+#if defined(OV_WIDE_AVX)
+    wide_ = wide && processorHasAvx();
+#else
+    wide_ = false;
+    (void)wide;
+#endif
+}
 
 void Preamp::setRate(double baseRate) {
     baseRate_ = effectRate(baseRate);

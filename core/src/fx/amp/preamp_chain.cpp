@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "dsp/clean_state.h"
+#include "dsp/fir_dot.h"
 #include "fx/amp/grounded_pair.h"
 #include "fx/amp/preamp.h"
 
@@ -88,7 +89,7 @@ template <int32_t Tier>
 }
 
 template <int32_t Tier>
-void Preamp::run(float (&x)[kFactor], double supply, double& currentSum) {
+[[gnu::always_inline]] inline void Preamp::run(float (&x)[kFactor], double supply, double& currentSum) {
     static constexpr StageTier kTier = kStageTiers[Tier];
     supply_ = supply;
     if (pairsStages<Tier>()) {
@@ -103,7 +104,7 @@ void Preamp::run(float (&x)[kFactor], double supply, double& currentSum) {
 // Two preamps a sample at a time: each runs exactly its own block's operations, and the two
 // chains of solves, independent, overlap in the processor.
 template <int32_t Tier>
-void Preamp::runTogether(Preamp& a, float (&xa)[kFactor], double supplyA, double& sumA, Preamp& b,
+[[gnu::always_inline]] inline void Preamp::runTogether(Preamp& a, float (&xa)[kFactor], double supplyA, double& sumA, Preamp& b,
                          float (&xb)[kFactor], double supplyB, double& sumB) {
     static constexpr StageTier kTier = kStageTiers[Tier];
     const bool pairedA = a.pairsStages<Tier>();
@@ -131,24 +132,54 @@ void Preamp::runTogether(Preamp& a, float (&xa)[kFactor], double supplyA, double
     }
 }
 
-void Preamp::runBlock(float (&x)[kFactor], double supply, int32_t tier, double& currentSum) {
-    switch (tier) {
-        case 0:
-            run<0>(x, supply, currentSum);
-            return;
-        case 1:
-            run<1>(x, supply, currentSum);
-            return;
-        case 2:
-            run<2>(x, supply, currentSum);
-            return;
-        case 3:
-            run<3>(x, supply, currentSum);
-            return;
-        default:
-            run<4>(x, supply, currentSum);
-            return;
+// The blocks' entry points. Each tier's loop is compiled into the entry that runs it, once for
+// the baseline instruction set and, where the build can, once for AVX: the same operations on
+// the same values, in the three-operand forms (fewer register copies, constants and table rows
+// read as operands), so the same bits.
+#define OV_PREAMP_TIER_SWITCH(tier, call) \
+    switch (tier) {                       \
+        case 0:                           \
+            call(0);                      \
+            return;                       \
+        case 1:                           \
+            call(1);                      \
+            return;                       \
+        case 2:                           \
+            call(2);                      \
+            return;                       \
+        case 3:                           \
+            call(3);                      \
+            return;                       \
+        default:                          \
+            call(4);                      \
+            return;                       \
     }
+
+#define OV_PREAMP_RUN(t) p.run<t>(x, supply, currentSum)
+#define OV_PREAMP_TOGETHER(t) runTogether<t>(a, xa, supplyA, sumA, b, xb, supplyB, sumB)
+
+#if defined(OV_WIDE_AVX)
+OV_AVX_FUNCTION void Preamp::runBlockWide(Preamp& p, float (&x)[kFactor], double supply, int32_t tier,
+                                                         double& currentSum) {
+    OV_PREAMP_TIER_SWITCH(tier, OV_PREAMP_RUN)
+}
+
+OV_AVX_FUNCTION void Preamp::runTogetherWide(int32_t tier, Preamp& a, float (&xa)[kFactor],
+                                                            double supplyA, double& sumA, Preamp& b,
+                                                            float (&xb)[kFactor], double supplyB, double& sumB) {
+    OV_PREAMP_TIER_SWITCH(tier, OV_PREAMP_TOGETHER)
+}
+#endif
+
+void Preamp::runBlock(float (&x)[kFactor], double supply, int32_t tier, double& currentSum) {
+#if defined(OV_WIDE_AVX)
+    if (wide_) {
+        runBlockWide(*this, x, supply, tier, currentSum);
+        return;
+    }
+#endif
+    Preamp& p = *this;
+    OV_PREAMP_TIER_SWITCH(tier, OV_PREAMP_RUN)
 }
 
 void Preamp::runBlocks(Preamp& a, float (&xa)[kFactor], double supplyA, int32_t tierA, double& sumA, Preamp& b,
@@ -156,28 +187,22 @@ void Preamp::runBlocks(Preamp& a, float (&xa)[kFactor], double supplyA, int32_t 
     // The tier each block's runBlock would run.
     const auto tierRun = [](int32_t t) { return t >= 0 && t < kStageTierCount ? t : kStageTierCount - 1; };
     const int32_t tier = tierRun(tierA);
-    if (tier != tierRun(tierB)) {
+    if (tier != tierRun(tierB) || a.wide_ != b.wide_) {
         a.runBlock(xa, supplyA, tierA, sumA);
         b.runBlock(xb, supplyB, tierB, sumB);
         return;
     }
-    switch (tier) {
-        case 0:
-            runTogether<0>(a, xa, supplyA, sumA, b, xb, supplyB, sumB);
-            return;
-        case 1:
-            runTogether<1>(a, xa, supplyA, sumA, b, xb, supplyB, sumB);
-            return;
-        case 2:
-            runTogether<2>(a, xa, supplyA, sumA, b, xb, supplyB, sumB);
-            return;
-        case 3:
-            runTogether<3>(a, xa, supplyA, sumA, b, xb, supplyB, sumB);
-            return;
-        default:
-            runTogether<4>(a, xa, supplyA, sumA, b, xb, supplyB, sumB);
-            return;
+#if defined(OV_WIDE_AVX)
+    if (a.wide_) {
+        runTogetherWide(tier, a, xa, supplyA, sumA, b, xb, supplyB, sumB);
+        return;
     }
+#endif
+    OV_PREAMP_TIER_SWITCH(tier, OV_PREAMP_TOGETHER)
 }
+
+#undef OV_PREAMP_TOGETHER
+#undef OV_PREAMP_RUN
+#undef OV_PREAMP_TIER_SWITCH
 
 }  // namespace ov
