@@ -266,8 +266,11 @@ TEST(ReverbNetwork, OnlyTheRealRoomsTapsFollowSizeAndKeepFractionalTimes) {
         // Lines at their table lengths x size (shape 0: every scale exactly 1); golden-angle LFOs.
         for (size_t i = 0; i < 8; ++i) {
             EXPECT_EQ(n.lines[i].delay, ov::reverbAlgorithms()[static_cast<size_t>(a)].lineMs[i] / 1000.0 * 1.5 * kRate);
-            EXPECT_DOUBLE_EQ(n.lines[i].lfoPhase, std::fmod(static_cast<double>(i) * 2.399963, 2.0 * std::numbers::pi));
+            const double offset = std::fmod(static_cast<double>(i) * 2.399963, 2.0 * std::numbers::pi);
+            EXPECT_DOUBLE_EQ(n.lines[i].lfoSine, std::sin(offset));
+            EXPECT_DOUBLE_EQ(n.lines[i].lfoCosine, std::cos(offset));
         }
+        EXPECT_EQ(n.lfoPhase, 0.0);
     }
 }
 
@@ -285,12 +288,12 @@ TEST(ReverbNetwork, ShapeTapsJumpOnFirstUseThenOnlyMoveTheirTargets) {
     EXPECT_EQ(n.shapeTaps[3].left, chamberish[3].timeLeftMs / 1000.0 * kRate * 1.2);  // glides from here
     // Loading clears the state and forgets the shape, but keeps the LFO phase.
     n.lines[2].buffer[10] = 0.5;
-    n.lines[2].lfoPhase = 1.0;
+    n.lfoPhase = 1.0;
     n.early[5].rawL = 0.25;
     n.savedEarlyIndex = 17;
     ov::loadNetwork(n, kRate, 0.8, 0.0);
     EXPECT_EQ(n.lines[2].buffer[10], 0.0);
-    EXPECT_EQ(n.lines[2].lfoPhase, 1.0);
+    EXPECT_EQ(n.lfoPhase, 1.0);
     EXPECT_EQ(n.lines[2].delay, 66.9 / 1000.0 * 0.8 * kRate);
     EXPECT_EQ(n.early[5].rawL, 0.0);
     EXPECT_EQ(n.savedEarlyIndex, 0);

@@ -37,7 +37,8 @@ struct ReverbLine {
     double delay = 0.0;         // samples; glides toward the target length
     double damping = 0.0;       // in-loop damping state
     double crossoverLow = 0.0;  // low band of the two-band decay
-    double lfoPhase = 0.0;      // radians
+    double lfoSine = 0.0;       // sine and cosine of the line's LFO offset (lineStartPhase): the
+    double lfoCosine = 1.0;     // line's LFO is sin(offset + the network's lfoPhase)
     double walk = 0.0;          // random walk value, target and per-sample step
     double walkTarget = 0.0;
     double walkStep = 0.0;
@@ -74,6 +75,7 @@ struct ReverbNetwork {
     std::vector<ReverbAllpass> diffusersL;
     std::vector<ReverbAllpass> diffusersR;
     std::array<ReverbLine, kLines> lines;
+    double lfoPhase = 0.0;  // radians, the phase every line's LFO adds to its offset
     int32_t earlyLength = 0;
     std::span<ReverbEarlyFrame> early;
     double earlyLowL = 0.0, earlyLowR = 0.0;  // the filtered copies' one-pole states
@@ -93,7 +95,7 @@ struct ReverbNetwork {
     ReverbNetwork& operator=(const ReverbNetwork&) = delete;
 };
 
-// The LFO phase line i starts at: i x 2.399963 (the golden angle) mod 2 pi.
+// The LFO phase offset of line i: i x 2.399963 (the golden angle) mod 2 pi.
 double lineStartPhase(int32_t line);
 
 // The storage a network of the algorithm needs at the rate: doubles for the lines and
@@ -113,7 +115,7 @@ ReverbNetwork buildNetwork(int32_t algorithm, double sampleRate, double size, do
                            std::span<ReverbEarlyFrame> early);
 
 // Clears the network for (re)use at the live size and shape: buffers, indices and states to 0,
-// line delays to their lengths, own taps to their times, shape taps off. The LFO phases are kept.
+// line delays to their lengths, own taps to their times, shape taps off. The LFO phase is kept.
 // clearBuffers false leaves the delay memories as they are (for a caller that has just cleared
 // a whole shared block).
 void loadNetwork(ReverbNetwork& network, double sampleRate, double size, double shape, bool clearBuffers = true);

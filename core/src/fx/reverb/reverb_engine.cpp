@@ -95,7 +95,7 @@ void ReverbEngine::reset() {
     storageHolder_ = -1;
     for (ReverbNetwork& n : networks_) {
         loadNetwork(n, sampleRate_, settings_.size, settings_.shape, false);
-        for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) n.lines[i].lfoPhase = lineStartPhase(i);
+        n.lfoPhase = 0.0;
     }
     earlyIndex_ = networks_[static_cast<size_t>(current_)].savedEarlyIndex;
     shimmer_.reset();

@@ -7,7 +7,6 @@
 #include "dsp/clean_state.h"
 #include "dsp/double_lanes.h"
 #include "dsp/double_lanes_wide.h"
-#include "dsp/sine_turns.h"
 #include "dsp/sine_turns_pair.h"
 #include "fx/reverb/reverb_engine.h"
 #include "fx/reverb/ring_read.h"
@@ -274,6 +273,13 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
     // damped and written back with the diffused input.
     double o[ReverbNetwork::kLines];
     double sum = 0.0;
+    // Every line's LFO is one sine at its own offset: sin(offset + phase) from the phase's sine
+    // and cosine, found once, and the offset's, kept with the line.
+    n.lfoPhase += d.phaseIncrement;
+    if (n.lfoPhase > kTwoPi) n.lfoPhase -= kTwoPi;
+    const double lfoTurns = n.lfoPhase * (0.5 * std::numbers::inv_pi);
+    double lfoSine = 0.0, lfoCosine = 0.0;
+    sineTurnsPair(lfoTurns, lfoTurns + 0.25, lfoSine, lfoCosine);
 #if defined(OV_DOUBLE_LANES)
     // The random walks draw from the engine's generator in line order, as the scalar loop does.
     for (ReverbLine& line : n.lines) {
@@ -286,17 +292,15 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
     for (int32_t i = 0; i < ReverbNetwork::kLines; i += 2) {
         ReverbLine& a = n.lines[static_cast<size_t>(i)];
         ReverbLine& b = n.lines[static_cast<size_t>(i + 1)];
-        const __m128d twoPi = _mm_set1_pd(kTwoPi);
-        __m128d phase = _mm_add_pd(loadLanes(a.lfoPhase, b.lfoPhase), _mm_set1_pd(d.phaseIncrement));
-        phase = _mm_sub_pd(phase, _mm_and_pd(_mm_cmpgt_pd(phase, twoPi), twoPi));
-        storeLanes(phase, a.lfoPhase, b.lfoPhase);
+        const __m128d sine = _mm_add_pd(_mm_mul_pd(loadLanes(a.lfoSine, b.lfoSine), _mm_set1_pd(lfoCosine)),
+                                        _mm_mul_pd(loadLanes(a.lfoCosine, b.lfoCosine), _mm_set1_pd(lfoSine)));
         __m128d delay = loadLanes(a.delay, b.delay);
         delay = _mm_add_pd(delay, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&d.lineTarget[static_cast<size_t>(i)]), delay),
                                              _mm_set1_pd(kGlide)));
         storeLanes(delay, a.delay, b.delay);
         const __m128d walk = _mm_add_pd(loadLanes(a.walk, b.walk), loadLanes(a.walkStep, b.walkStep));
         storeLanes(walk, a.walk, b.walk);
-        const __m128d modulation = _mm_add_pd(_mm_mul_pd(sineTurnsLanes(_mm_mul_pd(phase, _mm_set1_pd(0.5 * std::numbers::inv_pi))), _mm_set1_pd(1.0 - d.randomness)),
+        const __m128d modulation = _mm_add_pd(_mm_mul_pd(sine, _mm_set1_pd(1.0 - d.randomness)),
                                               _mm_mul_pd(_mm_set1_pd(d.randomness), walk));
         const __m128d read = _mm_add_pd(_mm_mul_pd(modulation, _mm_set1_pd(d.excursion)), delay);
         o[i] = ringRead(a.buffer.data(), static_cast<int32_t>(a.buffer.size()), a.writeIndex, _mm_cvtsd_f64(read));
@@ -307,8 +311,6 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
 #else
     for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) {
         ReverbLine& line = n.lines[static_cast<size_t>(i)];
-        line.lfoPhase += d.phaseIncrement;
-        if (line.lfoPhase > kTwoPi) line.lfoPhase -= kTwoPi;
         line.delay += (d.lineTarget[i] - line.delay) * kGlide;
         if (--line.walkCountdown < 1) {
             line.walkCountdown = d.walkInterval;
@@ -316,7 +318,8 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
             line.walkStep = (line.walkTarget - line.walk) / d.walkInterval;
         }
         line.walk += line.walkStep;
-        const double modulation = sineRadians(line.lfoPhase) * (1.0 - d.randomness) + d.randomness * line.walk;
+        const double sine = line.lfoSine * lfoCosine + line.lfoCosine * lfoSine;
+        const double modulation = sine * (1.0 - d.randomness) + d.randomness * line.walk;
         o[i] = ringRead(line.buffer.data(), static_cast<int32_t>(line.buffer.size()), line.writeIndex,
                         modulation * d.excursion + line.delay);
         sum += o[i];

@@ -101,7 +101,8 @@ ReverbNetwork buildNetwork(int32_t algorithm, double rate, double size, double s
         ReverbLine& line = n.lines[i];
         line.buffer = delays.subspan(used, length);
         used += length;
-        line.lfoPhase = lineStartPhase(i);
+        line.lfoSine = std::sin(lineStartPhase(i));
+        line.lfoCosine = std::cos(lineStartPhase(i));
     }
     setLineDelays(n, a, rate, size, shape);
 
