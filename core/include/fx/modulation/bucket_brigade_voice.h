@@ -12,7 +12,8 @@
 //   expander: the mirror of the compressor; clock bleed, a sine at clock / 2 of 0.004 x law.
 // `law` is the ensemble's depth-law value, which scales noise and bleed and which the ensemble's
 // level normaliser divides out again. Every state that is not finite or below 1e-30 is stored as
-// 0. Memory: ceil(0.02307692 x rate) + 8 floats. Cost: about 60 flops and an exp and a sin.
+// 0. Memory: ceil(0.02307692 x rate) + 8 floats. Cost: about 60 flops, an inline exp (within
+// about an ulp of the library's) and a sin.
 #include <cstdint>
 #include <vector>
 

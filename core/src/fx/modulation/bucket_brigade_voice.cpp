@@ -6,6 +6,7 @@
 
 #include "dsp/clean_state.h"
 #include "dsp/double_lanes.h"
+#include "dsp/exp_inline.h"
 #include "dsp/sine_turns.h"
 #include "dsp/sine_turns_pair.h"
 #include "fx/fx_rate.h"
@@ -125,7 +126,7 @@ double BucketBrigadeVoice::process(double x, double m, double depth, double feed
     const double r = writeAndRead(static_cast<float>(cleanState(v)), delaySamples_);
     // 5. Reconstruction low-pass, following the clock.
     const double cornerHz = std::clamp(kReconstructionShare * clockHz_ / 2.0, 1.0, 0.45 * sampleRate_);
-    const double c = 1.0 - std::exp(-kTwoPi * cornerHz / sampleRate_);
+    const double c = 1.0 - expInline(-kTwoPi * cornerHz / sampleRate_);
     reconstruction_ = cleanState(reconstruction_ + c * (r - reconstruction_));
     // 6. The brigade's curve, 7. its noise, through the output filter.
     const double y = brigadeCurve(reconstruction_);
@@ -217,7 +218,7 @@ void BucketBrigadeVoice::processPair(BucketBrigadeVoice& a, BucketBrigadeVoice& 
                                       _mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(0.45), rate));
     const __m128d exponent = _mm_div_pd(_mm_mul_pd(_mm_set1_pd(-kTwoPi), corner), rate);
     const __m128d c =
-        _mm_sub_pd(_mm_set1_pd(1.0), _mm_set_pd(std::exp(lane1(exponent)), std::exp(lane0(exponent))));
+        _mm_sub_pd(_mm_set1_pd(1.0), _mm_set_pd(expInline(lane1(exponent)), expInline(lane0(exponent))));
     __m128d reconstruction = loadLanes(a.reconstruction_, b.reconstruction_);
     reconstruction = cleanLanes(_mm_add_pd(reconstruction, _mm_mul_pd(c, _mm_sub_pd(r, reconstruction))));
     storeLanes(reconstruction, a.reconstruction_, b.reconstruction_);
