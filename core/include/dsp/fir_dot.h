@@ -146,6 +146,57 @@ inline void firDotWidePair(const float* tapsA, const float* tapsB, const float* 
     a = fir_detail::wideFinish<L, PaddedTaps>(lowA, highA, tapsA, history);
     b = fir_detail::wideFinish<L, PaddedTaps>(lowB, highB, tapsB, history);
 }
+
+namespace fir_detail {
+// Lanes K..K+3 of the window, the lanes of its newest Newest samples (history[L - 1] = newest,
+// history[L - 2] = before) taken from registers: a stage that writes those samples into its
+// ring after the dot product has no load waiting on a store it has just made (a wide load over
+// a narrow store in flight cannot be forwarded and waits until the store is done).
+template <std::size_t L, std::size_t K, int Newest>
+inline __m128 windowQuad(const float* history, float newest, float before) {
+    __m128 v = _mm_loadu_ps(history + K);
+    const auto put = [&v](std::size_t lane, float x) {
+        const __m128 m = _mm_castsi128_ps(_mm_set_epi32(lane == 3 ? -1 : 0, lane == 2 ? -1 : 0, lane == 1 ? -1 : 0,
+                                                        lane == 0 ? -1 : 0));
+        v = _mm_or_ps(_mm_and_ps(m, _mm_set1_ps(x)), _mm_andnot_ps(m, v));
+    };
+    if constexpr (Newest >= 1 && L - 1 >= K && L - 1 < K + 4) put(L - 1 - K, newest);
+    if constexpr (Newest >= 2 && L - 2 >= K && L - 2 < K + 4) put(L - 2 - K, before);
+    return v;
+}
+
+// firDotWide with padded taps over a window whose newest Newest samples come from registers.
+template <std::size_t L, int Newest, std::size_t... B>
+inline float wideNewest(const float* taps, const float* history, float newest, float before,
+                        std::index_sequence<B...>) {
+    constexpr std::size_t kFull = L / 8 * 8;
+    constexpr int kTail = static_cast<int>(L - kFull);
+    __m128 low = _mm_setzero_ps(), high = _mm_setzero_ps();
+    ((low = _mm_add_ps(low, _mm_mul_ps(_mm_loadu_ps(taps + 8 * B), windowQuad<L, 8 * B, Newest>(history, newest, before))),
+      high = _mm_add_ps(high, _mm_mul_ps(_mm_loadu_ps(taps + 8 * B + 4),
+                                         windowQuad<L, 8 * B + 4, Newest>(history, newest, before)))),
+     ...);
+    if constexpr (kTail > 0) {
+        low = addLanes(low, _mm_mul_ps(_mm_loadu_ps(taps + kFull), windowQuad<L, kFull, Newest>(history, newest, before)),
+                       kTail);
+        if constexpr (kTail > 4)
+            high = addLanes(high,
+                            _mm_mul_ps(_mm_loadu_ps(taps + kFull + 4), windowQuad<L, kFull + 4, Newest>(history, newest, before)),
+                            kTail - 4);
+    }
+    const __m128 s = _mm_add_ps(low, high);
+    const __m128 p = _mm_add_ps(s, _mm_shuffle_ps(s, s, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(p, _mm_movehl_ps(p, p)));
+}
+}  // namespace fir_detail
+
+// firDotWide<L, true> over history whose last Newest samples (history[L - 1] = newest,
+// history[L - 2] = before) are given in registers instead (their slots are not read): the same
+// sums.
+template <std::size_t L, int Newest>
+inline float firDotWideNewest(const float* taps, const float* history, float newest, float before = 0.0f) {
+    return fir_detail::wideNewest<L, Newest>(taps, history, newest, before, std::make_index_sequence<L / 8>{});
+}
 #else
 template <std::size_t L, bool PaddedTaps = false>
 inline float firDotWide(const float* taps, const float* history) {
@@ -162,10 +213,22 @@ inline void firDotWidePair(const float* tapsA, const float* tapsB, const float* 
     a = firDotWide<L>(tapsA, history);
     b = firDotWide<L>(tapsB, history);
 }
+
+template <std::size_t L, int Newest>
+inline float firDotWideNewest(const float* taps, const float* history, float newest, float before = 0.0f) {
+    float window[L];
+    for (std::size_t k = 0; k < L; ++k) window[k] = history[k];
+    if (Newest >= 1) window[L - 1] = newest;
+    if (Newest >= 2) window[L - 2] = before;
+    return firDotWide<L>(taps, window);
+}
 #endif
 
 // Dot-product orders for the resampling stages: the dependent chain (the default) or the wide one.
+// kNewestFromRegisters: the order has dotNewest (the wide loads would wait on the stage's own
+// fresh stores; the serial chain's single loads are forwarded from them).
 struct SerialFirDot {
+    static constexpr bool kNewestFromRegisters = false;
     template <std::size_t L>
     static float dot(const float* taps, const float* history) {
         if constexpr (L == 95) {
@@ -191,9 +254,15 @@ struct SerialFirDot {
 };
 
 struct WideFirDot {
+    static constexpr bool kNewestFromRegisters = true;
     template <std::size_t L>
     static float dot(const float* taps, const float* history) {
         return firDotWide<L>(taps, history);
+    }
+    // dotPadded with the window's newest Newest samples given in registers (firDotWideNewest).
+    template <std::size_t L, int Newest>
+    static float dotNewest(const float* taps, const float* history, float newest, float before = 0.0f) {
+        return firDotWideNewest<L, Newest>(taps, history, newest, before);
     }
     template <std::size_t L>
     static void dotPair(const float* tapsA, const float* tapsB, const float* history, float& a, float& b) {

@@ -53,6 +53,18 @@ struct HalfbandInterpolator {
     }
 
     HalfbandPair process(float x) {
+        if constexpr (Dot::kNewestFromRegisters) {
+            // The dot products read the window before x is written, x from its register (the
+            // slot it goes to still holds the sample it replaces).
+            const int32_t next = writeIndex + 1 == kPhaseTaps ? 0 : writeIndex + 1;
+            HalfbandPair out;
+            out.even = Dot::template dotNewest<kPhaseTaps, 1>(phaseA, ring + next, x);
+            out.odd = Dot::template dotNewest<kPhaseTaps, 1>(phaseB, ring + next, x);
+            ring[writeIndex] = x;
+            ring[writeIndex + kPhaseTaps] = x;
+            writeIndex = next;
+            return out;
+        }
         ring[writeIndex] = x;
         ring[writeIndex + kPhaseTaps] = x;
         writeIndex = writeIndex + 1 == kPhaseTaps ? 0 : writeIndex + 1;
@@ -99,6 +111,15 @@ struct HalfbandDecimator {
 
     // first and second are consecutive high-rate samples, first the earlier one.
     float process(float first, float second) {
+        if constexpr (Dot::kNewestFromRegisters) {
+            // The dot product reads the window before the pair is written, the pair from its
+            // registers.
+            const int32_t at = writeIndex + 2 >= N ? writeIndex + 2 - N : writeIndex + 2;
+            const float y = Dot::template dotNewest<N, 2>(taps, ring + at, second, first);
+            write(first);
+            write(second);
+            return y;
+        }
         write(first);
         write(second);
         return Dot::template dotPadded<N>(taps, ring + writeIndex);

@@ -65,7 +65,7 @@ struct SparseHalfbandDecimator {
     SampleWindow<Shape::kTaps> taken;  // the samples the odd-distance taps meet
     float other[kCentreLag + 1] = {};   // the other samples, for the centre tap
     int32_t otherIndex = 0;
-    float taps[Shape::kTaps + kFirWidePad] = {};  // the pad stays 0 (the AVX dot reads it whole)
+    float taps[Shape::kTaps + kFirWidePad] = {};  // the pad stays 0 (the dots read it whole)
     float centre = 0.0f;
 
     void design(double beta) {
@@ -82,14 +82,13 @@ struct SparseHalfbandDecimator {
     }
 
     // first and second are consecutive high-rate samples, first the earlier one.
+    // The dot product reads the window before the new sample is written, the sample from its
+    // register (a wide load over the fresh store would wait for it).
     float process(float first, float second) {
-        if constexpr (Shape::kOddCentre) {
-            taken.push(second);
-            return WideFirDot::dot<Shape::kTaps>(taps, taken.window()) + centre * delayOther(first);
-        } else {
-            taken.push(first);
-            return WideFirDot::dot<Shape::kTaps>(taps, taken.window()) + centre * delayOther(second);
-        }
+        const float taken0 = Shape::kOddCentre ? second : first;
+        const float dot = WideFirDot::dotNewest<Shape::kTaps, 1>(taps, taken.windowAfterPush(), taken0);
+        taken.push(taken0);
+        return dot + centre * delayOther(Shape::kOddCentre ? first : second);
     }
 
 #if defined(OV_WIDE_AVX)
