@@ -371,4 +371,14 @@ struct AvxFirDot {
 };
 #endif
 
+// allowed, and the build has the AVX forms and the processor runs them.
+inline bool useAvx(bool allowed) {
+#if defined(OV_WIDE_AVX)
+    return allowed && processorHasAvx();
+#else
+    (void)allowed;
+    return false;
+#endif
+}
+
 }  // namespace ov

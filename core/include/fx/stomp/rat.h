@@ -38,6 +38,9 @@ public:
                             StompClipCounts& clipsB);
 
     double outputScale(int32_t variant) const { return kRatVariants[variant].outputScale; }
+    // The 16x frame's AVX form where the processor has it (prepare's choice), or the portable
+    // one; both give the same bits.
+    void allowAvx(bool allowed) { avx_ = useAvx(allowed); }
     // The filter's corner for a variant and tone (before the clamp).
     static double filterHz(int32_t variant, double tone);
 
@@ -46,6 +49,17 @@ private:
     double enter(double x, const StompControls& c);
     // On the tables: the clipper's previous log cosh for the level.
     void readClipCache(double level, const StompTableMath& tables);
+    // On the tables, one 16x sample: the op-amp, the clipper at level (inverse its reciprocal)
+    // with its previous input and that input's log cosh, the filter.
+    static double coreSample(double s, SlewedOpAmp& opAmp, double& clipPrevious, double& clipPreviousLogCosh,
+                             TrapezoidLowpass& filter, double filterK, double level, double inverse,
+                             const StompTableMath& tables, StompClipCounts& clips);
+#if defined(OV_WIDE_AVX)
+    // The table mode's 16x frame compiled for AVX: the sixteen fast samples made first, the core
+    // over them with its state in registers, then taken down; the same results.
+    OV_AVX_FUNCTION double oversampledAvx(double in, double level, StompClipCounts& clips);
+#endif
+    bool avx_ = false;  // the AVX form runs
 
     StompOversampler<63, 4> oversampler_;
     double rate16_ = 16.0 * 48000.0;

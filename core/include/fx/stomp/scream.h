@@ -45,13 +45,7 @@ public:
 
     // The 16x frame's AVX form where the processor has it (prepare's choice), or the portable
     // one; both give the same bits.
-    void allowAvx(bool allowed) {
-#if defined(OV_WIDE_AVX)
-        avx_ = allowed && processorHasAvx();
-#else
-        (void)allowed;
-#endif
-    }
+    void allowAvx(bool allowed) { avx_ = useAvx(allowed); }
 
 private:
     // The circuit's core at one 16x sample: the input high-pass, the feedback node (reciprocal
@@ -65,8 +59,8 @@ private:
 #if defined(OV_WIDE_AVX)
     // oversampled on the tables with the frame and the core compiled for AVX: the same results.
     OV_AVX_FUNCTION double oversampledAvx(double x, double highpassK, StompClipCounts& clips);
-    bool avx_ = false;  // the processor runs AVX code
 #endif
+    bool avx_ = false;  // the AVX form runs
 
     // The base-rate tone stage and alignment ring after the 16x frame.
     double tone(double u, const StompControls& c);

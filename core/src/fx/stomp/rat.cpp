@@ -20,6 +20,7 @@ void RatCircuit::prepare(double rate) {
         opAmpK_[v] = onePoleCoefficient(kRatVariants[v].opAmpHz, rate16_);
         slewStep_[v] = kRatVariants[v].slewVoltsPerS / rate16_;
     }
+    allowAvx(true);
     oversampler_.design();
     reset();
 }
@@ -54,6 +55,22 @@ void RatCircuit::readClipCache(double level, const StompTableMath& tables) {
     }
 }
 
+[[gnu::always_inline]] inline double RatCircuit::coreSample(double s, SlewedOpAmp& opAmp, double& clipPrevious,
+                                                            double& clipPreviousLogCosh, TrapezoidLowpass& filter,
+                                                            double filterK, double level, double inverse,
+                                                            const StompTableMath& tables, StompClipCounts& clips) {
+    const double op = opAmp.process(s, tables);
+    const double d = op - clipPrevious;
+    const double logCosh = tables.logCosh(op * inverse);
+    const double clipped = std::fabs(d) > StompMath::kAdaaTolerance
+                               ? level * level * (logCosh - clipPreviousLogCosh) / d
+                               : level * tables.tanh(0.5 * (op + clipPrevious) * inverse);
+    clipPrevious = op;
+    clipPreviousLogCosh = logCosh;
+    clips.add(std::fabs(clipped) >= kClipMark * level);
+    return filter.process(clipped, filterK);
+}
+
 double RatCircuit::process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips) {
     const double level = kRatVariants[c.variant].clipVolts;
     const double in = enter(x, c);
@@ -69,21 +86,40 @@ double RatCircuit::process(double x, const StompControls& c, StompMath& math, St
     }
     // On the tables: adaaTanh's operations with the previous input's log cosh kept.
     const StompTableMath tables;
-    const double inverse = 1.0 / level;
     readClipCache(level, tables);
+#if defined(OV_WIDE_AVX)
+    if (avx_) return ring_.process(oversampledAvx(in, level, clips));
+#endif
+    const double inverse = 1.0 / level;
     return ring_.process(oversampler_.process(in, [&](double s) {
-        const double op = opAmp_.process(s, tables);
-        const double d = op - clipPrevious_;
-        const double logCosh = tables.logCosh(op * inverse);
-        const double clipped = std::fabs(d) > StompMath::kAdaaTolerance
-                                   ? level * level * (logCosh - clipPreviousLogCosh_) / d
-                                   : level * tables.tanh(0.5 * (op + clipPrevious_) * inverse);
-        clipPrevious_ = op;
-        clipPreviousLogCosh_ = logCosh;
-        clips.add(std::fabs(clipped) >= kClipMark * level);
-        return filter_.process(clipped, filterK_);
+        return coreSample(s, opAmp_, clipPrevious_, clipPreviousLogCosh_, filter_, filterK_, level, inverse, tables,
+                          clips);
     }));
 }
+
+#if defined(OV_WIDE_AVX)
+[[gnu::flatten]] double RatCircuit::oversampledAvx(double in, double level, StompClipCounts& clips) {
+    float fast[decltype(oversampler_)::kFactor];
+    oversampler_.upsampleAvx(static_cast<float>(in), fast);
+    const StompTableMath tables;
+    const double inverse = 1.0 / level, filterK = filterK_;
+    SlewedOpAmp opAmp = opAmp_;
+    double clipPrevious = clipPrevious_, clipPreviousLogCosh = clipPreviousLogCosh_;
+    TrapezoidLowpass filter = filter_;
+    StompClipCounts counts = clips;
+    for (float& s : fast) {
+        const double v = static_cast<double>(s);
+        s = static_cast<float>(
+            coreSample(v, opAmp, clipPrevious, clipPreviousLogCosh, filter, filterK, level, inverse, tables, counts));
+    }
+    opAmp_ = opAmp;
+    clipPrevious_ = clipPrevious;
+    clipPreviousLogCosh_ = clipPreviousLogCosh;
+    filter_ = filter;
+    clips = counts;
+    return oversampler_.downsampleAvx(fast);
+}
+#endif
 
 void RatCircuit::processPair(RatCircuit& a, RatCircuit& b, double& xa, double& xb, const StompControls& ca,
                              const StompControls& cb, StompMath& mathA, StompMath& mathB, StompClipCounts& clipsA,

@@ -44,7 +44,10 @@ void Stomp::setExactMath(bool exact, bool countCalls) {
     face_.prepare(sampleRate_, math_);
 }
 
-void Stomp::allowAvx(bool allowed) { scream_.allowAvx(allowed); }
+void Stomp::allowAvx(bool allowed) {
+    scream_.allowAvx(allowed);
+    rat_.allowAvx(allowed);
+}
 
 void Stomp::reset() {
     rampRemaining_ = 0;
