@@ -81,6 +81,7 @@ struct ReverbNetwork {
     double earlyLowL = 0.0, earlyLowR = 0.0;  // the filtered copies' one-pole states
     int32_t savedEarlyIndex = 0;              // the early write position while not running
     std::vector<ReverbTap> taps;
+    bool ownTapsOneTime = false;  // every own tap's left and right times are equal (and stay so)
     std::array<ReverbShapeTap, kShapeTapCount> shapeTaps{};
     double lastShape = -1.0;  // the shape the shape taps were computed for; -1 none
     // The network's own storage when it was built alone (empty inside an engine). Moving a

@@ -86,8 +86,9 @@ __attribute__((target("avx"))) inline __m256d interpolateFrameWide(const ReverbE
 // The sum over `taps` of earlyTap (each tap's times first glided by glide(tap)), with each read's
 // frame interpolated in one register and the two reads' mixes and gains as one: every lane runs
 // earlyTap's operations in its order, and the sums add in tap order, so the result is the same to
-// the bit. For processors with AVX.
-template <typename Taps, typename Glide>
+// the bit. For processors with AVX. OneTime: every tap's two times are equal, so its two reads
+// are one.
+template <bool OneTime, typename Taps, typename Glide>
 __attribute__((target("avx"))) __m128d earlyTapsWide(const EarlyRing& ring, Taps& taps, Glide glide) {
     __m256d sum = _mm256_setzero_pd();
     for (auto& t : taps) {
@@ -96,7 +97,9 @@ __attribute__((target("avx"))) __m128d earlyTapsWide(const EarlyRing& ring, Taps
         alignas(16) int32_t second[4];
         const __m128d frac = earlyPositions(ring, _mm_loadu_pd(&t.left), first, second);
         const __m256d left = interpolateFrameWide(ring.frames[first[0]], ring.frames[second[0]], _mm_unpacklo_pd(frac, frac));
-        const __m256d right = interpolateFrameWide(ring.frames[first[1]], ring.frames[second[1]], _mm_unpackhi_pd(frac, frac));
+        const __m256d right =
+            OneTime ? left
+                    : interpolateFrameWide(ring.frames[first[1]], ring.frames[second[1]], _mm_unpackhi_pd(frac, frac));
         const __m256d raw = _mm256_permute2f128_pd(left, right, 0x20);
         const __m256d filtered = _mm256_permute2f128_pd(left, right, 0x31);
         const __m256d source = _mm256_add_pd(raw, _mm256_mul_pd(_mm256_sub_pd(filtered, raw), _mm256_set1_pd(t.filterMix)));
@@ -197,9 +200,12 @@ inline double finiteOr0(float x) { return std::isfinite(x) ? static_cast<double>
         glidePair(&t.gains[2], &t.targetGains[2]);
     };
     // (left ear, right ear) summed over a list of taps, each glided first.
-    auto sumTaps = [&](auto& taps, auto glideTap) {
+    auto sumTaps = [&](auto& taps, auto glideTap, bool oneTime) {
 #if defined(OV_WIDE_LANES)
-        if (wideTaps_) return earlyTapsWide(ring, taps, glideTap);
+        if (wideTaps_)
+            return oneTime ? earlyTapsWide<true>(ring, taps, glideTap) : earlyTapsWide<false>(ring, taps, glideTap);
+#else
+        (void)oneTime;
 #endif
         __m128d sum = _mm_setzero_pd();
         for (auto& t : taps) {
@@ -208,11 +214,11 @@ inline double finiteOr0(float x) { return std::isfinite(x) ? static_cast<double>
         }
         return sum;
     };
-    const __m128d own = sumTaps(n.taps, glideOwn);
+    const __m128d own = sumTaps(n.taps, glideOwn, n.ownTapsOneTime);
     eL = _mm_cvtsd_f64(own);
     eR = _mm_cvtsd_f64(_mm_unpackhi_pd(own, own));
     if (d.shapeOn) {
-        const __m128d shaped = sumTaps(n.shapeTaps, glideShape);
+        const __m128d shaped = sumTaps(n.shapeTaps, glideShape, false);
         eL = eL * d.ownWeight + _mm_cvtsd_f64(shaped) * d.shapeWeight;
         eR = eR * d.ownWeight + _mm_cvtsd_f64(_mm_unpackhi_pd(shaped, shaped)) * d.shapeWeight;
     }

@@ -123,6 +123,9 @@ ReverbNetwork buildNetwork(int32_t algorithm, double rate, double size, double s
         t.gains = {src.leftFromLeft, src.leftFromRight, src.rightFromLeft, src.rightFromRight};
         t.filterMix = src.filterMix;
     }
+    // Both ears' times are set and glided by the same operations, so taps of one base time keep
+    // one time.
+    n.ownTapsOneTime = std::all_of(n.taps.begin(), n.taps.end(), [](const ReverbTap& t) { return t.baseLeft == t.baseRight; });
     setOwnTapTimes(n, a, size);
     return n;
 }
