@@ -473,7 +473,7 @@ TEST(StompFrame, TheAvxFormsRenderWhatThePortableFormsRender) {
     const std::vector<float> loud = noise(4000, 7.9, 11);
     const std::vector<float> plucked = sine(110.0, 0.8, 4000);
     for (double rate : {44100.0, 96000.0}) {
-        for (int32_t circuit : {StompSettings::kScream, StompSettings::kRat}) {
+        for (int32_t circuit : {StompSettings::kScream, StompSettings::kRat, StompSettings::kKlon}) {
             for (int32_t variant = 0; variant < 3; ++variant) {
                 SCOPED_TRACE(std::string(circuitName(circuit)) + " variant " + std::to_string(variant) + " at " +
                              std::to_string(rate));

@@ -55,6 +55,9 @@ public:
                             StompClipCounts& clipsB, StompSolverStats& statsA, StompSolverStats& statsB);
 
     double outputScale(int32_t variant) const { return kKlonVariants[variant].outputScale; }
+    // The 16x frame's AVX form where the processor has it (prepare's choice), or the portable
+    // one; both give the same bits.
+    void allowAvx(bool allowed) { avx_ = useAvx(allowed); }
     // The output amplifier's last sample (before the output coupling), volts.
     double amplifierOutput() const { return amplifier_; }
 
@@ -73,6 +76,11 @@ private:
 
     template <class Math>
     double core(double u, int32_t variant, Math& math, StompClipCounts& clips, StompSolverStats& stats);
+#if defined(OV_WIDE_AVX)
+    // The table mode's 16x frame compiled for AVX: the sixteen fast samples made first, the core
+    // over them, then taken down; the same results.
+    OV_AVX_FUNCTION double oversampledAvx(double u, int32_t variant, StompClipCounts& clips, StompSolverStats& stats);
+#endif
     void updateDrive(double drive);
     // process in three parts: the controls' coefficients and the input coupling (returns the
     // 16x frame's input), the frame, and the base-rate tone and output stages after it.
@@ -103,6 +111,7 @@ private:
     TrapezoidLowpass inputCoupling_;
     TrapezoidLowpass outputCoupling_;
     DelayRing<kAlignment> ring_;
+    bool avx_ = false;  // the AVX form runs
 };
 
 }  // namespace ov

@@ -36,6 +36,7 @@ void KlonCircuit::prepare(double rate) {
     sumCapG_ = 2.0 * 820e-12 * rate16_;
     sumG_ = 1.0 / 392000.0;
     toneCapG_ = 2.0 * kToneCapFarad * rate;
+    allowAvx(true);
     oversampler_.design();
     reset();
 }
@@ -99,6 +100,17 @@ double KlonCircuit::core(double u, int32_t variant, Math& math, StompClipCounts&
     return c;
 }
 
+#if defined(OV_WIDE_AVX)
+[[gnu::flatten]] double KlonCircuit::oversampledAvx(double u, int32_t variant, StompClipCounts& clips,
+                                                    StompSolverStats& stats) {
+    float fast[decltype(oversampler_)::kFactor];
+    oversampler_.upsampleAvx(static_cast<float>(u), fast);
+    StompTableMath tables;
+    for (float& s : fast) s = static_cast<float>(core(static_cast<double>(s), variant, tables, clips, stats));
+    return oversampler_.downsampleAvx(fast);
+}
+#endif
+
 inline double KlonCircuit::enter(double x, const StompControls& c) {
     if (!(c.drive == driveFor_)) {
         updateDrive(c.drive);
@@ -129,6 +141,9 @@ double KlonCircuit::process(double x, const StompControls& c, StompMath& math, S
                             StompSolverStats& stats) {
     const int32_t variant = c.variant;
     const double u = enter(x, c);
+#if defined(OV_WIDE_AVX)
+    if (avx_ && !math.exact()) return leave(oversampledAvx(u, variant, clips, stats), math);
+#endif
     // In table mode (the normal one) the core reads the tables without the mode test in each read.
     StompTableMath tables;
     const double summed = math.exact()

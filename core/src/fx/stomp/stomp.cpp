@@ -47,6 +47,7 @@ void Stomp::setExactMath(bool exact, bool countCalls) {
 void Stomp::allowAvx(bool allowed) {
     scream_.allowAvx(allowed);
     rat_.allowAvx(allowed);
+    klon_.allowAvx(allowed);
 }
 
 void Stomp::reset() {
