@@ -99,7 +99,7 @@ private:
                             float (&xb)[kFactor], double supplyB, double& sumB);
     template <int32_t Tier>
     bool pairsStages() const;
-    template <int32_t Tier>
+    template <int32_t Tier, bool Bare>
     void pairedStep(GroundedPair& pair, StageOutput& first, float (&x)[kFactor], int32_t i, double& currentSum);
     template <int32_t Tier>
     void serialStep(float (&x)[kFactor], int32_t i, double& currentSum);
@@ -132,6 +132,9 @@ private:
     BassNetwork bassNetwork_;
     bool midBellOn_ = false;
     bool bassNetworkOn_ = false;
+    // Two stages with nothing between them or after them: no coupling high-pass, mid bell, bass
+    // network, stack or extra network in the chain, no global feedback, no final low-cut.
+    bool bare_ = false;
     StageStats stats_;
 };
 

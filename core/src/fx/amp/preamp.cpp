@@ -107,6 +107,8 @@ void Preamp::applyModel(int32_t model) {
     outputHighPass_.setCorner(lowCut, fast);
     midBellOn_ = m.midBell[0] > 0.0;
     bassNetworkOn_ = m.bassNetwork[0] > 0.0;
+    bare_ = stageCount_ == 2 && !coupling_[0].active() && !midBellOn_ && !bassNetworkOn_ && m.toneAfterPreamp &&
+            m.extraKind != 2 && feedbackAmount_ == 0.0 && !outputHighPass_.active();
     setTone(bass_, mid_, treble_);
     setDrive(drive_);
     resetState();

@@ -53,12 +53,13 @@ bool Preamp::pairsStages() const {
 }
 
 // Sample i of a paired block: `first` holds the first stage's sample i and leaves with its
-// sample i + 1.
-template <int32_t Tier>
+// sample i + 1. Bare: the chain has nothing but its two stages (bare_), so the networks, which
+// would pass the samples and the current unchanged, are not visited.
+template <int32_t Tier, bool Bare>
 [[gnu::always_inline]] inline void Preamp::pairedStep(GroundedPair& pair, StageOutput& first, float (&x)[kFactor],
                                                       int32_t i, double& currentSum) {
     static constexpr StageTier kTier = kStageTiers[Tier];
-    const double between = betweenStages(first.output);
+    const double between = Bare ? first.output : betweenStages(first.output);
     const double firstCurrent = first.current;
     StageOutput second;
     if (i + 1 < kFactor) {
@@ -67,7 +68,7 @@ template <int32_t Tier>
         second = stageGroundedInline(stages_[1], between, supply_, kTier, stats_);
     }
     double current = firstCurrent + second.current;
-    const double y = afterSecondStage<Tier>(second.output, current);
+    const double y = Bare ? second.output : afterSecondStage<Tier>(second.output, current);
     x[i] = static_cast<float>(y);
     currentSum += current;
 }
@@ -95,7 +96,11 @@ template <int32_t Tier>
     if (pairsStages<Tier>()) {
         GroundedPair pair(stages_[0], stages_[1], supply, kTier);
         StageOutput first = stageGroundedInline(stages_[0], x[0] * driveSpan_, supply, kTier, stats_);
-        for (int32_t i = 0; i < kFactor; ++i) pairedStep<Tier>(pair, first, x, i, currentSum);
+        if (bare_) {
+            for (int32_t i = 0; i < kFactor; ++i) pairedStep<Tier, true>(pair, first, x, i, currentSum);
+        } else {
+            for (int32_t i = 0; i < kFactor; ++i) pairedStep<Tier, false>(pair, first, x, i, currentSum);
+        }
         return;
     }
     for (int32_t i = 0; i < kFactor; ++i) serialStep<Tier>(x, i, currentSum);
@@ -120,9 +125,16 @@ template <int32_t Tier>
         GroundedPair pairB(b.stages_[0], b.stages_[1], supplyB, kTier);
         StageOutput firstA = stageGroundedInline(a.stages_[0], xa[0] * a.driveSpan_, supplyA, kTier, a.stats_);
         StageOutput firstB = stageGroundedInline(b.stages_[0], xb[0] * b.driveSpan_, supplyB, kTier, b.stats_);
-        for (int32_t i = 0; i < kFactor; ++i) {
-            a.pairedStep<Tier>(pairA, firstA, xa, i, sumA);
-            b.pairedStep<Tier>(pairB, firstB, xb, i, sumB);
+        if (a.bare_ && b.bare_) {
+            for (int32_t i = 0; i < kFactor; ++i) {
+                a.pairedStep<Tier, true>(pairA, firstA, xa, i, sumA);
+                b.pairedStep<Tier, true>(pairB, firstB, xb, i, sumB);
+            }
+        } else {
+            for (int32_t i = 0; i < kFactor; ++i) {
+                a.pairedStep<Tier, false>(pairA, firstA, xa, i, sumA);
+                b.pairedStep<Tier, false>(pairB, firstB, xb, i, sumB);
+            }
         }
         return;
     }
