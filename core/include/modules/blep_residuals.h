@@ -12,7 +12,7 @@
 //
 // ResidualRing is an oscillator's pending output: a naive sample enters it, and leaves it 16
 // samples later together with every residual added around it. Cost of an event: 32
-// interpolated table reads; of a sample: one add and one read.
+// interpolated table reads (four at a time where SSE2 is); of a sample: one add and one read.
 #include <cstdint>
 
 namespace ov {
@@ -22,10 +22,15 @@ inline constexpr int kResidualPoints = 65;
 inline constexpr int kResidualHalfWidth = 16;  // samples each side of an event
 
 using ResidualTable = float[kResidualSegments][kResidualPoints];
+// The same values point by point: column k holds point k of every segment, in segment order
+// (what ResidualRing::add reads, one point pair for all 32 segments of an event).
+using ResidualColumns = float[kResidualPoints][kResidualSegments];
 
 struct ResidualTables {
     ResidualTable step;  // band-limited step minus the ideal step
     ResidualTable ramp;  // band-limited ramp minus the ideal ramp
+    ResidualColumns stepColumns;  // step, point by point
+    ResidualColumns rampColumns;  // ramp, point by point
 };
 
 // The shared tables (built on the first call, thread-safe).
@@ -44,8 +49,9 @@ public:
 
     // Adds amplitude x residual around an event at `fraction` of the interval that starts at the
     // sample about to be pushed: ring slot (index + i) receives the residual at x = i - fraction
-    // for i = -16..15. Events of the previous interval pass a fraction in (-1, 0].
-    void add(const ResidualTable& table, double amplitude, double fraction);
+    // for i = -16..15. Events of the previous interval pass a fraction in (-1, 0]. `table` is a
+    // residual's columns (ResidualTables::stepColumns or rampColumns).
+    void add(const ResidualColumns& table, double amplitude, double fraction);
 
     // Adds the naive sample to the current slot and returns the slot that is 16 samples old,
     // clearing it for reuse.

@@ -6,6 +6,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "dsp/fir_design.h"
 
 namespace ov {
@@ -47,6 +51,12 @@ std::unique_ptr<ResidualTables> buildResidualTables() {
             t->ramp[s + kResidualHalfWidth][k] = static_cast<float>(a[i] / total - std::max(x, 0.0));
         }
     }
+    for (int c = 0; c < kResidualSegments; ++c) {
+        for (int k = 0; k < kResidualPoints; ++k) {
+            t->stepColumns[k][c] = t->step[c][k];
+            t->rampColumns[k][c] = t->ramp[c][k];
+        }
+    }
     return t;
 }
 
@@ -73,25 +83,56 @@ void ResidualRing::clear() {
     index_ = 0;
 }
 
-void ResidualRing::add(const ResidualTable& table, double amplitude, double fraction) {
+void ResidualRing::add(const ResidualColumns& table, double amplitude, double fraction) {
     if (amplitude == 0.0 || !std::isfinite(amplitude) || !std::isfinite(fraction)) return;
     // x = i - fraction runs over one segment per i, always at the same position inside it:
     // the segment is i + floor(-fraction), the position the fractional part of -fraction.
     const double shifted = -fraction;
     const double whole = std::floor(shifted);
+    // Segment s = i + offset must lie in -16..15 for some i in -16..15.
+    if (!(whole > -2.0 * kResidualHalfWidth && whole < 2.0 * kResidualHalfWidth)) return;
     const double f = (shifted - whole) * (kResidualPoints - 1);
     const int k = std::clamp(static_cast<int>(f), 0, kResidualPoints - 2);
     const double w = f - k;
     const int offset = static_cast<int>(whole);
-    for (int i = -kResidualHalfWidth; i < kResidualHalfWidth; ++i) {
-        const int s = i + offset;
-        // -16 < x < 16, x = s + f/64.
-        if (s < -kResidualHalfWidth || s >= kResidualHalfWidth) continue;
-        if (s == -kResidualHalfWidth && f == 0.0) continue;
-        const float* row = table[s + kResidualHalfWidth];
-        const double r = row[k] + (row[k + 1] - row[k]) * w;
-        float& slot = ring_[(index_ + i) & (kSize - 1)];
-        slot += static_cast<float>(amplitude * r);
+    // The slots i whose segment is in the table (-16 < x < 16: at f = 0 segment -16 starts at
+    // x = -16 itself, which is left out).
+    int first = std::max(-kResidualHalfWidth, -kResidualHalfWidth - offset);
+    const int end = std::min(kResidualHalfWidth, kResidualHalfWidth - offset);
+    if (first + offset == -kResidualHalfWidth && f == 0.0) ++first;
+    // Slot i reads points k and k + 1 of segment i + offset: column entry i + offset + 16.
+    const float* lo = table[k];
+    const float* hi = table[k + 1];
+    const int base = offset + kResidualHalfWidth;
+    // Each slot as r = lo + (hi - lo) w (the difference in float, the rest in double), then
+    // slot += float(amplitude r). The slots are distinct, so their order does not matter.
+#if defined(__SSE2__) || defined(_M_X64)
+    // Four slots at a time where they do not wrap around the ring: the same operations per lane
+    // (packed float subtracts and adds, conversions, double multiplies and adds round as the
+    // scalar ones do), so the same bits.
+    const __m128d wide = _mm_set1_pd(w);
+    const __m128d scale = _mm_set1_pd(amplitude);
+#endif
+    for (int i = first; i < end;) {
+        const int slot = (index_ + i) & (kSize - 1);
+        const int c = i + base;
+#if defined(__SSE2__) || defined(_M_X64)
+        if (i + 4 <= end && slot + 4 <= kSize) {
+            const __m128 a = _mm_loadu_ps(lo + c);
+            const __m128 d = _mm_sub_ps(_mm_loadu_ps(hi + c), a);
+            const __m128d r01 = _mm_add_pd(_mm_cvtps_pd(a), _mm_mul_pd(_mm_cvtps_pd(d), wide));
+            const __m128d r23 =
+                _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(d, d)), wide));
+            const __m128 add =
+                _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(scale, r01)), _mm_cvtpd_ps(_mm_mul_pd(scale, r23)));
+            _mm_storeu_ps(ring_ + slot, _mm_add_ps(_mm_loadu_ps(ring_ + slot), add));
+            i += 4;
+            continue;
+        }
+#endif
+        const double r = lo[c] + (hi[c] - lo[c]) * w;
+        ring_[slot] += static_cast<float>(amplitude * r);
+        ++i;
     }
 }
 

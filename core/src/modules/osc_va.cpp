@@ -268,8 +268,8 @@ double OscVA::drawCoreBias() const {
 
 // --- Event kernels ------------------------------------------------------------------------
 
-void OscVA::addStep(double amplitude, double fraction) { ring_.add(residuals_->step, amplitude, fraction); }
-void OscVA::addRamp(double amplitude, double fraction) { ring_.add(residuals_->ramp, amplitude, fraction); }
+void OscVA::addStep(double amplitude, double fraction) { ring_.add(residuals_->stepColumns, amplitude, fraction); }
+void OscVA::addRamp(double amplitude, double fraction) { ring_.add(residuals_->rampColumns, amplitude, fraction); }
 float OscVA::nextRandom() { return drawJitter(rng_); }
 double OscVA::addGrit(double x) { return jitterStep(rng_, x); }
 

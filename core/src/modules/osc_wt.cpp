@@ -112,11 +112,11 @@ double OscWt::tick(double fm, double sync) {
             const double slopeAfter = (read(1.0 / kTableLength) - read(0.0)) * kTableLength * inc;
             direction_ = 1.0;
             phase_ = frac((1.0 - n) * inc);
-            ring_.add(residuals_->step, read(0.0) - before, std::max(n, 1e-12) - 1.0);
-            ring_.add(residuals_->ramp, std::clamp(slopeAfter - slopeBefore, -2.5, 2.5), std::max(n, 1e-12) - 1.0);
+            ring_.add(residuals_->stepColumns, read(0.0) - before, std::max(n, 1e-12) - 1.0);
+            ring_.add(residuals_->rampColumns, std::clamp(slopeAfter - slopeBefore, -2.5, 2.5), std::max(n, 1e-12) - 1.0);
         } else {
             const double slope = (read(frac(atSync + 1.0 / kTableLength)) - read(atSync)) * kTableLength;
-            ring_.add(residuals_->ramp, slope * inc * -2.0 * (direction_ > 0.0 ? 1.0 : -1.0), std::max(n, 1e-12) - 1.0);
+            ring_.add(residuals_->rampColumns, slope * inc * -2.0 * (direction_ > 0.0 ? 1.0 : -1.0), std::max(n, 1e-12) - 1.0);
             direction_ = -direction_;
             phase_ = frac(atSync + direction_ * inc * (1.0 - n));
         }
