@@ -465,15 +465,15 @@ void expectPairRendersAsAlone(int32_t circuit) {
 }
 
 #if defined(OV_WIDE_AVX)
-// Where the processor has AVX, the AVX forms of the circuits that have one render the portable forms' bits, in the
+// Where the processor has AVX, the circuits' AVX forms render the portable forms' bits, in the
 // samples and the meters: loud (+18 dB) and plucked input with NaN bursts, every variant, a drive
 // and variant change midway, at two rates.
 TEST(StompFrame, TheAvxFormsRenderWhatThePortableFormsRender) {
     if (!ov::processorHasAvx()) GTEST_SKIP() << "this processor has no AVX";
-    const std::vector<float> loud = noise(4000, 7.9, 11);
-    const std::vector<float> plucked = sine(110.0, 0.8, 4000);
+    const std::vector<float> loud = noise(3000, 7.9, 11);
+    const std::vector<float> plucked = sine(110.0, 0.8, 3000);
     for (double rate : {44100.0, 96000.0}) {
-        for (int32_t circuit : {StompSettings::kScream, StompSettings::kRat, StompSettings::kKlon}) {
+        for (int32_t circuit : kCircuits) {
             for (int32_t variant = 0; variant < 3; ++variant) {
                 SCOPED_TRACE(std::string(circuitName(circuit)) + " variant " + std::to_string(variant) + " at " +
                              std::to_string(rate));
@@ -481,11 +481,11 @@ TEST(StompFrame, TheAvxFormsRenderWhatThePortableFormsRender) {
                 auto fast = pedal(s, rate), portable = pedal(s, rate);
                 portable->allowAvx(false);
                 for (size_t i = 0; i < loud.size(); ++i) {
-                    if (i == 2500) {
+                    if (i == 2000) {
                         s.drive = 2.0f, s.variant = (variant + 1) % 3, ++s.variantChanges;
                         fast->setSettings(s), portable->setSettings(s);
                     }
-                    float x = i < 2000 ? loud[i] : plucked[i];
+                    float x = i < 1500 ? loud[i] : plucked[i];
                     if (i % 211 == 0) x = std::numeric_limits<float>::quiet_NaN();
                     const float a = fast->process(x), b = portable->process(x);
                     ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "sample " << i;

@@ -45,6 +45,9 @@ public:
     void setForceGeneralSolver(bool force) { forceGeneral_ = force; }
 
     double outputScale(int32_t variant) const { return kFaceVariants[variant].outputScale; }
+    // The oversampling frame's AVX form where the processor has it, or the portable one (the
+    // default, kept by prepare); both give the same bits.
+    void allowAvx(bool allowed) { avx_ = useAvx(allowed); }
     const FaceOperatingPoint& operatingPoint(int32_t variant) const { return bias_[variant]; }
     static double inputCapFarad(double tone);
 
@@ -88,6 +91,7 @@ private:
     bool forceGeneral_ = false;
     State state_;
     DelayRing<kAlignment> ring_;
+    bool avx_ = false;  // the AVX form runs
 };
 
 }  // namespace ov

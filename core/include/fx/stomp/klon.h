@@ -76,11 +76,6 @@ private:
 
     template <class Math>
     double core(double u, int32_t variant, Math& math, StompClipCounts& clips, StompSolverStats& stats);
-#if defined(OV_WIDE_AVX)
-    // The table mode's 16x frame compiled for AVX: the sixteen fast samples made first, the core
-    // over them, then taken down; the same results.
-    OV_AVX_FUNCTION double oversampledAvx(double u, int32_t variant, StompClipCounts& clips, StompSolverStats& stats);
-#endif
     void updateDrive(double drive);
     // process in three parts: the controls' coefficients and the input coupling (returns the
     // 16x frame's input), the frame, and the base-rate tone and output stages after it.

@@ -32,6 +32,9 @@ public:
     double process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips);
 
     double outputScale(int32_t variant) const { return kMuffVariants[variant].outputScale; }
+    // The oversampling frame's AVX form where the processor has it (prepare's choice), or the
+    // portable one; both give the same bits.
+    void allowAvx(bool allowed) { avx_ = useAvx(allowed); }
 
 private:
     StompOversampler<95, 2> oversampler_;
@@ -43,6 +46,7 @@ private:
     double toneFor_ = -1.0;
     int32_t variantFor_ = -1;
     double railPrevious_ = 0.0;
+    bool avx_ = false;  // the AVX form runs
 };
 
 }  // namespace ov

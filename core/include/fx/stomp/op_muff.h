@@ -42,6 +42,9 @@ public:
     double process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips);
 
     double outputScale(int32_t variant) const { return kOpMuffVariants[variant].outputScale; }
+    // The oversampling frame's AVX form where the processor has it (prepare's choice), or the
+    // portable one; both give the same bits.
+    void allowAvx(bool allowed) { avx_ = useAvx(allowed); }
     static double driveFactor(double drive);
 
     // The tone network's parts for a tone (clamped to [0.001, 0.999]).
@@ -58,6 +61,7 @@ private:
     int32_t variantFor_ = -1;
     double driveFor_ = -1.0;
     double stageGain_ = 0.0;
+    bool avx_ = false;  // the AVX form runs
 };
 
 }  // namespace ov

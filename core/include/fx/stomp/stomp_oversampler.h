@@ -35,6 +35,21 @@ public:
     // Designs every stage at the pedals' cutoff (the histories are not touched).
     void design() { CascadeOversampler<N, Stages>::design(kCutoff, kBeta); }
 
+#if defined(OV_WIDE_AVX)
+    // process compiled for AVX, for a processor that has it (useAvx): the fast samples made
+    // first through the stages' AVX forms, core(double) -> double over them in time order
+    // (flattened into this function, so it runs as AVX code too), then taken down. The same
+    // results as process.
+    template <class Core>
+    [[gnu::flatten]] OV_AVX_FUNCTION double processAvx(double x, Core&& core) {
+        constexpr int32_t kFactor = CascadeOversampler<N, Stages>::kFactor;
+        float fast[kFactor];
+        this->upsampleAvx(static_cast<float>(x), fast);
+        for (float& s : fast) s = static_cast<float>(core(static_cast<double>(s)));
+        return this->downsampleAvx(fast);
+    }
+#endif
+
 #if defined(OV_DOUBLE_LANES)
     // processPair for a core that takes the two frames' fast samples as the lanes of one register
     // (a low, b high) and returns their outputs the same way.

@@ -167,8 +167,11 @@ double FaceCircuit::process(double x, const StompControls& c, StompMath& math, S
         cleanupFor_ = c.cleanup;
     }
     const int32_t variant = c.variant;
-    return ring_.process(
-        oversampler_.process(x, [&](double s) { return solve(s, variant, math, clips, stats); }));
+    const auto core = [&](double s) { return solve(s, variant, math, clips, stats); };
+#if defined(OV_WIDE_AVX)
+    if (avx_) return ring_.process(oversampler_.processAvx(x, core));
+#endif
+    return ring_.process(oversampler_.process(x, core));
 }
 
 }  // namespace ov

@@ -100,17 +100,6 @@ double KlonCircuit::core(double u, int32_t variant, Math& math, StompClipCounts&
     return c;
 }
 
-#if defined(OV_WIDE_AVX)
-[[gnu::flatten]] double KlonCircuit::oversampledAvx(double u, int32_t variant, StompClipCounts& clips,
-                                                    StompSolverStats& stats) {
-    float fast[decltype(oversampler_)::kFactor];
-    oversampler_.upsampleAvx(static_cast<float>(u), fast);
-    StompTableMath tables;
-    for (float& s : fast) s = static_cast<float>(core(static_cast<double>(s), variant, tables, clips, stats));
-    return oversampler_.downsampleAvx(fast);
-}
-#endif
-
 inline double KlonCircuit::enter(double x, const StompControls& c) {
     if (!(c.drive == driveFor_)) {
         updateDrive(c.drive);
@@ -141,11 +130,12 @@ double KlonCircuit::process(double x, const StompControls& c, StompMath& math, S
                             StompSolverStats& stats) {
     const int32_t variant = c.variant;
     const double u = enter(x, c);
-#if defined(OV_WIDE_AVX)
-    if (avx_ && !math.exact()) return leave(oversampledAvx(u, variant, clips, stats), math);
-#endif
     // In table mode (the normal one) the core reads the tables without the mode test in each read.
     StompTableMath tables;
+#if defined(OV_WIDE_AVX)
+    if (avx_ && !math.exact())
+        return leave(oversampler_.processAvx(u, [&](double s) { return core(s, variant, tables, clips, stats); }), math);
+#endif
     const double summed = math.exact()
                               ? oversampler_.process(u, [&](double s) { return core(s, variant, math, clips, stats); })
                               : oversampler_.process(u, [&](double s) { return core(s, variant, tables, clips, stats); });

@@ -7,6 +7,7 @@ namespace ov {
 void MuffCircuit::prepare(double rate) {
     rate4_ = 4.0 * rate;
     stageCapG_ = kStageCapG * rate4_;
+    allowAvx(true);
     oversampler_.design();
     reset();
 }
@@ -31,7 +32,7 @@ double MuffCircuit::process(double x, const StompControls& c, StompMath& math, S
         toneFor_ = c.tone;
         variantFor_ = c.variant;
     }
-    return oversampler_.process(x * variant.inputScale * c.drive, [&](double s) {
+    const auto core = [&](double s) {
         const double v1 = stage1_.solve(s, kStageShuntG, stageCapG_, math);
         const double v2 = stage2_.solve(v1, kStageShuntG, stageCapG_, math);
         clips.add(stage1_.conducting || stage2_.conducting);
@@ -39,7 +40,12 @@ double MuffCircuit::process(double x, const StompControls& c, StompMath& math, S
         const double y = math.adaaTanh(out, railPrevious_, kRailVolts);
         railPrevious_ = out;
         return y;
-    });
+    };
+    const double in = x * variant.inputScale * c.drive;
+#if defined(OV_WIDE_AVX)
+    if (avx_) return oversampler_.processAvx(in, core);
+#endif
+    return oversampler_.process(in, core);
 }
 
 }  // namespace ov

@@ -26,6 +26,7 @@ void OpMuffCircuit::prepare(double rate) {
     gain_.prepare(rate4_);
     output_.k = onePoleCoefficient(kOutputHz, rate4_);
     output_.stepLimit = kOutputSlew / rate4_;
+    allowAvx(true);
     oversampler_.design();
     reset();
 }
@@ -54,13 +55,17 @@ double OpMuffCircuit::process(double x, const StompControls& c, StompMath& math,
     variantFor_ = c.variant;
     const double rail = variant.railVolts;
     const double capG = variant.diodeCapG * rate4_;
-    return oversampler_.process(x, [&](double s) {
+    const auto core = [&](double s) {
         const double vi = rail * math.tanh(kInputGain * s / rail);
         const double y = gain_.solve(vi, rail, math);
         const double v = diode_.solve(y * stageGain_, 1.0, capG, math);
         clips.add(std::fabs(vi) >= kClipMark * rail || std::fabs(y) >= kClipMark * rail || diode_.conducting);
         return tone_.process(output_.process(v, math));
-    });
+    };
+#if defined(OV_WIDE_AVX)
+    if (avx_) return oversampler_.processAvx(x, core);
+#endif
+    return oversampler_.process(x, core);
 }
 
 }  // namespace ov

@@ -36,6 +36,7 @@ void Stomp::prepare(double sampleRate) {
     opMuff_.prepare(sampleRate_);
     klon_.prepare(sampleRate_);
     face_.prepare(sampleRate_, math_);
+    face_.allowAvx(true);
     reset();
 }
 
@@ -48,6 +49,9 @@ void Stomp::allowAvx(bool allowed) {
     scream_.allowAvx(allowed);
     rat_.allowAvx(allowed);
     klon_.allowAvx(allowed);
+    muff_.allowAvx(allowed);
+    opMuff_.allowAvx(allowed);
+    face_.allowAvx(allowed);
 }
 
 void Stomp::reset() {
