@@ -38,6 +38,9 @@ struct ReverbShimmer {
     double highPassL = 0.0, highPassR = 0.0;  // the 180 Hz low-pass states (subtracted)
     double toneL = 0.0, toneR = 0.0;
     double valueL = 0.0, valueR = 0.0;  // read from the delay, fed into the tank next sample
+    // Samples since the delay rings last took anything but +0 (saturating at their length): at
+    // the length both rings hold only +0, so a +0 write changes nothing and every read is +0.
+    size_t zeroRun = 0;
 
     void prepare(double sampleRate, ReverbRandom& random);
     void reset();
@@ -60,10 +63,21 @@ struct ReverbShimmer {
         toneR = cleanState(toneR + (sR - highPassR - toneR) * cTone);
         delay += (delayTarget - delay) * 0.0002;
         const auto length = static_cast<int32_t>(delayL.size());
-        delayL[static_cast<size_t>(index)] = feedback != 0.0 ? std::tanh(toneL * feedback) : 0.0;
-        delayR[static_cast<size_t>(index)] = feedback != 0.0 ? std::tanh(toneR * feedback) : 0.0;
-        valueL = ringRead(delayL.data(), length, index, delay);
-        valueR = ringRead(delayR.data(), length, index, delay);
+        if (feedback != 0.0) {
+            delayL[static_cast<size_t>(index)] = std::tanh(toneL * feedback);
+            delayR[static_cast<size_t>(index)] = std::tanh(toneR * feedback);
+            zeroRun = 0;
+        } else if (zeroRun < delayL.size()) {
+            delayL[static_cast<size_t>(index)] = 0.0;
+            delayR[static_cast<size_t>(index)] = 0.0;
+            ++zeroRun;
+        }
+        if (zeroRun < delayL.size()) {
+            valueL = ringRead(delayL.data(), length, index, delay);
+            valueR = ringRead(delayR.data(), length, index, delay);
+        } else {
+            valueL = valueR = 0.0;
+        }
         if (++index == length) index = 0;
     }
 };

@@ -50,6 +50,7 @@ void ReverbShimmer::reset() {
     std::fill(delayL.begin(), delayL.end(), 0.0);
     std::fill(delayR.begin(), delayR.end(), 0.0);
     index = 0;
+    zeroRun = delayL.size();
     delay = 0.0;
     highPassL = highPassR = toneL = toneR = valueL = valueR = 0.0;
 }
