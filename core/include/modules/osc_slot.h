@@ -36,6 +36,13 @@ public:
         OscVA::setPulseWidth(clamped);
         wavetable_.setPulseWidth(clamped);
     }
+    // A width already within 0.05..0.95 or NaN, as std::clamp to that range leaves any value:
+    // setPulseWidth's result without its clamps (which would change nothing), a NaN read as 0.5.
+    void setClampedPulseWidth(float pw) {
+        const float width = pw == pw ? pw : 0.5f;
+        OscVA::setPulseWidthInRange(width);
+        wavetable_.setPulseWidthInRange(width);
+    }
     void setFrequency(double hz) {
         OscVA::setFrequency(hz);
         wavetable_.setFrequency(hz);

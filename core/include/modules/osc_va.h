@@ -81,6 +81,11 @@ public:
         pw_ = std::isfinite(pw) ? std::clamp(pw, 0.0f, 1.0f) : 0.5f;
         pulseWidthDirty_ = true;
     }
+    // A width the caller has already brought into 0..1 (what setPulseWidth stores for it).
+    void setPulseWidthInRange(float pw) {
+        pw_ = pw;
+        pulseWidthDirty_ = true;
+    }
     void setPwDepth(float depth);           // 0..1
     void setPwMode(int32_t mode);           // 0 DIFF, 1 SUM
     void setPwDc(float amount);             // 0..1

@@ -44,6 +44,7 @@ public:
     void setFrequency(double hz) { frequency_ = std::isfinite(hz) ? hz : 0.0; }  // finite
     void setFmDepth(double depth) { fmDepth_ = std::isfinite(depth) ? depth : 0.0; }  // finite
     void setPulseWidth(float pw) { pw_ = std::isfinite(pw) ? std::clamp(pw, 0.0f, 1.0f) : 0.5f; }  // 0..1
+    void setPulseWidthInRange(float pw) { pw_ = pw; }  // already in 0..1 (what setPulseWidth stores)
     void setSyncMode(int32_t mode);     // 0 OFF, 1 HARD, 2 SOFT
     void setPhaseMode(int32_t mode);    // 0 KEY, 1 FREE
     void setPhase(double phase);        // wrapped into [0, 1)

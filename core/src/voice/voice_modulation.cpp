@@ -371,7 +371,7 @@ void Voice::applyOscillatorPwFm() {
         const float d = modDest_[pwDest];
         if (pwmDepthNow_[k] != 0.0f || d != 0.0f) {
             setModulated(pwDest, true);
-            osc_[k].setPulseWidth(std::clamp(lfo1 * pwmDepthNow_[k] + bases_.pulseWidth[k] + d, 0.05f, 0.95f));
+            osc_[k].setClampedPulseWidth(std::clamp(lfo1 * pwmDepthNow_[k] + bases_.pulseWidth[k] + d, 0.05f, 0.95f));
         } else if (modulated(pwDest)) {
             setModulated(pwDest, false);
             osc_[k].setPulseWidth(bases_.pulseWidth[k]);
