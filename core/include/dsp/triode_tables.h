@@ -81,7 +81,8 @@ private:
 };
 
 [[gnu::always_inline]] inline TriodeCurrent TriodeTables::plateCurrent(int set, double vg, double vp) const {
-    if (set < 0 || set >= kTriodeSetCount) set = 0;
+    // One unsigned compare: a negative set wraps above the count.
+    if (static_cast<unsigned>(set) >= static_cast<unsigned>(kTriodeSetCount)) set = 0;
     const TriodeParams& p = kTriodeSets[set];
     const double f2 = p.kvb + vp * vp;
     const double f = std::sqrt(f2);

@@ -46,10 +46,13 @@ struct TriodeStage {
     double lastPlateStep = 0.0;         // the tier-1 predictor's step (V)
     double quiescentCurrent = 0.0;      // at the operating point (A)
     double plateCurrent = 0.0;          // last plate current of a cathode-resistor stage (A)
+    // The shared tables, found once when the stage is made (not through the accessor's
+    // once-only guard on every evaluation).
+    const TriodeTables* tables = &TriodeTables::get();
 
     // Plate current and slopes at (Vgk, Vpk), by table or by the law.
     [[gnu::always_inline]] TriodeCurrent current(double vgk, double vpk) const {
-        return exact ? triodePlateCurrentExact(triode, vgk, vpk) : TriodeTables::get().plateCurrent(tube, vgk, vpk);
+        return exact ? triodePlateCurrentExact(triode, vgk, vpk) : tables->plateCurrent(tube, vgk, vpk);
     }
 };
 
