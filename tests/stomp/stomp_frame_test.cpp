@@ -420,8 +420,9 @@ TEST(StompFrame, TheKlonPairedDiodeNodeGivesEachSideItsOwnBits) {
 // sample and in its meters: the two sides hear different signals and, for a while, different
 // variants and drives; one side goes silent, gets non-finite input, runs another circuit, the
 // library functions or is switched off, and comes back.
-void expectPairRendersAsAlone(int32_t circuit) {
-    SCOPED_TRACE(circuitName(circuit));
+// With avx false the pair runs the portable frames (the pedals alone keep the processor's choice).
+void expectPairRendersAsAlone(int32_t circuit, bool avx) {
+    SCOPED_TRACE(std::string(circuitName(circuit)) + (avx ? "" : ", portable pair"));
     const std::vector<float> loud = noise(9000, 7.9, 3);  // +18 dB: the solves run far out
     const std::vector<float> plucked = sine(110.0, 0.8, 9000);
     const std::vector<float> quiet = sine(1700.0, 0.002, 9000);
@@ -438,6 +439,7 @@ void expectPairRendersAsAlone(int32_t circuit) {
     const StompSettings s = record(circuit, 40.0f, 0.7f, 0);
     auto left = pedal(s), right = pedal(s), leftAlone = pedal(s), rightAlone = pedal(s);
     Stomp* pedals[4] = {left.get(), right.get(), leftAlone.get(), rightAlone.get()};
+    left->allowAvx(avx), right->allowAvx(avx);
     for (int32_t part = 0; part < 8; ++part) {
         stepFor(part, s, s, pedals);
         for (size_t i = 0; i < 1500; ++i) {
@@ -500,9 +502,11 @@ TEST(StompFrame, TheAvxFormsRenderWhatThePortableFormsRender) {
 #endif
 
 TEST(StompFrame, APairRendersWhatEachPedalRendersAlone) {
-    expectPairRendersAsAlone(StompSettings::kScream);
-    expectPairRendersAsAlone(StompSettings::kKlon);
-    expectPairRendersAsAlone(StompSettings::kRat);
+    for (bool avx : {true, false}) {
+        expectPairRendersAsAlone(StompSettings::kScream, avx);
+        expectPairRendersAsAlone(StompSettings::kKlon, avx);
+        expectPairRendersAsAlone(StompSettings::kRat, avx);
+    }
 }
 
 }  // namespace

@@ -53,9 +53,16 @@ public:
 #if defined(OV_DOUBLE_LANES)
     // processPair for a core that takes the two frames' fast samples as the lanes of one register
     // (a low, b high) and returns their outputs the same way.
+    // With avx (both circuits' choice, useAvx), the frames run processLanesAvx: the same results.
     template <class Core>
     static void processLanes(StompOversampler& a, StompOversampler& b, double xa, double xb, Core&& core, double& ya,
-                             double& yb) {
+                             double& yb, bool avx) {
+#if defined(OV_WIDE_AVX)
+        if (avx) {
+            processLanesAvx(a, b, xa, xb, core, ya, yb);
+            return;
+        }
+#endif
         CascadeOversampler<N, Stages>::processPair(
             a, b, xa, xb,
             [&](double sa, double sb, double& oa, double& ob) {
@@ -65,6 +72,27 @@ public:
             },
             ya, yb);
     }
+
+#if defined(OV_WIDE_AVX)
+    // processLanes compiled for AVX, as processAvx: both frames' fast samples made first, the
+    // core over them (flattened into this function) as the lanes of one register, then each
+    // frame's taken down.
+    template <class Core>
+    [[gnu::flatten]] OV_AVX_FUNCTION static void processLanesAvx(StompOversampler& a, StompOversampler& b, double xa,
+                                                                 double xb, Core& core, double& ya, double& yb) {
+        constexpr int32_t kFactor = CascadeOversampler<N, Stages>::kFactor;
+        float fastA[kFactor], fastB[kFactor];
+        a.upsampleAvx(static_cast<float>(xa), fastA);
+        b.upsampleAvx(static_cast<float>(xb), fastB);
+        for (int32_t i = 0; i < kFactor; ++i) {
+            const __m128d y = core(_mm_set_pd(static_cast<double>(fastB[i]), static_cast<double>(fastA[i])));
+            fastA[i] = static_cast<float>(lane0(y));
+            fastB[i] = static_cast<float>(lane1(y));
+        }
+        ya = a.downsampleAvx(fastA);
+        yb = b.downsampleAvx(fastB);
+    }
+#endif
 #endif
 };
 

@@ -240,7 +240,7 @@ void KlonCircuit::processPair(KlonCircuit& a, KlonCircuit& b, double& xa, double
                 statsB.flagged += flagged >> 1;
                 return c;
             },
-            summedA, summedB);
+            summedA, summedB, a.avx_ && b.avx_);
         const auto keep = [&](__m128d v, double KlonCircuit::*member) { storeLanes(v, a.*member, b.*member); };
         keep(groundState, &KlonCircuit::groundState_);
         keep(feedbackState, &KlonCircuit::feedbackState_);

@@ -178,7 +178,7 @@ void RatCircuit::processPair(RatCircuit& a, RatCircuit& b, double& xa, double& x
                 filterState = cleanLanes(_mm_add_pd(y, v));
                 return y;
             },
-            ua, ub);
+            ua, ub, a.avx_ && b.avx_);
         storeLanes(opState, a.opAmp_.state, b.opAmp_.state);
         storeLanes(opPrevious, a.opAmp_.previous, b.opAmp_.previous);
         storeLanes(clipPrevious, a.clipPrevious_, b.clipPrevious_);

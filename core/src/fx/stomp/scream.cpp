@@ -115,7 +115,7 @@ void ScreamCircuit::processPair(ScreamCircuit& a, ScreamCircuit& b, double& xa, 
                 clipsB.add((feedback.conducting & 2) != 0);
                 return AdaaTanhClipper::processLanes(rail, _mm_add_pd(s, m), tables);
             },
-            ua, ub);
+            ua, ub, a.avx_ && b.avx_);
         storeLanes(lowpass, a.inputLowpass_.state, b.inputLowpass_.state);
         ScreamFeedback::keepLanes(feedback, a.feedback_, b.feedback_);
         AdaaTanhClipper::keepLanes(rail, a.rail_, b.rail_);
