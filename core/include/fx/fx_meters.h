@@ -157,7 +157,9 @@ public:
     void queueStereo(int32_t boundary, float l, float r) {
         queueL[queued][boundary] = l;
         queueR[queued][boundary] = r;
-        stereo[boundary] = true;
+        // Marked only where not yet marked: a run of these is then no byte fill (a library call)
+        // on every sample, and the mark stays set until the capture clears it.
+        if (!stereo[boundary]) stereo[boundary] = true;
     }
     void flushQueue() {
         if (queued > 0) foldQueue();
