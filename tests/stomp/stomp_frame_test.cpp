@@ -471,7 +471,7 @@ void expectPairRendersAsAlone(int32_t circuit, bool avx) {
 // samples and the meters: loud (+18 dB) and plucked input with NaN bursts, every variant, a drive
 // and variant change midway, at two rates.
 TEST(StompFrame, TheAvxFormsRenderWhatThePortableFormsRender) {
-    if (!ov::processorHasAvx()) GTEST_SKIP() << "this processor has no AVX";
+    if (!ov::useAvx(true)) GTEST_SKIP() << "this build or processor has no AVX";
     const std::vector<float> loud = noise(3000, 7.9, 11);
     const std::vector<float> plucked = sine(110.0, 0.8, 3000);
     for (double rate : {44100.0, 96000.0}) {

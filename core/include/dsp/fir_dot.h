@@ -15,9 +15,7 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "dsp/double_lanes_wide.h"
 
 namespace ov {
 
@@ -283,18 +281,12 @@ struct WideFirDot {
 // The wide order with the eight sums as one 256-bit register (sum j in lane j), for processors
 // with AVX: the same multiply and add per lane, so the same bits as WideFirDot, in half the
 // instructions. Only functions compiled for AVX may call it (OV_AVX_FUNCTION), and only when
-// processorHasAvx() says so; OV_WIDE_AVX marks the builds that have it (GCC or Clang on x86-64).
+// hasWideLanes() says so; OV_WIDE_AVX marks the builds that have it (GCC or Clang on x86-64).
 // AVX alone, not FMA: with FMA enabled the compiler could fuse a multiply and an add into one
 // rounding, which would change the bits.
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(OV_WIDE_LANES)
 #define OV_WIDE_AVX 1
 #define OV_AVX_FUNCTION __attribute__((target("avx")))
-
-// Whether this processor (and its operating system) runs AVX code; read once.
-inline bool processorHasAvx() {
-    static const bool has = __builtin_cpu_supports("avx") != 0;
-    return has;
-}
 
 namespace fir_detail {
 // Block K (taps K..K+7) of the window, the lanes of its newest Newest samples (window[L - 1] =
@@ -374,7 +366,7 @@ struct AvxFirDot {
 // allowed, and the build has the AVX forms and the processor runs them.
 inline bool useAvx(bool allowed) {
 #if defined(OV_WIDE_AVX)
-    return allowed && processorHasAvx();
+    return allowed && hasWideLanes();
 #else
     (void)allowed;
     return false;

@@ -224,7 +224,7 @@ public:
 
 #if defined(OV_WIDE_AVX)
     // upsample and downsample with the filters' AVX forms (the same bits), for a caller compiled
-    // for AVX on a processor that has it (processorHasAvx()).
+    // for AVX on a processor that has it (hasWideLanes()).
     OV_AVX_FUNCTION void upsampleAvx(float x, float out[kFactor]) {
         float* at = out;
         levels_.upsampleAvx(x, at);

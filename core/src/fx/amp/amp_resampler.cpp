@@ -9,7 +9,7 @@ AmpResampler::AmpResampler() { setWide(true); }
 
 void AmpResampler::setWide(bool wide) {
 #if defined(OV_WIDE_AVX)
-    wide_ = wide && processorHasAvx();
+    wide_ = wide && hasWideLanes();
 #else
     wide_ = false;
     (void)wide;

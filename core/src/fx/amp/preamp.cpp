@@ -39,7 +39,7 @@ Preamp::Preamp() { setWide(true); }
 
 void Preamp::setWide(bool wide) {
 #if defined(OV_WIDE_AVX)
-    wide_ = wide && processorHasAvx();
+    wide_ = wide && hasWideLanes();
 #else
     wide_ = false;
     (void)wide;
