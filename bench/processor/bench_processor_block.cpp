@@ -9,7 +9,7 @@
 //   (2), which every voice takes;
 // - the chord phrase of four notes held and released every half second with the six common
 //   effects on (stomp box, amplifier, cabinet, reverb, tape delay, ensemble), on the calling
-//   thread only.
+//   thread only; and the same phrase with the stomp box alone, or with no effect (the floor).
 //
 // Time per iteration is one block; the counter nsPerSample divides it by 256.
 #include "processor/PluginProcessor.h"
@@ -90,24 +90,42 @@ void BM_ProcessorIdleAfterNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessorIdleAfterNotes);
 
+// The chord phrase's next block: its note-ons and note-offs that fall in it.
+void chordBlock(Rig& rig, int64_t sample) {
+    const int64_t half = static_cast<int64_t>(kRate / 2);
+    const int64_t step = sample / half;
+    const int64_t on = step * half, off = on + static_cast<int64_t>(kRate * 0.4);
+    for (const int n : {48, 55, 60, 64}) {
+        const int note = n + static_cast<int>(step % 4) * 2;
+        if (on >= sample && on < sample + kBlock)
+            rig.midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), static_cast<int>(on - sample));
+        if (off >= sample && off < sample + kBlock)
+            rig.midi.addEvent(juce::MidiMessage::noteOff(1, note), static_cast<int>(off - sample));
+    }
+    timedBlock(rig);
+}
+
+// The chord phrase with the stomp box alone at its default (1), or with no effect (0, the floor
+// to subtract): the pedal at the level and in the stereo image the synth's own chords give it.
+void BM_ProcessorChordsStomp(benchmark::State& state) {
+    Rig rig;
+    if (state.range(0) == 1) rig.set("stomp_on", 1.0f);
+    int64_t sample = 0;
+    for (auto _ : state) {
+        chordBlock(rig, sample);
+        sample += kBlock;
+    }
+    report(state);
+}
+BENCHMARK(BM_ProcessorChordsStomp)->ArgName("stomp")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_ProcessorChordsSixEffects(benchmark::State& state) {
     Rig rig;
     for (const char* id : {"stomp_on", "amp_on", "cab_on", "plate_on", "tape_on", "modfx_on"}) rig.set(id, 1.0f);
     rig.set("modfx_mode", 3.0f);  // ENSEMBLE
     int64_t sample = 0;
-    const int chord[] = {48, 55, 60, 64};
     for (auto _ : state) {
-        const int64_t half = static_cast<int64_t>(kRate / 2);
-        const int64_t step = sample / half;
-        const int64_t on = step * half, off = on + static_cast<int64_t>(kRate * 0.4);
-        for (const int n : chord) {
-            const int note = n + static_cast<int>(step % 4) * 2;
-            if (on >= sample && on < sample + kBlock)
-                rig.midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), static_cast<int>(on - sample));
-            if (off >= sample && off < sample + kBlock)
-                rig.midi.addEvent(juce::MidiMessage::noteOff(1, note), static_cast<int>(off - sample));
-        }
-        rig.block();
+        chordBlock(rig, sample);
         sample += kBlock;
     }
     report(state);

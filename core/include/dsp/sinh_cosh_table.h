@@ -10,7 +10,8 @@
 // linearly beyond; a larger argument extrapolates the last interval.
 //
 // Built once when the library loads, read-only afterwards from any thread. Size 480 KiB.
-// Cost per lookup: one multiply, one floor, two 24-byte loads, three lerps.
+// Cost per lookup: one multiply, one floor, two 16-byte loads (and two 8-byte ones for cosh - 1),
+// three lerps.
 #include <cmath>
 
 namespace ov {
@@ -19,6 +20,11 @@ struct SinhCosh {
     double sinh;
     double cosh;
     double coshMinus1;
+};
+
+struct SinhCoshPair {
+    double sinh;
+    double cosh;
 };
 
 class SinhCoshTable {
@@ -48,20 +54,26 @@ public:
         const double p = ax * kPointsPerUnit;
         const int i = p < kLastInterval ? static_cast<int>(p) : kLastInterval;  // floor: p >= 0
         const double t = p - i;
-        const SinhCosh* e = entries_ + i;
+        const SinhCoshPair* e = pairs_ + i;
         const double s = e[0].sinh + t * (e[1].sinh - e[0].sinh);
         return {std::copysign(s, x), e[0].cosh + t * (e[1].cosh - e[0].cosh),
-                e[0].coshMinus1 + t * (e[1].coshMinus1 - e[0].coshMinus1)};
+                coshMinus1_[i] + t * (coshMinus1_[i + 1] - coshMinus1_[i])};
     }
 
-    const SinhCosh& entry(int i) const { return entries_[i]; }
+    SinhCosh entry(int i) const { return {pairs_[i].sinh, pairs_[i].cosh, coshMinus1_[i]}; }
+    // Entry i's sinh and cosh side by side (entry i + 1's follow), for readers of both alone.
+    const SinhCoshPair* pairAt(int i) const { return pairs_ + i; }
 
 private:
     static constexpr int kLastInterval = kSize - 2;
 
     SinhCoshTable();
 
-    SinhCosh entries_[kSize];
+    // The sinh and cosh that the diode solvers read together, four entries to a cache line (the
+    // pairs start on a line), and cosh - 1 apart: a solve whose argument sweeps the grid touches
+    // two thirds of the lines it would with the three columns interleaved.
+    alignas(64) SinhCoshPair pairs_[kSize];
+    double coshMinus1_[kSize];
 };
 
 }  // namespace ov

@@ -6,7 +6,8 @@ SinhCoshTable::SinhCoshTable() {
     for (int i = 0; i < kSize; ++i) {
         const double x = static_cast<double>(i) / kPointsPerUnit;
         const double sh = std::sinh(0.5 * x);
-        entries_[i] = {std::sinh(x), std::cosh(x), 2.0 * sh * sh};
+        pairs_[i] = {std::sinh(x), std::cosh(x)};
+        coshMinus1_[i] = 2.0 * sh * sh;
     }
 }
 

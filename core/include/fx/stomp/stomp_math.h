@@ -188,8 +188,8 @@ public:
                 selectLanes(_mm_cmplt_pd(p, _mm_set1_pd(kLastInterval)), p, _mm_set1_pd(kLastInterval));
             const __m128i i = _mm_cvttpd_epi32(clamped);
             const __m128d f = _mm_sub_pd(p, _mm_cvtepi32_pd(i));
-            const SinhCosh* ea = &sinhCosh_.entry(_mm_cvtsi128_si32(i));
-            const SinhCosh* eb = &sinhCosh_.entry(_mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1)));
+            const SinhCoshPair* ea = sinhCosh_.pairAt(_mm_cvtsi128_si32(i));
+            const SinhCoshPair* eb = sinhCosh_.pairAt(_mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1)));
             // Per lane (sinh, cosh) = e0 + f (e1 - e0), then the lanes' sinh and cosh gathered.
             const __m128d a0 = _mm_loadu_pd(&ea[0].sinh);
             const __m128d b0 = _mm_loadu_pd(&eb[0].sinh);
