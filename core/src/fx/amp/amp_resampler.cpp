@@ -7,14 +7,7 @@ namespace ov {
 
 AmpResampler::AmpResampler() { setWide(true); }
 
-void AmpResampler::setWide(bool wide) {
-#if defined(OV_WIDE_AVX)
-    wide_ = wide && hasWideLanes();
-#else
-    wide_ = false;
-    (void)wide;
-#endif
-}
+void AmpResampler::setWide(bool wide) { wide_ = useAvx(wide); }
 
 void AmpResampler::design(double cutoff, double beta) {
     const auto outer = designKaiserSinc<static_cast<std::size_t>(kTaps)>(cutoff, beta);

@@ -37,14 +37,7 @@ double gridDcVolts(const TriodeStage& s, int32_t mode, double previousPlate, dou
 
 Preamp::Preamp() { setWide(true); }
 
-void Preamp::setWide(bool wide) {
-#if defined(OV_WIDE_AVX)
-    wide_ = wide && hasWideLanes();
-#else
-    wide_ = false;
-    (void)wide;
-#endif
-}
+void Preamp::setWide(bool wide) { wide_ = useAvx(wide); }
 
 void Preamp::setRate(double baseRate) {
     baseRate_ = effectRate(baseRate);
