@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/force_inline.h"
+
 namespace ov {
 
 // One triode's Koren parameters: amplification mu, kp, kvb, kg1 and exponent ex.
@@ -65,7 +67,7 @@ public:
     }
 
     // Plate current of parameter set `set` (0..2; any other index uses set 0).
-    [[gnu::always_inline]] TriodeCurrent plateCurrent(int set, double vg, double vp) const;
+    OV_FORCE_INLINE TriodeCurrent plateCurrent(int set, double vg, double vp) const;
 
     // Entry j of a set's softplus block: {softplus^ex, sigmoid/softplus}.
     const float* softplusEntry(int set, int j) const { return softplus_[set][j]; }
@@ -80,7 +82,7 @@ private:
     float plate_[kTriodeSetCount][kPlateSize];
 };
 
-[[gnu::always_inline]] inline TriodeCurrent TriodeTables::plateCurrent(int set, double vg, double vp) const {
+OV_FORCE_INLINE TriodeCurrent TriodeTables::plateCurrent(int set, double vg, double vp) const {
     // One unsigned compare: a negative set wraps above the count.
     if (static_cast<unsigned>(set) >= static_cast<unsigned>(kTriodeSetCount)) set = 0;
     const TriodeParams& p = kTriodeSets[set];

@@ -11,6 +11,8 @@
 // candidate v (first-order antiderivative anti-aliasing): (I(v) - I(t)) / (v - t) with its
 // slope by v, or, for |v - t| <= 1e-6, the law and half its slope at the midpoint. Amperes and
 // volts throughout. Inline, no state.
+#include "dsp/force_inline.h"
+
 namespace ov {
 
 inline constexpr double kGridConductionVolts = -0.5;
@@ -40,7 +42,7 @@ inline double gridCurrentIntegral(double v) {
 }
 
 // The law averaged over the step from t to v, and its slope by v.
-[[gnu::always_inline]] inline GridCurrent gridCurrentOverStep(double t, double v) {
+OV_FORCE_INLINE GridCurrent gridCurrentOverStep(double t, double v) {
     const double d = v - t;
     if (d > 1e-6 || d < -1e-6) {
         const double q = (gridCurrentIntegral(v) - gridCurrentIntegral(t)) / d;

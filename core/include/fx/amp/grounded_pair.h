@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "dsp/force_inline.h"
 #include "dsp/clean_state.h"
 #include "dsp/double_lanes.h"
 #include "fx/amp/grid_current.h"
@@ -35,7 +36,7 @@ double solveGrid(double previous, double target, double rg);
 
 // The grounded stage up to its plate solve: the grid voltage (solved when it conducts or did)
 // and the plate solve's starting voltage.
-[[gnu::always_inline]] inline double groundedStart(TriodeStage& s, double drive, double supply, const StageTier& tier) {
+OV_FORCE_INLINE double groundedStart(TriodeStage& s, double drive, double supply, const StageTier& tier) {
     const double target = drive + s.fixedBias;
     const double v = (target > kGridConductionVolts || s.gridVoltage > kGridConductionVolts)
                          ? solveGrid(s.gridVoltage, target, s.gridResistance)
@@ -47,7 +48,7 @@ double solveGrid(double previous, double target, double rg);
 
 // The grounded stage after its plate solve: r the new plate voltage, ip the law evaluated at
 // evaluatedAt.
-[[gnu::always_inline]] inline StageOutput groundedFinish(TriodeStage& s, double r, double evaluatedAt,
+OV_FORCE_INLINE StageOutput groundedFinish(TriodeStage& s, double r, double evaluatedAt,
                                                          const TriodeCurrent& ip, const StageTier& tier,
                                                          StageStats& stats) {
     const double previous = s.plateVoltage;
@@ -67,7 +68,7 @@ inline constexpr double kCurrentTolerance = 1e-12;
 
 // The plate solve by Newton steps from r, then the stage's output (inline, for the block loops
 // that know the tier when they are compiled; groundedPlate is the same as a call).
-[[gnu::always_inline]] inline StageOutput groundedPlateInline(TriodeStage& s, double r, double supply,
+OV_FORCE_INLINE StageOutput groundedPlateInline(TriodeStage& s, double r, double supply,
                                                               const StageTier& tier, StageStats& stats) {
     const double hi = 2.0 * supply;
     double evaluatedAt = r;
@@ -85,7 +86,7 @@ inline constexpr double kCurrentTolerance = 1e-12;
 StageOutput groundedPlate(TriodeStage& s, double r, double supply, const StageTier& tier, StageStats& stats);
 
 // stageCathode's body, inline for the block loops.
-[[gnu::always_inline]] inline StageOutput stageCathodeInline(TriodeStage& s, double drive, double supply,
+OV_FORCE_INLINE StageOutput stageCathodeInline(TriodeStage& s, double drive, double supply,
                                                              const StageTier& tier, StageStats& stats) {
     const double target = drive + s.gridDcOffset;
     const double previousGrid = s.gridVoltage;
@@ -127,7 +128,7 @@ StageOutput groundedPlate(TriodeStage& s, double r, double supply, const StageTi
 }  // namespace triode_detail
 
 // stageGrounded inline.
-[[gnu::always_inline]] inline StageOutput stageGroundedInline(TriodeStage& s, double drive, double supply,
+OV_FORCE_INLINE StageOutput stageGroundedInline(TriodeStage& s, double drive, double supply,
                                                               const StageTier& tier, StageStats& stats) {
     if (s.cathodeResistance > 0.0) return triode_detail::stageCathodeInline(s, drive, supply, tier, stats);
     return triode_detail::groundedPlateInline(s, triode_detail::groundedStart(s, drive, supply, tier), supply, tier,
@@ -161,7 +162,7 @@ public:
     }
 
     // One sample of each stage: a driven by driveA, b by driveB.
-    [[gnu::always_inline]] void solve(double driveA, double driveB, StageStats& stats, StageOutput& outA,
+    OV_FORCE_INLINE void solve(double driveA, double driveB, StageStats& stats, StageOutput& outA,
                                       StageOutput& outB) {
 #ifdef OV_GROUNDED_PAIR_LANES
         if (lanes_) {
@@ -175,7 +176,7 @@ public:
 
 private:
 #ifdef OV_GROUNDED_PAIR_LANES
-    [[gnu::always_inline]] void solveLanes(double driveA, double driveB, StageStats& stats, StageOutput& outA,
+    OV_FORCE_INLINE void solveLanes(double driveA, double driveB, StageStats& stats, StageOutput& outA,
                                            StageOutput& outB) {
         using namespace triode_detail;
         TriodeStage& a = a_;

@@ -25,6 +25,7 @@
 // magnitude is stored as 0. Cost per call: one or two table lookups per Newton step.
 #include <cstdint>
 
+#include "dsp/force_inline.h"
 #include "dsp/triode_tables.h"
 
 namespace ov {
@@ -51,7 +52,7 @@ struct TriodeStage {
     const TriodeTables* tables = &TriodeTables::get();
 
     // Plate current and slopes at (Vgk, Vpk), by table or by the law.
-    [[gnu::always_inline]] TriodeCurrent current(double vgk, double vpk) const {
+    OV_FORCE_INLINE TriodeCurrent current(double vgk, double vpk) const {
         return exact ? triodePlateCurrentExact(triode, vgk, vpk) : tables->plateCurrent(tube, vgk, vpk);
     }
 };

@@ -15,6 +15,7 @@
 #include <numbers>
 #include <vector>
 
+#include "dsp/force_inline.h"
 #include "dsp/clean_state.h"
 #include "dsp/sine_turns_pair.h"
 #include "fx/reverb/reverb_random.h"
@@ -48,7 +49,7 @@ public:
     // l.process(xl) then r.process(xr), to the bit (l draws its random numbers first). The two
     // voices of a channel pair share their ratio and so their phase: their grain windows are then
     // found once.
-    [[gnu::always_inline]] static void processPair(PitchShifter& l, PitchShifter& r, double xl, double xr, double& yl, double& yr) {
+    OV_FORCE_INLINE static void processPair(PitchShifter& l, PitchShifter& r, double xl, double xr, double& yl, double& yr) {
         l.step(xl);
         r.step(xr);
         double w1 = 0.0, w2 = 0.0;

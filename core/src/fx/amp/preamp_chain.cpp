@@ -3,13 +3,14 @@
 
 #include "dsp/clean_state.h"
 #include "dsp/fir_dot.h"
+#include "dsp/force_inline.h"
 #include "fx/amp/grounded_pair.h"
 #include "fx/amp/preamp.h"
 
 namespace ov {
 
 // The first stage's output through the network before the second stage.
-[[gnu::always_inline]] inline double Preamp::betweenStages(double y) {
+OV_FORCE_INLINE double Preamp::betweenStages(double y) {
     const AmpModel& m = *record_;
     if (coupling_[0].active()) y = coupling_[0].process(y) * m.interstageGain[0];
     if (midBellOn_) y = midBell_.process(y);
@@ -25,7 +26,7 @@ namespace ov {
 // The second stage's output to the preamp's output: the extra network of kind 2, the third
 // stage, the feedback follower and the final low-cut; adds the third stage's current.
 template <int32_t Tier>
-[[gnu::always_inline]] inline double Preamp::afterSecondStage(double y, double& current) {
+OV_FORCE_INLINE double Preamp::afterSecondStage(double y, double& current) {
     static constexpr StageTier kTier = kStageTiers[Tier];
     const AmpModel& m = *record_;
     if (m.extraKind == 2) y = extra_.process(y);
@@ -56,7 +57,7 @@ bool Preamp::pairsStages() const {
 // sample i + 1. Bare: the chain has nothing but its two stages (bare_), so the networks, which
 // would pass the samples and the current unchanged, are not visited.
 template <int32_t Tier, bool Bare>
-[[gnu::always_inline]] inline void Preamp::pairedStep(GroundedPair& pair, StageOutput& first, float (&x)[kFactor],
+OV_FORCE_INLINE void Preamp::pairedStep(GroundedPair& pair, StageOutput& first, float (&x)[kFactor],
                                                       int32_t i, double& currentSum) {
     static constexpr StageTier kTier = kStageTiers[Tier];
     const double between = Bare ? first.output : betweenStages(first.output);
@@ -75,7 +76,7 @@ template <int32_t Tier, bool Bare>
 
 // Sample i with the stages one after the other (the feedback taken from the previous sample).
 template <int32_t Tier>
-[[gnu::always_inline]] inline void Preamp::serialStep(float (&x)[kFactor], int32_t i, double& currentSum) {
+OV_FORCE_INLINE void Preamp::serialStep(float (&x)[kFactor], int32_t i, double& currentSum) {
     static constexpr StageTier kTier = kStageTiers[Tier];
     double in = x[i] * driveSpan_;
     if (feedbackAmount_ != 0.0) in -= feedbackAmount_ * feedbackState_;
@@ -90,7 +91,7 @@ template <int32_t Tier>
 }
 
 template <int32_t Tier>
-[[gnu::always_inline]] inline void Preamp::run(float (&x)[kFactor], double supply, double& currentSum) {
+OV_FORCE_INLINE void Preamp::run(float (&x)[kFactor], double supply, double& currentSum) {
     static constexpr StageTier kTier = kStageTiers[Tier];
     supply_ = supply;
     if (pairsStages<Tier>()) {
@@ -109,7 +110,7 @@ template <int32_t Tier>
 // Two preamps a sample at a time: each runs exactly its own block's operations, and the two
 // chains of solves, independent, overlap in the processor.
 template <int32_t Tier>
-[[gnu::always_inline]] inline void Preamp::runTogether(Preamp& a, float (&xa)[kFactor], double supplyA, double& sumA, Preamp& b,
+OV_FORCE_INLINE void Preamp::runTogether(Preamp& a, float (&xa)[kFactor], double supplyA, double& sumA, Preamp& b,
                          float (&xb)[kFactor], double supplyB, double& sumB) {
     static constexpr StageTier kTier = kStageTiers[Tier];
     const bool pairedA = a.pairsStages<Tier>();

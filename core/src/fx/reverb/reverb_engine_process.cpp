@@ -7,6 +7,7 @@
 #include "dsp/clean_state.h"
 #include "dsp/double_lanes.h"
 #include "dsp/double_lanes_wide.h"
+#include "dsp/force_inline.h"
 #include "dsp/sine_turns_pair.h"
 #include "fx/reverb/reverb_engine.h"
 #include "fx/reverb/ring_read.h"
@@ -174,7 +175,7 @@ inline double finiteOr0(float x) { return std::isfinite(x) ? static_cast<double>
 
 }  // namespace
 
-[[gnu::always_inline]] inline void ReverbEngine::earlyField(ReverbNetwork& n, double pL, double pR, double& eL, double& eR) {
+OV_FORCE_INLINE void ReverbEngine::earlyField(ReverbNetwork& n, double pL, double pR, double& eL, double& eR) {
     eL = eR = 0.0;
     if (n.taps.empty()) return;
     const Derived& d = d_;

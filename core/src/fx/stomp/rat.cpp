@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/force_inline.h"
+
 namespace ov {
 
 namespace {
@@ -55,7 +57,7 @@ void RatCircuit::readClipCache(double level, const StompTableMath& tables) {
     }
 }
 
-[[gnu::always_inline]] inline double RatCircuit::coreSample(double s, SlewedOpAmp& opAmp, double& clipPrevious,
+OV_FORCE_INLINE double RatCircuit::coreSample(double s, SlewedOpAmp& opAmp, double& clipPrevious,
                                                             double& clipPreviousLogCosh, TrapezoidLowpass& filter,
                                                             double filterK, double level, double inverse,
                                                             const StompTableMath& tables, StompClipCounts& clips) {

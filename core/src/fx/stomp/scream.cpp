@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dsp/force_inline.h"
+
 namespace ov {
 
 void ScreamCircuit::prepare(double rate) {
@@ -26,7 +28,7 @@ void ScreamCircuit::reset() {
 }
 
 template <class Math>
-[[gnu::always_inline]] inline double ScreamCircuit::coreSample(double s, double highpassK, double g, double capG,
+OV_FORCE_INLINE double ScreamCircuit::coreSample(double s, double highpassK, double g, double capG,
                                                                TrapezoidLowpass& lowpass, ScreamFeedback& feedback,
                                                                AdaaTanhClipper& rail, Math& math,
                                                                StompClipCounts& clips) {
