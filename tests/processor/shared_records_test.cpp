@@ -38,33 +38,37 @@ TEST(TuningHandoff, AWriteInProgressIsNotTakenAndTheFinishedOneIs) {
 TEST(TuningHandoff, ConcurrentReadsNeverSeeATornTable) {
     TuningHandoff h;
     std::atomic<bool> done{false};
+    std::atomic<int> taken{0};
     std::thread writer([&] {
         double table[128];
+        int before = taken.load();
         for (int k = 1; !done.load(); ++k) {
             for (double& v : table) v = k;  // every entry of one write is equal
             h.publish(table);
-            // Bursts of writes back to back, so that copies overlap writes,
-            // with a yield between bursts, so that on a loaded machine the
-            // reader still finds whole tables.
-            if (k % 64 == 0) std::this_thread::yield();
+            // Bursts of writes back to back, so that copies overlap writes. After each burst
+            // the writer waits until the reader has taken a table (the burst's last one if no
+            // earlier): on a slow or loaded machine, or under a sanitizer, writes back to back
+            // could otherwise leave every copy torn for a long time.
+            if (k % 64 == 0) {
+                while (!done.load() && taken.load() == before) std::this_thread::yield();
+                before = taken.load();
+            }
         }
     });
-    // Bounded by time, not by a count of tries: how often a try meets a
-    // finished table depends on how the scheduler shares the cores.
+    // A generous bound in case the hand-off never delivers (the failure this would show).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int taken = 0;
-    while (taken < 200 && std::chrono::steady_clock::now() < deadline) {
+    while (taken.load() < 200 && std::chrono::steady_clock::now() < deadline) {
         double out[128];
         uint64_t seq = 0;
         if (!h.takeNew(out, seq)) continue;
-        ++taken;
         EXPECT_EQ(seq % 2, 0u);
         for (int n = 1; n < 128; ++n) ASSERT_EQ(out[n], out[0]) << "torn copy accepted";
         h.markApplied(seq);
+        taken.fetch_add(1);
     }
     done.store(true);
     writer.join();
-    EXPECT_EQ(taken, 200);
+    EXPECT_EQ(taken.load(), 200);
 }
 
 TEST(UiNoteRing, KeepsOrderAcrossWrapAndDropsWhenFull) {
