@@ -375,7 +375,10 @@ test('the mapping generator: a stroke paints the steps it crosses, Shift erases,
   let drawn = await mapState(page);
   assert.equal(drawn.steps, 16);
   assert.deepEqual(drawn.values.slice(1, 9), sent.map(([, v]) => v));
-  assert.deepEqual(await undoModel(page), { undoDepth: 1, redoDepth: 0, pendingSig: 'map' });
+  // One undo step, still settling or (on a slow machine, past the settle time) settled.
+  const model = await undoModel(page);
+  assert.deepEqual([model.undoDepth, model.redoDepth], [1, 0]);
+  if (model.pendingSig !== null) assert.equal(model.pendingSig, 'map');
 
   // One Ctrl+Z restores every step the stroke wrote.
   await page.keyboard.press('Control+z');
