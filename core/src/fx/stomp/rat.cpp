@@ -101,25 +101,21 @@ double RatCircuit::process(double x, const StompControls& c, StompMath& math, St
 
 #if defined(OV_WIDE_AVX)
 [[gnu::flatten]] double RatCircuit::oversampledAvx(double in, double level, StompClipCounts& clips) {
-    float fast[decltype(oversampler_)::kFactor];
-    oversampler_.upsampleAvx(static_cast<float>(in), fast);
     const StompTableMath tables;
     const double inverse = 1.0 / level, filterK = filterK_;
     SlewedOpAmp opAmp = opAmp_;
     double clipPrevious = clipPrevious_, clipPreviousLogCosh = clipPreviousLogCosh_;
     TrapezoidLowpass filter = filter_;
     StompClipCounts counts = clips;
-    for (float& s : fast) {
-        const double v = static_cast<double>(s);
-        s = static_cast<float>(
-            coreSample(v, opAmp, clipPrevious, clipPreviousLogCosh, filter, filterK, level, inverse, tables, counts));
-    }
+    const double y = oversampler_.processAvx(in, [&](double v) {
+        return coreSample(v, opAmp, clipPrevious, clipPreviousLogCosh, filter, filterK, level, inverse, tables, counts);
+    });
     opAmp_ = opAmp;
     clipPrevious_ = clipPrevious;
     clipPreviousLogCosh_ = clipPreviousLogCosh;
     filter_ = filter;
     clips = counts;
-    return oversampler_.downsampleAvx(fast);
+    return y;
 }
 #endif
 

@@ -51,23 +51,20 @@ double ScreamCircuit::oversampled(double x, double highpassK, Math& math, StompC
 // registers, not stored and loaded back between samples), then taken down: every stage and the
 // core see their samples in time order, so the results are the depth-first frame's.
 [[gnu::flatten]] double ScreamCircuit::oversampledAvx(double x, double highpassK, StompClipCounts& clips) {
-    float fast[decltype(oversampler_)::kFactor];
-    oversampler_.upsampleAvx(static_cast<float>(x), fast);
     const StompTableMath tables;
     const double g = feedbackG_, capG = capG_;
     TrapezoidLowpass lowpass = inputLowpass_;
     ScreamFeedback feedback = feedback_;
     AdaaTanhClipper rail = rail_;
     StompClipCounts counts = clips;
-    for (float& s : fast) {
-        const double in = static_cast<double>(s);
-        s = static_cast<float>(coreSample(in, highpassK, g, capG, lowpass, feedback, rail, tables, counts));
-    }
+    const double y = oversampler_.processAvx(x, [&](double in) {
+        return coreSample(in, highpassK, g, capG, lowpass, feedback, rail, tables, counts);
+    });
     inputLowpass_ = lowpass;
     feedback_ = feedback;
     rail_ = rail;
     clips = counts;
-    return oversampler_.downsampleAvx(fast);
+    return y;
 }
 #endif
 
