@@ -335,8 +335,8 @@ TEST(ReverbEngine, NonFiniteInputIsSilenceAndTheTailStaysFiniteAndFreeOfDenormal
         ASSERT_TRUE(std::isfinite(tail.r[i]) && std::fpclassify(tail.r[i]) != FP_SUBNORMAL) << i;
     }
     const ov::ReverbNetwork& n = fading->network(fading->current());
-    for (const ov::ReverbLine& line : n.lines)
-        for (double v : line.buffer) ASSERT_TRUE(std::isfinite(v) && std::fpclassify(v) != FP_SUBNORMAL);
+    for (const std::span<double> buffer : n.lines.buffer)
+        for (double v : buffer) ASSERT_TRUE(std::isfinite(v) && std::fpclassify(v) != FP_SUBNORMAL);
     for (const auto* chain : {&n.diffusersL, &n.diffusersR})
         for (const ov::ReverbAllpass& ap : *chain)
             for (double v : ap.buffer) ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL);

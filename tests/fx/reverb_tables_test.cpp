@@ -224,8 +224,8 @@ TEST(ReverbNetwork, BuffersAreSizedForTheLargestSizeShapeAndEarlyField) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.algorithm);
         const ov::ReverbNetwork n = ov::buildNetwork(r.algorithm, r.rate, 1.0, 0.0);
-        EXPECT_EQ(n.lines[0].buffer.size(), r.firstLine);
-        EXPECT_EQ(n.lines[7].buffer.size(), r.lastLine);
+        EXPECT_EQ(n.lines.buffer[0].size(), r.firstLine);
+        EXPECT_EQ(n.lines.buffer[7].size(), r.lastLine);
         EXPECT_EQ(n.diffusersL[0].buffer.size(), r.firstDiffuser);
         EXPECT_EQ(n.earlyLength, static_cast<int32_t>(r.earlyLength));
         EXPECT_EQ(n.early.size(), r.earlyLength);
@@ -265,10 +265,10 @@ TEST(ReverbNetwork, OnlyTheRealRoomsTapsFollowSizeAndKeepFractionalTimes) {
         EXPECT_EQ(fractional, a == 9);
         // Lines at their table lengths x size (shape 0: every scale exactly 1); golden-angle LFOs.
         for (size_t i = 0; i < 8; ++i) {
-            EXPECT_EQ(n.lines[i].delay, ov::reverbAlgorithms()[static_cast<size_t>(a)].lineMs[i] / 1000.0 * 1.5 * kRate);
+            EXPECT_EQ(n.lines.delay[i], ov::reverbAlgorithms()[static_cast<size_t>(a)].lineMs[i] / 1000.0 * 1.5 * kRate);
             const double offset = std::fmod(static_cast<double>(i) * 2.399963, 2.0 * std::numbers::pi);
-            EXPECT_DOUBLE_EQ(n.lines[i].lfoSine, std::sin(offset));
-            EXPECT_DOUBLE_EQ(n.lines[i].lfoCosine, std::cos(offset));
+            EXPECT_DOUBLE_EQ(n.lines.lfoSine[i], std::sin(offset));
+            EXPECT_DOUBLE_EQ(n.lines.lfoCosine[i], std::cos(offset));
         }
         EXPECT_EQ(n.lfoPhase, 0.0);
     }
@@ -287,14 +287,14 @@ TEST(ReverbNetwork, ShapeTapsJumpOnFirstUseThenOnlyMoveTheirTargets) {
     EXPECT_NE(n.shapeTaps[3].targetLeft, chamberish[3].timeLeftMs / 1000.0 * kRate);
     EXPECT_EQ(n.shapeTaps[3].left, chamberish[3].timeLeftMs / 1000.0 * kRate * 1.2);  // glides from here
     // Loading clears the state and forgets the shape, but keeps the LFO phase.
-    n.lines[2].buffer[10] = 0.5;
+    n.lines.buffer[2][10] = 0.5;
     n.lfoPhase = 1.0;
     n.early[5].rawL = 0.25;
     n.savedEarlyIndex = 17;
     ov::loadNetwork(n, kRate, 0.8, 0.0);
-    EXPECT_EQ(n.lines[2].buffer[10], 0.0);
+    EXPECT_EQ(n.lines.buffer[2][10], 0.0);
     EXPECT_EQ(n.lfoPhase, 1.0);
-    EXPECT_EQ(n.lines[2].delay, 66.9 / 1000.0 * 0.8 * kRate);
+    EXPECT_EQ(n.lines.delay[2], 66.9 / 1000.0 * 0.8 * kRate);
     EXPECT_EQ(n.early[5].rawL, 0.0);
     EXPECT_EQ(n.savedEarlyIndex, 0);
     EXPECT_EQ(n.lastShape, -1.0);
@@ -311,7 +311,7 @@ TEST(ReverbNetwork, ConstructionAllocatesTheTenNetworksAndNothingAfterAllocates)
     // Every network has its memories, all in one block the size of the largest network's.
     size_t largest = 0;
     for (int32_t a = 0; a < 10; ++a) {
-        EXPECT_FALSE(engine->network(a).lines[7].buffer.empty()) << a;
+        EXPECT_FALSE(engine->network(a).lines.buffer[7].empty()) << a;
         EXPECT_EQ(engine->network(a).diffusersL[0].buffer.data(), engine->network(0).diffusersL[0].buffer.data()) << a;
         const ov::ReverbNetworkStorage need = ov::networkStorage(a, 48000.0);
         largest = std::max(largest, need.delays * sizeof(double) + need.earlyFrames * sizeof(ov::ReverbEarlyFrame));

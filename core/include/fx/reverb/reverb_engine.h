@@ -49,8 +49,9 @@ public:
     ReverbEngine(const ReverbEngine&) = delete;
     ReverbEngine& operator=(const ReverbEngine&) = delete;
 
-    // Whether the early taps may run in 256-bit vectors where the processor has them (the
-    // default); false keeps the two-lane path, which gives the same bits (the tests compare).
+    // Whether the early taps and the tank lines may run in 256-bit vectors where the processor has
+    // them (the default); false keeps the two-lane path, which gives the same bits (the tests
+    // compare).
     void useWideLanes(bool on);
 
     // Clears all audio state and returns to the just-built state: generator at the tag, every
@@ -153,7 +154,7 @@ private:
     std::array<ReverbNetwork, 10> networks_;
     int32_t current_ = -1;
     int32_t earlyIndex_ = 0;
-    bool wideTaps_ = false;  // the early taps in 256-bit vectors
+    bool wideLanes_ = false;  // the early taps and the tank lines in 256-bit vectors
 
     ReverbShimmer shimmer_;
     ReverbDetector detector_;

@@ -31,18 +31,25 @@ struct ReverbAllpass {
     double coefficient = 0.0;
 };
 
-struct ReverbLine {
-    std::span<double> buffer;
-    int32_t writeIndex = 0;
-    double delay = 0.0;         // samples; glides toward the target length
-    double damping = 0.0;       // in-loop damping state
-    double crossoverLow = 0.0;  // low band of the two-band decay
-    double lfoSine = 0.0;       // sine and cosine of the line's LFO offset (lineStartPhase): the
-    double lfoCosine = 1.0;     // line's LFO is sin(offset + the network's lfoPhase)
-    double walk = 0.0;          // random walk value, target and per-sample step
-    double walkTarget = 0.0;
-    double walkStep = 0.0;
-    int32_t walkCountdown = 0;  // samples to the next walk target
+// The eight tank lines, one array per quantity, so that vector code steps them as lanes.
+struct ReverbLines {
+    static constexpr int32_t kCount = 8;
+    std::array<std::span<double>, kCount> buffer;
+    alignas(32) std::array<double, kCount> delay{};  // samples; glides toward the target length
+    alignas(32) std::array<double, kCount> damping{};       // in-loop damping state
+    alignas(32) std::array<double, kCount> crossoverLow{};  // low band of the two-band decay
+    // Sine and cosine of each line's LFO offset (lineStartPhase): line i's LFO is
+    // sin(offset i + the network's lfoPhase).
+    alignas(32) std::array<double, kCount> lfoSine{};
+    alignas(32) std::array<double, kCount> lfoCosine{};
+    alignas(32) std::array<double, kCount> walk{};  // random walk value, target and per-sample step
+    alignas(32) std::array<double, kCount> walkTarget{};
+    alignas(32) std::array<double, kCount> walkStep{};
+    alignas(16) std::array<int32_t, kCount> writeIndex{};
+    alignas(16) std::array<int32_t, kCount> length{};  // of each buffer
+    // Samples to the next walk targets. Every line draws a new target on the same sample (they
+    // are cleared together and count alike), so one count serves all eight.
+    int32_t walkCountdown = 0;
 };
 
 // One early-buffer position: the pre-delayed input, raw and low-passed, both channels (kept
@@ -74,7 +81,7 @@ struct ReverbNetwork {
     int32_t algorithm = 0;
     std::vector<ReverbAllpass> diffusersL;
     std::vector<ReverbAllpass> diffusersR;
-    std::array<ReverbLine, kLines> lines;
+    ReverbLines lines;
     double lfoPhase = 0.0;  // radians, the phase every line's LFO adds to its offset
     int32_t earlyLength = 0;
     std::span<ReverbEarlyFrame> early;

@@ -26,9 +26,9 @@ int32_t bufferLength(double seconds, double rate) {
 
 void ReverbEngine::useWideLanes(bool on) {
 #if defined(OV_WIDE_LANES)
-    wideTaps_ = on && hasWideLanes();
+    wideLanes_ = on && hasWideLanes();
 #else
-    wideTaps_ = on && false;
+    wideLanes_ = on && false;
 #endif
 }
 
@@ -130,7 +130,7 @@ void ReverbEngine::setMode(int32_t index, bool crossfade) {
     } else if (storageHolder_ >= 0 && storageHolder_ != index) {
         for (auto* chain : {&n.diffusersL, &n.diffusersR})
             for (ReverbAllpass& ap : *chain) std::fill(ap.buffer.begin(), ap.buffer.end(), 0.0);
-        for (ReverbLine& line : n.lines) std::fill(line.buffer.begin(), line.buffer.end(), 0.0);
+        for (std::span<double> buffer : n.lines.buffer) std::fill(buffer.begin(), buffer.end(), 0.0);
         std::fill(n.early.begin(), n.early.end(), ReverbEarlyFrame{});
     }
     current_ = index;

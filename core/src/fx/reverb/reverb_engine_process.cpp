@@ -10,6 +10,7 @@
 #include "dsp/force_inline.h"
 #include "dsp/sine_turns_pair.h"
 #include "fx/reverb/reverb_engine.h"
+#include "fx/reverb/reverb_tank.h"
 #include "fx/reverb/ring_read.h"
 
 namespace ov {
@@ -17,7 +18,6 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kGlide = 0.0002;        // per sample, of the distance to a delay or tap target
-constexpr double kLineOffset = 1e-20;    // added at every line write against denormals
 constexpr double kSnap = 1e-12;          // a smoothed value this close to its target takes it
 constexpr double kLimiterCeiling = 0.98;
 
@@ -203,7 +203,7 @@ OV_FORCE_INLINE void ReverbEngine::earlyField(ReverbNetwork& n, double pL, doubl
     // (left ear, right ear) summed over a list of taps, each glided first.
     auto sumTaps = [&](auto& taps, auto glideTap, bool oneTime) {
 #if defined(OV_WIDE_LANES)
-        if (wideTaps_)
+        if (wideLanes_)
             return oneTime ? earlyTapsWide<true>(ring, taps, glideTap) : earlyTapsWide<false>(ring, taps, glideTap);
 #else
         (void)oneTime;
@@ -248,6 +248,16 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
     const Derived& d = d_;
     ReverbNetwork& n = networks_[static_cast<size_t>(current_)];
 
+    // Every tank line's LFO is one sine at its own offset: sin(offset + phase) from the phase's
+    // sine and cosine, found once, and the offset's, kept with the line. Found first, since it
+    // depends on nothing else here: its long chain of multiplies then runs while the input's
+    // path is worked on, instead of holding up the tank's reads.
+    n.lfoPhase += d.phaseIncrement;
+    if (n.lfoPhase > kTwoPi) n.lfoPhase -= kTwoPi;
+    const double lfoTurns = n.lfoPhase * (0.5 * std::numbers::inv_pi);
+    double lfoSine = 0.0, lfoCosine = 0.0;
+    sineTurnsPair(lfoTurns, lfoTurns + 0.25, lfoSine, lfoCosine);
+
     // The detector: duck gain, clarity's contraction of the decay, and the two envelopes.
     const double broad = detector_.process(kL, kR, d.detector, detectorAttack_, detectorRelease_);
     const double contraction = 1.0 - detector_.clarity * d.clarityStrength;
@@ -280,112 +290,25 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
     // damped and written back with the diffused input.
     double o[ReverbNetwork::kLines];
     double sum = 0.0;
-    // Every line's LFO is one sine at its own offset: sin(offset + phase) from the phase's sine
-    // and cosine, found once, and the offset's, kept with the line.
-    n.lfoPhase += d.phaseIncrement;
-    if (n.lfoPhase > kTwoPi) n.lfoPhase -= kTwoPi;
-    const double lfoTurns = n.lfoPhase * (0.5 * std::numbers::inv_pi);
-    double lfoSine = 0.0, lfoCosine = 0.0;
-    sineTurnsPair(lfoTurns, lfoTurns + 0.25, lfoSine, lfoCosine);
-#if defined(OV_DOUBLE_LANES)
-    // The random walks draw from the engine's generator in line order, as the scalar loop does.
-    for (ReverbLine& line : n.lines) {
-        if (--line.walkCountdown < 1) {
-            line.walkCountdown = d.walkInterval;
-            line.walkTarget = 2.0 * random_.next() - 1.0;
-            line.walkStep = (line.walkTarget - line.walk) / d.walkInterval;
+    // The random walks draw from the engine's generator in line order.
+    ReverbLines& lines = n.lines;
+    if (--lines.walkCountdown < 1) {
+        lines.walkCountdown = d.walkInterval;
+        for (size_t i = 0; i < ReverbLines::kCount; ++i) {
+            lines.walkTarget[i] = 2.0 * random_.next() - 1.0;
+            lines.walkStep[i] = (lines.walkTarget[i] - lines.walk[i]) / d.walkInterval;
         }
     }
-    for (int32_t i = 0; i < ReverbNetwork::kLines; i += 2) {
-        ReverbLine& a = n.lines[static_cast<size_t>(i)];
-        ReverbLine& b = n.lines[static_cast<size_t>(i + 1)];
-        const __m128d sine = _mm_add_pd(_mm_mul_pd(loadLanes(a.lfoSine, b.lfoSine), _mm_set1_pd(lfoCosine)),
-                                        _mm_mul_pd(loadLanes(a.lfoCosine, b.lfoCosine), _mm_set1_pd(lfoSine)));
-        __m128d delay = loadLanes(a.delay, b.delay);
-        delay = _mm_add_pd(delay, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&d.lineTarget[static_cast<size_t>(i)]), delay),
-                                             _mm_set1_pd(kGlide)));
-        storeLanes(delay, a.delay, b.delay);
-        const __m128d walk = _mm_add_pd(loadLanes(a.walk, b.walk), loadLanes(a.walkStep, b.walkStep));
-        storeLanes(walk, a.walk, b.walk);
-        const __m128d modulation = _mm_add_pd(_mm_mul_pd(sine, _mm_set1_pd(1.0 - d.randomness)),
-                                              _mm_mul_pd(_mm_set1_pd(d.randomness), walk));
-        const __m128d read = _mm_add_pd(_mm_mul_pd(modulation, _mm_set1_pd(d.excursion)), delay);
-        o[i] = ringRead(a.buffer.data(), static_cast<int32_t>(a.buffer.size()), a.writeIndex, _mm_cvtsd_f64(read));
-        o[i + 1] = ringRead(b.buffer.data(), static_cast<int32_t>(b.buffer.size()), b.writeIndex,
-                            _mm_cvtsd_f64(_mm_unpackhi_pd(read, read)));
-    }
+    readTank(lines, {lfoSine, lfoCosine, d.randomness, d.excursion, d.lineTarget.data()}, o, wideLanes_);
     for (const double v : o) sum += v;
-#else
-    for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) {
-        ReverbLine& line = n.lines[static_cast<size_t>(i)];
-        line.delay += (d.lineTarget[i] - line.delay) * kGlide;
-        if (--line.walkCountdown < 1) {
-            line.walkCountdown = d.walkInterval;
-            line.walkTarget = 2.0 * random_.next() - 1.0;
-            line.walkStep = (line.walkTarget - line.walk) / d.walkInterval;
-        }
-        line.walk += line.walkStep;
-        const double sine = line.lfoSine * lfoCosine + line.lfoCosine * lfoSine;
-        const double modulation = sine * (1.0 - d.randomness) + d.randomness * line.walk;
-        o[i] = ringRead(line.buffer.data(), static_cast<int32_t>(line.buffer.size()), line.writeIndex,
-                        modulation * d.excursion + line.delay);
-        sum += o[i];
-    }
-#endif
     const double tL = (o[0] - o[2] + o[4] - o[6]) * 0.5;
     const double tR = (o[1] - o[3] + o[5] - o[7]) * 0.5;
 
     shimmer_.process(tL, tR, d.voice2, c180_, d.cShimTone, d.shimmerFeedback, d.shimmerDelayTarget);
 
-#if defined(OV_DOUBLE_LANES)
-    {
-        const __m128d quarterSum = _mm_set1_pd(0.25 * sum);
-        const __m128d cCrossover = _mm_set1_pd(d.cCrossover);
-        const __m128d c = _mm_set1_pd(contraction);
-        const __m128d pole = _mm_set1_pd(d.dampingPole);
-        const __m128d input = d.frozen ? _mm_setzero_pd() : _mm_set_pd(0.5 * dR, 0.5 * dL);
-        const __m128d offset = _mm_set1_pd(kLineOffset);
-        for (int32_t i = 0; i < ReverbNetwork::kLines; i += 2) {
-            ReverbLine& a = n.lines[static_cast<size_t>(i)];
-            ReverbLine& b = n.lines[static_cast<size_t>(i + 1)];
-            const auto k = static_cast<size_t>(i);
-            const __m128d f = _mm_sub_pd(_mm_loadu_pd(&o[i]), quarterSum);
-            __m128d low = loadLanes(a.crossoverLow, b.crossoverLow);
-            low = cleanLanes(_mm_add_pd(low, _mm_mul_pd(_mm_sub_pd(f, low), cCrossover)));
-            storeLanes(low, a.crossoverLow, b.crossoverLow);
-            const __m128d y =
-                _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(f, low), _mm_loadu_pd(&d.highGain[k])),
-                                      _mm_mul_pd(low, _mm_loadu_pd(&d.lowGain[k]))),
-                           c);
-            __m128d damped = _mm_add_pd(y, _mm_mul_pd(_mm_sub_pd(loadLanes(a.damping, b.damping), y), pole));
-            if (d.quantizeSteps != 0.0) {
-                double lanes[2];
-                _mm_storeu_pd(lanes, damped);
-                for (double& v : lanes) v = std::floor(d.quantizeSteps * v + 0.5) / d.quantizeSteps;
-                damped = _mm_loadu_pd(lanes);
-            }
-            const __m128d damping = cleanLanes(damped);
-            storeLanes(damping, a.damping, b.damping);
-            const __m128d written = _mm_add_pd(_mm_add_pd(input, damping), offset);
-            storeLanes(written, a.buffer[static_cast<size_t>(a.writeIndex)], b.buffer[static_cast<size_t>(b.writeIndex)]);
-            if (++a.writeIndex == static_cast<int32_t>(a.buffer.size())) a.writeIndex = 0;
-            if (++b.writeIndex == static_cast<int32_t>(b.buffer.size())) b.writeIndex = 0;
-        }
-    }
-#else
-    for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) {
-        ReverbLine& line = n.lines[static_cast<size_t>(i)];
-        const double f = o[i] - 0.25 * sum;
-        line.crossoverLow = cleanState(line.crossoverLow + (f - line.crossoverLow) * d.cCrossover);
-        const double y = ((f - line.crossoverLow) * d.highGain[i] + line.crossoverLow * d.lowGain[i]) * contraction;
-        double damped = y + (line.damping - y) * d.dampingPole;
-        if (d.quantizeSteps != 0.0) damped = std::floor(d.quantizeSteps * damped + 0.5) / d.quantizeSteps;
-        line.damping = cleanState(damped);
-        const double input = d.frozen ? 0.0 : 0.5 * ((i & 1) == 0 ? dL : dR);
-        line.buffer[static_cast<size_t>(line.writeIndex)] = input + line.damping + kLineOffset;
-        if (++line.writeIndex == static_cast<int32_t>(line.buffer.size())) line.writeIndex = 0;
-    }
-#endif
+    ReverbTankWrite write{sum, d.cCrossover, contraction, d.dampingPole, d.quantizeSteps, d.highGain.data(), d.lowGain.data(),
+                          d.frozen ? 0.0 : 0.5 * dL, d.frozen ? 0.0 : 0.5 * dR};
+    writeTank(lines, o, write, wideLanes_);
 
     // The duck (spectral: the low band spared by duckSpectral), with the early field inside it
     // or added after it; then the output filters on the wet signal.

@@ -53,7 +53,7 @@ std::vector<ReverbAllpass> diffuserChain(const std::vector<double>& ms, double r
 
 void setLineDelays(ReverbNetwork& n, const ReverbAlgorithm& a, double rate, double size, double shape) {
     const std::array<double, 8> k = shapeLineScales(shape);
-    for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) n.lines[i].delay = a.lineMs[i] / 1000.0 * size * k[i] * rate;
+    for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) n.lines.delay[i] = a.lineMs[i] / 1000.0 * size * k[i] * rate;
 }
 
 void setOwnTapTimes(ReverbNetwork& n, const ReverbAlgorithm& a, double size) {
@@ -98,11 +98,12 @@ ReverbNetwork buildNetwork(int32_t algorithm, double rate, double size, double s
     n.diffusersR = diffuserChain(a.diffuserMsR, rate, a.diffuserScale, delays, used);
     for (int32_t i = 0; i < ReverbNetwork::kLines; ++i) {
         const size_t length = lineLength(a.lineMs[i], rate);
-        ReverbLine& line = n.lines[i];
-        line.buffer = delays.subspan(used, length);
+        ReverbLines& lines = n.lines;
+        lines.buffer[i] = delays.subspan(used, length);
+        lines.length[i] = static_cast<int32_t>(length);
         used += length;
-        line.lfoSine = std::sin(lineStartPhase(i));
-        line.lfoCosine = std::cos(lineStartPhase(i));
+        lines.lfoSine[i] = std::sin(lineStartPhase(i));
+        lines.lfoCosine[i] = std::cos(lineStartPhase(i));
     }
     setLineDelays(n, a, rate, size, shape);
 
@@ -137,13 +138,13 @@ void loadNetwork(ReverbNetwork& n, double rate, double size, double shape, bool 
             if (clearBuffers) std::fill(ap.buffer.begin(), ap.buffer.end(), 0.0);
             ap.index = 0;
         }
-    for (ReverbLine& line : n.lines) {
-        if (clearBuffers) std::fill(line.buffer.begin(), line.buffer.end(), 0.0);
-        line.writeIndex = 0;
-        line.damping = line.crossoverLow = 0.0;
-        line.walk = line.walkTarget = line.walkStep = 0.0;
-        line.walkCountdown = 0;
-    }
+    ReverbLines& lines = n.lines;
+    if (clearBuffers)
+        for (std::span<double> buffer : lines.buffer) std::fill(buffer.begin(), buffer.end(), 0.0);
+    for (auto* values : {&lines.damping, &lines.crossoverLow, &lines.walk, &lines.walkTarget, &lines.walkStep})
+        values->fill(0.0);
+    lines.writeIndex.fill(0);
+    lines.walkCountdown = 0;
     setLineDelays(n, a, rate, size, shape);
     if (clearBuffers) std::fill(n.early.begin(), n.early.end(), ReverbEarlyFrame{});
     n.earlyLowL = n.earlyLowR = 0.0;
