@@ -278,15 +278,19 @@ TEST(ReverbEngine, EnginesBuiltAlikeRenderAlikeAndResetReturnsToTheBuiltState) {
     EXPECT_EQ(again.r, ra.r);
 }
 
-// The early taps run in 256-bit vectors where the processor has them: the same bits as the
-// two-lane path, own taps and room-shape taps, with the times gliding after a size change. The
-// taps' two ears and their channels differ, so a lane swapped shows.
-TEST(ReverbEngine, WideEarlyTapsRenderTheSameBitsAsTwoLanes) {
-    for (const int32_t model : {0, 6, 9}) {
+// The early taps and the tank lines run in 256-bit vectors where the processor has them: the
+// same bits as the two-lane path, own taps and room-shape taps, with the times and line lengths
+// gliding after a size change, the lines modulated by sine and walk, wrapping (ROOM's shortest
+// buffer wraps within the render) and quantised (VINTAGE). The taps' two ears and their
+// channels differ, and so do the lines, so a lane swapped shows.
+TEST(ReverbEngine, WideLanesRenderTheSameBitsAsTwoLanes) {
+    for (const int32_t model : {0, 5, 6, 9}) {
         ReverbSettings s;
         s.model = model;
         s.mix = 1.0;
         s.shape = model == 9 ? 0.7 : 0.0;
+        s.modDepth = 1.0;
+        s.randomness = 0.6;
         auto wide = makeEngine(s);
         auto narrow = makeEngine(s);
         narrow->useWideLanes(false);
