@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/sine_turns.h"
 #include "fx/ensemble.h"
 #include "fx_bench.h"
 
@@ -279,6 +280,51 @@ TEST(Ensemble, APairOfVoicesStepsAsEachVoiceAlone) {
         ASSERT_EQ(std::memcmp(&pb, &yb, sizeof yb), 0) << "voice 2 at " << n;
         ASSERT_EQ(paired[0].delaySamples(), alone[0].delaySamples()) << n;
         ASSERT_EQ(paired[1].clockHz(), alone[1].clockHz()) << n;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The sine LFOs' motion runs ahead of the signal in steps; a render must equal the voices stepped
+// one sample at a time (sine of the phase, phase advance, the whole sample), to the bit, with the
+// rate and depth changed at samples that fall inside a step (so a stale step shows) and at two
+// rates. The output at mix 1 is the voices' normalised sum.
+TEST(Ensemble, TheSineLfosRunningAheadRenderWhatEachSampleGivesAlone) {
+    for (const double rate : {44100.0, 96000.0}) {
+        Ensemble e;
+        e.prepare(rate);
+        EnsembleSettings s = settings(0.6f);
+        s.feedback = 0.4f;
+        e.setSettings(s);
+        BucketBrigadeVoice v[Ensemble::kVoices];
+        for (int32_t i = 0; i < Ensemble::kVoices; ++i) v[i].prepare(rate, i);
+        const std::vector<float> x = whiteNoise(6000, 0.5f);
+        for (size_t n = 0; n < x.size(); ++n) {
+            if (n % 701 == 350) {
+                s.rate = 0.5f + 9.0f * static_cast<float>(n) / 6000.0f;
+                e.setSettings(s);
+            }
+            if (n % 1009 == 500) {
+                s.depth = s.depth == 1.0f ? 0.25f : 1.0f;
+                e.setSettings(s);
+            }
+            const float out = e.processMono(x[n]);
+            double sum = 0.0;
+            for (int32_t i = 0; i < Ensemble::kVoices; ++i) {
+                const double m = ov::sineTurns(v[i].phase());
+                v[i].advancePhase(s.rate);
+                sum += v[i].process(x[n], m, s.depth, s.feedback, e.lawValue());
+            }
+            const auto expected = static_cast<float>(sum / 3.0 * e.normGain());
+            ASSERT_EQ(std::memcmp(&out, &expected, sizeof out), 0) << rate << " Hz, sample " << n;
+            for (int32_t i = 0; i < Ensemble::kVoices; ++i) {
+                ASSERT_EQ(e.voice(i).phase(), v[i].phase()) << n;
+                ASSERT_EQ(e.voice(i).delaySamples(), v[i].delaySamples()) << n;
+                ASSERT_EQ(e.voice(i).noiseSeed(), v[i].noiseSeed()) << n;
+            }
+        }
     }
 }
 

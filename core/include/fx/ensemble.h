@@ -87,13 +87,25 @@ public:
     void takeMeterReadings(float aux[3]);
 
 private:
+    // Samples of the sine LFO's motion stepped ahead of the signal at a time.
+    static constexpr int32_t kAhead = BucketBrigadeVoice::MotionRun::kLength;
+
     void updateSpread();
+    // Drops the motion stepped ahead (a setting it used changed; the voices stand where the
+    // signal is, so the next run starts from there).
+    void dropAhead() { aheadAt_ = aheadCount_ = 0; }
+    // Steps the three sine LFOs and the voices' motion kAhead samples on from where the voices stand.
+    void stepAhead();
     // The three voices' outputs for one input sample.
     void runVoices(double x, double y[kVoices]);
     void meter(double wetPeak);
 
     BucketBrigadeVoice voices_[kVoices];
     Lfo lfos_[kVoices];
+    // The sine LFO's run ahead: each sample's motion and LFO phase after it, per voice.
+    BucketBrigadeVoice::MotionRun ahead_[kVoices];
+    int32_t aheadAt_ = 0;
+    int32_t aheadCount_ = 0;
     int32_t lfoShape_ = Lfo::kSine;
     bool off_ = true;
     float rateHz_ = 0.6f;

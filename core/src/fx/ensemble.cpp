@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "dsp/sine_turns.h"
-#include "dsp/sine_turns_pair.h"
 #include "fx/adopt_setting.h"
 
 namespace ov {
@@ -44,6 +42,7 @@ void Ensemble::prepare(double sampleRate) {
 }
 
 void Ensemble::reset() {
+    dropAhead();
     for (BucketBrigadeVoice& v : voices_) v.reset();
     for (Lfo& lfo : lfos_) lfo.reset();
     wetPeak_ = 0.0;
@@ -65,11 +64,12 @@ void Ensemble::setSettings(const EnsembleSettings& s) {
 
 void Ensemble::setRate(float hz) {
     if (!adoptSetting(rateHz_, hz, 0.02f, 10.0f)) return;
+    dropAhead();
     for (Lfo& lfo : lfos_) lfo.setRate(rateHz_);  // each restarts its countdown
 }
 
 void Ensemble::setDepth(float depth) {
-    adoptSetting(depth_, depth, 0.0f, 1.0f);
+    if (adoptSetting(depth_, depth, 0.0f, 1.0f)) dropAhead();
     lawValue_ = depthLaw(depth_);
     normGain_ = 1.0 / lawValue_;
 }
@@ -82,7 +82,9 @@ void Ensemble::setSpread(float spread) {
 }
 
 void Ensemble::setLfoShape(int32_t shape) {
-    lfoShape_ = std::clamp(shape, 0, Lfo::kShapeCount - 1);
+    const int32_t clamped = std::clamp(shape, 0, Lfo::kShapeCount - 1);
+    if (clamped != lfoShape_) dropAhead();
+    lfoShape_ = clamped;
     for (Lfo& lfo : lfos_) lfo.setShape(lfoShape_);  // each restarts its countdown only on a change
 }
 
@@ -101,22 +103,36 @@ void Ensemble::updateSpread() {
 
 // --- Processing --------------------------------------------------------------------------------
 
+void Ensemble::stepAhead() {
+    for (int32_t i = 0; i < kVoices; ++i) voices_[i].stepSineRun(ahead_[i], rateHz_, depth_, lawValue_);
+    aheadAt_ = 0;
+    aheadCount_ = kAhead;
+}
+
 void Ensemble::runVoices(double x, double y[kVoices]) {
-    double m[kVoices];
+    const double fb = feedback_;
     if (lfoShape_ == Lfo::kSine) {
-        // Each voice's own sine at its phase, the first two as a pair.
-        sineTurnsPair(voices_[0].phase(), voices_[1].phase(), m[0], m[1]);
-        m[2] = sineTurns(voices_[2].phase());
-    } else {
+        // The sine LFOs and what follows from them never wait on the signal: they run ahead in
+        // steps of kAhead samples, and each sample takes its own.
+        if (aheadAt_ == aheadCount_) stepAhead();
+        const int32_t k = aheadAt_++;
+        BucketBrigadeVoice::Motion motion[kVoices];
         for (int32_t i = 0; i < kVoices; ++i) {
-            float out = 0.0f;
-            lfos_[i].process(nullptr, &out);
-            m[i] = out;
+            voices_[i].setPhase(ahead_[i].phase[k]);
+            motion[i] = ahead_[i].at(k);
         }
+        // The voices share nothing, so the first two run side by side.
+        BucketBrigadeVoice::processMotionPair(voices_[0], voices_[1], x, fb, motion[0], motion[1], y[0], y[1]);
+        y[2] = voices_[2].processMotion(x, fb, motion[2]);
+        return;
+    }
+    double m[kVoices];
+    for (int32_t i = 0; i < kVoices; ++i) {
+        float out = 0.0f;
+        lfos_[i].process(nullptr, &out);
+        m[i] = out;
     }
     for (BucketBrigadeVoice& v : voices_) v.advancePhase(rateHz_);
-    // The voices share nothing, so the first two run side by side.
-    const double fb = feedback_;
     BucketBrigadeVoice::processPair(voices_[0], voices_[1], x, m[0], m[1], depth_, fb, lawValue_, y[0], y[1]);
     y[2] = voices_[2].process(x, m[2], depth_, fb, lawValue_);
 }

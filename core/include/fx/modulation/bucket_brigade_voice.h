@@ -40,14 +40,69 @@ public:
 
     // Advances the LFO phase by rateHz / rate (the ensemble reads the phase for its sine LFO, or
     // takes the value from an ov::Lfo, first).
-    void advancePhase(double rateHz);
+    void advancePhase(double rateHz) { phase_ = phaseAfter(phase_, rateHz); }
+    // The LFO phase one sample after `phase`; and the phase set directly (to one stepped ahead).
+    double phaseAfter(double phase, double rateHz) const {
+        const double p = phase + rateHz / sampleRate_;
+        return p >= 1.0 ? p - 1.0 : p;
+    }
+    void setPhase(double phase) { phase_ = phase; }
+
+    // The half of one sample the signal never touches: for LFO value m, the clock, the read
+    // delay, the reconstruction filter's coefficient, the noise and bleed terms (law applied),
+    // and where the clock phase and the noise generator stand after it. Each follows from the
+    // one before, so a run of them can be stepped ahead of the signal (the steps of a
+    // sample hold no chain of the signal's, which then runs on without waiting for them).
+    struct Motion {
+        double m = 0.0, clock = kCentreClockHz, delay = 0.0, c = 0.0, noise = 0.0, bleed = 0.0, clockPhase = 0.0;
+        uint32_t seed = 1u;
+    };
+    // The motions of the next kLength samples under the ensemble's sine LFO, field by field.
+    struct MotionRun {
+        static constexpr int32_t kLength = 32;
+        alignas(16) double phase[kLength];  // the LFO phase after each sample
+        alignas(16) double m[kLength];
+        alignas(16) double clock[kLength];
+        alignas(16) double delay[kLength];
+        alignas(16) double c[kLength];
+        alignas(16) double noise[kLength];
+        alignas(16) double bleed[kLength];
+        alignas(16) double clockPhase[kLength];
+        uint32_t seed[kLength];
+        Motion at(int32_t k) const {
+            Motion motion;
+            motion.m = m[k];
+            motion.clock = clock[k];
+            motion.delay = delay[k];
+            motion.c = c[k];
+            motion.noise = noise[k];
+            motion.bleed = bleed[k];
+            motion.clockPhase = clockPhase[k];
+            motion.seed = seed[k];
+            return motion;
+        }
+    };
+    // Fills `run` from where the voice stands (LFO phase, clock phase, noise) with a sine LFO of
+    // rateHz: entry k is, to the bit, what sineTurns of the phase, then advancePhase and
+    // nextMotion give at the k-th sample from now. The samples' own steps run side by side.
+    void stepSineRun(MotionRun& run, double rateHz, double depth, double law) const;
+    // Where the voice stands now, as the motion of its last sample.
+    Motion lastMotion() const;
+    // The motion of the sample after `before`.
+    Motion nextMotion(const Motion& before, double m, double depth, double law) const;
 
     // One sample: input x, LFO value m (-1..1), depth 0..1, feedback 0..1, law (the depth law).
     double process(double x, double m, double depth, double feedback, double law);
+    // The signal's half of one sample, after `motion` (the next one after lastMotion()): process
+    // gives nextMotion, then this, to the bit.
+    double processMotion(double x, double feedback, const Motion& motion);
     // process for two voices of the same rate at once (same input and settings, their own LFO
     // values): with SSE2 as the lanes of one register, each lane to the bit what process gives.
     static void processPair(BucketBrigadeVoice& a, BucketBrigadeVoice& b, double x, double ma, double mb,
                             double depth, double feedback, double law, double& ya, double& yb);
+    // processMotion for two voices at once, as the lanes of one register where the build has them.
+    static void processMotionPair(BucketBrigadeVoice& a, BucketBrigadeVoice& b, double x, double feedback,
+                                  const Motion& ma, const Motion& mb, double& ya, double& yb);
 
     double phase() const { return phase_; }
     double lfoValue() const { return lfoValue_; }
@@ -64,13 +119,13 @@ public:
     };
 
 private:
+    // Takes the motion's LFO value, clock, delay, clock phase and noise as the voice's own.
+    void adopt(const Motion& motion);
     Taps readTaps(double delay) const;
     double readCatmullRom(double delay) const;
     // Stores the filtered input at the write position, reads the charge `delay` samples back and
     // moves the write position on.
     double writeAndRead(float v, double delay);
-    // The next noise value in -1..1.
-    double nextNoise();
 
     std::vector<float> buffer_;
     int32_t write_ = 0;

@@ -7,6 +7,7 @@
 #include "dsp/clean_state.h"
 #include "dsp/double_lanes.h"
 #include "dsp/exp_inline.h"
+#include "dsp/exp_inline_lanes.h"
 #include "dsp/sine_turns.h"
 #include "dsp/sine_turns_pair.h"
 #include "fx/fx_rate.h"
@@ -64,8 +65,6 @@ void BucketBrigadeVoice::reset() {
     clockHz_ = kCentreClockHz;
 }
 
-void BucketBrigadeVoice::advancePhase(double rateHz) { phase_ = wrapped(phase_ + rateHz / sampleRate_); }
-
 BucketBrigadeVoice::Taps BucketBrigadeVoice::readTaps(double delay) const {
     const int32_t n = length();
     // The delay stays below the length, so one wrap brings the position into the ring.
@@ -103,39 +102,136 @@ double BucketBrigadeVoice::writeAndRead(float v, double delay) {
     return r;
 }
 
-double BucketBrigadeVoice::nextNoise() {
-    noiseSeed_ ^= noiseSeed_ << 13;
-    noiseSeed_ ^= noiseSeed_ >> 17;
-    noiseSeed_ ^= noiseSeed_ << 5;
-    return static_cast<double>(static_cast<int32_t>(noiseSeed_)) * 0x1p-31;
+BucketBrigadeVoice::Motion BucketBrigadeVoice::lastMotion() const {
+    Motion now;
+    now.m = lfoValue_;
+    now.clock = clockHz_;
+    now.delay = delaySamples_;
+    now.clockPhase = clockPhase_;
+    now.seed = noiseSeed_;
+    return now;
+}
+
+BucketBrigadeVoice::Motion BucketBrigadeVoice::nextMotion(const Motion& before, double m, double depth,
+                                                          double law) const {
+    Motion next;
+    next.m = m;
+    // 1. The LFO sweeps the brigade's clock.
+    next.clock = kCentreClockHz + depth * kClockSwingHz * m;
+    // A chaotic LFO may overshoot 1 a little: the read stays inside the ring.
+    next.delay = std::clamp(sampleRate_ * (kStages / 2.0) / next.clock, 2.0, static_cast<double>(length() - 4));
+    // 5. The reconstruction low-pass follows the clock.
+    const double cornerHz = std::clamp(kReconstructionShare * next.clock / 2.0, 1.0, 0.45 * sampleRate_);
+    next.c = 1.0 - expInline(-kTwoPi * cornerHz / sampleRate_);
+    // 7. The brigade's noise (xorshift32 in -1..1).
+    uint32_t seed = before.seed;
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    next.seed = seed;
+    next.noise = law * kNoiseLevel * (static_cast<double>(static_cast<int32_t>(seed)) * 0x1p-31);
+    // 8. The clock's bleed at half the clock.
+    next.clockPhase = wrapped(before.clockPhase + next.clock / 2.0 / sampleRate_);
+    next.bleed = sineTurns(next.clockPhase) * law * kBleedLevel;
+    return next;
+}
+
+void BucketBrigadeVoice::stepSineRun(MotionRun& run, double rateHz, double depth, double law) const {
+    constexpr int32_t n = MotionRun::kLength;
+#if defined(OV_DOUBLE_LANES)
+    // The LFO phase before each sample (the sine's argument) and after it.
+    alignas(16) double before[n];
+    double phase = phase_;
+    for (int32_t k = 0; k < n; ++k) {
+        before[k] = phase;
+        phase = run.phase[k] = phaseAfter(phase, rateHz);
+    }
+    // Clock, delay, reconstruction coefficient and the clock phase's step of each sample, two
+    // samples at a time.
+    alignas(16) double step[n];
+    const __m128d swing = _mm_set1_pd(depth * kClockSwingHz);
+    const __m128d rate = _mm_set1_pd(sampleRate_);
+    const __m128d longest = _mm_set1_pd(static_cast<double>(length() - 4));
+    for (int32_t k = 0; k < n; k += 2) {
+        const __m128d m = sineTurnsLanes(_mm_load_pd(before + k));
+        _mm_store_pd(run.m + k, m);
+        const __m128d clock = _mm_add_pd(_mm_set1_pd(kCentreClockHz), _mm_mul_pd(swing, m));
+        _mm_store_pd(run.clock + k, clock);
+        _mm_store_pd(run.delay + k, clampLanes(_mm_div_pd(_mm_mul_pd(rate, _mm_set1_pd(kStages / 2.0)), clock),
+                                               _mm_set1_pd(2.0), longest));
+        const __m128d corner = clampLanes(_mm_div_pd(_mm_mul_pd(_mm_set1_pd(kReconstructionShare), clock), _mm_set1_pd(2.0)),
+                                          _mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(0.45), rate));
+        // The corner lies in 1 Hz .. 0.45 x rate, the argument in -2.9 .. 0: inside the inline range.
+        const __m128d exponent = _mm_div_pd(_mm_mul_pd(_mm_set1_pd(-kTwoPi), corner), rate);
+        _mm_store_pd(run.c + k, _mm_sub_pd(_mm_set1_pd(1.0), expInlineLanes(exponent)));
+        _mm_store_pd(step + k, _mm_div_pd(_mm_div_pd(clock, _mm_set1_pd(2.0)), rate));
+    }
+    // The clock phase and the noise run on sample by sample.
+    double clockPhase = clockPhase_;
+    uint32_t seed = noiseSeed_;
+    const double noiseLevel = law * kNoiseLevel;
+    for (int32_t k = 0; k < n; ++k) {
+        clockPhase = run.clockPhase[k] = wrapped(clockPhase + step[k]);
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        run.seed[k] = seed;
+        run.noise[k] = noiseLevel * (static_cast<double>(static_cast<int32_t>(seed)) * 0x1p-31);
+    }
+    for (int32_t k = 0; k < n; k += 2) {
+        const __m128d bleed = _mm_mul_pd(_mm_mul_pd(sineTurnsLanes(_mm_load_pd(run.clockPhase + k)), _mm_set1_pd(law)),
+                                         _mm_set1_pd(kBleedLevel));
+        _mm_store_pd(run.bleed + k, bleed);
+    }
+#else
+    double phase = phase_;
+    Motion motion = lastMotion();
+    for (int32_t k = 0; k < n; ++k) {
+        motion = nextMotion(motion, sineTurns(phase), depth, law);
+        phase = run.phase[k] = phaseAfter(phase, rateHz);
+        run.m[k] = motion.m;
+        run.clock[k] = motion.clock;
+        run.delay[k] = motion.delay;
+        run.c[k] = motion.c;
+        run.noise[k] = motion.noise;
+        run.bleed[k] = motion.bleed;
+        run.clockPhase[k] = motion.clockPhase;
+        run.seed[k] = motion.seed;
+    }
+#endif
 }
 
 double BucketBrigadeVoice::process(double x, double m, double depth, double feedback, double law) {
-    lfoValue_ = m;
+    return processMotion(x, feedback, nextMotion(lastMotion(), m, depth, law));
+}
+
+void BucketBrigadeVoice::adopt(const Motion& motion) {
+    lfoValue_ = motion.m;
+    clockHz_ = motion.clock;
+    delaySamples_ = motion.delay;
+    clockPhase_ = motion.clockPhase;
+    noiseSeed_ = motion.seed;
+}
+
+double BucketBrigadeVoice::processMotion(double x, double feedback, const Motion& motion) {
+    adopt(motion);
     const double a = envelopeCoefficient_;
-    // 1. The LFO sweeps the brigade's clock.
-    clockHz_ = kCentreClockHz + depth * kClockSwingHz * m;
-    // A chaotic LFO may overshoot 1 a little: the read stays inside the ring.
-    delaySamples_ = std::clamp(sampleRate_ * (kStages / 2.0) / clockHz_, 2.0, static_cast<double>(length() - 4));
     // 2. Compressor.
     const double w = (x + 0.6 * feedback * lastOut_) / (compressorEnvelope_ * kHalfPi);
     compressorEnvelope_ = envelopeStep(compressorEnvelope_, std::fabs(w), a);
     // 3. Anti-alias filter into the brigade, 4. the delayed charge.
     double v = w;
     for (OnePoleTpt& f : inputFilter_) v = f.lowPass(v, filterK_);
-    const double r = writeAndRead(static_cast<float>(cleanState(v)), delaySamples_);
-    // 5. Reconstruction low-pass, following the clock.
-    const double cornerHz = std::clamp(kReconstructionShare * clockHz_ / 2.0, 1.0, 0.45 * sampleRate_);
-    const double c = 1.0 - expInline(-kTwoPi * cornerHz / sampleRate_);
-    reconstruction_ = cleanState(reconstruction_ + c * (r - reconstruction_));
+    const double r = writeAndRead(static_cast<float>(cleanState(v)), motion.delay);
+    // 5. Reconstruction low-pass.
+    reconstruction_ = cleanState(reconstruction_ + motion.c * (r - reconstruction_));
     // 6. The brigade's curve, 7. its noise, through the output filter.
     const double y = brigadeCurve(reconstruction_);
-    double f = y + law * kNoiseLevel * nextNoise();
+    double f = y + motion.noise;
     for (OnePoleTpt& p : outputFilter_) f = p.lowPass(f, filterK_);
-    // 8. Expander and the clock's bleed at half the clock.
+    // 8. Expander and the clock's bleed.
     expanderEnvelope_ = envelopeStep(expanderEnvelope_, std::fabs(f), a);
-    clockPhase_ = wrapped(clockPhase_ + clockHz_ / 2.0 / sampleRate_);
-    const double out = sineTurns(clockPhase_) * law * kBleedLevel + f * expanderEnvelope_ * kHalfPi;
+    const double out = motion.bleed + f * expanderEnvelope_ * kHalfPi;
     lastOut_ = cleanState(out);
     return lastOut_;
 }
@@ -187,20 +283,18 @@ inline __m128d brigadeCurveLanes(__m128d r) {
 
 void BucketBrigadeVoice::processPair(BucketBrigadeVoice& a, BucketBrigadeVoice& b, double x, double ma, double mb,
                                      double depth, double feedback, double law, double& ya, double& yb) {
+    processMotionPair(a, b, x, feedback, a.nextMotion(a.lastMotion(), ma, depth, law),
+                      b.nextMotion(b.lastMotion(), mb, depth, law), ya, yb);
+}
+
+void BucketBrigadeVoice::processMotionPair(BucketBrigadeVoice& a, BucketBrigadeVoice& b, double x, double feedback,
+                                           const Motion& ma, const Motion& mb, double& ya, double& yb) {
 #if defined(OV_DOUBLE_LANES)
-    a.lfoValue_ = ma;
-    b.lfoValue_ = mb;
+    a.adopt(ma);
+    b.adopt(mb);
     const __m128d coefficient = loadLanes(a.envelopeCoefficient_, b.envelopeCoefficient_);
-    const __m128d rate = loadLanes(a.sampleRate_, b.sampleRate_);
     const __m128d k = loadLanes(a.filterK_, b.filterK_);
     const __m128d halfPi = _mm_set1_pd(kHalfPi);
-    const __m128d clock = _mm_add_pd(_mm_set1_pd(kCentreClockHz),
-                                     _mm_mul_pd(_mm_set1_pd(depth * kClockSwingHz), _mm_set_pd(mb, ma)));
-    storeLanes(clock, a.clockHz_, b.clockHz_);
-    const __m128d delay =
-        clampLanes(_mm_div_pd(_mm_mul_pd(rate, _mm_set1_pd(kStages / 2.0)), clock), _mm_set1_pd(2.0),
-                   _mm_set_pd(static_cast<double>(b.length() - 4), static_cast<double>(a.length() - 4)));
-    storeLanes(delay, a.delaySamples_, b.delaySamples_);
     const __m128d w = _mm_div_pd(
         _mm_add_pd(_mm_set1_pd(x), _mm_mul_pd(_mm_set1_pd(0.6 * feedback), loadLanes(a.lastOut_, b.lastOut_))),
         _mm_mul_pd(loadLanes(a.compressorEnvelope_, b.compressorEnvelope_), halfPi));
@@ -211,39 +305,26 @@ void BucketBrigadeVoice::processPair(BucketBrigadeVoice& a, BucketBrigadeVoice& 
     v = cleanLanes(v);
     a.buffer_[static_cast<size_t>(a.write_)] = static_cast<float>(lane0(v));
     b.buffer_[static_cast<size_t>(b.write_)] = static_cast<float>(lane1(v));
-    const __m128d r = catmullRomLanes(a.readTaps(lane0(delay)), b.readTaps(lane1(delay)));
+    const __m128d r = catmullRomLanes(a.readTaps(ma.delay), b.readTaps(mb.delay));
     a.write_ = a.write_ + 1 < a.length() ? a.write_ + 1 : 0;
     b.write_ = b.write_ + 1 < b.length() ? b.write_ + 1 : 0;
-    const __m128d corner = clampLanes(_mm_div_pd(_mm_mul_pd(_mm_set1_pd(kReconstructionShare), clock), _mm_set1_pd(2.0)),
-                                      _mm_set1_pd(1.0), _mm_mul_pd(_mm_set1_pd(0.45), rate));
-    const __m128d exponent = _mm_div_pd(_mm_mul_pd(_mm_set1_pd(-kTwoPi), corner), rate);
-    const __m128d c =
-        _mm_sub_pd(_mm_set1_pd(1.0), _mm_set_pd(expInline(lane1(exponent)), expInline(lane0(exponent))));
     __m128d reconstruction = loadLanes(a.reconstruction_, b.reconstruction_);
-    reconstruction = cleanLanes(_mm_add_pd(reconstruction, _mm_mul_pd(c, _mm_sub_pd(r, reconstruction))));
+    reconstruction = cleanLanes(
+        _mm_add_pd(reconstruction, _mm_mul_pd(_mm_set_pd(mb.c, ma.c), _mm_sub_pd(r, reconstruction))));
     storeLanes(reconstruction, a.reconstruction_, b.reconstruction_);
-    const double noiseA = a.nextNoise();
-    const double noiseB = b.nextNoise();
-    __m128d f = _mm_add_pd(brigadeCurveLanes(reconstruction),
-                           _mm_mul_pd(_mm_set1_pd(law * kNoiseLevel), _mm_set_pd(noiseB, noiseA)));
+    __m128d f = _mm_add_pd(brigadeCurveLanes(reconstruction), _mm_set_pd(mb.noise, ma.noise));
     for (int32_t i = 0; i < kFilterPoles; ++i) f = lowPassLanes(a.outputFilter_[i], b.outputFilter_[i], f, k);
     const __m128d expander =
         envelopeLanes(loadLanes(a.expanderEnvelope_, b.expanderEnvelope_), absLanes(f), coefficient);
     storeLanes(expander, a.expanderEnvelope_, b.expanderEnvelope_);
-    __m128d phase =
-        _mm_add_pd(loadLanes(a.clockPhase_, b.clockPhase_), _mm_div_pd(_mm_div_pd(clock, _mm_set1_pd(2.0)), rate));
-    phase = _mm_sub_pd(phase, _mm_and_pd(_mm_cmpge_pd(phase, _mm_set1_pd(1.0)), _mm_set1_pd(1.0)));
-    storeLanes(phase, a.clockPhase_, b.clockPhase_);
-    const __m128d out =
-        _mm_add_pd(_mm_mul_pd(_mm_mul_pd(sineTurnsLanes(phase), _mm_set1_pd(law)), _mm_set1_pd(kBleedLevel)),
-                   _mm_mul_pd(_mm_mul_pd(f, expander), halfPi));
+    const __m128d out = _mm_add_pd(_mm_set_pd(mb.bleed, ma.bleed), _mm_mul_pd(_mm_mul_pd(f, expander), halfPi));
     const __m128d last = cleanLanes(out);
     storeLanes(last, a.lastOut_, b.lastOut_);
     ya = lane0(last);
     yb = lane1(last);
 #else
-    ya = a.process(x, ma, depth, feedback, law);
-    yb = b.process(x, mb, depth, feedback, law);
+    ya = a.processMotion(x, feedback, ma);
+    yb = b.processMotion(x, feedback, mb);
 #endif
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+// expInline (dsp/exp_inline.h) on the two lanes of an SSE2 register, each lane in exactly the
+// scalar function's operations and order, so each result equals expInline to the bit. Only for
+// arguments inside the scalar's inline range, -708 <= x <= 709 (no library fallback here): the
+// caller guarantees it. The table read is one scalar load per lane.
+#include "dsp/double_lanes.h"
+#include "dsp/exp_inline.h"
+
+#if defined(OV_DOUBLE_LANES)
+namespace ov {
+
+inline __m128d expInlineLanes(__m128d x) {
+    const __m128d shift = _mm_set1_pd(0x1.8p52);
+    const __m128d shifted = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(0x1.71547652b82fep+7)), shift);
+    const __m128i n = _mm_castpd_si128(shifted);  // each lane's low 32 bits: round(x 128 / ln 2)
+    const __m128d nd = _mm_sub_pd(shifted, shift);
+    const __m128d r = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(nd, _mm_set1_pd(0x1.62e42fefa0000p-8))),
+                                 _mm_mul_pd(nd, _mm_set1_pd(0x1.cf79abc9e3b3ap-47)));
+    const __m128d inner = _mm_add_pd(
+        _mm_set1_pd(0.5),
+        _mm_mul_pd(r, _mm_add_pd(_mm_set1_pd(1.0 / 6.0),
+                                 _mm_mul_pd(r, _mm_add_pd(_mm_set1_pd(1.0 / 24.0), _mm_mul_pd(r, _mm_set1_pd(1.0 / 120.0)))))));
+    const __m128d p = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, r), inner));
+    const __m128d t = _mm_set_pd(kExp2Steps128[_mm_cvtsi128_si32(_mm_srli_si128(n, 8)) & 127],
+                                 kExp2Steps128[_mm_cvtsi128_si32(n) & 127]);
+    // 2^(n >> 7) from its exponent bits: (n >> 7) + 1023 lies in 1..2046 for the range above,
+    // so the low 32 bits of each lane shifted up by 52 are the whole pattern.
+    const __m128i k = _mm_add_epi32(_mm_srai_epi32(n, 7), _mm_set1_epi32(1023));
+    const __m128d scale = _mm_castsi128_pd(_mm_slli_epi64(k, 52));
+    return _mm_mul_pd(_mm_add_pd(t, _mm_mul_pd(t, p)), scale);
+}
+
+}  // namespace ov
+#endif
