@@ -289,12 +289,14 @@ namespace {
 
 // The sine LFOs' motion runs ahead of the signal in steps; a render must equal the voices stepped
 // one sample at a time (sine of the phase, phase advance, the whole sample), to the bit, with the
-// rate and depth changed at samples that fall inside a step (so a stale step shows) and at two
-// rates. The output at mix 1 is the voices' normalised sum.
+// rate and depth changed at samples that fall inside a step (so a stale step shows), at two
+// rates, in the AVX form (where the processor has it) and the portable one. The output at mix 1
+// is the voices' normalised sum.
 TEST(Ensemble, TheSineLfosRunningAheadRenderWhatEachSampleGivesAlone) {
-    for (const double rate : {44100.0, 96000.0}) {
+    for (const double rate : {44100.0, 96000.0, 48000.0}) {
         Ensemble e;
         e.prepare(rate);
+        e.allowAvx(rate != 48000.0);
         EnsembleSettings s = settings(0.6f);
         s.feedback = 0.4f;
         e.setSettings(s);

@@ -21,6 +21,7 @@
 // Cost: see bench/bench_modulation.cpp.
 #include <cstdint>
 
+#include "dsp/fir_dot.h"
 #include "fx/fx_pull_settings.h"
 #include "fx/fx_rate.h"
 #include "fx/modulation/bucket_brigade_voice.h"
@@ -55,6 +56,8 @@ public:
     void setFeedback(float feedback);  // 0..1
     void setSpread(float spread);  // 0..1, then the pans
     void setLfoShape(int32_t shape);  // 0..8
+    // Whether the AVX form may run where the processor has it (the default); the same output.
+    void allowAvx(bool allowed) { avx_ = useAvx(allowed); }
 
     // --- Processing --------------------------------------------------------------------------
     float processMono(float x);
@@ -104,6 +107,7 @@ private:
     Lfo lfos_[kVoices];
     // The sine LFO's run ahead: each sample's motion and LFO phase after it, per voice.
     BucketBrigadeVoice::MotionRun ahead_[kVoices];
+    bool avx_ = useAvx(true);
     int32_t aheadAt_ = 0;
     int32_t aheadCount_ = 0;
     int32_t lfoShape_ = Lfo::kSine;

@@ -104,7 +104,7 @@ void Ensemble::updateSpread() {
 // --- Processing --------------------------------------------------------------------------------
 
 void Ensemble::stepAhead() {
-    for (int32_t i = 0; i < kVoices; ++i) voices_[i].stepSineRun(ahead_[i], rateHz_, depth_, lawValue_);
+    for (int32_t i = 0; i < kVoices; ++i) voices_[i].stepSineRun(ahead_[i], rateHz_, depth_, lawValue_, avx_);
     aheadAt_ = 0;
     aheadCount_ = kAhead;
 }

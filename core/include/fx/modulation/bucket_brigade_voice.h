@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/fir_dot.h"
 #include "dsp/one_pole_tpt.h"
 
 namespace ov {
@@ -60,14 +61,14 @@ public:
     // The motions of the next kLength samples under the ensemble's sine LFO, field by field.
     struct MotionRun {
         static constexpr int32_t kLength = 32;
-        alignas(16) double phase[kLength];  // the LFO phase after each sample
-        alignas(16) double m[kLength];
-        alignas(16) double clock[kLength];
-        alignas(16) double delay[kLength];
-        alignas(16) double c[kLength];
-        alignas(16) double noise[kLength];
-        alignas(16) double bleed[kLength];
-        alignas(16) double clockPhase[kLength];
+        alignas(32) double phase[kLength];  // the LFO phase after each sample
+        alignas(32) double m[kLength];
+        alignas(32) double clock[kLength];
+        alignas(32) double delay[kLength];
+        alignas(32) double c[kLength];
+        alignas(32) double noise[kLength];
+        alignas(32) double bleed[kLength];
+        alignas(32) double clockPhase[kLength];
         uint32_t seed[kLength];
         Motion at(int32_t k) const {
             Motion motion;
@@ -84,8 +85,9 @@ public:
     };
     // Fills `run` from where the voice stands (LFO phase, clock phase, noise) with a sine LFO of
     // rateHz: entry k is, to the bit, what sineTurns of the phase, then advancePhase and
-    // nextMotion give at the k-th sample from now. The samples' own steps run side by side.
-    void stepSineRun(MotionRun& run, double rateHz, double depth, double law) const;
+    // nextMotion give at the k-th sample from now. The samples' own steps run side by side, four
+    // at a time with `wide` (the AVX form; only where useAvx allows it), else two.
+    void stepSineRun(MotionRun& run, double rateHz, double depth, double law, bool wide) const;
     // Where the voice stands now, as the motion of its last sample.
     Motion lastMotion() const;
     // The motion of the sample after `before`.
@@ -119,6 +121,11 @@ public:
     };
 
 private:
+#if defined(OV_WIDE_AVX)
+    // stepSineRun's AVX parts: the signal-free values from the phases `before`, and the bleed.
+    OV_AVX_FUNCTION void stepSignalFreeWide(MotionRun& run, const double* before, double* step, double depth) const;
+    OV_AVX_FUNCTION static void stepBleedWide(MotionRun& run, double law);
+#endif
     // Takes the motion's LFO value, clock, delay, clock phase and noise as the voice's own.
     void adopt(const Motion& motion);
     Taps readTaps(double delay) const;

@@ -8,6 +8,7 @@
 #include "dsp/double_lanes.h"
 #include "dsp/exp_inline.h"
 #include "dsp/exp_inline_lanes.h"
+#include "dsp/fir_dot.h"
 #include "dsp/sine_turns.h"
 #include "dsp/sine_turns_pair.h"
 #include "fx/fx_rate.h"
@@ -136,23 +137,122 @@ BucketBrigadeVoice::Motion BucketBrigadeVoice::nextMotion(const Motion& before, 
     return next;
 }
 
-void BucketBrigadeVoice::stepSineRun(MotionRun& run, double rateHz, double depth, double law) const {
+#if defined(OV_WIDE_AVX)
+namespace {
+
+// The SSE2 lane helpers (dsp/double_lanes.h, sine_turns_pair.h, exp_inline_lanes.h) on four
+// lanes: the same operations per lane, so the same bits; AVX alone, nothing fused.
+OV_AVX_FUNCTION inline __m256d selectWide(__m256d mask, __m256d yes, __m256d no) {
+    return _mm256_or_pd(_mm256_and_pd(mask, yes), _mm256_andnot_pd(mask, no));
+}
+
+OV_AVX_FUNCTION inline __m256d clampWide(__m256d v, __m256d lo, __m256d hi) {
+    return selectWide(_mm256_cmp_pd(v, lo, _CMP_LT_OS), lo, selectWide(_mm256_cmp_pd(hi, v, _CMP_LT_OS), hi, v));
+}
+
+OV_AVX_FUNCTION inline __m256d sineTurnsWide(__m256d p) {
+    __m256d x = _mm256_sub_pd(p, _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(p)));
+    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5), quarter = _mm256_set1_pd(0.25);
+    x = selectWide(_mm256_cmp_pd(x, half, _CMP_GT_OS), _mm256_sub_pd(x, one),
+                   selectWide(_mm256_cmp_pd(x, _mm256_set1_pd(-0.5), _CMP_LT_OS), _mm256_add_pd(x, one), x));
+    x = selectWide(_mm256_cmp_pd(x, quarter, _CMP_GT_OS), _mm256_sub_pd(half, x),
+                   selectWide(_mm256_cmp_pd(x, _mm256_set1_pd(-0.25), _CMP_LT_OS),
+                              _mm256_sub_pd(_mm256_set1_pd(-0.5), x), x));
+    const __m256d t = _mm256_mul_pd(_mm256_set1_pd(2.0 * std::numbers::pi), x);
+    const __m256d u = _mm256_mul_pd(t, t);
+    static constexpr double kInverseFactorials[] = {
+        1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, 1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+        1.0 / 39916800.0,           1.0 / 362880.0,          1.0 / 5040.0,          1.0 / 120.0,
+        1.0 / 6.0,                  1.0};
+    __m256d s = _mm256_set1_pd(1.0 / 51090942171709440000.0);
+    for (double c : kInverseFactorials) s = _mm256_sub_pd(_mm256_set1_pd(c), _mm256_mul_pd(u, s));
+    return _mm256_mul_pd(t, s);
+}
+
+// 2^(n >> 7) for the low 32 bits n of each 64-bit lane (AVX has no wide integer shifts: two halves).
+inline __m128i expScaleBits(__m128i n) {
+    return _mm_slli_epi64(_mm_add_epi32(_mm_srai_epi32(n, 7), _mm_set1_epi32(1023)), 52);
+}
+
+OV_AVX_FUNCTION inline __m256d expInlineWide(__m256d x) {
+    const __m256d shift = _mm256_set1_pd(0x1.8p52);
+    const __m256d shifted = _mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(0x1.71547652b82fep+7)), shift);
+    const __m128i low = _mm_castpd_si128(_mm256_castpd256_pd128(shifted));
+    const __m128i high = _mm_castpd_si128(_mm256_extractf128_pd(shifted, 1));
+    const __m256d nd = _mm256_sub_pd(shifted, shift);
+    const __m256d r = _mm256_sub_pd(_mm256_sub_pd(x, _mm256_mul_pd(nd, _mm256_set1_pd(0x1.62e42fefa0000p-8))),
+                                    _mm256_mul_pd(nd, _mm256_set1_pd(0x1.cf79abc9e3b3ap-47)));
+    const __m256d inner = _mm256_add_pd(
+        _mm256_set1_pd(0.5),
+        _mm256_mul_pd(r, _mm256_add_pd(_mm256_set1_pd(1.0 / 6.0),
+                                       _mm256_mul_pd(r, _mm256_add_pd(_mm256_set1_pd(1.0 / 24.0),
+                                                                      _mm256_mul_pd(r, _mm256_set1_pd(1.0 / 120.0)))))));
+    const __m256d p = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, r), inner));
+    const __m256d t = _mm256_set_pd(kExp2Steps128[_mm_cvtsi128_si32(_mm_srli_si128(high, 8)) & 127],
+                                    kExp2Steps128[_mm_cvtsi128_si32(high) & 127],
+                                    kExp2Steps128[_mm_cvtsi128_si32(_mm_srli_si128(low, 8)) & 127],
+                                    kExp2Steps128[_mm_cvtsi128_si32(low) & 127]);
+    const __m256d scale = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_castsi128_pd(expScaleBits(low))),
+                                               _mm_castsi128_pd(expScaleBits(high)), 1);
+    return _mm256_mul_pd(_mm256_add_pd(t, _mm256_mul_pd(t, p)), scale);
+}
+
+}  // namespace
+
+OV_AVX_FUNCTION void BucketBrigadeVoice::stepSignalFreeWide(MotionRun& run, const double* before, double* step,
+                                                            double depth) const {
+    const __m256d swing = _mm256_set1_pd(depth * kClockSwingHz);
+    const __m256d rate = _mm256_set1_pd(sampleRate_);
+    const __m256d longest = _mm256_set1_pd(static_cast<double>(length() - 4));
+    for (int32_t k = 0; k < MotionRun::kLength; k += 4) {
+        const __m256d m = sineTurnsWide(_mm256_load_pd(before + k));
+        _mm256_store_pd(run.m + k, m);
+        const __m256d clock = _mm256_add_pd(_mm256_set1_pd(kCentreClockHz), _mm256_mul_pd(swing, m));
+        _mm256_store_pd(run.clock + k, clock);
+        _mm256_store_pd(run.delay + k,
+                        clampWide(_mm256_div_pd(_mm256_mul_pd(rate, _mm256_set1_pd(kStages / 2.0)), clock),
+                                  _mm256_set1_pd(2.0), longest));
+        const __m256d corner =
+            clampWide(_mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(kReconstructionShare), clock), _mm256_set1_pd(2.0)),
+                      _mm256_set1_pd(1.0), _mm256_mul_pd(_mm256_set1_pd(0.45), rate));
+        const __m256d exponent = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(-kTwoPi), corner), rate);
+        _mm256_store_pd(run.c + k, _mm256_sub_pd(_mm256_set1_pd(1.0), expInlineWide(exponent)));
+        _mm256_store_pd(step + k, _mm256_div_pd(_mm256_div_pd(clock, _mm256_set1_pd(2.0)), rate));
+    }
+}
+
+OV_AVX_FUNCTION void BucketBrigadeVoice::stepBleedWide(MotionRun& run, double law) {
+    for (int32_t k = 0; k < MotionRun::kLength; k += 4) {
+        const __m256d bleed = _mm256_mul_pd(
+            _mm256_mul_pd(sineTurnsWide(_mm256_load_pd(run.clockPhase + k)), _mm256_set1_pd(law)),
+            _mm256_set1_pd(kBleedLevel));
+        _mm256_store_pd(run.bleed + k, bleed);
+    }
+}
+#endif
+
+void BucketBrigadeVoice::stepSineRun(MotionRun& run, double rateHz, double depth, double law, bool wide) const {
     constexpr int32_t n = MotionRun::kLength;
 #if defined(OV_DOUBLE_LANES)
     // The LFO phase before each sample (the sine's argument) and after it.
-    alignas(16) double before[n];
+    alignas(32) double before[n];
     double phase = phase_;
     for (int32_t k = 0; k < n; ++k) {
         before[k] = phase;
         phase = run.phase[k] = phaseAfter(phase, rateHz);
     }
     // Clock, delay, reconstruction coefficient and the clock phase's step of each sample, two
-    // samples at a time.
-    alignas(16) double step[n];
+    // samples at a time (four with AVX).
+    alignas(32) double step[n];
+#if defined(OV_WIDE_AVX)
+    if (wide) stepSignalFreeWide(run, before, step, depth);
+#else
+    (void)wide;
+#endif
     const __m128d swing = _mm_set1_pd(depth * kClockSwingHz);
     const __m128d rate = _mm_set1_pd(sampleRate_);
     const __m128d longest = _mm_set1_pd(static_cast<double>(length() - 4));
-    for (int32_t k = 0; k < n; k += 2) {
+    for (int32_t k = 0; k < n && !wide; k += 2) {
         const __m128d m = sineTurnsLanes(_mm_load_pd(before + k));
         _mm_store_pd(run.m + k, m);
         const __m128d clock = _mm_add_pd(_mm_set1_pd(kCentreClockHz), _mm_mul_pd(swing, m));
@@ -178,12 +278,19 @@ void BucketBrigadeVoice::stepSineRun(MotionRun& run, double rateHz, double depth
         run.seed[k] = seed;
         run.noise[k] = noiseLevel * (static_cast<double>(static_cast<int32_t>(seed)) * 0x1p-31);
     }
+#if defined(OV_WIDE_AVX)
+    if (wide) {
+        stepBleedWide(run, law);
+        return;
+    }
+#endif
     for (int32_t k = 0; k < n; k += 2) {
         const __m128d bleed = _mm_mul_pd(_mm_mul_pd(sineTurnsLanes(_mm_load_pd(run.clockPhase + k)), _mm_set1_pd(law)),
                                          _mm_set1_pd(kBleedLevel));
         _mm_store_pd(run.bleed + k, bleed);
     }
 #else
+    (void)wide;
     double phase = phase_;
     Motion motion = lastMotion();
     for (int32_t k = 0; k < n; ++k) {
