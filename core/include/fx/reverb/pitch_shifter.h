@@ -35,15 +35,22 @@ public:
     void reset();
 
     // Pitch ratio (2^(semitones / 12)); the grains sweep at (1 - ratio) grain lengths per grain.
-    void setRatio(double ratio) { ratio_ = ratio; }
+    void setRatio(double ratio) {
+        ratio_ = ratio;
+        increment_ = (1.0 - ratio_) / grainLength_;
+    }
     // Largest random grain offset in samples (0..jitterRange).
     void setJitter(double samples) { jitter_ = samples; }
 
     double process(double x) {
         step(x);
+#if defined(OV_DOUBLE_LANES)
+        return readGrains(windowLanes());
+#else
         double w1 = 0.0, w2 = 0.0;
         windows(w1, w2);
         return readGrains(w1, w2);
+#endif
     }
 
     // l.process(xl) then r.process(xr), to the bit (l draws its random numbers first). The two
@@ -52,11 +59,18 @@ public:
     OV_FORCE_INLINE static void processPair(PitchShifter& l, PitchShifter& r, double xl, double xr, double& yl, double& yr) {
         l.step(xl);
         r.step(xr);
+#if defined(OV_DOUBLE_LANES)
+        __m128d w = l.windowLanes();
+        yl = l.readGrains(w);
+        if (r.phase_ != l.phase_) w = r.windowLanes();
+        yr = r.readGrains(w);
+#else
         double w1 = 0.0, w2 = 0.0;
         l.windows(w1, w2);
         yl = l.readGrains(w1, w2);
         if (r.phase_ != l.phase_) r.windows(w1, w2);
         yr = r.readGrains(w1, w2);
+#endif
     }
 
     int32_t grainLength() const { return grainLength_; }
@@ -72,10 +86,9 @@ private:
     // Writes x, moves the phase on and draws a new offset for each grain that wraps.
     void step(double x) {
         buffer_[static_cast<size_t>(index_)] = cleanState(x);
-        const double increment = (1.0 - ratio_) / grainLength_;
-        const double p = phase_ + increment;
+        const double p = phase_ + increment_;
         if (p < 0.0 || p >= 1.0) offset1_ = random_->next() * jitter_;
-        const double q = wrapHalf(phase_) + increment;
+        const double q = wrapHalf(phase_) + increment_;
         if (q < 0.0 || q >= 1.0) offset2_ = random_->next() * jitter_;
         // p lies in [-1, 1.5) (a step is at most one grain length), where this is p - floor(p).
         phase_ = p < 0.0 ? p + 1.0 : (p >= 1.0 ? p - 1.0 : p);
@@ -93,6 +106,23 @@ private:
         return tap1 * w1 + tap2 * w2;
     }
 
+#if defined(OV_DOUBLE_LANES)
+    // windows and readGrains with the two grains as the lanes of one register (each lane the
+    // scalar operations, so the same bits).
+    __m128d windowLanes() const { return sineTurnsLanes(_mm_set_pd(0.5 * wrapHalf(phase_), 0.5 * phase_)); }
+
+    double readGrains(__m128d w) {
+        const auto length = static_cast<int32_t>(buffer_.size());
+        const __m128d delay = _mm_add_pd(_mm_mul_pd(_mm_set_pd(wrapHalf(phase_), phase_), _mm_set1_pd(grainLength_)),
+                                         _mm_set_pd(offset2_, offset1_));
+        const __m128d taps =
+            ringReadLanes(buffer_.data(), buffer_.data(), _mm_set1_epi32(index_), _mm_set1_epi32(length), delay);
+        if (++index_ == length) index_ = 0;
+        const __m128d p = _mm_mul_pd(taps, w);
+        return lane0(p) + lane1(p);
+    }
+#endif
+
     std::vector<double> buffer_;
     int32_t index_ = 0;
     int32_t grainLength_ = 1;
@@ -100,6 +130,7 @@ private:
     double jitter_ = 0.0;
     double phase_ = 0.0;
     double ratio_ = 2.0;
+    double increment_ = -1.0;  // the phase's step per sample, (1 - ratio) / grainLength, found with the ratio
     double offset1_ = 0.0, offset2_ = 0.0;
     ReverbRandom* random_ = nullptr;
 };

@@ -29,21 +29,9 @@ inline void readPair(ReverbLines& lines, const ReverbTankRead& s, int32_t i, dou
     const __m128d modulation =
         _mm_add_pd(_mm_mul_pd(sine, _mm_set1_pd(1.0 - s.randomness)), _mm_mul_pd(_mm_set1_pd(s.randomness), walk));
     const __m128d read = _mm_add_pd(_mm_mul_pd(modulation, _mm_set1_pd(s.excursion)), delay);
-    // ringPosition per lane.
-    const __m128i lengthPi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&lines.length[k]));
-    const __m128d length = _mm_cvtepi32_pd(lengthPi);
-    __m128d position = _mm_sub_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&lines.writeIndex[k]))), read);
-    position = selectLanes(_mm_cmplt_pd(position, _mm_setzero_pd()), _mm_add_pd(position, length), position);
-    __m128i i0 = _mm_cvttpd_epi32(position);
-    const __m128d frac = _mm_sub_pd(position, _mm_cvtepi32_pd(i0));
-    i0 = _mm_sub_epi32(i0, _mm_and_si128(_mm_cmpgt_epi32(i0, _mm_sub_epi32(lengthPi, _mm_set1_epi32(1))), lengthPi));
-    __m128i i1 = _mm_add_epi32(i0, _mm_set1_epi32(1));
-    i1 = _mm_andnot_si128(_mm_cmpeq_epi32(i1, lengthPi), i1);
-    const double* a = lines.buffer[k].data();
-    const double* b = lines.buffer[k + 1].data();
-    const __m128d x0 = loadLanes(a[_mm_cvtsi128_si32(i0)], b[_mm_cvtsi128_si32(_mm_srli_si128(i0, 4))]);
-    const __m128d x1 = loadLanes(a[_mm_cvtsi128_si32(i1)], b[_mm_cvtsi128_si32(_mm_srli_si128(i1, 4))]);
-    _mm_storeu_pd(o + k, _mm_add_pd(x0, _mm_mul_pd(_mm_sub_pd(x1, x0), frac)));
+    const __m128i at = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&lines.writeIndex[k]));
+    const __m128i length = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&lines.length[k]));
+    _mm_storeu_pd(o + k, ringReadLanes(lines.buffer[k].data(), lines.buffer[k + 1].data(), at, length, read));
 }
 
 inline void writePair(ReverbLines& lines, const double* o, const ReverbTankWrite& s, int32_t i) {
