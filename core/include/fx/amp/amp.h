@@ -137,8 +137,8 @@ public:
 
 private:
     Path choosePath(double v) const;
-    void beginSample(float x, float (&fast)[Preamp::kFactor]);
-    float finishSample(float (&fast)[Preamp::kFactor], double currentSum);
+    float beginSample(float x);
+    float finishSample(double u, double currentSum);
     // The preamp's supply for this sample (V): the model's rail after the sag.
     double railVolts() const { return preamp_.supplyVolts() * sag_.rail; }
     void configureSag();

@@ -12,6 +12,8 @@
 // stages' own process. Nothing allocates.
 #include <cstdint>
 
+#include "dsp/fir_dot.h"
+#include "dsp/force_inline.h"
 #include "fx/half_band_oversampler.h"
 #include "fx/sparse_half_band.h"
 
@@ -37,6 +39,31 @@ public:
     // Whether the AVX path runs; setWide(true) takes it only where the processor has it.
     bool wide() const { return wide_; }
     void setWide(bool wide);
+
+    // The way down taken piece by piece while the preamp makes the eight fast samples, for
+    // code compiled for AVX that runs only when wide(): afterFastWide(fast, i, down) once
+    // fast[i] is written, for i = 0..7 in order, makes the same calls in the same order as
+    // downsample (each pair into the first decimator as soon as it is there), and after i = 7
+    // down.out holds the sample downsample would return. Placed between the preamp's solves,
+    // this work fills the time they wait on one another.
+    struct DownPieces {
+        float even = 0.0f;
+        float level1[2] = {0.0f, 0.0f};
+        float out = 0.0f;
+    };
+#if defined(OV_WIDE_AVX)
+    OV_AVX_FUNCTION OV_FORCE_INLINE void afterFastWide(const float (&fast)[kFactor], int32_t i, DownPieces& down) {
+        if ((i & 1) == 0) return;
+        const float y = delay(makeUp2_, kMakeUp2, makeUpIndex2_, down2_.processAvx(fast[i - 1], fast[i]));
+        if ((i & 2) == 0) {
+            down.even = y;
+            return;
+        }
+        const int32_t h = i >> 2;
+        down.level1[h] = delay(makeUp1_, kMakeUp1, makeUpIndex1_, down1_.processAvx(down.even, y));
+        if (h == 1) down.out = down0_.processAvx(down.level1[0], down.level1[1]);
+    }
+#endif
 
 private:
     // The inner decimators (4x to 2x, 8x to 4x) and the output-rate delay each is followed by,

@@ -9,7 +9,7 @@
 // stages one after the other.
 //
 // The stages are held by reference; their settings (load, tube, bias) must not change while
-// the pair is in use, their states do.
+// the pair is in use, and their plate voltages only through the pair (it keeps a copy of them).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -158,6 +158,7 @@ public:
         fixedBias_ = _mm_set_pd(b.fixedBias, a.fixedBias);
         plainRail_ = 2.0 * supply >= triode_detail::kMinPlateVolts && 2.0 * supply <= std::numeric_limits<double>::max();
         tables_ = &TriodeTables::get();
+        plate_ = loadLanes(a.plateVoltage, b.plateVoltage);
 #endif
     }
 
@@ -195,7 +196,7 @@ private:
             // (groundedStart in both lanes), and the plate starts from where it was.
             vg = cleanLanes(target);
             storeLanes(vg, a.gridVoltage, b.gridVoltage);
-            vp = loadLanes(a.plateVoltage, b.plateVoltage);
+            vp = plate_;
         } else {
             const double ra = groundedStart(a, driveA, supply_, tier_);
             const double rb = groundedStart(b, driveB, supply_, tier_);
@@ -217,6 +218,7 @@ private:
             // from the same start.
             outA = groundedPlate(a, lane0(vp), supply_, tier_, stats);
             outB = groundedPlate(b, lane1(vp), supply_, tier_, stats);
+            plate_ = loadLanes(a.plateVoltage, b.plateVoltage);
             return;
         }
         const TriodeTables& tables = *tables_;
@@ -291,6 +293,7 @@ private:
         }
         a.plateVoltage = r0;
         b.plateVoltage = r1;
+        plate_ = r;
         // A stage clips when its grid conducts or the tube is cut off.
         const int clipping = _mm_movemask_pd(
             _mm_or_pd(_mm_cmpgt_pd(vg, _mm_set1_pd(kGridConductionVolts)), _mm_cmple_pd(current, _mm_setzero_pd())));
@@ -311,6 +314,9 @@ private:
     int setA_ = 0;
     int setB_ = 0;
     __m128d kp_, kvb_, inverseMu_, ex_, load_, supplyLanes_, hi_, quiescentPlate_, fixedBias_;
+    // The two plate voltages as the stages hold them, kept in a register from one sample to the
+    // next: read back from the stages, the next solve would wait for the stores it just made.
+    __m128d plate_ = _mm_setzero_pd();
     const TriodeTables* tables_ = nullptr;
 #endif
 };

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "fx/amp/amp_models.h"
+#include "fx/amp/amp_resampler.h"
 #include "fx/amp/bass_network.h"
 #include "fx/amp/coupling_high_pass.h"
 #include "fx/amp/extra_network.h"
@@ -59,6 +60,12 @@ public:
     // 8 oversampled samples in place at supply voltage `supply` (V) with stage tier 0..4; adds the
     // stages' plate currents (A) of every sample to currentSum.
     void runBlock(float (&x)[kFactor], double supply, int32_t tier, double& currentSum);
+    // The base-rate sample v (after the input trim) through the resampler and the preamp:
+    // resampler.upsample(v, x), runBlock, then resampler.downsample(x), whose sample it
+    // returns; the same bits. On the AVX path the way down is taken pair by pair between the
+    // solves (AmpResampler::afterFastWide).
+    float runBlockResampled(float v, float (&x)[kFactor], double supply, int32_t tier, double& currentSum,
+                            AmpResampler& resampler);
     // Two preamps' blocks (the left and right channels) stepped a sample at a time, each exactly
     // as its runBlock would run it, so that their independent solves overlap; preamps at
     // different tiers or in different stage forms run one block after the other.
@@ -90,10 +97,17 @@ public:
 
 private:
     static void runBlockWide(Preamp& p, float (&x)[kFactor], double supply, int32_t tier, double& currentSum);
+    static float runBlockResampledWide(Preamp& p, float v, float (&x)[kFactor], double supply, int32_t tier,
+                                       double& currentSum, AmpResampler& resampler);
     static void runTogetherWide(int32_t tier, Preamp& a, float (&xa)[kFactor], double supplyA, double& sumA, Preamp& b,
                                 float (&xb)[kFactor], double supplyB, double& sumB);
-    template <int32_t Tier>
-    void run(float (&x)[kFactor], double supply, double& currentSum);
+    // What run does after each fast sample i it writes: nothing, or the resampler's way down
+    // (DownHook, in preamp_chain.cpp).
+    struct NoHook {
+        void operator()(int32_t) const {}
+    };
+    template <int32_t Tier, typename After = NoHook>
+    void run(float (&x)[kFactor], double supply, double& currentSum, After after = {});
     template <int32_t Tier>
     static void runTogether(Preamp& a, float (&xa)[kFactor], double supplyA, double& sumA, Preamp& b,
                             float (&xb)[kFactor], double supplyB, double& sumB);

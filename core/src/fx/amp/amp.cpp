@@ -162,26 +162,24 @@ Amp::Path Amp::choosePath(double v) const {
     return silentInput_ ? Path::Quiet : Path::LowLevel;
 }
 
-// The sample up to the preamp: input trim, the resampler's eight samples, the follower and the
-// path; the meters' input peak.
-void Amp::beginSample(float x, float (&fast)[Preamp::kFactor]) {
+// The sample up to the preamp: input trim, the follower and the path; the meters' input peak.
+// Returns the trimmed sample the resampler takes up.
+float Amp::beginSample(float x) {
     if (sag_.shifts()) preamp_.setBiasShift(sag_.biasShift);
     const double v = cleanInput(x) * inputGain_;
     const double magnitude = std::fabs(v);
     inputPeak_ = std::max(inputPeak_, static_cast<float>(magnitude));
 
-    oversampler_.upsample(static_cast<float>(v), fast);
     envelope_ = std::max(envelope_ * release_, magnitude);
     if (envelope_ > kLoudOn) loud_ = true;
     else if (envelope_ < kLoudOff) loud_ = false;
 
     lastPath_ = choosePath(v);
+    return static_cast<float>(v);
 }
 
-// The sample after the preamp: back down to the base rate, the supply, the output networks.
-float Amp::finishSample(float (&fast)[Preamp::kFactor], double currentSum) {
-    const double u = oversampler_.downsample(fast);
-
+// The sample after the preamp, back down at the base rate as u: the supply, the output networks.
+float Amp::finishSample(double u, double currentSum) {
     sag_.update(currentSum / Preamp::kFactor - preamp_.quiescentCurrent(), sagAmount_);
     railLow_ = std::min(railLow_, static_cast<float>(sag_.rail));
 
@@ -195,11 +193,11 @@ float Amp::finishSample(float (&fast)[Preamp::kFactor], double currentSum) {
 
 float Amp::process(float x) {
     if (off_) return x;
+    const float v = beginSample(x);
     float fast[Preamp::kFactor];
-    beginSample(x, fast);
     double currentSum = 0.0;
-    preamp_.runBlock(fast, railVolts(), tierFor(lastPath_), currentSum);
-    return finishSample(fast, currentSum);
+    const float u = preamp_.runBlockResampled(v, fast, railVolts(), tierFor(lastPath_), currentSum, oversampler_);
+    return finishSample(u, currentSum);
 }
 
 void Amp::processPair(Amp& left, Amp& right, float& l, float& r) {
@@ -210,14 +208,16 @@ void Amp::processPair(Amp& left, Amp& right, float& l, float& r) {
     }
     float fastL[Preamp::kFactor];
     float fastR[Preamp::kFactor];
-    left.beginSample(l, fastL);
-    right.beginSample(r, fastR);
+    left.oversampler_.upsample(left.beginSample(l), fastL);
+    right.oversampler_.upsample(right.beginSample(r), fastR);
     double sumL = 0.0;
     double sumR = 0.0;
     Preamp::runBlocks(left.preamp_, fastL, left.railVolts(), left.tierFor(left.lastPath_), sumL, right.preamp_, fastR,
                       right.railVolts(), right.tierFor(right.lastPath_), sumR);
-    l = left.finishSample(fastL, sumL);
-    r = right.finishSample(fastR, sumR);
+    const float uL = left.oversampler_.downsample(fastL);
+    const float uR = right.oversampler_.downsample(fastR);
+    l = left.finishSample(uL, sumL);
+    r = right.finishSample(uR, sumR);
 }
 
 AmpMeterReading Amp::takeMeterReading() {

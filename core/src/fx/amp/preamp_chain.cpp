@@ -90,21 +90,31 @@ OV_FORCE_INLINE void Preamp::serialStep(float (&x)[kFactor], int32_t i, double& 
     currentSum += current;
 }
 
-template <int32_t Tier>
-OV_FORCE_INLINE void Preamp::run(float (&x)[kFactor], double supply, double& currentSum) {
+template <int32_t Tier, typename After>
+OV_FORCE_INLINE void Preamp::run(float (&x)[kFactor], double supply, double& currentSum, After after) {
     static constexpr StageTier kTier = kStageTiers[Tier];
     supply_ = supply;
     if (pairsStages<Tier>()) {
-        GroundedPair pair(stages_[0], stages_[1], supply, kTier);
+        // The pair is made after the first stage's first sample, whose plate voltage it takes.
         StageOutput first = stageGroundedInline(stages_[0], x[0] * driveSpan_, supply, kTier, stats_);
+        GroundedPair pair(stages_[0], stages_[1], supply, kTier);
         if (bare_) {
-            for (int32_t i = 0; i < kFactor; ++i) pairedStep<Tier, true>(pair, first, x, i, currentSum);
+            for (int32_t i = 0; i < kFactor; ++i) {
+                pairedStep<Tier, true>(pair, first, x, i, currentSum);
+                after(i);
+            }
         } else {
-            for (int32_t i = 0; i < kFactor; ++i) pairedStep<Tier, false>(pair, first, x, i, currentSum);
+            for (int32_t i = 0; i < kFactor; ++i) {
+                pairedStep<Tier, false>(pair, first, x, i, currentSum);
+                after(i);
+            }
         }
         return;
     }
-    for (int32_t i = 0; i < kFactor; ++i) serialStep<Tier>(x, i, currentSum);
+    for (int32_t i = 0; i < kFactor; ++i) {
+        serialStep<Tier>(x, i, currentSum);
+        after(i);
+    }
 }
 
 // Two preamps a sample at a time: each runs exactly its own block's operations, and the two
@@ -122,10 +132,10 @@ OV_FORCE_INLINE void Preamp::runTogether(Preamp& a, float (&xa)[kFactor], double
     a.supply_ = supplyA;
     b.supply_ = supplyB;
     if (pairedA) {
-        GroundedPair pairA(a.stages_[0], a.stages_[1], supplyA, kTier);
-        GroundedPair pairB(b.stages_[0], b.stages_[1], supplyB, kTier);
         StageOutput firstA = stageGroundedInline(a.stages_[0], xa[0] * a.driveSpan_, supplyA, kTier, a.stats_);
         StageOutput firstB = stageGroundedInline(b.stages_[0], xb[0] * b.driveSpan_, supplyB, kTier, b.stats_);
+        GroundedPair pairA(a.stages_[0], a.stages_[1], supplyA, kTier);
+        GroundedPair pairB(b.stages_[0], b.stages_[1], supplyB, kTier);
         if (a.bare_ && b.bare_) {
             for (int32_t i = 0; i < kFactor; ++i) {
                 a.pairedStep<Tier, true>(pairA, firstA, xa, i, sumA);
@@ -171,7 +181,46 @@ OV_FORCE_INLINE void Preamp::runTogether(Preamp& a, float (&xa)[kFactor], double
 #define OV_PREAMP_RUN(t) p.run<t>(x, supply, currentSum)
 #define OV_PREAMP_TOGETHER(t) runTogether<t>(a, xa, supplyA, sumA, b, xb, supplyB, sumB)
 
+#define OV_PREAMP_RUN_RESAMPLED(t) p.run<t>(x, supply, currentSum, hook)
+
 #if defined(OV_WIDE_AVX)
+namespace {
+
+// The way down after each fast sample (AmpResampler::afterFastWide).
+struct DownHook {
+    AmpResampler& resampler;
+    const float (&x)[Preamp::kFactor];
+    AmpResampler::DownPieces& down;
+    OV_AVX_FUNCTION void operator()(int32_t i) const { resampler.afterFastWide(x, i, down); }
+};
+
+}  // namespace
+
+OV_AVX_FUNCTION float Preamp::runBlockResampledWide(Preamp& p, float v, float (&x)[kFactor], double supply,
+                                                    int32_t tier, double& currentSum, AmpResampler& resampler) {
+    resampler.upsample(v, x);
+    AmpResampler::DownPieces down;
+    const DownHook hook{resampler, x, down};
+    switch (tier) {
+        case 0:
+            OV_PREAMP_RUN_RESAMPLED(0);
+            break;
+        case 1:
+            OV_PREAMP_RUN_RESAMPLED(1);
+            break;
+        case 2:
+            OV_PREAMP_RUN_RESAMPLED(2);
+            break;
+        case 3:
+            OV_PREAMP_RUN_RESAMPLED(3);
+            break;
+        default:
+            OV_PREAMP_RUN_RESAMPLED(4);
+            break;
+    }
+    return down.out;
+}
+
 OV_AVX_FUNCTION void Preamp::runBlockWide(Preamp& p, float (&x)[kFactor], double supply, int32_t tier,
                                                          double& currentSum) {
     OV_PREAMP_TIER_SWITCH(tier, OV_PREAMP_RUN)
@@ -195,6 +244,16 @@ void Preamp::runBlock(float (&x)[kFactor], double supply, int32_t tier, double& 
     OV_PREAMP_TIER_SWITCH(tier, OV_PREAMP_RUN)
 }
 
+float Preamp::runBlockResampled(float v, float (&x)[kFactor], double supply, int32_t tier, double& currentSum,
+                                AmpResampler& resampler) {
+#if defined(OV_WIDE_AVX)
+    if (wide_ && resampler.wide()) return runBlockResampledWide(*this, v, x, supply, tier, currentSum, resampler);
+#endif
+    resampler.upsample(v, x);
+    runBlock(x, supply, tier, currentSum);
+    return resampler.downsample(x);
+}
+
 void Preamp::runBlocks(Preamp& a, float (&xa)[kFactor], double supplyA, int32_t tierA, double& sumA, Preamp& b,
                        float (&xb)[kFactor], double supplyB, int32_t tierB, double& sumB) {
     // The tier each block's runBlock would run.
@@ -216,6 +275,7 @@ void Preamp::runBlocks(Preamp& a, float (&xa)[kFactor], double supplyA, int32_t 
 
 #undef OV_PREAMP_TOGETHER
 #undef OV_PREAMP_RUN
+#undef OV_PREAMP_RUN_RESAMPLED
 #undef OV_PREAMP_TIER_SWITCH
 
 }  // namespace ov
