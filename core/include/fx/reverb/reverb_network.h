@@ -89,6 +89,9 @@ struct ReverbNetwork {
     int32_t savedEarlyIndex = 0;              // the early write position while not running
     std::vector<ReverbTap> taps;
     bool ownTapsOneTime = false;  // every own tap's left and right times are equal (and stay so)
+    // Every own tap's times are whole samples at their targets (found by the engine whenever the
+    // settings, and so the targets, or the running algorithm change).
+    bool ownTapsWhole = false;
     std::array<ReverbShapeTap, kShapeTapCount> shapeTaps{};
     double lastShape = -1.0;  // the shape the shape taps were computed for; -1 none
     // The network's own storage when it was built alone (empty inside an engine). Moving a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "dsp/clean_state.h"
 #include "dsp/double_lanes.h"
@@ -35,6 +36,7 @@ constexpr double kLimiterCeiling = 0.98;
 struct EarlyRing {
     const ReverbEarlyFrame* frames;
     int32_t length;
+    int32_t atIndex;
     __m128d at, lengthPd;
     __m128i lengthPi, lastPi;
 };
@@ -88,15 +90,27 @@ __attribute__((target("avx"))) inline __m256d interpolateFrameWide(const ReverbE
 // frame interpolated in one register and the two reads' mixes and gains as one: every lane runs
 // earlyTap's operations in its order, and the sums add in tap order, so the result is the same to
 // the bit. For processors with AVX. OneTime: every tap's two times are equal, so its two reads
-// are one.
-template <bool OneTime, typename Taps, typename Glide>
+// are one. Whole: every tap's times are whole samples and at their glide's targets; the glide
+// then leaves them as they are, and each read's position is a whole index (fraction +0), found
+// here in integers.
+template <bool OneTime, bool Whole, typename Taps, typename Glide>
 __attribute__((target("avx"))) __m128d earlyTapsWide(const EarlyRing& ring, Taps& taps, Glide glide) {
     __m256d sum = _mm256_setzero_pd();
     for (auto& t : taps) {
-        glide(t);
         alignas(16) int32_t first[4];
         alignas(16) int32_t second[4];
-        const __m128d frac = earlyPositions(ring, _mm_loadu_pd(&t.left), first, second);
+        __m128d frac = _mm_setzero_pd();
+        if constexpr (Whole) {
+            for (int32_t k = 0; k < (OneTime ? 1 : 2); ++k) {
+                int32_t i0 = ring.atIndex - static_cast<int32_t>(k == 0 ? t.left : t.right);
+                if (i0 < 0) i0 += ring.length;
+                first[k] = i0;
+                second[k] = i0 + 1 == ring.length ? 0 : i0 + 1;
+            }
+        } else {
+            glide(t);
+            frac = earlyPositions(ring, _mm_loadu_pd(&t.left), first, second);
+        }
         const __m256d left = interpolateFrameWide(ring.frames[first[0]], ring.frames[second[0]], _mm_unpacklo_pd(frac, frac));
         const __m256d right =
             OneTime ? left
@@ -173,6 +187,15 @@ inline void settle(double& value, double target, double coefficient) {
 
 inline double finiteOr0(float x) { return std::isfinite(x) ? static_cast<double>(x) : 0.0; }
 
+// Whether every own tap's two times are whole samples, not negative, and equal to their glide's
+// targets (base x scale), where the glide leaves them.
+bool ownTapsWhole(const ReverbNetwork& n, double scale) {
+    for (const ReverbTap& t : n.taps)
+        for (const auto& [time, base] : {std::pair{t.left, t.baseLeft}, std::pair{t.right, t.baseRight}})
+            if (time != base * scale || time != std::floor(time) || time < 0.0) return false;
+    return true;
+}
+
 }  // namespace
 
 OV_FORCE_INLINE void ReverbEngine::earlyField(ReverbNetwork& n, double pL, double pR, double& eL, double& eR) {
@@ -188,6 +211,7 @@ OV_FORCE_INLINE void ReverbEngine::earlyField(ReverbNetwork& n, double pL, doubl
 #if defined(OV_DOUBLE_LANES)
     const EarlyRing ring{frames,
                          length,
+                         earlyIndex_,
                          _mm_set1_pd(static_cast<double>(earlyIndex_)),
                          _mm_set1_pd(static_cast<double>(length)),
                          _mm_set1_epi32(length),
@@ -201,12 +225,18 @@ OV_FORCE_INLINE void ReverbEngine::earlyField(ReverbNetwork& n, double pL, doubl
         glidePair(&t.gains[2], &t.targetGains[2]);
     };
     // (left ear, right ear) summed over a list of taps, each glided first.
-    auto sumTaps = [&](auto& taps, auto glideTap, bool oneTime) {
+    auto sumTaps = [&](auto& taps, auto glideTap, bool oneTime, bool whole) {
 #if defined(OV_WIDE_LANES)
-        if (wideLanes_)
-            return oneTime ? earlyTapsWide<true>(ring, taps, glideTap) : earlyTapsWide<false>(ring, taps, glideTap);
+        if (wideLanes_) {
+            if (whole)
+                return oneTime ? earlyTapsWide<true, true>(ring, taps, glideTap)
+                               : earlyTapsWide<false, true>(ring, taps, glideTap);
+            return oneTime ? earlyTapsWide<true, false>(ring, taps, glideTap)
+                           : earlyTapsWide<false, false>(ring, taps, glideTap);
+        }
 #else
         (void)oneTime;
+        (void)whole;
 #endif
         __m128d sum = _mm_setzero_pd();
         for (auto& t : taps) {
@@ -215,11 +245,11 @@ OV_FORCE_INLINE void ReverbEngine::earlyField(ReverbNetwork& n, double pL, doubl
         }
         return sum;
     };
-    const __m128d own = sumTaps(n.taps, glideOwn, n.ownTapsOneTime);
+    const __m128d own = sumTaps(n.taps, glideOwn, n.ownTapsOneTime, n.ownTapsWhole);
     eL = _mm_cvtsd_f64(own);
     eR = _mm_cvtsd_f64(_mm_unpackhi_pd(own, own));
     if (d.shapeOn) {
-        const __m128d shaped = sumTaps(n.shapeTaps, glideShape, false);
+        const __m128d shaped = sumTaps(n.shapeTaps, glideShape, false, false);
         eL = eL * d.ownWeight + _mm_cvtsd_f64(shaped) * d.shapeWeight;
         eR = eR * d.ownWeight + _mm_cvtsd_f64(_mm_unpackhi_pd(shaped, shaped)) * d.shapeWeight;
     }
@@ -376,7 +406,14 @@ void ReverbEngine::process(const float* inL, const float* inR, float* outL, floa
                            const float* keyL, const float* keyR) {
     if (settings_.model != current_) setMode(settings_.model, true);
     storageHolder_ = current_;
-    if (dirty_) derive();
+    ReverbNetwork& running = networks_[static_cast<size_t>(current_)];
+    if (dirty_) {
+        derive();
+        // The taps' times and targets change only here (a new scale), at an algorithm change or
+        // a reset (both of which mark the engine dirty), or by their glide, which leaves times at
+        // their targets where they are.
+        running.ownTapsWhole = ownTapsWhole(running, d_.ownTapScale);
+    }
     const bool keyed = settings_.externalKey >= 0.5 && keyL != nullptr;
     if (keyR == nullptr) keyR = keyL;
     for (int32_t k = 0; k < n; ++k) {
@@ -388,7 +425,7 @@ void ReverbEngine::process(const float* inL, const float* inR, float* outL, floa
         outL[k] = static_cast<float>(yL);
         outR[k] = static_cast<float>(yR);
     }
-    networks_[static_cast<size_t>(current_)].savedEarlyIndex = earlyIndex_;
+    running.savedEarlyIndex = earlyIndex_;
 }
 
 void ReverbEngine::processFrame(float inL, float inR, float& outL, float& outR) {
