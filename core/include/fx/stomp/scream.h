@@ -12,8 +12,8 @@
 // out = lp2 + (u - lp2)(1 + boost) tone (boost 0.55 / 0.78 / 0.92), and a 13-sample ring that
 // brings the circuit to the dry path's 70 samples.
 // A sample counts as clipping when the diode current exceeds the feedback resistor's.
-// Cost: the 16x frame plus up to 8 Newton steps (one sinh/cosh table read each) per oversampled
-// sample.
+// Cost: the 16x frame plus, per oversampled sample, one Halley step and one sinh/cosh table read
+// (up to 8 Newton steps, one read each, where the node moves far in one sample).
 #include "fx/stomp/stomp_controls.h"
 #include "fx/stomp/stomp_filters.h"
 #include "fx/stomp/stomp_oversampler.h"

@@ -4,7 +4,8 @@
 //
 //   solveScreamFeedback  the op-amp's feedback node m with an antiparallel diode pair
 //                        (I = 2.3688e-5 sinh(m / 0.0453)), the feedback conductance G and a
-//                        capacitor companion (Gc, q): I(m) + m G + m Gc - q = hp; plain Newton
+//                        capacitor companion (Gc, q): I(m) + m G + m Gc - q = hp; one Halley
+//                        step, or Newton where the node moves far
 //   AveragedDiodeNode    one node with a capacitor companion (cap, q), a shunt conductance and a
 //                        diode pair to ground, driven by a current: cap v - q + shunt v + mean
 //                        diode current = drive, where the diode current is averaged over the step
@@ -47,23 +48,43 @@ struct ScreamFeedback {
         conducting = false;
     }
 
+    // A first step shorter than this (in t) is taken as the solution: Halley's step, whose error
+    // goes with the cube of the distance (below 1e-4 in t here, a few microvolts on m), where a
+    // Newton step's goes with its square and asks for a second step beyond kToleranceT.
+    static constexpr double kHalleyReach = 0.06;
+
     // Solves for m with the high-passed input hp, feedback conductance g and capacitor
     // conductance gc; returns m. The iteration runs on t = m / (n Vt), the diode law's own
-    // argument: I(t) + n Vt (g + gc) t - (q + hp) = 0 with the step r / (I'(t) + n Vt (g + gc)),
-    // the same Newton steps as on m scaled by n Vt, so no division by n Vt sits in the loop;
-    // the terms that do not depend on the table read are formed beside it. The law at the
-    // solution, read for the conduction test, is the next solve's first read (it starts there).
+    // argument: f(t) = I(t) + n Vt (g + gc) t - (q + hp) = 0, starting from the last solution,
+    // where the law's sinh and cosh are known from the last solve's final read. The law's
+    // second derivative is its sinh again (0 on its tangent beyond 20), so the first step is
+    // Halley's, 2 f f' / (2 f'^2 - f f''), at no further read; when that step lands within
+    // kHalleyReach it is the solution (at synth level nearly every sample, where Newton from
+    // the last solution takes two steps for four samples in ten). Otherwise Newton steps
+    // r / (I'(t) + n Vt (g + gc)) run from the last solution until a step is below the
+    // tolerance, the same steps as on m scaled by n Vt, so no division by n Vt sits in the loop.
+    // The law at the solution, read for the conduction test, is the next solve's first read.
     template <class Math>
     double solve(double hp, double g, double gc, Math& math) {
         const double gt = kNvt * (g + gc);
         const double target = q + hp;
         double t = t_;
         ValueSlope s = atStartExact_ == math.exact() ? atStart_ : math.sinhLinear(t);
-        for (int32_t k = 0;;) {
-            const double step = (kDiodeCurrent * s.value + (gt * t - target)) / (gt + kDiodeCurrent * s.slope);
-            t -= step;
-            if (std::fabs(step) < kToleranceT || ++k == kStompNewtonSteps) break;
-            s = math.sinhLinear(t);
+        const double current = kDiodeCurrent * s.value;
+        const double r = current + (gt * t - target);
+        const double slope = gt + kDiodeCurrent * s.slope;
+        // The law's second derivative: its sinh on the curve, 0 on the tangent beyond it.
+        const double curvature = std::fabs(t) <= StompMath::kSinhCoshLimit ? current : 0.0;
+        const double halley = 2.0 * r * slope / (2.0 * slope * slope - r * curvature);
+        if (std::fabs(halley) < kHalleyReach) {
+            t -= halley;
+        } else {
+            for (int32_t k = 0;;) {
+                const double step = (kDiodeCurrent * s.value + (gt * t - target)) / (gt + kDiodeCurrent * s.slope);
+                t -= step;
+                if (std::fabs(step) < kToleranceT || ++k == kStompNewtonSteps) break;
+                s = math.sinhLinear(t);
+            }
         }
         const double v = kNvt * t;
         s = math.sinhLinear(t);
@@ -114,17 +135,32 @@ struct ScreamFeedback {
         const __m128d target = _mm_add_pd(n.q, hp);
         __m128d t = n.t;
         StompTableMath::ValueSlopeLanes s{n.startValue, n.startSlope};
-        __m128d stepping = _mm_castsi128_pd(_mm_set1_epi32(-1));
-        for (int32_t k = 0;;) {
-            const __m128d step =
-                _mm_div_pd(_mm_add_pd(_mm_mul_pd(current, s.value), _mm_sub_pd(_mm_mul_pd(gt, t), target)),
-                           _mm_add_pd(gt, _mm_mul_pd(current, s.slope)));
-            t = selectLanes(stepping, _mm_sub_pd(t, step), t);
-            if (++k == kStompNewtonSteps) break;
-            stepping = _mm_andnot_pd(_mm_cmplt_pd(absLanes(step), _mm_set1_pd(kToleranceT)), stepping);
-            if (_mm_movemask_pd(stepping) == 0) break;
-            s = math.sinhLinearLanes(t);
+        // Halley's step in both lanes; the lanes it does not settle take Newton's steps from the
+        // last solution while the settled ones wait.
+        const __m128d two = _mm_set1_pd(2.0);
+        const __m128d i = _mm_mul_pd(current, s.value);
+        const __m128d r = _mm_add_pd(i, _mm_sub_pd(_mm_mul_pd(gt, t), target));
+        const __m128d slope = _mm_add_pd(gt, _mm_mul_pd(current, s.slope));
+        const __m128d curvature = _mm_and_pd(_mm_cmple_pd(absLanes(t), _mm_set1_pd(StompMath::kSinhCoshLimit)), i);
+        const __m128d halley =
+            _mm_div_pd(_mm_mul_pd(_mm_mul_pd(two, r), slope),
+                       _mm_sub_pd(_mm_mul_pd(_mm_mul_pd(two, slope), slope), _mm_mul_pd(r, curvature)));
+        const __m128d settled = _mm_cmplt_pd(absLanes(halley), _mm_set1_pd(kHalleyReach));
+        const __m128d afterHalley = _mm_sub_pd(t, halley);
+        __m128d stepping = _mm_andnot_pd(settled, _mm_castsi128_pd(_mm_set1_epi32(-1)));
+        if (_mm_movemask_pd(stepping) != 0) {
+            for (int32_t k = 0;;) {
+                const __m128d step =
+                    _mm_div_pd(_mm_add_pd(_mm_mul_pd(current, s.value), _mm_sub_pd(_mm_mul_pd(gt, t), target)),
+                               _mm_add_pd(gt, _mm_mul_pd(current, s.slope)));
+                t = selectLanes(stepping, _mm_sub_pd(t, step), t);
+                if (++k == kStompNewtonSteps) break;
+                stepping = _mm_andnot_pd(_mm_cmplt_pd(absLanes(step), _mm_set1_pd(kToleranceT)), stepping);
+                if (_mm_movemask_pd(stepping) == 0) break;
+                s = math.sinhLinearLanes(t);
+            }
         }
+        t = selectLanes(settled, afterHalley, t);
         const __m128d v = _mm_mul_pd(nvt, t);
         s = math.sinhLinearLanes(t);
         n.conducting =
