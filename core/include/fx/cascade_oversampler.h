@@ -125,6 +125,12 @@ struct Levels {
         const float odd = below.downsampleAvx(in);
         return delayed(down.processAvx(even, odd));
     }
+    template <class Core>
+    OV_AVX_FUNCTION float downsampleAvx(const float*& in, Core& core) {
+        const float even = below.downsampleAvx(in, core);
+        const float odd = below.downsampleAvx(in, core);
+        return delayed(down.processAvx(even, odd));
+    }
 #endif
 
     // descend for two cascades side by side: each keeps its own filters and order, and the core
@@ -155,6 +161,10 @@ struct Levels<N, Stages, Stages> {
 #if defined(OV_WIDE_AVX)
     OV_AVX_FUNCTION void upsampleAvx(float x, float*& out) { *out++ = x; }
     OV_AVX_FUNCTION float downsampleAvx(const float*& in) { return *in++; }
+    template <class Core>
+    OV_AVX_FUNCTION float downsampleAvx(const float*& in, Core& core) {
+        return static_cast<float>(core(static_cast<double>(*in++)));
+    }
 #endif
     template <class Core>
     static void descendPair(Levels&, Levels&, float xa, float xb, Core& core, float& ya, float& yb) {
@@ -232,6 +242,15 @@ public:
     OV_AVX_FUNCTION float downsampleAvx(const float fast[kFactor]) {
         const float* at = fast;
         return levels_.downsampleAvx(at);
+    }
+    // downsampleAvx with core(double) -> double run on each fast sample as the decimators take
+    // it, in time order: each decimator runs as soon as its pair is ready, so its work sits
+    // between the core's samples (the same results as the core over the kFactor samples, then
+    // downsampleAvx).
+    template <class Core>
+    OV_AVX_FUNCTION float downsampleAvx(const float fast[kFactor], Core& core) {
+        const float* at = fast;
+        return levels_.downsampleAvx(at, core);
     }
 #endif
 

@@ -48,6 +48,19 @@ public:
         for (float& s : fast) s = static_cast<float>(core(static_cast<double>(s)));
         return this->downsampleAvx(fast);
     }
+
+    // processAvx with the decimators run as the core's samples come (downsampleAvx with the
+    // core): for a core bound by one dependent chain per sample with one step each (the SCREAM's
+    // feedback node), the decimators' work fills the wait. A core with a loop of varying length
+    // (RAT, KLON, FACE, and the SCREAM before its one-step solve) runs slower this way. The same
+    // results as processAvx.
+    template <class Core>
+    [[gnu::flatten]] OV_AVX_FUNCTION double processAvxDecimatingAlong(double x, Core&& core) {
+        constexpr int32_t kFactor = CascadeOversampler<N, Stages>::kFactor;
+        float fast[kFactor];
+        this->upsampleAvx(static_cast<float>(x), fast);
+        return this->downsampleAvx(fast, core);
+    }
 #endif
 
 #if defined(OV_DOUBLE_LANES)

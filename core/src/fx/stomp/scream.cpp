@@ -47,9 +47,10 @@ double ScreamCircuit::oversampled(double x, double highpassK, Math& math, StompC
 
 #if defined(OV_WIDE_AVX)
 
-// The sixteen fast samples made first, the core run over them with its state in locals (kept in
-// registers, not stored and loaded back between samples), then taken down: every stage and the
-// core see their samples in time order, so the results are the depth-first frame's.
+// The sixteen fast samples made first, then taken down with the core run on each as the
+// decimators take it, its state in locals (kept in registers, not stored and loaded back between
+// samples): every stage and the core see their samples in time order, so the results are the
+// depth-first frame's.
 [[gnu::flatten]] double ScreamCircuit::oversampledAvx(double x, double highpassK, StompClipCounts& clips) {
     const StompTableMath tables;
     const double g = feedbackG_, capG = capG_;
@@ -57,7 +58,7 @@ double ScreamCircuit::oversampled(double x, double highpassK, Math& math, StompC
     ScreamFeedback feedback = feedback_;
     AdaaTanhClipper rail = rail_;
     StompClipCounts counts = clips;
-    const double y = oversampler_.processAvx(x, [&](double in) {
+    const double y = oversampler_.processAvxDecimatingAlong(x, [&](double in) {
         return coreSample(in, highpassK, g, capG, lowpass, feedback, rail, tables, counts);
     });
     inputLowpass_ = lowpass;
