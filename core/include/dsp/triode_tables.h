@@ -71,6 +71,9 @@ public:
 
     // Entry j of a set's softplus block: {softplus^ex, sigmoid/softplus}.
     const float* softplusEntry(int set, int j) const { return softplus_[set][j]; }
+    using SoftplusPair = float[2];
+    // A set's whole softplus block (entry j is block[j]).
+    const SoftplusPair* softplusBlock(int set) const { return softplus_[set]; }
     float plateEntry(int set, int j) const { return plate_[set][j]; }
     // Entries j and j + 1 of a set's plate block (j at most kPlateSize - 2).
     const float* plateEntries(int set, int j) const { return plate_[set] + j; }

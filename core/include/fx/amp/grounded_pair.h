@@ -157,7 +157,11 @@ public:
         quiescentPlate_ = _mm_set_pd(b.quiescentPlate, a.quiescentPlate);
         fixedBias_ = _mm_set_pd(b.fixedBias, a.fixedBias);
         plainRail_ = 2.0 * supply >= triode_detail::kMinPlateVolts && 2.0 * supply <= std::numeric_limits<double>::max();
-        tables_ = &TriodeTables::get();
+        const TriodeTables& tables = TriodeTables::get();
+        softplusA_ = tables.softplusBlock(setA_);
+        softplusB_ = tables.softplusBlock(setB_);
+        plateA_ = tables.plateEntries(setA_, 0);
+        plateB_ = tables.plateEntries(setB_, 0);
         plate_ = loadLanes(a.plateVoltage, b.plateVoltage);
 #endif
     }
@@ -221,7 +225,6 @@ private:
             plate_ = loadLanes(a.plateVoltage, b.plateVoltage);
             return;
         }
-        const TriodeTables& tables = *tables_;
         const __m128d se = _mm_mul_pd(_mm_add_pd(e, limit), _mm_set1_pd(TriodeTables::kSoftplusPerUnit));
         const __m128d sv =
             _mm_mul_pd(_mm_sub_pd(vp, _mm_set1_pd(TriodeTables::kPlateLow)),
@@ -238,16 +241,16 @@ private:
         const int jvB = _mm_cvtsi128_si32(_mm_srli_si128(jv, 4));
         // Each lane's four softplus floats (its entry and the next) and two plate floats, widened
         // to double as the scalar lookup does, then regrouped by lane.
-        const __m128 softA = _mm_loadu_ps(tables.softplusEntry(setA_, jeA));
-        const __m128 softB = _mm_loadu_ps(tables.softplusEntry(setB_, jeB));
+        const __m128 softA = _mm_loadu_ps(softplusA_[jeA]);
+        const __m128 softB = _mm_loadu_ps(softplusB_[jeB]);
         const __m128d softA01 = _mm_cvtps_pd(softA);
         const __m128d softB01 = _mm_cvtps_pd(softB);
         const __m128d softA23 = _mm_cvtps_pd(_mm_movehl_ps(softA, softA));
         const __m128d softB23 = _mm_cvtps_pd(_mm_movehl_ps(softB, softB));
         const __m128d plateA =
-            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tables.plateEntries(setA_, jvA)))));
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(plateA_ + jvA))));
         const __m128d plateB =
-            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tables.plateEntries(setB_, jvB)))));
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(plateB_ + jvB))));
         const __m128d pow0 = _mm_unpacklo_pd(softA01, softB01);
         const __m128d ratio0 = _mm_unpackhi_pd(softA01, softB01);
         const __m128d powSoftplus = _mm_add_pd(pow0, _mm_mul_pd(te, _mm_sub_pd(_mm_unpacklo_pd(softA23, softB23), pow0)));
@@ -307,17 +310,25 @@ private:
     TriodeStage& a_;
     TriodeStage& b_;
     double supply_;
-    const StageTier tier_;
+    // The tier the pair was made with (a constant of the caller's, so that its fields fold where
+    // the caller's tier is known when it is compiled).
+    const StageTier& tier_;
 #ifdef OV_GROUNDED_PAIR_LANES
     bool lanes_ = false;
     bool plainRail_ = false;  // 2 B finite and at least the plate floor
     int setA_ = 0;
     int setB_ = 0;
-    __m128d kp_, kvb_, inverseMu_, ex_, load_, supplyLanes_, hi_, quiescentPlate_, fixedBias_;
+    __m128d kp_ = _mm_setzero_pd(), kvb_ = _mm_setzero_pd(), inverseMu_ = _mm_setzero_pd(), ex_ = _mm_setzero_pd();
+    __m128d load_ = _mm_setzero_pd(), supplyLanes_ = _mm_setzero_pd(), hi_ = _mm_setzero_pd();
+    __m128d quiescentPlate_ = _mm_setzero_pd(), fixedBias_ = _mm_setzero_pd();
     // The two plate voltages as the stages hold them, kept in a register from one sample to the
     // next: read back from the stages, the next solve would wait for the stores it just made.
     __m128d plate_ = _mm_setzero_pd();
-    const TriodeTables* tables_ = nullptr;
+    // Each lane's softplus block and plate block (entry 0) in the shared tables.
+    const TriodeTables::SoftplusPair* softplusA_ = nullptr;
+    const TriodeTables::SoftplusPair* softplusB_ = nullptr;
+    const float* plateA_ = nullptr;
+    const float* plateB_ = nullptr;
 #endif
 };
 
