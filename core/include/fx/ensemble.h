@@ -17,6 +17,9 @@
 // held value), the LFO shape 0..8. While off the processes leave the signal alone. Silence in
 // gives the brigade's low noise floor and clock bleed, never digital silence, so an ensemble
 // that is on keeps the chain awake.
+// Work: the sine LFOs' motion runs ahead of the signal in steps (BucketBrigadeVoice::stepSineRun),
+// and the three voices' signal halves run as lanes (fx/modulation/brigade_lanes.h); both give the
+// bits of each voice stepped alone.
 // Memory: three lines of ceil(0.0230769 x rate) + 8 floats, allocated in prepare only.
 // Cost: see bench/bench_modulation.cpp.
 #include <cstdint>
@@ -24,6 +27,7 @@
 #include "dsp/fir_dot.h"
 #include "fx/fx_pull_settings.h"
 #include "fx/fx_rate.h"
+#include "fx/modulation/brigade_lanes.h"
 #include "fx/modulation/bucket_brigade_voice.h"
 #include "modules/lfo.h"
 
@@ -104,6 +108,8 @@ private:
     void meter(double wetPeak);
 
     BucketBrigadeVoice voices_[kVoices];
+    // The voices' signal halves, lane by lane (the voices' own signal states are not used).
+    BrigadeLanes lanes_;
     Lfo lfos_[kVoices];
     // The sine LFO's run ahead: each sample's motion and LFO phase after it, per voice.
     BucketBrigadeVoice::MotionRun ahead_[kVoices];

@@ -44,6 +44,7 @@ void Ensemble::prepare(double sampleRate) {
 void Ensemble::reset() {
     dropAhead();
     for (BucketBrigadeVoice& v : voices_) v.reset();
+    lanes_.reset(voices_[0]);
     for (Lfo& lfo : lfos_) lfo.reset();
     wetPeak_ = 0.0;
     meterCount_ = 0;
@@ -110,31 +111,27 @@ void Ensemble::stepAhead() {
 }
 
 void Ensemble::runVoices(double x, double y[kVoices]) {
-    const double fb = feedback_;
+    BucketBrigadeVoice::Motion motion[kVoices];
     if (lfoShape_ == Lfo::kSine) {
         // The sine LFOs and what follows from them never wait on the signal: they run ahead in
         // steps of kAhead samples, and each sample takes its own.
         if (aheadAt_ == aheadCount_) stepAhead();
         const int32_t k = aheadAt_++;
-        BucketBrigadeVoice::Motion motion[kVoices];
         for (int32_t i = 0; i < kVoices; ++i) {
             voices_[i].setPhase(ahead_[i].phase[k]);
             motion[i] = ahead_[i].at(k);
         }
-        // The voices share nothing, so the first two run side by side.
-        BucketBrigadeVoice::processMotionPair(voices_[0], voices_[1], x, fb, motion[0], motion[1], y[0], y[1]);
-        y[2] = voices_[2].processMotion(x, fb, motion[2]);
-        return;
+    } else {
+        for (int32_t i = 0; i < kVoices; ++i) {
+            float out = 0.0f;
+            lfos_[i].process(nullptr, &out);
+            motion[i] = voices_[i].nextMotion(voices_[i].lastMotion(), out, depth_, lawValue_);
+            voices_[i].advancePhase(rateHz_);
+        }
     }
-    double m[kVoices];
-    for (int32_t i = 0; i < kVoices; ++i) {
-        float out = 0.0f;
-        lfos_[i].process(nullptr, &out);
-        m[i] = out;
-    }
-    for (BucketBrigadeVoice& v : voices_) v.advancePhase(rateHz_);
-    BucketBrigadeVoice::processPair(voices_[0], voices_[1], x, m[0], m[1], depth_, fb, lawValue_, y[0], y[1]);
-    y[2] = voices_[2].process(x, m[2], depth_, fb, lawValue_);
+    // The voices share nothing, so they run side by side.
+    const BucketBrigadeVoice::Motion* const motions[kVoices] = {&motion[0], &motion[1], &motion[2]};
+    lanes_.process(voices_, motions, x, feedback_, y, avx_);
 }
 
 void Ensemble::meter(double wetPeak) {

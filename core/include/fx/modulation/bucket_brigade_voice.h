@@ -112,6 +112,8 @@ public:
     double clockHz() const { return clockHz_; }
     uint32_t noiseSeed() const { return noiseSeed_; }
     int32_t length() const { return static_cast<int32_t>(buffer_.size()); }
+    double envelopeCoefficient() const { return envelopeCoefficient_; }
+    double filterK() const { return filterK_; }
 
     // The four charges around a read `delay` samples back (the one before, the two either side,
     // the one after) and the fraction between the middle two.
@@ -120,14 +122,23 @@ public:
         double x[4];
     };
 
+    // For a signal half run elsewhere (fx/modulation/brigade_lanes.h): takes the motion's LFO
+    // value, clock, delay, clock phase and noise as the voice's own; stores the filtered input at
+    // the write position, gives the charges around the read `delay` back and moves the write on.
+    void adopt(const Motion& motion);
+    Taps writeThenTaps(float v, double delay) {
+        buffer_[static_cast<size_t>(write_)] = v;
+        const Taps taps = readTaps(delay);
+        write_ = write_ + 1 < length() ? write_ + 1 : 0;
+        return taps;
+    }
+
 private:
 #if defined(OV_WIDE_AVX)
     // stepSineRun's AVX parts: the signal-free values from the phases `before`, and the bleed.
     OV_AVX_FUNCTION void stepSignalFreeWide(MotionRun& run, const double* before, double* step, double depth) const;
     OV_AVX_FUNCTION static void stepBleedWide(MotionRun& run, double law);
 #endif
-    // Takes the motion's LFO value, clock, delay, clock phase and noise as the voice's own.
-    void adopt(const Motion& motion);
     Taps readTaps(double delay) const;
     double readCatmullRom(double delay) const;
     // Stores the filtered input at the write position, reads the charge `delay` samples back and

@@ -11,6 +11,7 @@
 #include "dsp/fir_dot.h"
 #include "dsp/sine_turns.h"
 #include "dsp/sine_turns_pair.h"
+#include "fx/modulation/brigade_steps_lanes.h"
 #include "fx/fx_rate.h"
 
 namespace ov {
@@ -354,36 +355,14 @@ inline __m128d lowPassLanes(OnePoleTpt& p, OnePoleTpt& q, __m128d x, __m128d k) 
     return y;
 }
 
-inline __m128d envelopeLanes(__m128d envelope, __m128d level, __m128d a) {
-    const __m128d floor = _mm_set1_pd(BucketBrigadeVoice::kEnvelopeFloor);
-    const __m128d e =
-        cleanLanes(_mm_add_pd(_mm_mul_pd(a, level), _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), a), envelope)));
-    return selectLanes(_mm_cmplt_pd(e, floor), floor, e);  // std::max(e, floor)
-}
-
 // readCatmullRom's polynomial on two voices' taps.
 inline __m128d catmullRomLanes(const BucketBrigadeVoice::Taps& a, const BucketBrigadeVoice::Taps& b) {
-    const __m128d t = _mm_set_pd(b.t, a.t);
-    const __m128d xm1 = _mm_set_pd(b.x[0], a.x[0]), x0 = _mm_set_pd(b.x[1], a.x[1]);
-    const __m128d x1 = _mm_set_pd(b.x[2], a.x[2]), x2 = _mm_set_pd(b.x[3], a.x[3]);
-    const __m128d cubic = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(3.0), _mm_sub_pd(x0, x1)), x2), xm1);
-    const __m128d square = _mm_sub_pd(
-        _mm_add_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(2.0), xm1), _mm_mul_pd(_mm_set1_pd(5.0), x0)),
-                   _mm_mul_pd(_mm_set1_pd(4.0), x1)),
-        x2);
-    const __m128d inner = _mm_add_pd(_mm_sub_pd(x1, xm1), _mm_mul_pd(t, _mm_add_pd(square, _mm_mul_pd(t, cubic))));
-    return _mm_add_pd(x0, _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.5), t), inner));
+    return brigade_lanes::catmullRom(_mm_set_pd(b.t, a.t), _mm_set_pd(b.x[0], a.x[0]), _mm_set_pd(b.x[1], a.x[1]),
+                                     _mm_set_pd(b.x[2], a.x[2]), _mm_set_pd(b.x[3], a.x[3]));
 }
 
-inline __m128d brigadeCurveLanes(__m128d r) {
-    const __m128d p = _mm_set1_pd(0.0015);
-    const __m128d bent = _mm_add_pd(
-        _mm_sub_pd(_mm_sub_pd(r, _mm_mul_pd(_mm_mul_pd(p, r), r)), _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.006), r), r), r)),
-        p);
-    const __m128d one = _mm_set1_pd(1.0);
-    return selectLanes(_mm_cmpgt_pd(r, one), _mm_set1_pd(0.9925),
-                       selectLanes(_mm_cmplt_pd(r, _mm_set1_pd(-1.0)), _mm_set1_pd(-0.9955), bent));
-}
+using brigade_lanes::brigadeCurve;
+using brigade_lanes::envelopeStep;
 
 }  // namespace
 #endif
@@ -405,7 +384,7 @@ void BucketBrigadeVoice::processMotionPair(BucketBrigadeVoice& a, BucketBrigadeV
     const __m128d w = _mm_div_pd(
         _mm_add_pd(_mm_set1_pd(x), _mm_mul_pd(_mm_set1_pd(0.6 * feedback), loadLanes(a.lastOut_, b.lastOut_))),
         _mm_mul_pd(loadLanes(a.compressorEnvelope_, b.compressorEnvelope_), halfPi));
-    storeLanes(envelopeLanes(loadLanes(a.compressorEnvelope_, b.compressorEnvelope_), absLanes(w), coefficient),
+    storeLanes(envelopeStep(loadLanes(a.compressorEnvelope_, b.compressorEnvelope_), absLanes(w), coefficient),
                a.compressorEnvelope_, b.compressorEnvelope_);
     __m128d v = w;
     for (int32_t i = 0; i < kFilterPoles; ++i) v = lowPassLanes(a.inputFilter_[i], b.inputFilter_[i], v, k);
@@ -419,10 +398,10 @@ void BucketBrigadeVoice::processMotionPair(BucketBrigadeVoice& a, BucketBrigadeV
     reconstruction = cleanLanes(
         _mm_add_pd(reconstruction, _mm_mul_pd(_mm_set_pd(mb.c, ma.c), _mm_sub_pd(r, reconstruction))));
     storeLanes(reconstruction, a.reconstruction_, b.reconstruction_);
-    __m128d f = _mm_add_pd(brigadeCurveLanes(reconstruction), _mm_set_pd(mb.noise, ma.noise));
+    __m128d f = _mm_add_pd(brigadeCurve(reconstruction), _mm_set_pd(mb.noise, ma.noise));
     for (int32_t i = 0; i < kFilterPoles; ++i) f = lowPassLanes(a.outputFilter_[i], b.outputFilter_[i], f, k);
     const __m128d expander =
-        envelopeLanes(loadLanes(a.expanderEnvelope_, b.expanderEnvelope_), absLanes(f), coefficient);
+        envelopeStep(loadLanes(a.expanderEnvelope_, b.expanderEnvelope_), absLanes(f), coefficient);
     storeLanes(expander, a.expanderEnvelope_, b.expanderEnvelope_);
     const __m128d out = _mm_add_pd(_mm_set_pd(mb.bleed, ma.bleed), _mm_mul_pd(_mm_mul_pd(f, expander), halfPi));
     const __m128d last = cleanLanes(out);
