@@ -312,6 +312,34 @@ TEST(ReverbEngine, WideLanesRenderTheSameBitsAsTwoLanes) {
     }
 }
 
+// Taps whose glides have come to rest are read without their glide steps (the wide path): the
+// size-following taps of "realRoom" glide after a size change and come to rest seconds later;
+// across that moment and after it the output is the two-lane path's, which always steps them.
+TEST(ReverbEngine, TapsComingToRestRenderTheSameBitsAsTapsStillStepped) {
+    ReverbSettings s;
+    s.model = 9;
+    s.mix = 1.0;
+    auto wide = makeEngine(s);
+    auto narrow = makeEngine(s);
+    narrow->useWideLanes(false);
+    s.size = 1.9;
+    wide->setSettings(s);
+    narrow->setSettings(s);
+    auto chords = [](size_t i) { return static_cast<float>(0.3 * std::sin(0.013 * static_cast<double>(i % 24000))); };
+    size_t rendered = 0;
+    bool rested = false;
+    // Blocks of 4096 until the taps rest (a generous bound: they do within about 3 s), then one more.
+    for (int block = 0; block < 120 && !rested; ++block) {
+        rested = wide->network(9).ownTapMotion != ov::TapMotion::Gliding;
+        const Stereo a = render(*wide, 4096, [&](size_t i) { return chords(rendered + i); });
+        const Stereo b = render(*narrow, 4096, [&](size_t i) { return chords(rendered + i); });
+        rendered += 4096;
+        ASSERT_EQ(a.l, b.l) << "at " << rendered;
+        ASSERT_EQ(a.r, b.r) << "at " << rendered;
+    }
+    EXPECT_TRUE(rested);
+}
+
 TEST(ReverbEngine, NonFiniteInputIsSilenceAndTheTailStaysFiniteAndFreeOfDenormals) {
     ReverbSettings s;
     s.model = 9;

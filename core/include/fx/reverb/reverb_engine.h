@@ -155,6 +155,7 @@ private:
     int32_t current_ = -1;
     int32_t earlyIndex_ = 0;
     bool wideLanes_ = false;  // the early taps and the tank lines in 256-bit vectors
+    int32_t motionCheck_ = 0;  // process calls to the next look at taps still gliding
 
     ReverbShimmer shimmer_;
     ReverbDetector detector_;

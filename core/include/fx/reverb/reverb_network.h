@@ -75,6 +75,12 @@ struct ReverbShapeTap {
     double filterMix = 0.0;
 };
 
+// How a list of taps moves under its glides: Gliding; Still, when every glide step gives its
+// value back to the bit (at the target, or so near it that the step rounds away), so the taps
+// stay as they are until a target or a value is set; Whole, still with every time a whole
+// number of samples.
+enum class TapMotion : uint8_t { Gliding, Still, Whole };
+
 struct ReverbNetwork {
     static constexpr int32_t kLines = 8;
 
@@ -89,9 +95,9 @@ struct ReverbNetwork {
     int32_t savedEarlyIndex = 0;              // the early write position while not running
     std::vector<ReverbTap> taps;
     bool ownTapsOneTime = false;  // every own tap's left and right times are equal (and stay so)
-    // Every own tap's times are whole samples at their targets (found by the engine whenever the
-    // settings, and so the targets, or the running algorithm change).
-    bool ownTapsWhole = false;
+    // How the own and the shape taps move (found by the engine, see TapMotion).
+    TapMotion ownTapMotion = TapMotion::Gliding;
+    TapMotion shapeTapMotion = TapMotion::Gliding;
     std::array<ReverbShapeTap, kShapeTapCount> shapeTaps{};
     double lastShape = -1.0;  // the shape the shape taps were computed for; -1 none
     // The network's own storage when it was built alone (empty inside an engine). Moving a

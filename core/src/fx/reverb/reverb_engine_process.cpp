@@ -2,8 +2,8 @@
 // diffusers, the tank, shimmer, duck and output filters, mix, limiter and crossfade.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
-#include <utility>
 
 #include "dsp/clean_state.h"
 #include "dsp/double_lanes.h"
@@ -90,10 +90,11 @@ __attribute__((target("avx"))) inline __m256d interpolateFrameWide(const ReverbE
 // frame interpolated in one register and the two reads' mixes and gains as one: every lane runs
 // earlyTap's operations in its order, and the sums add in tap order, so the result is the same to
 // the bit. For processors with AVX. OneTime: every tap's two times are equal, so its two reads
-// are one. Whole: every tap's times are whole samples and at their glide's targets; the glide
-// then leaves them as they are, and each read's position is a whole index (fraction +0), found
-// here in integers.
-template <bool OneTime, bool Whole, typename Taps, typename Glide>
+// are one. Still: the glide leaves every tap as it is (its values are at their targets, or so
+// near that a glide step rounds back to them), so it is skipped. Whole: still, and every tap's
+// times are whole samples, so each read's position is a whole index (fraction +0), found here in
+// integers.
+template <bool OneTime, bool Still, bool Whole, typename Taps, typename Glide>
 __attribute__((target("avx"))) __m128d earlyTapsWide(const EarlyRing& ring, Taps& taps, Glide glide) {
     __m256d sum = _mm256_setzero_pd();
     for (auto& t : taps) {
@@ -108,7 +109,7 @@ __attribute__((target("avx"))) __m128d earlyTapsWide(const EarlyRing& ring, Taps
                 second[k] = i0 + 1 == ring.length ? 0 : i0 + 1;
             }
         } else {
-            glide(t);
+            if constexpr (!Still) glide(t);
             frac = earlyPositions(ring, _mm_loadu_pd(&t.left), first, second);
         }
         const __m256d left = interpolateFrameWide(ring.frames[first[0]], ring.frames[second[0]], _mm_unpacklo_pd(frac, frac));
@@ -187,13 +188,31 @@ inline void settle(double& value, double target, double coefficient) {
 
 inline double finiteOr0(float x) { return std::isfinite(x) ? static_cast<double>(x) : 0.0; }
 
-// Whether every own tap's two times are whole samples, not negative, and equal to their glide's
-// targets (base x scale), where the glide leaves them.
-bool ownTapsWhole(const ReverbNetwork& n, double scale) {
-    for (const ReverbTap& t : n.taps)
-        for (const auto& [time, base] : {std::pair{t.left, t.baseLeft}, std::pair{t.right, t.baseRight}})
-            if (time != base * scale || time != std::floor(time) || time < 0.0) return false;
-    return true;
+// Whether value + (target - value) x kGlide, the glides' step, gives the value back, bit for bit.
+bool glideStill(double value, double target) {
+    const double next = value + (target - value) * kGlide;
+    return std::memcmp(&next, &value, sizeof next) == 0;
+}
+
+// How the own taps move under their glide toward base x scale.
+TapMotion ownTapMotion(const ReverbNetwork& n, double scale) {
+    bool whole = true;
+    for (const ReverbTap& t : n.taps) {
+        if (!glideStill(t.left, t.baseLeft * scale) || !glideStill(t.right, t.baseRight * scale)) return TapMotion::Gliding;
+        whole = whole && t.left == std::floor(t.left) && t.right == std::floor(t.right) && t.left >= 0.0 && t.right >= 0.0;
+    }
+    return whole ? TapMotion::Whole : TapMotion::Still;
+}
+
+// How the shape taps move under their glides (times toward target x size, gains toward theirs).
+TapMotion shapeTapMotion(const ReverbNetwork& n, double size) {
+    for (const ReverbShapeTap& t : n.shapeTaps) {
+        if (!glideStill(t.left, t.targetLeft * size) || !glideStill(t.right, t.targetRight * size))
+            return TapMotion::Gliding;
+        for (size_t k = 0; k < 4; ++k)
+            if (!glideStill(t.gains[k], t.targetGains[k])) return TapMotion::Gliding;
+    }
+    return TapMotion::Still;
 }
 
 }  // namespace
@@ -225,18 +244,21 @@ OV_FORCE_INLINE void ReverbEngine::earlyField(ReverbNetwork& n, double pL, doubl
         glidePair(&t.gains[2], &t.targetGains[2]);
     };
     // (left ear, right ear) summed over a list of taps, each glided first.
-    auto sumTaps = [&](auto& taps, auto glideTap, bool oneTime, bool whole) {
+    auto sumTaps = [&](auto& taps, auto glideTap, bool oneTime, TapMotion motion) {
 #if defined(OV_WIDE_LANES)
         if (wideLanes_) {
-            if (whole)
-                return oneTime ? earlyTapsWide<true, true>(ring, taps, glideTap)
-                               : earlyTapsWide<false, true>(ring, taps, glideTap);
-            return oneTime ? earlyTapsWide<true, false>(ring, taps, glideTap)
-                           : earlyTapsWide<false, false>(ring, taps, glideTap);
+            if (motion == TapMotion::Whole)
+                return oneTime ? earlyTapsWide<true, true, true>(ring, taps, glideTap)
+                               : earlyTapsWide<false, true, true>(ring, taps, glideTap);
+            if (motion == TapMotion::Still)
+                return oneTime ? earlyTapsWide<true, true, false>(ring, taps, glideTap)
+                               : earlyTapsWide<false, true, false>(ring, taps, glideTap);
+            return oneTime ? earlyTapsWide<true, false, false>(ring, taps, glideTap)
+                           : earlyTapsWide<false, false, false>(ring, taps, glideTap);
         }
 #else
         (void)oneTime;
-        (void)whole;
+        (void)motion;
 #endif
         __m128d sum = _mm_setzero_pd();
         for (auto& t : taps) {
@@ -245,11 +267,11 @@ OV_FORCE_INLINE void ReverbEngine::earlyField(ReverbNetwork& n, double pL, doubl
         }
         return sum;
     };
-    const __m128d own = sumTaps(n.taps, glideOwn, n.ownTapsOneTime, n.ownTapsWhole);
+    const __m128d own = sumTaps(n.taps, glideOwn, n.ownTapsOneTime, n.ownTapMotion);
     eL = _mm_cvtsd_f64(own);
     eR = _mm_cvtsd_f64(_mm_unpackhi_pd(own, own));
     if (d.shapeOn) {
-        const __m128d shaped = sumTaps(n.shapeTaps, glideShape, false, false);
+        const __m128d shaped = sumTaps(n.shapeTaps, glideShape, false, n.shapeTapMotion);
         eL = eL * d.ownWeight + _mm_cvtsd_f64(shaped) * d.shapeWeight;
         eR = eR * d.ownWeight + _mm_cvtsd_f64(_mm_unpackhi_pd(shaped, shaped)) * d.shapeWeight;
     }
@@ -407,12 +429,17 @@ void ReverbEngine::process(const float* inL, const float* inR, float* outL, floa
     if (settings_.model != current_) setMode(settings_.model, true);
     storageHolder_ = current_;
     ReverbNetwork& running = networks_[static_cast<size_t>(current_)];
-    if (dirty_) {
-        derive();
-        // The taps' times and targets change only here (a new scale), at an algorithm change or
-        // a reset (both of which mark the engine dirty), or by their glide, which leaves times at
-        // their targets where they are.
-        running.ownTapsWhole = ownTapsWhole(running, d_.ownTapScale);
+    // The taps' targets change only with the settings, and their values otherwise only at an
+    // algorithm change or a reset (all of which mark the engine dirty) or by their glides: taps
+    // the glide leaves as they are stay so until then. Taps still gliding are looked at again
+    // every 64 calls.
+    const bool gliding = running.ownTapMotion == TapMotion::Gliding || running.shapeTapMotion == TapMotion::Gliding;
+    if (dirty_ || (gliding && --motionCheck_ <= 0)) {
+        if (dirty_) derive();
+        running.ownTapMotion = ownTapMotion(running, d_.ownTapScale);
+        // (Shape taps not played are not moved either; they are looked at when they play.)
+        running.shapeTapMotion = d_.shapeOn ? shapeTapMotion(running, d_.size) : TapMotion::Still;
+        motionCheck_ = 64;
     }
     const bool keyed = settings_.externalKey >= 0.5 && keyL != nullptr;
     if (keyR == nullptr) keyR = keyL;
