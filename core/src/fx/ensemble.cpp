@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/double_lanes.h"
 #include "fx/adopt_setting.h"
 
 namespace ov {
@@ -111,26 +112,28 @@ void Ensemble::stepAhead() {
 }
 
 void Ensemble::runVoices(double x, double y[kVoices]) {
-    BucketBrigadeVoice::Motion motion[kVoices];
+    BrigadeLanes::Motions motions;
     if (lfoShape_ == Lfo::kSine) {
         // The sine LFOs and what follows from them never wait on the signal: they run ahead in
         // steps of kAhead samples, and each sample takes its own.
         if (aheadAt_ == aheadCount_) stepAhead();
         const int32_t k = aheadAt_++;
         for (int32_t i = 0; i < kVoices; ++i) {
-            voices_[i].setPhase(ahead_[i].phase[k]);
-            motion[i] = ahead_[i].at(k);
+            const BucketBrigadeVoice::MotionRun& run = ahead_[i];
+            voices_[i].adopt(run, k);
+            motions.take(i, run.delay[k], run.c[k], run.noise[k], run.bleed[k]);
         }
     } else {
         for (int32_t i = 0; i < kVoices; ++i) {
             float out = 0.0f;
             lfos_[i].process(nullptr, &out);
-            motion[i] = voices_[i].nextMotion(voices_[i].lastMotion(), out, depth_, lawValue_);
+            const BucketBrigadeVoice::Motion m = voices_[i].nextMotion(voices_[i].lastMotion(), out, depth_, lawValue_);
+            voices_[i].adopt(m);
             voices_[i].advancePhase(rateHz_);
+            motions.take(i, m.delay, m.c, m.noise, m.bleed);
         }
     }
     // The voices share nothing, so they run side by side.
-    const BucketBrigadeVoice::Motion* const motions[kVoices] = {&motion[0], &motion[1], &motion[2]};
     lanes_.process(voices_, motions, x, feedback_, y, avx_);
 }
 
@@ -154,11 +157,25 @@ void Ensemble::processStereo(float& l, float& r) {
     if (off_) return;
     double y[kVoices];
     runVoices(0.5 * (static_cast<double>(l) + r), y);
+#if defined(OV_DOUBLE_LANES)
+    // Left and right as the lanes of one register, each in the scalar form's operations.
+    __m128d sum = _mm_mul_pd(_mm_set1_pd(y[0]), loadLanes(panL_[0], panR_[0]));
+    sum = _mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(y[1]), loadLanes(panL_[1], panR_[1])));
+    sum = _mm_add_pd(sum, _mm_mul_pd(_mm_set1_pd(y[2]), loadLanes(panL_[2], panR_[2])));
+    const __m128d wet = _mm_mul_pd(_mm_div_pd(sum, _mm_set1_pd(3.0)), _mm_set1_pd(normGain_));
+    const __m128d magnitude = absLanes(wet);
+    meter(std::max(lane0(magnitude), lane1(magnitude)));
+    const double mix = mix_;
+    const __m128d out = _mm_add_pd(_mm_mul_pd(_mm_set_pd(r, l), _mm_set1_pd(1.0 - mix)), _mm_mul_pd(_mm_set1_pd(mix), wet));
+    l = finiteOrZero(lane0(out));
+    r = finiteOrZero(lane1(out));
+#else
     const double wetL = (y[0] * panL_[0] + y[1] * panL_[1] + y[2] * panL_[2]) / 3.0 * normGain_;
     const double wetR = (y[0] * panR_[0] + y[1] * panR_[1] + y[2] * panR_[2]) / 3.0 * normGain_;
     meter(std::max(std::fabs(wetL), std::fabs(wetR)));
     l = finiteOrZero(l * (1.0 - mix_) + mix_ * wetL);
     r = finiteOrZero(r * (1.0 - mix_) + mix_ * wetR);
+#endif
 }
 
 // --- Meter readings ----------------------------------------------------------------------------

@@ -23,10 +23,29 @@ public:
     // the voices' rate.
     void reset(const BucketBrigadeVoice& voice);
 
-    // One sample of the three voices, each after its motion (the next after its lastMotion; the
-    // voice adopts it and steps its line): y gets their outputs. `wide`: the AVX form (useAvx).
-    void process(BucketBrigadeVoice (&voices)[kVoices], const BucketBrigadeVoice::Motion* const (&motions)[kVoices],
-                 double x, double feedback, double y[kVoices], bool wide);
+    // What the motions of one sample give the signal half, lane by lane (lane 3 repeats lane 2):
+    // the read delay, the reconstruction coefficient, the noise and the bleed.
+    struct Motions {
+        alignas(32) double delay[kLanes];
+        alignas(32) double c[kLanes];
+        alignas(32) double noise[kLanes];
+        alignas(32) double bleed[kLanes];
+        // Lane i from voice i's motion, lane 3 from voice 2's.
+        void take(int32_t voice, double delayValue, double cValue, double noiseValue, double bleedValue) {
+            for (int32_t lane = voice; lane < (voice == kVoices - 1 ? kLanes : voice + 1); ++lane) {
+                delay[lane] = delayValue;
+                c[lane] = cValue;
+                noise[lane] = noiseValue;
+                bleed[lane] = bleedValue;
+            }
+        }
+    };
+
+    // One sample of the three voices after their motions (each voice has adopted its own, the
+    // next after its last): the voices step their lines, y gets their outputs. `wide`: the AVX
+    // form (useAvx).
+    void process(BucketBrigadeVoice (&voices)[kVoices], const Motions& motions, double x, double feedback,
+                 double y[kVoices], bool wide);
 
     // The states, lane i for voice i (lane 3 repeats lane 2).
     struct State {
@@ -37,10 +56,9 @@ public:
         alignas(32) double input[kPoles][kLanes];
         alignas(32) double output[kPoles][kLanes];
     };
-    // The motion's and the line's values of one sample, lane by lane.
+    // The line's values of one sample, lane by lane.
     struct Sample {
         alignas(32) double v[kLanes];  // the filtered input written to the line
-        alignas(32) double c[kLanes], noise[kLanes], bleed[kLanes];
         alignas(32) double t[kLanes], xm1[kLanes], x0[kLanes], x1[kLanes], x2[kLanes];
         alignas(32) double y[kLanes];
     };
@@ -48,13 +66,13 @@ public:
 private:
     // The halves before and after the line: lanes j, j + 1 (SSE2), all four (AVX), or lane j alone.
     void inPair(double x, double feedback, Sample& d, int32_t j);
-    void outPair(Sample& d, int32_t j);
+    void outPair(const Motions& m, Sample& d, int32_t j);
 #if defined(OV_WIDE_AVX)
     OV_AVX_FUNCTION void inWide(double x, double feedback, Sample& d);
-    OV_AVX_FUNCTION void outWide(Sample& d);
+    OV_AVX_FUNCTION void outWide(const Motions& m, Sample& d);
 #endif
     void inLane(double x, double feedback, Sample& d, int32_t j);
-    void outLane(Sample& d, int32_t j);
+    void outLane(const Motions& m, Sample& d, int32_t j);
 
     State s_{};
     double a_ = 0.0;  // the envelopes' coefficient

@@ -70,18 +70,6 @@ public:
         alignas(32) double bleed[kLength];
         alignas(32) double clockPhase[kLength];
         uint32_t seed[kLength];
-        Motion at(int32_t k) const {
-            Motion motion;
-            motion.m = m[k];
-            motion.clock = clock[k];
-            motion.delay = delay[k];
-            motion.c = c[k];
-            motion.noise = noise[k];
-            motion.bleed = bleed[k];
-            motion.clockPhase = clockPhase[k];
-            motion.seed = seed[k];
-            return motion;
-        }
     };
     // Fills `run` from where the voice stands (LFO phase, clock phase, noise) with a sine LFO of
     // rateHz: entry k is, to the bit, what sineTurns of the phase, then advancePhase and
@@ -126,6 +114,15 @@ public:
     // value, clock, delay, clock phase and noise as the voice's own; stores the filtered input at
     // the write position, gives the charges around the read `delay` back and moves the write on.
     void adopt(const Motion& motion);
+    // adopt for entry k of a sine run, with the LFO phase after it.
+    void adopt(const MotionRun& run, int32_t k) {
+        phase_ = run.phase[k];
+        lfoValue_ = run.m[k];
+        clockHz_ = run.clock[k];
+        delaySamples_ = run.delay[k];
+        clockPhase_ = run.clockPhase[k];
+        noiseSeed_ = run.seed[k];
+    }
     Taps writeThenTaps(float v, double delay) {
         buffer_[static_cast<size_t>(write_)] = v;
         const Taps taps = readTaps(delay);

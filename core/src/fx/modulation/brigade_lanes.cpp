@@ -24,16 +24,9 @@ void BrigadeLanes::reset(const BucketBrigadeVoice& voice) {
     k_ = voice.filterK();
 }
 
-void BrigadeLanes::process(BucketBrigadeVoice (&voices)[kVoices],
-                           const BucketBrigadeVoice::Motion* const (&motions)[kVoices], double x, double feedback,
+void BrigadeLanes::process(BucketBrigadeVoice (&voices)[kVoices], const Motions& motions, double x, double feedback,
                            double y[kVoices], bool wide) {
     Sample d;
-    for (int32_t i = 0; i < kLanes; ++i) {
-        const BucketBrigadeVoice::Motion& m = *motions[std::min(i, kVoices - 1)];
-        d.c[i] = m.c;
-        d.noise[i] = m.noise;
-        d.bleed[i] = m.bleed;
-    }
 #if defined(OV_WIDE_AVX)
     if (wide) inWide(x, feedback, d);
 #else
@@ -49,8 +42,7 @@ void BrigadeLanes::process(BucketBrigadeVoice (&voices)[kVoices],
 #endif
     // Each voice's line: the filtered input in, the four charges around the read out.
     for (int32_t i = 0; i < kVoices; ++i) {
-        voices[i].adopt(*motions[i]);
-        const BucketBrigadeVoice::Taps taps = voices[i].writeThenTaps(static_cast<float>(d.v[i]), motions[i]->delay);
+        const BucketBrigadeVoice::Taps taps = voices[i].writeThenTaps(static_cast<float>(d.v[i]), motions.delay[i]);
         d.t[i] = taps.t;
         d.xm1[i] = taps.x[0];
         d.x0[i] = taps.x[1];
@@ -63,15 +55,15 @@ void BrigadeLanes::process(BucketBrigadeVoice (&voices)[kVoices],
     d.x1[3] = d.x1[2];
     d.x2[3] = d.x2[2];
 #if defined(OV_WIDE_AVX)
-    if (wide) outWide(d);
+    if (wide) outWide(motions, d);
 #endif
 #if defined(OV_DOUBLE_LANES)
     if (!wide) {
-        outPair(d, 0);
-        outPair(d, 2);
+        outPair(motions, d, 0);
+        outPair(motions, d, 2);
     }
 #else
-    for (int32_t j = 0; j < kLanes; ++j) outLane(d, j);
+    for (int32_t j = 0; j < kLanes; ++j) outLane(motions, d, j);
 #endif
     for (int32_t i = 0; i < kVoices; ++i) y[i] = d.y[i];
 }
@@ -101,16 +93,16 @@ void BrigadeLanes::inLane(double x, double feedback, Sample& d, int32_t j) {
     d.v[j] = cleanState(v);
 }
 
-void BrigadeLanes::outLane(Sample& d, int32_t j) {
+void BrigadeLanes::outLane(const Motions& m, Sample& d, int32_t j) {
     const double t = d.t[j], xm1 = d.xm1[j], x0 = d.x0[j], x1 = d.x1[j], x2 = d.x2[j];
     const double r =
         x0 + 0.5 * t * (x1 - xm1 + t * (2.0 * xm1 - 5.0 * x0 + 4.0 * x1 - x2 + t * (3.0 * (x0 - x1) + x2 - xm1)));
-    const double q = s_.reconstruction[j] = cleanState(s_.reconstruction[j] + d.c[j] * (r - s_.reconstruction[j]));
+    const double q = s_.reconstruction[j] = cleanState(s_.reconstruction[j] + m.c[j] * (r - s_.reconstruction[j]));
     const double curve = q > 1.0 ? 0.9925 : q < -1.0 ? -0.9955 : q - 0.0015 * q * q - 0.006 * q * q * q + 0.0015;
-    double f = curve + d.noise[j];
+    double f = curve + m.noise[j];
     for (int32_t p = 0; p < kPoles; ++p) f = lowPass(s_.output[p][j], f, k_);
     s_.expander[j] = envelopeStep(s_.expander[j], std::fabs(f), a_);
-    d.y[j] = s_.lastOut[j] = cleanState(d.bleed[j] + f * s_.expander[j] * kHalfPi);
+    d.y[j] = s_.lastOut[j] = cleanState(m.bleed[j] + f * s_.expander[j] * kHalfPi);
 }
 
 // --- Two lanes (SSE2) --------------------------------------------------------------------
@@ -139,20 +131,20 @@ void BrigadeLanes::inPair(double x, double feedback, Sample& d, int32_t j) {
     _mm_store_pd(d.v + j, cleanLanes(v));
 }
 
-void BrigadeLanes::outPair(Sample& d, int32_t j) {
+void BrigadeLanes::outPair(const Motions& m, Sample& d, int32_t j) {
     const __m128d r = brigade_lanes::catmullRom(_mm_load_pd(d.t + j), _mm_load_pd(d.xm1 + j), _mm_load_pd(d.x0 + j),
                                                 _mm_load_pd(d.x1 + j), _mm_load_pd(d.x2 + j));
     __m128d q = _mm_load_pd(s_.reconstruction + j);
-    q = cleanLanes(_mm_add_pd(q, _mm_mul_pd(_mm_load_pd(d.c + j), _mm_sub_pd(r, q))));
+    q = cleanLanes(_mm_add_pd(q, _mm_mul_pd(_mm_load_pd(m.c + j), _mm_sub_pd(r, q))));
     _mm_store_pd(s_.reconstruction + j, q);
     const __m128d curve = brigade_lanes::brigadeCurve(q);
     const __m128d k = _mm_set1_pd(k_);
-    __m128d f = _mm_add_pd(curve, _mm_load_pd(d.noise + j));
+    __m128d f = _mm_add_pd(curve, _mm_load_pd(m.noise + j));
     for (int32_t p = 0; p < kPoles; ++p) f = lowPassPair(s_.output[p] + j, f, k);
     const __m128d expander = brigade_lanes::envelopeStep(_mm_load_pd(s_.expander + j), absLanes(f), _mm_set1_pd(a_));
     _mm_store_pd(s_.expander + j, expander);
     const __m128d out = cleanLanes(
-        _mm_add_pd(_mm_load_pd(d.bleed + j), _mm_mul_pd(_mm_mul_pd(f, expander), _mm_set1_pd(kHalfPi))));
+        _mm_add_pd(_mm_load_pd(m.bleed + j), _mm_mul_pd(_mm_mul_pd(f, expander), _mm_set1_pd(kHalfPi))));
     _mm_store_pd(s_.lastOut + j, out);
     _mm_store_pd(d.y + j, out);
 }
@@ -205,7 +197,7 @@ OV_AVX_FUNCTION void BrigadeLanes::inWide(double x, double feedback, Sample& d) 
     _mm256_store_pd(d.v, cleanWide(v));
 }
 
-OV_AVX_FUNCTION void BrigadeLanes::outWide(Sample& d) {
+OV_AVX_FUNCTION void BrigadeLanes::outWide(const Motions& m, Sample& d) {
     const __m256d t = _mm256_load_pd(d.t), xm1 = _mm256_load_pd(d.xm1), x0 = _mm256_load_pd(d.x0);
     const __m256d x1 = _mm256_load_pd(d.x1), x2 = _mm256_load_pd(d.x2);
     const __m256d cubic =
@@ -218,7 +210,7 @@ OV_AVX_FUNCTION void BrigadeLanes::outWide(Sample& d) {
         _mm256_add_pd(_mm256_sub_pd(x1, xm1), _mm256_mul_pd(t, _mm256_add_pd(square, _mm256_mul_pd(t, cubic))));
     const __m256d r = _mm256_add_pd(x0, _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), t), inner));
     __m256d q = _mm256_load_pd(s_.reconstruction);
-    q = cleanWide(_mm256_add_pd(q, _mm256_mul_pd(_mm256_load_pd(d.c), _mm256_sub_pd(r, q))));
+    q = cleanWide(_mm256_add_pd(q, _mm256_mul_pd(_mm256_load_pd(m.c), _mm256_sub_pd(r, q))));
     _mm256_store_pd(s_.reconstruction, q);
     const __m256d p15 = _mm256_set1_pd(0.0015);
     const __m256d bent = _mm256_add_pd(
@@ -229,12 +221,12 @@ OV_AVX_FUNCTION void BrigadeLanes::outWide(Sample& d) {
         selectWide(_mm256_cmp_pd(q, _mm256_set1_pd(1.0), _CMP_GT_OS), _mm256_set1_pd(0.9925),
                    selectWide(_mm256_cmp_pd(q, _mm256_set1_pd(-1.0), _CMP_LT_OS), _mm256_set1_pd(-0.9955), bent));
     const __m256d k = _mm256_set1_pd(k_);
-    __m256d f = _mm256_add_pd(curve, _mm256_load_pd(d.noise));
+    __m256d f = _mm256_add_pd(curve, _mm256_load_pd(m.noise));
     for (int32_t p = 0; p < kPoles; ++p) f = lowPassWide(s_.output[p], f, k);
     const __m256d expander = envelopeWide(_mm256_load_pd(s_.expander), absWide(f), _mm256_set1_pd(a_));
     _mm256_store_pd(s_.expander, expander);
     const __m256d out = cleanWide(
-        _mm256_add_pd(_mm256_load_pd(d.bleed), _mm256_mul_pd(_mm256_mul_pd(f, expander), _mm256_set1_pd(kHalfPi))));
+        _mm256_add_pd(_mm256_load_pd(m.bleed), _mm256_mul_pd(_mm256_mul_pd(f, expander), _mm256_set1_pd(kHalfPi))));
     _mm256_store_pd(s_.lastOut, out);
     _mm256_store_pd(d.y, out);
 }
