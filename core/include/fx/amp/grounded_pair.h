@@ -136,6 +136,8 @@ OV_FORCE_INLINE StageOutput stageGroundedInline(TriodeStage& s, double drive, do
 }
 
 class GroundedPair {
+    friend class GroundedQuad;  // fx/amp/grounded_quad.h: two pairs in one AVX register
+
 public:
     GroundedPair(TriodeStage& a, TriodeStage& b, double supply, const StageTier& tier)
         : a_(a), b_(b), supply_(supply), tier_(tier) {

@@ -111,10 +111,22 @@ private:
     template <int32_t Tier>
     static void runTogether(Preamp& a, float (&xa)[kFactor], double supplyA, double& sumA, Preamp& b,
                             float (&xb)[kFactor], double supplyB, double& sumB);
+    // runTogether with the two channels' stage pairs as one four-lane register where they can
+    // (fx/amp/grounded_quad.h); for the AVX entry only.
+    template <int32_t Tier>
+    static void runTogetherQuad(Preamp& a, float (&xa)[kFactor], double supplyA, double& sumA, Preamp& b,
+                                float (&xb)[kFactor], double supplyB, double& sumB);
+    template <int32_t Tier>
+    static void pairsTogether(Preamp& a, GroundedPair& pairA, StageOutput& firstA, float (&xa)[kFactor], double& sumA,
+                              Preamp& b, GroundedPair& pairB, StageOutput& firstB, float (&xb)[kFactor],
+                              double& sumB);
     template <int32_t Tier>
     bool pairsStages() const;
     template <int32_t Tier, bool Bare>
     void pairedStep(GroundedPair& pair, StageOutput& first, float (&x)[kFactor], int32_t i, double& currentSum);
+    template <int32_t Tier, bool Bare>
+    void pairedFinish(const StageOutput& second, double firstCurrent, float (&x)[kFactor], int32_t i,
+                      double& currentSum);
     template <int32_t Tier>
     void serialStep(float (&x)[kFactor], int32_t i, double& currentSum);
     double betweenStages(double y);

@@ -5,6 +5,7 @@
 #include "dsp/fir_dot.h"
 #include "dsp/force_inline.h"
 #include "fx/amp/grounded_pair.h"
+#include "fx/amp/grounded_quad.h"
 #include "fx/amp/preamp.h"
 
 namespace ov {
@@ -68,6 +69,14 @@ OV_FORCE_INLINE void Preamp::pairedStep(GroundedPair& pair, StageOutput& first, 
     } else {
         second = stageGroundedInline(stages_[1], between, supply_, kTier, stats_);
     }
+    pairedFinish<Tier, Bare>(second, firstCurrent, x, i, currentSum);
+}
+
+// The end of a paired sample i: the second stage's output through what follows it, the
+// currents summed.
+template <int32_t Tier, bool Bare>
+OV_FORCE_INLINE void Preamp::pairedFinish(const StageOutput& second, double firstCurrent, float (&x)[kFactor],
+                                          int32_t i, double& currentSum) {
     double current = firstCurrent + second.current;
     const double y = Bare ? second.output : afterSecondStage<Tier>(second.output, current);
     x[i] = static_cast<float>(y);
@@ -136,17 +145,7 @@ OV_FORCE_INLINE void Preamp::runTogether(Preamp& a, float (&xa)[kFactor], double
         StageOutput firstB = stageGroundedInline(b.stages_[0], xb[0] * b.driveSpan_, supplyB, kTier, b.stats_);
         GroundedPair pairA(a.stages_[0], a.stages_[1], supplyA, kTier);
         GroundedPair pairB(b.stages_[0], b.stages_[1], supplyB, kTier);
-        if (a.bare_ && b.bare_) {
-            for (int32_t i = 0; i < kFactor; ++i) {
-                a.pairedStep<Tier, true>(pairA, firstA, xa, i, sumA);
-                b.pairedStep<Tier, true>(pairB, firstB, xb, i, sumB);
-            }
-        } else {
-            for (int32_t i = 0; i < kFactor; ++i) {
-                a.pairedStep<Tier, false>(pairA, firstA, xa, i, sumA);
-                b.pairedStep<Tier, false>(pairB, firstB, xb, i, sumB);
-            }
-        }
+        pairsTogether<Tier>(a, pairA, firstA, xa, sumA, b, pairB, firstB, xb, sumB);
         return;
     }
     for (int32_t i = 0; i < kFactor; ++i) {
@@ -154,6 +153,75 @@ OV_FORCE_INLINE void Preamp::runTogether(Preamp& a, float (&xa)[kFactor], double
         b.serialStep<Tier>(xb, i, sumB);
     }
 }
+
+// The paired blocks of two preamps a sample at a time, their first stages' first samples solved.
+template <int32_t Tier>
+OV_FORCE_INLINE void Preamp::pairsTogether(Preamp& a, GroundedPair& pairA, StageOutput& firstA, float (&xa)[kFactor],
+                                           double& sumA, Preamp& b, GroundedPair& pairB, StageOutput& firstB,
+                                           float (&xb)[kFactor], double& sumB) {
+    if (a.bare_ && b.bare_) {
+        for (int32_t i = 0; i < kFactor; ++i) {
+            a.pairedStep<Tier, true>(pairA, firstA, xa, i, sumA);
+            b.pairedStep<Tier, true>(pairB, firstB, xb, i, sumB);
+        }
+    } else {
+        for (int32_t i = 0; i < kFactor; ++i) {
+            a.pairedStep<Tier, false>(pairA, firstA, xa, i, sumA);
+            b.pairedStep<Tier, false>(pairB, firstB, xb, i, sumB);
+        }
+    }
+}
+
+#if defined(OV_WIDE_AVX)
+template <int32_t Tier>
+OV_AVX_FUNCTION OV_FORCE_INLINE void Preamp::runTogetherQuad(Preamp& a, float (&xa)[kFactor], double supplyA,
+                                                             double& sumA, Preamp& b, float (&xb)[kFactor],
+                                                             double supplyB, double& sumB) {
+#if defined(OV_GROUNDED_QUAD)
+    static constexpr StageTier kTier = kStageTiers[Tier];
+    if constexpr (kTier.plateIterations == 1 && !kTier.predictor) {
+        if (a.pairsStages<Tier>() && b.pairsStages<Tier>()) {
+            a.supply_ = supplyA;
+            b.supply_ = supplyB;
+            StageOutput firstA = stageGroundedInline(a.stages_[0], xa[0] * a.driveSpan_, supplyA, kTier, a.stats_);
+            StageOutput firstB = stageGroundedInline(b.stages_[0], xb[0] * b.driveSpan_, supplyB, kTier, b.stats_);
+            GroundedPair pairA(a.stages_[0], a.stages_[1], supplyA, kTier);
+            GroundedPair pairB(b.stages_[0], b.stages_[1], supplyB, kTier);
+            if (!GroundedQuad::fits(pairA, pairB)) {
+                pairsTogether<Tier>(a, pairA, firstA, xa, sumA, b, pairB, firstB, xb, sumB);
+                return;
+            }
+            GroundedQuad quad(pairA, pairB);
+            for (int32_t i = 0; i < kFactor; ++i) {
+                const bool bare = a.bare_ && b.bare_;
+                const double betweenA = bare ? firstA.output : a.betweenStages(firstA.output);
+                const double betweenB = bare ? firstB.output : b.betweenStages(firstB.output);
+                const double firstCurrentA = firstA.current;
+                const double firstCurrentB = firstB.current;
+                StageOutput secondA;
+                StageOutput secondB;
+                if (i + 1 < kFactor) {
+                    quad.solve(xa[i + 1] * a.driveSpan_, betweenA, xb[i + 1] * b.driveSpan_, betweenB, a.stats_,
+                               b.stats_, firstA, secondA, firstB, secondB);
+                } else {
+                    secondA = stageGroundedInline(a.stages_[1], betweenA, supplyA, kTier, a.stats_);
+                    secondB = stageGroundedInline(b.stages_[1], betweenB, supplyB, kTier, b.stats_);
+                }
+                if (bare) {
+                    a.pairedFinish<Tier, true>(secondA, firstCurrentA, xa, i, sumA);
+                    b.pairedFinish<Tier, true>(secondB, firstCurrentB, xb, i, sumB);
+                } else {
+                    a.pairedFinish<Tier, false>(secondA, firstCurrentA, xa, i, sumA);
+                    b.pairedFinish<Tier, false>(secondB, firstCurrentB, xb, i, sumB);
+                }
+            }
+            return;
+        }
+    }
+#endif
+    runTogether<Tier>(a, xa, supplyA, sumA, b, xb, supplyB, sumB);
+}
+#endif
 
 // The blocks' entry points. Each tier's loop is compiled into the entry that runs it, once for
 // the baseline instruction set and, where the build can, once for AVX: the same operations on
@@ -180,6 +248,7 @@ OV_FORCE_INLINE void Preamp::runTogether(Preamp& a, float (&xa)[kFactor], double
 
 #define OV_PREAMP_RUN(t) p.run<t>(x, supply, currentSum)
 #define OV_PREAMP_TOGETHER(t) runTogether<t>(a, xa, supplyA, sumA, b, xb, supplyB, sumB)
+#define OV_PREAMP_QUAD(t) runTogetherQuad<t>(a, xa, supplyA, sumA, b, xb, supplyB, sumB)
 
 #define OV_PREAMP_RUN_RESAMPLED(t) p.run<t>(x, supply, currentSum, hook)
 
@@ -229,7 +298,7 @@ OV_AVX_FUNCTION void Preamp::runBlockWide(Preamp& p, float (&x)[kFactor], double
 OV_AVX_FUNCTION void Preamp::runTogetherWide(int32_t tier, Preamp& a, float (&xa)[kFactor],
                                                             double supplyA, double& sumA, Preamp& b,
                                                             float (&xb)[kFactor], double supplyB, double& sumB) {
-    OV_PREAMP_TIER_SWITCH(tier, OV_PREAMP_TOGETHER)
+    OV_PREAMP_TIER_SWITCH(tier, OV_PREAMP_QUAD)
 }
 #endif
 
@@ -274,6 +343,7 @@ void Preamp::runBlocks(Preamp& a, float (&xa)[kFactor], double supplyA, int32_t 
 }
 
 #undef OV_PREAMP_TOGETHER
+#undef OV_PREAMP_QUAD
 #undef OV_PREAMP_RUN
 #undef OV_PREAMP_RUN_RESAMPLED
 #undef OV_PREAMP_TIER_SWITCH
