@@ -179,6 +179,34 @@ inline double runChain(std::vector<ReverbAllpass>& chain, double x) {
     return x;
 }
 
+// The two diffuser chains: xL through `left`, xR through `right`. With SSE2, chains of one
+// length (every algorithm's) run side by side as the lanes of one register, each lane in
+// runChain's operations and order.
+inline void runChains(std::vector<ReverbAllpass>& left, std::vector<ReverbAllpass>& right, double& xL, double& xR) {
+#if defined(OV_DOUBLE_LANES)
+    if (left.size() == right.size()) {
+        __m128d x = _mm_set_pd(xR, xL);
+        for (size_t k = 0; k < left.size(); ++k) {
+            ReverbAllpass& a = left[k];
+            ReverbAllpass& b = right[k];
+            double& slotA = a.buffer[static_cast<size_t>(a.index)];
+            double& slotB = b.buffer[static_cast<size_t>(b.index)];
+            const __m128d c = loadLanes(a.coefficient, b.coefficient);
+            const __m128d y = _mm_sub_pd(loadLanes(slotA, slotB), _mm_mul_pd(c, x));
+            storeLanes(cleanLanes(_mm_add_pd(_mm_mul_pd(c, y), x)), slotA, slotB);
+            if (++a.index == static_cast<int32_t>(a.buffer.size())) a.index = 0;
+            if (++b.index == static_cast<int32_t>(b.buffer.size())) b.index = 0;
+            x = y;
+        }
+        xL = lane0(x);
+        xR = lane1(x);
+        return;
+    }
+#endif
+    xL = runChain(left, xL);
+    xR = runChain(right, xR);
+}
+
 // value = glide(value, target, coefficient), without the glide's arithmetic where the value
 // already equals its target (glide returns the target there, for any finite coefficient; a -0
 // value takes a +0 target's sign as glide gives it).
@@ -335,8 +363,9 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
     double eL = 0.0, eR = 0.0;
     earlyField(n, pL, pR, eL, eR);
 
-    const double dL = runChain(n.diffusersL, d.earlyFeed * eL + shimmer_.valueL + pL);
-    const double dR = runChain(n.diffusersR, d.earlyFeed * eR + shimmer_.valueR + pR);
+    double dL = d.earlyFeed * eL + shimmer_.valueL + pL;
+    double dR = d.earlyFeed * eR + shimmer_.valueR + pR;
+    runChains(n.diffusersL, n.diffusersR, dL, dR);
 
     // The tank: eight modulated lines read, mixed by the Householder reflection, decayed per band,
     // damped and written back with the diffused input.
