@@ -399,7 +399,7 @@ TEST(StompFrame, TheKlonPairedDiodeNodeGivesEachSideItsOwnBits) {
     for (size_t i = 0; i < x.size(); ++i) {
         const double jA = x[i] * (i % 3000 < 1500 ? 0.05 : 1e-5), jB = 2e-4 * x[(i * 11) % x.size()];
         const double yA = 1e-3 + 1e-5 * static_cast<double>(i % 17), yB = 1.2e-3;
-        ov::KlonDiodeNode::Lanes lanes = ov::KlonDiodeNode::lanesOf(a, b);
+        ov::KlonDiodeNode::Lanes lanes = ov::KlonDiodeNode::lanesOf(a, b, tables);
         const __m128d v = ov::KlonDiodeNode::solveLanes(lanes, _mm_set_pd(jB, jA), _mm_set_pd(yB, yA),
                                                         _mm_set_pd(isB, isA), _mm_set_pd(critical(isB), critical(isA)),
                                                         tables, steps[0], steps[1]);

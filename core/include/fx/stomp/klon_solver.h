@@ -6,8 +6,9 @@
 //                    8 + 2.2 tanh((v - 8) / 2.2) for positive and -(8 + 3.6 tanh((|v| - 8) / 3.6))
 //                    for negative values, so they approach +10.2 V and -11.6 V (the rails)
 //   KlonDiodeNode    the clipping diode pair (2 Is sinh(vj / 0.0517) behind 6.5 ohm) at a node fed
-//                    by a Norton source (current j, conductance y): Newton on the junction voltage
-//                    from the previous one, at most 8 steps, until a step is below 1e-6 V; a step
+//                    by a Norton source (current j, conductance y): one Halley step from the
+//                    previous junction voltage where it moves less than 3 mV, else Newton from
+//                    it, at most 8 steps, until a step is below 1e-6 V; a step
 //                    past the critical voltage that grows the magnitude by more than 0.1034 V is
 //                    cut to |old| + 0.0517 log1p((|new| - |old|) / 0.0517) with the new sign
 #include <cmath>
@@ -53,7 +54,13 @@ struct KlonDiodeNode {
     void reset() {
         junction = current = 0.0;
         settled = true;
+        atJunction_ = {0.0, 1.0};  // sinh 0, cosh 0
+        atJunctionExact_ = false;
     }
+
+    // A first step shorter than this (volts) is taken as the solution: Halley's step from the
+    // previous solution, whose error goes with the cube of its length (below 5e-6 V here).
+    static constexpr double kHalleyReach = 3e-3;
 
     // Solves j - y vd = i(vj), vd = vj + 6.5 i(vj), for the pair of saturation current is;
     // returns the node voltage vd and counts the Newton steps taken.
@@ -62,7 +69,23 @@ struct KlonDiodeNode {
         double vj = junction;
         double i = 0.0;
         settled = false;
-        for (int32_t k = 0; k < 8; ++k) {
+        {
+            const ValueSlope s = atJunctionExact_ == math.exact() ? atJunction_ : math.sinhLinear(vj / kNvt);
+            const double gain = 1.0 + kSeriesOhm * y;
+            i = 2.0 * is * s.value;
+            const double slope = 2.0 * is / kNvt * s.slope;
+            const double residual = j - y * (vj + kSeriesOhm * i) - i;
+            const double d = y + gain * slope;
+            const double curvature =
+                std::fabs(vj / kNvt) <= StompMath::kSinhCoshLimit ? gain * (2.0 * is / (kNvt * kNvt)) * s.value : 0.0;
+            const double halley = 2.0 * residual * d / (2.0 * d * d + residual * curvature);
+            if (std::fabs(halley) < kHalleyReach) {
+                vj += halley;
+                ++steps;
+                settled = true;
+            }
+        }
+        for (int32_t k = 0; k < 8 && !settled; ++k) {
             const ValueSlope s = math.sinhLinear(vj / kNvt);
             i = 2.0 * is * s.value;
             const double slope = 2.0 * is / kNvt * s.slope;
@@ -80,7 +103,9 @@ struct KlonDiodeNode {
             }
         }
         junction = cleanState(vj);
-        current = 2.0 * is * math.sinhLinear(junction / kNvt).value;
+        atJunction_ = math.sinhLinear(junction / kNvt);
+        atJunctionExact_ = math.exact();
+        current = 2.0 * is * atJunction_.value;
         return junction + kSeriesOhm * current;
     }
 
@@ -93,17 +118,24 @@ struct KlonDiodeNode {
     struct Lanes {
         __m128d junction;
         __m128d current;
+        __m128d startValue;  // the law at junction / n Vt, the next solve's first read
+        __m128d startSlope;
         int32_t settled;  // bit 0 a, bit 1 b, of the last solve
     };
 
-    static Lanes lanesOf(const KlonDiodeNode& a, const KlonDiodeNode& b) {
-        return {loadLanes(a.junction, b.junction), loadLanes(a.current, b.current),
-                (a.settled ? 1 : 0) | (b.settled ? 2 : 0)};
+    static Lanes lanesOf(const KlonDiodeNode& a, const KlonDiodeNode& b, const StompTableMath& math) {
+        const ValueSlope sa = a.atJunctionExact_ ? math.sinhLinear(a.junction / kNvt) : a.atJunction_;
+        const ValueSlope sb = b.atJunctionExact_ ? math.sinhLinear(b.junction / kNvt) : b.atJunction_;
+        return {loadLanes(a.junction, b.junction), loadLanes(a.current, b.current), _mm_set_pd(sb.value, sa.value),
+                _mm_set_pd(sb.slope, sa.slope), (a.settled ? 1 : 0) | (b.settled ? 2 : 0)};
     }
 
     static void keepLanes(const Lanes& n, KlonDiodeNode& a, KlonDiodeNode& b) {
         storeLanes(n.junction, a.junction, b.junction);
         storeLanes(n.current, a.current, b.current);
+        storeLanes(n.startValue, a.atJunction_.value, b.atJunction_.value);
+        storeLanes(n.startSlope, a.atJunction_.slope, b.atJunction_.slope);
+        a.atJunctionExact_ = b.atJunctionExact_ = false;
         a.settled = (n.settled & 1) != 0;
         b.settled = (n.settled & 2) != 0;
     }
@@ -117,9 +149,32 @@ struct KlonDiodeNode {
         const __m128d twoIsPerNvt = _mm_div_pd(twoIs, nvt);
         const __m128d divide = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(series, y));
         __m128d vj = n.junction;
+        // Halley's step in both lanes; the lanes it does not settle take Newton's steps.
         __m128d stepping = _mm_castsi128_pd(_mm_set1_epi32(-1));
         int32_t settled = 0;
-        for (int32_t k = 0; k < 8; ++k) {
+        {
+            const __m128d i = _mm_mul_pd(twoIs, n.startValue);
+            const __m128d slope = _mm_mul_pd(twoIsPerNvt, n.startSlope);
+            const __m128d residual = _mm_sub_pd(_mm_sub_pd(j, _mm_mul_pd(y, _mm_add_pd(vj, _mm_mul_pd(series, i)))), i);
+            const __m128d d = _mm_add_pd(y, _mm_mul_pd(divide, slope));
+            const __m128d onCurve =
+                _mm_cmple_pd(absLanes(_mm_div_pd(vj, nvt)), _mm_set1_pd(StompMath::kSinhCoshLimit));
+            const __m128d curvature = _mm_and_pd(
+                onCurve,
+                _mm_mul_pd(_mm_mul_pd(divide, _mm_div_pd(twoIs, _mm_set1_pd(kNvt * kNvt))), n.startValue));
+            const __m128d two = _mm_set1_pd(2.0);
+            const __m128d halley =
+                _mm_div_pd(_mm_mul_pd(_mm_mul_pd(two, residual), d),
+                           _mm_add_pd(_mm_mul_pd(_mm_mul_pd(two, d), d), _mm_mul_pd(residual, curvature)));
+            const __m128d done = _mm_cmplt_pd(absLanes(halley), _mm_set1_pd(kHalleyReach));
+            const int doneBits = _mm_movemask_pd(done);
+            stepsA += doneBits & 1;
+            stepsB += doneBits >> 1;
+            vj = selectLanes(done, _mm_add_pd(vj, halley), vj);
+            settled = doneBits;
+            stepping = _mm_andnot_pd(done, stepping);
+        }
+        for (int32_t k = 0; k < 8 && _mm_movemask_pd(stepping) != 0; ++k) {
             const StompTableMath::ValueSlopeLanes s = math.sinhLinearLanes(_mm_div_pd(vj, nvt));
             const __m128d i = _mm_mul_pd(twoIs, s.value);
             const __m128d slope = _mm_mul_pd(twoIsPerNvt, s.slope);
@@ -148,10 +203,17 @@ struct KlonDiodeNode {
         }
         n.settled = settled;
         n.junction = cleanLanes(vj);
-        n.current = _mm_mul_pd(twoIs, math.sinhLinearLanes(_mm_div_pd(n.junction, nvt)).value);
+        const StompTableMath::ValueSlopeLanes at = math.sinhLinearLanes(_mm_div_pd(n.junction, nvt));
+        n.startValue = at.value;
+        n.startSlope = at.slope;
+        n.current = _mm_mul_pd(twoIs, at.value);
         return _mm_add_pd(n.junction, _mm_mul_pd(series, n.current));
     }
 #endif
+
+private:
+    ValueSlope atJunction_{0.0, 1.0};  // the law's sinh and cosh at junction / n Vt
+    bool atJunctionExact_ = false;     // the mode atJunction_ was read in
 };
 
 }  // namespace ov

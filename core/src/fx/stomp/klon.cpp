@@ -194,7 +194,7 @@ void KlonCircuit::processPair(KlonCircuit& a, KlonCircuit& b, double& xa, double
         __m128d cleanS = loadLanes(a.clean_.s, b.clean_.s);
         __m128d driveState = lanes(&KlonCircuit::driveState_);
         __m128d sumState = lanes(&KlonCircuit::sumState_);
-        KlonDiodeNode::Lanes diodes = KlonDiodeNode::lanesOf(a.diodes_, b.diodes_);
+        KlonDiodeNode::Lanes diodes = KlonDiodeNode::lanesOf(a.diodes_, b.diodes_, tables);
         const __m128d sign = _mm_set1_pd(-0.0);
         double summedA, summedB;
         decltype(a.oversampler_)::processLanes(
