@@ -57,7 +57,7 @@ struct SlewedOpAmp {
     double process(double x, Math& math) {
         const double target = (1.0 - k) * state + k * x;
         const double limit = std::max(stepLimit, 1e-12);
-        const double out = previous + limit * math.tanh((target - previous) / limit);
+        const double out = previous + limit * math.tanh((target - previous) * (1.0 / limit));
         state = cleanState(2.0 * out - state);
         previous = cleanState(out);
         return out;

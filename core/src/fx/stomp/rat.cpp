@@ -133,6 +133,7 @@ void RatCircuit::processPair(RatCircuit& a, RatCircuit& b, double& xa, double& x
         const __m128d k = loadLanes(a.opAmp_.k, b.opAmp_.k);
         const __m128d keep = _mm_sub_pd(_mm_set1_pd(1.0), k);
         const __m128d limit = _mm_set_pd(std::max(b.opAmp_.stepLimit, 1e-12), std::max(a.opAmp_.stepLimit, 1e-12));
+        const __m128d perLimit = _mm_div_pd(_mm_set1_pd(1.0), limit);
         const __m128d level = _mm_set_pd(levelB, levelA);
         const __m128d levelSquared = _mm_mul_pd(level, level);
         const __m128d inverse = _mm_div_pd(_mm_set1_pd(1.0), level);
@@ -151,7 +152,7 @@ void RatCircuit::processPair(RatCircuit& a, RatCircuit& b, double& xa, double& x
                 // The slewed op-amp.
                 const __m128d target = _mm_add_pd(_mm_mul_pd(keep, opState), _mm_mul_pd(k, s));
                 const __m128d op = _mm_add_pd(
-                    opPrevious, _mm_mul_pd(limit, tables.tanhLanes(_mm_div_pd(_mm_sub_pd(target, opPrevious), limit))));
+                    opPrevious, _mm_mul_pd(limit, tables.tanhLanes(_mm_mul_pd(_mm_sub_pd(target, opPrevious), perLimit))));
                 opState = cleanLanes(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(2.0), op), opState));
                 opPrevious = cleanLanes(op);
                 // The diodes.
