@@ -42,7 +42,8 @@ inline double klonOutputLimit(double v, Math& math) {
 }
 
 struct KlonDiodeNode {
-    static constexpr double kNvt = 0.0517;  // 1 / nVt = 19.342359767891683
+    static constexpr double kNvt = 0.0517;
+    static constexpr double kPerNvt = 1.0 / kNvt;  // 19.342359767891683
     static constexpr double kSeriesOhm = 6.5;
     static constexpr double kLimitStep = 2.0 * kNvt;
     static constexpr double kSettled = 1e-6;
@@ -70,14 +71,14 @@ struct KlonDiodeNode {
         double i = 0.0;
         settled = false;
         {
-            const ValueSlope s = atJunctionExact_ == math.exact() ? atJunction_ : math.sinhLinear(vj / kNvt);
+            const ValueSlope s = atJunctionExact_ == math.exact() ? atJunction_ : math.sinhLinear(vj * kPerNvt);
             const double gain = 1.0 + kSeriesOhm * y;
             i = 2.0 * is * s.value;
             const double slope = 2.0 * is / kNvt * s.slope;
             const double residual = j - y * (vj + kSeriesOhm * i) - i;
             const double d = y + gain * slope;
             const double curvature =
-                std::fabs(vj / kNvt) <= StompMath::kSinhCoshLimit ? gain * (2.0 * is / (kNvt * kNvt)) * s.value : 0.0;
+                std::fabs(vj * kPerNvt) <= StompMath::kSinhCoshLimit ? gain * (2.0 * is / (kNvt * kNvt)) * s.value : 0.0;
             const double halley = 2.0 * residual * d / (2.0 * d * d + residual * curvature);
             if (std::fabs(halley) < kHalleyReach) {
                 vj += halley;
@@ -86,7 +87,7 @@ struct KlonDiodeNode {
             }
         }
         for (int32_t k = 0; k < 8 && !settled; ++k) {
-            const ValueSlope s = math.sinhLinear(vj / kNvt);
+            const ValueSlope s = math.sinhLinear(vj * kPerNvt);
             i = 2.0 * is * s.value;
             const double slope = 2.0 * is / kNvt * s.slope;
             const double residual = j - y * (vj + kSeriesOhm * i) - i;
@@ -103,7 +104,7 @@ struct KlonDiodeNode {
             }
         }
         junction = cleanState(vj);
-        atJunction_ = math.sinhLinear(junction / kNvt);
+        atJunction_ = math.sinhLinear(junction * kPerNvt);
         atJunctionExact_ = math.exact();
         current = 2.0 * is * atJunction_.value;
         return junction + kSeriesOhm * current;
@@ -124,8 +125,8 @@ struct KlonDiodeNode {
     };
 
     static Lanes lanesOf(const KlonDiodeNode& a, const KlonDiodeNode& b, const StompTableMath& math) {
-        const ValueSlope sa = a.atJunctionExact_ ? math.sinhLinear(a.junction / kNvt) : a.atJunction_;
-        const ValueSlope sb = b.atJunctionExact_ ? math.sinhLinear(b.junction / kNvt) : b.atJunction_;
+        const ValueSlope sa = a.atJunctionExact_ ? math.sinhLinear(a.junction * kPerNvt) : a.atJunction_;
+        const ValueSlope sb = b.atJunctionExact_ ? math.sinhLinear(b.junction * kPerNvt) : b.atJunction_;
         return {loadLanes(a.junction, b.junction), loadLanes(a.current, b.current), _mm_set_pd(sb.value, sa.value),
                 _mm_set_pd(sb.slope, sa.slope), (a.settled ? 1 : 0) | (b.settled ? 2 : 0)};
     }
@@ -144,6 +145,7 @@ struct KlonDiodeNode {
     static __m128d solveLanes(Lanes& n, __m128d j, __m128d y, __m128d is, __m128d critical,
                               const StompTableMath& math, uint64_t& stepsA, uint64_t& stepsB) {
         const __m128d nvt = _mm_set1_pd(kNvt);
+        const __m128d perNvt = _mm_set1_pd(kPerNvt);
         const __m128d series = _mm_set1_pd(kSeriesOhm);
         const __m128d twoIs = _mm_mul_pd(_mm_set1_pd(2.0), is);
         const __m128d twoIsPerNvt = _mm_div_pd(twoIs, nvt);
@@ -158,7 +160,7 @@ struct KlonDiodeNode {
             const __m128d residual = _mm_sub_pd(_mm_sub_pd(j, _mm_mul_pd(y, _mm_add_pd(vj, _mm_mul_pd(series, i)))), i);
             const __m128d d = _mm_add_pd(y, _mm_mul_pd(divide, slope));
             const __m128d onCurve =
-                _mm_cmple_pd(absLanes(_mm_div_pd(vj, nvt)), _mm_set1_pd(StompMath::kSinhCoshLimit));
+                _mm_cmple_pd(absLanes(_mm_mul_pd(vj, perNvt)), _mm_set1_pd(StompMath::kSinhCoshLimit));
             const __m128d curvature = _mm_and_pd(
                 onCurve,
                 _mm_mul_pd(_mm_mul_pd(divide, _mm_div_pd(twoIs, _mm_set1_pd(kNvt * kNvt))), n.startValue));
@@ -175,7 +177,7 @@ struct KlonDiodeNode {
             stepping = _mm_andnot_pd(done, stepping);
         }
         for (int32_t k = 0; k < 8 && _mm_movemask_pd(stepping) != 0; ++k) {
-            const StompTableMath::ValueSlopeLanes s = math.sinhLinearLanes(_mm_div_pd(vj, nvt));
+            const StompTableMath::ValueSlopeLanes s = math.sinhLinearLanes(_mm_mul_pd(vj, perNvt));
             const __m128d i = _mm_mul_pd(twoIs, s.value);
             const __m128d slope = _mm_mul_pd(twoIsPerNvt, s.slope);
             const __m128d residual = _mm_sub_pd(_mm_sub_pd(j, _mm_mul_pd(y, _mm_add_pd(vj, _mm_mul_pd(series, i)))), i);
@@ -203,7 +205,7 @@ struct KlonDiodeNode {
         }
         n.settled = settled;
         n.junction = cleanLanes(vj);
-        const StompTableMath::ValueSlopeLanes at = math.sinhLinearLanes(_mm_div_pd(n.junction, nvt));
+        const StompTableMath::ValueSlopeLanes at = math.sinhLinearLanes(_mm_mul_pd(n.junction, perNvt));
         n.startValue = at.value;
         n.startSlope = at.slope;
         n.current = _mm_mul_pd(twoIs, at.value);

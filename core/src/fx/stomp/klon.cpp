@@ -70,7 +70,7 @@ double KlonCircuit::core(double u, int32_t variant, Math& math, StompClipCounts&
     // Gain stage: the inverting input follows u; the ground leg's current flows through the
     // feedback.
     const double ground = groundG_ * u - groundState_;
-    const double open = u + (ground + feedbackState_) / feedbackG_;
+    const double open = u + (ground + feedbackState_) * (1.0 / feedbackG_);
     const double vg = klonGainLimit(open, math);
     groundState_ = cleanState(2.0 * groundCapG_ * u - groundState_);
     feedbackState_ = cleanState(2.0 * (feedbackCapG_) * (vg - u) - feedbackState_);
@@ -83,12 +83,12 @@ double KlonCircuit::core(double u, int32_t variant, Math& math, StompClipCounts&
     coupling_.update(coupling_.current(vg - vd));
     const double drive = driveW_ * vd - driveCarry_ * driveState_;
     const double gR = driveCapG_ + driveShuntG_;
-    driveState_ = cleanState(2.0 * driveCapG_ * (drive + driveState_) / gR - driveState_);
+    driveState_ = cleanState(2.0 * driveCapG_ * (drive + driveState_) * (1.0 / gR) - driveState_);
 
     // Summing amplifier.
     const double clean = clean_.current(u);
     clean_.update(clean);
-    const double sum = -(drive + clean + sumState_) / (sumG_ + sumCapG_);
+    const double sum = -(drive + clean + sumState_) * (1.0 / (sumG_ + sumCapG_));
     const double c = klonOutputLimit(sum, math);
     sumState_ = cleanState(-2.0 * sumCapG_ * c - sumState_);
 
@@ -170,7 +170,7 @@ void KlonCircuit::processPair(KlonCircuit& a, KlonCircuit& b, double& xa, double
         const auto lanes = [&](double KlonCircuit::*member) { return loadLanes(a.*member, b.*member); };
         // Coefficients.
         const __m128d groundG = lanes(&KlonCircuit::groundG_);
-        const __m128d feedbackG = lanes(&KlonCircuit::feedbackG_);
+        const __m128d perFeedbackG = _mm_div_pd(_mm_set1_pd(1.0), lanes(&KlonCircuit::feedbackG_));
         const __m128d groundCapG2 = _mm_mul_pd(_mm_set1_pd(2.0), lanes(&KlonCircuit::groundCapG_));
         const __m128d feedbackCapG2 = _mm_mul_pd(_mm_set1_pd(2.0), lanes(&KlonCircuit::feedbackCapG_));
         const __m128d couplingG = loadLanes(a.coupling_.g, b.coupling_.g);
@@ -180,8 +180,10 @@ void KlonCircuit::processPair(KlonCircuit& a, KlonCircuit& b, double& xa, double
         const __m128d driveW = lanes(&KlonCircuit::driveW_);
         const __m128d driveCarry = lanes(&KlonCircuit::driveCarry_);
         const __m128d driveCapG2 = _mm_mul_pd(_mm_set1_pd(2.0), lanes(&KlonCircuit::driveCapG_));
-        const __m128d driveR = _mm_add_pd(lanes(&KlonCircuit::driveCapG_), lanes(&KlonCircuit::driveShuntG_));
-        const __m128d sumDivide = _mm_add_pd(lanes(&KlonCircuit::sumG_), lanes(&KlonCircuit::sumCapG_));
+        const __m128d perDriveR = _mm_div_pd(
+            _mm_set1_pd(1.0), _mm_add_pd(lanes(&KlonCircuit::driveCapG_), lanes(&KlonCircuit::driveShuntG_)));
+        const __m128d perSum =
+            _mm_div_pd(_mm_set1_pd(1.0), _mm_add_pd(lanes(&KlonCircuit::sumG_), lanes(&KlonCircuit::sumCapG_)));
         const __m128d sumCapG2 = _mm_mul_pd(_mm_set1_pd(-2.0), lanes(&KlonCircuit::sumCapG_));
         const __m128d y = _mm_add_pd(couplingG, driveW);
         const __m128d is =
@@ -202,7 +204,7 @@ void KlonCircuit::processPair(KlonCircuit& a, KlonCircuit& b, double& xa, double
             [&](__m128d u) {
                 // Gain stage.
                 const __m128d ground = _mm_sub_pd(_mm_mul_pd(groundG, u), groundState);
-                const __m128d open = _mm_add_pd(u, _mm_div_pd(_mm_add_pd(ground, feedbackState), feedbackG));
+                const __m128d open = _mm_add_pd(u, _mm_mul_pd(_mm_add_pd(ground, feedbackState), perFeedbackG));
                 const int gainLimited =
                     _mm_movemask_pd(_mm_cmpgt_pd(absLanes(open), _mm_set1_pd(kKlonGainKnee)));
                 const __m128d vg = limitedLanes(open, gainLimited, [&](double v) { return klonGainLimit(v, tables); });
@@ -218,12 +220,12 @@ void KlonCircuit::processPair(KlonCircuit& a, KlonCircuit& b, double& xa, double
                 couplingS = cleanLanes(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(2.0), coupled), couplingS));
                 const __m128d drive = _mm_sub_pd(_mm_mul_pd(driveW, vd), _mm_mul_pd(driveCarry, driveState));
                 driveState = cleanLanes(
-                    _mm_sub_pd(_mm_div_pd(_mm_mul_pd(driveCapG2, _mm_add_pd(drive, driveState)), driveR), driveState));
+                    _mm_sub_pd(_mm_mul_pd(_mm_mul_pd(driveCapG2, _mm_add_pd(drive, driveState)), perDriveR), driveState));
                 // Summing amplifier.
                 const __m128d clean = _mm_sub_pd(_mm_mul_pd(cleanG, u), _mm_mul_pd(cleanCarry, cleanS));
                 cleanS = cleanLanes(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(2.0), clean), cleanS));
                 const __m128d sum =
-                    _mm_div_pd(_mm_xor_pd(sign, _mm_add_pd(_mm_add_pd(drive, clean), sumState)), sumDivide);
+                    _mm_mul_pd(_mm_xor_pd(sign, _mm_add_pd(_mm_add_pd(drive, clean), sumState)), perSum);
                 const int sumLimited =
                     _mm_movemask_pd(_mm_cmpgt_pd(absLanes(sum), _mm_set1_pd(kKlonOutputKnee)));
                 const __m128d c = limitedLanes(sum, sumLimited, [&](double v) { return klonOutputLimit(v, tables); });
