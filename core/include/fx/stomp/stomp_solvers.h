@@ -217,11 +217,11 @@ struct MuffDiodeLaw {
     }
 
     static DiodeTerms eval(double v, StompMath& math) {
-        const double t = v / kNvt;
+        const double t = v * (1.0 / kNvt);
         double ef, sf, xf, er, sr, xr;
         exponential(t, math, ef, sf, xf);
         exponential(-t, math, er, sr, xr);
-        return {kForwardCurrent * ef - kReverseCurrent * er, (kForwardCurrent * sf + kReverseCurrent * sr) / kNvt,
+        return {kForwardCurrent * ef - kReverseCurrent * er, (kForwardCurrent * sf + kReverseCurrent * sr) * (1.0 / kNvt),
                 kNvt * (kForwardCurrent * (xf - t) + kReverseCurrent * (xr + t))};
     }
 };
@@ -237,7 +237,7 @@ struct OpMuffDiodeLaw {
     static constexpr double kIntegralAtZero = 0.0;
 
     static DiodeTerms eval(double v, StompMath& math) {
-        const double t = v / kNvt;
+        const double t = v * (1.0 / kNvt);
         const double at = std::fabs(t);
         if (at <= StompMath::kSinhCoshLimit) {
             const SinhCosh sc = math.sinhCosh(at);
