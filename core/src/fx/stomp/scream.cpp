@@ -51,7 +51,7 @@ double ScreamCircuit::oversampled(double x, double highpassK, Math& math, StompC
 // decimators take it, its state in locals (kept in registers, not stored and loaded back between
 // samples): every stage and the core see their samples in time order, so the results are the
 // depth-first frame's.
-[[gnu::flatten, gnu::aligned(64)]] double ScreamCircuit::oversampledAvx(double x, double highpassK, StompClipCounts& clips) {
+[[gnu::flatten, gnu::aligned(256)]] double ScreamCircuit::oversampledAvx(double x, double highpassK, StompClipCounts& clips) {
     const StompTableMath tables;
     const double g = feedbackG_, capG = capG_;
     TrapezoidLowpass lowpass = inputLowpass_;
