@@ -416,6 +416,58 @@ TEST(StompFrame, TheKlonPairedDiodeNodeGivesEachSideItsOwnBits) {
 }
 #endif
 
+// The SCREAM feedback node and the KLON diode node end each solve on the solution of their
+// equations (read through the same tables), whether the first step from the last solution settles
+// them or Newton's steps follow: a smooth drive at the fast rate and the synth's level, with a jump
+// every 4000 samples. A slip in the one-step solve (a wrong curvature, a step taken as settled from
+// too far) leaves a remaining Newton step far above these bounds.
+TEST(StompFrame, TheDiodeNodesLandOnTheirSolutions) {
+    const ov::StompTableMath tables;
+    const double rate16 = 16.0 * kRate;
+    const auto drive = [&](size_t i) {
+        const double n = static_cast<double>(i);
+        const double jump = (i / 4000) % 2 == 0 ? 0.0 : 0.2;
+        return 0.6 * std::sin(2.0 * std::numbers::pi * 220.0 * n / rate16) +
+               0.3 * std::sin(2.0 * std::numbers::pi * 1650.0 * n / rate16) + jump;
+    };
+    {
+        // I(t) + n Vt (g + gc) t = q + hp; the remaining step in units of n Vt.
+        using Node = ov::ScreamFeedback;
+        Node node;
+        node.reset();
+        const double g = 1.0, gc = ov::ScreamCircuit::kCapG * rate16, gt = Node::kNvt * (g + gc);
+        double worst = 0.0;
+        for (size_t i = 0; i < 40000; ++i) {
+            const double hp = drive(i), q = node.q;
+            const double t = node.solve(hp, g, gc, tables) / Node::kNvt;
+            const ov::ValueSlope s = tables.sinhLinear(t);
+            const double residual = Node::kDiodeCurrent * s.value + gt * t - (q + hp);
+            worst = std::max(worst, std::fabs(residual / (gt + Node::kDiodeCurrent * s.slope)));
+        }
+        EXPECT_LT(worst, 2e-5);
+    }
+    {
+        // j - y (vj + 6.5 i) - i = 0 with i = 2 Is sinh(vj / n Vt); the remaining step in volts.
+        using Node = ov::KlonDiodeNode;
+        Node node;
+        node.reset();
+        const double is = 1.42e-6, y = 1.2e-3;
+        const double critical = Node::kNvt * std::log(Node::kNvt / (std::sqrt(2.0) * is));
+        uint64_t steps = 0;
+        double worst = 0.0;
+        for (size_t i = 0; i < 40000; ++i) {
+            const double j = 1e-3 * drive(i);
+            node.solve(j, y, is, critical, tables, steps);
+            const double vj = node.junction;
+            const ov::ValueSlope s = tables.sinhLinear(vj * Node::kPerNvt);
+            const double current = 2.0 * is * s.value, slope = 2.0 * is * Node::kPerNvt * s.slope;
+            const double residual = j - y * (vj + Node::kSeriesOhm * current) - current;
+            worst = std::max(worst, std::fabs(residual / (y + (1.0 + Node::kSeriesOhm * y) * slope)));
+        }
+        EXPECT_LT(worst, 1e-6);
+    }
+}
+
 // A stereo pair of pedals stepped together renders what each pedal renders alone, sample for
 // sample and in its meters: the two sides hear different signals and, for a while, different
 // variants and drives; one side goes silent, gets non-finite input, runs another circuit, the
