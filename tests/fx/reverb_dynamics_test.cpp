@@ -175,6 +175,78 @@ TEST(ReverbShimmer, TwelveSemitonesPutAnOctaveIntoTheTailAndFreezeStopsTheFeed) 
     EXPECT_EQ(shimmering->shimmer().valueR, 0.0);
 }
 
+// With nothing fed back and the delay rings silent the voices skip their reads and make them
+// when feedback returns: the output is, to the bit, that of an engine reading every sample. At
+// 8 kHz (the rings drain in 3.1 s): a quiet shorter than what is noted (its reads made from the
+// filters' own states) and longer ones (from rest), with voice 2, the tone and the pitch changed
+// while quiet, a freeze, and calls of one to a few hundred samples.
+TEST(ReverbShimmer, QuietVoicesCaughtUpRenderWhatVoicesReadEverySampleRender) {
+    constexpr double kLowRate = 8000.0;
+    ReverbSettings s;
+    s.mix = 1.0;
+    s.shimJitter = 1.0;  // grains reach back to the oldest samples the voices hold
+    auto deferring = std::make_unique<ReverbEngine>(kLowRate, s);
+    auto reading = std::make_unique<ReverbEngine>(kLowRate, s);
+    reading->deferQuietShimmer(false);
+    struct Change {
+        double seconds, shimmer, pitch2, toneHz, freeze;
+    };
+    // On at 0.5 s, off at 1 s; the rings are silent from 4.1 s: on again 10 ms later, off at
+    // 4.3 s, silent from 7.4 s with voice 2, tone and pitch moved at 7.5 s, on at 7.8 s, frozen
+    // (feeding nothing) from 8.2 s to 8.4 s.
+    const Change changes[] = {{0.5, 0.8, 0.0, 7000.0, 0.0}, {1.0, 0.0, 7.0, 3000.0, 0.0}, {4.11, 0.5, 7.0, 3000.0, 0.0},
+                              {4.3, 0.0, 7.0, 3000.0, 0.0}, {7.5, 0.0, -5.0, 9000.0, 0.0}, {7.8, 0.6, -5.0, 9000.0, 0.0},
+                              {8.2, 0.6, -5.0, 9000.0, 1.0}, {8.4, 0.6, -5.0, 9000.0, 0.0}};
+    const auto total = static_cast<size_t>(9.0 * kLowRate);
+    size_t at = 0, next = 0;
+    for (int call = 0; at < total; ++call) {
+        if (next < std::size(changes) && static_cast<double>(at) >= changes[next].seconds * kLowRate) {
+            s.shimmer = changes[next].shimmer;
+            s.shimPitch2 = changes[next].pitch2;
+            s.shimPitch = changes[next].pitch2 < 0.0 ? 5.0 : 12.0;
+            s.shimToneHz = changes[next].toneHz;
+            s.freeze = changes[next].freeze;
+            deferring->setSettings(s);
+            reading->setSettings(s);
+            ++next;
+        }
+        const auto n = std::min<size_t>(total - at, 1 + static_cast<size_t>(call * 53 % 300));
+        std::vector<float> in(n), a(2 * n), b(2 * n);
+        for (size_t i = 0; i < n; ++i) in[i] = 0.3f * static_cast<float>(std::sin(0.05 * static_cast<double>(at + i)));
+        deferring->process(in.data(), in.data(), a.data(), a.data() + n, static_cast<int32_t>(n));
+        reading->process(in.data(), in.data(), b.data(), b.data() + n, static_cast<int32_t>(n));
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "at " << at;
+        at += n;
+    }
+    EXPECT_EQ(next, std::size(changes));
+
+    // Quiet from the start (silent rings) for 1600 samples, then fed back, at 48 kHz: a small
+    // ROOM's tail reaches the voices early, and with the grains' offsets at their widest the
+    // reads reach back to where the voices write later in the quiet, which the catch-up must read
+    // as it was. Eight seeds, eight sets of offsets.
+    for (uint32_t tag = 1; tag <= 8; ++tag) {
+        ReverbSettings q;
+        q.model = 6;
+        q.size = 0.5;
+        q.mix = 1.0;
+        q.shimJitter = 1.0;
+        auto quiet = std::make_unique<ReverbEngine>(kRate, q, tag);
+        auto read = std::make_unique<ReverbEngine>(kRate, q, tag);
+        read->deferQuietShimmer(false);
+        auto tone = [](size_t i) { return sine(i, 330.0, 0.4); };
+        Stereo a = render(*quiet, 1600, tone);
+        Stereo b = render(*read, 1600, tone);
+        q.shimmer = 0.8;
+        quiet->setSettings(q);
+        read->setSettings(q);
+        const Stereo a2 = render(*quiet, 4800, tone);
+        const Stereo b2 = render(*read, 4800, tone);
+        EXPECT_EQ(a.l, b.l) << tag;
+        EXPECT_EQ(a2.l, b2.l) << tag;
+        EXPECT_EQ(a2.r, b2.r) << tag;
+    }
+}
+
 // Settings for the detector's checks: wet only, so the output is the ducked wet signal.
 ReverbSettings ducking(double duckDb, double thresholdDb) {
     ReverbSettings s;

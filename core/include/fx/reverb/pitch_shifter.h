@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "dsp/force_inline.h"
@@ -44,13 +45,10 @@ public:
 
     double process(double x) {
         step(x);
-#if defined(OV_DOUBLE_LANES)
-        return readGrains(windowLanes());
-#else
-        double w1 = 0.0, w2 = 0.0;
-        windows(w1, w2);
-        return readGrains(w1, w2);
-#endif
+        double y = 0.0, unused = 0.0;
+        readPairAt(*this, *this, snapshot(), snapshot(), y, unused, false);
+        advance();
+        return y;
     }
 
     // l.process(xl) then r.process(xr), to the bit (l draws its random numbers first). The two
@@ -59,17 +57,50 @@ public:
     OV_FORCE_INLINE static void processPair(PitchShifter& l, PitchShifter& r, double xl, double xr, double& yl, double& yr) {
         l.step(xl);
         r.step(xr);
+        readPairAt(l, r, l.snapshot(), r.snapshot(), yl, yr, true);
+        l.advance();
+        r.advance();
+    }
+
+    // What a read needs of the voice's state after a step: the phase, the grain offsets and the
+    // write position.
+    struct Snapshot {
+        double phase = 0.0, offset1 = 0.0, offset2 = 0.0;
+        int32_t index = 0;
+    };
+    Snapshot snapshot() const { return {phase_, offset1_, offset2_, index_}; }
+
+    // process without the read: writes x, moves the phase on (drawing as process does) and the
+    // write position. Returns the sample x overwrote, and the state the read would have used in
+    // `taken`: with exchange (below) a caller can put the buffer back as it was and make the reads
+    // later, to the bit (readPairAt).
+    double stepWithoutRead(double x, Snapshot& taken) {
+        const double overwritten = buffer_[static_cast<size_t>(index_)];
+        step(x);
+        taken = snapshot();
+        advance();
+        return overwritten;
+    }
+    // Swaps v with the buffer's sample at index.
+    void exchange(int32_t index, double& v) { std::swap(buffer_[static_cast<size_t>(index)], v); }
+
+    // The reads of processPair for voices l and r in the states sl and sr (their buffers as they
+    // were then): yl, and yr where pair (r's windows found again only where its phase differs).
+    OV_FORCE_INLINE static void readPairAt(const PitchShifter& l, const PitchShifter& r, const Snapshot& sl,
+                                           const Snapshot& sr, double& yl, double& yr, bool pair) {
 #if defined(OV_DOUBLE_LANES)
-        __m128d w = l.windowLanes();
-        yl = l.readGrains(w);
-        if (r.phase_ != l.phase_) w = r.windowLanes();
-        yr = r.readGrains(w);
+        __m128d w = windowLanes(sl.phase);
+        yl = l.readAt(sl, w);
+        if (!pair) return;
+        if (sr.phase != sl.phase) w = windowLanes(sr.phase);
+        yr = r.readAt(sr, w);
 #else
         double w1 = 0.0, w2 = 0.0;
-        l.windows(w1, w2);
-        yl = l.readGrains(w1, w2);
-        if (r.phase_ != l.phase_) r.windows(w1, w2);
-        yr = r.readGrains(w1, w2);
+        windows(sl.phase, w1, w2);
+        yl = l.readAt(sl, w1, w2);
+        if (!pair) return;
+        if (sr.phase != sl.phase) windows(sr.phase, w1, w2);
+        yr = r.readAt(sr, w1, w2);
 #endif
     }
 
@@ -94,30 +125,34 @@ private:
         phase_ = p < 0.0 ? p + 1.0 : (p >= 1.0 ? p - 1.0 : p);
     }
 
-    // The two grains' half-sine windows at the phase, as a pair.
-    void windows(double& w1, double& w2) const { sineTurnsPair(0.5 * phase_, 0.5 * wrapHalf(phase_), w1, w2); }
+    void advance() {
+        if (++index_ == static_cast<int32_t>(buffer_.size())) index_ = 0;
+    }
 
-    // The two grains read under their windows; the write position moves on.
-    double readGrains(double w1, double w2) {
+    // The two grains' half-sine windows at the phase, as a pair.
+    static void windows(double phase, double& w1, double& w2) {
+        sineTurnsPair(0.5 * phase, 0.5 * wrapHalf(phase), w1, w2);
+    }
+
+    // The two grains read under their windows.
+    double readAt(const Snapshot& s, double w1, double w2) const {
         const auto length = static_cast<int32_t>(buffer_.size());
-        const double tap1 = ringRead(buffer_.data(), length, index_, phase_ * grainLength_ + offset1_);
-        const double tap2 = ringRead(buffer_.data(), length, index_, wrapHalf(phase_) * grainLength_ + offset2_);
-        if (++index_ == length) index_ = 0;
+        const double tap1 = ringRead(buffer_.data(), length, s.index, s.phase * grainLength_ + s.offset1);
+        const double tap2 = ringRead(buffer_.data(), length, s.index, wrapHalf(s.phase) * grainLength_ + s.offset2);
         return tap1 * w1 + tap2 * w2;
     }
 
 #if defined(OV_DOUBLE_LANES)
-    // windows and readGrains with the two grains as the lanes of one register (each lane the
+    // windows and readAt with the two grains as the lanes of one register (each lane the
     // scalar operations, so the same bits).
-    __m128d windowLanes() const { return sineTurnsLanes(_mm_set_pd(0.5 * wrapHalf(phase_), 0.5 * phase_)); }
+    static __m128d windowLanes(double phase) { return sineTurnsLanes(_mm_set_pd(0.5 * wrapHalf(phase), 0.5 * phase)); }
 
-    double readGrains(__m128d w) {
+    double readAt(const Snapshot& s, __m128d w) const {
         const auto length = static_cast<int32_t>(buffer_.size());
-        const __m128d delay = _mm_add_pd(_mm_mul_pd(_mm_set_pd(wrapHalf(phase_), phase_), _mm_set1_pd(grainLength_)),
-                                         _mm_set_pd(offset2_, offset1_));
+        const __m128d delay = _mm_add_pd(_mm_mul_pd(_mm_set_pd(wrapHalf(s.phase), s.phase), _mm_set1_pd(grainLength_)),
+                                         _mm_set_pd(s.offset2, s.offset1));
         const __m128d taps =
-            ringReadLanes(buffer_.data(), buffer_.data(), _mm_set1_epi32(index_), _mm_set1_epi32(length), delay);
-        if (++index_ == length) index_ = 0;
+            ringReadLanes(buffer_.data(), buffer_.data(), _mm_set1_epi32(s.index), _mm_set1_epi32(length), delay);
         const __m128d p = _mm_mul_pd(taps, w);
         return lane0(p) + lane1(p);
     }

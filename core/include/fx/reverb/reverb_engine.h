@@ -53,6 +53,9 @@ public:
     // them (the default); false keeps the two-lane path, which gives the same bits (the tests
     // compare).
     void useWideLanes(bool on);
+    // Whether the shimmer's voices skip their reads while nothing is fed back (the default; see
+    // reverb_shimmer.h); false reads them every sample, which gives the same bits.
+    void deferQuietShimmer(bool on) { shimmer_.deferQuiet = on; }
 
     // Clears all audio state and returns to the just-built state: generator at the tag, every
     // network cleared (LFOs at their start phases), gains at their start values.

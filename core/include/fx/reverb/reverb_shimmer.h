@@ -6,6 +6,16 @@
 // shimmer's rising halo. Intervals may be snapped to a scale (snapToScale).
 //
 // prepare allocates (four voices, two delay rings of 3.1 s); process allocates nothing.
+//
+// While nothing is fed back (feedback 0) and the delay rings hold only +0, the shimmer's output
+// is +0 whatever the voices give, and what they give matters only for the filters' states once
+// feedback returns. Then the voices only step (buffers, phases, random draws, as always) and each
+// step is noted in the left ring, which is otherwise unused then (the overwritten sample, the
+// read's state, the tone coefficient, voice 2 on or off; up to 35 ms of them); when feedback
+// returns, the voices' buffers are put back as they were, the noted reads and filter steps are
+// made in order, and the ring is cleared. The result is what stepping every sample gives, to
+// the bit, where the quiet lasted no longer than what is kept; after a longer quiet the filters
+// start from rest 35 ms back, where what they held before has decayed by more than 300 dB.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -41,6 +51,15 @@ struct ReverbShimmer {
     // Samples since the delay rings last took anything but +0 (saturating at their length): at
     // the length both rings hold only +0, so a +0 write changes nothing and every read is +0.
     size_t zeroRun = 0;
+    // The quiet steps noted in delayL (see above): kQuietRecord doubles each, a ring of
+    // quietCapacity records; quietLost once older ones were overwritten.
+    static constexpr size_t kQuietRecord = 22;
+    static constexpr double kQuietSeconds = 0.035;
+    bool deferQuiet = true;  // false: the voices are read every sample (tests compare)
+    int32_t quietCapacity = 0;
+    int32_t quietAt = 0;
+    int32_t quietCount = 0;
+    bool quietLost = false;
 
     void prepare(double sampleRate, ReverbRandom& random);
     void reset();
@@ -49,6 +68,14 @@ struct ReverbShimmer {
     // feed in valueL, valueR. c180 and cTone are one-pole coefficients, feedback the saturator's
     // gain (0: nothing is fed back).
     void process(double tL, double tR, bool voice2, double c180, double cTone, double feedback, double delayTarget) {
+        if (feedback == 0.0 && zeroRun >= delayL.size() && deferQuiet && quietCapacity > 0) {
+            stepQuiet(tL, tR, voice2, cTone);
+            delay += (delayTarget - delay) * 0.0002;
+            valueL = valueR = 0.0;
+            if (++index == static_cast<int32_t>(delayL.size())) index = 0;
+            return;
+        }
+        if (quietCount > 0) catchUp(c180);
         double sL = 0.0, sR = 0.0;
         PitchShifter::processPair(voices[0], voices[1], tL, tR, sL, sR);
         if (voice2) {
@@ -57,10 +84,7 @@ struct ReverbShimmer {
             sL = (sL + s2L) * kVoiceMix;
             sR = (sR + s2R) * kVoiceMix;
         }
-        highPassL = cleanState(highPassL + (sL - highPassL) * c180);
-        highPassR = cleanState(highPassR + (sR - highPassR) * c180);
-        toneL = cleanState(toneL + (sL - highPassL - toneL) * cTone);
-        toneR = cleanState(toneR + (sR - highPassR - toneR) * cTone);
+        filter(sL, sR, c180, cTone);
         delay += (delayTarget - delay) * 0.0002;
         const auto length = static_cast<int32_t>(delayL.size());
         if (feedback != 0.0) {
@@ -80,6 +104,36 @@ struct ReverbShimmer {
         }
         if (++index == length) index = 0;
     }
+
+    // The voices' output through the 180 Hz high-pass and the tone low-pass.
+    void filter(double sL, double sR, double c180, double cTone) {
+        highPassL = cleanState(highPassL + (sL - highPassL) * c180);
+        highPassR = cleanState(highPassR + (sR - highPassR) * c180);
+        toneL = cleanState(toneL + (sL - highPassL - toneL) * cTone);
+        toneR = cleanState(toneR + (sR - highPassR - toneR) * cTone);
+    }
+
+    // One quiet sample: the voices stepped without their reads, the step noted.
+    void stepQuiet(double tL, double tR, bool voice2, double cTone) {
+        double* r = delayL.data() + static_cast<size_t>(quietAt) * kQuietRecord;
+        const int32_t stepped = voice2 ? 4 : 2;
+        for (int32_t v = 0; v < stepped; ++v) {
+            PitchShifter::Snapshot s;
+            r[16 + v] = voices[static_cast<size_t>(v)].stepWithoutRead((v & 1) == 0 ? tL : tR, s);
+            r[v] = s.phase;
+            r[4 + v] = s.offset1;
+            r[8 + v] = s.offset2;
+            r[12 + v] = s.index;
+        }
+        r[20] = cTone;
+        r[21] = voice2 ? 1.0 : 0.0;
+        if (++quietAt == quietCapacity) quietAt = 0;
+        if (quietCount < quietCapacity) ++quietCount;
+        else quietLost = true;
+    }
+
+    // Makes the noted reads and filter steps (see above) and clears the notes.
+    void catchUp(double c180);
 };
 
 }  // namespace ov

@@ -42,6 +42,8 @@ void ReverbShimmer::prepare(double sampleRate, ReverbRandom& random) {
     const auto length = static_cast<size_t>(std::floor(kDelaySeconds * sampleRate + 0.5)) + 8;
     delayL.assign(length, 0.0);
     delayR.assign(length, 0.0);
+    quietCapacity = static_cast<int32_t>(std::max<size_t>(
+        std::min(static_cast<size_t>(std::ceil(kQuietSeconds * sampleRate)), length / kQuietRecord), 1));
     reset();
 }
 
@@ -53,6 +55,46 @@ void ReverbShimmer::reset() {
     zeroRun = delayL.size();
     delay = 0.0;
     highPassL = highPassR = toneL = toneR = valueL = valueR = 0.0;
+    quietAt = quietCount = 0;
+    quietLost = false;
+}
+
+void ReverbShimmer::catchUp(double c180) {
+    const int32_t n = quietCount;
+    const int32_t first = (quietAt - n + quietCapacity) % quietCapacity;
+    auto record = [&](int32_t k) {
+        const int32_t at = first + k < quietCapacity ? first + k : first + k - quietCapacity;
+        return delayL.data() + static_cast<size_t>(at) * kQuietRecord;
+    };
+    auto stepped = [](const double* r) { return r[21] != 0.0 ? 4 : 2; };
+    // The buffers as they were before the first noted step: newest first, each step's sample
+    // out (kept in its note) and the one it overwrote back in.
+    for (int32_t k = n - 1; k >= 0; --k) {
+        double* r = record(k);
+        for (int32_t v = 0; v < stepped(r); ++v) voices[static_cast<size_t>(v)].exchange(static_cast<int32_t>(r[12 + v]), r[16 + v]);
+    }
+    if (quietLost) highPassL = highPassR = toneL = toneR = 0.0;
+    // Then in order: each step's samples written again and its reads and filter step made.
+    for (int32_t k = 0; k < n; ++k) {
+        double* r = record(k);
+        std::array<PitchShifter::Snapshot, 4> s{};
+        for (int32_t v = 0; v < stepped(r); ++v) {
+            voices[static_cast<size_t>(v)].exchange(static_cast<int32_t>(r[12 + v]), r[16 + v]);
+            s[static_cast<size_t>(v)] = {r[v], r[4 + v], r[8 + v], static_cast<int32_t>(r[12 + v])};
+        }
+        double sL = 0.0, sR = 0.0;
+        PitchShifter::readPairAt(voices[0], voices[1], s[0], s[1], sL, sR, true);
+        if (stepped(r) == 4) {
+            double s2L = 0.0, s2R = 0.0;
+            PitchShifter::readPairAt(voices[2], voices[3], s[2], s[3], s2L, s2R, true);
+            sL = (sL + s2L) * kVoiceMix;
+            sR = (sR + s2R) * kVoiceMix;
+        }
+        filter(sL, sR, c180, r[20]);
+    }
+    std::fill(delayL.begin(), delayL.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(quietCapacity) * kQuietRecord), 0.0);
+    quietAt = quietCount = 0;
+    quietLost = false;
 }
 
 }  // namespace ov
