@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -201,16 +202,21 @@ TEST(RenderPath, PeaksReadWhileRenderingAreNeverLost) {
     const auto level = [](int32_t b) { return 0.001f * static_cast<float>(1 + (b * 37) % 500); };
     std::atomic<bool> done{false};
     float readMax = 0.0f;
-    int32_t reads = 0;
+    std::atomic<int32_t> reads{0};
     std::thread reader([&] {
         float p[4];
         while (!done.load(std::memory_order_acquire)) {
             ASSERT_EQ(ov_output_peaks(rig.api(), p, 4), 4);
             for (float v : p) ASSERT_TRUE(std::isfinite(v));
             readMax = std::max(readMax, p[0]);
-            ++reads;
+            reads.fetch_add(1, std::memory_order_release);
         }
     });
+    // The rendering starts once the reader runs: on a busy machine the reader's thread may
+    // otherwise not be scheduled before the last block, and no read would race a raise.
+    // (A reader stopped by a failed assertion never reads: the wait has a generous limit.)
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (reads.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
     std::vector<float> in(kN), l(kN), r(kN);
     float renderedMax = 0.0f;
     for (int32_t b = 0; b < kBlocks; ++b) {
@@ -223,7 +229,7 @@ TEST(RenderPath, PeaksReadWhileRenderingAreNeverLost) {
     float p[4];
     ASSERT_EQ(ov_output_peaks(rig.api(), p, 4), 4);
     readMax = std::max(readMax, p[0]);
-    EXPECT_GT(reads, 0);
+    EXPECT_GT(reads.load(), 0);
     EXPECT_GT(renderedMax, 0.0f);
     EXPECT_EQ(readMax, renderedMax);
 }
