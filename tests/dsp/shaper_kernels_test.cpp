@@ -1,9 +1,12 @@
 // Shaper curve kernels measured from their outputs: settled values against the curves, the
 // latency of every oversampled path, alias suppression against a plain curve, NaN recovery,
-// the ADAA fall-backs, curve and family switches, and reproducibility.
+// the ADAA fall-backs, curve and family switches, reproducibility, and the stages' AVX form
+// against the portable one.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -263,6 +266,29 @@ TEST(ShaperKernels, ReproducibleAfterReset) {
             const std::vector<double> first = run(*k, quality, in);
             k->reset();
             EXPECT_EQ(run(*k, quality, in), first) << "curve " << curve << " quality " << quality;
+        }
+    }
+}
+
+TEST(ShaperKernels, TheAvxStagesRenderWhatThePortableStagesRender) {
+    auto probe = makeKernels(ShaperKernels::kTube, 1.0f);
+    if (!probe->avx()) GTEST_SKIP() << "this build or processor has no AVX";
+    // Loud, bright and with a NaN burst, so every stage's ring wraps and every kernel's
+    // branches run (the fall-backs and the flushes included).
+    std::vector<double> in = sine(700, 0.173, 1.7);
+    for (int i = 0; i < 700; ++i) in[i] += 0.4 * std::sin(0.0123 * i * i);
+    for (int i = 300; i < 304; ++i) in[i] = std::numeric_limits<double>::quiet_NaN();
+    for (int curve : kCurves) {
+        for (int quality = 0; quality <= 4; ++quality) {
+            auto wide = makeKernels(curve, 37.0f);
+            auto portable = makeKernels(curve, 37.0f);
+            portable->allowAvx(false);
+            ASSERT_FALSE(portable->avx());
+            const std::vector<double> a = run(*wide, quality, in), b = run(*portable, quality, in);
+            for (int i = 0; i < 700; ++i) {
+                ASSERT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i]))
+                    << "curve " << curve << " quality " << quality << " sample " << i;
+            }
         }
     }
 }

@@ -32,8 +32,9 @@
 // Cost per sample: 4x kernels six 16-tap and three 31-tap dot products and 4 curve steps; the
 // 8x TAPE kernel fourteen 16-tap and seven 31-tap dot products and 8 table lookups; FOLD at the
 // base rate one step. The dot products take the wide order (eight partial sums as vector lanes,
-// dsp/fir_dot.h): every voice runs two shapers, and the dependent chain made these stages the
-// costliest part of a voice with its shapers in use. Nothing allocates after construction; prepare() designs the stages (off the audio
+// dsp/fir_dot.h), in their AVX form on processors that have it (the same sums, so the same
+// bits, in half the instructions): every voice runs two shapers, and the dependent chain made
+// these stages the costliest part of a voice with its shapers in use. Nothing allocates after construction; prepare() designs the stages (off the audio
 // thread) and makes sure the shaper curve table exists.
 #include <cstdint>
 #include <memory>
@@ -100,6 +101,11 @@ public:
     double adaa2AsymAlgebraic(double v);
     double adaa2AsymRational(double v);
 
+    // Whether the stages may take their AVX form (on by default where the processor has it;
+    // off, the portable form, which gives the same bits).
+    void allowAvx(bool on);
+    bool avx() const { return avx_; }
+
     std::int32_t curve() const { return curve_; }
     float drive() const { return drive_; }
     double foldGain() const { return foldGain_; }
@@ -141,6 +147,7 @@ private:
     double apIn1_ = 0.0;  // half-sample all-pass
     double apOut1_ = 0.0;
     std::unique_ptr<ShaperStages> stages_;
+    bool avx_ = false;  // the stages take their AVX form (set once, from the processor)
 };
 
 }  // namespace ov

@@ -42,15 +42,10 @@ void upsampleFrom(ShaperStages::Up* up, float x, float* buf) {
     }
 }
 
-template <int N>
-void upsample(ShaperStages::Up* up, double x, float* buf) {
-    upsampleFrom<0, N>(up, static_cast<float>(x), buf);
-}
-
 // Down through the same cascade in reverse: the highest-rate stage first, each consuming the
 // pairs of the level above.
 template <int N>
-float downsample(ShaperStages::Down* down, float* buf) {
+float downsampleFrom(ShaperStages::Down* down, float* buf) {
     int n = 1 << N;
     for (int s = N - 1; s >= 0; --s) {
         n /= 2;
@@ -59,9 +54,63 @@ float downsample(ShaperStages::Down* down, float* buf) {
     return buf[0];
 }
 
+#if defined(OV_WIDE_AVX)
+// The two cascades with the stages' AVX forms: the same order of stages and the same sums.
+template <int S, int N>
+OV_AVX_FUNCTION void upsampleFromAvx(ShaperStages::Up* up, float x, float* buf) {
+    if constexpr (S == N) {
+        buf[0] = x;
+    } else {
+        const HalfbandPair p = up[S].processAvx(x);
+        upsampleFromAvx<S + 1, N>(up, p.even, buf);
+        upsampleFromAvx<S + 1, N>(up, p.odd, buf + (1 << (N - S - 1)));
+    }
+}
+
+template <int N>
+OV_AVX_FUNCTION float downsampleFromAvx(ShaperStages::Down* down, float* buf) {
+    int n = 1 << N;
+    for (int s = N - 1; s >= 0; --s) {
+        n /= 2;
+        for (int j = 0; j < n; ++j) buf[j] = down[s].processAvx(buf[2 * j], buf[2 * j + 1]);
+    }
+    return buf[0];
+}
+#endif
+
+template <int N>
+void upsample(bool avx, ShaperStages::Up* up, double x, float* buf) {
+#if defined(OV_WIDE_AVX)
+    if (avx) {
+        upsampleFromAvx<0, N>(up, static_cast<float>(x), buf);
+        return;
+    }
+#endif
+    (void)avx;
+    upsampleFrom<0, N>(up, static_cast<float>(x), buf);
+}
+
+template <int N>
+float downsample(bool avx, ShaperStages::Down* down, float* buf) {
+#if defined(OV_WIDE_AVX)
+    if (avx) return downsampleFromAvx<N>(down, buf);
+#endif
+    (void)avx;
+    return downsampleFrom<N>(down, buf);
+}
+
+bool stagesTakeAvx() {
+#if defined(OV_WIDE_AVX)
+    return hasWideLanes();
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
-ShaperKernels::ShaperKernels() : foldGain_(foldGainOf(1.0f)), stages_(std::make_unique<ShaperStages>()) {}
+ShaperKernels::ShaperKernels()
+    : foldGain_(foldGainOf(1.0f)), stages_(std::make_unique<ShaperStages>()), avx_(stagesTakeAvx()) {}
 
 void ShaperKernels::prepare() {
     const auto design = designKaiserSinc31(kStageCutoff, kStageBeta);
@@ -95,6 +144,8 @@ void ShaperKernels::reset() {
     for (auto& s : st.up4b) s.reset();
     for (auto& s : st.down4b) s.reset();
 }
+
+void ShaperKernels::allowAvx(bool on) { avx_ = on && stagesTakeAvx(); }
 
 void ShaperKernels::setDrive(float x) {
     drive_ = x >= 1.0f ? (x <= 100.0f ? x : 100.0f) : 1.0f;
@@ -229,9 +280,9 @@ template <class Step>
 double ShaperKernels::firstOrder4x(double x, double gain, Step step) {
     ShaperStages& st = *stages_;
     float buf[4];
-    upsample<2>(st.up4, x, buf);
+    upsample<2>(avx_, st.up4, x, buf);
     for (float& s : buf) s = static_cast<float>(step(gain * static_cast<double>(s)));
-    const double z = downsample<2>(st.down4, buf);
+    const double z = downsample<2>(avx_, st.down4, buf);
     const double out = delay4_[delay4Pos_];
     delay4_[delay4Pos_] = z;
     delay4Pos_ = (delay4Pos_ + 1) & 3;
@@ -243,7 +294,7 @@ double ShaperKernels::secondOrder4x(double x, Ad2 ad2, Ad1 ad1, Curve curve) {
     ShaperStages& st = *stages_;
     const double gain = drive_;
     float buf[4];
-    upsample<2>(st.up4b, x, buf);
+    upsample<2>(avx_, st.up4b, x, buf);
     for (float& s : buf) {
         const double y = adaa2Step(gain * static_cast<double>(s), ad2, ad1, curve);
         const double compensated = kCompCentre * comp1_ - kCompSide * y - kCompSide * comp2_;
@@ -251,7 +302,7 @@ double ShaperKernels::secondOrder4x(double x, Ad2 ad2, Ad1 ad1, Curve curve) {
         comp1_ = y;
         s = static_cast<float>(compensated);
     }
-    const double z = downsample<2>(st.down4b, buf);
+    const double z = downsample<2>(avx_, st.down4b, buf);
     const double delayed = delay3_[delay3Pos_];
     delay3_[delay3Pos_] = z;
     delay3Pos_ = delay3Pos_ == 2 ? 0 : delay3Pos_ + 1;
@@ -287,11 +338,11 @@ double ShaperKernels::tape8xTable(double x) {
     ShaperStages& st = *stages_;
     const double gain = drive_;
     float buf[8];
-    upsample<3>(st.up8, x, buf);
+    upsample<3>(avx_, st.up8, x, buf);
     for (float& s : buf) {
         s = static_cast<float>(adaa1Step(base_, gain * static_cast<double>(s), logCoshTable, tanhCurve));
     }
-    return downsample<3>(st.down8, buf);
+    return downsample<3>(avx_, st.down8, buf);
 }
 
 double ShaperKernels::fold1x(double x) { return adaa1Step(base_, foldGain_ * x, sineFoldAd1, sineFold); }
