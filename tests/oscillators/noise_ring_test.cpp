@@ -1,11 +1,14 @@
 // Noise colours and the ring modulator on the bench: spectral slopes in dB/octave, crackle
 // density, the level-0 rule, repeatability; the ring modulator's products, its pass-through
-// delay, diode leakage, the dry/wet mix, the transformer corner and robustness.
+// delay, diode leakage, the dry/wet mix, the transformer corner, robustness, and its stages'
+// AVX form against the portable one.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdio>
 #include <numbers>
 #include <vector>
@@ -323,6 +326,31 @@ TEST(RingMod, SurvivesNanBurstsAndRateChanges) {
             ring.process(in, out);
             ASSERT_TRUE(std::isfinite(out[0]));
             ASSERT_LE(std::abs(out[0]), 5.0f);
+        }
+    }
+}
+
+TEST(RingMod, TheAvxStagesRenderWhatThePortableStagesRender) {
+    if (!ov::RingMod().avx()) GTEST_SKIP() << "this build or processor has no AVX";
+    // A bright bus against a swept carrier, in both modes, so every ring wraps and the
+    // lattice's steps and fall-backs (a held carrier) run.
+    const size_t n = 900;
+    const std::vector<float> bus = sine(n, 0.21, 0.9);
+    std::vector<float> carrier(n);
+    for (size_t i = 0; i < n; ++i) carrier[i] = i < 600 ? static_cast<float>(std::sin(0.0007 * i * i)) : 0.25f;
+    for (int32_t mode : {ov::RingMod::kDiode, ov::RingMod::kIdeal}) {
+        ov::RingMod wide, portable;
+        portable.allowAvx(false);
+        ASSERT_FALSE(portable.avx());
+        for (ov::RingMod* ring : {&wide, &portable}) {
+            ring->setMode(mode);
+            ring->setMix(0.9f);
+            ring->setAmBlend(0.2f);
+            ring->prepare(48000.0);
+        }
+        const std::vector<float> a = renderRing(wide, bus, carrier), b = renderRing(portable, bus, carrier);
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(b[i])) << "mode " << mode << " sample " << i;
         }
     }
 }

@@ -17,8 +17,8 @@
 // Construction (the registry defaults): DIODE, mix 0, AM blend 0, imbalance 1, vb 0.2,
 // vl 0.8, slope 1, transformer 20 Hz, 96000 Hz.
 // Cost per sample with mix > 0: eight 20-tap and three 39-tap dot products (in the wide order
-// of dsp/fir_dot.h, eight partial sums as vector lanes) and four lattice evaluations; no
-// allocation.
+// of dsp/fir_dot.h, eight partial sums as vector lanes, in their AVX form on processors that
+// have it: the same sums, so the same bits) and four lattice evaluations; no allocation.
 #include <array>
 #include <cstdint>
 
@@ -32,6 +32,8 @@ namespace ov {
 // designed.
 const HalfbandInterpolator<39, WideFirDot>& ringUpsampleTaps();
 const std::array<float, 39>& ringDownsampleTaps();
+// Whether this build and processor run the resampling stages' AVX form.
+bool ringStagesTakeAvx();
 
 template <int Inputs, int Outputs>
 class RingModT final : public Module {
@@ -41,7 +43,7 @@ public:
     static constexpr double kDefaultRate = 96000.0;
     enum Mode : int32_t { kDiode = 0, kIdeal = 1 };
 
-    RingModT() { updateDiodeGains(); }
+    RingModT() : avx_(ringStagesTakeAvx()) { updateDiodeGains(); }
 
     void prepare(const double& sampleRate) override;
     void reset() override;
@@ -72,6 +74,11 @@ public:
     // One lattice evaluation at the oversampled rate (updates the antiderivative memory).
     double lattice(double a, double b);
 
+    // Whether the resampling stages may take their AVX form (on by default where the processor
+    // has it; off, the portable form, which gives the same bits).
+    void allowAvx(bool on) { avx_ = on && ringStagesTakeAvx(); }
+    bool avx() const { return avx_; }
+
     double sampleRate() const { return sampleRate_; }
     int32_t mode() const { return mode_; }
     float mix() const { return mix_; }
@@ -89,9 +96,13 @@ public:
     double carrierLevel() const { return level_; }
 
 private:
+    // The lattice between the up and the down stages: the 1x pair in, the 1x result out.
+    template <bool Avx>
+    double oversampled(float a, float b);
     double kneeWidth() const;
     double oddAntiderivative(double u) const;
 
+    bool avx_ = false;
     int32_t mode_ = kDiode;
     float mix_ = 0.0f;
     float amBlend_ = 0.0f;

@@ -29,7 +29,32 @@ double finiteOr0(double x) { return std::isfinite(x) ? x : 0.0; }
 // A lattice product of two tiny inputs can fall below the float range's normal numbers.
 float flushTiny(double x) { return std::abs(x) < 1e-30 ? 0.0f : static_cast<float>(x); }
 
+// One stage step in the portable or the AVX form (the same bits).
+template <bool Avx, class Stage>
+HalfbandPair upStep(Stage& stage, float x) {
+#if defined(OV_WIDE_AVX)
+    if constexpr (Avx) return stage.processAvx(x);
+#endif
+    return stage.process(x);
+}
+
+template <bool Avx, class Stage>
+float downStep(Stage& stage, float first, float second) {
+#if defined(OV_WIDE_AVX)
+    if constexpr (Avx) return stage.processAvx(first, second);
+#endif
+    return stage.process(first, second);
+}
+
 }  // namespace
+
+bool ringStagesTakeAvx() {
+#if defined(OV_WIDE_AVX)
+    return hasWideLanes();
+#else
+    return false;
+#endif
+}
 
 const std::array<float, 39>& ringDownsampleTaps() {
     static const std::array<float, 39> taps = designKaiserSinc39(kResampleCutoff, kResampleBeta);
@@ -174,6 +199,24 @@ double RingModT<I, O>::lattice(double a, double b) {
 }
 
 template <int I, int O>
+template <bool Avx>
+double RingModT<I, O>::oversampled(float a, float b) {
+    const HalfbandPair a1 = upStep<Avx>(upA_[0], a);
+    const HalfbandPair b1 = upStep<Avx>(upB_[0], b);
+    const HalfbandPair a2 = upStep<Avx>(upA_[1], a1.even);
+    const HalfbandPair b2 = upStep<Avx>(upB_[1], b1.even);
+    const HalfbandPair a3 = upStep<Avx>(upA_[1], a1.odd);
+    const HalfbandPair b3 = upStep<Avx>(upB_[1], b1.odd);
+    const float r0 = flushTiny(lattice(a2.even, b2.even));
+    const float r1 = flushTiny(lattice(a2.odd, b2.odd));
+    const float r2 = flushTiny(lattice(a3.even, b3.even));
+    const float r3 = flushTiny(lattice(a3.odd, b3.odd));
+    const float z0 = downStep<Avx>(down_[0], r0, r1);
+    const float z1 = downStep<Avx>(down_[0], r2, r3);
+    return downStep<Avx>(down_[1], z0, z1);
+}
+
+template <int I, int O>
 void RingModT<I, O>::process(const float* in, float* out) {
     const float x = in[0];
     if (!(mix_ > 0.0f)) {
@@ -183,19 +226,9 @@ void RingModT<I, O>::process(const float* in, float* out) {
     const double bus = finiteOr0(x);
     const double c = finiteOr0(in[1]);
     const double e = 0.5 * (amBlend_ + bus);
-    const HalfbandPair a1 = upA_[0].process(static_cast<float>(e + c));
-    const HalfbandPair b1 = upB_[0].process(static_cast<float>(c - e));
-    const HalfbandPair a2 = upA_[1].process(a1.even);
-    const HalfbandPair b2 = upB_[1].process(b1.even);
-    const HalfbandPair a3 = upA_[1].process(a1.odd);
-    const HalfbandPair b3 = upB_[1].process(b1.odd);
-    const float r0 = flushTiny(lattice(a2.even, b2.even));
-    const float r1 = flushTiny(lattice(a2.odd, b2.odd));
-    const float r2 = flushTiny(lattice(a3.even, b3.even));
-    const float r3 = flushTiny(lattice(a3.odd, b3.odd));
-    const float z0 = down_[0].process(r0, r1);
-    const float z1 = down_[0].process(r2, r3);
-    double y = down_[1].process(z0, z1);
+    const float a = static_cast<float>(e + c);
+    const float b = static_cast<float>(c - e);
+    double y = avx_ ? oversampled<true>(a, b) : oversampled<false>(a, b);
 
     if (mode_ == kDiode && transformerHz_ > 0.0f) {
         // The transformer's low end follows the carrier: a quiet carrier magnetises the core
