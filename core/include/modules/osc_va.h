@@ -21,6 +21,7 @@
 // Cost per sample: a few dozen flops; each event adds 32 interpolated table reads. No
 // allocation, no locks. Settings change between samples.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -82,7 +83,10 @@ public:
         pulseWidthDirty_ = true;
     }
     // A width the caller has already brought into 0..1 (what setPulseWidth stores for it).
+    // The shape is rebuilt only for a width that differs bit for bit from the one stored (the
+    // same width builds the same shape).
     void setPulseWidthInRange(float pw) {
+        if (std::bit_cast<uint32_t>(pw) == std::bit_cast<uint32_t>(pw_)) return;
         pw_ = pw;
         pulseWidthDirty_ = true;
     }
