@@ -20,6 +20,13 @@ after(async () => {
   await harness?.close();
 });
 
+// The save line is painted on the page's next frame, which a busy machine can put off: wait
+// for the expected words, then compare (so a wrong message still shows both texts).
+async function warnReads(page, text) {
+  await waitInPage(page, (t) => document.getElementById('preset-warn')?.textContent === t, text).catch(() => {});
+  assert.equal(await page.textContent('#preset-warn'), text);
+}
+
 test('the loaded patch\'s column: editing every label where it stands, refusals, and Save As', async () => {
   const { page, native, errors } = await playerPage(harness);
   await openBrowser(page);
@@ -35,7 +42,7 @@ test('the loaded patch\'s column: editing every label where it stands, refusals,
   assert.equal(await page.evaluate(() => document.activeElement.id), 'preset-name');
   await page.keyboard.type('Pad');
   await page.keyboard.press('Enter');
-  assert.equal(await page.textContent('#preset-warn'), 'You already have a patch called "Pad". Choose another name.');
+  await warnReads(page, 'You already have a patch called "Pad". Choose another name.');
   assert.equal(await page.inputValue('#preset-name'), 'Pad');
   // Escape takes it back without closing the browser; keys in the editor reach nothing else.
   await page.keyboard.press('ArrowDown');
@@ -69,7 +76,7 @@ test('the loaded patch\'s column: editing every label where it stands, refusals,
   await page.click('.preset-tag-add-btn');
   await page.keyboard.type('pad');
   await page.keyboard.press('Enter');
-  assert.equal(await page.textContent('#preset-warn'), 'Pad is a category. Choose it from the category beside the author.');
+  await warnReads(page, 'Pad is a category. Choose it from the category beside the author.');
   await page.fill('#preset-tag-add', '');
   await page.keyboard.type('airy, dark,');
   assert.deepEqual((await app(page, (a) => a.presetOwnTagsOf(a.presetRowById('f1')))).sort(), ['airy', 'dark', 'warm']);
@@ -170,7 +177,7 @@ test('Save As over a typed name: a shipped name offers the free name, another of
   await page.waitForSelector('#preset-name');
   await page.keyboard.type('Molten Acid Bass');
   await page.click('#preset-save');
-  assert.equal(await page.textContent('#preset-warn'),
+  await warnReads(page,
     '"Molten Acid Bass" is a shipped patch and cannot be overwritten. Your copy will be saved as "Molten Acid Bass 2" — press Save to keep that name, or type one of your own.');
   assert.equal(await page.inputValue('#preset-name'), 'Molten Acid Bass 2');
   // Changing the text takes the message down; the second press saves under the name.
@@ -189,7 +196,7 @@ test('Save As over a typed name: a shipped name offers the free name, another of
   await page.waitForSelector('#preset-name');
   await page.keyboard.type('Pad');
   await page.click('#preset-save');
-  assert.equal(await page.textContent('#preset-warn'),
+  await warnReads(page,
     '"Pad" is another patch you saved. Saving OVERWRITES it — press Save again to replace it, or change the name to keep both.');
   const cursor = (await native.events()).length;
   await page.click('#preset-save');
