@@ -500,6 +500,105 @@ TEST(FxChain, ARunSkipsTheOffSlotsBetweenWorkingOnesAsTheFullWalkDoes) {
     }
 }
 
+// The render loop lets the chain's front run ahead over a chunk's coming inputs (the stomp box
+// and the amplifier, each over the whole run before the next): a chain rendered that way, in
+// chunks of many sizes (one sample among them) with the meter period closing inside them, the
+// fade switched off and on between chunks, and a long silence the chain falls asleep in and wakes
+// from, must match one rendered call by call, sample for sample and meter for meter. The front
+// must have run ahead over most samples, or the comparison proves nothing.
+TEST(FxChain, AFrontRunAheadOverTheStompAndAmpMatchesTheWalk) {
+    struct Setup {
+        const char* name;
+        bool reorder;
+        float positions[11];  // by slot type
+        bool ampOn;
+    };
+    const Setup setups[] = {
+        {"shipped order: off wah, stomp, amp, cab", false, {}, true},
+        {"amp first, stomp second", true, {1, 0, 3, 4, 5, 2, 6, 8, 9, 10, 7}, true},
+        {"stomp alone ahead of an off amp", false, {}, false},
+    };
+    constexpr double kLowRate = 8000.0;  // a short idle hold (16000 samples)
+    const int32_t chunks[] = {256, 1, 37, 200, 2, 128, 255};
+    for (const Setup& setup : setups) {
+        for (const Entry& e : entries()) {
+            const bool mono = e.name == std::string("processMono");
+            if (!mono && e.name != std::string("processMonoToStereo")) continue;
+            SCOPED_TRACE(std::string(setup.name) + ", " + e.name);
+            auto ahead = makeChain(kLowRate);
+            auto walked = makeChain(kLowRate);
+            for (FxChain* c : {ahead.get(), walked.get()}) {
+                if (setup.reorder) {
+                    ASSERT_TRUE(c->setSlotPositions(setup.positions));
+                }
+                for (int ch = 0; ch < 2; ++ch) {
+                    c->stomp(ch).setOff(false);
+                    c->amp(ch).setOff(!setup.ampOn);
+                    c->cab(ch).setOff(false);
+                }
+            }
+            int32_t takenAhead = 0;
+            int32_t at = 0;
+            for (int32_t k = 0; at < 31000; ++k) {
+                const int32_t n = chunks[k % 7];
+                // Silence from 2000 to 28100: the chain falls asleep (no voices; the tails take
+                // some 23000 samples to reach it at this rate) and wakes inside a chunk.
+                const bool quiet = at >= 2000 && at < 28100;
+                const bool fadeOff = at >= 1500 && at < 1800;
+                for (FxChain* c : {ahead.get(), walked.get()}) {
+                    c->setSilentInput(quiet);
+                    c->setMasterOn(!fadeOff);
+                }
+                float x[256];
+                for (int32_t i = 0; i < n; ++i)
+                    x[i] = quiet && at + i < 28100 ? 0.0f : 0.5f * std::sin(0.07f * static_cast<float>(at + i)) *
+                                              (1.0f + std::sin(0.001f * static_cast<float>(at + i)));
+                ahead->beginRun();
+                walked->beginRun();
+                for (int32_t i = 0, end = 0; i < n; ++i) {
+                    if (i >= end) {
+                        const int32_t m = ahead->runFront(x + i, n - i, mono);
+                        takenAhead += m;
+                        end = i + m;
+                    }
+                    const Input in{x[i], x[i], 0.0f, 0.0f};
+                    const Frame a = e.run(*ahead, in);
+                    const Frame b = e.run(*walked, in);
+                    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << at + i;
+                }
+                ahead->endRun();
+                walked->endRun();
+                at += n;
+            }
+            EXPECT_GT(walked->idleSamples(), 0u);
+            EXPECT_EQ(ahead->idleSamples(), walked->idleSamples());
+            EXPECT_GT(takenAhead, 31000 / 4);
+            const FxMeters& m = ahead->meters();
+            const FxMeters& w = walked->meters();
+            EXPECT_EQ(m.generation, w.generation);
+            EXPECT_EQ(std::memcmp(m.peak, w.peak, sizeof m.peak), 0);
+            EXPECT_EQ(std::memcmp(m.sumSquares, w.sumSquares, sizeof m.sumSquares), 0);
+            EXPECT_EQ(std::memcmp(m.hold, w.hold, sizeof m.hold), 0);
+            EXPECT_EQ(std::memcmp(m.scopeMin, w.scopeMin, sizeof m.scopeMin), 0);
+            EXPECT_EQ(std::memcmp(m.scopeMax, w.scopeMax, sizeof m.scopeMax), 0);
+            FxTelemetrySnapshot sa;
+            FxTelemetrySnapshot sw;
+            ahead->meters().readLatest(sa);
+            walked->meters().readLatest(sw);
+            EXPECT_EQ(sa.generation, sw.generation);
+            EXPECT_EQ(sa.headIn, sw.headIn);
+            EXPECT_EQ(sa.headOut, sw.headOut);
+            for (int t = 0; t < 11; ++t) {
+                const ov::FxSlotTelemetry& ta = sa.slots[t];
+                const ov::FxSlotTelemetry& tw = sw.slots[t];
+                EXPECT_EQ(std::memcmp(ta.aux, tw.aux, sizeof ta.aux), 0) << t;
+                EXPECT_EQ(std::memcmp(ta.outRms, tw.outRms, sizeof ta.outRms), 0) << t;
+                EXPECT_EQ(std::memcmp(ta.outPeak, tw.outPeak, sizeof ta.outPeak), 0) << t;
+            }
+        }
+    }
+}
+
 TEST(FxChain, TelemetryPublishesOncePerMeterPeriod) {
     auto chain = makeChain();
     FxTelemetrySnapshot s;

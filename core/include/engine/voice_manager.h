@@ -468,6 +468,9 @@ private:
     int32_t mixClear_ = 0;
     int32_t feedbackClear_ = 0;
     float decimated_[kMixSignals][VoiceLane::kChunk] = {};
+    // The effects chain's inputs for the chunk (bus A left and right, bus B left and right),
+    // found before the chain runs so that its front can run ahead over them.
+    float chainIn_[kMixSignals][VoiceLane::kChunk] = {};
 
     // --- Voice allocation state -------------------------------------------------------------
     uint64_t noteOnCounter_ = 0;      // drives the spread ladder

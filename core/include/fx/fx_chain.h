@@ -96,7 +96,22 @@ public:
     void beginRun();
     void endRun() {
         runPassThrough_ = -1;
+        frontCount_ = 0;
+        frontNext_ = 0;
         meters_.endQueue();
+    }
+
+    // In a run, for the mono entries on bus A only (processMono when mono, else
+    // processMonoToStereo): x[k] is the input of the k-th entry call from now, k < n. Where the
+    // order opens with working stomp box and amplifier slots (among switched-off mono slots), the
+    // character stage and those positions run over the coming inputs at once, one position over
+    // them all after the other, and that many entry calls then take their taps and signal up to
+    // there from the run. Only where no sample can differ from the entries' own walk: the fade at
+    // rest, fully on; the chain awake and unable to fall asleep inside the run; the run ending
+    // with the meter period, whose close reads the slots' and the stage's telemetry. Returns how
+    // many calls take it (0: none, each entry runs its own front).
+    int32_t runFront(const float* x, int32_t n, bool mono) {
+        return runFrontSlots_ == 0 || n < 2 ? 0 : frontAhead(x, n, mono);
     }
 
     float processMono(float x);
@@ -199,8 +214,13 @@ private:
     // runPosition over positions [from, to), all of whose slots pass: the same taps, each run of
     // them with one sample tapped at once, and the same turn to stereo.
     void passRange(int32_t from, int32_t to, BusSignal& s);
-    // runPosition over every position; in a run, each stretch of passing slots by passRange.
-    void walkPositions(BusSignal& s);
+    // runPosition over the positions from `from` on; in a run, each stretch of passing slots by
+    // passRange.
+    void walkPositions(BusSignal& s, int32_t from = 0);
+    int32_t frontAhead(const float* x, int32_t n, bool mono);
+    // The next entry's share of the front run: its character stage output into dry, the taps of
+    // the front positions, and the signal after them (returned).
+    float takeFront(float& dry);
 
     bool stayIdleMono(float x, bool stereo);
     // rightCab: the entry runs the right cabinet, whose transitions then count in the tail test.
@@ -285,6 +305,15 @@ private:
     int8_t runPassEnd_[kFxSlotCount] = {};
     // In a run: the first position at or after i holding a stereo-family slot (kFxSlotCount if none).
     int8_t runTurn_[kFxSlotCount] = {};
+    // The front run: how many leading positions it covers (found at beginRun: up to the last
+    // working stomp box or amplifier, with only passing mono slots among them), how many entry
+    // calls it holds and the next one's index; front_[0] the character stage's output, front_[j]
+    // the output of position j - 1.
+    static constexpr int32_t kFrontRun = 256;
+    int8_t runFrontSlots_ = 0;
+    int32_t frontCount_ = 0;
+    int32_t frontNext_ = 0;
+    float front_[kMonoSlots + 1][kFrontRun] = {};
 };
 
 }  // namespace ov

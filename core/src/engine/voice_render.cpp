@@ -196,11 +196,10 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
     const bool metering = chunkMetering_;
     const bool extToFx = f.extToFx;
     const bool dualFx = f.dualFx;
-    fx_.beginRun();  // no effect setting changes inside the loop
+    // The chain's inputs first: the DC blockers and the follower on the synth's own output touch
+    // nothing the chain reads.
     for (int32_t i = 0; i < count; ++i) {
         if (followAfter) follower_.process(selfInput_);
-        if (metering) recordFeedbackTelemetry(chunkFeedback_[0][i], chunkFeedback_[1][i]);
-
         float out[kMixSignals] = {0.0f, 0.0f, 0.0f, 0.0f};
         for (int k = 0; k < kMixSignals; ++k) {
             const bool inUse = k == 0 || (k == 1 && useRight) || (k == 2 && useB) || (k == 3 && useB && useRight);
@@ -212,24 +211,36 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
         if (followSelf)
             selfInput_ = useRight ? (out[0] + out[1] + out[2] + out[3]) * 0.5f : out[0] + out[2];
 
-        const int32_t at = begin + i;
         const float e = extToFx ? extIn_[i] : 0.0f;
-        const float aL = out[0] + e;
-        const float aR = (useRight ? out[1] : out[0]) + e;
-        const float bL = out[2];
-        const float bR = useRight ? out[3] : out[2];
+        chainIn_[0][i] = out[0] + e;
+        chainIn_[1][i] = (useRight ? out[1] : out[0]) + e;
+        chainIn_[2][i] = out[2];
+        chainIn_[3][i] = useRight ? out[3] : out[2];
+    }
+    // The mono entries on bus A let the chain's front run ahead over the coming inputs (the
+    // feedback telemetry reads the meters' scope column, which the entries move, so it stays
+    // interleaved with them).
+    const bool frontAhead = !dualFx && (!stereo || !useRight);
+    int32_t frontEnd = 0;
+    fx_.beginRun();  // no effect setting changes inside the loop
+    for (int32_t i = 0; i < count; ++i) {
+        if (metering) recordFeedbackTelemetry(chunkFeedback_[0][i], chunkFeedback_[1][i]);
+        if (frontAhead && i >= frontEnd) frontEnd = i + fx_.runFront(&chainIn_[0][i], count - i, !stereo);
+        const int32_t at = begin + i;
+        const float aL = chainIn_[0][i];
         if (!dualFx) {
             if (!stereo)
                 left[at] = fx_.processMono(aL);
             else if (!useRight)
                 fx_.processMonoToStereo(aL, &left[at], &right[at]);
             else
-                fx_.processStereo(aL, aR, &left[at], &right[at]);
+                fx_.processStereo(aL, chainIn_[1][i], &left[at], &right[at]);
         } else {
             if (!stereo)
-                left[at] = fx_.processMonoDualBus(aL, bL);
+                left[at] = fx_.processMonoDualBus(aL, chainIn_[2][i]);
             else
-                fx_.processStereoDualBus(aL, aR, useRight, bL, bR, useRight, &left[at], &right[at]);
+                fx_.processStereoDualBus(aL, chainIn_[1][i], useRight, chainIn_[2][i], chainIn_[3][i], useRight,
+                                         &left[at], &right[at]);
         }
     }
     fx_.endRun();

@@ -501,6 +501,53 @@ void FxChain::beginRun() {
         if (order_.order[i] >= kMonoSlots) turn = i;
         runTurn_[i] = static_cast<int8_t>(turn);
     }
+    int32_t front = 0;
+    for (int32_t i = 0; i < kFxSlotCount && order_.order[i] < kMonoSlots; ++i) {
+        const int32_t type = order_.order[i];
+        if (runPassEnd_[i] != i) continue;
+        if (type != slotIndex(FxSlotType::Stomp) && type != slotIndex(FxSlotType::Amp)) break;
+        front = i + 1;
+    }
+    runFrontSlots_ = static_cast<int8_t>(runPassThrough_ == 0 ? front : 0);
+    frontCount_ = 0;
+    frontNext_ = 0;
+}
+
+int32_t FxChain::frontAhead(const float* x, int32_t n, bool mono) {
+    frontCount_ = 0;
+    frontNext_ = 0;
+    // Asleep, an entry may stay asleep or wake; awake, the chain falls asleep only once its
+    // silent run reaches the idle hold (or more), which a run shorter than the rest cannot.
+    if (!fade_.on() || fade_.fading() || idle_) return 0;
+    const int32_t m = std::min({n, kFrontRun, meters_.samplesToPeriodEnd(), idleHold_ - 1 - silentRun_});
+    if (m < 2) return 0;
+    for (int32_t k = 0; k < m; ++k) front_[0][k] = characterA_.processMono(x[k]);
+    for (int32_t j = 0; j < runFrontSlots_; ++j) {
+        const int32_t type = order_.order[j];
+        const float* in = front_[j];
+        float* out = front_[j + 1];
+        if (runPassEnd_[j] != j) {
+            // A switched-off slot: the stereo entry's walk hands its input on, the mono entry's
+            // runs the slot's own off step.
+            if (mono)
+                for (int32_t k = 0; k < m; ++k) out[k] = dispatchMono(type, in[k]);
+            else
+                std::copy(in, in + m, out);
+        } else if (type == slotIndex(FxSlotType::Stomp)) {
+            for (int32_t k = 0; k < m; ++k) out[k] = stompL_.process(in[k]);
+        } else {
+            for (int32_t k = 0; k < m; ++k) out[k] = ampL_.process(in[k]);
+        }
+    }
+    frontCount_ = m;
+    return m;
+}
+
+float FxChain::takeFront(float& dry) {
+    const int32_t k = frontNext_++;
+    dry = front_[0][k];
+    for (int32_t j = 0; j < runFrontSlots_; ++j) tapMono(j, front_[j][k]);
+    return front_[runFrontSlots_][k];
 }
 
 void FxChain::passRange(int32_t from, int32_t to, BusSignal& s) {
@@ -517,8 +564,8 @@ void FxChain::passRange(int32_t from, int32_t to, BusSignal& s) {
     if (from < to) tapStereoRange(from, to, s.l, s.r);
 }
 
-void FxChain::walkPositions(BusSignal& s) {
-    for (int32_t i = 0; i < kFxSlotCount;) {
+void FxChain::walkPositions(BusSignal& s, int32_t from) {
+    for (int32_t i = from; i < kFxSlotCount;) {
         const int32_t end = runPassThrough_ < 0 ? i : runPassEnd_[i];
         if (end == i) {
             runPosition(i++, s);
@@ -562,9 +609,17 @@ float FxChain::processMono(float x) {
         meterTick(false);
         return x * outGain_;
     }
-    const float dry = characterA_.processMono(x);
-    float y = dry;
-    for (int32_t i = 0; i < kFxSlotCount; ++i) {
+    float dry = 0.0f;
+    float y = 0.0f;
+    int32_t from = 0;
+    if (frontNext_ < frontCount_) {
+        y = takeFront(dry);
+        from = runFrontSlots_;
+    } else {
+        dry = characterA_.processMono(x);
+        y = dry;
+    }
+    for (int32_t i = from; i < kFxSlotCount; ++i) {
         tapMono(i, y);
         const int32_t type = order_.order[i];
         y = type < kMonoSlots ? dispatchMono(type, y) : dispatchLateMono(type - kMonoSlots, y);
@@ -634,12 +689,20 @@ void FxChain::processMonoToStereo(float x, float* outL, float* outR) {
         *outR = x * outGain_;
         return;
     }
-    const float dry = characterA_.processMono(x);
-    BusSignal s{dry, dry, false};
-    if (passThrough()) {
-        passPositions(s);
+    float dry = 0.0f;
+    BusSignal s{0.0f, 0.0f, false};
+    if (frontNext_ < frontCount_) {
+        s.l = takeFront(dry);
+        s.r = s.l;
+        walkPositions(s, runFrontSlots_);
     } else {
-        walkPositions(s);
+        dry = characterA_.processMono(x);
+        s = BusSignal{dry, dry, false};
+        if (passThrough()) {
+            passPositions(s);
+        } else {
+            walkPositions(s);
+        }
     }
     if (!s.stereo) s.r = s.l;
     tapStereo(FxMeters::kOutputBoundary, s.l, s.r);
