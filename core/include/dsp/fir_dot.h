@@ -284,9 +284,7 @@ struct WideFirDot {
 // hasWideLanes() says so; OV_WIDE_AVX marks the builds that have it (GCC or Clang on x86-64).
 // AVX alone, not FMA: with FMA enabled the compiler could fuse a multiply and an add into one
 // rounding, which would change the bits.
-#if defined(OV_WIDE_LANES)
-#define OV_WIDE_AVX 1
-#define OV_AVX_FUNCTION __attribute__((target("avx")))
+#if defined(OV_WIDE_AVX)
 
 namespace fir_detail {
 // Block K (taps K..K+7) of the window, the lanes of its newest Newest samples (window[L - 1] =

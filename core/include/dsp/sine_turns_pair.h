@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "dsp/double_lanes.h"
+#include "dsp/double_lanes_wide.h"
 #include "dsp/sine_turns.h"
 
 namespace ov {
@@ -30,6 +31,28 @@ inline __m128d sineTurnsLanes(__m128d p) {
     __m128d s = _mm_set1_pd(1.0 / 51090942171709440000.0);
     for (double c : kInverseFactorials) s = _mm_sub_pd(_mm_set1_pd(c), _mm_mul_pd(u, s));
     return _mm_mul_pd(t, s);
+}
+#endif
+
+#if defined(OV_WIDE_AVX)
+// sineTurnsLanes on the four lanes of an AVX register (the same operations per lane).
+OV_AVX_FUNCTION inline __m256d sineTurnsWide(__m256d p) {
+    __m256d x = _mm256_sub_pd(p, _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(p)));
+    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5), quarter = _mm256_set1_pd(0.25);
+    x = selectWide(_mm256_cmp_pd(x, half, _CMP_GT_OS), _mm256_sub_pd(x, one),
+                   selectWide(_mm256_cmp_pd(x, _mm256_set1_pd(-0.5), _CMP_LT_OS), _mm256_add_pd(x, one), x));
+    x = selectWide(_mm256_cmp_pd(x, quarter, _CMP_GT_OS), _mm256_sub_pd(half, x),
+                   selectWide(_mm256_cmp_pd(x, _mm256_set1_pd(-0.25), _CMP_LT_OS),
+                              _mm256_sub_pd(_mm256_set1_pd(-0.5), x), x));
+    const __m256d t = _mm256_mul_pd(_mm256_set1_pd(2.0 * std::numbers::pi), x);
+    const __m256d u = _mm256_mul_pd(t, t);
+    static constexpr double kInverseFactorials[] = {
+        1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, 1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+        1.0 / 39916800.0,           1.0 / 362880.0,          1.0 / 5040.0,          1.0 / 120.0,
+        1.0 / 6.0,                  1.0};
+    __m256d s = _mm256_set1_pd(1.0 / 51090942171709440000.0);
+    for (double c : kInverseFactorials) s = _mm256_sub_pd(_mm256_set1_pd(c), _mm256_mul_pd(u, s));
+    return _mm256_mul_pd(t, s);
 }
 #endif
 

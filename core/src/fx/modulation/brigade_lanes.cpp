@@ -155,19 +155,6 @@ void BrigadeLanes::outPair(const Motions& m, Sample& d, int32_t j) {
 #if defined(OV_WIDE_AVX)
 namespace {
 
-OV_AVX_FUNCTION inline __m256d selectWide(__m256d mask, __m256d yes, __m256d no) {
-    return _mm256_or_pd(_mm256_and_pd(mask, yes), _mm256_andnot_pd(mask, no));
-}
-
-OV_AVX_FUNCTION inline __m256d absWide(__m256d v) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v); }
-
-OV_AVX_FUNCTION inline __m256d cleanWide(__m256d v) {
-    const __m256d a = absWide(v);
-    const __m256d keep = _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(kStateFloor), _CMP_GE_OS),
-                                       _mm256_cmp_pd(a, _mm256_set1_pd(std::numeric_limits<double>::max()), _CMP_LE_OS));
-    return _mm256_and_pd(keep, v);
-}
-
 OV_AVX_FUNCTION inline __m256d envelopeWide(__m256d envelope, __m256d level, __m256d a) {
     const __m256d floor = _mm256_set1_pd(kFloor);
     const __m256d e = cleanWide(

@@ -139,67 +139,6 @@ BucketBrigadeVoice::Motion BucketBrigadeVoice::nextMotion(const Motion& before, 
 }
 
 #if defined(OV_WIDE_AVX)
-namespace {
-
-// The SSE2 lane helpers (dsp/double_lanes.h, sine_turns_pair.h, exp_inline_lanes.h) on four
-// lanes: the same operations per lane, so the same bits; AVX alone, nothing fused.
-OV_AVX_FUNCTION inline __m256d selectWide(__m256d mask, __m256d yes, __m256d no) {
-    return _mm256_or_pd(_mm256_and_pd(mask, yes), _mm256_andnot_pd(mask, no));
-}
-
-OV_AVX_FUNCTION inline __m256d clampWide(__m256d v, __m256d lo, __m256d hi) {
-    return selectWide(_mm256_cmp_pd(v, lo, _CMP_LT_OS), lo, selectWide(_mm256_cmp_pd(hi, v, _CMP_LT_OS), hi, v));
-}
-
-OV_AVX_FUNCTION inline __m256d sineTurnsWide(__m256d p) {
-    __m256d x = _mm256_sub_pd(p, _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(p)));
-    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5), quarter = _mm256_set1_pd(0.25);
-    x = selectWide(_mm256_cmp_pd(x, half, _CMP_GT_OS), _mm256_sub_pd(x, one),
-                   selectWide(_mm256_cmp_pd(x, _mm256_set1_pd(-0.5), _CMP_LT_OS), _mm256_add_pd(x, one), x));
-    x = selectWide(_mm256_cmp_pd(x, quarter, _CMP_GT_OS), _mm256_sub_pd(half, x),
-                   selectWide(_mm256_cmp_pd(x, _mm256_set1_pd(-0.25), _CMP_LT_OS),
-                              _mm256_sub_pd(_mm256_set1_pd(-0.5), x), x));
-    const __m256d t = _mm256_mul_pd(_mm256_set1_pd(2.0 * std::numbers::pi), x);
-    const __m256d u = _mm256_mul_pd(t, t);
-    static constexpr double kInverseFactorials[] = {
-        1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, 1.0 / 1307674368000.0, 1.0 / 6227020800.0,
-        1.0 / 39916800.0,           1.0 / 362880.0,          1.0 / 5040.0,          1.0 / 120.0,
-        1.0 / 6.0,                  1.0};
-    __m256d s = _mm256_set1_pd(1.0 / 51090942171709440000.0);
-    for (double c : kInverseFactorials) s = _mm256_sub_pd(_mm256_set1_pd(c), _mm256_mul_pd(u, s));
-    return _mm256_mul_pd(t, s);
-}
-
-// 2^(n >> 7) for the low 32 bits n of each 64-bit lane (AVX has no wide integer shifts: two halves).
-inline __m128i expScaleBits(__m128i n) {
-    return _mm_slli_epi64(_mm_add_epi32(_mm_srai_epi32(n, 7), _mm_set1_epi32(1023)), 52);
-}
-
-OV_AVX_FUNCTION inline __m256d expInlineWide(__m256d x) {
-    const __m256d shift = _mm256_set1_pd(0x1.8p52);
-    const __m256d shifted = _mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(0x1.71547652b82fep+7)), shift);
-    const __m128i low = _mm_castpd_si128(_mm256_castpd256_pd128(shifted));
-    const __m128i high = _mm_castpd_si128(_mm256_extractf128_pd(shifted, 1));
-    const __m256d nd = _mm256_sub_pd(shifted, shift);
-    const __m256d r = _mm256_sub_pd(_mm256_sub_pd(x, _mm256_mul_pd(nd, _mm256_set1_pd(0x1.62e42fefa0000p-8))),
-                                    _mm256_mul_pd(nd, _mm256_set1_pd(0x1.cf79abc9e3b3ap-47)));
-    const __m256d inner = _mm256_add_pd(
-        _mm256_set1_pd(0.5),
-        _mm256_mul_pd(r, _mm256_add_pd(_mm256_set1_pd(1.0 / 6.0),
-                                       _mm256_mul_pd(r, _mm256_add_pd(_mm256_set1_pd(1.0 / 24.0),
-                                                                      _mm256_mul_pd(r, _mm256_set1_pd(1.0 / 120.0)))))));
-    const __m256d p = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(r, r), inner));
-    const __m256d t = _mm256_set_pd(kExp2Steps128[_mm_cvtsi128_si32(_mm_srli_si128(high, 8)) & 127],
-                                    kExp2Steps128[_mm_cvtsi128_si32(high) & 127],
-                                    kExp2Steps128[_mm_cvtsi128_si32(_mm_srli_si128(low, 8)) & 127],
-                                    kExp2Steps128[_mm_cvtsi128_si32(low) & 127]);
-    const __m256d scale = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_castsi128_pd(expScaleBits(low))),
-                                               _mm_castsi128_pd(expScaleBits(high)), 1);
-    return _mm256_mul_pd(_mm256_add_pd(t, _mm256_mul_pd(t, p)), scale);
-}
-
-}  // namespace
-
 OV_AVX_FUNCTION void BucketBrigadeVoice::stepSignalFreeWide(MotionRun& run, const double* before, double* step,
                                                             double depth) const {
     const __m256d swing = _mm256_set1_pd(depth * kClockSwingHz);
