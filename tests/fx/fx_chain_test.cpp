@@ -500,23 +500,55 @@ TEST(FxChain, ARunSkipsTheOffSlotsBetweenWorkingOnesAsTheFullWalkDoes) {
     }
 }
 
-// The render loop lets the chain's front run ahead over a chunk's coming inputs (the stomp box
-// and the amplifier, each over the whole run before the next): a chain rendered that way, in
-// chunks of many sizes (one sample among them) with the meter period closing inside them, the
-// fade switched off and on between chunks, and a long silence the chain falls asleep in and wakes
-// from, must match one rendered call by call, sample for sample and meter for meter. The front
-// must have run ahead over most samples, or the comparison proves nothing.
-TEST(FxChain, AFrontRunAheadOverTheStompAndAmpMatchesTheWalk) {
+// The render loop lets the chain run ahead over a chunk's coming inputs (the character stage,
+// then each position over the whole run before the next; for the stereo entry only the stomp box
+// and the amplifier at the front where a cabinet room would turn the signal into the pair): a
+// chain rendered that way, in chunks of many sizes (one sample among them) with the meter period
+// closing inside them, the fade switched off and on between chunks, and a long silence the chain
+// falls asleep in (where no tail keeps it awake) and wakes from, must match one rendered call by
+// call, sample for sample and meter for meter. The run must have taken most samples, or the
+// comparison proves nothing.
+TEST(FxChain, ARunAheadOverTheSlotsMatchesTheWalk) {
     struct Setup {
         const char* name;
         bool reorder;
         float positions[11];  // by slot type
-        bool ampOn;
+        std::function<void(FxChain&)> switchOn;
+        bool sleeps;
+    };
+    auto stompAmpCab = [](bool ampOn) {
+        return [ampOn](FxChain& c) {
+            for (int ch = 0; ch < 2; ++ch) {
+                c.stomp(ch).setOff(false);
+                c.amp(ch).setOff(!ampOn);
+                c.cab(ch).setOff(false);
+            }
+        };
+    };
+    auto six = [stompAmpCab](FxChain& c) {
+        stompAmpCab(true)(c);
+        c.modulation().setMode(ov::Modulation::kEnsembleMode);
+        c.ensemble().setOff(false);
+        c.tape().setOff(false);
+        c.plate().setOff(false);
+    };
+    auto room = [stompAmpCab](FxChain& c) {
+        stompAmpCab(false)(c);
+        ov::CabSettings cab;
+        cab.off = false;
+        cab.air = 0.6f;
+        ++cab.airChanges;
+        c.cab(0).setSettings(cab);
+        c.cab(1).setSettings(cab);
     };
     const Setup setups[] = {
-        {"shipped order: off wah, stomp, amp, cab", false, {}, true},
-        {"amp first, stomp second", true, {1, 0, 3, 4, 5, 2, 6, 8, 9, 10, 7}, true},
-        {"stomp alone ahead of an off amp", false, {}, false},
+        {"shipped order: off wah, stomp, amp, cab", false, {}, stompAmpCab(true), true},
+        {"amp first, stomp second", true, {1, 0, 3, 4, 5, 2, 6, 8, 9, 10, 7}, stompAmpCab(true), true},
+        {"stomp alone ahead of an off amp", false, {}, stompAmpCab(false), true},
+        {"six: stomp, amp, cab, ensemble, tape, reverb", false, {}, six, false},
+        {"six, reverb and tape ahead of the stomp box, the cabinet last", true, {3, 4, 10, 5, 6, 2, 7, 8, 1, 0, 9}, six,
+         false},
+        {"stomp box and a cabinet whose room runs", false, {}, room, true},
     };
     constexpr double kLowRate = 8000.0;  // a short idle hold (16000 samples)
     const int32_t chunks[] = {256, 1, 37, 200, 2, 128, 255};
@@ -531,11 +563,7 @@ TEST(FxChain, AFrontRunAheadOverTheStompAndAmpMatchesTheWalk) {
                 if (setup.reorder) {
                     ASSERT_TRUE(c->setSlotPositions(setup.positions));
                 }
-                for (int ch = 0; ch < 2; ++ch) {
-                    c->stomp(ch).setOff(false);
-                    c->amp(ch).setOff(!setup.ampOn);
-                    c->cab(ch).setOff(false);
-                }
+                setup.switchOn(*c);
             }
             int32_t takenAhead = 0;
             int32_t at = 0;
@@ -570,7 +598,7 @@ TEST(FxChain, AFrontRunAheadOverTheStompAndAmpMatchesTheWalk) {
                 walked->endRun();
                 at += n;
             }
-            EXPECT_GT(walked->idleSamples(), 0u);
+            EXPECT_EQ(walked->idleSamples() > 0, setup.sleeps);
             EXPECT_EQ(ahead->idleSamples(), walked->idleSamples());
             EXPECT_GT(takenAhead, 31000 / 4);
             const FxMeters& m = ahead->meters();

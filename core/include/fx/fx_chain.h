@@ -102,16 +102,17 @@ public:
     }
 
     // In a run, for the mono entries on bus A only (processMono when mono, else
-    // processMonoToStereo): x[k] is the input of the k-th entry call from now, k < n. Where the
-    // order opens with working stomp box and amplifier slots (among switched-off mono slots), the
-    // character stage and those positions run over the coming inputs at once, one position over
-    // them all after the other, and that many entry calls then take their taps and signal up to
-    // there from the run. Only where no sample can differ from the entries' own walk: the fade at
-    // rest, fully on; the chain awake and unable to fall asleep inside the run; the run ending
-    // with the meter period, whose close reads the slots' and the stage's telemetry. Returns how
-    // many calls take it (0: none, each entry runs its own front).
+    // processMonoToStereo): x[k] is the input of the k-th entry call from now, k < n. The
+    // character stage and the positions run over the coming inputs at once, one position over them
+    // all after the other, and that many entry calls then take their taps and signal from the run.
+    // The run covers every position, or, where the stereo entry would turn the signal into a pair
+    // at a cabinet whose air room runs, the leading stomp box and amplifier slots (among
+    // switched-off mono slots) only. Only where no sample can differ from the entries' own walk:
+    // the fade at rest, fully on; the chain awake and unable to fall asleep inside the run; the run
+    // ending with the meter period, whose close reads the slots' and the stage's telemetry.
+    // Returns how many calls take it (0: none, each entry runs its own walk).
     int32_t runFront(const float* x, int32_t n, bool mono) {
-        return runFrontSlots_ == 0 || n < 2 ? 0 : frontAhead(x, n, mono);
+        return runPassThrough_ != 0 || n < 2 ? 0 : frontAhead(x, n, mono);
     }
 
     float processMono(float x);
@@ -218,9 +219,12 @@ private:
     // passRange.
     void walkPositions(BusSignal& s, int32_t from = 0);
     int32_t frontAhead(const float* x, int32_t n, bool mono);
-    // The next entry's share of the front run: its character stage output into dry, the taps of
-    // the front positions, and the signal after them (returned).
-    float takeFront(float& dry);
+    // The positions from `from` on over the run's m samples, each over them all in turn, from
+    // the signal in row `row` (mono): rows and taps into ahead_, aheadTap_, aheadEnd_.
+    void restAhead(int32_t from, int32_t row, int32_t m, bool mono);
+    // The next entry's share of the run: its character stage output into dry, the taps of the
+    // positions the run covers, and the signal after them (returned).
+    BusSignal takeFront(float& dry);
 
     bool stayIdleMono(float x, bool stereo);
     // rightCab: the entry runs the right cabinet, whose transitions then count in the tail test.
@@ -305,15 +309,31 @@ private:
     int8_t runPassEnd_[kFxSlotCount] = {};
     // In a run: the first position at or after i holding a stereo-family slot (kFxSlotCount if none).
     int8_t runTurn_[kFxSlotCount] = {};
-    // The front run: how many leading positions it covers (found at beginRun: up to the last
-    // working stomp box or amplifier, with only passing mono slots among them), how many entry
-    // calls it holds and the next one's index; front_[0] the character stage's output, front_[j]
-    // the output of position j - 1.
+    // The run ahead: how many leading positions the front covers (found at beginRun: up to the
+    // last working stomp box or amplifier, with only passing mono slots among them), how many
+    // positions the run covers (aheadEnd_), how many entry calls it holds and the next one's
+    // index. ahead_ holds its signals a row each: row 0 the character stage's output, then each
+    // working position's output (two rows once the signal is a pair), and a last row of +0.
+    // aheadTap_[j] names the rows position j is tapped with (and j = kFxSlotCount the run's
+    // output, whose right row is its left while mono); tapLeft_ and tapRight_ point at the rows
+    // of the covered positions' taps, the right one at the +0 row for a mono tap, as the meters'
+    // queue takes it.
+    struct AheadTap {
+        int8_t left;
+        int8_t right;  // the same as left while the signal is mono
+        bool stereo;
+    };
     static constexpr int32_t kFrontRun = 256;
+    static constexpr int32_t kAheadRows = 2 * kFxSlotCount + 2;
+    static constexpr int32_t kZeroRow = kAheadRows - 1;
     int8_t runFrontSlots_ = 0;
+    int32_t aheadEnd_ = 0;
     int32_t frontCount_ = 0;
     int32_t frontNext_ = 0;
-    float front_[kMonoSlots + 1][kFrontRun] = {};
+    AheadTap aheadTap_[kFxSlotCount + 1] = {};
+    const float* tapLeft_[kFxSlotCount] = {};
+    const float* tapRight_[kFxSlotCount] = {};
+    alignas(32) float ahead_[kAheadRows][kFrontRun] = {};
 };
 
 }  // namespace ov

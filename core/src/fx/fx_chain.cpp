@@ -519,13 +519,19 @@ int32_t FxChain::frontAhead(const float* x, int32_t n, bool mono) {
     // Asleep, an entry may stay asleep or wake; awake, the chain falls asleep only once its
     // silent run reaches the idle hold (or more), which a run shorter than the rest cannot.
     if (!fade_.on() || fade_.fading() || idle_) return 0;
+    // The stereo entry turns a mono signal into the pair at a cabinet whose room runs, and the
+    // room may stop inside the run: then only the front runs ahead. A room cannot start inside
+    // it (only its settings start it).
+    const bool rest = mono || ((cabL_.isOff() || !cabL_.roomRuns()) && (cabR_.isOff() || !cabR_.roomRuns()));
+    if (!rest && runFrontSlots_ == 0) return 0;
     const int32_t m = std::min({n, kFrontRun, meters_.samplesToPeriodEnd(), idleHold_ - 1 - silentRun_});
     if (m < 2) return 0;
-    for (int32_t k = 0; k < m; ++k) front_[0][k] = characterA_.processMono(x[k]);
+    for (int32_t k = 0; k < m; ++k) ahead_[0][k] = characterA_.processMono(x[k]);
     for (int32_t j = 0; j < runFrontSlots_; ++j) {
         const int32_t type = order_.order[j];
-        const float* in = front_[j];
-        float* out = front_[j + 1];
+        const float* in = ahead_[j];
+        float* out = ahead_[j + 1];
+        aheadTap_[j] = AheadTap{static_cast<int8_t>(j), static_cast<int8_t>(j), false};
         if (runPassEnd_[j] != j) {
             // A switched-off slot: the stereo entry's walk hands its input on, the mono entry's
             // runs the slot's own off step.
@@ -539,15 +545,109 @@ int32_t FxChain::frontAhead(const float* x, int32_t n, bool mono) {
             for (int32_t k = 0; k < m; ++k) out[k] = ampL_.process(in[k]);
         }
     }
+    if (rest) {
+        restAhead(runFrontSlots_, runFrontSlots_, m, mono);
+    } else {
+        aheadEnd_ = runFrontSlots_;
+        aheadTap_[aheadEnd_] = AheadTap{static_cast<int8_t>(aheadEnd_), static_cast<int8_t>(aheadEnd_), false};
+    }
+    for (int32_t j = 0; j < aheadEnd_; ++j) {
+        tapLeft_[j] = ahead_[aheadTap_[j].left];
+        tapRight_[j] = ahead_[aheadTap_[j].stereo ? aheadTap_[j].right : kZeroRow];
+    }
     frontCount_ = m;
     return m;
 }
 
-float FxChain::takeFront(float& dry) {
+void FxChain::restAhead(int32_t from, int32_t row, int32_t m, bool mono) {
+    int32_t left = row;
+    int32_t right = row;
+    bool stereo = false;
+    int32_t next = row + 1;
+    for (int32_t j = from; j < kFxSlotCount; ++j) {
+        const int32_t type = order_.order[j];
+        aheadTap_[j] = AheadTap{static_cast<int8_t>(left), static_cast<int8_t>(right), stereo};
+        if (mono) {
+            // The mono entry runs every position's own step, switched off or not.
+            const float* in = ahead_[left];
+            float* out = ahead_[next];
+            if (type < kMonoSlots)
+                for (int32_t k = 0; k < m; ++k) out[k] = dispatchMono(type, in[k]);
+            else
+                for (int32_t k = 0; k < m; ++k) out[k] = dispatchLateMono(type - kMonoSlots, in[k]);
+            left = right = next++;
+            continue;
+        }
+        const bool turns = !stereo && type >= kMonoSlots;
+        if (runPassEnd_[j] != j) {
+            // A passing slot hands its input on; the first stereo-family one makes it the pair.
+            stereo = stereo || turns;
+            continue;
+        }
+        if (!stereo && !turns) {
+            const float* in = ahead_[left];
+            float* out = ahead_[next];
+            if (type == kCab)
+                for (int32_t k = 0; k < m; ++k) out[k] = cabL_.process(in[k]);
+            else
+                for (int32_t k = 0; k < m; ++k) out[k] = dispatchMono(type, in[k]);
+            left = right = next++;
+            continue;
+        }
+        const float* inL = ahead_[left];
+        const float* inR = ahead_[right];
+        float* outL = ahead_[next];
+        float* outR = ahead_[next + 1];
+        std::copy(inL, inL + m, outL);
+        std::copy(inR, inR + m, outR);
+        if (type < kMonoSlots) {
+            for (int32_t k = 0; k < m; ++k) dispatchStereoMono(type, outL[k], outR[k]);
+        } else {
+            switch (type - kMonoSlots) {
+                case 1:
+                    for (int32_t k = 0; k < m; ++k) tape_.processStereo(outL[k], outR[k]);
+                    break;
+                case 2:
+                    for (int32_t k = 0; k < m; ++k) plate_.processStereo(outL[k], outR[k]);
+                    break;
+                case 3:
+                    if (modulation_.mode() == Modulation::kEnsembleMode)
+                        for (int32_t k = 0; k < m; ++k) ensemble_.processStereo(outL[k], outR[k]);
+                    else
+                        for (int32_t k = 0; k < m; ++k) modulation_.processStereo(outL[k], outR[k]);
+                    break;
+                default:
+                    for (int32_t k = 0; k < m; ++k) dispatchLateStereo(type - kMonoSlots, outL[k], outR[k]);
+                    break;
+            }
+        }
+        left = next;
+        right = next + 1;
+        next += 2;
+        stereo = true;
+    }
+    aheadEnd_ = kFxSlotCount;
+    aheadTap_[kFxSlotCount] = AheadTap{static_cast<int8_t>(left), static_cast<int8_t>(right), stereo};
+}
+
+FxChain::BusSignal FxChain::takeFront(float& dry) {
     const int32_t k = frontNext_++;
-    dry = front_[0][k];
-    for (int32_t j = 0; j < runFrontSlots_; ++j) tapMono(j, front_[j][k]);
-    return front_[runFrontSlots_][k];
+    dry = ahead_[0][k];
+    // In a run the taps queue: each covered position's sample goes straight into the tick's
+    // queue row, a mono tap's right sample as the +0 queueMono leaves there.
+    if (meters_.enabled) {
+        if (k == 0)
+            for (int32_t j = 0; j < aheadEnd_; ++j)
+                if (aheadTap_[j].stereo && !meters_.stereo[j]) meters_.stereo[j] = true;
+        float* queueL = meters_.queueL[meters_.queued];
+        float* queueR = meters_.queueR[meters_.queued];
+        for (int32_t j = 0; j < aheadEnd_; ++j) {
+            queueL[j] = tapLeft_[j][k];
+            queueR[j] = tapRight_[j][k];
+        }
+    }
+    const AheadTap t = aheadTap_[aheadEnd_];
+    return BusSignal{ahead_[t.left][k], ahead_[t.right][k], t.stereo};
 }
 
 void FxChain::passRange(int32_t from, int32_t to, BusSignal& s) {
@@ -613,8 +713,8 @@ float FxChain::processMono(float x) {
     float y = 0.0f;
     int32_t from = 0;
     if (frontNext_ < frontCount_) {
-        y = takeFront(dry);
-        from = runFrontSlots_;
+        y = takeFront(dry).l;
+        from = aheadEnd_;
     } else {
         dry = characterA_.processMono(x);
         y = dry;
@@ -692,9 +792,8 @@ void FxChain::processMonoToStereo(float x, float* outL, float* outR) {
     float dry = 0.0f;
     BusSignal s{0.0f, 0.0f, false};
     if (frontNext_ < frontCount_) {
-        s.l = takeFront(dry);
-        s.r = s.l;
-        walkPositions(s, runFrontSlots_);
+        s = takeFront(dry);
+        walkPositions(s, aheadEnd_);
     } else {
         dry = characterA_.processMono(x);
         s = BusSignal{dry, dry, false};
