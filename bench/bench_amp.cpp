@@ -68,6 +68,27 @@ void modelsAndPaths(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Amp)->Apply(modelsAndPaths);
 
+// The mono chain's front takes the amplifier over runs of up to 256 samples (Amp::processRun):
+// the same plucks at the default quality tier 2, full or low-level. Time per iteration = ns per
+// sample.
+void BM_AmpRun(benchmark::State& state) {
+    constexpr int32_t kRun = 256;
+    const auto model = static_cast<int32_t>(state.range(0));
+    const auto path = static_cast<Path>(state.range(1));
+    auto a = makeAmp(model, path, 2);
+    const std::vector<float> x = plucks(path == kLowLevel ? 0.01f : 1.0f);
+    std::vector<float> y(kRun);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        a->processRun(x.data() + i, y.data(), kRun);
+        benchmark::DoNotOptimize(y.data());
+        i = i + 2 * kRun <= x.size() ? i + kRun : 0;
+    }
+    state.counters["nsPerSample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRun * 1e-9,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AmpRun)->ArgNames({"model", "path"})->ArgsProduct({{0, 3, 6}, {kFull, kLowLevel}});
+
 // The left and right instances of a stereo chain on the full or the low-level path (the right
 // channel's plucks a little later), stepped together (together = 1, Amp::processPair) or one
 // after the other. Time per iteration = ns per stereo sample.

@@ -2,6 +2,7 @@
 // cascade bit for bit, on its wide (AVX) path and on the portable one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -101,12 +102,29 @@ TEST(AmpWideLanes, RendersTheBitsOfTheBaselineCode) {
             const float drive = quality % 2 == 0 ? 0.9f : 0.3f;
             auto wide = makeAmp(model, quality, drive, true), plain = makeAmp(model, quality, drive, false);
             auto wideR = makeAmp(model, quality, drive, true), plainR = makeAmp(model, quality, drive, false);
+            // The mono instance in runs as the chain's front takes them (lengths 1 to 61, so runs
+            // of one tier and runs across the loud and quiet paths' changes), wide and portable.
+            auto mono = makeAmp(model, quality, drive, false);
+            std::vector<float> runs[2];
+            for (const bool w : {true, false}) {
+                auto a = makeAmp(model, quality, drive, w);
+                runs[w].resize(kLength);
+                for (size_t at = 0, length = 1; at < kLength; at += length, length = length * 7 % 61 + 1) {
+                    if (at < kLength * 3 / 4 && at + length > kLength * 3 / 4) length = kLength * 3 / 4 - at;
+                    if (at == kLength * 3 / 4) a->setSilentInput(true);
+                    length = std::min(length, kLength - at);
+                    a->processRun(left.data() + at, runs[w].data() + at, static_cast<int32_t>(length));
+                }
+            }
             for (size_t i = 0; i < kLength; ++i) {
                 if (i == kLength * 3 / 4) {  // no voice sounding: the quiet and full paths
-                    for (ov::Amp* a : {wide.get(), plain.get(), wideR.get(), plainR.get()}) a->setSilentInput(true);
+                    for (ov::Amp* a : {wide.get(), plain.get(), wideR.get(), plainR.get(), mono.get()})
+                        a->setSilentInput(true);
                 }
-                // The left instance alone (mono), then the two as a stereo pair.
+                // The left instance alone (mono) by sample and in runs, then the two as a stereo pair.
                 mismatches += sameBits(wide->process(left[i]), plain->process(left[i])) ? 0 : 1;
+                const float y = mono->process(left[i]);
+                mismatches += (sameBits(runs[1][i], y) ? 0 : 1) + (sameBits(runs[0][i], y) ? 0 : 1);
                 float wl = right[i], wr = left[i], pl = right[i], pr = left[i];
                 ov::Amp::processPair(*wideR, *wide, wl, wr);
                 ov::Amp::processPair(*plainR, *plain, pl, pr);

@@ -542,7 +542,7 @@ int32_t FxChain::frontAhead(const float* x, int32_t n, bool mono) {
         } else if (type == slotIndex(FxSlotType::Stomp)) {
             for (int32_t k = 0; k < m; ++k) out[k] = stompL_.process(in[k]);
         } else {
-            for (int32_t k = 0; k < m; ++k) out[k] = ampL_.process(in[k]);
+            ampL_.processRun(in, out, m);
         }
     }
     if (rest) {

@@ -77,6 +77,11 @@ public:
     void reset();
 
     float process(float x);
+    // n samples, each exactly as process (the same bits and states; in and out may be the same
+    // buffer). Where the preamp pairs its stages on the AVX code, consecutive samples at one
+    // stage tier overlap: the next sample's way up runs between this one's solves, and its first
+    // solve starts as soon as the supply has stepped (Preamp::runPipelined).
+    void processRun(const float* in, float* out, int32_t n);
     // The left and right instances one sample each, exactly as process(l) and process(r) (the
     // same bits and states), their preamps stepped together so that the two channels' solves
     // overlap (fx/amp/preamp.h, Preamp::runBlocks).
@@ -138,10 +143,21 @@ public:
 private:
     Path choosePath(double v) const;
     float beginSample(float x);
+    // beginSample after its bias shift: the trim, the follower, the path and the input peak.
+    float trimInput(float x);
+    void applyBiasShift() {
+        if (sag_.shifts()) preamp_.setBiasShift(sag_.biasShift);
+    }
     float finishSample(double u, double currentSum);
+    // finishSample's first part, the supply's step, and the rest, the output networks.
+    void supplyStep(double currentSum);
+    float finishOutput(double u);
     // The preamp's supply for this sample (V): the model's rail after the sag.
     double railVolts() const { return preamp_.supplyVolts() * sag_.rail; }
     void configureSag();
+
+    // processRun takes up to this many samples at a time.
+    static constexpr int32_t kRunChunk = 64;
 
     double sampleRate_ = kFxDefaultRate;
     bool off_ = true;

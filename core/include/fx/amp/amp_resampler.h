@@ -63,6 +63,28 @@ public:
         down.level1[h] = delay(makeUp1_, kMakeUp1, makeUpIndex1_, down1_.processAvx(down.even, y));
         if (h == 1) down.out = down0_.processAvx(down.level1[0], down.level1[1]);
     }
+
+    // The way up taken piece by piece in the same way, for the next base-rate sample while the
+    // preamp solves the current one: upPieceWide(x, i, up, out) for i = 0..6 in order makes the
+    // seven interpolator calls of upsample(x, out) in its order, and after i = 6 out holds its
+    // eight samples.
+    struct UpPieces {
+        HalfbandPair level0{0.0f, 0.0f};
+        HalfbandPair level1{0.0f, 0.0f};
+    };
+    OV_AVX_FUNCTION OV_FORCE_INLINE void upPieceWide(float x, int32_t i, UpPieces& up, float (&out)[kFactor]) {
+        if (i == 0) {
+            up.level0 = up_[0].processAvx(x);
+        } else if (i == 1 || i == 4) {
+            up.level1 = up_[1].processAvx(i == 1 ? up.level0.even : up.level0.odd);
+        } else if (i < 7) {
+            // i = 2, 3, 5, 6: out[0..1], out[2..3], out[4..5], out[6..7].
+            const int32_t at = i < 4 ? 2 * (i - 2) : 2 * (i - 3);
+            const HalfbandPair p = up_[2].processAvx((i == 2 || i == 5) ? up.level1.even : up.level1.odd);
+            out[at] = p.even;
+            out[at + 1] = p.odd;
+        }
+    }
 #endif
 
 private:

@@ -28,6 +28,7 @@
 #include "fx/amp/extra_network.h"
 #include "fx/amp/grounded_pair.h"
 #include "fx/amp/mid_bell.h"
+#include "fx/amp/supply_sag.h"
 #include "fx/amp/tone_stack.h"
 #include "fx/amp/triode_stage.h"
 
@@ -66,6 +67,18 @@ public:
     // solves (AmpResampler::afterFastWide).
     float runBlockResampled(float v, float (&x)[kFactor], double supply, int32_t tier, double& currentSum,
                             AmpResampler& resampler);
+    // Whether runPipelined takes blocks at stage tier `tier`: the AVX code, and the first stage
+    // paired with the second (no global feedback, one plate step per sample).
+    bool runsPipelined(int32_t tier) const;
+    // m base-rate samples v (after the input trim) at one stage tier, each exactly as
+    // runBlockResampled at the supply's rail followed by the supply's step (sag.update with the
+    // block's mean current above the quiescent sum, `sagAmount`, railLow lowered to the rail, and
+    // the fixed-bias stages given the new bias shift before the next block): the same bits and
+    // states. Their way-down samples go to u. The next sample's way up runs between this one's
+    // solves, and the next block's first solve follows the supply's step at once, ahead of this
+    // block's way down, so that it overlaps this block's last solve. Only where runsPipelined.
+    void runPipelined(const float* v, float* u, int32_t m, int32_t tier, AmpResampler& resampler, SupplySag& sag,
+                      double sagAmount, float& railLow);
     // Two preamps' blocks (the left and right channels) stepped a sample at a time, each exactly
     // as its runBlock would run it, so that their independent solves overlap; preamps at
     // different tiers or in different stage forms run one block after the other.
@@ -97,6 +110,8 @@ public:
 
 private:
     static void runBlockWide(Preamp& p, float (&x)[kFactor], double supply, int32_t tier, double& currentSum);
+    static void runPipelinedWide(Preamp& p, const float* v, float* u, int32_t m, int32_t tier,
+                                 AmpResampler& resampler, SupplySag& sag, double sagAmount, float& railLow);
     static float runBlockResampledWide(Preamp& p, float v, float (&x)[kFactor], double supply, int32_t tier,
                                        double& currentSum, AmpResampler& resampler);
     static void runTogetherWide(int32_t tier, Preamp& a, float (&xa)[kFactor], double supplyA, double& sumA, Preamp& b,
@@ -108,6 +123,12 @@ private:
     };
     template <int32_t Tier, typename After = NoHook>
     void run(float (&x)[kFactor], double supply, double& currentSum, After after = {});
+    template <int32_t Tier>
+    void pipelined(const float* v, float* u, int32_t m, AmpResampler& resampler, SupplySag& sag, double sagAmount,
+                   float& railLow);
+    template <int32_t Tier, bool Bare>
+    void pipelinedBlocks(const float* v, float* u, int32_t m, AmpResampler& resampler, SupplySag& sag,
+                         double sagAmount, float& railLow);
     template <int32_t Tier>
     static void runTogether(Preamp& a, float (&xa)[kFactor], double supplyA, double& sumA, Preamp& b,
                             float (&xb)[kFactor], double supplyB, double& sumB);

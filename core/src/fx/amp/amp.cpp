@@ -165,7 +165,11 @@ Amp::Path Amp::choosePath(double v) const {
 // The sample up to the preamp: input trim, the follower and the path; the meters' input peak.
 // Returns the trimmed sample the resampler takes up.
 float Amp::beginSample(float x) {
-    if (sag_.shifts()) preamp_.setBiasShift(sag_.biasShift);
+    applyBiasShift();
+    return trimInput(x);
+}
+
+float Amp::trimInput(float x) {
     const double v = cleanInput(x) * inputGain_;
     const double magnitude = std::fabs(v);
     inputPeak_ = std::max(inputPeak_, static_cast<float>(magnitude));
@@ -180,9 +184,16 @@ float Amp::beginSample(float x) {
 
 // The sample after the preamp, back down at the base rate as u: the supply, the output networks.
 float Amp::finishSample(double u, double currentSum) {
+    supplyStep(currentSum);
+    return finishOutput(u);
+}
+
+void Amp::supplyStep(double currentSum) {
     sag_.update(currentSum / Preamp::kFactor - preamp_.quiescentCurrent(), sagAmount_);
     railLow_ = std::min(railLow_, static_cast<float>(sag_.rail));
+}
 
+float Amp::finishOutput(double u) {
     double y = u * outputScale_;
     if (preamp_.toneAfterPreamp() && !preamp_.bassNetworkOn()) y = postTone_.process(y);
     float out = static_cast<float>(y);
@@ -198,6 +209,42 @@ float Amp::process(float x) {
     double currentSum = 0.0;
     const float u = preamp_.runBlockResampled(v, fast, railVolts(), tierFor(lastPath_), currentSum, oversampler_);
     return finishSample(u, currentSum);
+}
+
+void Amp::processRun(const float* in, float* out, int32_t n) {
+    if (off_) {
+        for (int32_t k = 0; k < n; ++k) out[k] = in[k];
+        return;
+    }
+    float v[kRunChunk];
+    float u[kRunChunk];
+    int8_t tier[kRunChunk];
+    for (int32_t start = 0; start < n; start += kRunChunk) {
+        const int32_t m = std::min(kRunChunk, n - start);
+        // The inputs' trim, follower and path do not depend on the preamp: all of them first.
+        for (int32_t k = 0; k < m; ++k) {
+            v[k] = trimInput(in[start + k]);
+            tier[k] = static_cast<int8_t>(tierFor(lastPath_));
+        }
+        for (int32_t k = 0; k < m;) {
+            int32_t end = k + 1;
+            while (end < m && tier[end] == tier[k]) ++end;
+            applyBiasShift();
+            if (oversampler_.wide() && preamp_.runsPipelined(tier[k])) {
+                preamp_.runPipelined(v + k, u + k, end - k, tier[k], oversampler_, sag_, sagAmount_, railLow_);
+            } else {
+                for (int32_t j = k; j < end; ++j) {
+                    if (j > k) applyBiasShift();
+                    float fast[Preamp::kFactor];
+                    double currentSum = 0.0;
+                    u[j] = preamp_.runBlockResampled(v[j], fast, railVolts(), tier[j], currentSum, oversampler_);
+                    supplyStep(currentSum);
+                }
+            }
+            k = end;
+        }
+        for (int32_t k = 0; k < m; ++k) out[start + k] = finishOutput(u[k]);
+    }
 }
 
 void Amp::processPair(Amp& left, Amp& right, float& l, float& r) {

@@ -1,4 +1,5 @@
 // The preamp's stage chain over one block of oversampled samples, one instance per stage tier.
+#include <algorithm>
 #include <cmath>
 
 #include "dsp/clean_state.h"
@@ -290,6 +291,75 @@ OV_AVX_FUNCTION float Preamp::runBlockResampledWide(Preamp& p, float v, float (&
     return down.out;
 }
 
+// Blocks one after the other as runPipelined describes. Block k's way up was taken during block
+// k - 1 (into the other half of `fast`); its first stage's first sample was solved right after
+// block k - 1's supply step.
+template <int32_t Tier, bool Bare>
+OV_AVX_FUNCTION OV_FORCE_INLINE void Preamp::pipelinedBlocks(const float* v, float* u, int32_t m,
+                                                             AmpResampler& resampler, SupplySag& sag,
+                                                             double sagAmount, float& railLow) {
+    static constexpr StageTier kTier = kStageTiers[Tier];
+    float fast[2][kFactor];
+    resampler.upsample(v[0], fast[0]);
+    double supply = supplyVolts() * sag.rail;
+    supply_ = supply;
+    StageOutput first = stageGroundedInline(stages_[0], fast[0][0] * driveSpan_, supply, kTier, stats_);
+    for (int32_t k = 0; k < m; ++k) {
+        float(&x)[kFactor] = fast[k & 1];
+        float(&next)[kFactor] = fast[(k + 1) & 1];
+        const bool more = k + 1 < m;
+        GroundedPair pair(stages_[0], stages_[1], supply, kTier);
+        AmpResampler::DownPieces down;
+        AmpResampler::UpPieces up;
+        double currentSum = 0.0;
+        for (int32_t i = 0; i + 1 < kFactor; ++i) {
+            pairedStep<Tier, Bare>(pair, first, x, i, currentSum);
+            resampler.afterFastWide(x, i, down);
+            if (more) resampler.upPieceWide(v[k + 1], i, up, next);
+        }
+        pairedStep<Tier, Bare>(pair, first, x, kFactor - 1, currentSum);
+        sag.update(currentSum / kFactor - quiescentCurrent_, sagAmount);
+        railLow = std::min(railLow, static_cast<float>(sag.rail));
+        if (more) {
+            if (sag.shifts()) setBiasShift(sag.biasShift);
+            supply = supplyVolts() * sag.rail;
+            supply_ = supply;
+            first = stageGroundedInline(stages_[0], next[0] * driveSpan_, supply, kTier, stats_);
+        }
+        resampler.afterFastWide(x, kFactor - 1, down);
+        u[k] = down.out;
+    }
+}
+
+template <int32_t Tier>
+OV_AVX_FUNCTION OV_FORCE_INLINE void Preamp::pipelined(const float* v, float* u, int32_t m, AmpResampler& resampler,
+                                                       SupplySag& sag, double sagAmount, float& railLow) {
+    if (bare_)
+        pipelinedBlocks<Tier, true>(v, u, m, resampler, sag, sagAmount, railLow);
+    else
+        pipelinedBlocks<Tier, false>(v, u, m, resampler, sag, sagAmount, railLow);
+}
+
+// Tiers 0 to 2, the ones with one plate step (runsPipelined).
+OV_AVX_FUNCTION void Preamp::runPipelinedWide(Preamp& p, const float* v, float* u, int32_t m, int32_t tier,
+                                              AmpResampler& resampler, SupplySag& sag, double sagAmount,
+                                              float& railLow) {
+    static_assert(kStageTiers[0].plateIterations == 1 && kStageTiers[1].plateIterations == 1 &&
+                  kStageTiers[2].plateIterations == 1 && kStageTiers[3].plateIterations != 1 &&
+                  kStageTiers[4].plateIterations != 1);
+    switch (tier) {
+        case 0:
+            p.pipelined<0>(v, u, m, resampler, sag, sagAmount, railLow);
+            return;
+        case 1:
+            p.pipelined<1>(v, u, m, resampler, sag, sagAmount, railLow);
+            return;
+        default:
+            p.pipelined<2>(v, u, m, resampler, sag, sagAmount, railLow);
+            return;
+    }
+}
+
 OV_AVX_FUNCTION void Preamp::runBlockWide(Preamp& p, float (&x)[kFactor], double supply, int32_t tier,
                                                          double& currentSum) {
     OV_PREAMP_TIER_SWITCH(tier, OV_PREAMP_RUN)
@@ -321,6 +391,25 @@ float Preamp::runBlockResampled(float v, float (&x)[kFactor], double supply, int
     resampler.upsample(v, x);
     runBlock(x, supply, tier, currentSum);
     return resampler.downsample(x);
+}
+
+bool Preamp::runsPipelined(int32_t tier) const {
+#if defined(OV_WIDE_AVX)
+    return wide_ && tier >= 0 && tier < kStageTierCount && feedbackAmount_ == 0.0 &&
+           kStageTiers[tier].plateIterations == 1;
+#else
+    (void)tier;
+    return false;
+#endif
+}
+
+void Preamp::runPipelined(const float* v, float* u, int32_t m, int32_t tier, AmpResampler& resampler, SupplySag& sag,
+                          double sagAmount, float& railLow) {
+#if defined(OV_WIDE_AVX)
+    if (m > 0) runPipelinedWide(*this, v, u, m, tier, resampler, sag, sagAmount, railLow);
+#else
+    (void)v, (void)u, (void)m, (void)tier, (void)resampler, (void)sag, (void)sagAmount, (void)railLow;
+#endif
 }
 
 void Preamp::runBlocks(Preamp& a, float (&xa)[kFactor], double supplyA, int32_t tierA, double& sumA, Preamp& b,
