@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
+#include <vector>
 
 #include "filters/cascade_newton.h"
 #include "filters/ota_curves.h"
+#include "filters/ota_curves_lanes.h"
 
 namespace {
 
@@ -140,5 +145,51 @@ TEST(OtaCurves, CascadeNewtonStepSolvesTheBidiagonalSystemWithItsCorner) {
     double delta[4];
     EXPECT_FALSE(ov::solveCascadeNewton(singular, r, delta));
 }
+
+#if OV_LOG_COSH_LANES
+// The solvers step two stages in lanes and must get the scalar step's bits in each: both forms
+// (a clear step and one below the tolerance, which takes the midpoint), the tolerance's edge,
+// arguments past the grid, zeros of either sign, infinities and NaN, beside one another.
+TEST(OtaCurves, TanhStepInLanesHoldsTheScalarBits) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double a, p;
+    };
+    std::vector<Case> cases = {{0.3, 0.1},        {0.3, 0.3 + 5e-7}, {0.3, 0.3 + 1e-6}, {0.0, -0.0},   {-0.0, 1e-9},
+                               {-2.5, 1.7},       {59.0, 61.0},      {61.0, 61.0},      {-70.0, 3.0},  {inf, 0.2},
+                               {0.2, -inf},       {nan, 0.4},        {0.4, nan},        {1e300, -1e300}};
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> spread(-8.0, 8.0), tiny(-2e-6, 2e-6);
+    for (int i = 0; i < 2000; ++i) {
+        const double p = spread(rng);
+        cases.push_back({i % 2 ? p + tiny(rng) : spread(rng), p});
+    }
+    auto bits = [](double v) {
+        uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const double scale : {1.25, 3.0}) {
+        const auto curve = [scale](double x) { return ov::scaledTanhTriple(x, scale, grid()); };
+        const auto lanes = [scale](__m128d x) { return ov::scaledTanhLanes(x, scale, grid()); };
+        const size_t n = cases.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Case c0 = cases[i], c1 = cases[(i * 7 + 3) % n];
+            const double f0 = curve(c0.p).F, f1 = curve(c1.p).F;
+            const ov::AdaaStep s0 = ov::adaaStep(curve, c0.a, c0.p, f0, 0.5), s1 = ov::adaaStep(curve, c1.a, c1.p, f1, 0.5);
+            const ov::AdaaStepLanes l = ov::adaaStepLanes(lanes, _mm_set_pd(c1.a, c0.a), _mm_set_pd(c1.p, c0.p),
+                                                          _mm_set_pd(f1, f0), 0.5);
+            const double got[6] = {ov::lane0(l.value), ov::lane1(l.value), ov::lane0(l.slope),
+                                   ov::lane1(l.slope), ov::lane0(l.F),     ov::lane1(l.F)};
+            const double want[6] = {s0.value, s1.value, s0.slope, s1.slope, s0.F, s1.F};
+            for (int j = 0; j < 6; ++j)
+                ASSERT_EQ(bits(got[j]), bits(want[j])) << "scale " << scale << ", steps " << c0.p << " -> " << c0.a
+                                                       << " beside " << c1.p << " -> " << c1.a << ", result " << j;
+            EXPECT_EQ(_mm_movemask_pd(l.atArgument), (s0.atArgument ? 1 : 0) | (s1.atArgument ? 2 : 0));
+        }
+    }
+}
+#endif
 
 }  // namespace

@@ -25,7 +25,9 @@
 // resonance 0, drive 1; before prepare both lookups read the all-zero table and the output is 0.
 // States are doubles, stored as 0 when not finite or below 1e-30.
 // Cost per core sample: five tanh evaluations (log-cosh grid) per Newton iteration and five more
-// at the previous arguments; two cores and the resampling pair per sample when driven hard.
+// at the previous arguments, the four poles' in two pairs of SSE2 lanes where the target has
+// them (filters/adaa_step_lanes.h, the same bits as the scalar steps); two cores and the
+// resampling pair per sample when driven hard.
 // The table lookup (a logarithm) runs only when the modulated cutoff changes.
 #include <cstdint>
 

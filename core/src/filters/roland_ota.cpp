@@ -8,6 +8,7 @@
 #include "filters/cascade_newton.h"
 #include "filters/filter_inputs.h"
 #include "filters/ota_curves.h"
+#include "filters/ota_curves_lanes.h"
 
 namespace ov {
 namespace {
@@ -63,10 +64,19 @@ double RolandOta::core(double x, const CalReading& table) {
     const double u0 = drive_ * x * (1.0 + kResonanceMakeUp * resonance_);
 
     const auto inputCurve = [this](double a) { return scaledTanhTriple(a, kInputKnee, *grid_); };
-    const auto poleCurve = [this](double a) { return scaledTanhTriple(a, kPoleKnee, *grid_); };
     const double inputPrevF = inputCurve(inputPrev_).F;
+#if OV_LOG_COSH_LANES
+    // The four poles' steps are independent within an iteration: two pairs of lanes, each lane
+    // with the scalar step's bits.
+    const auto poleCurve = [this](__m128d a) { return scaledTanhLanes(a, kPoleKnee, *grid_); };
+    const __m128d prev01 = _mm_loadu_pd(stagePrev_), prev23 = _mm_loadu_pd(stagePrev_ + 2);
+    const __m128d prevF01 = poleCurve(prev01).F, prevF23 = poleCurve(prev23).F;
+    const __m128d s01 = _mm_loadu_pd(stage_), s23 = _mm_loadu_pd(stage_ + 2);
+#else
+    const auto poleCurve = [this](double a) { return scaledTanhTriple(a, kPoleKnee, *grid_); };
     double polePrevF[4];
     for (int i = 0; i < 4; ++i) polePrevF[i] = poleCurve(stagePrev_[i]).F;
+#endif
 
     // Pole i integrates w_i = fs(y(i-1) - y_i) (y0 the input stage's v): y_i = s_i + g w_i.
     double y[4] = {stage_[0], stage_[1], stage_[2], stage_[3]};
@@ -76,6 +86,18 @@ double RolandOta::core(double x, const CalReading& table) {
         const AdaaStep input = adaaStep(inputCurve, u, inputPrev_, inputPrevF, 0.5);
         v = input.value;
         double residual[4], slope[4];
+#if OV_LOG_COSH_LANES
+        const __m128d y01 = _mm_loadu_pd(y), y23 = _mm_loadu_pd(y + 2);
+        const __m128d gLanes = _mm_set1_pd(g);
+        const AdaaStepLanes p01 = adaaStepLanes(poleCurve, _mm_sub_pd(_mm_set_pd(y[0], v), y01), prev01, prevF01, 0.5);
+        const AdaaStepLanes p23 = adaaStepLanes(poleCurve, _mm_sub_pd(_mm_set_pd(y[2], y[1]), y23), prev23, prevF23, 0.5);
+        _mm_storeu_pd(w, p01.value);
+        _mm_storeu_pd(w + 2, p23.value);
+        _mm_storeu_pd(slope, p01.slope);
+        _mm_storeu_pd(slope + 2, p23.slope);
+        _mm_storeu_pd(residual, _mm_sub_pd(_mm_sub_pd(y01, s01), _mm_mul_pd(gLanes, p01.value)));
+        _mm_storeu_pd(residual + 2, _mm_sub_pd(_mm_sub_pd(y23, s23), _mm_mul_pd(gLanes, p23.value)));
+#else
         double previous = v;
         for (int i = 0; i < 4; ++i) {
             const AdaaStep pole = adaaStep(poleCurve, previous - y[i], stagePrev_[i], polePrevF[i], 0.5);
@@ -84,6 +106,7 @@ double RolandOta::core(double x, const CalReading& table) {
             residual[i] = y[i] - stage_[i] - g * w[i];
             previous = y[i];
         }
+#endif
         const CascadeJacobian j{{1.0 + g * slope[0], 1.0 + g * slope[1], 1.0 + g * slope[2], 1.0 + g * slope[3]},
                                 {-g * slope[1], -g * slope[2], -g * slope[3]},
                                 g * kf * slope[0] * input.slope};
