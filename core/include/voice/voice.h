@@ -264,6 +264,9 @@ public:
     void startGlide(GlideState& glide, double previousHz, int32_t note, double offset, bool legato);
     // The pitch sum and every oscillator and LFO frequency law; clears the pitch-dirty flag.
     void updatePitch();
+    // The second half of updatePitch: the oscillator and LFO laws from the main and second
+    // pitches as they stand; clears the pitch-dirty flag.
+    void updateOscillatorPitches();
     void updateFrequencies() { updatePitch(); }
     void updatePitchCurveCents();
     void setPitchBend(float bend);                // -1..1
@@ -900,8 +903,12 @@ private:
     // 0.0001 and otherwise passes the return through with the saturation meters at 0.
     float applyFeedbackCurve(float s);
     void carryHops();
-    // driftZero: this tick wrote +0 into every oscillator drift term.
-    bool pitchInputsChanged(bool driftZero);
+    // driftZero: this tick wrote +0 into every oscillator drift term. Which pitch inputs moved
+    // since the last look: kPitchSharedMoved (a term of the main or second pitch) and
+    // kPitchOscMoved (an oscillator's drift or pitch destination).
+    static constexpr uint32_t kPitchSharedMoved = 1u;
+    static constexpr uint32_t kPitchOscMoved = 2u;
+    uint32_t pitchInputsChanged(bool driftZero);
     float selectedSource(int32_t source) const {  // inline: the per-sample selectors read it
         return source >= 0 && source < kModSourceCount ? sources_[source] : 0.0f;
     }

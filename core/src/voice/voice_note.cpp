@@ -195,6 +195,17 @@ void Voice::updatePitch() {
     const double secondHz = duoActive_ ? duoBaseHz_ * p.second((shared + duoGlide_.cents) / 1200.0) : mainHz;
     mainHz_ = mainHz;
     secondHz_ = secondHz;
+    updateOscillatorPitches();
+}
+
+// The oscillator and LFO frequencies from the main and second pitches the last refresh left.
+// Every term of those two pitches that moves between refreshes is in the tick's pitch-input
+// check, and every setter of another marks the pitch dirty or refreshes it: while the check
+// sees only drift or the oscillators' own pitch destinations move, they stand as they are.
+void Voice::updateOscillatorPitches() {
+    PitchPowers& p = pitchPowers_;
+    const double mainHz = mainHz_;
+    const double secondHz = secondHz_;
     keyDriftCents_ = oscDriftCents_[0];
     duoDriftCents_ = oscDriftCents_[1];
 

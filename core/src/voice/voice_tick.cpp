@@ -36,10 +36,11 @@ void advanceGlide(GlideState& g) {
 
 void Voice::setSharedInputs(const VoiceSharedInputs& inputs) { shared_ = inputs; }
 
-inline bool Voice::pitchInputsChanged(bool driftZero) {
+inline uint32_t Voice::pitchInputsChanged(bool driftZero) {
     // Exact comparisons; a NaN counts as changed. The cache takes every new value.
-    bool changed = false;
-    auto track = [&changed](auto& seen, auto now) {
+    bool osc = false;
+    bool shared = false;
+    auto track = [](bool& changed, auto& seen, auto now) {
         if (!(seen == now)) {
             seen = now;
             changed = true;
@@ -49,18 +50,18 @@ inline bool Voice::pitchInputsChanged(bool driftZero) {
     // With no drift this tick wrote +0 into all four terms: a cache that holds zeros (or minus
     // zeros) compares equal to them and needs no look.
     if (!(driftZero && seen.driftZero)) {
-        for (int k = 0; k < 4; ++k) track(seen.oscDriftCents[k], oscDriftCents_[k]);
+        for (int k = 0; k < 4; ++k) track(osc, seen.oscDriftCents[k], oscDriftCents_[k]);
         seen.driftZero = seen.oscDriftCents[0] == 0.0 && seen.oscDriftCents[1] == 0.0 &&
                          seen.oscDriftCents[2] == 0.0 && seen.oscDriftCents[3] == 0.0;
     }
-    track(seen.contactCents, contactCents_);
-    track(seen.glideCents[0], glide_.cents);
-    track(seen.glideCents[1], duoGlide_.cents);
+    track(shared, seen.contactCents, contactCents_);
+    track(shared, seen.glideCents[0], glide_.cents);
+    track(shared, seen.glideCents[1], duoGlide_.cents);
     const int32_t mps = masterPitchSource_;
-    track(seen.masterPitchMod, masterPitchDepth_ != 0.0 && mps >= 0 && mps < kModSourceCount ? sources_[mps] : 0.0f);
-    track(seen.pitchDest[0], modDest_[kDestPitch]);
-    for (int k = 0; k < 4; ++k) track(seen.pitchDest[1 + k], modDest_[kDestOsc1Pitch + k]);
-    return changed;
+    track(shared, seen.masterPitchMod, masterPitchDepth_ != 0.0 && mps >= 0 && mps < kModSourceCount ? sources_[mps] : 0.0f);
+    track(shared, seen.pitchDest[0], modDest_[kDestPitch]);
+    for (int k = 0; k < 4; ++k) track(osc, seen.pitchDest[1 + k], modDest_[kDestOsc1Pitch + k]);
+    return (shared ? kPitchSharedMoved : 0u) | (osc ? kPitchOscMoved : 0u);
 }
 
 // The modules the per-sample selectors drive (sample and hold, lags, CV amps, combiner, ring
@@ -245,9 +246,14 @@ inline void Voice::tickControl(Graph& graph) {
     // 6. Glides; 7. pitch refresh when a pitch term moved.
     advanceGlide(glide_);
     advanceGlide(duoGlide_);
-    if (pitchInputsChanged(slop == 0.0) || pitchDirty_) {
+    const uint32_t pitchMoved = pitchInputsChanged(slop == 0.0);
+    if (pitchMoved != 0 || pitchDirty_) {
         graph.flush();
-        updatePitch();
+        if ((pitchMoved & kPitchSharedMoved) != 0 || pitchDirty_) {
+            updatePitch();
+        } else {
+            updateOscillatorPitches();
+        }
     }
 
     // 8. Sources; 9. per-voice routes.
