@@ -23,13 +23,14 @@ inline constexpr double kShaperCurveLimit = 128.0;
 
 const double* shaperCurveTables();
 
-inline double logCoshTable(double x) {
+// logCoshTable on the block shaperCurveTables() returned (a caller that looks up many values
+// fetches the block once).
+inline double logCoshTableIn(const double* v, double x) {
     const double ax = std::fabs(x);
     if (!(ax < kShaperCurveLimit)) return logCosh(x);
     const double s = ax * kShaperCurvePerUnit;
     const int i = static_cast<int>(s);  // floor: s >= 0
     const double t = s - i;
-    const double* v = shaperCurveTables();
     const double* d = v + kShaperCurvePoints;
     const double t2 = t * t;
     const double t3 = t2 * t;
@@ -40,5 +41,7 @@ inline double logCoshTable(double x) {
     constexpr double step = 1.0 / kShaperCurvePerUnit;
     return h00 * v[i] + h10 * d[i] * step + h01 * v[i + 1] + h11 * d[i + 1] * step;
 }
+
+inline double logCoshTable(double x) { return logCoshTableIn(shaperCurveTables(), x); }
 
 }  // namespace ov

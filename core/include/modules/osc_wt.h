@@ -83,6 +83,10 @@ private:
     double fmDepth_ = 0.0;
     double syncOut_ = 0.0;
     double cachedIncrement_ = 0.0;
+    // The exponent and top six mantissa bits of |increment| the bands were last chosen from
+    // (kNoBandKey: none, or chosen from no increment).
+    static constexpr uint64_t kNoBandKey = ~uint64_t{0};
+    uint64_t bandKey_ = kNoBandKey;
     float pw_ = 0.5f;
     int32_t wave_ = kWaveSaw;
     int32_t syncMode_ = 0;

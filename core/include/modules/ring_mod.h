@@ -43,7 +43,10 @@ public:
     static constexpr double kDefaultRate = 96000.0;
     enum Mode : int32_t { kDiode = 0, kIdeal = 1 };
 
-    RingModT() : avx_(ringStagesTakeAvx()) { updateDiodeGains(); }
+    RingModT() : avx_(ringStagesTakeAvx()) {
+        updateDiodeGains();
+        updateKnee();
+    }
 
     void prepare(const double& sampleRate) override;
     void reset() override;
@@ -101,6 +104,10 @@ private:
     double oversampled(float a, float b);
     double kneeWidth() const;
     double oddAntiderivative(double u) const;
+    // lattice's body, inlined into the oversampled loop.
+    inline double latticeStep(double a, double b);
+    // The knee's terms the diode curve reads at every evaluation, from vb and vl.
+    void updateKnee();
 
     bool avx_ = false;
     int32_t mode_ = kDiode;
@@ -115,6 +122,14 @@ private:
     double gainMinus_ = 1.0;
     double leakSum_ = 0.0;
     double leakDifference_ = 0.0;
+    // The knee as the diode curve reads it: its start a = vb, width w, end a + w, and w / 2,
+    // 6 w and w^2 / 6 (kept up to date by the vb and vl setters).
+    double kneeStart_ = 0.0;
+    double kneeWidth_ = 0.0;
+    double kneeEnd_ = 0.0;
+    double kneeHalf_ = 0.0;
+    double kneeSix_ = 0.0;
+    double kneeSquareSixth_ = 0.0;
     double previousA_ = 0.0;
     double previousB_ = 0.0;
     // The arms' antiderivatives at previousA_ and previousB_, as the last lattice step computed

@@ -37,6 +37,7 @@ void OscWt::reset() {
     direction_ = 1.0;
     ring_.clear();
     cachedIncrement_ = 0.0;
+    bandKey_ = kNoBandKey;
     bandLo_ = bandHi_ = 0;
     bandFraction_ = 0.0f;
 }
@@ -59,9 +60,16 @@ void OscWt::chooseBands(double increment) {
         // Quarter-octave index of |increment| x rate above 8.18 Hz, with log2 from the
         // exponent and the top six mantissa bits.
         const auto bits = std::bit_cast<uint64_t>(magnitude);
+        // The bands read nothing of the increment but those bits: a pitch that moves within
+        // them (the drift and the pitch routes move it nearly every sample) keeps its bands.
+        const uint64_t key = bits >> 46;
+        if (key == bandKey_) return;
+        bandKey_ = key;
         const int exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
         const auto k = static_cast<size_t>((bits >> 46) & 63);
         level = 4.0 * (exponent + mantissaLog2()[k]) + tables_->baseBand;
+    } else {
+        bandKey_ = kNoBandKey;
     }
     level = std::clamp(level, 0.0, static_cast<double>(kBands - 1));
     bandLo_ = static_cast<int32_t>(level);

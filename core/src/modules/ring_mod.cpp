@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
+#include "dsp/force_inline.h"
 #include "dsp/fir_design.h"
 
 namespace ov {
@@ -110,11 +111,13 @@ void RingModT<I, O>::setImbalance(float amount) {
 template <int I, int O>
 void RingModT<I, O>::setDiodeVb(float volts) {
     diodeVb_ = std::isfinite(volts) ? std::max(volts, 0.0f) : 0.0f;
+    updateKnee();
     previousAdKnownA_ = previousAdKnownB_ = false;
 }
 template <int I, int O>
 void RingModT<I, O>::setDiodeVl(float volts) {
     diodeVl_ = std::isfinite(volts) ? std::max(volts, 0.0f) : 0.0f;
+    updateKnee();
     previousAdKnownA_ = previousAdKnownB_ = false;
 }
 template <int I, int O>
@@ -138,26 +141,33 @@ double RingModT<I, O>::kneeWidth() const {
     return std::max(static_cast<double>(diodeVl_) - diodeVb_, kMinKnee);
 }
 
+template <int I, int O>
+void RingModT<I, O>::updateKnee() {
+    kneeStart_ = diodeVb_;
+    kneeWidth_ = kneeWidth();
+    kneeEnd_ = kneeStart_ + kneeWidth_;
+    kneeHalf_ = 0.5 * kneeWidth_;
+    kneeSix_ = 6.0 * kneeWidth_;
+    kneeSquareSixth_ = kneeWidth_ * kneeWidth_ / 6.0;
+}
+
 // Diode current: nothing below the breakpoint, a square-law knee up to vl, then a straight
 // line of unit slope (the lattice gains carry the diode slope).
 template <int I, int O>
 double RingModT<I, O>::diodeCurrent(double x) const {
-    const double a = diodeVb_;
-    const double w = kneeWidth();
+    const double a = kneeStart_;
     if (x <= a) return 0.0;
-    if (x <= a + w) return (x - a) * (x - a) / (2.0 * w);
-    return x - (a + w) + 0.5 * w;
+    if (x <= kneeEnd_) return (x - a) * (x - a) / (2.0 * kneeWidth_);
+    return x - kneeEnd_ + kneeHalf_;
 }
 
 template <int I, int O>
 double RingModT<I, O>::diodeAd1(double x) const {
-    const double a = diodeVb_;
-    const double w = kneeWidth();
-    const double b = a + w;
+    const double a = kneeStart_;
     if (x <= a) return 0.0;
-    if (x <= b) return (x - a) * (x - a) * (x - a) / (6.0 * w);
-    const double r = x - b;
-    return 0.5 * r * r + w * w / 6.0 + 0.5 * w * r;
+    if (x <= kneeEnd_) return (x - a) * (x - a) * (x - a) / kneeSix_;
+    const double r = x - kneeEnd_;
+    return 0.5 * r * r + kneeSquareSixth_ + kneeHalf_ * r;
 }
 
 template <int I, int O>
@@ -167,6 +177,11 @@ double RingModT<I, O>::oddAntiderivative(double u) const {
 
 template <int I, int O>
 double RingModT<I, O>::lattice(double a, double b) {
+    return latticeStep(a, b);
+}
+
+template <int I, int O>
+OV_FORCE_INLINE double RingModT<I, O>::latticeStep(double a, double b) {
     if (mode_ == kIdeal) return 0.5 * (a * a - b * b);
     // Each arm conducts g(|u|); its average over the sample's path from the previous input
     // (antiderivative difference) stands in for the instantaneous value.
@@ -207,10 +222,10 @@ double RingModT<I, O>::oversampled(float a, float b) {
     const HalfbandPair b2 = upStep<Avx>(upB_[1], b1.even);
     const HalfbandPair a3 = upStep<Avx>(upA_[1], a1.odd);
     const HalfbandPair b3 = upStep<Avx>(upB_[1], b1.odd);
-    const float r0 = flushTiny(lattice(a2.even, b2.even));
-    const float r1 = flushTiny(lattice(a2.odd, b2.odd));
-    const float r2 = flushTiny(lattice(a3.even, b3.even));
-    const float r3 = flushTiny(lattice(a3.odd, b3.odd));
+    const float r0 = flushTiny(latticeStep(a2.even, b2.even));
+    const float r1 = flushTiny(latticeStep(a2.odd, b2.odd));
+    const float r2 = flushTiny(latticeStep(a3.even, b3.even));
+    const float r3 = flushTiny(latticeStep(a3.odd, b3.odd));
     const float z0 = downStep<Avx>(down_[0], r0, r1);
     const float z1 = downStep<Avx>(down_[0], r2, r3);
     return downStep<Avx>(down_[1], z0, z1);

@@ -339,9 +339,9 @@ double ShaperKernels::tape8xTable(double x) {
     const double gain = drive_;
     float buf[8];
     upsample<3>(avx_, st.up8, x, buf);
-    for (float& s : buf) {
-        s = static_cast<float>(adaa1Step(base_, gain * static_cast<double>(s), logCoshTable, tanhCurve));
-    }
+    const double* curve = shaperCurveTables();
+    const auto table = [curve](double v) { return logCoshTableIn(curve, v); };
+    for (float& s : buf) s = static_cast<float>(adaa1Step(base_, gain * static_cast<double>(s), table, tanhCurve));
     return downsample<3>(avx_, st.down8, buf);
 }
 
