@@ -27,6 +27,13 @@ bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == st
 
 double tanhCurve(double x) { return std::tanh(x); }
 
+// A curve as a function object: the kernels' templates take it by type, so the curve inlines
+// into their loops instead of being called through a pointer.
+template <double (*F)(double)>
+struct Curve {
+    double operator()(double x) const { return F(x); }
+};
+
 // Up through n cascaded 2x stages: one sample becomes 2^n, in time order, in buf. Depth first:
 // each stage's pair goes on through the next stages (the earlier sample first) before the
 // stage takes its next input, so every stage still sees its inputs in time order (the stages
@@ -269,11 +276,11 @@ double ShaperKernels::adaa2Step(double v, Ad2 ad2, Ad1 ad1, Curve curve) {
 }
 
 double ShaperKernels::adaa2AsymAlgebraic(double v) {
-    return adaa2Step(v, asymAlgebraicClipAd2, asymAlgebraicClipAd1, asymAlgebraicClip);
+    return adaa2Step(v, Curve<asymAlgebraicClipAd2>{}, Curve<asymAlgebraicClipAd1>{}, Curve<asymAlgebraicClip>{});
 }
 
 double ShaperKernels::adaa2AsymRational(double v) {
-    return adaa2Step(v, asymRationalClipAd2, asymRationalClipAd1, asymRationalClip);
+    return adaa2Step(v, Curve<asymRationalClipAd2>{}, Curve<asymRationalClipAd1>{}, Curve<asymRationalClip>{});
 }
 
 template <class Step>
@@ -316,22 +323,22 @@ double ShaperKernels::secondOrder4x(double x, Ad2 ad2, Ad1 ad1, Curve curve) {
 
 double ShaperKernels::tube4x(double x) {
     return firstOrder4x(x, drive_, [this](double v) {
-        return adaa1Step(mid_, v, asymRationalClipAd1, asymRationalClip);
+        return adaa1Step(mid_, v, Curve<asymRationalClipAd1>{}, Curve<asymRationalClip>{});
     });
 }
 
 double ShaperKernels::tape4x(double x) {
-    return firstOrder4x(x, drive_, [this](double v) { return adaa1Step(mid_, v, logCosh, tanhCurve); });
+    return firstOrder4x(x, drive_, [this](double v) { return adaa1Step(mid_, v, Curve<logCosh>{}, Curve<tanhCurve>{}); });
 }
 
 double ShaperKernels::diode4x(double x) {
     return firstOrder4x(x, drive_, [this](double v) {
-        return adaa1Step(mid_, v, asymAlgebraicClipAd1, asymAlgebraicClip);
+        return adaa1Step(mid_, v, Curve<asymAlgebraicClipAd1>{}, Curve<asymAlgebraicClip>{});
     });
 }
 
 double ShaperKernels::fold4x(double x) {
-    return firstOrder4x(x, foldGain_, [this](double v) { return adaa1Step(mid_, v, sineFoldAd1, sineFold); });
+    return firstOrder4x(x, foldGain_, [this](double v) { return adaa1Step(mid_, v, Curve<sineFoldAd1>{}, Curve<sineFold>{}); });
 }
 
 double ShaperKernels::tape8xTable(double x) {
@@ -341,18 +348,18 @@ double ShaperKernels::tape8xTable(double x) {
     upsample<3>(avx_, st.up8, x, buf);
     const double* curve = shaperCurveTables();
     const auto table = [curve](double v) { return logCoshTableIn(curve, v); };
-    for (float& s : buf) s = static_cast<float>(adaa1Step(base_, gain * static_cast<double>(s), table, tanhCurve));
+    for (float& s : buf) s = static_cast<float>(adaa1Step(base_, gain * static_cast<double>(s), table, Curve<tanhCurve>{}));
     return downsample<3>(avx_, st.down8, buf);
 }
 
-double ShaperKernels::fold1x(double x) { return adaa1Step(base_, foldGain_ * x, sineFoldAd1, sineFold); }
+double ShaperKernels::fold1x(double x) { return adaa1Step(base_, foldGain_ * x, Curve<sineFoldAd1>{}, Curve<sineFold>{}); }
 
 double ShaperKernels::tube4xAdaa2(double x) {
-    return secondOrder4x(x, asymRationalClipAd2, asymRationalClipAd1, asymRationalClip);
+    return secondOrder4x(x, Curve<asymRationalClipAd2>{}, Curve<asymRationalClipAd1>{}, Curve<asymRationalClip>{});
 }
 
 double ShaperKernels::diode4xAdaa2(double x) {
-    return secondOrder4x(x, asymAlgebraicClipAd2, asymAlgebraicClipAd1, asymAlgebraicClip);
+    return secondOrder4x(x, Curve<asymAlgebraicClipAd2>{}, Curve<asymAlgebraicClipAd1>{}, Curve<asymAlgebraicClip>{});
 }
 
 }  // namespace ov
