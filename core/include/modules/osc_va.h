@@ -201,7 +201,12 @@ private:
     };
 
     void refreshShape(double effectiveHz);  // shape and its breakpoints for this sample
+    void refreshMoved(double effectiveHz);  // the same after only the frequency or the width moved
     void chooseShape(double effectiveHz);
+    void chooseSaw(double effectiveHz);
+    void warpSine();
+    void scaleTriSum();
+    void scaleSawPw();
     inline double value(double x) const;
     double slope(double x) const;
     int breakpoints(Breakpoint* out) const;

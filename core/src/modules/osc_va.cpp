@@ -309,6 +309,60 @@ void OscVA::refreshShape(double effectiveHz) {
     bpCount_ = breakpoints(bp_);
 }
 
+// Only the frequency or the pulse width moved since the shape was built, and the shape reads the
+// one that moved: its parts that read them are built again as chooseShape builds them. A saw of
+// the ramp core reads the frequency alone (through its reset ramp) and stays a saw of the ramp
+// core; the shapes that read the width read it alone and keep their kind.
+void OscVA::refreshMoved(double effectiveHz) {
+    switch (st_.shape) {
+        case Shape::kSaw:
+        case Shape::kSawReset:
+        case Shape::kSawCurve:
+        case Shape::kSawCurveReset:
+            chooseSaw(effectiveHz);
+            break;
+        case Shape::kPulse:
+        case Shape::kTriCorePulse:
+            st_.p = pw_;
+            break;
+        case Shape::kSineWarp:
+            st_.p = pw_;
+            warpSine();
+            break;
+        case Shape::kTriSum:
+            st_.p = pw_;
+            scaleTriSum();
+            break;
+        case Shape::kSawPw:
+            st_.p = pw_;
+            scaleSawPw();
+            break;
+        default:
+            chooseShape(effectiveHz);
+            break;
+    }
+    bpCount_ = breakpoints(bp_);
+}
+
+// The plain saw of the ramp core (no pulse-width depth): the reset ramp's share of the period
+// at this frequency, and whether the comparator's timing bends it.
+void OscVA::chooseSaw(double effectiveHz) {
+    ShapeState& s = st_;
+    const double t = resetTimeUs_ * 1e-6;
+    // Below one sample of reset time the ramp is never drawn, whatever the frequency.
+    shapeReadsHz_ = t * sampleRate_ >= 1.0;
+    const double q = std::clamp(t * std::abs(effectiveHz), 0.0, 0.5);
+    const bool resetRamp = q > 0.0 && t * sampleRate_ >= 1.0;
+    const bool bent = jitter_ != 0.0f || rng_.amount != 0.0f || curve_ != 0.0f;
+    s.fall = q;
+    s.rise = 1.0 - q;
+    if (resetRamp) {
+        s.shape = bent ? Shape::kSawCurveReset : Shape::kSawReset;
+    } else {
+        s.shape = bent ? Shape::kSawCurve : Shape::kSaw;
+    }
+}
+
 void OscVA::chooseShape(double effectiveHz) {
     ShapeState& s = st_;
     s.p = pw_;
@@ -325,18 +379,14 @@ void OscVA::chooseShape(double effectiveHz) {
         s.shape = kTriCore[wave_];
         return;
     }
-    const double p = s.p;
     const double depth = s.s;
     switch (wave_) {
         case kWaveSin:
             if (depth == 0.0) {
                 s.shape = Shape::kSine;
             } else {
-                // Phase distortion: the first half-cycle is squeezed into [0, p), the second
-                // stretched over [p, 1); depth 0 is the plain sine.
                 s.shape = Shape::kSineWarp;
-                s.warpLo = depth / (2.0 * std::max(p, 1e-6)) + 1.0 - depth;
-                s.warpHi = depth / (2.0 * std::max(1.0 - p, 1e-6)) + 1.0 - depth;
+                warpSine();
             }
             break;
         case kWaveTri:
@@ -344,45 +394,60 @@ void OscVA::chooseShape(double effectiveHz) {
                 s.shape = Shape::kTri;
             } else {
                 s.shape = Shape::kTriSum;
-                const double tp = tri(p);
-                const double peak = pwMode_ == kPwSum ? std::max(std::abs(tp - depth), std::abs(1.0 - depth * tp))
-                                                      : std::max(std::abs(tp + depth), std::abs(depth * tp + 1.0));
-                s.scale = 1.0 / std::max(1.0, peak);
+                scaleTriSum();
             }
             break;
         case kWaveSaw:
             if (depth != 0.0) {
-                // The saw and a copy shifted by pw, subtracted (DIFF) or added (SUM).
                 s.shape = Shape::kSawPw;
-                double a;
-                if (pwDc_ == 0.0f || pwMode_ == kPwSum) {
-                    a = (2.0 * std::max(p, 1.0 - p) - 1.0) * depth + 1.0;
-                } else {
-                    s.dc = pwDc_ * s.g * (2.0 * p - 1.0);
-                    const double u = 2.0 * p - 1.0 + s.dc;
-                    const double w = (1.0 - 2.0 * p) * s.g + s.dc;
-                    a = std::max({std::abs(u + s.g), std::abs(u - s.g), std::abs(w + 1.0), std::abs(w - 1.0)});
-                }
-                s.scale = 1.0 / std::max(1.0, a);
+                scaleSawPw();
             } else {
-                const double t = resetTimeUs_ * 1e-6;
-                shapeReadsHz_ = true;
-                const double q = std::clamp(t * std::abs(effectiveHz), 0.0, 0.5);
-                const bool resetRamp = q > 0.0 && t * sampleRate_ >= 1.0;
-                const bool bent = jitter_ != 0.0f || rng_.amount != 0.0f || curve_ != 0.0f;
-                s.fall = q;
-                s.rise = 1.0 - q;
-                if (resetRamp) {
-                    s.shape = bent ? Shape::kSawCurveReset : Shape::kSawReset;
-                } else {
-                    s.shape = bent ? Shape::kSawCurve : Shape::kSaw;
-                }
+                chooseSaw(effectiveHz);
             }
             break;
         default:
             s.shape = Shape::kPulse;
             break;
     }
+}
+
+// The parts of the width's shapes that read the width p and the depth.
+void OscVA::warpSine() {
+    // Phase distortion: the first half-cycle is squeezed into [0, p), the second stretched
+    // over [p, 1); depth 0 is the plain sine.
+    ShapeState& s = st_;
+    const double p = s.p;
+    const double depth = s.s;
+    s.warpLo = depth / (2.0 * std::max(p, 1e-6)) + 1.0 - depth;
+    s.warpHi = depth / (2.0 * std::max(1.0 - p, 1e-6)) + 1.0 - depth;
+}
+
+void OscVA::scaleTriSum() {
+    ShapeState& s = st_;
+    const double p = s.p;
+    const double depth = s.s;
+    const double tp = tri(p);
+    const double peak = pwMode_ == kPwSum ? std::max(std::abs(tp - depth), std::abs(1.0 - depth * tp))
+                                          : std::max(std::abs(tp + depth), std::abs(depth * tp + 1.0));
+    s.scale = 1.0 / std::max(1.0, peak);
+}
+
+// The saw and a copy shifted by pw, subtracted (DIFF) or added (SUM). Without a DC term the
+// offset stays the 0 chooseShape set.
+void OscVA::scaleSawPw() {
+    ShapeState& s = st_;
+    const double p = s.p;
+    const double depth = s.s;
+    double a;
+    if (pwDc_ == 0.0f || pwMode_ == kPwSum) {
+        a = (2.0 * std::max(p, 1.0 - p) - 1.0) * depth + 1.0;
+    } else {
+        s.dc = pwDc_ * s.g * (2.0 * p - 1.0);
+        const double u = 2.0 * p - 1.0 + s.dc;
+        const double w = (1.0 - 2.0 * p) * s.g + s.dc;
+        a = std::max({std::abs(u + s.g), std::abs(u - s.g), std::abs(w + 1.0), std::abs(w - 1.0)});
+    }
+    s.scale = 1.0 / std::max(1.0, a);
 }
 
 inline double OscVA::value(double x) const {
@@ -664,7 +729,11 @@ inline double OscVA::tickCore(double fm, double sync) {
             hz_ = effectiveFrequency();
             plainInc_ = hz_ / sampleRate_;
         }
-        if (shapeDirty_ || (frequencyDirty_ && shapeReadsHz_) || (pulseWidthDirty_ && shapeReadsPw_)) refreshShape(hz_);
+        if (shapeDirty_) {
+            refreshShape(hz_);
+        } else if ((frequencyDirty_ && shapeReadsHz_) || (pulseWidthDirty_ && shapeReadsPw_)) {
+            refreshMoved(hz_);
+        }
         shapeDirty_ = false;
         frequencyDirty_ = false;
         pulseWidthDirty_ = false;
