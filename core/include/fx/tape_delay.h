@@ -33,9 +33,11 @@
 // Memory: per head ceil(1.5 x rate) + ceil(5.151 x rate) + 512 floats of lines plus the diffuser
 // (about 2.6 MB for both heads at 48 kHz); everything is allocated in prepare, nothing after.
 // Cost: see bench/bench_tape_delay.cpp (tens of ns per sample and head).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
+#include "dsp/force_inline.h"
 #include "fx/fx_pull_settings.h"
 #include "fx/fx_rate.h"
 #include "fx/tape_head.h"
@@ -95,7 +97,7 @@ public:
     float pingPong() const { return pingPong_; }
     float spread() const { return spread_; }
     double glidedTimeMs() const { return glidedTimeMs_; }
-    double rightTimeMs() const;
+    double rightTimeMs() const { return std::clamp((1.0 + spread_) * glidedTimeMs_, kMinTimeMs, kMaxTimeMs); }
     int32_t tapCount() const { return tapCount_; }
     double tapPosition(int32_t i) const { return tapPosition_[i]; }
     float tapLevel(int32_t i) const { return tapLevel_[i]; }
@@ -115,18 +117,18 @@ public:
 
 private:
     double stepTime();
-    double stepWowFlutter();
+    OV_FORCE_INLINE double stepWowFlutter();
     double stepChorus();
     bool stepDiffusion();
     double window(double x) const;
     double delaySamples(double ms) const { return ms * 0.001 * sampleRate_; }
     // The main-line read of a head (shortened by the diffuser while it runs).
-    float readShortened(const TapeHead& h, double delay, bool diffusing) const;
-    float readTape(TapeHead& h, double delay, bool diffusing);
+    OV_FORCE_INLINE float readShortened(const TapeHead& h, double delay, bool diffusing) const;
+    OV_FORCE_INLINE float readTape(TapeHead& h, double delay, bool diffusing);
     float readDigital(TapeHead& h, double delay, bool diffusing);
     float tone(TapeHead& h, float x) const;
     float damp(TapeHead& h, float x) const;
-    float recordTape(TapeHead& h, float x, bool metered);
+    OV_FORCE_INLINE float recordTape(TapeHead& h, float x, bool metered);
     float grainSum(TapeHead& h, double windowSamples, int32_t side);
     float multiTaps(TapeHead& h, double windowSamples, bool diffusing, int32_t side, float& last);
     void meterWet(float magnitude);

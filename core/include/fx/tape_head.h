@@ -19,11 +19,15 @@
 //
 // Everything is allocated in allocate() (the delay's prepare); reads and writes allocate nothing.
 // Written samples and every filter state that is not finite or below 1e-30 are stored as 0.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "dsp/biquad.h"
+#include "dsp/lagrange.h"
 #include "dsp/one_pole_tpt.h"
 #include "fx/tape_record_head.h"
 
@@ -61,7 +65,10 @@ public:
     float readMain(double delaySamples) const { return read(delaySamples, mainLength_); }
     float readLong(double delaySamples) const { return read(delaySamples, longLength()); }
     // Stores x (0 when not finite or below 1e-30 in magnitude) in both lines.
-    void write(float x);
+    void write(float x) {
+        line_[static_cast<size_t>(write_)] = cleanSample(x);
+        if (++write_ == longLength()) write_ = 0;
+    }
     // The four allpasses with coefficient a.
     float diffuse(float x, float a);
 
@@ -70,6 +77,11 @@ public:
     int32_t diffuserLength() const { return diffuserLength_; }
     int32_t diffuserStage(int32_t k) const { return stageLength_[k]; }
     size_t bytes() const { return (line_.capacity() + diffuser_.capacity()) * sizeof(float); }
+    // x, or 0 when not finite or below 1e-30 in magnitude.
+    static float cleanSample(float x) {
+        const float a = std::fabs(x);
+        return (a >= 1e-30f && a <= std::numeric_limits<float>::max()) ? x : 0.0f;
+    }
 
     // Per-head states the modes run.
     Biquad bump;            // TAPE: head bump
@@ -83,8 +95,23 @@ public:
     double grainCountdown = 0.0;  // samples until the next grain starts
 
 private:
-    // A read of the ring as a line of `length` samples (at most the ring's).
-    float read(double delaySamples, int32_t length) const;
+    // A read of the ring as a line of `length` samples (at most the ring's). Position = write
+    // index - delay: the four samples around it are at whole offsets d + 2 .. d - 1 behind the
+    // write index (d = floor(delay)); t is measured from the older of the middle two.
+    float read(double delaySamples, int32_t length) const {
+        const int32_t n = static_cast<int32_t>(line_.size());
+        const double d = std::clamp(delaySamples, 4.0, static_cast<double>(length - 4));
+        const int32_t whole = static_cast<int32_t>(d);
+        const float t = static_cast<float>(1.0 - (d - whole));
+        int32_t i = write_ - whole - 2;  // the sample before the position
+        if (i < 0) i += n;
+        if (i + 3 < n) {  // the four samples lie in a row
+            const float* x = line_.data() + i;
+            return lagrange4(x[0], x[1], x[2], x[3], t);
+        }
+        auto at = [&](int32_t k) { return line_[static_cast<size_t>(i + k < n ? i + k : i + k - n)]; };
+        return lagrange4(at(0), at(1), at(2), at(3), t);
+    }
 
     std::vector<float> line_;  // the long line; the main line is its newest mainLength_ samples
     int32_t mainLength_ = 0;

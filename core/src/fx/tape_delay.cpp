@@ -244,10 +244,6 @@ void TapeDelay::updateDucking() {
 
 // --- Meter readings ------------------------------------------------------------------------
 
-double TapeDelay::rightTimeMs() const {
-    return std::clamp((1.0 + spread_) * glidedTimeMs_, kMinTimeMs, kMaxTimeMs);
-}
-
 double TapeDelay::currentDelayMs() const { return currentDelay_ * 1000.0 / sampleRate_; }
 
 double TapeDelay::auxMotion() const {

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
-#include "dsp/lagrange.h"
 
 namespace ov {
 namespace {
@@ -17,11 +15,6 @@ bool isPrime(int32_t n) {
     for (int32_t d = 3; d * d <= n; d += 2)
         if (n % d == 0) return false;
     return true;
-}
-
-float cleanSample(float x) {
-    const float a = std::fabs(x);
-    return (a >= 1e-30f && a <= std::numeric_limits<float>::max()) ? x : 0.0f;
 }
 
 }  // namespace
@@ -76,29 +69,6 @@ void TapeHead::clearFilters() {
 void TapeHead::clearDiffuser() {
     std::fill(diffuser_.begin(), diffuser_.end(), 0.0f);
     for (int32_t& i : stageIndex_) i = 0;
-}
-
-// Position = write index - delay: the four samples around it are at whole offsets d + 2 .. d - 1
-// behind the write index (d = floor(delay)); t is measured from the older of the middle two.
-float TapeHead::read(double delaySamples, int32_t length) const {
-    const int32_t n = static_cast<int32_t>(line_.size());
-    const double d = std::clamp(delaySamples, 4.0, static_cast<double>(length - 4));
-    const int32_t whole = static_cast<int32_t>(d);
-    const float t = static_cast<float>(1.0 - (d - whole));
-    int32_t i = write_ - whole - 2;  // the sample before the position
-    if (i < 0) i += n;
-    if (i + 3 < n) {  // the four samples lie in a row
-        const float* x = line_.data() + i;
-        return lagrange4(x[0], x[1], x[2], x[3], t);
-    }
-    auto at = [&](int32_t k) { return line_[static_cast<size_t>(i + k < n ? i + k : i + k - n)]; };
-    return lagrange4(at(0), at(1), at(2), at(3), t);
-}
-
-void TapeHead::write(float x) {
-    const float v = cleanSample(x);
-    line_[static_cast<size_t>(write_)] = v;
-    if (++write_ == longLength()) write_ = 0;
 }
 
 float TapeHead::diffuse(float x, float a) {
