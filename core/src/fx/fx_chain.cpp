@@ -608,7 +608,7 @@ void FxChain::restAhead(int32_t from, int32_t row, int32_t m, bool mono) {
                     for (int32_t k = 0; k < m; ++k) tape_.processStereo(outL[k], outR[k]);
                     break;
                 case 2:
-                    for (int32_t k = 0; k < m; ++k) plate_.processStereo(outL[k], outR[k]);
+                    plate_.processStereoRun(outL, outR, m);
                     break;
                 case 3:
                     if (modulation_.mode() == Modulation::kEnsembleMode)

@@ -62,6 +62,9 @@ public:
     // One frame in place / one mono sample; both feed the wet meter.
     void processStereo(float& l, float& r);
     float processMono(float x);
+    // n frames in place, to the bit what n processStereo calls give (the engine takes them a
+    // block at a time).
+    void processStereoRun(float* l, float* r, int32_t n);
 
     void meterWet(float in, float out);
     // The wet meter's readings of the period; clears them for the next (the follower runs on).
@@ -88,6 +91,9 @@ private:
     void commitSettings();
     // One frame of the engine, faded against the dry input; the engine stays still while off.
     void frame(float inL, float inR, float& outL, float& outR);
+    // n frames of the engine at once (n at most kRunBlock).
+    void frames(const float* inL, const float* inR, float* outL, float* outR, int32_t n);
+    static constexpr int32_t kRunBlock = 64;
     float stepFade();
     // The mix clamped and stored (and the fade's jump in the fresh window or while off); true
     // when the pending mix moved and wants a commit.

@@ -106,6 +106,23 @@ float Plate::stepFade() {
     return fade_;
 }
 
+// The engine's process() per call: a settings check, and a look at still-gliding taps every 64
+// calls, whose finding only picks between forms of the same arithmetic; so n frames in one call
+// are n calls' frames.
+void Plate::frames(const float* inL, const float* inR, float* outL, float* outR, int32_t n) {
+    if (justPrepared_) {
+        justPrepared_ = false;
+        rebuiltFresh_ = false;
+    }
+    if (engine_) {
+        builtFresh_ = false;
+        engine_->process(inL, inR, outL, outR, n);
+    } else {
+        std::copy(inL, inL + n, outL);
+        std::copy(inR, inR + n, outR);
+    }
+}
+
 void Plate::frame(float inL, float inR, float& outL, float& outR) {
     if (justPrepared_) {
         justPrepared_ = false;
@@ -133,6 +150,32 @@ void Plate::processStereo(float& l, float& r) {
         r = wetR + (r - wetR) * h;
     }
     meterWet(inMid, 0.5f * (l + r));
+}
+
+void Plate::processStereoRun(float* l, float* r, int32_t n) {
+    if (off_) return;
+    for (int32_t at = 0; at < n; at += kRunBlock) {
+        const int32_t m = std::min(kRunBlock, n - at);
+        float* blockL = l + at;
+        float* blockR = r + at;
+        float wetL[kRunBlock];
+        float wetR[kRunBlock];
+        frames(blockL, blockR, wetL, wetR, m);
+        for (int32_t k = 0; k < m; ++k) {
+            const float h = stepFade();
+            float& outL = blockL[k];
+            float& outR = blockR[k];
+            const float inMid = 0.5f * (outL + outR);
+            if (h <= 0.0f) {
+                outL = wetL[k];
+                outR = wetR[k];
+            } else if (h < 1.0f) {
+                outL = wetL[k] + (outL - wetL[k]) * h;
+                outR = wetR[k] + (outR - wetR[k]) * h;
+            }
+            meterWet(inMid, 0.5f * (outL + outR));
+        }
+    }
 }
 
 float Plate::processMono(float x) {
