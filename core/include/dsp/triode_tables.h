@@ -97,16 +97,17 @@ OV_FORCE_INLINE TriodeCurrent TriodeTables::plateCurrent(int set, double vg, dou
         return triodePlateCurrentExact(p, vg, vp);
     }
     const double se = (e + kSoftplusLimit) * kSoftplusPerUnit;
-    // Both positions are positive here, so truncation is the floor.
-    const int je = se < kSoftplusSize - 2 ? static_cast<int>(se) : kSoftplusSize - 2;
-    const double te = se - je;
+    // Both positions are positive here, so truncation is the floor (to 64 bits, the width of
+    // the address it goes into).
+    const int64_t je = se < kSoftplusSize - 2 ? static_cast<int64_t>(se) : kSoftplusSize - 2;
+    const double te = se - static_cast<double>(je);
     const float* a = softplus_[set][je];
     const double powSoftplus = a[0] + te * (static_cast<double>(a[2]) - a[0]);
     const double ratio = a[1] + te * (static_cast<double>(a[3]) - a[1]);
 
     const double sv = (vp - kPlateLow) * ((kPlateSize - 1) / (kPlateHigh - kPlateLow));
-    const int jv = sv < kPlateSize - 2 ? static_cast<int>(sv) : kPlateSize - 2;
-    const double tv = sv - jv;
+    const int64_t jv = sv < kPlateSize - 2 ? static_cast<int64_t>(sv) : kPlateSize - 2;
+    const double tv = sv - static_cast<double>(jv);
     const float* b = plate_[set] + jv;
     const double plateFactor = b[0] + tv * (static_cast<double>(b[1]) - b[0]);
 

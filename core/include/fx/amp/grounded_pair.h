@@ -183,6 +183,11 @@ public:
 
 private:
 #ifdef OV_GROUNDED_PAIR_LANES
+    // Two consecutive floats widened to the two lanes of a double register.
+    OV_FORCE_INLINE static __m128d widenTwo(const float* p) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    }
+
     OV_FORCE_INLINE void solveLanes(double driveA, double driveB, StageStats& stats, StageOutput& outA,
                                            StageOutput& outB) {
         using namespace triode_detail;
@@ -233,26 +238,26 @@ private:
                        _mm_set1_pd((TriodeTables::kPlateSize - 1) / (TriodeTables::kPlateHigh - TriodeTables::kPlateLow)));
         // The positions' floors (both positive here, so truncation), kept below the last entry:
         // min(s, last) is s < last ? s : last, as the lookup chooses.
-        const __m128i je = _mm_cvttpd_epi32(_mm_min_pd(se, _mm_set1_pd(TriodeTables::kSoftplusSize - 2)));
+        const __m128d seLast = _mm_min_pd(se, _mm_set1_pd(TriodeTables::kSoftplusSize - 2));
+        const __m128i je = _mm_cvttpd_epi32(seLast);
         const __m128i jv = _mm_cvttpd_epi32(_mm_min_pd(sv, _mm_set1_pd(TriodeTables::kPlateSize - 2)));
         const __m128d te = _mm_sub_pd(se, _mm_cvtepi32_pd(je));
         const __m128d tv = _mm_sub_pd(sv, _mm_cvtepi32_pd(jv));
-        const int jeA = _mm_cvtsi128_si32(je);
-        const int jeB = _mm_cvtsi128_si32(_mm_srli_si128(je, 4));
+        // The softplus addresses wait on nothing else: each lane's floor is truncated straight to
+        // a 64-bit index (the same integer), not moved out of the vector and widened.
+        const int64_t jeA = _mm_cvttsd_si64(seLast);
+        const int64_t jeB = _mm_cvttsd_si64(_mm_unpackhi_pd(seLast, seLast));
         const int jvA = _mm_cvtsi128_si32(jv);
         const int jvB = _mm_cvtsi128_si32(_mm_srli_si128(jv, 4));
-        // Each lane's four softplus floats (its entry and the next) and two plate floats, widened
-        // to double as the scalar lookup does, then regrouped by lane.
-        const __m128 softA = _mm_loadu_ps(softplusA_[jeA]);
-        const __m128 softB = _mm_loadu_ps(softplusB_[jeB]);
-        const __m128d softA01 = _mm_cvtps_pd(softA);
-        const __m128d softB01 = _mm_cvtps_pd(softB);
-        const __m128d softA23 = _mm_cvtps_pd(_mm_movehl_ps(softA, softA));
-        const __m128d softB23 = _mm_cvtps_pd(_mm_movehl_ps(softB, softB));
-        const __m128d plateA =
-            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(plateA_ + jvA))));
-        const __m128d plateB =
-            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(plateB_ + jvB))));
+        // Each lane's four softplus floats (its entry and the next, read as two halves so that
+        // neither waits on the other) and two plate floats, widened to double as the scalar
+        // lookup does, then regrouped by lane.
+        const __m128d softA01 = widenTwo(softplusA_[jeA]);
+        const __m128d softB01 = widenTwo(softplusB_[jeB]);
+        const __m128d softA23 = widenTwo(softplusA_[jeA + 1]);
+        const __m128d softB23 = widenTwo(softplusB_[jeB + 1]);
+        const __m128d plateA = widenTwo(plateA_ + jvA);
+        const __m128d plateB = widenTwo(plateB_ + jvB);
         const __m128d pow0 = _mm_unpacklo_pd(softA01, softB01);
         const __m128d ratio0 = _mm_unpackhi_pd(softA01, softB01);
         const __m128d powSoftplus = _mm_add_pd(pow0, _mm_mul_pd(te, _mm_sub_pd(_mm_unpacklo_pd(softA23, softB23), pow0)));
