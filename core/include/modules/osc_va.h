@@ -207,7 +207,9 @@ private:
     void warpSine();
     void scaleTriSum();
     void scaleSawPw();
-    inline double value(double x) const;
+    double value(double x) const;
+    // value's body, inlined where a tick reads the sample's value.
+    inline double valueInline(double x) const;
     double slope(double x) const;
     int breakpoints(Breakpoint* out) const;
     double curveH(double y) const;

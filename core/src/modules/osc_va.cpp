@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
+#include "dsp/force_inline.h"
 
 namespace ov {
 namespace {
@@ -450,7 +451,9 @@ void OscVA::scaleSawPw() {
     s.scale = 1.0 / std::max(1.0, a);
 }
 
-inline double OscVA::value(double x) const {
+double OscVA::value(double x) const { return valueInline(x); }
+
+OV_FORCE_INLINE double OscVA::valueInline(double x) const {
     const ShapeState& s = st_;
     switch (s.shape) {
         case Shape::kSine:
@@ -766,7 +769,7 @@ inline double OscVA::tickCore(double fm, double sync) {
         previousPw_ = pw_;
     }
     const double start = phase_;
-    const double y = value(start);  // a sample's value is the waveform before the advance
+    const double y = valueInline(start);  // a sample's value is the waveform before the advance
     const double v = direction_ * inc;
 
     if (syncMode_ == kSyncOff || !(sync > 0.0)) {
