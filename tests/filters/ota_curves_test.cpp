@@ -170,9 +170,7 @@ TEST(OtaCurves, TanhStepInLanesHoldsTheScalarBits) {
         std::memcpy(&b, &v, sizeof b);
         return b;
     };
-    for (const double scale : {1.25, 3.0}) {
-        const auto curve = [scale](double x) { return ov::scaledTanhTriple(x, scale, grid()); };
-        const auto lanes = [scale](__m128d x) { return ov::scaledTanhLanes(x, scale, grid()); };
+    const auto check = [&](const char* name, const auto& curve, const auto& lanes) {
         const size_t n = cases.size();
         for (size_t i = 0; i < n; ++i) {
             const Case c0 = cases[i], c1 = cases[(i * 7 + 3) % n];
@@ -184,11 +182,15 @@ TEST(OtaCurves, TanhStepInLanesHoldsTheScalarBits) {
                                    ov::lane1(l.slope), ov::lane0(l.F),     ov::lane1(l.F)};
             const double want[6] = {s0.value, s1.value, s0.slope, s1.slope, s0.F, s1.F};
             for (int j = 0; j < 6; ++j)
-                ASSERT_EQ(bits(got[j]), bits(want[j])) << "scale " << scale << ", steps " << c0.p << " -> " << c0.a
-                                                       << " beside " << c1.p << " -> " << c1.a << ", result " << j;
-            EXPECT_EQ(_mm_movemask_pd(l.atArgument), (s0.atArgument ? 1 : 0) | (s1.atArgument ? 2 : 0));
+                ASSERT_EQ(bits(got[j]), bits(want[j])) << name << ", steps " << c0.p << " -> " << c0.a << " beside "
+                                                       << c1.p << " -> " << c1.a << ", result " << j;
+            ASSERT_EQ(_mm_movemask_pd(l.atArgument), (s0.atArgument ? 1 : 0) | (s1.atArgument ? 2 : 0)) << name;
         }
-    }
+    };
+    check("tanh", [](double x) { return ov::tanhTriple(x, grid()); }, [](__m128d x) { return ov::tanhLanes(x, grid()); });
+    for (const double scale : {1.25, 3.0})
+        check("scaled tanh", [scale](double x) { return ov::scaledTanhTriple(x, scale, grid()); },
+              [scale](__m128d x) { return ov::scaledTanhLanes(x, scale, grid()); });
 }
 #endif
 

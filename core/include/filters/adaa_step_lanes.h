@@ -8,12 +8,12 @@
 // discards its quotient.
 //
 // Curve: a callable __m128d x -> CurveLanes {f, F, f'} giving each lane the bits of the scalar
-// curve at that lane's argument (filters/ota_curves_lanes.h has the OTA models' curves). Defined
-// only where OV_LOG_COSH_LANES is; callers keep the scalar form for other targets.
+// curve at that lane's argument (filters/ota_curves_lanes.h has the OTA models' tanh curves).
+// Defined only where OV_DOUBLE_LANES is; callers keep the scalar form for other targets.
+#include "dsp/double_lanes.h"
 #include "filters/adaa_step.h"
-#include "filters/log_cosh_grid.h"
 
-#if OV_LOG_COSH_LANES
+#if defined(OV_DOUBLE_LANES)
 namespace ov {
 
 struct CurveLanes {

@@ -23,7 +23,9 @@
 // doubles, stored as 0 when not finite or below 1e-30.
 // Cost per sample: per Newton iteration four tanh evaluations (log-cosh grid) and six
 // polynomial clips, and as many at the previous arguments. The table lookup (a logarithm) runs
-// only when the modulated cutoff changes.
+// only when the modulated cutoff changes. Where the target has SSE2 the four tanh steps (and
+// their antiderivatives at the previous arguments) run in two pairs of lanes
+// (filters/adaa_step_lanes.h, the same bits as the scalar steps).
 #include <cstdint>
 
 #include "filters/filter_calibration.h"

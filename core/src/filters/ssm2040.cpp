@@ -8,6 +8,7 @@
 #include "filters/cascade_newton.h"
 #include "filters/filter_inputs.h"
 #include "filters/ota_curves.h"
+#include "filters/ota_curves_lanes.h"
 
 namespace ov {
 namespace {
@@ -88,12 +89,21 @@ void Ssm2040::process(const float* in, float* out) {
     const double g = kStageDivider * table.row0;
     const double kf = table.row1 * resonance_;
     const double input = drive_ * filterAudioInput(in[0]);
+    double clipPrevR[4];
+    for (int n = 0; n < 4; ++n) clipPrevR[n] = ssmStageClip(clipPrev_[n]).F;
+#if OV_LOG_COSH_LANES
+    // The four stages' tanh steps are independent within an iteration: two pairs of lanes, each
+    // lane with the scalar step's bits.
+    const auto tanhPair = [this](__m128d a) { return tanhLanes(a, *grid_); };
+    const __m128d prev01 = _mm_loadu_pd(tanhPrev_), prev23 = _mm_loadu_pd(tanhPrev_ + 2);
+    const __m128d prevF01 = tanhPair(prev01).F, prevF23 = tanhPair(prev23).F;
+    const __m128d stage01 = _mm_loadu_pd(stage_), stage23 = _mm_loadu_pd(stage_ + 2);
+    const __m128d gLanes = _mm_set1_pd(g);
+#else
     const auto tanhCurve = [this](double a) { return tanhTriple(a, *grid_); };
-    double clipPrevR[4], tanhPrevF[4];
-    for (int n = 0; n < 4; ++n) {
-        clipPrevR[n] = ssmStageClip(clipPrev_[n]).F;
-        tanhPrevF[n] = tanhCurve(tanhPrev_[n]).F;
-    }
+    double tanhPrevF[4];
+    for (int n = 0; n < 4; ++n) tanhPrevF[n] = tanhCurve(tanhPrev_[n]).F;
+#endif
     const double outPrevR = outputClip(outPrev_).F;
     const double fbPrevF = feedbackClip(fbPrev_).F;
 
@@ -113,12 +123,23 @@ void Ssm2040::process(const float* in, float* out) {
         t[0] = (kInputWeight * a + c[0].value) / kFirstStageDivider;
         for (int n = 1; n < 4; ++n) t[n] = (c[n - 1].value + c[n].value) / kStageDivider;
         double residual[4], slope[4];
+#if OV_LOG_COSH_LANES
+        const AdaaStepLanes t01 = adaaStepLanes(tanhPair, _mm_loadu_pd(t), prev01, prevF01, 0.5);
+        const AdaaStepLanes t23 = adaaStepLanes(tanhPair, _mm_loadu_pd(t + 2), prev23, prevF23, 0.5);
+        _mm_storeu_pd(u, t01.value);
+        _mm_storeu_pd(u + 2, t23.value);
+        _mm_storeu_pd(slope, t01.slope);
+        _mm_storeu_pd(slope + 2, t23.slope);
+        _mm_storeu_pd(residual, _mm_add_pd(_mm_sub_pd(_mm_loadu_pd(y), stage01), _mm_mul_pd(gLanes, t01.value)));
+        _mm_storeu_pd(residual + 2, _mm_add_pd(_mm_sub_pd(_mm_loadu_pd(y + 2), stage23), _mm_mul_pd(gLanes, t23.value)));
+#else
         for (int n = 0; n < 4; ++n) {
             const AdaaStep s = adaaStep(tanhCurve, t[n], tanhPrev_[n], tanhPrevF[n], 0.5);
             u[n] = s.value;
             slope[n] = s.slope;
             residual[n] = y[n] - stage_[n] + g * u[n];
         }
+#endif
         const double first = g * slope[0] / kFirstStageDivider;
         const CascadeJacobian j{{1.0 + first * c[0].slope, 1.0 + g * slope[1] * c[1].slope / kStageDivider,
                                  1.0 + g * slope[2] * c[2].slope / kStageDivider,
