@@ -314,10 +314,10 @@ OV_AVX_FUNCTION inline __m256 tapBlockAvx(const float* taps) {
 }
 
 // The whole blocks into sums 0..7, then the tail (taps L / 8 * 8 .. L - 1 into lanes 0.., the
-// other lanes untouched, as addLanes does), then ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7)).
+// other lanes untouched, as addLanes does).
 template <std::size_t L, bool PaddedTaps, int Newest, std::size_t... B>
-OV_AVX_FUNCTION inline float dotAvx(const float* taps, const float* history, float newest, float before,
-                                    std::index_sequence<B...>) {
+OV_AVX_FUNCTION inline __m256 sumsAvx(const float* taps, const float* history, float newest, float before,
+                                      std::index_sequence<B...>) {
     constexpr std::size_t kFull = L / 8 * 8;
     constexpr int kTail = static_cast<int>(L - kFull);
     __m256 sums = _mm256_setzero_ps();
@@ -329,9 +329,28 @@ OV_AVX_FUNCTION inline float dotAvx(const float* taps, const float* history, flo
                                                                windowBlockAvx<L, kFull, Newest>(history, newest, before)));
         sums = _mm256_blend_ps(sums, added, (1 << kTail) - 1);
     }
+    return sums;
+}
+
+// The eight sums joined: ((s0 + s4) + (s1 + s5)) + ((s2 + s6) + (s3 + s7)).
+template <std::size_t L, bool PaddedTaps, int Newest, std::size_t... B>
+OV_AVX_FUNCTION inline float dotAvx(const float* taps, const float* history, float newest, float before,
+                                    std::index_sequence<B...> blocks) {
+    const __m256 sums = sumsAvx<L, PaddedTaps, Newest>(taps, history, newest, before, blocks);
     const __m128 s = _mm_add_ps(_mm256_castps256_ps128(sums), _mm256_extractf128_ps(sums, 1));
     const __m128 p = _mm_add_ps(s, _mm_shuffle_ps(s, s, _MM_SHUFFLE(2, 3, 0, 1)));
     return _mm_cvtss_f32(_mm_add_ss(p, _mm_movehl_ps(p, p)));
+}
+
+// Two dot products' sums joined as dotAvx joins each, side by side: a's in the low half of the
+// registers, b's in the high half, so each join step is one instruction for both.
+OV_AVX_FUNCTION inline void joinPairAvx(__m256 sumsA, __m256 sumsB, float& a, float& b) {
+    const __m256 s = _mm256_add_ps(_mm256_permute2f128_ps(sumsA, sumsB, 0x20),  // s_j + s_(j+4)
+                                   _mm256_permute2f128_ps(sumsA, sumsB, 0x31));
+    const __m256 p = _mm256_add_ps(s, _mm256_permute_ps(s, _MM_SHUFFLE(2, 3, 0, 1)));  // lanes 0, 2: pairs
+    const __m256 j = _mm256_add_ps(p, _mm256_permute_ps(p, _MM_SHUFFLE(3, 2, 3, 2)));  // lane 0: p0 + p2
+    a = _mm256_cvtss_f32(j);
+    b = _mm_cvtss_f32(_mm256_extractf128_ps(j, 1));
 }
 }  // namespace fir_detail
 
@@ -346,8 +365,9 @@ struct AvxFirDot {
     template <std::size_t L, bool PaddedTaps = false, int Newest = 0>
     OV_AVX_FUNCTION static void dotPair(const float* tapsA, const float* tapsB, const float* history, float& a,
                                         float& b, float newest = 0.0f, float before = 0.0f) {
-        a = dot<L, PaddedTaps, Newest>(tapsA, history, newest, before);
-        b = dot<L, PaddedTaps, Newest>(tapsB, history, newest, before);
+        constexpr auto kBlocks = std::make_index_sequence<L / 8>{};
+        fir_detail::joinPairAvx(fir_detail::sumsAvx<L, PaddedTaps, Newest>(tapsA, history, newest, before, kBlocks),
+                                fir_detail::sumsAvx<L, PaddedTaps, Newest>(tapsB, history, newest, before, kBlocks), a, b);
     }
     template <std::size_t L>
     OV_AVX_FUNCTION static float dotPadded(const float* taps, const float* history) {

@@ -289,7 +289,7 @@ private:
 // are the same.
 class AdaaTanhClipper {
 public:
-    explicit AdaaTanhClipper(double level) : c_(level), inverse_(1.0 / level) {}
+    explicit AdaaTanhClipper(double level) : c_(level), inverse_(1.0 / level), square_(level * level) {}
 
     void reset() {
         previous_ = 0.0;
@@ -301,7 +301,7 @@ public:
         const double d = a - previous_;
         const double logCoshA = math.logCosh(a * inverse_);
         const double y = std::fabs(d) > StompMath::kAdaaTolerance
-                             ? c_ * c_ * (logCoshA - previousLogCosh_) / d
+                             ? square_ * (logCoshA - previousLogCosh_) / d
                              : c_ * math.tanh(0.5 * (a + previous_) * inverse_);
         previous_ = a;
         previousLogCosh_ = logCoshA;
@@ -356,6 +356,7 @@ public:
 private:
     double c_;
     double inverse_;
+    double square_;  // c_ * c_
     double previous_ = 0.0;
     double previousLogCosh_ = 0.0;
 };

@@ -22,6 +22,7 @@
 // so a non-finite value cannot latch. All arithmetic is double.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "dsp/clean_state.h"
 #include "fx/stomp/stomp_math.h"
@@ -90,8 +91,16 @@ struct ScreamFeedback {
         s = math.sinhLinear(t);
         conducting = std::fabs(kDiodeCurrent * s.value) > g * std::fabs(v);
         q = cleanState(2.0 * gc * v - q);
-        t_ = cleanState(t);
-        atStart_ = t_ == t ? s : ValueSlope{0.0, 1.0};
+        // cleanState(t), and the law read at t kept for the next solve where t is kept (a zero
+        // read stands for the zero t it is cleaned to).
+        const double at = std::fabs(t);
+        if ((at >= kStateFloor) & (at <= std::numeric_limits<double>::max())) {
+            t_ = t;
+            atStart_ = s;
+        } else {
+            t_ = 0.0;
+            atStart_ = t == 0.0 ? s : ValueSlope{0.0, 1.0};
+        }
         atStartExact_ = math.exact();
         return v;
     }
