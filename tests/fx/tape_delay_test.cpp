@@ -457,6 +457,71 @@ TEST(TapeDelay, RendersFromResetAreBitIdentical) {
     }
 }
 
+// The chain hands the delay its frames in runs: a run must give, to the bit, what the frames
+// one by one give, output and meter readings, in chunks of many sizes, where its reads all lie
+// behind its writes (long times) and where they reach into them (a short time shortened by the
+// diffuser), with the synced time gliding, the ducker and the mix at work, and in another mode.
+TEST(TapeDelay, ARunOfFramesIsTheFramesOneByOne) {
+    struct Row {
+        const char* name;
+        int32_t mode;
+        float timeMs;
+        float diffusion;
+        bool sync;
+    };
+    const Row rows[] = {
+        {"TAPE, 350 ms", 0, 350.0f, 0.0f, false},
+        {"TAPE, 20 ms diffused", 0, 20.0f, 1.0f, false},
+        {"TAPE, synced 30 ms diffused", 0, 120.0f, 0.8f, true},
+        {"DIGITAL, 60 ms", 1, 60.0f, 0.0f, false},
+    };
+    const int32_t chunks[] = {1, 37, 256, 64, 65, 2, 130};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TapeSettings s = fxtest::tapeDefaults();
+        s.mode = row.mode;
+        s.timeMs = row.timeMs;
+        s.sync = row.sync;
+        s.syncedTimeMs = 30.0;
+        s.feedback = 0.8f;
+        s.pingpong = 0.6f;
+        s.spread = 0.2f;
+        s.drive = 3.0f;
+        s.setDiffusion(row.diffusion);
+        s.duck = 0.5f;
+        s.mix = 0.8f;
+        auto frames = makeDelay(s);
+        auto runs = makeDelay(s);
+        std::vector<float> l(24000), r(24000);
+        for (size_t i = 0; i < l.size(); ++i) {
+            l[i] = i % 3000 < 1500 ? 0.6f * std::sin(0.031f * static_cast<float>(i)) : 0.0f;
+            r[i] = 0.7f * l[i] + (i % 3000 < 1500 ? 0.2f * std::sin(0.05f * static_cast<float>(i)) : 0.0f);
+        }
+        const std::vector<float> dry = l;
+        std::vector<float> runL = l, runR = r;
+        for (size_t at = 0, k = 0; at < l.size(); ++k) {
+            if (at >= 6000 && row.sync) {
+                s.syncedTimeMs = 200.0;  // the synced time glides from here
+                frames->setSettings(s);
+                runs->setSettings(s);
+            }
+            const size_t n = std::min(l.size() - at, static_cast<size_t>(chunks[k % 7]));
+            for (size_t i = at; i < at + n; ++i) frames->processStereo(l[i], r[i]);
+            runs->processStereoRun(runL.data() + at, runR.data() + at, static_cast<int32_t>(n));
+            at += n;
+        }
+        EXPECT_EQ(std::memcmp(l.data(), runL.data(), l.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(r.data(), runR.data(), r.size() * sizeof(float)), 0);
+        float wet = 0.0f;  // the repeats are there
+        for (size_t i = 0; i < l.size(); ++i) wet = std::max(wet, std::fabs(l[i] - 0.2f * dry[i]));
+        EXPECT_GT(wet, 0.05f);
+        float a[3], b[3];
+        frames->takeMeterReadings(a);
+        runs->takeMeterReadings(b);
+        EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+    }
+}
+
 // The raw fields are clamped by the delay itself (global modulation leaves wow and flutter
 // unclamped); a NaN reads as the low end.
 TEST(TapeDelay, RawSettingsAreClamped) {

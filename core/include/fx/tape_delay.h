@@ -80,6 +80,10 @@ public:
     // The ducker's gain for the wet signal; advances the ducker by one sample (mono: x twice).
     float duckGain(float dryL, float dryR);
     void processStereo(float& l, float& r);
+    // n frames in place, to the bit what n processStereo calls give (TAPE mode a block at a
+    // time: its transport first, then, where every read of the block lies behind the block's
+    // writes, the heads' reads, then their records).
+    void processStereoRun(float* l, float* r, int32_t n);
 
     // --- State -----------------------------------------------------------------------------
     bool isOff() const { return off_; }
@@ -129,6 +133,14 @@ private:
     float tone(TapeHead& h, float x) const;
     float damp(TapeHead& h, float x) const;
     OV_FORCE_INLINE float recordTape(TapeHead& h, float x, bool metered);
+    static constexpr int32_t kRunBlock = 64;
+    void runTapeStereo(float* l, float* r, int32_t n);
+    // A TAPE read: the main line (`ahead` samples from now), head bump, treble loss, diffuser.
+    OV_FORCE_INLINE float readTapeAhead(TapeHead& h, double delay, bool diffusing, int32_t ahead);
+    // A TAPE frame's records and output from its reads: ping-pong, record heads, meter, duck, mix.
+    OV_FORCE_INLINE void finishTapeStereo(float& l, float& r, float wetL, float wetR);
+    // A stereo frame's end from its dry and wet pairs: the wet meter, the ducker and the mix.
+    OV_FORCE_INLINE void mixStereo(float& l, float& r, float dryL, float dryR, float wetL, float wetR);
     float grainSum(TapeHead& h, double windowSamples, int32_t side);
     float multiTaps(TapeHead& h, double windowSamples, bool diffusing, int32_t side, float& last);
     void meterWet(float magnitude);

@@ -63,6 +63,9 @@ public:
     void clearDiffuser();
 
     float readMain(double delaySamples) const { return read(delaySamples, mainLength_); }
+    // The main-line read `ahead` samples from now, as readMain will read then, for a read that
+    // reaches no sample written before then (0 <= ahead < the ring's length).
+    float readMainAhead(double delaySamples, int32_t ahead) const { return read(delaySamples, mainLength_, ahead); }
     float readLong(double delaySamples) const { return read(delaySamples, longLength()); }
     // Stores x (0 when not finite or below 1e-30 in magnitude) in both lines.
     void write(float x) {
@@ -98,12 +101,14 @@ private:
     // A read of the ring as a line of `length` samples (at most the ring's). Position = write
     // index - delay: the four samples around it are at whole offsets d + 2 .. d - 1 behind the
     // write index (d = floor(delay)); t is measured from the older of the middle two.
-    float read(double delaySamples, int32_t length) const {
+    float read(double delaySamples, int32_t length, int32_t ahead = 0) const {
         const int32_t n = static_cast<int32_t>(line_.size());
         const double d = std::clamp(delaySamples, 4.0, static_cast<double>(length - 4));
         const int32_t whole = static_cast<int32_t>(d);
         const float t = static_cast<float>(1.0 - (d - whole));
-        int32_t i = write_ - whole - 2;  // the sample before the position
+        int32_t writing = write_ + ahead;  // the write index then
+        if (writing >= n) writing -= n;
+        int32_t i = writing - whole - 2;  // the sample before the position
         if (i < 0) i += n;
         if (i + 3 < n) {  // the four samples lie in a row
             const float* x = line_.data() + i;

@@ -605,7 +605,7 @@ void FxChain::restAhead(int32_t from, int32_t row, int32_t m, bool mono) {
         } else {
             switch (type - kMonoSlots) {
                 case 1:
-                    for (int32_t k = 0; k < m; ++k) tape_.processStereo(outL[k], outR[k]);
+                    tape_.processStereoRun(outL, outR, m);
                     break;
                 case 2:
                     plate_.processStereoRun(outL, outR, m);
@@ -641,10 +641,15 @@ FxChain::BusSignal FxChain::takeFront(float& dry) {
                 if (aheadTap_[j].stereo && !meters_.stereo[j]) meters_.stereo[j] = true;
         float* queueL = meters_.queueL[meters_.queued];
         float* queueR = meters_.queueR[meters_.queued];
-        for (int32_t j = 0; j < aheadEnd_; ++j) {
+        // (A run over every position, the common case, as a loop of known length.)
+        auto tap = [&](int32_t j) {
             queueL[j] = tapLeft_[j][k];
             queueR[j] = tapRight_[j][k];
-        }
+        };
+        if (aheadEnd_ == kFxSlotCount)
+            for (int32_t j = 0; j < kFxSlotCount; ++j) tap(j);
+        else
+            for (int32_t j = 0; j < aheadEnd_; ++j) tap(j);
     }
     const AheadTap t = aheadTap_[aheadEnd_];
     return BusSignal{ahead_[t.left][k], ahead_[t.right][k], t.stereo};

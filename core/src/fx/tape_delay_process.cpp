@@ -3,6 +3,7 @@
 // Order within a sample: diffuser bookkeeping, time, modulation, reads, writes, meters.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "dsp/clean_state.h"
@@ -108,6 +109,14 @@ float TapeDelay::readTape(TapeHead& h, double delay, bool diffusing) {
     return diffusing ? h.diffuse(y, diffusionGain_) : y;
 }
 
+float TapeDelay::readTapeAhead(TapeHead& h, double delay, bool diffusing, int32_t ahead) {
+    double v = h.readMainAhead(diffusing ? std::max(delay - h.diffuserLength(), 4.0) : delay, ahead);
+    v = h.bump.process(v);
+    v = h.highCut.lowPass(v, highCutK_);
+    const float y = static_cast<float>(v);
+    return diffusing ? h.diffuse(y, diffusionGain_) : y;
+}
+
 float TapeDelay::readDigital(TapeHead& h, double delay, bool diffusing) {
     const float v = readShortened(h, delay, diffusing);
     return diffusing ? h.diffuse(v, diffusionGain_) : v;
@@ -179,6 +188,22 @@ float TapeDelay::multiTaps(TapeHead& h, double windowSamples, bool diffusing, in
 
 void TapeDelay::meterWet(float magnitude) {
     if (magnitude > wetPeak_) wetPeak_ = magnitude;
+}
+
+void TapeDelay::mixStereo(float& l, float& r, float dryL, float dryR, float wetL, float wetR) {
+    meterWet(std::max(std::fabs(wetL), std::fabs(wetR)));
+    if (duck_ > 0.0f) {
+        const float g = duckGain(dryL, dryR);
+        wetL *= g;
+        wetR *= g;
+    }
+    if (mix_ >= 1.0f) {
+        l = wetL;
+        r = wetR;
+    } else {
+        l = (1.0f - mix_) * dryL + mix_ * wetL;
+        r = (1.0f - mix_) * dryR + mix_ * wetR;
+    }
 }
 
 // --- Mono ----------------------------------------------------------------------------------
@@ -335,18 +360,68 @@ void TapeDelay::processStereo(float& l, float& r) {
             break;
         }
     }
-    meterWet(std::max(std::fabs(wetL), std::fabs(wetR)));
-    if (duck_ > 0.0f) {
-        const float g = duckGain(dryL, dryR);
-        wetL *= g;
-        wetR *= g;
+    mixStereo(l, r, dryL, dryR, wetL, wetR);
+}
+
+void TapeDelay::finishTapeStereo(float& l, float& r, float wetL, float wetR) {
+    const float dryL = l;
+    const float dryR = r;
+    const float p = pingPong_;
+    const float inL = lerp(dryL, 0.5f * (dryL + dryR), p);
+    const float inR = (1.0f - p) * dryR;
+    recordTape(head_[0], inL + feedback_ * lerp(wetL, wetR, p), true);
+    recordTape(head_[1], feedback_ * lerp(wetR, wetL, p) + inR, false);
+    mixStereo(l, r, dryL, dryR, wetL, wetR);
+}
+
+void TapeDelay::processStereoRun(float* l, float* r, int32_t n) {
+    if (off_) return;
+    if (mode_ != kTape) {
+        for (int32_t k = 0; k < n; ++k) processStereo(l[k], r[k]);
+        return;
     }
-    if (mix_ >= 1.0f) {
-        l = wetL;
-        r = wetR;
-    } else {
-        l = (1.0f - mix_) * dryL + mix_ * wetL;
-        r = (1.0f - mix_) * dryR + mix_ * wetR;
+    for (int32_t at = 0; at < n; at += kRunBlock) runTapeStereo(l + at, r + at, std::min(kRunBlock, n - at));
+}
+
+// processStereo's TAPE frames, each head's states stepped in the same order: the transport
+// (which no signal moves) for the whole block first; then, where every read of the block lies
+// behind the block's first write, the two heads' reads for the block and their records after,
+// else each frame's reads and records in turn.
+void TapeDelay::runTapeStereo(float* l, float* r, int32_t n) {
+    TapeHead& hl = head_[0];
+    TapeHead& hr = head_[1];
+    const bool diffusing = stepDiffusion();  // only its first call in a run can clear
+    double delayL[kRunBlock];
+    double delayR[kRunBlock];
+    double nearest = std::numeric_limits<double>::infinity();
+    for (int32_t k = 0; k < n; ++k) {
+        const double timeL = stepTime();
+        const double timeR = rightTimeMs();
+        const double m = stepWowFlutter() * 1000.0;
+        delayL[k] = delaySamples(m + timeL);
+        delayR[k] = delaySamples(m + timeR);
+        nearest = std::min({nearest, delayL[k], delayR[k]});
+    }
+    currentDelay_ = std::clamp(delayL[n - 1], 4.0, hl.mainLength() - 4.0);
+    // A read at delay d (shortened by the diffuser, clamped to 4 or more) reaches back to the
+    // sample written floor(d) - 1 frames before its own frame's write: behind the block's first
+    // write for every frame k < n while floor(d) > n + 1.
+    const double shortest = diffusing ? std::max(nearest - std::max(hl.diffuserLength(), hr.diffuserLength()), 4.0)
+                                      : std::max(nearest, 4.0);
+    if (std::floor(shortest) > static_cast<double>(n + 1)) {
+        float wetL[kRunBlock];
+        float wetR[kRunBlock];
+        for (int32_t k = 0; k < n; ++k) {
+            wetL[k] = readTapeAhead(hl, delayL[k], diffusing, k);
+            wetR[k] = readTapeAhead(hr, delayR[k], diffusing, k);
+        }
+        for (int32_t k = 0; k < n; ++k) finishTapeStereo(l[k], r[k], wetL[k], wetR[k]);
+        return;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        const float wetL = readTapeAhead(hl, delayL[k], diffusing, 0);
+        const float wetR = readTapeAhead(hr, delayR[k], diffusing, 0);
+        finishTapeStereo(l[k], r[k], wetL, wetR);
     }
 }
 
