@@ -10,6 +10,7 @@ namespace ov {
 namespace {
 
 constexpr int32_t kCab = slotIndex(FxSlotType::Cab);
+constexpr int32_t kAmp = slotIndex(FxSlotType::Amp);
 
 float magnitude(float x) { return std::fabs(x); }
 
@@ -571,7 +572,9 @@ void FxChain::restAhead(int32_t from, int32_t row, int32_t m, bool mono) {
             // The mono entry runs every position's own step, switched off or not.
             const float* in = ahead_[left];
             float* out = ahead_[next];
-            if (type < kMonoSlots)
+            if (type == kAmp)
+                ampL_.processRun(in, out, m);
+            else if (type < kMonoSlots)
                 for (int32_t k = 0; k < m; ++k) out[k] = dispatchMono(type, in[k]);
             else
                 for (int32_t k = 0; k < m; ++k) out[k] = dispatchLateMono(type - kMonoSlots, in[k]);
@@ -589,6 +592,8 @@ void FxChain::restAhead(int32_t from, int32_t row, int32_t m, bool mono) {
             float* out = ahead_[next];
             if (type == kCab)
                 for (int32_t k = 0; k < m; ++k) out[k] = cabL_.process(in[k]);
+            else if (type == kAmp)
+                ampL_.processRun(in, out, m);
             else
                 for (int32_t k = 0; k < m; ++k) out[k] = dispatchMono(type, in[k]);
             left = right = next++;
