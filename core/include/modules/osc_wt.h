@@ -71,6 +71,9 @@ public:
     bool model() const { return model_; }
 
 private:
+    // The bodies of tick and read, inlined into process and into the tick's plain path.
+    inline double tickInline(double fm, double sync);
+    inline double readInline(double x) const;
     void chooseBands(double increment);
     double readType(int32_t type, double x) const;
 

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 
+#include "dsp/force_inline.h"
+
 namespace ov::wt {
 namespace {
 
@@ -43,7 +45,7 @@ void OscWt::reset() {
 }
 
 void OscWt::process(const float* in, float* out) {
-    out[0] = static_cast<float>(tick(in[0], in[1]));
+    out[0] = static_cast<float>(tickInline(in[0], in[1]));
     out[1] = static_cast<float>(syncOut_);
 }
 
@@ -91,14 +93,18 @@ double OscWt::readType(int32_t type, double x) const {
     return y;
 }
 
-double OscWt::read(double x) const {
+double OscWt::read(double x) const { return readInline(x); }
+
+OV_FORCE_INLINE double OscWt::readInline(double x) const {
     if (tables_ == nullptr) return 0.0;
     if (wave_ != kWavePulse) return readType(wave_, x);
     // Two saws a pulse width apart: +1 while x < pw, -1 after, band-limited.
     return readType(kWaveSaw, frac(x - pw_)) - readType(kWaveSaw, x) + (2.0 * pw_ - 1.0);
 }
 
-double OscWt::tick(double fm, double sync) {
+double OscWt::tick(double fm, double sync) { return tickInline(fm, sync); }
+
+OV_FORCE_INLINE double OscWt::tickInline(double fm, double sync) {
     syncOut_ = 0.0;
     if (!std::isfinite(fm)) fm = 0.0;
     if (!std::isfinite(sync)) sync = 0.0;
@@ -142,7 +148,7 @@ double OscWt::tick(double fm, double sync) {
     }
     if (!(phase_ >= 0.0 && phase_ < 1.0)) phase_ = std::isfinite(phase_) ? frac(phase_) : 0.0;
     syncOut_ = std::clamp(syncOut_, 0.0, 1.0);
-    return ring_.push(static_cast<float>(read(phase_)));
+    return ring_.push(static_cast<float>(readInline(phase_)));
 }
 
 }  // namespace ov::wt
