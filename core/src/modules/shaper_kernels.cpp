@@ -6,6 +6,7 @@
 #include "dsp/clean_state.h"
 #include "dsp/clip_curves.h"
 #include "dsp/fir_design.h"
+#include "dsp/force_inline.h"
 #include "dsp/shaper_curve_tables.h"
 #include "dsp/tanh_log_cosh_table.h"
 
@@ -85,8 +86,9 @@ OV_AVX_FUNCTION float downsampleFromAvx(ShaperStages::Down* down, float* buf) {
 }
 #endif
 
+// The dispatch between the two forms, inlined into the kernels (one call per cascade, not two).
 template <int N>
-void upsample(bool avx, ShaperStages::Up* up, double x, float* buf) {
+OV_FORCE_INLINE void upsample(bool avx, ShaperStages::Up* up, double x, float* buf) {
 #if defined(OV_WIDE_AVX)
     if (avx) {
         upsampleFromAvx<0, N>(up, static_cast<float>(x), buf);
@@ -98,7 +100,7 @@ void upsample(bool avx, ShaperStages::Up* up, double x, float* buf) {
 }
 
 template <int N>
-float downsample(bool avx, ShaperStages::Down* down, float* buf) {
+OV_FORCE_INLINE float downsample(bool avx, ShaperStages::Down* down, float* buf) {
 #if defined(OV_WIDE_AVX)
     if (avx) return downsampleFromAvx<N>(down, buf);
 #endif
