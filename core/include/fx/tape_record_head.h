@@ -9,6 +9,8 @@
 // grow without bound. An evaluation counts as saturated at y >= 1.3 / sqrt 2 or y <= -1.6 / sqrt 2
 // (where the curve has lost about 3 dB of gain).
 // Cost: one log cosh lookup and a divide (a tanh lookup instead where the input barely moved).
+#include <cstdint>
+
 #include "dsp/clean_state.h"
 #include "dsp/tanh_log_cosh_table.h"
 
@@ -43,6 +45,26 @@ struct TapeRecordHead {
         previous = cleanState(u);
         previousAntiderivative = previous == 0.0 ? 0.0 : f;  // F(0) = 0
         return y;
+    }
+    // y[k] = record(u[k]) for k < n (at most kRunMax) in turn, to the bit: the antiderivatives
+    // and the memory first, then the quotients side by side, then each sample's choice.
+    static constexpr int32_t kRunMax = 64;
+    void recordRun(const double* u, double* y, int32_t n) {
+        double f[kRunMax];
+        double numerator[kRunMax];
+        double step[kRunMax];
+        double before[kRunMax];
+        for (int32_t k = 0; k < n; ++k) f[k] = antiderivative(u[k]);
+        for (int32_t k = 0; k < n; ++k) {
+            before[k] = previous;
+            step[k] = u[k] - previous;
+            numerator[k] = f[k] - previousAntiderivative;
+            previous = cleanState(u[k]);
+            previousAntiderivative = previous == 0.0 ? 0.0 : f[k];
+        }
+        for (int32_t k = 0; k < n; ++k) y[k] = numerator[k] / step[k];
+        for (int32_t k = 0; k < n; ++k)
+            if (!(step[k] > kTolerance || step[k] < -kTolerance)) y[k] = curve(0.5 * (u[k] + before[k]));
     }
     void reset() { previous = previousAntiderivative = 0.0; }
 };

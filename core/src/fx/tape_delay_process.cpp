@@ -415,7 +415,31 @@ void TapeDelay::runTapeStereo(float* l, float* r, int32_t n) {
             wetL[k] = readTapeAhead(hl, delayL[k], diffusing, k);
             wetR[k] = readTapeAhead(hr, delayR[k], diffusing, k);
         }
-        for (int32_t k = 0; k < n; ++k) finishTapeStereo(l[k], r[k], wetL[k], wetR[k]);
+        // The records' inputs and each frame's output, then each head's records over the block.
+        double recordL[kRunBlock] = {};
+        double recordR[kRunBlock] = {};
+        const float p = pingPong_;
+        const auto drive = static_cast<double>(drive_);
+        for (int32_t k = 0; k < n; ++k) {
+            const float dryL = l[k];
+            const float dryR = r[k];
+            const float inL = lerp(dryL, 0.5f * (dryL + dryR), p);
+            const float inR = (1.0f - p) * dryR;
+            recordL[k] = drive * (inL + feedback_ * lerp(wetL[k], wetR[k], p));
+            recordR[k] = drive * (feedback_ * lerp(wetR[k], wetL[k], p) + inR);
+            mixStereo(l[k], r[k], dryL, dryR, wetL[k], wetR[k]);
+        }
+        static_assert(kRunBlock <= TapeRecordHead::kRunMax);
+        double yL[kRunBlock] = {};
+        double yR[kRunBlock] = {};
+        hl.record.recordRun(recordL, yL, n);
+        hr.record.recordRun(recordR, yR, n);
+        saturationSamples_ += static_cast<uint32_t>(n);
+        for (int32_t k = 0; k < n; ++k) {
+            if (TapeRecordHead::saturated(yL[k])) ++saturationCount_;
+            hl.write(static_cast<float>(yL[k]));
+            hr.write(static_cast<float>(yR[k]));
+        }
         return;
     }
     for (int32_t k = 0; k < n; ++k) {
