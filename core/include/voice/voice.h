@@ -914,6 +914,11 @@ private:
     }
     void setModulated(int d, bool on);
     bool restoring(int d, float& value);
+    // restoring for a destination that only a per-voice route can move: one bit test while it
+    // has none (its sum and flag stay 0 until the routes change, which clears them all).
+    bool restoringRouted(int d, float& value) {
+        return ((voiceRoutedDests_[d >> 6] >> (d & 63)) & 1u) != 0 && restoring(d, value);
+    }
     float mapperOutput() const;
     // Filter slot k's settings on its bank, and on its twin bank too when withTwin.
     void setFilterResonance(int slot, float value, bool withTwin = true);
@@ -930,6 +935,7 @@ private:
     int32_t routeGroupMask_ = 0;   // the groups the routes alone ask for (no key tracking)
     bool anyRoutedGroup_ = false;
     uint64_t modFlags_[4] = {0, 0, 0, 0};  // one bit per destination: currently modulated
+    uint64_t voiceRoutedDests_[4] = {0, 0, 0, 0};  // one bit per destination of a per-voice route
     bool shaper2Feedback_ = false;
     bool lfo2CutoffApplied_ = false;
     RandomWalk sharedDrift_;

@@ -277,24 +277,24 @@ void Voice::applyGroupedDestinations() {
     }
     if ((groups & (1 << 1)) != 0) {
         for (int k = 0; k < 2; ++k) {
-            if (restoring(kDestCvAmp1Gain + k, d)) cvAmp_[k].setOffset(std::clamp(bases_.cvAmpGain[k] + d, 0.0f, 1.0f));
+            if (restoringRouted(kDestCvAmp1Gain + k, d)) cvAmp_[k].setOffset(std::clamp(bases_.cvAmpGain[k] + d, 0.0f, 1.0f));
         }
     }
     if ((groups & (1 << 2)) != 0) {
-        if (restoring(kDestRingMix, d)) ring_.setMix(std::clamp(bases_.ringMix + d, 0.0f, 1.0f));
-        if (restoring(kDestCombBlend, d)) combiner_.setMorph(std::clamp(bases_.combBlend + d, 0.0f, 1.0f));
+        if (restoringRouted(kDestRingMix, d)) ring_.setMix(std::clamp(bases_.ringMix + d, 0.0f, 1.0f));
+        if (restoringRouted(kDestCombBlend, d)) combiner_.setMorph(std::clamp(bases_.combBlend + d, 0.0f, 1.0f));
     }
-    if ((groups & (1 << 3)) != 0 && restoring(kDestSampleHoldRate, d)) {
+    if ((groups & (1 << 3)) != 0 && restoringRouted(kDestSampleHoldRate, d)) {
         const double rate = d != 0.0f ? ratioBase(bases_.sampleHoldRateHz) * std::exp2(static_cast<double>(d))
                                       : bases_.sampleHoldRateHz;
         sampleHold_.setRate(std::max(rate, 0.0));
     }
     if ((groups & (1 << 4)) != 0) {
         for (int k = 0; k < 2; ++k) {
-            if (restoring(kDestVowel + k, d)) setVowel(k, std::clamp(bases_.vowel[k] + d, 0.0f, 1.0f));
+            if (restoringRouted(kDestVowel + k, d)) setVowel(k, std::clamp(bases_.vowel[k] + d, 0.0f, 1.0f));
         }
         for (int k = 0; k < 2; ++k) {
-            if (restoring(kDestEnvToCutoff + k, d)) envDepth_[k].setDepth(std::clamp(bases_.envToCutoff[k] + d, -10.0f, 10.0f));
+            if (restoringRouted(kDestEnvToCutoff + k, d)) envDepth_[k].setDepth(std::clamp(bases_.envToCutoff[k] + d, -10.0f, 10.0f));
         }
     }
     if ((groups & (1 << 5)) != 0) {
@@ -313,50 +313,50 @@ void Voice::applyModuleDestinations() {
     float d;
     if ((groups & (1 << 6)) != 0) {
         for (int e = 0; e < 3; ++e) {
-            if (restoring(kDestEnv1Punch + 2 * e, d)) env_[e].setPunch(std::clamp(bases_.envPunch[e] + d, -1.0f, 1.0f));
-            if (restoring(kDestEnv1Hold + 2 * e, d)) env_[e].setHold(std::max(bases_.envHold[e] + d, 0.0f));
+            if (restoringRouted(kDestEnv1Punch + 2 * e, d)) env_[e].setPunch(std::clamp(bases_.envPunch[e] + d, -1.0f, 1.0f));
+            if (restoringRouted(kDestEnv1Hold + 2 * e, d)) env_[e].setHold(std::max(bases_.envHold[e] + d, 0.0f));
         }
     }
     if ((groups & (1 << 7)) != 0) {
         for (int k = 0; k < 4; ++k) {
             pwmDepthNow_[k] = std::clamp(bases_.pwmDepth[k] + modDest_[kDestOsc1PwmDepth + 2 * k], -1.0f, 1.0f);
-            if (restoring(kDestOsc1PwAmount + 2 * k, d)) osc_[k].setPwDepth(std::clamp(bases_.pwAmount[k] + d, 0.0f, 1.0f));
+            if (restoringRouted(kDestOsc1PwAmount + 2 * k, d)) osc_[k].setPwDepth(std::clamp(bases_.pwAmount[k] + d, 0.0f, 1.0f));
         }
     }
     // LFO smooth, analog and spread: LFOs 1 and 2 in group 8, LFO 3 in group 14.
     for (int n = 0; n < 3; ++n) {
         if ((groups & (n < 2 ? 1 << 8 : 1 << 14)) == 0) continue;
         const int smooth = n == 0 ? kDestLfo1Smooth : n == 1 ? kDestLfo2Smooth : kDestLfo3Smooth;
-        if (restoring(smooth, d)) lfo_[n].setSmooth(std::clamp(bases_.lfoSmooth[n] + d, 0.0f, 1.0f));
-        if (restoring(smooth + 1, d)) lfo_[n].setAnalog(std::clamp(bases_.lfoAnalog[n] + d, 0.0f, 1.0f));
-        if (restoring(smooth + 2, d)) updateLfoPhaseOffset(n, bases_.lfoSpread[n] + d);
+        if (restoringRouted(smooth, d)) lfo_[n].setSmooth(std::clamp(bases_.lfoSmooth[n] + d, 0.0f, 1.0f));
+        if (restoringRouted(smooth + 1, d)) lfo_[n].setAnalog(std::clamp(bases_.lfoAnalog[n] + d, 0.0f, 1.0f));
+        if (restoringRouted(smooth + 2, d)) updateLfoPhaseOffset(n, bases_.lfoSpread[n] + d);
     }
     if ((groups & (1 << 9)) != 0) {
         Ramp& r = ramp_[0];
-        if (restoring(kDestRamp1Up, d)) r.setRise(std::clamp(bases_.rampUp[0] * std::exp2(d), 0.002f, 20.0f));
-        if (restoring(kDestRamp1Hold, d)) r.setHold(std::clamp(bases_.rampHold[0] + d, 0.0f, 20.0f));
-        if (restoring(kDestRamp1Down, d)) r.setFall(std::clamp(bases_.rampDown[0] * std::exp2(d), 0.003f, 20.0f));
-        if (restoring(kDestRamp1Rest, d)) r.setRest(std::clamp(bases_.rampRest[0] * std::exp2(d), 0.0005f, 20.0f));
+        if (restoringRouted(kDestRamp1Up, d)) r.setRise(std::clamp(bases_.rampUp[0] * std::exp2(d), 0.002f, 20.0f));
+        if (restoringRouted(kDestRamp1Hold, d)) r.setHold(std::clamp(bases_.rampHold[0] + d, 0.0f, 20.0f));
+        if (restoringRouted(kDestRamp1Down, d)) r.setFall(std::clamp(bases_.rampDown[0] * std::exp2(d), 0.003f, 20.0f));
+        if (restoringRouted(kDestRamp1Rest, d)) r.setRest(std::clamp(bases_.rampRest[0] * std::exp2(d), 0.0005f, 20.0f));
         // Ramp 2 is retired: its four destinations are never applied.
     }
     if ((groups & (1 << 10)) != 0) {
         for (int k = 0; k < 2; ++k) {
-            if (restoring(kDestLag1Rise + 2 * k, d)) lag_[k].setRiseTime(std::clamp(bases_.lagRise[k] + d, 0.0f, 3600.0f));
-            if (restoring(kDestLag1Fall + 2 * k, d)) lag_[k].setFallTime(std::clamp(bases_.lagFall[k] + d, 0.0f, 3600.0f));
+            if (restoringRouted(kDestLag1Rise + 2 * k, d)) lag_[k].setRiseTime(std::clamp(bases_.lagRise[k] + d, 0.0f, 3600.0f));
+            if (restoringRouted(kDestLag1Fall + 2 * k, d)) lag_[k].setFallTime(std::clamp(bases_.lagFall[k] + d, 0.0f, 3600.0f));
         }
     }
-    if ((groups & (1 << 11)) != 0 && restoring(kDestSampleHoldDroop, d)) {
+    if ((groups & (1 << 11)) != 0 && restoringRouted(kDestSampleHoldDroop, d)) {
         const float g = bases_.sampleHoldDroop + d;
         sampleHold_.setDroop(std::isfinite(g) && g > 0.0f ? std::min(g, 1000000.0f) : 0.0f);
     }
     if ((groups & (1 << 12)) != 0) {
-        if (restoring(kDestRingAmBlend, d)) ring_.setAmBlend(std::clamp(bases_.ringAmBlend + d, 0.0f, 1.0f));
-        if (restoring(kDestRingImbalance, d)) ring_.setImbalance(std::clamp(bases_.ringImbalance + d, 0.0f, 1.0f));
-        if (restoring(kDestRingTransformer, d)) ring_.setTransformerHz(std::clamp(bases_.ringTransformerHz + d, 0.0f, 400.0f));
+        if (restoringRouted(kDestRingAmBlend, d)) ring_.setAmBlend(std::clamp(bases_.ringAmBlend + d, 0.0f, 1.0f));
+        if (restoringRouted(kDestRingImbalance, d)) ring_.setImbalance(std::clamp(bases_.ringImbalance + d, 0.0f, 1.0f));
+        if (restoringRouted(kDestRingTransformer, d)) ring_.setTransformerHz(std::clamp(bases_.ringTransformerHz + d, 0.0f, 400.0f));
     }
     if ((groups & (1 << 13)) != 0) {
-        if (restoring(kDestCombAAmount, d)) combiner_.setGainA(std::clamp(bases_.combAmount[0] + d, -1.0f, 1.0f));
-        if (restoring(kDestCombBAmount, d)) combiner_.setGainB(std::clamp(bases_.combAmount[1] + d, -1.0f, 1.0f));
+        if (restoringRouted(kDestCombAAmount, d)) combiner_.setGainA(std::clamp(bases_.combAmount[0] + d, -1.0f, 1.0f));
+        if (restoringRouted(kDestCombBAmount, d)) combiner_.setGainB(std::clamp(bases_.combAmount[1] + d, -1.0f, 1.0f));
     }
 }
 

@@ -117,6 +117,14 @@ void Voice::refreshSourceMasks() {
 void Voice::onRoutesChanged() {
     std::fill(std::begin(modDest_), std::end(modDest_), 0.0f);
     for (uint64_t& w : modFlags_) w = 0;
+    for (uint64_t& w : voiceRoutedDests_) w = 0;
+    if (routeTable_ != nullptr) {
+        const uint16_t* dests = routeTable_->destList();
+        for (int32_t k = 0, n = routeTable_->perVoiceDestCount(); k < n; ++k) {
+            const uint16_t d = dests[k];
+            if (d < kModDestinationCount) voiceRoutedDests_[d >> 6] |= uint64_t{1} << (d & 63);
+        }
+    }
 
     refreshSourceMasks();
     updateRoutedGroups();
