@@ -96,7 +96,10 @@ public:
     void setAnalog(float amount);      // 0..1, then updateAnalog
     void setUpdateCountdown(int32_t samples) { updateCountdown_ = samples; }
     void setDeferred(bool on) { deferred_ = on; }
-    void setFreqLaw(const FreqLaw& law) { freqLaw_ = law; }
+    void setFreqLaw(const FreqLaw& law) {
+        freqLaw_ = law;
+        freqLawInUse_ = !(law.freqMode == 3 && law.freqAmount == 0.0f && law.detuneMode == 0 && law.detuneAmount == 0.0f);
+    }
     // New seed: restarts the random stream, re-places the attractors and re-derives the duty.
     void seed(uint32_t seed);
     // Duty skew, slew and smoothing from the analog amount, the seed and the rate.
@@ -129,10 +132,7 @@ public:
     const ChaosState& lorenz() const { return lorenz_; }
     const ChaosState& rossler() const { return rossler_; }
     const FreqLaw& freqLaw() const { return freqLaw_; }
-    bool freqLawInUse() const {
-        return !(freqLaw_.freqMode == 3 && freqLaw_.freqAmount == 0.0f && freqLaw_.detuneMode == 0 &&
-                 freqLaw_.detuneAmount == 0.0f);
-    }
+    bool freqLawInUse() const { return freqLawInUse_; }  // the pitch refresh asks every sample
 
 private:
     // A run of process: while the output is deferred, only the phase steps.
@@ -178,6 +178,7 @@ private:
     ChaosState rossler_;
     double phaseOffset_ = 0.0;
     FreqLaw freqLaw_;
+    bool freqLawInUse_ = false;  // freqLaw_ is not {3, 0, 0, 0} (a NaN amount counts as in use)
     // Control-rate segment: the interpolated sine and its step per sample.
     double segmentValue_ = 0.0;
     double segmentSlope_ = 0.0;
