@@ -919,7 +919,12 @@ private:
     bool restoringRouted(int d, float& value) {
         return ((voiceRoutedDests_[d >> 6] >> (d & 63)) & 1u) != 0 && restoring(d, value);
     }
-    float mapperOutput() const;
+    // The mapper source: the value the note path stepped to, or under SMOOTH and QUANT the
+    // table read at its input (mapperFollowing).
+    float mapperOutput() const {
+        return mapper_ == nullptr || (mapper_->mode != 2 && mapper_->mode != 3) ? mapperValue_ : mapperFollowing();
+    }
+    float mapperFollowing() const;
     // Filter slot k's settings on its bank, and on its twin bank too when withTwin.
     void setFilterResonance(int slot, float value, bool withTwin = true);
     void setFilterDrive(int slot, float value, bool withTwin = true);

@@ -119,11 +119,9 @@ void Voice::computeSourcesOf(uint64_t mask) {
 
 // The mapper table under SMOOTH (interpolated) and QUANT (stepped) follows its input source
 // (0..1 across the table); INCR and KEY hold the value the note path stepped to.
-float Voice::mapperOutput() const {
-    if (mapper_ == nullptr) return mapperValue_;
+float Voice::mapperFollowing() const {
     const int32_t count = std::clamp(mapper_->count, 2, 128);
     const int32_t mode = mapper_->mode;
-    if (mode != 2 && mode != 3) return mapperValue_;
     float e = selectedSource(dynamicSelectors_[kSelMapperInput]);
     if (!std::isfinite(e)) e = 0.0f;
     e = std::clamp(e, 0.0f, 1.0f);
