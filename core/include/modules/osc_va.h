@@ -60,8 +60,12 @@ public:
     // --- Settings (clamped to their ranges) ------------------------------------------------
     void setWave(int32_t wave);             // 0..3
     // The setters the voice calls every sample are inline.
-    void setFrequency(double hz) {  // any finite value; non-finite reads 0
-        frequency_ = std::isfinite(hz) ? hz : 0.0;
+    // Any finite value; non-finite reads 0. A frequency the same bit for bit as the one stored
+    // leaves the core as it is (everything it derives from the frequency is the same).
+    void setFrequency(double hz) {
+        const double f = std::isfinite(hz) ? hz : 0.0;
+        if (std::bit_cast<uint64_t>(f) == std::bit_cast<uint64_t>(frequency_)) return;
+        frequency_ = f;
         frequencyDirty_ = true;
     }
     void setFreqLaw(int32_t mode, float amount);    // first step of the voice's Freq/Detune law (the core ignores it)
