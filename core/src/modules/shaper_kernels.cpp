@@ -157,7 +157,10 @@ void ShaperKernels::reset() {
 void ShaperKernels::allowAvx(bool on) { avx_ = on && stagesTakeAvx(); }
 
 void ShaperKernels::setDrive(float x) {
-    drive_ = x >= 1.0f ? (x <= 100.0f ? x : 100.0f) : 1.0f;
+    const float drive = x >= 1.0f ? (x <= 100.0f ? x : 100.0f) : 1.0f;
+    // A drive route sets it every sample: the fold gain's arctangent only for a new drive.
+    if (std::bit_cast<std::uint32_t>(drive) == std::bit_cast<std::uint32_t>(drive_)) return;
+    drive_ = drive;
     foldGain_ = foldGainOf(drive_);
 }
 
