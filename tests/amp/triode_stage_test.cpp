@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "fx/amp/grid_current.h"
+#include "fx/amp/grounded_pair.h"
 #include "fx/amp/triode_stage.h"
 
 namespace {
@@ -172,6 +173,40 @@ TEST(TriodeStage, NonFiniteDrivesLeaveFiniteStates) {
             EXPECT_TRUE(std::isfinite(s.gridVoltage) && std::isfinite(s.plateVoltage) && std::isfinite(s.plateCurrent));
             const ov::StageOutput next = ov::stageGrounded(s, 0.1, 300.0, ov::kStageTiers[4], stats);
             EXPECT_TRUE(std::isfinite(next.output)) << d;
+        }
+    }
+}
+
+// On a rail whose 2 B is finite and at least 0.5 the plate solve clamps each step by max then
+// min, which must leave every plate, output, current and count of the clamp-then-floor solve:
+// steps inside and beyond both bounds, a plate past the tables, a cut-off grid, the exact law,
+// and the NaN step a non-finite start gives, in every tier.
+TEST(TriodeStage, PlateClampOnAPlainRailKeepsTheClampedSolvesBits) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int32_t tier = 0; tier < ov::kStageTierCount; ++tier) {
+        for (const double supply : {300.0, 0.25, 1e9}) {
+            for (const double grid : {-1.5, -60.0, 0.4}) {
+                for (const double start : {0.5, 180.0, 599.0, 5000.0, nan, inf}) {
+                    for (const bool exact : {false, true}) {
+                        ov::TriodeStage a = groundedStage();
+                        a.gridVoltage = grid;
+                        a.exact = exact;
+                        ov::TriodeStage b = a;
+                        ov::StageStats statsA, statsB;
+                        const ov::StageOutput x =
+                            ov::triode_detail::groundedPlate(a, start, supply, ov::kStageTiers[tier], statsA);
+                        const ov::StageOutput y =
+                            ov::triode_detail::groundedPlateAnyRail(b, start, supply, ov::kStageTiers[tier], statsB);
+                        const double got[] = {x.output, x.current, a.plateVoltage, a.lastPlateStep};
+                        const double want[] = {y.output, y.current, b.plateVoltage, b.lastPlateStep};
+                        ASSERT_EQ(std::memcmp(got, want, sizeof got), 0)
+                            << "tier " << tier << " supply " << supply << " grid " << grid << " start " << start;
+                        ASSERT_EQ(statsA.clipped, statsB.clipped);
+                        ASSERT_TRUE(std::isfinite(a.plateVoltage));
+                    }
+                }
+            }
         }
     }
 }

@@ -46,14 +46,10 @@ OV_FORCE_INLINE double groundedStart(TriodeStage& s, double drive, double supply
     return tier.predictor ? std::clamp(s.plateVoltage + s.lastPlateStep, kMinPlateVolts, hi) : s.plateVoltage;
 }
 
-// The grounded stage after its plate solve: r the new plate voltage, ip the law evaluated at
-// evaluatedAt.
-OV_FORCE_INLINE StageOutput groundedFinish(TriodeStage& s, double r, double evaluatedAt,
-                                                         const TriodeCurrent& ip, const StageTier& tier,
-                                                         StageStats& stats) {
+// groundedFinish for a plate voltage r known to be finite.
+OV_FORCE_INLINE StageOutput groundedFinishFinite(TriodeStage& s, double r, double evaluatedAt,
+                                                 const TriodeCurrent& ip, const StageTier& tier, StageStats& stats) {
     const double previous = s.plateVoltage;
-    // A non-finite supply or drive leaves the plate at its floor rather than poisoning the state.
-    if (!std::isfinite(r)) r = kMinPlateVolts;
     s.plateVoltage = r;
     if (tier.predictor) s.lastPlateStep = cleanState(r - previous);
     stats.add(s.gridVoltage > kGridConductionVolts || ip.current <= 0.0);
@@ -62,14 +58,26 @@ OV_FORCE_INLINE StageOutput groundedFinish(TriodeStage& s, double r, double eval
     return {r - s.quiescentPlate, std::isfinite(current) ? current : 0.0};
 }
 
+// The grounded stage after its plate solve: r the new plate voltage, ip the law evaluated at
+// evaluatedAt.
+OV_FORCE_INLINE StageOutput groundedFinish(TriodeStage& s, double r, double evaluatedAt, const TriodeCurrent& ip,
+                                           const StageTier& tier, StageStats& stats) {
+    // A non-finite supply or drive leaves the plate at its floor rather than poisoning the state.
+    if (!std::isfinite(r)) r = kMinPlateVolts;
+    return groundedFinishFinite(s, r, evaluatedAt, ip, tier, stats);
+}
+
 inline constexpr double kPlateTolerance = 1e-6;
 inline constexpr double kGridTolerance = 1e-9;
 inline constexpr double kCurrentTolerance = 1e-12;
 
-// The plate solve by Newton steps from r, then the stage's output (inline, for the block loops
-// that know the tier when they are compiled; groundedPlate is the same as a call).
-OV_FORCE_INLINE StageOutput groundedPlateInline(TriodeStage& s, double r, double supply,
-                                                              const StageTier& tier, StageStats& stats) {
+// The plate solve's Newton steps from r, then the stage's output. Each step is clamped to
+// [0.5, 2 B]: by std::clamp, the finish then taking a plate that is not finite to its floor, or
+// (Plain, for 2 B finite and at least 0.5) by max then min, which also takes a NaN step to 0.5:
+// the same plate, known finite, so the finish tests nothing on the way to the next solve.
+template <bool Plain>
+OV_FORCE_INLINE StageOutput groundedPlateSteps(TriodeStage& s, double r, double supply, const StageTier& tier,
+                                               StageStats& stats) {
     const double hi = 2.0 * supply;
     double evaluatedAt = r;
     TriodeCurrent ip{0.0, 0.0, 0.0};
@@ -77,10 +85,29 @@ OV_FORCE_INLINE StageOutput groundedPlateInline(TriodeStage& s, double r, double
         ip = s.current(s.gridVoltage, r);
         evaluatedAt = r;
         const double t = (s.plateResistance * ip.current + r - supply) / (s.plateResistance * ip.dVp + 1.0);
-        r = std::clamp(r - t, kMinPlateVolts, hi);
+        if constexpr (Plain) {
+            const double raised = r - t > kMinPlateVolts ? r - t : kMinPlateVolts;
+            r = raised < hi ? raised : hi;
+        } else {
+            r = std::clamp(r - t, kMinPlateVolts, hi);
+        }
         if (!(std::fabs(t) >= kPlateTolerance)) break;
     }
+    if constexpr (Plain) return groundedFinishFinite(s, r, evaluatedAt, ip, tier, stats);
     return groundedFinish(s, r, evaluatedAt, ip, tier, stats);
+}
+
+// groundedPlateSteps<false> as a call, for a rail that is not finite or below 0.25 V.
+StageOutput groundedPlateAnyRail(TriodeStage& s, double r, double supply, const StageTier& tier, StageStats& stats);
+
+// The plate solve by Newton steps from r, then the stage's output (inline, for the block loops
+// that know the tier when they are compiled; groundedPlate is the same as a call).
+OV_FORCE_INLINE StageOutput groundedPlateInline(TriodeStage& s, double r, double supply, const StageTier& tier,
+                                                StageStats& stats) {
+    const double hi = 2.0 * supply;
+    if (!(hi >= kMinPlateVolts && hi <= std::numeric_limits<double>::max()))
+        return groundedPlateAnyRail(s, r, supply, tier, stats);
+    return groundedPlateSteps<true>(s, r, supply, tier, stats);
 }
 
 StageOutput groundedPlate(TriodeStage& s, double r, double supply, const StageTier& tier, StageStats& stats);
@@ -117,7 +144,8 @@ OV_FORCE_INLINE StageOutput stageCathodeInline(TriodeStage& s, double drive, dou
         if (!(std::fabs(currentStep) >= kCurrentTolerance) && !(std::fabs(gridStep) >= kGridTolerance)) break;
     }
     s.gridVoltage = cleanState(v);
-    s.plateCurrent = std::isfinite(ip) ? cleanState(ip) : 0.0;
+    // (cleanState takes a current that is not finite to 0 as well.)
+    s.plateCurrent = cleanState(ip);
     stats.add(s.gridVoltage > kGridConductionVolts || s.plateCurrent <= 0.0);
 
     const double out = s.cathodeOutput ? s.plateCurrent * rk - s.quiescentCathode
