@@ -3,6 +3,7 @@
 // velocity scaling, envelope-time setters, variance, links, determinism and robustness.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -251,6 +252,32 @@ TEST(VoicePitch, OneStepTuneLaws) {
     }
     EXPECT_NEAR(ov::hertzFromAmount(-50.0), -20000.0, 1e-9);
     EXPECT_NEAR(ov::hertzFromAmount(25.0), 0.01 * (std::sqrt(2000001.0) - 1.0), 1e-9);
+}
+
+// The laws folded into one step each (what the pitch refresh applies every sample) give the
+// laws' own results bit for bit: every mode, amounts at and beyond the clamps, NaN, and the
+// tempo clamp.
+TEST(VoicePitch, LawStepsGiveTheLawsBitForBit) {
+    const float amounts[] = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -4.0f, 12.3f, 30.0f, -80.0f, std::nanf("")};
+    const double pitches[] = {440.0, 0.013, 0.0, 17000.0};
+    const double tempos[] = {120.0, 5.0, 1500.0};
+    auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    for (int32_t mode = -1; mode <= 6; ++mode) {
+        for (const float a : amounts) {
+            for (const double bpm : tempos) {
+                const double fixedHz = ov::hertzFromAmount(a);
+                const ov::PitchLawStep steps[3] = {ov::freqLawStep(mode, a, bpm), ov::detuneLawStep(mode, a, bpm),
+                                                   ov::tuneLawStep(mode, a, fixedHz, bpm)};
+                for (const double hz : pitches) {
+                    const double laws[3] = {ov::freqLaw(mode, a, hz, bpm), ov::detuneLaw(mode, a, hz, bpm),
+                                            ov::tuneLaw(mode, a, hz, fixedHz, bpm)};
+                    for (int law = 0; law < 3; ++law)
+                        ASSERT_TRUE(same(steps[law].apply(hz), laws[law]))
+                            << "law " << law << " mode " << mode << " amount " << a << " bpm " << bpm << " hz " << hz;
+                }
+            }
+        }
+    }
 }
 
 TEST(VoicePitch, LfoTuneLawFollowsTheKey) {

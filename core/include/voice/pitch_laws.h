@@ -76,6 +76,66 @@ inline double tuneLaw(int32_t mode, float amount, double hz, double fixedHz, dou
     }
 }
 
+// A law as one operation on the pitch it is applied to, for a caller that applies the same law
+// to a moving pitch every sample: mode, amount and tempo folded into k once. apply gives bit
+// for bit what the law gives, being the same operation on the same two operands.
+struct PitchLawStep {
+    enum Op : int32_t { kPass, kMultiply, kDivide, kAdd, kFixed };
+    Op op = kPass;
+    double k = 0.0;
+    double apply(double hz) const {
+        switch (op) {
+            case kMultiply: return hz * k;
+            case kDivide: return hz / k;
+            case kAdd: return hz + k;
+            case kFixed: return k;
+            default: return hz;
+        }
+    }
+};
+
+inline PitchLawStep freqLawStep(int32_t mode, float amount, double tempoBpm) {
+    using namespace pitch_law_detail;
+    const double a = std::clamp(static_cast<double>(amount), 0.0, 24.0);
+    switch (mode) {
+        case 0: return {PitchLawStep::kMultiply, std::exp2(a / 12.0)};
+        case 1: return {PitchLawStep::kMultiply, a + 1.0};
+        case 2: return {PitchLawStep::kDivide, a + 1.0};
+        case 3: return {PitchLawStep::kFixed, a};
+        case 4: return {PitchLawStep::kFixed, beatHz(a, tempoBpm)};
+        default: return {};
+    }
+}
+
+inline PitchLawStep detuneLawStep(int32_t mode, float amount, double tempoBpm) {
+    using namespace pitch_law_detail;
+    const double a = std::clamp(static_cast<double>(amount), -50.0, 50.0);
+    switch (mode) {
+        case 0: return {PitchLawStep::kMultiply, std::exp2(2.0 * a / 1200.0)};
+        case 1: return {PitchLawStep::kAdd, a / 10.0};
+        case 2: return {PitchLawStep::kAdd, beatHz(a, tempoBpm)};
+        case 3:
+            if (a == 0.0) return {PitchLawStep::kFixed, 0.0};
+            if (std::abs(a) <= 1.0) return {PitchLawStep::kMultiply, std::abs(a)};
+            return a > 1.0 ? PitchLawStep{PitchLawStep::kMultiply, a} : PitchLawStep{PitchLawStep::kDivide, std::abs(a)};
+        default: return {};
+    }
+}
+
+inline PitchLawStep tuneLawStep(int32_t mode, float amount, double fixedHz, double tempoBpm) {
+    using namespace pitch_law_detail;
+    const double a = std::clamp(static_cast<double>(amount), -50.0, 50.0);
+    switch (mode) {
+        case 0: return {PitchLawStep::kMultiply, std::exp2(a / 12.0)};
+        case 1: return a >= 0.0 ? PitchLawStep{PitchLawStep::kMultiply, a + 1.0} : PitchLawStep{PitchLawStep::kDivide, 1.0 - a};
+        case 2: return {PitchLawStep::kFixed, fixedHz};
+        case 3: return {PitchLawStep::kAdd, a / 10.0};
+        case 4: return {PitchLawStep::kFixed, beatHz(a, tempoBpm)};
+        case 5: return {PitchLawStep::kAdd, beatHz(a, tempoBpm)};
+        default: return {};
+    }
+}
+
 double hertzFromAmount(double amount);
 inline double hzFromTuneAmount(double amount) { return hertzFromAmount(amount); }
 

@@ -59,6 +59,7 @@
 #include "tuning/note_frequency_table.h"
 #include "voice/glide_state.h"
 #include "voice/mapper_table.h"
+#include "voice/pitch_laws.h"
 
 namespace ov {
 
@@ -775,10 +776,15 @@ private:
     // The powers of two of the pitch refresh, each with its last argument.
     struct PitchPowers {
         Exp2Memo main, second;
-        Exp2Memo osc[4], oscTune[4], oscFreq[4], oscDetune[4];
+        Exp2Memo osc[4];
         Exp2Memo lfoFreq[2], lfoDetune[2], lfoTune[3];
     };
     PitchPowers pitchPowers_;
+    // Each oscillator's law as two steps on its pitch (the one-step tune law and a pass, or the
+    // Freq and Detune steps), planned again after a law or the tempo changes.
+    PitchLawStep oscLaw_[4][2];
+    bool oscLawStale_ = true;
+    void planOscillatorLaws();
     Exp2Memo lfoRatePower_[3];  // the LFO rates' key tracking and routes, in octaves
     double tempoBpm_ = 120.0;
     int32_t oscOctave_[4] = {0, 0, 0, 0};

@@ -209,20 +209,14 @@ void Voice::updateOscillatorPitches() {
     keyDriftCents_ = oscDriftCents_[0];
     duoDriftCents_ = oscDriftCents_[1];
 
+    if (oscLawStale_) planOscillatorLaws();
     for (int k = 0; k < 4; ++k) {
         const double d = std::clamp(static_cast<double>(modDest_[kDestOsc1Pitch + k]), -kMaxPitchDestination, kMaxPitchDestination);
         // (octave x 12 + semitone) + d + fine / 100 + drift / 100, the fixed terms kept.
         const double semitones = oscTuneSemitones_[k] + d + oscFineSemitones_[k] + oscDriftCents_[k] / 100.0;
         double f = p.osc[k](semitones / 12.0) * (k % 2 == 0 ? mainHz : secondHz);
         oscPreLawHz_[k] = f;
-        OscSlot& osc = osc_[k];
-        if (oscTuneLawOn_[k]) {
-            f = tuneLaw(oscTuneMode_[k], oscTuneAmount_[k], f, oscTuneFixedHz_[k], tempoBpm_, &p.oscTune[k]);
-        } else {
-            f = detuneLaw(osc.detuneMode(), osc.detuneAmount(),
-                          freqLaw(osc.freqMode(), osc.freqAmount(), f, tempoBpm_, &p.oscFreq[k]), tempoBpm_, &p.oscDetune[k]);
-        }
-        osc.setFrequency(f);
+        osc_[k].setFrequency(oscLaw_[k][1].apply(oscLaw_[k][0].apply(f)));
     }
 
     double key = -1.0;  // keyHz(), taken once a law needs it
@@ -249,6 +243,20 @@ void Voice::updateOscillatorPitches() {
         if (lawInForce && !modulatedRate && lfo.rate() != rate) lfo.setRate(rate);  // restarts its 8-sample segment
     }
     pitchDirty_ = false;
+}
+
+void Voice::planOscillatorLaws() {
+    for (int k = 0; k < 4; ++k) {
+        const OscSlot& osc = osc_[k];
+        if (oscTuneLawOn_[k]) {
+            oscLaw_[k][0] = tuneLawStep(oscTuneMode_[k], oscTuneAmount_[k], oscTuneFixedHz_[k], tempoBpm_);
+            oscLaw_[k][1] = PitchLawStep{};
+        } else {
+            oscLaw_[k][0] = freqLawStep(osc.freqMode(), osc.freqAmount(), tempoBpm_);
+            oscLaw_[k][1] = detuneLawStep(osc.detuneMode(), osc.detuneAmount(), tempoBpm_);
+        }
+    }
+    oscLawStale_ = false;
 }
 
 void Voice::setPitchBend(float bend) {
@@ -379,6 +387,7 @@ void Voice::setSagCents(double cents) {
 void Voice::setTempo(double bpm) {
     if (!std::isfinite(bpm) || bpm == tempoBpm_) return;
     tempoBpm_ = bpm;
+    oscLawStale_ = true;
     pitchDirty_ = true;
 }
 
@@ -395,12 +404,14 @@ void Voice::setOscTuning(int osc, int32_t octave, int32_t semitone, double fineC
 void Voice::setOscFreqLaw(int osc, int32_t mode, float amount) {
     if (osc < 0 || osc > 3) return;
     osc_[osc].setFreqLaw(mode, amount);
+    oscLawStale_ = true;
     pitchDirty_ = true;
 }
 
 void Voice::setOscDetuneLaw(int osc, int32_t mode, float amount) {
     if (osc < 0 || osc > 3) return;
     osc_[osc].setDetuneLaw(mode, amount);
+    oscLawStale_ = true;
     pitchDirty_ = true;
 }
 
@@ -410,12 +421,14 @@ void Voice::setOscTuneLaw(int osc, int32_t mode, float amount) {
     oscTuneAmount_[osc] = std::isfinite(amount) ? amount : 0.0f;
     if (mode == 2) oscTuneFixedHz_[osc] = hertzFromAmount(oscTuneAmount_[osc]);
     oscTuneLawOn_[osc] = 1;
+    oscLawStale_ = true;
     pitchDirty_ = true;
 }
 
 void Voice::setOscTuneLawOn(int osc, bool on) {
     if (osc < 0 || osc > 3) return;
     oscTuneLawOn_[osc] = on ? 1 : 0;
+    oscLawStale_ = true;
     pitchDirty_ = true;
 }
 
