@@ -177,34 +177,46 @@ TEST(TriodeStage, NonFiniteDrivesLeaveFiniteStates) {
     }
 }
 
-// On a rail whose 2 B is finite and at least 0.5 the plate solve clamps each step by max then
-// min, which must leave every plate, output, current and count of the clamp-then-floor solve:
-// steps inside and beyond both bounds, a plate past the tables, a cut-off grid, the exact law,
-// and the NaN step a non-finite start gives, in every tier.
-TEST(TriodeStage, PlateClampOnAPlainRailKeepsTheClampedSolvesBits) {
+// On a usual rail (2 B finite and at least 0.5; B finite and above 0) the solvers take their
+// plain forms: the grounded plate clamped by max then min, the cathode stage's output untested.
+// Each must leave every output, current, state and count of the guarded form that any rail
+// takes: steps inside and beyond both bounds, a plate past the tables, a cut-off or conducting
+// grid, the exact law, non-finite starts and drives, in every tier.
+TEST(TriodeStage, PlainRailSolvesKeepTheGuardedSolvesBits) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
+    const auto same = [](const ov::TriodeStage& a, const ov::StageOutput& x, const ov::StageStats& sa,
+                         const ov::TriodeStage& b, const ov::StageOutput& y, const ov::StageStats& sb) {
+        const double got[] = {x.output, x.current, a.plateVoltage, a.lastPlateStep, a.gridVoltage, a.plateCurrent};
+        const double want[] = {y.output, y.current, b.plateVoltage, b.lastPlateStep, b.gridVoltage, b.plateCurrent};
+        return std::memcmp(got, want, sizeof got) == 0 && sa.clipped == sb.clipped && std::isfinite(x.output);
+    };
     for (int32_t tier = 0; tier < ov::kStageTierCount; ++tier) {
+        const ov::StageTier& t = ov::kStageTiers[tier];
         for (const double supply : {300.0, 0.25, 1e9}) {
-            for (const double grid : {-1.5, -60.0, 0.4}) {
-                for (const double start : {0.5, 180.0, 599.0, 5000.0, nan, inf}) {
-                    for (const bool exact : {false, true}) {
+            for (const bool exact : {false, true}) {
+                for (const double grid : {-1.5, -60.0, 0.4}) {
+                    for (const double start : {0.5, 180.0, 599.0, 5000.0, nan, inf}) {
                         ov::TriodeStage a = groundedStage();
                         a.gridVoltage = grid;
                         a.exact = exact;
                         ov::TriodeStage b = a;
-                        ov::StageStats statsA, statsB;
-                        const ov::StageOutput x =
-                            ov::triode_detail::groundedPlate(a, start, supply, ov::kStageTiers[tier], statsA);
-                        const ov::StageOutput y =
-                            ov::triode_detail::groundedPlateAnyRail(b, start, supply, ov::kStageTiers[tier], statsB);
-                        const double got[] = {x.output, x.current, a.plateVoltage, a.lastPlateStep};
-                        const double want[] = {y.output, y.current, b.plateVoltage, b.lastPlateStep};
-                        ASSERT_EQ(std::memcmp(got, want, sizeof got), 0)
-                            << "tier " << tier << " supply " << supply << " grid " << grid << " start " << start;
-                        ASSERT_EQ(statsA.clipped, statsB.clipped);
-                        ASSERT_TRUE(std::isfinite(a.plateVoltage));
+                        ov::StageStats sa, sb;
+                        const ov::StageOutput x = ov::triode_detail::groundedPlate(a, start, supply, t, sa);
+                        const ov::StageOutput y = ov::triode_detail::groundedPlateAnyRail(b, start, supply, t, sb);
+                        ASSERT_TRUE(same(a, x, sa, b, y, sb))
+                            << "grounded, tier " << tier << " supply " << supply << " grid " << grid << " start " << start;
                     }
+                }
+                for (const double drive : {0.0, 2.0, -50.0, 30.0, nan, inf}) {
+                    ov::TriodeStage a = cathodeStage();
+                    a.exact = exact;
+                    ov::TriodeStage b = a;
+                    ov::StageStats sa, sb;
+                    const ov::StageOutput x = ov::stageCathode(a, drive, supply, t, sa);
+                    const ov::StageOutput y = ov::triode_detail::stageCathodeAnyRail(b, drive, supply, t, sb);
+                    ASSERT_TRUE(same(a, x, sa, b, y, sb))
+                        << "cathode, tier " << tier << " supply " << supply << " drive " << drive;
                 }
             }
         }

@@ -112,9 +112,11 @@ OV_FORCE_INLINE StageOutput groundedPlateInline(TriodeStage& s, double r, double
 
 StageOutput groundedPlate(TriodeStage& s, double r, double supply, const StageTier& tier, StageStats& stats);
 
-// stageCathode's body, inline for the block loops.
-OV_FORCE_INLINE StageOutput stageCathodeInline(TriodeStage& s, double drive, double supply,
-                                                             const StageTier& tier, StageStats& stats) {
+// stageCathode's body. Plain, for a supply finite and above 0: the current is held in [0,
+// B / (Rp + Rk)], so the output is finite and leaves untested.
+template <bool Plain>
+OV_FORCE_INLINE StageOutput stageCathodeSteps(TriodeStage& s, double drive, double supply, const StageTier& tier,
+                                              StageStats& stats) {
     const double target = drive + s.gridDcOffset;
     const double previousGrid = s.gridVoltage;
     const double rk = s.cathodeResistance;
@@ -150,7 +152,19 @@ OV_FORCE_INLINE StageOutput stageCathodeInline(TriodeStage& s, double drive, dou
 
     const double out = s.cathodeOutput ? s.plateCurrent * rk - s.quiescentCathode
                                        : supply - s.plateCurrent * s.plateResistance - s.quiescentPlate;
+    if constexpr (Plain) return {out, s.plateCurrent};
     return {std::isfinite(out) ? out : 0.0, s.plateCurrent};
+}
+
+// stageCathodeSteps<false> as a call, for a supply that is not finite or not above 0.
+StageOutput stageCathodeAnyRail(TriodeStage& s, double drive, double supply, const StageTier& tier, StageStats& stats);
+
+// stageCathode's body, inline for the block loops.
+OV_FORCE_INLINE StageOutput stageCathodeInline(TriodeStage& s, double drive, double supply, const StageTier& tier,
+                                               StageStats& stats) {
+    if (!(supply > 0.0 && supply <= std::numeric_limits<double>::max()))
+        return stageCathodeAnyRail(s, drive, supply, tier, stats);
+    return stageCathodeSteps<true>(s, drive, supply, tier, stats);
 }
 
 }  // namespace triode_detail

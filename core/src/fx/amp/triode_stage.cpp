@@ -32,6 +32,10 @@ StageOutput groundedPlate(TriodeStage& s, double r, double supply, const StageTi
     return groundedPlateInline(s, r, supply, tier, stats);
 }
 
+StageOutput stageCathodeAnyRail(TriodeStage& s, double drive, double supply, const StageTier& tier, StageStats& stats) {
+    return stageCathodeSteps<false>(s, drive, supply, tier, stats);
+}
+
 StageOutput groundedPlateAnyRail(TriodeStage& s, double r, double supply, const StageTier& tier, StageStats& stats) {
     return groundedPlateSteps<false>(s, r, supply, tier, stats);
 }
