@@ -777,14 +777,16 @@ private:
     struct PitchPowers {
         Exp2Memo main, second;
         Exp2Memo osc[4];
-        Exp2Memo lfoFreq[2], lfoDetune[2], lfoTune[3];
+        Exp2Memo lfoFreq[2], lfoDetune[2];
     };
     PitchPowers pitchPowers_;
     // Each oscillator's law as two steps on its pitch (the one-step tune law and a pass, or the
-    // Freq and Detune steps), planned again after a law or the tempo changes.
+    // Freq and Detune steps) and each LFO's tune law as one step on the key, planned again
+    // after a law or the tempo changes.
     PitchLawStep oscLaw_[4][2];
-    bool oscLawStale_ = true;
-    void planOscillatorLaws();
+    PitchLawStep lfoLaw_[3];
+    bool pitchLawsStale_ = true;
+    void planPitchLaws();
     Exp2Memo lfoRatePower_[3];  // the LFO rates' key tracking and routes, in octaves
     double tempoBpm_ = 120.0;
     int32_t oscOctave_[4] = {0, 0, 0, 0};

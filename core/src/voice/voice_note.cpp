@@ -209,7 +209,7 @@ void Voice::updateOscillatorPitches() {
     keyDriftCents_ = oscDriftCents_[0];
     duoDriftCents_ = oscDriftCents_[1];
 
-    if (oscLawStale_) planOscillatorLaws();
+    if (pitchLawsStale_) planPitchLaws();
     for (int k = 0; k < 4; ++k) {
         const double d = std::clamp(static_cast<double>(modDest_[kDestOsc1Pitch + k]), -kMaxPitchDestination, kMaxPitchDestination);
         // (octave x 12 + semitone) + d + fine / 100 + drift / 100, the fixed terms kept.
@@ -233,7 +233,7 @@ void Voice::updateOscillatorPitches() {
             lawInForce = true;
         }
         if (lfoTuneLawOn_[j]) {
-            rate = tuneLaw(lfoTuneMode_[j], lfoTuneAmount_[j], key, lfoTuneFixedHz_[j], tempoBpm_, &p.lfoTune[j]);
+            rate = lfoLaw_[j].apply(key);
             lawInForce = true;
         }
         lfoRateHz_[j] = rate;
@@ -245,7 +245,7 @@ void Voice::updateOscillatorPitches() {
     pitchDirty_ = false;
 }
 
-void Voice::planOscillatorLaws() {
+void Voice::planPitchLaws() {
     for (int k = 0; k < 4; ++k) {
         const OscSlot& osc = osc_[k];
         if (oscTuneLawOn_[k]) {
@@ -256,7 +256,8 @@ void Voice::planOscillatorLaws() {
             oscLaw_[k][1] = detuneLawStep(osc.detuneMode(), osc.detuneAmount(), tempoBpm_);
         }
     }
-    oscLawStale_ = false;
+    for (int j = 0; j < 3; ++j) lfoLaw_[j] = tuneLawStep(lfoTuneMode_[j], lfoTuneAmount_[j], lfoTuneFixedHz_[j], tempoBpm_);
+    pitchLawsStale_ = false;
 }
 
 void Voice::setPitchBend(float bend) {
@@ -387,7 +388,7 @@ void Voice::setSagCents(double cents) {
 void Voice::setTempo(double bpm) {
     if (!std::isfinite(bpm) || bpm == tempoBpm_) return;
     tempoBpm_ = bpm;
-    oscLawStale_ = true;
+    pitchLawsStale_ = true;
     pitchDirty_ = true;
 }
 
@@ -404,14 +405,14 @@ void Voice::setOscTuning(int osc, int32_t octave, int32_t semitone, double fineC
 void Voice::setOscFreqLaw(int osc, int32_t mode, float amount) {
     if (osc < 0 || osc > 3) return;
     osc_[osc].setFreqLaw(mode, amount);
-    oscLawStale_ = true;
+    pitchLawsStale_ = true;
     pitchDirty_ = true;
 }
 
 void Voice::setOscDetuneLaw(int osc, int32_t mode, float amount) {
     if (osc < 0 || osc > 3) return;
     osc_[osc].setDetuneLaw(mode, amount);
-    oscLawStale_ = true;
+    pitchLawsStale_ = true;
     pitchDirty_ = true;
 }
 
@@ -421,14 +422,14 @@ void Voice::setOscTuneLaw(int osc, int32_t mode, float amount) {
     oscTuneAmount_[osc] = std::isfinite(amount) ? amount : 0.0f;
     if (mode == 2) oscTuneFixedHz_[osc] = hertzFromAmount(oscTuneAmount_[osc]);
     oscTuneLawOn_[osc] = 1;
-    oscLawStale_ = true;
+    pitchLawsStale_ = true;
     pitchDirty_ = true;
 }
 
 void Voice::setOscTuneLawOn(int osc, bool on) {
     if (osc < 0 || osc > 3) return;
     oscTuneLawOn_[osc] = on ? 1 : 0;
-    oscLawStale_ = true;
+    pitchLawsStale_ = true;
     pitchDirty_ = true;
 }
 

@@ -144,6 +144,7 @@ void Voice::setLfoTuneLaw(int lfo, int32_t mode, float amount) {
     lfoTuneAmount_[lfo] = std::isfinite(amount) ? amount : 0.0f;
     if (mode == 2) lfoTuneFixedHz_[lfo] = hertzFromAmount(lfoTuneAmount_[lfo]);
     lfoTuneLawOn_[lfo] = 1;
+    pitchLawsStale_ = true;
     updatePitch();
 }
 
