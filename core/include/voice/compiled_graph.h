@@ -127,6 +127,18 @@ public:
         if (node < 0 || node + 1 >= static_cast<int32_t>(outputBase_.size())) return 0.0f;
         return signal_[static_cast<size_t>(outputBase_[node] + port)];
     }
+    // read(nodes[k]) into to[k] for each k below count whose bit k of mask is set: the bounds
+    // taken once for the per-sample readers of several nodes.
+    void readEach(const int32_t* nodes, int32_t count, uint64_t mask, float* to) const {
+        const int32_t limit = static_cast<int32_t>(outputBase_.size()) - 1;
+        const float* signal = signal_.data();
+        const int32_t* base = outputBase_.data();
+        for (int32_t k = 0; k < count; ++k) {
+            if (((mask >> k) & 1u) == 0) continue;
+            const int32_t node = nodes[k];
+            to[k] = node >= 0 && node < limit ? signal[base[node]] : 0.0f;
+        }
+    }
     float mainOutput() const { return mainSlot_ >= 0 ? signal_[static_cast<size_t>(mainSlot_)] : 0.0f; }
     float auxOutput() const { return auxSlot_ >= 0 ? signal_[static_cast<size_t>(auxSlot_)] : 0.0f; }
 

@@ -90,9 +90,7 @@ void Voice::computeSourcesOf(uint64_t mask) {
     if (audio != 0) {
         const int32_t nodes[10] = {n_.osc[0], n_.osc[1], n_.osc[2], n_.osc[3], n_.mixer,
                                    n_.ring,   n_.shaper1, n_.postTap, n_.filter1, n_.filter2};
-        for (int k = 0; k < 10; ++k) {
-            if (((audio >> (kSrcOsc1 + k)) & 1u) != 0) src[kSrcOsc1 + k] = compiled_.read(nodes[k]);
-        }
+        compiled_.readEach(nodes, 10, audio >> kSrcOsc1, src + kSrcOsc1);
         if (((audio >> kSrcExt) & 1u) != 0) src[kSrcExt] = *extInput_.source();
     }
 
