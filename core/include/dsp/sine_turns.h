@@ -11,6 +11,13 @@
 
 namespace ov {
 
+// The Horner steps below as data, for the lane forms: 1/21!, then 1/19!, 1/17!, ..., 1/3!, 1.
+inline constexpr double kSineTurnsTop = 1.0 / 51090942171709440000.0;
+inline constexpr double kSineTurnsSteps[] = {
+    1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, 1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+    1.0 / 39916800.0,           1.0 / 362880.0,          1.0 / 5040.0,          1.0 / 120.0,
+    1.0 / 6.0,                  1.0};
+
 inline double sineTurns(double p) {
     double x = p - static_cast<double>(static_cast<int64_t>(p));  // (-1, 1)
     if (x > 0.5) x -= 1.0;

@@ -24,12 +24,8 @@ inline __m128d sineTurnsLanes(__m128d p) {
                     selectLanes(_mm_cmplt_pd(x, _mm_set1_pd(-0.25)), _mm_sub_pd(_mm_set1_pd(-0.5), x), x));
     const __m128d t = _mm_mul_pd(_mm_set1_pd(2.0 * std::numbers::pi), x);
     const __m128d u = _mm_mul_pd(t, t);
-    static constexpr double kInverseFactorials[] = {
-        1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, 1.0 / 1307674368000.0, 1.0 / 6227020800.0,
-        1.0 / 39916800.0,           1.0 / 362880.0,          1.0 / 5040.0,          1.0 / 120.0,
-        1.0 / 6.0,                  1.0};
-    __m128d s = _mm_set1_pd(1.0 / 51090942171709440000.0);
-    for (double c : kInverseFactorials) s = _mm_sub_pd(_mm_set1_pd(c), _mm_mul_pd(u, s));
+    __m128d s = _mm_set1_pd(kSineTurnsTop);
+    for (double c : kSineTurnsSteps) s = _mm_sub_pd(_mm_set1_pd(c), _mm_mul_pd(u, s));
     return _mm_mul_pd(t, s);
 }
 #endif
@@ -46,12 +42,8 @@ OV_AVX_FUNCTION inline __m256d sineTurnsWide(__m256d p) {
                               _mm256_sub_pd(_mm256_set1_pd(-0.5), x), x));
     const __m256d t = _mm256_mul_pd(_mm256_set1_pd(2.0 * std::numbers::pi), x);
     const __m256d u = _mm256_mul_pd(t, t);
-    static constexpr double kInverseFactorials[] = {
-        1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, 1.0 / 1307674368000.0, 1.0 / 6227020800.0,
-        1.0 / 39916800.0,           1.0 / 362880.0,          1.0 / 5040.0,          1.0 / 120.0,
-        1.0 / 6.0,                  1.0};
-    __m256d s = _mm256_set1_pd(1.0 / 51090942171709440000.0);
-    for (double c : kInverseFactorials) s = _mm256_sub_pd(_mm256_set1_pd(c), _mm256_mul_pd(u, s));
+    __m256d s = _mm256_set1_pd(kSineTurnsTop);
+    for (double c : kSineTurnsSteps) s = _mm256_sub_pd(_mm256_set1_pd(c), _mm256_mul_pd(u, s));
     return _mm256_mul_pd(t, s);
 }
 #endif
