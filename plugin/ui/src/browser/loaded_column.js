@@ -5,7 +5,9 @@
 // the foot the save line and the save button. On the player's own writable patch every
 // label opens its editor where it stands.
 
-import { make, setAttr, setHidden, setText } from '../util/dom.js';
+import {
+  make, replaceChildrenChanged, setAttr, setHidden, setText,
+} from '../util/dom.js';
 import { defsById } from '../registry/page_state.js';
 import { BANK_FACTORY, BANK_MINE } from '../library/bank_names.js';
 import { presetBankOf } from '../library/bank_of.js';
@@ -176,9 +178,9 @@ function paintIdentity(row, target) {
   const { identity } = browserView.presetEls;
   if (presetEditSection() === 'identity') return;
   if (!row) {
-    identity.replaceChildren(make('span', {
+    replaceChildrenChanged(identity, [make('span', {
       className: 'preset-identity-none', text: defsById.size === 0 ? IDENTITY_WAITING : IDENTITY_NOT_SAVED,
-    }));
+    })]);
     return;
   }
   const bank = presetBankOf(row);
@@ -202,7 +204,7 @@ function paintIdentity(row, target) {
     editable(category, 'category', 'Category');
   }
   const queue = soundDesignerState() && target && bank !== BANK_FACTORY ? [' ', queueFactoryButton(row.id)] : [];
-  identity.replaceChildren(bankChip, ...queue, ' ', author, ' · ', category);
+  replaceChildrenChanged(identity, [bankChip, ...queue, ' ', author, ' · ', category], row.id);
 }
 
 function paintDescription(row, target) {
@@ -217,6 +219,8 @@ function paintDescription(row, target) {
   }
   fresh.hidden = text === '' && !target;
   if (target) editable(fresh, 'description', 'Description');
+  // Unchanged words keep the element, so a press on it survives the repaint.
+  if (fresh.outerHTML === description.outerHTML) return;
   description.replaceWith(fresh);
   browserView.presetEls.description = fresh;
 }
@@ -276,7 +280,10 @@ function paintTags() {
     }
     const words = removeTagWords(key);
     const remove = button('preset-tag-remove', '×', () => {
-      const result = presetRelabel(row.id, { tags: presetOwnTagsOf(row).filter((t) => t.toLowerCase() !== key) });
+      // The row as it is now: a repaint that changed nothing keeps this button.
+      const live = presetLoadedEntry();
+      if (!live) return;
+      const result = presetRelabel(live.id, { tags: presetOwnTagsOf(live).filter((t) => t.toLowerCase() !== key) });
       if (!result.ok) presetSay(result.error, 'error');
     }, { title: words.title, 'aria-label': words.label });
     items.push(make('span', { className: 'preset-tag-own', attrs: { 'data-tag-color': pill.dataset.tagColor } }, [pill, remove]));
@@ -284,7 +291,7 @@ function paintTags() {
   if (target) {
     items.push(button('preset-tag-add-btn', ADD_TAG_LABEL, () => presetOpenInlineEdit('tags'), { title: ADD_TAG_TITLE }));
   }
-  els.detailTags.replaceChildren(...items);
+  replaceChildrenChanged(els.detailTags, items, row.id);
 }
 
 // The identity line, the description, the picture, the summary and the tags.

@@ -58,3 +58,21 @@ export function make(tag, props = {}, children = []) {
   for (const child of children) el.append(child);
   return el;
 }
+
+// The key each element's children were last painted with (see replaceChildrenChanged).
+const paintKeys = new WeakMap();
+
+// Replaces `el`'s children with `children` (elements or strings) unless they would paint the
+// same markup under the same `key` (what the markup does not show but the children's
+// handlers act on, such as the id of the row they belong to). A repaint that changes nothing
+// keeps the elements, so a press on one of them is not lost to a replacement under the
+// pointer. True when the children were replaced.
+export function replaceChildrenChanged(el, children, key = '') {
+  if (!el) return false;
+  const probe = document.createElement(el.tagName);
+  probe.append(...children);
+  if (paintKeys.get(el) === key && el.innerHTML === probe.innerHTML) return false;
+  el.replaceChildren(...probe.childNodes);
+  paintKeys.set(el, key);
+  return true;
+}

@@ -250,3 +250,32 @@ test('a patch saved from a shipped one that has changed: its row says so, and lo
   assert.equal(JSON.stringify(remembered).includes('"o1"'), true, 'the answer is remembered with the stars');
   assert.deepEqual(errors, []);
 });
+
+// A column repainted between a press and its release (a knob's edit settling while the
+// player clicks) must not swallow the click: each label still opens its editor.
+test('a label pressed while the column repaints still opens its editor on release', async () => {
+  const { page, errors } = await playerPage(harness);
+  await openBrowser(page);
+  const cutoff = await app(page, (a) => a.state.values.cutoff);
+  const cases = [
+    ['.preset-tag-add-btn', 'preset-tag-add'],
+    ['.preset-description', 'preset-description'],
+    ['.preset-identity-author', 'preset-author'],
+    ['.preset-identity-category', 'preset-category'],
+    ['.preset-identity .preset-bank-label', 'preset-bank'],
+  ];
+  let edited = false;
+  for (const [label, editor] of cases) {
+    const box = await page.locator(label).boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    // The knob's settling flips the heading's edited mark, which repaints the column.
+    edited = !edited;
+    await app(page, (a, v) => a.setParam(a.defsById.get('cutoff'), v), edited ? cutoff / 2 + 1 : cutoff);
+    await waitInPage(page, (e) => document.querySelector('.preset-current')?.dataset.edited === e, edited ? '1' : '0');
+    await page.mouse.up();
+    assert.equal(await page.evaluate(() => document.activeElement?.id), editor, label);
+    await page.keyboard.press('Escape');
+  }
+  assert.deepEqual(errors, []);
+});
