@@ -32,6 +32,7 @@
 #include "voice/mapper_table.h"
 #include "voice/mod_matrix.h"
 #include "voice/mod_snapshot.h"
+#include "voice/voice_pool_marks.h"
 #include "engine/dc_blocker.h"
 #include "engine/envelope_follower.h"
 #include "fx/fx_chain.h"
@@ -164,6 +165,13 @@ public:
     int32_t voiceCount() const { return static_cast<int32_t>(voices_.size()); }
     Voice& voice(int32_t i) { return *voices_[static_cast<size_t>(i)]; }
     int32_t activeVoiceCount() const { return static_cast<int32_t>(activeVoices_.size()); }
+    // The sounding voices, bit i for pool voice i: the voices' marks (which cover every sounding
+    // voice) less those that have stopped. Costs a check of each marked voice, none while idle.
+    uint64_t soundingMask() const;
+    // The marks as kept: pruned at the start and the end of every render and after a reset of
+    // the pool, so between blocks exactly the sounding voices unless keys, settings or a caller
+    // that runs envelopes directly started or stopped some since.
+    uint64_t soundingMarks() const { return poolMarks_.maySound; }
 
     // Shared voice sources (read by the voices through pointers).
     float followerOutput() const { return follower_.output(); }
@@ -328,6 +336,10 @@ private:
     void startWorkers();
     BlockFlags beginBlock(const float* input, bool stereo);
     bool voiceSounding(int32_t index) const;
+    void pruneSoundingMarks() { poolMarks_.maySound = soundingMask(); }
+    // The voice with the newest start stamp (-1: none started), looked for again only after a
+    // stamp moved.
+    int32_t newestStartedVoice();
     void resetResampling();
     void wireVoice(int32_t index);
     void prepareVoices();
@@ -369,6 +381,9 @@ private:
     int32_t factor_ = 2;
     int32_t qualityTier_ = 2;
     std::vector<std::unique_ptr<Voice, void (*)(Voice*)>> voices_;
+    static_assert(kVoiceLimit <= VoicePoolMarks::kVoices);
+    VoicePoolMarks poolMarks_;  // every voice of the pool reports here
+    int32_t newestStarted_ = -1;
 
     DcBlocker dcBlock_[kMixSignals];
     float dcPole_ = 0.0f;

@@ -53,6 +53,7 @@
 // --- Per-sample tick and modulation
 #include "voice/mod_routing.h"
 #include "voice/random_walk.h"
+#include "voice/voice_pool_marks.h"
 #include "voice/voice_tick_inputs.h"
 
 // --- Note path, reset and setters
@@ -189,6 +190,9 @@ public:
     int32_t filterRouting() const { return filterRouting_; }
     void setPoolIndex(int32_t index) { poolIndex_ = index; }
     int32_t poolIndex() const { return poolIndex_; }
+    // The pool's marks this voice reports its starts and stamp changes into (null: none), by
+    // its pool index.
+    void setPoolMarks(VoicePoolMarks* marks) { poolMarks_ = marks; }
 
     // --- Patching ------------------------------------------------------------------------
     // Re-wires the bay when dirty; true when the patching compiled or nothing was dirty,
@@ -731,6 +735,13 @@ private:
     int32_t vca1GainNode_ = -1;
     int32_t vca2GainNode_ = -1;
     int32_t poolIndex_ = 0;
+    VoicePoolMarks* poolMarks_ = nullptr;
+    void markMaySound() {
+        if (poolMarks_ != nullptr) poolMarks_->maySound |= VoicePoolMarks::bit(poolIndex_);
+    }
+    void markStampMoved() {
+        if (poolMarks_ != nullptr) poolMarks_->stampsMoved = true;
+    }
     int32_t scopeTapNode_ = -1;
 
     // --- Note path and pitch state -----------------------------------------------------------

@@ -2,6 +2,7 @@
 // limits, the steal policies, the release-tail allowance, stacked (unison) starts with their
 // detune ladder, start phases, spread and gain, the re-pedal release and the settings.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/voice_manager.h"
@@ -25,12 +26,16 @@ bool VoiceManager::voiceSounding(int32_t index) const { return voices_[static_ca
 
 bool VoiceManager::isVoiceReleasing(int32_t index) const { return voices_[static_cast<size_t>(index)]->isReleasing(); }
 
-int32_t VoiceManager::soundingVoiceCount() const {
-    int32_t count = 0;
-    for (int32_t i = 0; i < voiceCount(); ++i)
-        if (voiceSounding(i)) ++count;
-    return count;
+uint64_t VoiceManager::soundingMask() const {
+    uint64_t sounding = 0;
+    for (uint64_t m = poolMarks_.maySound; m != 0; m &= m - 1) {
+        const int32_t i = std::countr_zero(m);
+        if (i < voiceCount() && voiceSounding(i)) sounding |= VoicePoolMarks::bit(i);
+    }
+    return sounding;
 }
+
+int32_t VoiceManager::soundingVoiceCount() const { return std::popcount(soundingMask()); }
 
 int32_t VoiceManager::heldVoiceCount() const {
     int32_t count = 0;
@@ -135,6 +140,7 @@ void VoiceManager::allSoundOff() {
         voices_[static_cast<size_t>(i)]->reset();
         alloc_[static_cast<size_t>(i)] = VoiceAllocState{};
     }
+    pruneSoundingMarks();
     held_.clear();
     sustained_.clear();
     monoNote_ = -1;

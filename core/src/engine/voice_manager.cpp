@@ -1,6 +1,7 @@
 #include "engine/voice_manager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -38,6 +39,7 @@ void VoiceManager::prepare(double hostRate) {
     for (VoiceLane& lane : lanes_) lane.length = 0, lane.follower = lane.ext = lane.hum = 0.0f;
     lanesSynced_ = false;
     voices_.clear();
+    poolMarks_ = VoicePoolMarks{};
     voices_.reserve(kVoiceLimit);
     for (int32_t i = 0; i < kVoiceLimit; ++i) {
         voices_.emplace_back(new Voice(), &deleteVoice);
@@ -92,6 +94,7 @@ void VoiceManager::resetResampling() {
 void VoiceManager::wireVoice(int32_t i) {
     Voice& v = *voices_[static_cast<size_t>(i)];
     v.setRouteTable(&modMatrix_);
+    v.setPoolMarks(&poolMarks_);
     VoiceLane& lane = lanes_[static_cast<size_t>(i)];
     v.setSharedInputs({&lane.follower, &wahFollower_, &modFxLfo_, &lane.hum});
     v.extInput().setSource(&lane.ext);
@@ -152,15 +155,7 @@ void VoiceManager::routesChanged() {
 void VoiceManager::publishModSnapshot() {
     // The display voice as newestVoice finds it: the newest voice started, or the newest sounding
     // one if any, where only the voices sounding when the block began can sound now.
-    int32_t newest = -1;
-    uint64_t newestStamp = 0;
-    for (int32_t i = 0; i < voiceCount(); ++i) {
-        const uint64_t s = voices_[static_cast<size_t>(i)]->startStamp();
-        if (s != 0 && (newest < 0 || s > newestStamp)) {
-            newest = i;
-            newestStamp = s;
-        }
-    }
+    int32_t newest = newestStartedVoice();
     int32_t newestSounding = -1;
     uint64_t soundingStamp = 0;
     for (const int32_t i : activeVoices_) {
@@ -190,6 +185,22 @@ void VoiceManager::publishModSnapshot() {
     modSnapshots_.write(record);
 }
 
+int32_t VoiceManager::newestStartedVoice() {
+    if (!poolMarks_.stampsMoved) return newestStarted_;
+    poolMarks_.stampsMoved = false;
+    int32_t newest = -1;
+    uint64_t newestStamp = 0;
+    for (int32_t i = 0; i < voiceCount(); ++i) {
+        const uint64_t s = voices_[static_cast<size_t>(i)]->startStamp();
+        if (s != 0 && (newest < 0 || s > newestStamp)) {
+            newest = i;
+            newestStamp = s;
+        }
+    }
+    newestStarted_ = newest;
+    return newest;
+}
+
 bool VoiceManager::setQuality(int32_t tier) {
     if (tier < 0 || tier >= render_quality::kTierCount || tier == qualityTier_) return false;
     const double host = internalRate_ / factor_;
@@ -199,8 +210,7 @@ bool VoiceManager::setQuality(int32_t tier) {
         return false;
     }
     // The internal rate changes only between notes: retried every block.
-    for (int32_t i = 0; i < voiceCount(); ++i)
-        if (voiceSounding(i)) return false;
+    if (soundingMask() != 0) return false;
     qualityTier_ = tier;
     factor_ = factor;
     setInternalRate(factor * host);
@@ -257,9 +267,10 @@ VoiceManager::BlockFlags VoiceManager::beginBlock(const float* input, bool stere
     f.extAny = f.extToVoices || f.extToFx;
     f.followSelf = followInput_ == EnvelopeFollower::kSelf || (followInput_ == EnvelopeFollower::kAuto && !f.extAny);
 
+    // The sounding voices in the pool's order, from the marks.
+    pruneSoundingMarks();
     activeVoices_.clear();
-    for (int32_t i = 0; i < voiceCount(); ++i)
-        if (voices_[static_cast<size_t>(i)]->isSounding()) activeVoices_.push_back(i);
+    for (uint64_t m = poolMarks_.maySound; m != 0; m &= m - 1) activeVoices_.push_back(std::countr_zero(m));
     refreshVoiceGraphs();
 
     fx_.setSilentInput(activeVoices_.empty() && !f.extToFx);

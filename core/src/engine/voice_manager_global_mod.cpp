@@ -1,6 +1,7 @@
 // The per-block sum behind global modulation: the effects exist once per instrument, so a
 // route into one of their settings takes each source's mean over the sounding voices.
 #include <algorithm>
+#include <bit>
 
 #include "engine/voice_manager.h"
 #include "voice/voice.h"
@@ -10,9 +11,8 @@ namespace ov {
 void VoiceManager::sumGlobalModulation() {
     std::fill(std::begin(globalSources_), std::end(globalSources_), 0.0f);
     int32_t sounding = 0;
-    for (int32_t i = 0; i < voiceCount(); ++i) {
-        if (!voiceSounding(i)) continue;
-        voices_[static_cast<size_t>(i)]->addSources(globalSources_);
+    for (uint64_t m = soundingMask(); m != 0; m &= m - 1) {  // in the pool's order
+        voices_[static_cast<size_t>(std::countr_zero(m))]->addSources(globalSources_);
         ++sounding;
     }
     if (sounding > 1) {

@@ -115,6 +115,7 @@ void VoiceManager::renderKernel(const float* input, float* left, float* right, i
 
     if (f.extAny) extSample_ = 0.0f;
     syncLaneInputs();
+    pruneSoundingMarks();  // the voices that stopped in the block
     publishModSnapshot();
 }
 

@@ -78,6 +78,7 @@ void Voice::noteOn(int32_t note, float velocity, double offset, uint64_t stamp) 
 
     velocity_ = velocity;
     noteStamp_ = stamp;
+    markStampMoved();
     applyVelocity(velocity);
     gateEnvelopes(false);
     ramp_[0].trigger();
@@ -99,6 +100,7 @@ void Voice::noteOnLegato(int32_t note, float velocity, double offset, uint64_t s
     setNote(note, offset);
     velocity_ = velocity;
     noteStamp_ = stamp;
+    markStampMoved();
     applyVelocity(velocity);
     gateEnvelopes(false);
     ramp_[0].trigger();
@@ -298,6 +300,7 @@ void Voice::setVelocityAndGate(float velocity, bool restart) {
 }
 
 void Voice::gateEnvelopes(bool restart) {
+    markMaySound();
     for (int i = 0; i < 3; ++i) {
         Adsr& env = env_[i];
         if (envMonoTrigger_[i] && !phraseStart_) {

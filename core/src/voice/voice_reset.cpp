@@ -91,6 +91,7 @@ void Voice::reset() {
     env3VelGain_ = 1.0f;
     note_ = -1;
     noteStamp_ = 0;
+    markStampMoved();
     velocity_ = 0.0f;
     perf_.arpMod = 0.0f;
     perf_.arpVel = 1.0f;

@@ -188,6 +188,8 @@ void Voice::updateLinkedEnvelopes() {
         if (vcaCvSource_[k] == kSrcEnv3Index) linkedEnvs_[k] = &env_[2];
     }
     linked_ = linkedEnvs_[0] != nullptr || linkedEnvs_[1] != nullptr;
+    // A running Env 2 or Env 3 behind an idle Env 1 makes the voice sound from now on.
+    if (linked_) markMaySound();
 }
 
 // Key-tracked LFO rates are written every tick, routed or not, so key tracking asks for the
