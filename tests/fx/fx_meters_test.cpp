@@ -3,6 +3,7 @@
 // columns and their companded codes, and non-finite input.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -172,6 +173,77 @@ TEST(FxMeters, APeriodPartlyTappedKeepsItsScopeAndOnePassedOverWholeIsSilent) {
     s = capture(m);
     EXPECT_EQ(s.scope[3][0][0], FxMeters::encodeScope(-0.25f));
     EXPECT_EQ(s.scope[3][0][1], 0);
+}
+
+// Periods passed over whole at rest publish the record before them again: each field that can
+// still change while the chain sleeps must reach the record as it does through a period ticked
+// sample by sample (which never takes that shortcut), the generation included.
+TEST(FxMeters, PeriodsPassedOverAtRestShowEveryChangeAsTickedPeriodsDo) {
+    struct Row {
+        const char* name;
+        void (*change)(FxMeters&);
+        int32_t order[11];
+        uint32_t bypassMask;
+        bool active = false;  // the chain's bypassed runs count as active: the record is not asleep
+    };
+    const Row rows[] = {
+        {"nothing", [](FxMeters&) {}, {5, 0, 1, 2, 3, 4, 6, 10, 7, 8, 9}, 0u},
+        {"aux value", [](FxMeters& m) { m.aux[7][2] = 0.25f; }, {5, 0, 1, 2, 3, 4, 6, 10, 7, 8, 9}, 0u},
+        {"aux -0", [](FxMeters& m) { m.aux[0][0] = -0.0f; }, {5, 0, 1, 2, 3, 4, 6, 10, 7, 8, 9}, 0u},
+        {"stereo mark", [](FxMeters& m) { m.stereo[4] = true; }, {5, 0, 1, 2, 3, 4, 6, 10, 7, 8, 9}, 0u},
+        {"head peaks", [](FxMeters& m) { m.headIn = 0.5f, m.headOut = kNaN; }, {5, 0, 1, 2, 3, 4, 6, 10, 7, 8, 9}, 0u},
+        {"feedback peak", [](FxMeters& m) { m.feedbackPeak[1] = 0.125f; }, {5, 0, 1, 2, 3, 4, 6, 10, 7, 8, 9}, 0u},
+        {"metering off", [](FxMeters& m) { m.enabled = false; }, {5, 0, 1, 2, 3, 4, 6, 10, 7, 8, 9}, 0u},
+        {"slot order", [](FxMeters&) {}, {0, 5, 1, 2, 3, 4, 6, 10, 7, 8, 9}, 0u},
+        {"bypass mask", [](FxMeters&) {}, {5, 0, 1, 2, 3, 4, 6, 10, 7, 8, 9}, 0x41u},
+        {"awake", [](FxMeters&) {}, {5, 0, 1, 2, 3, 4, 6, 10, 7, 8, 9}, 0u, true},
+        {"a hold falling", [](FxMeters& m) { m.hold[2][0] = 0.5f, m.holdCount[2][0] = 0; },
+         {5, 0, 1, 2, 3, 4, 6, 10, 7, 8, 9}, 0u},
+        {"an over flag lit", [](FxMeters& m) { m.overCount[6][0] = 3; }, {5, 0, 1, 2, 3, 4, 6, 10, 7, 8, 9}, 0u},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FxMeters passed, ticked;
+        for (FxMeters* m : {&passed, &ticked}) m->prepare(48000.0);
+        auto period = [&](const int32_t* order, uint32_t mask, bool active = false) {
+            ASSERT_TRUE(passed.advance(passed.samplesToPeriodEnd(), active));
+            while (!ticked.tick(active)) {
+            }
+            passed.capture(order, mask);
+            ticked.capture(order, mask);
+        };
+        auto expectSameRecords = [&](const char* when) {
+            FxTelemetrySnapshot a, b;
+            passed.readLatest(a);
+            ticked.readLatest(b);
+            SCOPED_TRACE(when);
+            EXPECT_EQ(a.generation, b.generation);
+            EXPECT_EQ(a.enabled, b.enabled);
+            EXPECT_EQ(a.sleeping, b.sleeping);
+            EXPECT_EQ(std::bit_cast<uint32_t>(a.headIn), std::bit_cast<uint32_t>(b.headIn));
+            EXPECT_EQ(std::bit_cast<uint32_t>(a.headOut), std::bit_cast<uint32_t>(b.headOut));
+            EXPECT_EQ(a.feedbackOut, b.feedbackOut);
+            for (int32_t t = 0; t < 11; ++t) {
+                const FxSlotTelemetry& x = a.slots[t];
+                const FxSlotTelemetry& y = b.slots[t];
+                EXPECT_EQ(x.position, y.position) << t;
+                EXPECT_EQ(x.bypassed, y.bypassed) << t;
+                EXPECT_EQ(x.inStereo, y.inStereo) << t;
+                EXPECT_EQ(x.outStereo, y.outStereo) << t;
+                EXPECT_EQ(x.inOver, y.inOver) << t;
+                EXPECT_EQ(x.inHold[0], y.inHold[0]) << t;
+                for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(std::bit_cast<uint32_t>(x.aux[k]), std::bit_cast<uint32_t>(y.aux[k])) << t;
+            }
+        };
+        // At rest after the first period; the second and third records repeat it.
+        for (int32_t k = 0; k < 3; ++k) period(kShipped, 0u);
+        expectSameRecords("at rest");
+        for (FxMeters* m : {&passed, &ticked}) row.change(*m);
+        period(row.order, row.bypassMask, row.active);
+        expectSameRecords("changed");
+        period(row.order, row.bypassMask);
+        expectSameRecords("the period after");
+    }
 }
 
 TEST(FxMeters, ScopeColumnsSpanThePeriodAndStartFromZero) {

@@ -260,8 +260,18 @@ private:
     // One boundary's channel at the close of a period: peak, RMS and hold into the record, the
     // ballistics advanced; returns the over flag.
     bool closeChannel(int32_t boundary, int32_t channel, float& peakOut, float& rmsOut, float& holdOut);
+    // Every hold at 0 with its count full and no over count: a period with no sample above 0
+    // leaves them so and reads 0 everywhere.
+    bool ballisticsAtRest() const;
+    // The last record's stereo marks, bypass flags, slot positions, aux values, head and feedback
+    // peaks, sleeping and enabled flags are the ones this capture would write.
+    bool lastRecordMatches(const int32_t order[kFxSlotCount], uint32_t bypassMask) const;
 
     TripleBuffer<FxTelemetrySnapshot> exchange_;
+    // The record last published, and whether it closed a period passed over whole with the
+    // ballistics at rest: a capture like it publishes it again with the next generation.
+    FxTelemetrySnapshot lastRecord_;
+    bool lastRecordResting_ = false;
 };
 
 }  // namespace ov

@@ -1,7 +1,9 @@
 #include "fx/fx_chain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "fx/fx_rate.h"
 #include "fx/fx_slot_telemetry.h"
@@ -16,6 +18,17 @@ float magnitude(float x) { return std::fabs(x); }
 
 // The last guard of every entry: a non-finite sample leaves as 0.
 float finiteOrZero(float y) { return std::isfinite(y) ? y : 0.0f; }
+
+// A run of one output value. +0, the sleeping chain's usual value, is all clear bits: a byte
+// fill, which the library makes with its widest stores (about a fifth of the instructions of
+// the loop the compiler makes for a float fill).
+void fillRun(float* x, int32_t n, float y) {
+    if (n <= 0) return;
+    if (std::bit_cast<uint32_t>(y) == 0u)
+        std::memset(x, 0, sizeof(float) * static_cast<size_t>(n));
+    else
+        std::fill(x, x + n, y);
+}
 
 }  // namespace
 
@@ -186,8 +199,8 @@ void FxChain::skipSilentRun(int32_t n, SleepingEntry entry, float* left, float* 
         done += m;
     }
     const float y = 0.0f * outGain_;
-    std::fill(left, left + n, y);
-    if (right != nullptr) std::fill(right, right + n, y);
+    fillRun(left, n, y);
+    if (right != nullptr) fillRun(right, n, y);
 }
 
 bool FxChain::bypassRunSkippable(bool dualBus) const {
@@ -211,8 +224,8 @@ void FxChain::skipBypassRun(int32_t n, SleepingEntry entry, bool dualBus, float*
         done += m;
     }
     const float y = finiteOrZero(0.0f * outGain_);
-    std::fill(left, left + n, y);
-    if (right != nullptr) std::fill(right, right + n, y);
+    fillRun(left, n, y);
+    if (right != nullptr) fillRun(right, n, y);
 }
 
 void FxChain::idleRun(int32_t n, bool stereoComp, bool rightStomp) {

@@ -1,6 +1,7 @@
 #include "fx/fx_meters.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -65,6 +66,7 @@ void FxMeters::prepare(double rate) {
     holdDecay = static_cast<float>(std::pow(10.0, -periodSeconds));
     generation = 0;
     reset();
+    lastRecordResting_ = false;
     FxTelemetrySnapshot first;
     first.sampleRate = sampleRate;
     first.window = window;
@@ -208,10 +210,52 @@ bool FxMeters::closeChannel(int32_t b, int32_t ch, float& peakOut, float& rmsOut
     return overCount[b][ch] > 0;
 }
 
+bool FxMeters::ballisticsAtRest() const {
+    for (int32_t b = 0; b < kBoundaries; ++b)
+        for (int32_t ch = 0; ch < 2; ++ch)
+            if (std::bit_cast<uint32_t>(hold[b][ch]) != 0u || holdCount[b][ch] != holdPeriods || overCount[b][ch] != 0)
+                return false;
+    return true;
+}
+
+bool FxMeters::lastRecordMatches(const int32_t order[kFxSlotCount], uint32_t bypassMask) const {
+    const FxTelemetrySnapshot& r = lastRecord_;
+    if (r.sleeping != (sleeping ? 1 : 0) || r.enabled != (enabled ? 1 : 0)) return false;
+    if (std::bit_cast<uint32_t>(r.sampleRate) != std::bit_cast<uint32_t>(sampleRate) || r.window != window) return false;
+    auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+    for (int32_t i = 0; i < kFxSlotCount; ++i) {
+        if (order[i] < 0 || order[i] >= kFxSlotCount) return false;
+        const FxSlotTelemetry& slot = r.slots[order[i]];
+        if (slot.position != i || slot.inStereo != ((enabled && stereo[i]) ? 1 : 0) ||
+            slot.outStereo != ((enabled && stereo[i + 1]) ? 1 : 0))
+            return false;
+    }
+    for (int32_t t = 0; t < kFxSlotCount; ++t) {
+        const FxSlotTelemetry& slot = r.slots[t];
+        if (slot.bypassed != ((bypassMask >> t) & 1u)) return false;
+        for (int32_t k = 0; k < 3 && enabled; ++k)
+            if (!same(slot.aux[k], aux[t][k])) return false;
+    }
+    return !enabled || (same(r.headIn, finiteOrZero(headIn)) && same(r.headOut, finiteOrZero(headOut)) &&
+                        same(r.feedbackIn, finiteOrZero(feedbackPeak[0])) &&
+                        same(r.feedbackOut, finiteOrZero(feedbackPeak[1])));
+}
+
 void FxMeters::capture(const int32_t order[kFxSlotCount], uint32_t bypassMask) {
     flushQueue();
     // A period the chain passed over whole tapped nothing: its scope cells hold +0.
     const bool passedOver = periodCount > 0 && advancedCount >= periodCount;
+    // Nothing above 0 in the period with the ballistics at rest: every level, hold and over
+    // flag reads 0 and the ballistics stay as they are. When the last record was made so too
+    // and its other fields are this capture's, this record is that one with the next generation.
+    const bool resting = passedOver && ballisticsAtRest();
+    if (resting && lastRecordResting_ && lastRecordMatches(order, bypassMask)) {
+        generation += 1;
+        lastRecord_.generation = generation;
+        exchange_.write(lastRecord_);
+        startPeriod(true);
+        return;
+    }
     FxTelemetrySnapshot s;
     generation += 1;
     s.sampleRate = sampleRate;
@@ -287,6 +331,8 @@ void FxMeters::capture(const int32_t order[kFxSlotCount], uint32_t bypassMask) {
         }
     }
     exchange_.write(s);
+    lastRecord_ = s;
+    lastRecordResting_ = resting;
 
     // The aux block and the head peaks are written fresh before the next capture; the
     // ballistics carry over.
