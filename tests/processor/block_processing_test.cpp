@@ -258,6 +258,23 @@ TEST_F(BlockProcessingTest, OnlyChangedParametersAreHandedOver) {
     EXPECT_EQ(sets[1].f, 1.0f);
     EXPECT_EQ(sets[2].a, indexOf("fat_mode"));
     EXPECT_EQ(sets[2].f, 3.0f);
+
+    // The first and last parameters and both sides of a 64-parameter boundary, in index order;
+    // one set back to the value handed over is not handed over again.
+    const auto& params = proc->getParameters();
+    const int last = params.size() - 1;
+    for (const int i : {last, 64, 0, 63}) {
+        auto* p = params[i];
+        p->setValueNotifyingHost(p->getValue() > 0.5f ? 0.0f : 1.0f);
+    }
+    setPlain("divide", 0.0f);
+    setPlain("divide", 1.0f);
+    spy::reset();
+    block();
+    block();
+    std::vector<int32_t> handed;
+    for (const spy::Event& e : spy::events(Call::SetParam)) handed.push_back(e.a);
+    EXPECT_EQ(handed, (std::vector<int32_t>{0, 63, 64, last}));
 }
 
 TEST_F(BlockProcessingTest, LatencyFollowsTheEngagedStagesPerEffectBus) {

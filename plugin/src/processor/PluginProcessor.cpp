@@ -291,14 +291,22 @@ bool OrvaneAudioProcessor::pushParams(OvEngine* engine) noexcept {
     const uint32_t changes = paramChanges_.count();
     if (changes == scannedChanges_ && !pushAll_) return false;
     scannedChanges_ = changes;
-    pushAll_ = false;
-    for (int i = 0; i < kParamCount; ++i) {
+    auto push = [&](int i) {
         const float v = paramSlots_[static_cast<size_t>(i)].read();
         float& pushed = pushedValues_[static_cast<size_t>(i)];
-        if (v == pushed) continue;  // an unpushed (NaN) entry differs from everything
+        if (v == pushed) return;  // an unpushed (NaN) entry differs from everything
         ov_set_param(engine, i, v);
         pushed = v;
-    }
+    };
+    // Only the parameters marked changed, in index order as a look at all would hand them over.
+    static_assert(kParamCount <= ParamChangeCount::kMarkable);
+    if (!pushAll_ && paramChanges_.takeChanged([&](int i) {
+            if (i < kParamCount) push(i);
+        }))
+        return true;
+    if (pushAll_) paramChanges_.clearMarks();
+    pushAll_ = false;
+    for (int i = 0; i < kParamCount; ++i) push(i);
     return true;
 }
 
@@ -334,21 +342,28 @@ void OrvaneAudioProcessor::playUiNotes(OvEngine* engine) noexcept {
 }
 
 void OrvaneAudioProcessor::renderSpan(OvEngine* engine, juce::AudioBuffer<float>& buffer, int from, int to) noexcept {
+    // The engine writes straight into the first output channels (two distinct ones when
+    // stereo), the others copy them; with no output channel it renders into the scratch lines.
+    const bool direct = outputCount_ >= 1 && (!stereo_ || outputs_[0] != outputs_[1]);
     while (from < to) {
         const int n = std::min(to - from, kSpanSamples);
         // The sidechain shares the host buffer with the output: take this
         // span's mix before writing this span's output.
         const float* sidechain = mixSidechain(buffer, from, n);
+        float* left = direct ? outputs_[0] + from : renderLeft_.data();
         if (stereo_) {
-            ov_render_io_stereo(engine, sidechain, renderLeft_.data(), renderRight_.data(), n);
-            std::copy_n(renderLeft_.data(), n, outputs_[0] + from);
-            std::copy_n(renderRight_.data(), n, outputs_[1] + from);
-            for (int c = 2; c < outputCount_; ++c) std::copy_n(renderLeft_.data(), n, outputs_[static_cast<size_t>(c)] + from);
-            outputScope_.write(renderLeft_.data(), renderRight_.data(), n, ov_last_render_silent(engine) != 0);
+            float* right = direct ? outputs_[1] + from : renderRight_.data();
+            ov_render_io_stereo(engine, sidechain, left, right, n);
+            if (!direct) {
+                std::copy_n(left, n, outputs_[0] + from);
+                std::copy_n(right, n, outputs_[1] + from);
+            }
+            for (int c = 2; c < outputCount_; ++c) std::copy_n(left, n, outputs_[static_cast<size_t>(c)] + from);
+            outputScope_.write(left, right, n, ov_last_render_silent(engine) != 0);
         } else {
-            ov_render_io(engine, sidechain, renderLeft_.data(), n);
-            for (int c = 0; c < outputCount_; ++c) std::copy_n(renderLeft_.data(), n, outputs_[static_cast<size_t>(c)] + from);
-            outputScope_.write(renderLeft_.data(), nullptr, n, ov_last_render_silent(engine) != 0);
+            ov_render_io(engine, sidechain, left, n);
+            for (int c = direct ? 1 : 0; c < outputCount_; ++c) std::copy_n(left, n, outputs_[static_cast<size_t>(c)] + from);
+            outputScope_.write(left, nullptr, n, ov_last_render_silent(engine) != 0);
         }
         from += n;
     }

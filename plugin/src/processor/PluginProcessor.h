@@ -202,6 +202,7 @@ private:
     MtsClient* mtsClient_ = nullptr;
     MtsPoll mtsPoll_;
     double preparedRate_ = 0.0;
+    // The engine's output when it cannot write into the host's channels (none, or one shared).
     std::array<float, kSpanSamples> renderLeft_{};
     std::array<float, kSpanSamples> renderRight_{};
     std::array<float, kSpanSamples> sidechainMono_{};
@@ -213,8 +214,9 @@ private:
     juce::AudioProcessorValueTreeState apvts_;
     std::array<ParamSlot, kParamCount> paramSlots_{};
     std::array<float, kParamCount> pushedValues_{};
-    // Parameter changes counted, and the count the last scan of the slots
-    // started from; pushAll_ makes the next block scan whatever the count.
+    // Parameter changes counted and marked, and the count the last hand-over
+    // started from; pushAll_ makes the next block look at every slot whatever
+    // the count and the marks.
     ParamChangeCount paramChanges_;
     uint32_t scannedChanges_ = 0;
     bool pushAll_ = true;
