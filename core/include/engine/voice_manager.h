@@ -186,7 +186,9 @@ public:
     // --- Routes, shared engine state and the live snapshot --------------------
     ModMatrix& modMatrix() { return modMatrix_; }
     const ModMatrix& modMatrix() const { return modMatrix_; }
-    float* globalDestinations() { return globalDestinations_; }
+    // Written by the section alone (prepare, routesChanged, sumGlobalModulation), each write
+    // counted in globalsWrites_.
+    const float* globalDestinations() const { return globalDestinations_; }
     // True when some route targets a global destination (the matrix keeps those routes last).
     bool hasGlobalRoutes() const { return modMatrix_.count() != modMatrix_.perVoiceCount(); }
     // Once per block, before the effects' settings are moved (voice_manager_global_mod.cpp):
@@ -432,10 +434,12 @@ private:
     float globalDestinations_[kModDestinationCount] = {};
     float globalSources_[kModSourceCount] = {};
     TripleBuffer<ModSnapshot> modSnapshots_;
-    // The last record published was one with no voice and no global route, built from these
-    // global destination values.
+    // Writes of globalDestinations_ so far.
+    uint64_t globalsWrites_ = 0;
+    // The last record published was one with no voice and no global route, built from the
+    // global destination values as they were after this many writes.
     bool publishedBlank_ = false;
-    float publishedGlobals_[kModDestinationCount] = {};
+    uint64_t publishedGlobalsWrites_ = 0;
     MapperTable mapper_;
     const double* clock_ = nullptr;
     const NoteFrequencyTable* tuningTable_ = nullptr;

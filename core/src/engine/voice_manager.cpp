@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "engine/effect_sources.h"
 #include "engine/render_quality.h"
@@ -48,6 +47,7 @@ void VoiceManager::prepare(double hostRate) {
     }
     modMatrix_.rebuild();
     std::fill(std::begin(globalDestinations_), std::end(globalDestinations_), 0.0f);
+    ++globalsWrites_;
     activeVoices_.clear();
     activeVoices_.reserve(kVoiceLimit);
     panCache_.assign(static_cast<size_t>(kVoiceLimit), VoicePanCache{});
@@ -149,6 +149,7 @@ void VoiceManager::setTuningTable(const NoteFrequencyTable* table) {
 
 void VoiceManager::routesChanged() {
     std::fill(std::begin(globalDestinations_), std::end(globalDestinations_), 0.0f);
+    ++globalsWrites_;
     for (auto& v : voices_) v->onRoutesChanged();
 }
 
@@ -169,15 +170,12 @@ void VoiceManager::publishModSnapshot() {
     const bool sounding = newestSounding >= 0;
     if (sounding) newest = newestSounding;
     // With no voice to show and no global route, the record holds only the global destinations'
-    // values: while they are the ones last published, the published record is already this one
-    // (the reader may take the same record again).
+    // values: while nothing wrote them since the last record published, that record is already
+    // this one (the reader may take the same record again).
     const bool blank = newest < 0 && modMatrix_.count() == modMatrix_.perVoiceCount();
-    const size_t globalBytes = sizeof(globalDestinations_);
-    if (skipSilentRuns_ && blank && publishedBlank_ &&
-        std::memcmp(publishedGlobals_, globalDestinations_, globalBytes) == 0)
-        return;
+    if (skipSilentRuns_ && blank && publishedBlank_ && publishedGlobalsWrites_ == globalsWrites_) return;
     publishedBlank_ = blank;
-    if (blank) std::memcpy(publishedGlobals_, globalDestinations_, globalBytes);
+    publishedGlobalsWrites_ = globalsWrites_;
     ModSnapshot record;
     Voice* voice = newest >= 0 ? voices_[static_cast<size_t>(newest)].get() : nullptr;
     if (voice != nullptr) voice->ensureProgram();  // the snapshot reads its program

@@ -21,6 +21,7 @@ void VoiceManager::sumGlobalModulation() {
     }
 
     // The global routes follow the per-voice ones, and so do their destinations in the list.
+    ++globalsWrites_;
     const uint16_t* destinations = modMatrix_.destList();
     for (int32_t k = modMatrix_.perVoiceDestCount(); k < modMatrix_.destCount(); ++k)
         if (destinations[k] < kModDestinationCount) globalDestinations_[destinations[k]] = 0.0f;

@@ -127,8 +127,8 @@ void VoiceManager::renderChunk(const float* input, float* left, float* right, in
     // no voice reads it: then it runs with the output below), the voices'
     // share of the input at their rate, contact hum. With none of them in use
     // the external sample is 0 throughout.
+    // (extIn_ is read only with the input routed to the effects, which fills it here.)
     const bool sideChainIdle = !f.extAny && !followerAhead_ && !f.extToVoices && !contactOn_;
-    if (sideChainIdle) std::fill(extIn_, extIn_ + count, 0.0f);
     for (int32_t i = 0; i < count && !sideChainIdle; ++i) {
         const float x = f.extAny ? finiteOrZero(input[begin + i]) * extGain_ : 0.0f;
         extIn_[i] = x;
