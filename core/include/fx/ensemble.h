@@ -66,6 +66,8 @@ public:
     // --- Processing --------------------------------------------------------------------------
     float processMono(float x);
     void processStereo(float& l, float& r);
+    // processStereo over n samples in place.
+    void processStereoRun(float* l, float* r, int32_t n);
 
     // --- State -------------------------------------------------------------------------------
     // Voice 0's last LFO value (the voices' "ModFx LFO" source in ENSEMBLE mode).
@@ -113,6 +115,8 @@ private:
     Lfo lfos_[kVoices];
     // The sine LFO's run ahead: each sample's motion and LFO phase after it, per voice.
     BucketBrigadeVoice::MotionRun ahead_[kVoices];
+    // The run's motions as the signal half takes them, sample by sample, lane by lane.
+    BrigadeLanes::Motions aheadMotions_[kAhead];
     bool avx_ = useAvx(true);
     int32_t aheadAt_ = 0;
     int32_t aheadCount_ = 0;
@@ -130,8 +134,6 @@ private:
     double panR_[kVoices] = {1.0, 1.0, 1.0};
     // Meters of the period.
     double wetPeak_ = 0.0;
-    uint32_t meterCount_ = 0;
-    double meterSumSquares_ = 0.0;
 };
 
 }  // namespace ov

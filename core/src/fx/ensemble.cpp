@@ -48,8 +48,6 @@ void Ensemble::reset() {
     lanes_.reset(voices_[0]);
     for (Lfo& lfo : lfos_) lfo.reset();
     wetPeak_ = 0.0;
-    meterCount_ = 0;
-    meterSumSquares_ = 0.0;
 }
 
 // --- Settings ----------------------------------------------------------------------------------
@@ -107,41 +105,41 @@ void Ensemble::updateSpread() {
 
 void Ensemble::stepAhead() {
     for (int32_t i = 0; i < kVoices; ++i) voices_[i].stepSineRun(ahead_[i], rateHz_, depth_, lawValue_, avx_);
+    for (int32_t k = 0; k < kAhead; ++k)
+        for (int32_t i = 0; i < kVoices; ++i) {
+            const BucketBrigadeVoice::MotionRun& run = ahead_[i];
+            aheadMotions_[k].take(i, run.delay[k], run.c[k], run.noise[k], run.bleed[k]);
+        }
     aheadAt_ = 0;
     aheadCount_ = kAhead;
 }
 
 void Ensemble::runVoices(double x, double y[kVoices]) {
-    BrigadeLanes::Motions motions;
     if (lfoShape_ == Lfo::kSine) {
         // The sine LFOs and what follows from them never wait on the signal: they run ahead in
         // steps of kAhead samples, and each sample takes its own.
         if (aheadAt_ == aheadCount_) stepAhead();
         const int32_t k = aheadAt_++;
-        for (int32_t i = 0; i < kVoices; ++i) {
-            const BucketBrigadeVoice::MotionRun& run = ahead_[i];
-            voices_[i].adopt(run, k);
-            motions.take(i, run.delay[k], run.c[k], run.noise[k], run.bleed[k]);
-        }
-    } else {
-        for (int32_t i = 0; i < kVoices; ++i) {
-            float out = 0.0f;
-            lfos_[i].process(nullptr, &out);
-            const BucketBrigadeVoice::Motion m = voices_[i].nextMotion(voices_[i].lastMotion(), out, depth_, lawValue_);
-            voices_[i].adopt(m);
-            voices_[i].advancePhase(rateHz_);
-            motions.take(i, m.delay, m.c, m.noise, m.bleed);
-        }
+        for (int32_t i = 0; i < kVoices; ++i) voices_[i].adopt(ahead_[i], k);
+        // The voices share nothing, so they run side by side.
+        lanes_.process(voices_, aheadMotions_[k], x, feedback_, y, avx_);
+        return;
     }
-    // The voices share nothing, so they run side by side.
+    BrigadeLanes::Motions motions;
+    for (int32_t i = 0; i < kVoices; ++i) {
+        float out = 0.0f;
+        lfos_[i].process(nullptr, &out);
+        const BucketBrigadeVoice::Motion m = voices_[i].nextMotion(voices_[i].lastMotion(), out, depth_, lawValue_);
+        voices_[i].adopt(m);
+        voices_[i].advancePhase(rateHz_);
+        motions.take(i, m.delay, m.c, m.noise, m.bleed);
+    }
     lanes_.process(voices_, motions, x, feedback_, y, avx_);
 }
 
 void Ensemble::meter(double wetPeak) {
     if (!std::isfinite(wetPeak)) return;
     wetPeak_ = std::max(wetPeak_, wetPeak);
-    ++meterCount_;
-    meterSumSquares_ += wetPeak * wetPeak;
 }
 
 float Ensemble::processMono(float x) {
@@ -178,6 +176,11 @@ void Ensemble::processStereo(float& l, float& r) {
 #endif
 }
 
+void Ensemble::processStereoRun(float* l, float* r, int32_t n) {
+    if (off_) return;
+    for (int32_t k = 0; k < n; ++k) processStereo(l[k], r[k]);
+}
+
 // --- Meter readings ----------------------------------------------------------------------------
 
 void Ensemble::takeMeterReadings(float aux[3]) {
@@ -185,8 +188,6 @@ void Ensemble::takeMeterReadings(float aux[3]) {
     aux[1] = static_cast<float>(wetPeak_);
     aux[2] = static_cast<float>(currentDelayMs());
     wetPeak_ = 0.0;
-    meterCount_ = 0;
-    meterSumSquares_ = 0.0;
 }
 
 }  // namespace ov

@@ -630,7 +630,7 @@ void FxChain::restAhead(int32_t from, int32_t row, int32_t m, bool mono) {
                     break;
                 case 3:
                     if (modulation_.mode() == Modulation::kEnsembleMode)
-                        for (int32_t k = 0; k < m; ++k) ensemble_.processStereo(outL[k], outR[k]);
+                        ensemble_.processStereoRun(outL, outR, m);
                     else
                         for (int32_t k = 0; k < m; ++k) modulation_.processStereo(outL[k], outR[k]);
                     break;

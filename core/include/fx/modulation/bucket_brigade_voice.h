@@ -129,6 +129,21 @@ public:
         write_ = write_ + 1 < length() ? write_ + 1 : 0;
         return taps;
     }
+    // writeThenTaps with the four charges left as the line's floats: the first of them where they
+    // lie in a row of the line, else copied in order into `spare`, which is then returned.
+    const float* writeThenCharges(float v, double delay, double& t, float* spare) {
+        buffer_[static_cast<size_t>(write_)] = v;
+        const int32_t n = length();
+        int32_t k = chargesAt(delay, t);
+        write_ = write_ + 1 < n ? write_ + 1 : 0;
+        const float* b = buffer_.data();
+        if (k + 3 < n) return b + k;
+        for (int32_t i = 0; i < 4; ++i) {
+            spare[i] = b[k];
+            if (++k == n) k = 0;
+        }
+        return spare;
+    }
 
 private:
 #if defined(OV_WIDE_AVX)
@@ -137,6 +152,20 @@ private:
     OV_AVX_FUNCTION static void stepBleedWide(MotionRun& run, double law);
 #endif
     Taps readTaps(double delay) const;
+    // Where the four charges around a read `delay` samples back begin, and the fraction t between
+    // the middle two.
+    int32_t chargesAt(double delay, double& t) const {
+        const int32_t n = length();
+        // The delay stays below the length, so one wrap brings the position into the ring.
+        double position = static_cast<double>(write_) - delay;
+        if (position < 0.0) position += n;
+        // The position is now non-negative (the delay stays 4 below the length), where truncation
+        // is the floor.
+        const auto whole = static_cast<int32_t>(position);
+        t = position - whole;
+        const int32_t k = whole - 1;
+        return k < 0 ? k + n : k;
+    }
     double readCatmullRom(double delay) const;
     // Stores the filtered input at the write position, reads the charge `delay` samples back and
     // moves the write position on.

@@ -28,15 +28,18 @@ void BrigadeLanes::process(BucketBrigadeVoice (&voices)[kVoices], const Motions&
                            double y[kVoices], bool wide) {
     Sample d;
 #if defined(OV_WIDE_AVX)
-    if (wide) inWide(x, feedback, d);
+    if (wide) {
+        inWide(x, feedback, d);
+        lineWide(voices, motions, d);
+        for (int32_t i = 0; i < kVoices; ++i) y[i] = d.y[i];
+        return;
+    }
 #else
     (void)wide;
 #endif
 #if defined(OV_DOUBLE_LANES)
-    if (!wide) {
-        inPair(x, feedback, d, 0);
-        inPair(x, feedback, d, 2);
-    }
+    inPair(x, feedback, d, 0);
+    inPair(x, feedback, d, 2);
 #else
     for (int32_t j = 0; j < kLanes; ++j) inLane(x, feedback, d, j);
 #endif
@@ -54,14 +57,9 @@ void BrigadeLanes::process(BucketBrigadeVoice (&voices)[kVoices], const Motions&
     d.x0[3] = d.x0[2];
     d.x1[3] = d.x1[2];
     d.x2[3] = d.x2[2];
-#if defined(OV_WIDE_AVX)
-    if (wide) outWide(motions, d);
-#endif
 #if defined(OV_DOUBLE_LANES)
-    if (!wide) {
-        outPair(motions, d, 0);
-        outPair(motions, d, 2);
-    }
+    outPair(motions, d, 0);
+    outPair(motions, d, 2);
 #else
     for (int32_t j = 0; j < kLanes; ++j) outLane(motions, d, j);
 #endif
@@ -184,9 +182,9 @@ OV_AVX_FUNCTION void BrigadeLanes::inWide(double x, double feedback, Sample& d) 
     _mm256_store_pd(d.v, cleanWide(v));
 }
 
-OV_AVX_FUNCTION void BrigadeLanes::outWide(const Motions& m, Sample& d) {
-    const __m256d t = _mm256_load_pd(d.t), xm1 = _mm256_load_pd(d.xm1), x0 = _mm256_load_pd(d.x0);
-    const __m256d x1 = _mm256_load_pd(d.x1), x2 = _mm256_load_pd(d.x2);
+// (Inlined into lineWide, whose return clears the registers' upper halves.)
+OV_AVX_FUNCTION inline void BrigadeLanes::outWide(const Motions& m, __m256d t, __m256d xm1, __m256d x0, __m256d x1,
+                                                  __m256d x2, Sample& d) {
     const __m256d cubic =
         _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(3.0), _mm256_sub_pd(x0, x1)), x2), xm1);
     const __m256d square = _mm256_sub_pd(
@@ -216,6 +214,26 @@ OV_AVX_FUNCTION void BrigadeLanes::outWide(const Motions& m, Sample& d) {
         _mm256_add_pd(_mm256_load_pd(m.bleed), _mm256_mul_pd(_mm256_mul_pd(f, expander), _mm256_set1_pd(kHalfPi))));
     _mm256_store_pd(s_.lastOut, out);
     _mm256_store_pd(d.y, out);
+}
+
+OV_AVX_FUNCTION void BrigadeLanes::lineWide(BucketBrigadeVoice (&voices)[kVoices], const Motions& m, Sample& d) {
+    // Voice i's charges (before, either side, after) as the lanes of row[i]; a float's double is
+    // exact, so the values are writeThenTaps's.
+    __m256d row[kVoices];
+    double t[kVoices];
+    for (int32_t i = 0; i < kVoices; ++i) {
+        alignas(16) float spare[4];
+        const float* charges = voices[i].writeThenCharges(static_cast<float>(d.v[i]), m.delay[i], t[i], spare);
+        row[i] = _mm256_cvtps_pd(_mm_loadu_ps(charges));
+    }
+    // The rows (voice 2's twice, for lane 3) turned into one register per charge.
+    const __m256d even01 = _mm256_unpacklo_pd(row[0], row[1]);  // (0, 0), (1, 0), (0, 2), (1, 2)
+    const __m256d odd01 = _mm256_unpackhi_pd(row[0], row[1]);   // (0, 1), (1, 1), (0, 3), (1, 3)
+    const __m256d even22 = _mm256_unpacklo_pd(row[2], row[2]);
+    const __m256d odd22 = _mm256_unpackhi_pd(row[2], row[2]);
+    outWide(m, _mm256_set_pd(t[2], t[2], t[1], t[0]), _mm256_permute2f128_pd(even01, even22, 0x20),
+            _mm256_permute2f128_pd(odd01, odd22, 0x20), _mm256_permute2f128_pd(even01, even22, 0x31),
+            _mm256_permute2f128_pd(odd01, odd22, 0x31), d);
 }
 #endif
 

@@ -69,16 +69,8 @@ void BucketBrigadeVoice::reset() {
 
 BucketBrigadeVoice::Taps BucketBrigadeVoice::readTaps(double delay) const {
     const int32_t n = length();
-    // The delay stays below the length, so one wrap brings the position into the ring.
-    double position = static_cast<double>(write_) - delay;
-    if (position < 0.0) position += n;
-    // The position is now non-negative (the delay stays 4 below the length), where truncation is
-    // the floor.
-    const auto whole = static_cast<int32_t>(position);
     Taps taps;
-    taps.t = position - whole;
-    int32_t k = whole - 1;
-    if (k < 0) k += n;
+    int32_t k = chargesAt(delay, taps.t);
     const float* b = buffer_.data();
     if (k + 3 < n) {  // the four charges lie in a row
         for (int32_t i = 0; i < 4; ++i) taps.x[i] = b[k + i];
