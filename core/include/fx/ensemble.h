@@ -107,6 +107,10 @@ private:
     void stepAhead();
     // The three voices' outputs for one input sample.
     void runVoices(double x, double y[kVoices]);
+    // The voices take the sine run's motion of the last sample run (none once it was dropped).
+    void adoptAhead();
+    // processStereo without adoptAhead.
+    void stereoFrame(float& l, float& r);
     void meter(double wetPeak);
 
     BucketBrigadeVoice voices_[kVoices];

@@ -118,9 +118,13 @@ void Ensemble::runVoices(double x, double y[kVoices]) {
     if (lfoShape_ == Lfo::kSine) {
         // The sine LFOs and what follows from them never wait on the signal: they run ahead in
         // steps of kAhead samples, and each sample takes its own.
-        if (aheadAt_ == aheadCount_) stepAhead();
+        // The voices take the run's motion only where it is read: before the next step ahead
+        // (which starts from where they stand) and at the end of each call (adoptAhead).
+        if (aheadAt_ == aheadCount_) {
+            adoptAhead();
+            stepAhead();
+        }
         const int32_t k = aheadAt_++;
-        for (int32_t i = 0; i < kVoices; ++i) voices_[i].adopt(ahead_[i], k);
         // The voices share nothing, so they run side by side.
         lanes_.process(voices_, aheadMotions_[k], x, feedback_, y, avx_);
         return;
@@ -137,6 +141,11 @@ void Ensemble::runVoices(double x, double y[kVoices]) {
     lanes_.process(voices_, motions, x, feedback_, y, avx_);
 }
 
+void Ensemble::adoptAhead() {
+    if (aheadAt_ == 0) return;
+    for (int32_t i = 0; i < kVoices; ++i) voices_[i].adopt(ahead_[i], aheadAt_ - 1);
+}
+
 void Ensemble::meter(double wetPeak) {
     if (!std::isfinite(wetPeak)) return;
     wetPeak_ = std::max(wetPeak_, wetPeak);
@@ -146,6 +155,7 @@ float Ensemble::processMono(float x) {
     if (off_) return x;
     double y[kVoices];
     runVoices(x, y);
+    adoptAhead();
     const double wet = (y[0] + y[1] + y[2]) / 3.0 * normGain_;
     meter(std::fabs(wet));
     return finiteOrZero((1.0 - mix_) * x + mix_ * wet);
@@ -153,6 +163,11 @@ float Ensemble::processMono(float x) {
 
 void Ensemble::processStereo(float& l, float& r) {
     if (off_) return;
+    stereoFrame(l, r);
+    adoptAhead();
+}
+
+void Ensemble::stereoFrame(float& l, float& r) {
     double y[kVoices];
     runVoices(0.5 * (static_cast<double>(l) + r), y);
 #if defined(OV_DOUBLE_LANES)
@@ -178,7 +193,8 @@ void Ensemble::processStereo(float& l, float& r) {
 
 void Ensemble::processStereoRun(float* l, float* r, int32_t n) {
     if (off_) return;
-    for (int32_t k = 0; k < n; ++k) processStereo(l[k], r[k]);
+    for (int32_t k = 0; k < n; ++k) stereoFrame(l[k], r[k]);
+    adoptAhead();
 }
 
 // --- Meter readings ----------------------------------------------------------------------------

@@ -69,9 +69,11 @@ private:
     void outPair(const Motions& m, Sample& d, int32_t j);
 #if defined(OV_WIDE_AVX)
     OV_AVX_FUNCTION void inWide(double x, double feedback, Sample& d);
-    // The line's part and the half after it: each voice writes its filtered input (d.v) and its
-    // four charges come out as one register, turned into the lanes' registers of each charge.
-    OV_AVX_FUNCTION void lineWide(BucketBrigadeVoice (&voices)[kVoices], const Motions& m, Sample& d);
+    // process's AVX form: the half before the line, then each voice writes its filtered input and
+    // its four charges come out as one register, turned into the lanes' registers of each charge
+    // for the half after it.
+    OV_AVX_FUNCTION void processWide(BucketBrigadeVoice (&voices)[kVoices], const Motions& m, double x, double feedback,
+                                     double y[kVoices]);
     OV_AVX_FUNCTION void outWide(const Motions& m, __m256d t, __m256d xm1, __m256d x0, __m256d x1, __m256d x2,
                                  Sample& d);
 #endif

@@ -26,17 +26,12 @@ void BrigadeLanes::reset(const BucketBrigadeVoice& voice) {
 
 void BrigadeLanes::process(BucketBrigadeVoice (&voices)[kVoices], const Motions& motions, double x, double feedback,
                            double y[kVoices], bool wide) {
-    Sample d;
 #if defined(OV_WIDE_AVX)
-    if (wide) {
-        inWide(x, feedback, d);
-        lineWide(voices, motions, d);
-        for (int32_t i = 0; i < kVoices; ++i) y[i] = d.y[i];
-        return;
-    }
+    if (wide) return processWide(voices, motions, x, feedback, y);
 #else
     (void)wide;
 #endif
+    Sample d;
 #if defined(OV_DOUBLE_LANES)
     inPair(x, feedback, d, 0);
     inPair(x, feedback, d, 2);
@@ -170,7 +165,7 @@ OV_AVX_FUNCTION inline __m256d lowPassWide(double* state, __m256d x, __m256d k) 
 
 }  // namespace
 
-OV_AVX_FUNCTION void BrigadeLanes::inWide(double x, double feedback, Sample& d) {
+OV_AVX_FUNCTION inline void BrigadeLanes::inWide(double x, double feedback, Sample& d) {
     const __m256d envelope = _mm256_load_pd(s_.compressor);
     const __m256d w = _mm256_div_pd(
         _mm256_add_pd(_mm256_set1_pd(x), _mm256_mul_pd(_mm256_set1_pd(0.6 * feedback), _mm256_load_pd(s_.lastOut))),
@@ -182,7 +177,7 @@ OV_AVX_FUNCTION void BrigadeLanes::inWide(double x, double feedback, Sample& d) 
     _mm256_store_pd(d.v, cleanWide(v));
 }
 
-// (Inlined into lineWide, whose return clears the registers' upper halves.)
+// (Inlined into processWide, whose return clears the registers' upper halves.)
 OV_AVX_FUNCTION inline void BrigadeLanes::outWide(const Motions& m, __m256d t, __m256d xm1, __m256d x0, __m256d x1,
                                                   __m256d x2, Sample& d) {
     const __m256d cubic =
@@ -216,7 +211,10 @@ OV_AVX_FUNCTION inline void BrigadeLanes::outWide(const Motions& m, __m256d t, _
     _mm256_store_pd(d.y, out);
 }
 
-OV_AVX_FUNCTION void BrigadeLanes::lineWide(BucketBrigadeVoice (&voices)[kVoices], const Motions& m, Sample& d) {
+OV_AVX_FUNCTION void BrigadeLanes::processWide(BucketBrigadeVoice (&voices)[kVoices], const Motions& m, double x,
+                                               double feedback, double y[kVoices]) {
+    Sample d;
+    inWide(x, feedback, d);
     // Voice i's charges (before, either side, after) as the lanes of row[i]; a float's double is
     // exact, so the values are writeThenTaps's.
     __m256d row[kVoices];
@@ -234,6 +232,7 @@ OV_AVX_FUNCTION void BrigadeLanes::lineWide(BucketBrigadeVoice (&voices)[kVoices
     outWide(m, _mm256_set_pd(t[2], t[2], t[1], t[0]), _mm256_permute2f128_pd(even01, even22, 0x20),
             _mm256_permute2f128_pd(odd01, odd22, 0x20), _mm256_permute2f128_pd(even01, even22, 0x31),
             _mm256_permute2f128_pd(odd01, odd22, 0x31), d);
+    for (int32_t i = 0; i < kVoices; ++i) y[i] = d.y[i];
 }
 #endif
 
