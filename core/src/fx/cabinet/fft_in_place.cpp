@@ -1,5 +1,6 @@
 #include "fx/cabinet/fft_in_place.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -156,25 +157,64 @@ inline void butterflyPair(double* top, double* bottom, const double* wr, const d
 
 void tableStagesPairs(double* a, int32_t n, const Twiddles& t) { tableStages(a, n, t, butterflyPair); }
 
+// The butterflies of factors (wr, wi) on top and bottom, each register holding two.
+__attribute__((target("avx"))) inline void butterflyWide(__m256d& top, __m256d& bottom, const double* wr,
+                                                         const double* wi) {
+    const __m256d w = productWide(_mm256_loadu_pd(wr), _mm256_loadu_pd(wi), bottom);
+    bottom = _mm256_sub_pd(top, w);
+    top = _mm256_add_pd(top, w);
+}
+
 // Two butterflies per register (k and k + 1); the first stage, with one butterfly per group, as
-// pairs.
+// pairs. Stages len and 2 len run together where both are left: the four values a butterfly of
+// each touches are loaded once, take their two butterflies of stage len and then their two of
+// stage 2 len, and are stored once (the same operations on the same values as stage after stage).
 __attribute__((target("avx"))) void tableStagesWide(double* a, int32_t n, const Twiddles& t) {
     for (int32_t d = 0; d < n; d += 2) butterflyPair(a + 2 * d, a + 2 * (d + 1), t.re, t.im);
-    for (int32_t len = 4; len <= n && len <= kTableLength; len <<= 1) {
+    const int32_t last = std::min(n, kTableLength);
+    for (int32_t len = 4; len <= last;) {
         const int32_t half = len >> 1;
         const double* wr = t.re + 2 * (half - 1);
         const double* wi = t.im + 2 * (half - 1);
-        for (int32_t d = 0; d < n; d += len) {
-            double* top = a + 2 * d;
-            double* bottom = a + 2 * (d + half);
+        if (2 * len > last) {
+            for (int32_t d = 0; d < n; d += len) {
+                double* top = a + 2 * d;
+                double* bottom = a + 2 * (d + half);
+                for (int32_t k = 0; k < half; k += 2) {
+                    __m256d x = _mm256_loadu_pd(top + 2 * k);
+                    __m256d y = _mm256_loadu_pd(bottom + 2 * k);
+                    butterflyWide(x, y, wr + 2 * k, wi + 2 * k);
+                    _mm256_storeu_pd(bottom + 2 * k, y);
+                    _mm256_storeu_pd(top + 2 * k, x);
+                }
+            }
+            len <<= 1;
+            continue;
+        }
+        // Stage 2 len's factors: k for the first half of its group, half + k for the second.
+        const double* wr2 = t.re + 2 * (len - 1);
+        const double* wi2 = t.im + 2 * (len - 1);
+        for (int32_t d = 0; d < n; d += 2 * len) {
+            double* p0 = a + 2 * d;
+            double* p1 = a + 2 * (d + half);
+            double* p2 = a + 2 * (d + len);
+            double* p3 = a + 2 * (d + len + half);
             for (int32_t k = 0; k < half; k += 2) {
-                const __m256d w = productWide(_mm256_loadu_pd(wr + 2 * k), _mm256_loadu_pd(wi + 2 * k),
-                                              _mm256_loadu_pd(bottom + 2 * k));
-                const __m256d x = _mm256_loadu_pd(top + 2 * k);
-                _mm256_storeu_pd(bottom + 2 * k, _mm256_sub_pd(x, w));
-                _mm256_storeu_pd(top + 2 * k, _mm256_add_pd(x, w));
+                __m256d x0 = _mm256_loadu_pd(p0 + 2 * k);
+                __m256d x1 = _mm256_loadu_pd(p1 + 2 * k);
+                __m256d x2 = _mm256_loadu_pd(p2 + 2 * k);
+                __m256d x3 = _mm256_loadu_pd(p3 + 2 * k);
+                butterflyWide(x0, x1, wr + 2 * k, wi + 2 * k);
+                butterflyWide(x2, x3, wr + 2 * k, wi + 2 * k);
+                butterflyWide(x0, x2, wr2 + 2 * k, wi2 + 2 * k);
+                butterflyWide(x1, x3, wr2 + 2 * (half + k), wi2 + 2 * (half + k));
+                _mm256_storeu_pd(p0 + 2 * k, x0);
+                _mm256_storeu_pd(p1 + 2 * k, x1);
+                _mm256_storeu_pd(p2 + 2 * k, x2);
+                _mm256_storeu_pd(p3 + 2 * k, x3);
             }
         }
+        len <<= 2;
     }
 }
 #endif
