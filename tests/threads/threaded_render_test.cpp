@@ -168,7 +168,10 @@ TEST(ThreadedRender, PrepareWhileNotesSoundAndBlocksFromChangingThreads) {
 
 // The workers join a chunk only when its voices are worth the threads: four
 // light voices in short blocks stay on the audio thread, a 32-voice pad at the
-// top quality tier is shared.
+// top quality tier is shared. The pad plays at 192 kHz, where each host
+// sample's deadline is a quarter of its deadline at 48 kHz, so that it needs
+// far more than the share of a core that calls the workers on any machine
+// (at 48 kHz a fast one renders it with time to spare, rightly alone).
 TEST(ThreadedRender, WorkersJoinOnlyWhenTheVoicesAreWorthIt) {
     Handle e{ov_create(48000.0), &ov_destroy};
     ov_set_render_threads(e.get(), 3);
@@ -184,12 +187,15 @@ TEST(ThreadedRender, WorkersJoinOnlyWhenTheVoicesAreWorthIt) {
     EXPECT_EQ(engineOf(e.get()).synth().chunksByWorkers(), 0u) << "four light voices were shared";
 #endif
 
-    ov_set_param(e.get(), ref.findParam("render_quality"), 4.0f);
-    for (int32_t k = 4; k < 32; ++k) ov_note_on(e.get(), 64 + k, 0.8f, 0);  // 68..95
-    for (int block = 0; block < 400 && engineOf(e.get()).synth().chunksByWorkers() == 0; ++block)
-        ov_render_io_stereo(e.get(), nullptr, l.data(), r.data(), 256);
-    EXPECT_EQ(ov_active_voices(e.get()), 32);
-    EXPECT_GT(engineOf(e.get()).synth().chunksByWorkers(), 0u) << "a heavy pad stayed on the audio thread";
+    Handle pad{ov_create(192000.0), &ov_destroy};
+    ov_set_render_threads(pad.get(), 3);
+    ov_set_param(pad.get(), ref.findParam("poly"), 32.0f);
+    ov_set_param(pad.get(), ref.findParam("render_quality"), 4.0f);
+    for (int32_t k = 0; k < 32; ++k) ov_note_on(pad.get(), 48 + k, 0.8f, 0);
+    for (int block = 0; block < 400 && engineOf(pad.get()).synth().chunksByWorkers() == 0; ++block)
+        ov_render_io_stereo(pad.get(), nullptr, l.data(), r.data(), 256);
+    EXPECT_EQ(ov_active_voices(pad.get()), 32);
+    EXPECT_GT(engineOf(pad.get()).synth().chunksByWorkers(), 0u) << "a heavy pad stayed on the audio thread";
 }
 
 }  // namespace
