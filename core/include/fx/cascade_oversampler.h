@@ -131,6 +131,18 @@ struct Levels {
         const float odd = below.downsampleAvx(in, core);
         return delayed(down.processAvx(even, odd));
     }
+    // downsampleAvx with the core for two cascades side by side: core(sa, sb, ya, yb) takes both
+    // cascades' fast samples of one instant, and each cascade's decimators run as their pairs
+    // are ready, each in its own order.
+    template <class Core>
+    OV_AVX_FUNCTION static void downsamplePairAvx(Levels& a, Levels& b, const float*& inA, const float*& inB,
+                                                  Core& core, float& ya, float& yb) {
+        float evenA, evenB, oddA, oddB;
+        decltype(below)::downsamplePairAvx(a.below, b.below, inA, inB, core, evenA, evenB);
+        decltype(below)::downsamplePairAvx(a.below, b.below, inA, inB, core, oddA, oddB);
+        ya = a.delayed(a.down.processAvx(evenA, oddA));
+        yb = b.delayed(b.down.processAvx(evenB, oddB));
+    }
 #endif
 
     // descend for two cascades side by side: each keeps its own filters and order, and the core
@@ -164,6 +176,11 @@ struct Levels<N, Stages, Stages> {
     template <class Core>
     OV_AVX_FUNCTION float downsampleAvx(const float*& in, Core& core) {
         return static_cast<float>(core(static_cast<double>(*in++)));
+    }
+    template <class Core>
+    OV_AVX_FUNCTION static void downsamplePairAvx(Levels&, Levels&, const float*& inA, const float*& inB, Core& core,
+                                                  float& ya, float& yb) {
+        core(*inA++, *inB++, ya, yb);
     }
 #endif
     template <class Core>
@@ -251,6 +268,17 @@ public:
     OV_AVX_FUNCTION float downsampleAvx(const float fast[kFactor], Core& core) {
         const float* at = fast;
         return levels_.downsampleAvx(at, core);
+    }
+    // downsampleAvx with the core for two cascades: core(sa, sb, ya, yb) on both cascades' fast
+    // samples of each instant in time order, each cascade's decimators run as their pairs are
+    // ready (the same results as the core over the kFactor samples, then each downsampleAvx).
+    template <class Core>
+    OV_AVX_FUNCTION static void downsamplePairAvx(CascadeOversampler& a, CascadeOversampler& b,
+                                                  const float fastA[kFactor], const float fastB[kFactor], Core& core,
+                                                  float& ya, float& yb) {
+        const float* atA = fastA;
+        const float* atB = fastB;
+        cascade_detail::Levels<N, 0, Stages>::downsamplePairAvx(a.levels_, b.levels_, atA, atB, core, ya, yb);
     }
 #endif
 

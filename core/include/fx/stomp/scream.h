@@ -36,7 +36,8 @@ public:
     // results as a.process(xa, ...) and b.process(xb, ...). Where both read the tables and the
     // processor has SSE2, the two 16x cores step together as the two lanes of vector registers
     // (the input high-pass, the feedback node's Newton solve and the rail clipper), each lane in
-    // the one-circuit operations and order; the resampling stages stay each circuit's own.
+    // the one-circuit operations and order, the rail one fast sample behind the node (AVX frames);
+    // the resampling stages stay each circuit's own.
     static void processPair(ScreamCircuit& a, ScreamCircuit& b, double& xa, double& xb, const StompControls& ca,
                             const StompControls& cb, StompMath& mathA, StompMath& mathB, StompClipCounts& clipsA,
                             StompClipCounts& clipsB);

@@ -49,16 +49,32 @@ public:
         return this->downsampleAvx(fast);
     }
 
-    // processAvx with the decimators run as the core's samples come (downsampleAvx with the
-    // core): for a core bound by one dependent chain per sample with one step each (the SCREAM's
-    // feedback node), the decimators' work fills the wait. A core with a loop of varying length
-    // (RAT, KLON, FACE, and the SCREAM before its one-step solve) runs slower this way. The same
-    // results as processAvx.
-    template <class Core>
-    [[gnu::flatten]] OV_AVX_FUNCTION double processAvxDecimatingAlong(double x, Core&& core) {
+    // processAvx for a core in two parts: lead(double s, int32_t k) takes fast sample k and
+    // carries the core's dependent chain (the SCREAM's feedback node); finish(int32_t k) ->
+    // double makes sample k's output from what lead left for it (the rail clipper). The leads
+    // run kLeadAhead fast samples ahead of the finishes, each finish(k) before lead(k +
+    // kLeadAhead) (so the core keeps what each lead leaves in kLeadAhead slots), and the
+    // decimators take each output as it comes (downsampleAvx with the core). A finish and the
+    // decimators after it thus come in program order after leads whose chain they do not wait
+    // on: the processor runs them in the chain's wait instead of holding them ahead of the next
+    // step of the chain. Every stage sees its samples in time order and each sample's lead runs
+    // before its finish, with the same operations: the same results as processAvx with a core of
+    // lead then finish.
+    template <int32_t kLeadAhead, class Lead, class Finish>
+    [[gnu::flatten]] OV_AVX_FUNCTION double processAvxStaggered(double x, Lead&& lead, Finish&& finish) {
         constexpr int32_t kFactor = CascadeOversampler<N, Stages>::kFactor;
         float fast[kFactor];
         this->upsampleAvx(static_cast<float>(x), fast);
+        // (Written out: the loop kept as a loop runs its lead with k unknown, 5 % slower.)
+#pragma GCC unroll 16
+        for (int32_t k = 0; k < kLeadAhead; ++k) lead(static_cast<double>(fast[k]), k);
+        int32_t k = 0;
+        auto core = [&](double) {
+            const double y = finish(k);
+            if (k + kLeadAhead < kFactor) lead(static_cast<double>(fast[k + kLeadAhead]), k + kLeadAhead);
+            ++k;
+            return y;
+        };
         return this->downsampleAvx(fast, core);
     }
 #endif
@@ -86,6 +102,28 @@ public:
             ya, yb);
     }
 
+    // processLanes for a core in two parts, as processAvxStaggered: lead(__m128d, int32_t k)
+    // takes the two frames' fast samples k (a low lane, b high), finish(int32_t k) -> __m128d
+    // returns their outputs. The same results as processLanes with a core of lead then finish
+    // (which the portable frames run, one sample's lead and finish together at k = 0).
+    template <int32_t kLeadAhead, class Lead, class Finish>
+    static void processLanesStaggered(StompOversampler& a, StompOversampler& b, double xa, double xb, Lead&& lead,
+                                      Finish&& finish, double& ya, double& yb, bool avx) {
+#if defined(OV_WIDE_AVX)
+        if (avx) {
+            processLanesAvxStaggered<kLeadAhead>(a, b, xa, xb, lead, finish, ya, yb);
+            return;
+        }
+#endif
+        processLanes(
+            a, b, xa, xb,
+            [&](__m128d s) {
+                lead(s, 0);
+                return finish(0);
+            },
+            ya, yb, false);
+    }
+
 #if defined(OV_WIDE_AVX)
     // processLanes compiled for AVX, as processAvx: both frames' fast samples made first, the
     // core over them (flattened into this function) as the lanes of one register, then each
@@ -104,6 +142,36 @@ public:
         }
         ya = a.downsampleAvx(fastA);
         yb = b.downsampleAvx(fastB);
+    }
+
+    // processLanesStaggered's AVX frames: both frames' fast samples made first, then the lead
+    // and finish staggered over them as in processAvxStaggered, each frame's decimators taking
+    // their outputs as they come.
+    template <int32_t kLeadAhead, class Lead, class Finish>
+    [[gnu::flatten]] OV_AVX_FUNCTION static void processLanesAvxStaggered(StompOversampler& a, StompOversampler& b,
+                                                                          double xa, double xb, Lead& lead,
+                                                                          Finish& finish, double& ya, double& yb) {
+        constexpr int32_t kFactor = CascadeOversampler<N, Stages>::kFactor;
+        float fastA[kFactor], fastB[kFactor];
+        a.upsampleAvx(static_cast<float>(xa), fastA);
+        b.upsampleAvx(static_cast<float>(xb), fastB);
+        const auto leadAt = [&](int32_t k) {
+            lead(_mm_set_pd(static_cast<double>(fastB[k]), static_cast<double>(fastA[k])), k);
+        };
+#pragma GCC unroll 16
+        for (int32_t k = 0; k < kLeadAhead; ++k) leadAt(k);
+        int32_t k = 0;
+        auto core = [&](float, float, float& oa, float& ob) {
+            const __m128d y = finish(k);
+            if (k + kLeadAhead < kFactor) leadAt(k + kLeadAhead);
+            ++k;
+            oa = static_cast<float>(lane0(y));
+            ob = static_cast<float>(lane1(y));
+        };
+        float fa, fb;
+        CascadeOversampler<N, Stages>::downsamplePairAvx(a, b, fastA, fastB, core, fa, fb);
+        ya = fa;
+        yb = fb;
     }
 #endif
 #endif

@@ -74,9 +74,12 @@ struct ScreamFeedback {
         const double current = kDiodeCurrent * s.value;
         const double r = current + (gt * t - target);
         const double slope = gt + kDiodeCurrent * s.slope;
+        // 2 slope formed beside slope from the doubled terms (doubling is exact, so these are
+        // the same bits), so the denominator does not wait for a doubling after slope.
+        const double twoSlope = 2.0 * gt + (2.0 * kDiodeCurrent) * s.slope;
         // The law's second derivative: its sinh on the curve, 0 on the tangent beyond it.
         const double curvature = std::fabs(t) <= StompMath::kSinhCoshLimit ? current : 0.0;
-        const double halley = 2.0 * r * slope / (2.0 * slope * slope - r * curvature);
+        const double halley = 2.0 * r * slope / (twoSlope * slope - r * curvature);
         if (std::fabs(halley) < kHalleyReach) {
             t -= halley;
         } else {
@@ -150,10 +153,11 @@ struct ScreamFeedback {
         const __m128d i = _mm_mul_pd(current, s.value);
         const __m128d r = _mm_add_pd(i, _mm_sub_pd(_mm_mul_pd(gt, t), target));
         const __m128d slope = _mm_add_pd(gt, _mm_mul_pd(current, s.slope));
+        // 2 slope from the doubled terms, as solve forms it.
+        const __m128d twoSlope = _mm_add_pd(_mm_mul_pd(two, gt), _mm_mul_pd(_mm_set1_pd(2.0 * kDiodeCurrent), s.slope));
         const __m128d curvature = _mm_and_pd(_mm_cmple_pd(absLanes(t), _mm_set1_pd(StompMath::kSinhCoshLimit)), i);
-        const __m128d halley =
-            _mm_div_pd(_mm_mul_pd(_mm_mul_pd(two, r), slope),
-                       _mm_sub_pd(_mm_mul_pd(_mm_mul_pd(two, slope), slope), _mm_mul_pd(r, curvature)));
+        const __m128d halley = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(two, r), slope),
+                                          _mm_sub_pd(_mm_mul_pd(twoSlope, slope), _mm_mul_pd(r, curvature)));
         const __m128d settled = _mm_cmplt_pd(absLanes(halley), _mm_set1_pd(kHalleyReach));
         const __m128d afterHalley = _mm_sub_pd(t, halley);
         __m128d stepping = _mm_andnot_pd(settled, _mm_castsi128_pd(_mm_set1_epi32(-1)));

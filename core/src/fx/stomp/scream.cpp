@@ -49,8 +49,10 @@ double ScreamCircuit::oversampled(double x, double highpassK, Math& math, StompC
 
 // The sixteen fast samples made first, then taken down with the core run on each as the
 // decimators take it, its state in locals (kept in registers, not stored and loaded back between
-// samples): every stage and the core see their samples in time order, so the results are the
-// depth-first frame's.
+// samples), staggered: the feedback node (the dependent chain) runs two fast samples ahead of the
+// rail clipper, which only reads the node's result, so the rail and the decimators run in the
+// chain's wait. Every stage and each part of the core see their samples in time order with the
+// operations of coreSample, so the results are the depth-first frame's.
 [[gnu::flatten, gnu::aligned(256)]] double ScreamCircuit::oversampledAvx(double x, double highpassK, StompClipCounts& clips) {
     const StompTableMath tables;
     const double g = feedbackG_, capG = capG_;
@@ -58,9 +60,19 @@ double ScreamCircuit::oversampled(double x, double highpassK, Math& math, StompC
     ScreamFeedback feedback = feedback_;
     AdaaTanhClipper rail = rail_;
     StompClipCounts counts = clips;
-    const double y = oversampler_.processAvxDecimatingAlong(x, [&](double in) {
-        return coreSample(in, highpassK, g, capG, lowpass, feedback, rail, tables, counts);
-    });
+    // The rail's inputs the leads have left, by fast sample (the leads run two ahead: one ahead
+    // ran 8 % slower).
+    constexpr int32_t kSlots = 2;
+    double railInput[kSlots] = {};
+    const double y = oversampler_.processAvxStaggered<kSlots>(
+        x,
+        [&](double in, int32_t k) {
+            const double hp = in - lowpass.process(in, highpassK);
+            const double m = feedback.solve(hp, g, capG, tables);
+            counts.add(feedback.conducting);
+            railInput[k & (kSlots - 1)] = in + m;
+        },
+        [&](int32_t k) { return rail.process(railInput[k & (kSlots - 1)], tables); });
     inputLowpass_ = lowpass;
     feedback_ = feedback;
     rail_ = rail;
@@ -102,10 +114,14 @@ void ScreamCircuit::processPair(ScreamCircuit& a, ScreamCircuit& b, double& xa, 
         __m128d lowpass = loadLanes(a.inputLowpass_.state, b.inputLowpass_.state);
         ScreamFeedback::Lanes feedback = ScreamFeedback::lanesOf(a.feedback_, b.feedback_, tables);
         AdaaTanhClipper::Lanes rail = AdaaTanhClipper::lanesOf(a.rail_, b.rail_);
+        // The rails' inputs the lead has left (one ahead: two ahead ran 3 % slower here, where
+        // each step holds both lanes' work).
+        constexpr int32_t kSlots = 1;
+        __m128d railInput[kSlots] = {};
         double ua, ub;
-        decltype(a.oversampler_)::processLanes(
+        decltype(a.oversampler_)::processLanesStaggered<kSlots>(
             a.oversampler_, b.oversampler_, xa, xb,
-            [&](__m128d s) {
+            [&](__m128d s, int32_t k) {
                 // The input high-pass: the trapezoidal low-pass taken from the input.
                 const __m128d v = _mm_mul_pd(_mm_sub_pd(s, lowpass), highpassK);
                 const __m128d low = _mm_add_pd(v, lowpass);
@@ -113,9 +129,10 @@ void ScreamCircuit::processPair(ScreamCircuit& a, ScreamCircuit& b, double& xa, 
                 const __m128d m = ScreamFeedback::solveLanes(feedback, _mm_sub_pd(s, low), g, capG, tables);
                 clipsA.add((feedback.conducting & 1) != 0);
                 clipsB.add((feedback.conducting & 2) != 0);
-                return AdaaTanhClipper::processLanes(rail, _mm_add_pd(s, m), tables);
+                railInput[k & (kSlots - 1)] = _mm_add_pd(s, m);
             },
-            ua, ub, a.avx_ && b.avx_);
+            [&](int32_t k) { return AdaaTanhClipper::processLanes(rail, railInput[k & (kSlots - 1)], tables); }, ua, ub,
+            a.avx_ && b.avx_);
         storeLanes(lowpass, a.inputLowpass_.state, b.inputLowpass_.state);
         ScreamFeedback::keepLanes(feedback, a.feedback_, b.feedback_);
         AdaaTanhClipper::keepLanes(rail, a.rail_, b.rail_);
