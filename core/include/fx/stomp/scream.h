@@ -49,8 +49,12 @@ public:
     void allowAvx(bool allowed) { avx_ = useAvx(allowed); }
 
 private:
-    // The circuit's core at one 16x sample: the input high-pass, the feedback node (reciprocal
-    // drive g, capacitor capG), the rail.
+    // The circuit's core at one 16x sample up to the rail: the input high-pass and the feedback
+    // node (reciprocal drive g, capacitor capG); returns the rail's input.
+    template <class Math>
+    static double railInputOf(double s, double highpassK, double g, double capG, TrapezoidLowpass& lowpass,
+                              ScreamFeedback& feedback, Math& math, StompClipCounts& clips);
+    // The circuit's core at one 16x sample: railInputOf, then the rail.
     template <class Math>
     static double coreSample(double s, double highpassK, double g, double capG, TrapezoidLowpass& lowpass,
                              ScreamFeedback& feedback, AdaaTanhClipper& rail, Math& math, StompClipCounts& clips);

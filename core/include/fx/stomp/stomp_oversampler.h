@@ -65,7 +65,7 @@ public:
         constexpr int32_t kFactor = CascadeOversampler<N, Stages>::kFactor;
         float fast[kFactor];
         this->upsampleAvx(static_cast<float>(x), fast);
-        // (Written out: the loop kept as a loop runs its lead with k unknown, 5 % slower.)
+        // (Unrolled: kept as a loop, it ran its lead with k unknown, 5 % slower.)
 #pragma GCC unroll 16
         for (int32_t k = 0; k < kLeadAhead; ++k) lead(static_cast<double>(fast[k]), k);
         int32_t k = 0;

@@ -28,14 +28,21 @@ void ScreamCircuit::reset() {
 }
 
 template <class Math>
+OV_FORCE_INLINE double ScreamCircuit::railInputOf(double s, double highpassK, double g, double capG,
+                                                  TrapezoidLowpass& lowpass, ScreamFeedback& feedback, Math& math,
+                                                  StompClipCounts& clips) {
+    const double hp = s - lowpass.process(s, highpassK);
+    const double m = feedback.solve(hp, g, capG, math);
+    clips.add(feedback.conducting);
+    return s + m;
+}
+
+template <class Math>
 OV_FORCE_INLINE double ScreamCircuit::coreSample(double s, double highpassK, double g, double capG,
                                                                TrapezoidLowpass& lowpass, ScreamFeedback& feedback,
                                                                AdaaTanhClipper& rail, Math& math,
                                                                StompClipCounts& clips) {
-    const double hp = s - lowpass.process(s, highpassK);
-    const double m = feedback.solve(hp, g, capG, math);
-    clips.add(feedback.conducting);
-    return rail.process(s + m, math);
+    return rail.process(railInputOf(s, highpassK, g, capG, lowpass, feedback, math, clips), math);
 }
 
 template <class Math>
@@ -51,8 +58,8 @@ double ScreamCircuit::oversampled(double x, double highpassK, Math& math, StompC
 // decimators take it, its state in locals (kept in registers, not stored and loaded back between
 // samples), staggered: the feedback node (the dependent chain) runs two fast samples ahead of the
 // rail clipper, which only reads the node's result, so the rail and the decimators run in the
-// chain's wait. Every stage and each part of the core see their samples in time order with the
-// operations of coreSample, so the results are the depth-first frame's.
+// chain's wait. Every stage and each part of the core (railInputOf, the rail) see their samples
+// in time order, so the results are the depth-first frame's.
 [[gnu::flatten, gnu::aligned(256)]] double ScreamCircuit::oversampledAvx(double x, double highpassK, StompClipCounts& clips) {
     const StompTableMath tables;
     const double g = feedbackG_, capG = capG_;
@@ -67,10 +74,7 @@ double ScreamCircuit::oversampled(double x, double highpassK, Math& math, StompC
     const double y = oversampler_.processAvxStaggered<kSlots>(
         x,
         [&](double in, int32_t k) {
-            const double hp = in - lowpass.process(in, highpassK);
-            const double m = feedback.solve(hp, g, capG, tables);
-            counts.add(feedback.conducting);
-            railInput[k & (kSlots - 1)] = in + m;
+            railInput[k & (kSlots - 1)] = railInputOf(in, highpassK, g, capG, lowpass, feedback, tables, counts);
         },
         [&](int32_t k) { return rail.process(railInput[k & (kSlots - 1)], tables); });
     inputLowpass_ = lowpass;
