@@ -20,6 +20,7 @@
 // sample: (2^k - 1) interpolator calls of two phase dot products and (2^k - 1) decimator calls,
 // plus 2^k core calls. Nothing allocates.
 #include <cstdint>
+#include <utility>
 
 #include "dsp/double_lanes.h"
 #include "fx/cascade_oversampler.h"
@@ -65,9 +66,11 @@ public:
         constexpr int32_t kFactor = CascadeOversampler<N, Stages>::kFactor;
         float fast[kFactor];
         this->upsampleAvx(static_cast<float>(x), fast);
-        // (Unrolled: kept as a loop, it ran its lead with k unknown, 5 % slower.)
-#pragma GCC unroll 16
-        for (int32_t k = 0; k < kLeadAhead; ++k) lead(static_cast<double>(fast[k]), k);
+        // The first leads written out (a loop kept as a loop ran its lead with k unknown, 5 %
+        // slower).
+        [&]<int32_t... K>(std::integer_sequence<int32_t, K...>) {
+            (lead(static_cast<double>(fast[K]), K), ...);
+        }(std::make_integer_sequence<int32_t, kLeadAhead>{});
         int32_t k = 0;
         auto core = [&](double) {
             const double y = finish(k);
@@ -158,8 +161,9 @@ public:
         const auto leadAt = [&](int32_t k) {
             lead(_mm_set_pd(static_cast<double>(fastB[k]), static_cast<double>(fastA[k])), k);
         };
-#pragma GCC unroll 16
-        for (int32_t k = 0; k < kLeadAhead; ++k) leadAt(k);
+        [&]<int32_t... K>(std::integer_sequence<int32_t, K...>) {
+            (leadAt(K), ...);
+        }(std::make_integer_sequence<int32_t, kLeadAhead>{});
         int32_t k = 0;
         auto core = [&](float, float, float& oa, float& ob) {
             const __m128d y = finish(k);
