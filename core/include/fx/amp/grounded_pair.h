@@ -31,6 +31,21 @@ namespace triode_detail {
 
 inline constexpr double kMinPlateVolts = 0.5;
 
+// The solvers test whether a step lands inside its bounds and take it as it is when it does (the
+// usual case), by a branch: the next step then does not wait on the compares and the clamp. The
+// rare arm passes its value through opaque, which the optimiser must treat as unknown, so that it
+// keeps the branch rather than merging both arms into a select.
+OV_FORCE_INLINE double opaque(double v) {
+    asm volatile("" : "+x"(v));
+    return v;
+}
+#ifdef OV_DOUBLE_LANES
+OV_FORCE_INLINE __m128d opaque(__m128d v) {
+    asm volatile("" : "+x"(v));
+    return v;
+}
+#endif
+
 // v + Rg i(v) = a by Newton from the previous grid voltage, the current averaged over the step.
 double solveGrid(double previous, double target, double rg);
 
@@ -86,8 +101,14 @@ OV_FORCE_INLINE StageOutput groundedPlateSteps(TriodeStage& s, double r, double 
         evaluatedAt = r;
         const double t = (s.plateResistance * ip.current + r - supply) / (s.plateResistance * ip.dVp + 1.0);
         if constexpr (Plain) {
-            const double raised = r - t > kMinPlateVolts ? r - t : kMinPlateVolts;
-            r = raised < hi ? raised : hi;
+            // A step inside the bounds is the plate as it is (see opaque).
+            const double moved = r - t;
+            if (__builtin_expect(moved > kMinPlateVolts && moved < hi, 1)) {
+                r = moved;
+            } else {
+                const double raised = opaque(moved) > kMinPlateVolts ? moved : kMinPlateVolts;
+                r = raised < hi ? raised : hi;
+            }
         } else {
             r = std::clamp(r - t, kMinPlateVolts, hi);
         }
@@ -132,7 +153,11 @@ OV_FORCE_INLINE StageOutput stageCathodeSteps(TriodeStage& s, double drive, doub
         const GridCurrent g = previousGrid <= kGridConductionVolts && v <= kGridConductionVolts
                                   ? GridCurrent{0.0, 0.0}
                                   : gridCurrentOverStep(previousGrid, v);
-        const double vpk = std::max(kMinPlateVolts, supply - ip * rpk);
+        // max(0.5, plate) and, below, the current's clamp: a value inside its bounds is taken
+        // as it is (see opaque).
+        const double plate = supply - ip * rpk;
+        const double vpk =
+            __builtin_expect(plate > kMinPlateVolts, 1) ? plate : std::max(kMinPlateVolts, opaque(plate));
         law = s.current(v, vpk);
         const double gridLoad = s.gridResistance * g.slope + 1.0;
         const double plateLoad = law.dVp * rpk + 1.0;
@@ -141,7 +166,9 @@ OV_FORCE_INLINE StageOutput stageCathodeSteps(TriodeStage& s, double drive, doub
         const double d = -law.dVg * rk - gridLoad * plateLoad;
         const double currentStep = (gridLoad * mismatch + residual * law.dVg) / d;
         const double gridStep = (residual * plateLoad - mismatch * rk) / d;
-        ip = std::clamp(ip + currentStep, 0.0, maxCurrent);
+        const double moved = ip + currentStep;
+        ip = __builtin_expect(moved > 0.0 && moved < maxCurrent, 1) ? moved
+                                                                     : std::clamp(opaque(moved), 0.0, maxCurrent);
         v += gridStep;
         if (!(std::fabs(currentStep) >= kCurrentTolerance) && !(std::fabs(gridStep) >= kGridTolerance)) break;
     }
@@ -321,7 +348,10 @@ private:
             // With 2 B finite and at least 0.5, max(moved, 0.5) then min(2 B, .) is the clamp
             // followed by the finish's floor for a non-finite plate, bit for bit (a NaN step
             // lands on 0.5, an infinite one on its bound), in two operations.
-            r = _mm_min_pd(hi_, _mm_max_pd(moved, lo));
+            // Both lanes' steps inside the bounds: the plates as they are (see opaque).
+            const __m128d inside = _mm_and_pd(_mm_cmpge_pd(moved, lo), _mm_cmple_pd(moved, hi_));
+            r = moved;
+            if (__builtin_expect(_mm_movemask_pd(inside) != 3, 0)) r = _mm_min_pd(hi_, _mm_max_pd(opaque(moved), lo));
         } else {
             // Raised to 0.5 first, then lowered to 2 B (clampLanes tests the two bounds the other
             // way round, which differs when 2 B is below 0.5).

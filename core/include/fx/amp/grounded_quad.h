@@ -119,7 +119,17 @@ public:
         const __m256d t = _mm256_div_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(load_, current), vp), supply_),
                                         _mm256_add_pd(_mm256_mul_pd(load_, dVp), one));
         // The clamp to [0.5, 2 B] with the finish's floor, as the pairs do on a plain rail.
-        const __m256d r = _mm256_min_pd(hi_, _mm256_max_pd(_mm256_sub_pd(vp, t), _mm256_set1_pd(kMinPlateVolts)));
+        // Every lane's step inside the bounds: the plates as they are (triode_detail::opaque).
+        const __m256d moved = _mm256_sub_pd(vp, t);
+        const __m256d lo = _mm256_set1_pd(kMinPlateVolts);
+        const __m256d inside =
+            _mm256_and_pd(_mm256_cmp_pd(moved, lo, _CMP_GE_OQ), _mm256_cmp_pd(moved, hi_, _CMP_LE_OQ));
+        __m256d r = moved;
+        if (__builtin_expect(_mm256_movemask_pd(inside) != 15, 0)) {
+            __m256d held = moved;
+            asm volatile("" : "+x"(held));
+            r = _mm256_min_pd(hi_, _mm256_max_pd(held, lo));
+        }
         const __m256d moving = _mm256_add_pd(current, _mm256_mul_pd(_mm256_sub_pd(r, vp), dVp));
         const __m256d largest = _mm256_set1_pd(std::numeric_limits<double>::max());
         const __m256d currentOut =
