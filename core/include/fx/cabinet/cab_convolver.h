@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "fx/cabinet/cabinet_kernels.h"
 #include "fx/cabinet/spectrum_lanes.h"
@@ -54,12 +53,6 @@ private:
     const CabKernel* kernel_ = nullptr;
     CabKernel inputSpectra_;  // ring of the last P block spectra
     CabSpectrum work_;        // 256-bin scratch: the block's transform, then the sum
-    // With the AVX lanes: bins 0..127 of each spectrum of the ring split for the products (8
-    // doubles per pair of bins, P spectra), and each block's lists of split spectra and kernel
-    // partitions in the order they meet.
-    std::vector<double> inputSplit_;
-    std::vector<const double*> splitOrder_;
-    std::vector<const double*> kernelOrder_;
     int32_t partitions_ = 0;
     int32_t inputRing_ = 0;   // slot the next block overwrites
     float block_[kPartitionSize] = {};

@@ -4,14 +4,11 @@
 #include <cmath>
 
 #include "fx/cabinet/fft_in_place.h"
-#include "spectrum_lanes_x86.h"
 
 namespace ov {
 namespace {
 
 constexpr int32_t kHalfBins = kSpectrumSize / 2;  // bins 0..128 carry a real signal's spectrum
-constexpr int32_t kSplitPairs = kHalfBins / 2;     // bins 0..127 as pairs
-constexpr int32_t kSplitLength = 8 * kSplitPairs;  // doubles of one split spectrum
 
 }  // namespace
 
@@ -20,9 +17,6 @@ void CabConvolver::allocate(int32_t partitions) {
     kernel_ = nullptr;
     inputSpectra_.assign(static_cast<size_t>(p), CabSpectrum(kKernelBins));
     work_.assign(kSpectrumSize, {});
-    inputSplit_.assign(static_cast<size_t>(p) * kSplitLength, 0.0);
-    splitOrder_.assign(static_cast<size_t>(p), nullptr);
-    kernelOrder_.assign(static_cast<size_t>(p), nullptr);
     partitions_ = 0;
     reset();
 }
@@ -43,7 +37,6 @@ void CabConvolver::reset() {
     blockPos_ = 0;
     std::fill(std::begin(overlap_), std::end(overlap_), 0.0f);
     for (CabSpectrum& s : inputSpectra_) std::fill(s.begin(), s.end(), std::complex<double>());
-    std::fill(inputSplit_.begin(), inputSplit_.end(), 0.0);
     inputRing_ = 0;
     std::fill(std::begin(output_), std::end(output_), 0.0f);
     readIndex_ = 0;
@@ -78,27 +71,7 @@ void CabConvolver::runBlock() {
     std::fill(acc, acc + kHalfBins + 1, std::complex<double>());
     double* sum = reinterpret_cast<double*>(acc);
     int32_t slot = inputRing_;
-    bool summed = false;
-#if defined(OV_WIDE_LANES)
-    if (lanes_ == SpectrumLanes::Wide) {
-        // Bins 0..127 summed over every partition in registers (the same products and sums in
-        // the same order), then bin 128 as the other lanes do it.
-        double* split = inputSplit_.data() + static_cast<size_t>(inputRing_) * kSplitLength;
-        spectrum_x86::splitWide(split, reinterpret_cast<const double*>(in.data()), kSplitPairs);
-        for (int32_t i = 0; i < partitions_; ++i) {
-            splitOrder_[static_cast<size_t>(i)] = inputSplit_.data() + static_cast<size_t>(slot) * kSplitLength;
-            kernelOrder_[static_cast<size_t>(i)] = reinterpret_cast<const double*>((*kernel_)[static_cast<size_t>(i)].data());
-            accumulateSpectrumProduct(sum + 2 * kHalfBins,
-                                      reinterpret_cast<const double*>(inputSpectra_[static_cast<size_t>(slot)].data()) +
-                                          2 * kHalfBins,
-                                      kernelOrder_[static_cast<size_t>(i)] + 2 * kHalfBins, 1, lanes_);
-            slot = slot == 0 ? partitions_ - 1 : slot - 1;
-        }
-        spectrum_x86::sumProductsWide(sum, splitOrder_.data(), kernelOrder_.data(), partitions_, kSplitPairs);
-        summed = true;
-    }
-#endif
-    for (int32_t i = 0; !summed && i < partitions_; ++i) {
+    for (int32_t i = 0; i < partitions_; ++i) {
         const double* h = reinterpret_cast<const double*>((*kernel_)[static_cast<size_t>(i)].data());
         const double* u = reinterpret_cast<const double*>(inputSpectra_[static_cast<size_t>(slot)].data());
         accumulateSpectrumProduct(sum, u, h, kHalfBins + 1, lanes_);
