@@ -24,15 +24,20 @@ struct RandomWalk {
         return static_cast<double>(drawWord(seed, counter)) * (1.0 / 4294967296.0);
     }
 
-    double advance() {
+    double advance() { return advanceWith(1.0 - leak, step * 0x1p-32); }
+
+    // advance with its two per-rate values given: keep = 1 - leak and scaledStep = step / 2^32,
+    // for a caller whose walks all run at one rate (the same operations on the same operands,
+    // so the same bits as advance).
+    double advanceWith(double keep, double scaledStep) {
         // (2u - 1) x step with u = k / 2^32 is (2k - 2^32) x (step / 2^32) to the bit: 2k - 2^32
         // is an integer below 2^33 in magnitude (exact in a double), step / 2^32 an exact
         // power-of-two scaling of step (a square root of a leak far above the subnormal range),
         // so both forms round the same real product once.
         const uint32_t k = drawWord(seed, counter);
-        const double noise = static_cast<double>(2 * static_cast<int64_t>(k) - (int64_t{1} << 32)) * (step * 0x1p-32);
+        const double noise = static_cast<double>(2 * static_cast<int64_t>(k) - (int64_t{1} << 32)) * scaledStep;
         // std::clamp to [-1, 1] as a max and a min (the same for every value, NaN included).
-        value = std::min(std::max(noise + (1.0 - leak) * value, -1.0), 1.0);
+        value = std::min(std::max(noise + keep * value, -1.0), 1.0);
         return value;
     }
 

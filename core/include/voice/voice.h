@@ -966,6 +966,11 @@ private:
     RandomWalk oscDrift_[4];
     RandomWalk lfoDrift_[3];
     RandomWalk filterDriftWalk_;
+    // What every walk above steps with at the prepared rate: 1 - leak and step / 2^32 (all
+    // share one leak and one step), worked out once instead of in every walk's every step.
+    double walkKeep_ = 1.0;
+    double walkStepScaled_ = 0.0;
+    double advanceWalk(RandomWalk& walk) const { return walk.advanceWith(walkKeep_, walkStepScaled_); }
     double driftWeightOwn_[4] = {0.0, 0.0, 0.0, 0.0};
     double driftWeightShared_[4] = {1.0, 1.0, 1.0, 1.0};
     float driftCents_ = 0.0f;

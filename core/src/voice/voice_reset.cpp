@@ -50,6 +50,8 @@ void Voice::prepare(const double& sampleRate) {
         walk.leak = leak;
         walk.step = step;
     }
+    walkKeep_ = 1.0 - leak;
+    walkStepScaled_ = step * 0x1p-32;
 
     env_[2].prepare(rate);
     ramp_[0].prepare(rate);

@@ -177,7 +177,7 @@ inline void Voice::stepStackGain() {
 // 5. Cutoff drift.
 inline void Voice::stepCutoffDrift() {
     const VoiceTickSettings& t = tick_;
-    double cutoffDrift = filterDriftWalk_.advance() * t.filterDrift * 0.3;
+    double cutoffDrift = advanceWalk(filterDriftWalk_) * t.filterDrift * 0.3;
     if (t.starve > 0.0f || t.contact > 0.0f) cutoffDrift += t.starveCutoffOctaves + contactFilterOctaves_;
     cutoffDrift_.setValue(static_cast<float>(cutoffDrift));
 }
@@ -213,13 +213,13 @@ inline void Voice::tickControl(Graph& graph) {
 
     // 2. Analog drift: a walk shared by the oscillators plus each oscillator's own.
     const double slop = t.slopCents;
-    const double shared = sharedDrift_.advance();
+    const double shared = advanceWalk(sharedDrift_);
     driftCents_ = static_cast<float>(slop * shared);
     if (slop == 0.0) {
         for (double& c : oscDriftCents_) c = 0.0;
     } else {
         for (int k = 0; k < 4; ++k) {
-            const double own = oscDrift_[k].advance();
+            const double own = advanceWalk(oscDrift_[k]);
             oscDriftCents_[k] = slop * driftWeightOwn_[k] * own + slop * shared * driftWeightShared_[k];
         }
     }
@@ -227,7 +227,7 @@ inline void Voice::tickControl(Graph& graph) {
     // 3. LFO rate drift.
     for (int n = 0; n < 3; ++n) {
         double scale = 1.0;
-        if (t.lfoDrift[n] && slop != 0.0) scale = std::exp2(slop * lfoDrift_[n].advance() / 1200.0);
+        if (t.lfoDrift[n] && slop != 0.0) scale = std::exp2(slop * advanceWalk(lfoDrift_[n]) / 1200.0);
         if (lfo_[n].rateScale() != scale) lfo_[n].setRateScale(scale);  // restarts its 8-sample segment
     }
 
@@ -328,7 +328,7 @@ inline void Voice::tickControl(Graph& graph) {
 template <class Graph>
 inline void Voice::tickQuiet(Graph& graph) {
     stepStackGain();
-    driftCents_ = static_cast<float>(static_cast<double>(tick_.slopCents) * sharedDrift_.advance());
+    driftCents_ = static_cast<float>(static_cast<double>(tick_.slopCents) * advanceWalk(sharedDrift_));
     stepCutoffDrift();
     if (!graph.stepsEnv3AndRamp1()) {
         float out[1];
@@ -548,6 +548,7 @@ public:
         const VoiceTickSettings& t = v.tick_;
         RandomWalk shared = v.sharedDrift_;
         RandomWalk filter = v.filterDriftWalk_;
+        const double walkKeep = v.walkKeep_, walkStep = v.walkStepScaled_;
         const float filterDrift = t.filterDrift;
         const bool offset = t.starve > 0.0f || t.contact > 0.0f;
         const double offsetOctaves = t.starveCutoffOctaves + v.contactFilterOctaves_;
@@ -571,16 +572,16 @@ public:
                 const int32_t m = std::min(end - j, kRunLength - pending_);
                 if (driftColumn != nullptr) {
                     for (int32_t k = 0; k < m; ++k) {
-                        shared.advance();
-                        double cutoffDrift = filter.advance() * filterDrift * 0.3;
+                        shared.advanceWith(walkKeep, walkStep);
+                        double cutoffDrift = filter.advanceWith(walkKeep, walkStep) * filterDrift * 0.3;
                         if (offset) cutoffDrift += offsetOctaves;
                         const float f = static_cast<float>(cutoffDrift);
                         driftColumn[pending_ + k] = std::isfinite(f) ? f : 0.0f;  // as the node's setValue
                     }
                 } else {
                     for (int32_t k = 0; k < m; ++k) {
-                        shared.advance();
-                        filter.advance();
+                        shared.advanceWith(walkKeep, walkStep);
+                        filter.advanceWith(walkKeep, walkStep);
                     }
                 }
                 g.holdValueSources(pending_, m, &v.cutoffDrift_);
@@ -614,8 +615,8 @@ public:
                 if (extCell != nullptr) *extCell = io_.ext[j];
                 if (humCell != nullptr) *humCell = io_.hum[j];
                 v.stepStackGain();
-                shared.advance();
-                double cutoffDrift = filter.advance() * filterDrift * 0.3;
+                shared.advanceWith(walkKeep, walkStep);
+                double cutoffDrift = filter.advanceWith(walkKeep, walkStep) * filterDrift * 0.3;
                 if (offset) cutoffDrift += offsetOctaves;
                 v.cutoffDrift_.setValue(static_cast<float>(cutoffDrift));
                 if (stepOutside) {
