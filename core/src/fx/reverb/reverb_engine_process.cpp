@@ -186,16 +186,24 @@ inline void runChains(std::vector<ReverbAllpass>& left, std::vector<ReverbAllpas
 #if defined(OV_DOUBLE_LANES)
     if (left.size() == right.size()) {
         __m128d x = _mm_set_pd(xR, xL);
-        for (size_t k = 0; k < left.size(); ++k) {
-            ReverbAllpass& a = left[k];
-            ReverbAllpass& b = right[k];
-            double& slotA = a.buffer[static_cast<size_t>(a.index)];
-            double& slotB = b.buffer[static_cast<size_t>(b.index)];
+        ReverbAllpass* const chainA = left.data();
+        ReverbAllpass* const chainB = right.data();
+        const size_t count = left.size();
+        for (size_t k = 0; k < count; ++k) {
+            ReverbAllpass& a = chainA[k];
+            ReverbAllpass& b = chainB[k];
+            // Each stage's fields read once, before its stores.
+            const int32_t indexA = a.index, indexB = b.index;
+            double* const dataA = a.buffer.data();
+            double* const dataB = b.buffer.data();
+            const auto lengthA = static_cast<int32_t>(a.buffer.size()), lengthB = static_cast<int32_t>(b.buffer.size());
             const __m128d c = loadLanes(a.coefficient, b.coefficient);
+            double& slotA = dataA[indexA];
+            double& slotB = dataB[indexB];
             const __m128d y = _mm_sub_pd(loadLanes(slotA, slotB), _mm_mul_pd(c, x));
+            a.index = indexA + 1 == lengthA ? 0 : indexA + 1;
+            b.index = indexB + 1 == lengthB ? 0 : indexB + 1;
             storeLanes(cleanLanes(_mm_add_pd(_mm_mul_pd(c, y), x)), slotA, slotB);
-            if (++a.index == static_cast<int32_t>(a.buffer.size())) a.index = 0;
-            if (++b.index == static_cast<int32_t>(b.buffer.size())) b.index = 0;
             x = y;
         }
         xL = lane0(x);
