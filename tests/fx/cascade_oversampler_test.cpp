@@ -54,6 +54,38 @@ TEST(SparseHalfbandDecimator, ComputesTheFullDecimatorOfItsDesign) {
     expectSparseMatchesFull<37>();
 }
 
+// A decimator holding its output back by D (a cascade level's make-up delay) gives the plain
+// decimator's outputs D calls later, to the bit, from the first call and after a reset.
+template <int N, int D>
+void expectDelayedMatchesPlain() {
+    ov::SparseHalfbandDecimator<N> plain;
+    ov::SparseHalfbandDecimator<N, D> delayed;
+    plain.design(12.0);
+    delayed.design(12.0);
+    const std::vector<float> x = noise(600);
+    for (int round = 0; round < 2; ++round) {
+        std::vector<float> expected(D, 0.0f);
+        for (std::size_t i = 0; i + 1 < x.size(); i += 2) expected.push_back(plain.process(x[i], x[i + 1]));
+        int32_t mismatches = 0;
+        for (std::size_t i = 0, k = 0; i + 1 < x.size(); i += 2, ++k)
+            mismatches += delayed.process(x[i], x[i + 1]) != expected[k] ? 1 : 0;
+        EXPECT_EQ(mismatches, 0) << N << " delayed by " << D << ", round " << round;
+        plain.reset();
+        delayed.reset();
+    }
+}
+
+TEST(SparseHalfbandDecimator, HoldsItsOutputBackByTheMakeUpDelayExactly) {
+    // The inner levels of the 63- and 65-tap cascades, and the shortest and longest delays.
+    expectDelayedMatchesPlain<35, 7>();
+    expectDelayedMatchesPlain<23, 10>();
+    expectDelayedMatchesPlain<19, 11>();
+    expectDelayedMatchesPlain<37, 7>();
+    expectDelayedMatchesPlain<25, 10>();
+    expectDelayedMatchesPlain<21, 11>();
+    expectDelayedMatchesPlain<19, 1>();
+}
+
 // The cascade with the long design at every level, each stage fed in time order.
 template <int N, int Stages>
 struct LongCascade {

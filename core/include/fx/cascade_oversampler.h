@@ -15,10 +15,11 @@
 //   63, 95    35, 23, 19                              18, 12, 10 (+ the centre)
 //   65        37, 25, 21                              18, 12, 10 (+ the centre)
 //
-// Each inner decimator's output passes a delay line of (N - N_s) / 4 samples of its output
-// rate, so every level delays exactly as the long stage did. With the core a wire, the cascade
-// differs from the all-long one by at most -90 dB of a sine below 0.45 of the base rate (the
-// long stages' own pass-band ripple is of that size); their stop-band depth is about 100 dB.
+// Each inner decimator's output is held back by (N - N_s) / 4 samples of its output rate (the
+// decimator reads that much older windows from longer rings), so every level delays exactly as
+// the long stage did. With the core a wire, the cascade differs from the all-long one by at most
+// -90 dB of a sine below 0.45 of the base rate (the long stages' own pass-band ripple is of that
+// size); their stop-band depth is about 100 dB.
 //
 // Delay through the cascade: (N - 2)(1 - 2^-k) base-rate samples (each 2x stage delays by
 // (N - 1) / 2 samples of its fast side, each decimator keeps the later sample of its pair):
@@ -56,12 +57,11 @@ struct Levels {
     // decimator saves.
     static constexpr int kMakeUp = (N - kLength) / 4;
 
-    using Down = std::conditional_t<kOuter, HalfbandDecimator<N, WideFirDot>, SparseHalfbandDecimator<kLength>>;
+    using Down =
+        std::conditional_t<kOuter, HalfbandDecimator<N, WideFirDot>, SparseHalfbandDecimator<kLength, kMakeUp>>;
 
     HalfbandInterpolator<N, WideFirDot> up;
-    Down down;
-    float makeUp[kMakeUp > 0 ? kMakeUp : 1] = {};
-    int32_t makeUpIndex = 0;
+    Down down;  // with the make-up delay
     Levels<N, Level + 1, Stages> below;
 
     void design(const std::array<float, static_cast<std::size_t>(N)>& outer, double beta) {
@@ -76,24 +76,10 @@ struct Levels {
     void reset() {
         up.reset();
         down.reset();
-        for (float& v : makeUp) v = 0.0f;
-        makeUpIndex = 0;
         below.reset();
     }
 
-    float decimate(float even, float odd) { return delayed(down.process(even, odd)); }
-
-    // The make-up delay: y in, the output kMakeUp calls back out.
-    float delayed(float y) {
-        if constexpr (kMakeUp == 0) {
-            return y;
-        } else {
-            const float out = makeUp[makeUpIndex];
-            makeUp[makeUpIndex] = y;
-            makeUpIndex = makeUpIndex + 1 == kMakeUp ? 0 : makeUpIndex + 1;
-            return out;
-        }
-    }
+    float decimate(float even, float odd) { return down.process(even, odd); }
 
     // One sample at this level's input rate up to its 2^(Stages - Level) samples at the top.
     void upsample(float x, float*& out) {
@@ -123,13 +109,13 @@ struct Levels {
     OV_AVX_FUNCTION float downsampleAvx(const float*& in) {
         const float even = below.downsampleAvx(in);
         const float odd = below.downsampleAvx(in);
-        return delayed(down.processAvx(even, odd));
+        return down.processAvx(even, odd);
     }
     template <class Core>
     OV_AVX_FUNCTION float downsampleAvx(const float*& in, Core& core) {
         const float even = below.downsampleAvx(in, core);
         const float odd = below.downsampleAvx(in, core);
-        return delayed(down.processAvx(even, odd));
+        return down.processAvx(even, odd);
     }
     // downsampleAvx with the core for two cascades side by side: core(sa, sb, ya, yb) takes both
     // cascades' fast samples of one instant, and each cascade's decimators run as their pairs
@@ -140,8 +126,8 @@ struct Levels {
         float evenA, evenB, oddA, oddB;
         decltype(below)::downsamplePairAvx(a.below, b.below, inA, inB, core, evenA, evenB);
         decltype(below)::downsamplePairAvx(a.below, b.below, inA, inB, core, oddA, oddB);
-        ya = a.delayed(a.down.processAvx(evenA, oddA));
-        yb = b.delayed(b.down.processAvx(evenB, oddB));
+        ya = a.down.processAvx(evenA, oddA);
+        yb = b.down.processAvx(evenB, oddB);
     }
 #endif
 

@@ -56,14 +56,25 @@ struct SparseHalfbandShape {
     }
 };
 
-template <int N>
+// Delay: outputs the result is held back by (a cascade's make-up delay, so an inner level delays
+// as the long stage it stands for). With Delay > 0 the dot product reads a window that many pairs
+// older from a ring that long, and the centre tap a sample that much further back, with the same
+// operations on the same values: the same bits as the stage without it followed by a delay line,
+// without the delay line's own ring and index. Both rings then share one write index.
+template <int N, int Delay = 0>
 struct SparseHalfbandDecimator {
+    static_assert(Delay >= 0, "a delay cannot be negative");
     using Shape = SparseHalfbandShape<N>;
     // The centre tap meets the sample of the other kind this many pairs back.
     static constexpr int kCentreLag = Shape::kOddCentre ? (Shape::kCentre - 1) / 2 : Shape::kCentre / 2;
+    // Pairs kept in the rings: the taps' window and the make-up delay.
+    static constexpr int kHeld = Shape::kTaps + Delay;
+    static_assert(Delay == 0 || kCentreLag + Delay <= kHeld, "the centre's sample must still be held");
 
-    SampleWindow<Shape::kTaps> taken;  // the samples the odd-distance taps meet
-    float other[kCentreLag + 1] = {};   // the other samples, for the centre tap
+    SampleWindow<kHeld> taken;  // the samples the odd-distance taps meet
+    // The other samples, for the centre tap: a ring of kCentreLag + 1 with its own index, or
+    // (Delay > 0) kHeld kept twice, at taken's write index.
+    float other[Delay == 0 ? kCentreLag + 1 : 2 * kHeld] = {};
     int32_t otherIndex = 0;
     float taps[Shape::kTaps + kFirWidePad] = {};  // the pad stays 0 (the dots read it whole)
     float centre = 0.0f;
@@ -86,9 +97,13 @@ struct SparseHalfbandDecimator {
     // register (a wide load over the fresh store would wait for it).
     float process(float first, float second) {
         const float taken0 = Shape::kOddCentre ? second : first;
-        const float dot = WideFirDot::dotNewest<Shape::kTaps, 1>(taps, taken.windowAfterPush(), taken0);
-        taken.push(taken0);
-        return dot + centre * delayOther(Shape::kOddCentre ? first : second);
+        float dot;
+        if constexpr (Delay == 0) {
+            dot = WideFirDot::dotNewest<Shape::kTaps, 1>(taps, taken.windowAfterPush(), taken0);
+        } else {
+            dot = WideFirDot::dotPadded<Shape::kTaps>(taps, taken.windowAfterPush());
+        }
+        return dot + centre * delayOther(Shape::kOddCentre ? first : second, taken0);
     }
 
 #if defined(OV_WIDE_AVX)
@@ -96,18 +111,35 @@ struct SparseHalfbandDecimator {
     // before the new sample is written, the sample from its register.
     OV_AVX_FUNCTION float processAvx(float first, float second) {
         const float taken0 = Shape::kOddCentre ? second : first;
-        const float dot = AvxFirDot::dot<Shape::kTaps, true, 1>(taps, taken.windowAfterPush(), taken0);
-        taken.push(taken0);
-        return dot + centre * delayOther(Shape::kOddCentre ? first : second);
+        float dot;
+        if constexpr (Delay == 0) {
+            dot = AvxFirDot::dot<Shape::kTaps, true, 1>(taps, taken.windowAfterPush(), taken0);
+        } else {
+            dot = AvxFirDot::dot<Shape::kTaps, true, 0>(taps, taken.windowAfterPush());
+        }
+        return dot + centre * delayOther(Shape::kOddCentre ? first : second, taken0);
     }
 #endif
 
 private:
-    // Writes x and returns the sample kCentreLag calls back.
-    float delayOther(float x) {
-        other[otherIndex] = x;
-        otherIndex = otherIndex == kCentreLag ? 0 : otherIndex + 1;
-        return other[otherIndex];
+    // Pushes the taps' sample t, writes x and returns the sample of x's kind kCentreLag + Delay
+    // calls back.
+    float delayOther(float x, float t) {
+        if constexpr (Delay == 0) {
+            taken.push(t);
+            other[otherIndex] = x;
+            otherIndex = otherIndex == kCentreLag ? 0 : otherIndex + 1;
+            return other[otherIndex];
+        } else {
+            // Slot w of the doubled ring holds the sample written k calls back at w + kHeld - k
+            // (for 1 <= k <= kHeld), read before x goes to w.
+            const int32_t w = taken.writeIndex;
+            const float out = other[w + kHeld - (kCentreLag + Delay)];
+            other[w] = x;
+            other[w + kHeld] = x;
+            taken.push(t);
+            return out;
+        }
     }
 };
 
