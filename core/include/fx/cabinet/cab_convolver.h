@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "fx/cabinet/cabinet_kernels.h"
 #include "fx/cabinet/spectrum_lanes.h"
@@ -53,6 +54,10 @@ private:
     const CabKernel* kernel_ = nullptr;
     CabKernel inputSpectra_;  // ring of the last P block spectra
     CabSpectrum work_;        // 256-bin scratch: the block's transform, then the sum
+    // With the AVX lanes: each block's lists of input spectra and kernel partitions in the order
+    // they meet (input of age i with partition i).
+    std::vector<const double*> inputOrder_;
+    std::vector<const double*> kernelOrder_;
     int32_t partitions_ = 0;
     int32_t inputRing_ = 0;   // slot the next block overwrites
     float block_[kPartitionSize] = {};

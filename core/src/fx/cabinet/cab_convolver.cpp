@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "fx/cabinet/fft_in_place.h"
+#include "spectrum_lanes_x86.h"
 
 namespace ov {
 namespace {
 
 constexpr int32_t kHalfBins = kSpectrumSize / 2;  // bins 0..128 carry a real signal's spectrum
+constexpr int32_t kSumPairs = kHalfBins / 2;       // bins 0..127 as pairs
 
 }  // namespace
 
@@ -17,6 +19,8 @@ void CabConvolver::allocate(int32_t partitions) {
     kernel_ = nullptr;
     inputSpectra_.assign(static_cast<size_t>(p), CabSpectrum(kKernelBins));
     work_.assign(kSpectrumSize, {});
+    inputOrder_.assign(static_cast<size_t>(p), nullptr);
+    kernelOrder_.assign(static_cast<size_t>(p), nullptr);
     partitions_ = 0;
     reset();
 }
@@ -71,7 +75,24 @@ void CabConvolver::runBlock() {
     std::fill(acc, acc + kHalfBins + 1, std::complex<double>());
     double* sum = reinterpret_cast<double*>(acc);
     int32_t slot = inputRing_;
-    for (int32_t i = 0; i < partitions_; ++i) {
+    bool summed = false;
+#if defined(OV_WIDE_LANES)
+    if (lanes_ == SpectrumLanes::Wide) {
+        // Bins 0..127 summed over every partition in registers (the same products and sums in
+        // the same order), then bin 128 as the other lanes do it.
+        for (int32_t i = 0; i < partitions_; ++i) {
+            const double* u = reinterpret_cast<const double*>(inputSpectra_[static_cast<size_t>(slot)].data());
+            const double* h = reinterpret_cast<const double*>((*kernel_)[static_cast<size_t>(i)].data());
+            inputOrder_[static_cast<size_t>(i)] = u;
+            kernelOrder_[static_cast<size_t>(i)] = h;
+            accumulateSpectrumProduct(sum + 2 * kHalfBins, u + 2 * kHalfBins, h + 2 * kHalfBins, 1, lanes_);
+            slot = slot == 0 ? partitions_ - 1 : slot - 1;
+        }
+        spectrum_x86::sumProductsWide(sum, inputOrder_.data(), kernelOrder_.data(), partitions_, kSumPairs);
+        summed = true;
+    }
+#endif
+    for (int32_t i = 0; !summed && i < partitions_; ++i) {
         const double* h = reinterpret_cast<const double*>((*kernel_)[static_cast<size_t>(i)].data());
         const double* u = reinterpret_cast<const double*>(inputSpectra_[static_cast<size_t>(slot)].data());
         accumulateSpectrumProduct(sum, u, h, kHalfBins + 1, lanes_);

@@ -41,5 +41,29 @@ __attribute__((target("avx"))) inline int32_t accumulateWide(double* sum, const 
     return b;
 }
 
+// The sums over k = 0 .. count - 1, in that order from 0, of the products u_k h_k for the first
+// `pairs` pairs of bins (a multiple of kSumBlock): per bin what accumulateWide gives when called
+// for each k in turn on a zeroed sum, written into sum. Each block of pairs is summed in
+// registers over every k before it is stored, and each u_k is split in registers as
+// accumulateWide splits it, so the ring of input spectra needs no second copy.
+inline constexpr int32_t kSumBlock = 8;
+__attribute__((target("avx"))) inline void sumProductsWide(double* sum, const double* const* u,
+                                                           const double* const* h, int32_t count, int32_t pairs) {
+    for (int32_t j0 = 0; j0 < pairs; j0 += kSumBlock) {
+        __m256d acc[kSumBlock];
+        for (__m256d& a : acc) a = _mm256_setzero_pd();
+        for (int32_t k = 0; k < count; ++k) {
+            const double* x = u[k] + 4 * j0;
+            const double* y = h[k] + 4 * j0;
+            for (int32_t j = 0; j < kSumBlock; ++j) {
+                const __m256d v = _mm256_loadu_pd(x + 4 * j);
+                const __m256d t = productWide(_mm256_movedup_pd(v), _mm256_permute_pd(v, 0xF), _mm256_loadu_pd(y + 4 * j));
+                acc[j] = _mm256_add_pd(acc[j], t);
+            }
+        }
+        for (int32_t j = 0; j < kSumBlock; ++j) _mm256_storeu_pd(sum + 4 * (j0 + j), acc[j]);
+    }
+}
+
 }  // namespace ov::spectrum_x86
 #endif
