@@ -185,6 +185,91 @@ TEST(FilterSlots, TwinsFollowTheMainPathAndStopWhenOff) {
     EXPECT_EQ(lone.twinOutput(), 0.0f);
 }
 
+// A twin bank takes its main bank's cutoff work over before each sample (both read the same
+// offset): with every setting and the rate matching or not, the twin filters exactly as a bank
+// of its own, and where the settings match it skips the work (the formant's coefficients).
+TEST(FilterSlots, TwinsReuseTheMainCutoffWorkAndFilterAsTheirOwnBank) {
+    const std::vector<float> a = tone::sine(1500, 440.0 / kRate, 0.7);
+    const std::vector<float> t = tone::sine(1500, 610.0 / kRate, 0.9);
+    // The offset moves every sample, holds for a stretch, moves again.
+    const auto offset = [](std::size_t i) {
+        return i >= 500 && i < 700 ? 0.5f : static_cast<float>(2.5 * std::sin(0.011 * static_cast<double>(i)));
+    };
+    ov::FilterOptions other;
+    other.vowel = 0.8f;
+    other.waspVariant = 0;
+    other.skResponse = 1;
+    other.cemSlope = 1;
+    struct Case {
+        const char* name;
+        double cutoff;
+        float resonance;
+        float drive;
+        const ov::FilterOptions* options;  // the twin's; nullptr: the main bank's
+        double rate;
+    };
+    const Case cases[] = {{"same settings", 900.0, 1.5f, 1.0f, nullptr, kRate},
+                          {"same, driven hard", 900.0, 1.5f, 8.0f, nullptr, kRate},
+                          {"other cutoff", 2500.0, 1.5f, 1.0f, nullptr, kRate},
+                          {"other resonance", 900.0, 3.5f, 1.0f, nullptr, kRate},
+                          {"other options", 900.0, 1.5f, 1.0f, &other, kRate},
+                          {"other rate", 900.0, 1.5f, 1.0f, nullptr, 2.0 * kRate}};
+    for (int32_t model = 0; model < ov::kFilterModelCount; ++model) {
+        for (const Case& c : cases) {
+            float twinSignal = 0.0f;
+            ov::FilterSlot slot;
+            slot.setTwinSource(&twinSignal);
+            slot.prepare(kRate);
+            slot.twin().prepare(c.rate);
+            slot.setTwinEnabled(true);
+            ov::FilterBank reference;
+            reference.prepare(c.rate);
+            ov::FilterOptions same;
+            same.vowel = 0.3f;
+            const auto setUp = [model](ov::FilterBank& b, const ov::FilterOptions& o, double hz, float r, float d) {
+                b.applyOptions(o);
+                b.setModel(model);
+                b.setCutoff(hz);
+                b.setResonance(r);
+                b.setDrive(d);
+            };
+            setUp(slot.bank(), same, 900.0, 1.5f, c.drive);
+            for (ov::FilterBank* b : {&slot.twin(), &reference})
+                setUp(*b, c.options != nullptr ? *c.options : same, c.cutoff, c.resonance, c.drive);
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                twinSignal = t[i];
+                const float in[2] = {a[i], offset(i)};
+                float y = 0.0f;
+                slot.process(in, &y);
+                ASSERT_EQ(slot.twinOutput(), bench::step(reference, t[i], offset(i)))
+                    << "model " << model << ", " << c.name << ", sample " << i;
+            }
+        }
+    }
+
+    // Both slots' twins, settings matching: the formant coefficients are computed by the main
+    // banks only.
+    FilterPath path;
+    path.route(Routing::Parallel);
+    path.setTwin(true);
+    for (ov::FilterBank* b : {&path.slot1.bank(), &path.slot1.twin(), &path.slot2.bank(), &path.slot2.twin()}) {
+        b->setModel(ov::kFilterFormant);
+        b->setCutoff(1200.0);
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        path.twinSignal = t[i];
+        const float in1[2] = {a[i], offset(i)};
+        float y1 = 0.0f, y2 = 0.0f;
+        path.slot1.process(in1, &y1);
+        const float in2[3] = {a[i], y1, offset(i)};
+        path.slot2.process(in2, &y2);
+    }
+    EXPECT_GT(path.slot1.bank().formant().coefficientUpdates(), 1000u);
+    EXPECT_GT(path.slot2.bank().formant().coefficientUpdates(), 1000u);
+    EXPECT_EQ(path.slot1.twin().formant().coefficientUpdates(), 0u);
+    EXPECT_EQ(path.slot2.twin().formant().coefficientUpdates(), 0u);
+}
+
 TEST(FilterSlots, ADisabledSlotWritesZerosAndKeepsItsBanksFrozen) {
     FilterPath path;
     path.route(Routing::Parallel);

@@ -61,6 +61,10 @@ public:
     void setResonance(float r) override;
     void setDrive(float d) override;
     float lastOutput() const override { return lastOut_; }
+    // The other's kept offset factor and table readings (OtaRatePaths::adoptReadings).
+    void adoptCutoffWork(const FilterModel& source) override {
+        paths_.adoptReadings(static_cast<const Cem3320&>(source).paths_);
+    }
     void setSlope(int32_t s) { slope_ = s; }
 
     double sampleRate() const { return sampleRate_; }

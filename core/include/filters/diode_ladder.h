@@ -27,6 +27,7 @@
 #include "dsp/exp_inline.h"
 #include "filters/adaa_step.h"
 #include "filters/filter_calibration.h"
+#include "filters/filter_inputs.h"
 #include "filters/filter_model.h"
 
 namespace ov {
@@ -61,6 +62,9 @@ public:
     void setResonance(float r) override;
     void setDrive(float d) override;
     float lastOutput() const override { return lastOut_; }
+    // The other's kept offset factor and stage gain, when both read the same table at the same
+    // rate.
+    void adoptCutoffWork(const FilterModel& source) override;
 
     double sampleRate() const { return sampleRate_; }
     double cutoff() const { return cutoff_; }
@@ -82,6 +86,7 @@ private:
     double logSpan_ = 1.0;
     double cachedFc_ = -1.0;
     double g_ = 0.0;
+    OctaveFactor octaveFactor_;
     double sampleRate_ = kDefaultRate;
     double cutoff_ = 800.0;
     float resonance_ = 0.0f;

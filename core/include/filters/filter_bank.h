@@ -61,6 +61,10 @@ public:
     static void processRunPair(FilterBank& a, const float* audioA, const float* offsetA, float* outA, int32_t nA,
                                FilterBank& b, const float* audioB, const float* offsetB, float* outB, int32_t nB);
 
+    // Another bank's cutoff work, when both run the same model at the same rate (a slot's twin
+    // bank from its main bank, before the twin's sample: both read the same cutoff offset).
+    void adoptCutoffWork(const FilterBank& source);
+
     void setCutoff(double hz) override;
     // Through the resonance taper of the active model.
     void setResonance(float r) override;

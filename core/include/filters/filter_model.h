@@ -51,6 +51,11 @@ public:
     virtual void setPoles(int32_t) {}
     virtual void setHighpass(bool) {}
     virtual float lastOutput() const = 0;
+    // Takes over the cutoff-derived values another instance of the same model kept (each kept
+    // with what it was computed from), so an instance fed the same cutoff next skips that work
+    // and computes nothing it would not have computed the same. The caller guarantees `source`
+    // is of this model's class. Default: nothing.
+    virtual void adoptCutoffWork(const FilterModel& /*source*/) {}
     // Samples 0 .. n - 1 of a run (audio, offset in; out): exactly what process gives sample by
     // sample. A model whose per-sample call costs much of its work loops inside instead.
     virtual void processRun(const float* audio, const float* offset, float* out, int32_t n) {

@@ -48,6 +48,9 @@ public:
     void setResonance(float r) override;
     void setDrive(float d) override;
     float lastOutput() const override { return lastOut_; }
+    // The other's formant set and band coefficients with the offset they were computed at, when
+    // both are current and were computed from the same rate, cutoff, resonance and vowel.
+    void adoptCutoffWork(const FilterModel& source) override;
     // 0..1 (clamped; NaN ignored); the formant set and the coefficients follow on the next sample.
     void setVowel(float v);
 

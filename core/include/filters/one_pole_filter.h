@@ -12,6 +12,7 @@
 // Cost per sample: one exact log-cosh evaluation (exp, log1p; the previous argument's is kept),
 // a tanh instead of the quotient when the input barely moved, and a tangent only when the
 // modulated cutoff changes.
+#include "filters/filter_inputs.h"
 #include "filters/filter_model.h"
 
 namespace ov {
@@ -29,6 +30,8 @@ public:
     void setResonance(float) override {}
     void setDrive(float d) override;
     float lastOutput() const override { return lastOut_; }
+    // The other's kept offset factor and stage gain, at the same rate.
+    void adoptCutoffWork(const FilterModel& source) override;
 
     double sampleRate() const { return sampleRate_; }
     double cutoff() const { return cutoff_; }
@@ -48,6 +51,7 @@ private:
     // G for the modulated cutoff stageFc_ (-1: none yet at this rate).
     double stageFc_ = -1.0;
     double g_ = 0.0;
+    OctaveFactor octaveFactor_;
 };
 
 }  // namespace ov

@@ -31,6 +31,16 @@ public:
         baseReading_ = doubledReading_ = CalReading{};
         resampler_.reset();
     }
+    // Another pair's kept offset factor and readings, when both read the same tables at the same
+    // rates (the readings are kept with the cutoff they were read at, so any mismatch reads again).
+    void adoptReadings(const OtaRatePaths& source) {
+        if (source.base_.table != base_.table || source.base_.rate != base_.rate ||
+            source.doubled_.table != doubled_.table || source.doubled_.rate != doubled_.rate)
+            return;
+        octaveFactor_ = source.octaveFactor_;
+        baseReading_ = source.baseReading_;
+        doubledReading_ = source.doubledReading_;
+    }
     // The previous sample ran at twice the rate.
     bool oversampling() const { return resampler_.active(); }
 

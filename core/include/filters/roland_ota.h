@@ -55,6 +55,10 @@ public:
     void setResonance(float r) override;
     void setDrive(float d) override;
     float lastOutput() const override { return lastOut_; }
+    // The other's kept offset factor and table readings (OtaRatePaths::adoptReadings).
+    void adoptCutoffWork(const FilterModel& source) override {
+        paths_.adoptReadings(static_cast<const RolandOta&>(source).paths_);
+    }
 
     double sampleRate() const { return sampleRate_; }
     double cutoff() const { return cutoff_; }

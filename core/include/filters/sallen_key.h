@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "filters/filter_calibration.h"
+#include "filters/filter_inputs.h"
 #include "filters/filter_model.h"
 #include "filters/log_cosh_grid.h"
 
@@ -50,6 +51,9 @@ public:
     void setResonance(float r) override;
     void setDrive(float d) override;
     float lastOutput() const override { return lastOut_; }
+    // The other's kept offset factor and stage gain, when both read the same table at the same
+    // rate.
+    void adoptCutoffWork(const FilterModel& source) override;
     // Stored as given; any non-zero value selects LATE and HP 6.
     void setRevision(int32_t r) { revision_ = r; }
     void setResponse(int32_t r) { response_ = r; }
@@ -89,6 +93,7 @@ private:
     double cachedFc_ = -1.0;
     int32_t cachedRow_ = -1;
     double g_ = 0.0;
+    OctaveFactor octaveFactor_;
     uint64_t newtonUpdates_ = 0;
 };
 

@@ -29,6 +29,7 @@
 #include <cstdint>
 
 #include "filters/filter_calibration.h"
+#include "filters/filter_inputs.h"
 #include "filters/filter_model.h"
 #include "filters/log_cosh_grid.h"
 
@@ -51,6 +52,9 @@ public:
     void setResonance(float r) override;
     void setDrive(float d) override;
     float lastOutput() const override { return lastOut_; }
+    // The other's kept offset factor and table reading, when both read the same table at the
+    // same rate.
+    void adoptCutoffWork(const FilterModel& source) override;
 
     double sampleRate() const { return sampleRate_; }
     double cutoff() const { return cutoff_; }
@@ -63,6 +67,7 @@ private:
     const LogCoshGrid* grid_;
     CalLookup cal_;
     CalReading reading_;
+    OctaveFactor octaveFactor_;
     double sampleRate_ = kDefaultRate;
     double cutoff_ = 800.0;
     float resonance_ = 0.0f;

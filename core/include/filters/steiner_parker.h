@@ -22,9 +22,12 @@
 // resonance 0, drive 1, blend 0. States are doubles, stored as 0 when not finite or below
 // 1e-30; a non-finite audio sample reads as 0.
 // Cost per sample: at most eight 2 x 2 solves with three curve evaluations each (a tanh from
-// the log-cosh grid, two expm1), two more evaluations at the previous diode arguments.
+// the log-cosh grid, two expm1), two more evaluations at the previous diode arguments. The
+// offset's exp2 runs only when the offset changes, the coefficients (a sine, two roots) only
+// when the modulated cutoff does.
 #include <cstdint>
 
+#include "filters/filter_inputs.h"
 #include "filters/filter_model.h"
 #include "filters/log_cosh_grid.h"
 
@@ -51,6 +54,8 @@ public:
     void setResonance(float r) override;
     void setDrive(float d) override;
     float lastOutput() const override { return lastOut_; }
+    // The other's kept offset factor and coefficients, at the same rate.
+    void adoptCutoffWork(const FilterModel& source) override;
     // 0..1 (clamped; NaN ignored).
     void setInputBlend(float b);
 
@@ -72,6 +77,7 @@ private:
     double coefFc_ = -1.0;
     double coefA_ = 0.0;
     double coefB_ = 0.0;
+    OctaveFactor octaveFactor_;
     double sampleRate_ = kDefaultRate;
     double cutoff_ = 800.0;
     float resonance_ = 0.0f;

@@ -28,7 +28,8 @@
 // States are doubles, stored as 0 when not finite or below 1e-30; a non-finite audio sample
 // reads as 0.
 // Cost per core sample: two tanh (log-cosh grid) and three polynomial clips per Newton
-// iteration; the cutoff's tangent only when the modulated cutoff or the core's rate changes.
+// iteration; the cutoff's tangent only when the modulated cutoff or the core's rate changes,
+// the offset's exp2 only when the offset does.
 // Four cores per sample when oversampling.
 #include <cstdint>
 
@@ -73,6 +74,9 @@ public:
     void setResonance(float r) override;
     void setDrive(float d) override;
     float lastOutput() const override { return lastOut_; }
+    // The other's kept offset factor and cutoff terms, when both run the same rate, resonance and
+    // variant (so the same coefficient sets).
+    void adoptCutoffWork(const FilterModel& source) override;
 
     // Stored as given: a response outside 0..3 is silent.
     void setResponse(int32_t r) { response_ = r; }

@@ -27,10 +27,12 @@
 // reads as 0.
 // Cost per sample: at most eight curve evaluations in the solver and one more to commit; the
 // antiderivative at the previous drive-stage input is carried over from the previous sample.
-// Three tangents only when the modulated cutoff changes. No oversampling.
+// Three tangents only when the modulated cutoff changes, the offset's exp2 only when the offset
+// does. No oversampling.
 #include <cstdint>
 #include <limits>
 
+#include "filters/filter_inputs.h"
 #include "filters/filter_model.h"
 #include "filters/xpander_modes.h"
 
@@ -52,6 +54,8 @@ public:
     void setResonance(float r) override;
     void setDrive(float d) override;
     float lastOutput() const override { return lastOut_; }
+    // The other's kept offset factor and pole gain, at the same rate.
+    void adoptCutoffWork(const FilterModel& source) override;
 
     // Mode row 0..14 (clamped).
     void setMode(int32_t mode);
@@ -94,6 +98,7 @@ private:
     int32_t cacheTag_ = kTape;
     float lastOut_ = 0.0f;
     double coefFc_ = -1.0;  // modulated cutoff of G (-1: none yet)
+    OctaveFactor octaveFactor_;
     double poleGain_ = 0.0;  // G = g / (1 + g)
     uint64_t newtonIterations_ = 0;
 };

@@ -4,7 +4,9 @@
 // twin bank (on the heap) filters the voice's stereo twin signal with the same settings.
 // A disabled slot outputs exact zeros (twin too) and keeps its banks frozen; the voice
 // resets both banks when it enables the slot again. 2 in, 1 out. Construction: enabled,
-// twin off, no twin source. Cost: one bank per sample, two with the twin running.
+// twin off, no twin source. Cost: one bank per sample, two with the twin running; the twin
+// reads the same cutoff offset and takes the main bank's cutoff work over first
+// (FilterBank::adoptCutoffWork), so with matching settings it skips that work.
 #include <memory>
 
 #include "filters/filter_bank.h"

@@ -3,7 +3,7 @@
 // filter slot 1's output (series), input 2 cutoff offset (octaves); the series switch picks
 // which audio input the bank filters. Like slot 1 it owns a bank by value and a twin bank
 // on the heap; disabled, it outputs exact zeros. 3 in, 1 out. Construction: disabled,
-// series off, twin off.
+// series off, twin off. The twin takes the main bank's cutoff work over as slot 1's does.
 #include <memory>
 
 #include "filters/filter_bank.h"

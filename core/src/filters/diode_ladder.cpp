@@ -89,8 +89,16 @@ void DiodeLadder::setDrive(float d) {
     if (d == d) drive_ = std::clamp(d, 0.1f, 100.0f);
 }
 
+void DiodeLadder::adoptCutoffWork(const FilterModel& source) {
+    const DiodeLadder& s = static_cast<const DiodeLadder&>(source);
+    if (s.table_ != table_ || s.sampleRate_ != sampleRate_) return;
+    octaveFactor_ = s.octaveFactor_;
+    cachedFc_ = s.cachedFc_;
+    g_ = s.g_;
+}
+
 void DiodeLadder::process(const float* in, float* out) {
-    const double fc = modulatedCutoff(cutoff_, in[1], 0.45 * sampleRate_);
+    const double fc = movedCutoff(cutoff_, octaveFactor_.of(in[1]), 0.45 * sampleRate_);
     if (fc != cachedFc_) {
         cachedFc_ = fc;
         g_ = calInterpolate(table_->row(0), calPosition(fc, fMin_, fMax_, logMin_, logSpan_, CalTable160::kColumns));

@@ -131,6 +131,11 @@ void FilterBank::applyGain(float* out, int32_t n) const {
         for (int32_t i = 0; i < n; ++i) out[i] *= gain_;
 }
 
+void FilterBank::adoptCutoffWork(const FilterBank& source) {
+    if (source.type_ != type_ || source.sampleRate_ != sampleRate_) return;
+    activeModel()->adoptCutoffWork(*source.model_[type_]);
+}
+
 void FilterBank::setCutoff(double hz) { activeModel()->setCutoff(hz); }
 
 void FilterBank::setResonance(float r) { activeModel()->setResonance(taperResonance(type_, r)); }

@@ -135,6 +135,31 @@ double Formant::saturate(double x) {
     return y;
 }
 
+void Formant::adoptCutoffWork(const FilterModel& source) {
+    const Formant& s = static_cast<const Formant&>(source);
+    if (s.coefDirty_ || s.vowelDirty_ || s.sampleRate_ != sampleRate_ || s.cutoff_ != cutoff_ ||
+        s.resonance_ != resonance_ || s.vowel_ != vowel_)
+        return;
+    // Already current at that offset (a NaN offset that stays NaN is as constant as any other).
+    const bool sameOffset = s.lastOffset_ == lastOffset_ || (s.lastOffset_ != s.lastOffset_ && lastOffset_ != lastOffset_);
+    if (!coefDirty_ && sameOffset) return;
+    for (int j = 0; j < kFormantCount; ++j) {
+        formantHz_[j] = s.formantHz_[j];
+        formantBw_[j] = s.formantBw_[j];
+        formantGain_[j] = s.formantGain_[j];
+        bandHz_[j] = s.bandHz_[j];
+        bandBw_[j] = s.bandBw_[j];
+        bandK_[j] = s.bandK_[j];
+        svfA1_[j] = s.svfA1_[j];
+        svfA2_[j] = s.svfA2_[j];
+        svfA3_[j] = s.svfA3_[j];
+        bandGain_[j] = s.bandGain_[j];
+    }
+    lastOffset_ = s.lastOffset_;
+    coefDirty_ = false;
+    vowelDirty_ = false;
+}
+
 void Formant::process(const float* in, float* out) {
     const double octaves = in[1];
     // A NaN offset that stays NaN is as constant as any other.

@@ -33,8 +33,16 @@ void OnePole::setDrive(float d) {
     if (d == d) drive_ = std::clamp(d, 0.1f, 100.0f);
 }
 
+void OnePole::adoptCutoffWork(const FilterModel& source) {
+    const OnePole& s = static_cast<const OnePole&>(source);
+    if (s.sampleRate_ != sampleRate_) return;
+    octaveFactor_ = s.octaveFactor_;
+    stageFc_ = s.stageFc_;
+    g_ = s.g_;
+}
+
 void OnePole::process(const float* in, float* out) {
-    const double fc = modulatedCutoff(cutoff_, in[1], 0.45 * sampleRate_);
+    const double fc = movedCutoff(cutoff_, octaveFactor_.of(in[1]), 0.45 * sampleRate_);
     if (fc != stageFc_) {
         const TanFraction t = prewarpTanFraction(std::numbers::pi * fc / sampleRate_);
         g_ = t.num / (t.num + t.den);

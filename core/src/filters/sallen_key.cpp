@@ -111,10 +111,19 @@ void SallenKey::setDrive(float d) {
     if (d == d) drive_ = std::clamp(d, 0.1f, 100.0f);
 }
 
+void SallenKey::adoptCutoffWork(const FilterModel& source) {
+    const SallenKey& s = static_cast<const SallenKey&>(source);
+    if (s.table_ != table_ || s.sampleRate_ != sampleRate_) return;
+    octaveFactor_ = s.octaveFactor_;
+    cachedFc_ = s.cachedFc_;
+    cachedRow_ = s.cachedRow_;
+    g_ = s.g_;
+}
+
 void SallenKey::process(const float* in, float* out) {
     const bool highpass = response_ != kLowpass12;
     const int32_t row = highpass ? 1 : 0;
-    const double fc = modulatedCutoff(cutoff_, in[1], 0.45 * sampleRate_);
+    const double fc = movedCutoff(cutoff_, octaveFactor_.of(in[1]), 0.45 * sampleRate_);
     if (fc != cachedFc_ || row != cachedRow_) {
         g_ = calInterpolate(table_->row(row), calPosition(fc, fMin_, fMax_, logMin_, logSpan_, CalTable160x2::kColumns));
         cachedFc_ = fc;

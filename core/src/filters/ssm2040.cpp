@@ -83,9 +83,16 @@ void Ssm2040::setDrive(float d) {
     if (d == d) drive_ = std::clamp(d, 0.1f, 100.0f);
 }
 
+void Ssm2040::adoptCutoffWork(const FilterModel& source) {
+    const Ssm2040& s = static_cast<const Ssm2040&>(source);
+    if (s.cal_.table != cal_.table || s.cal_.rate != cal_.rate) return;
+    octaveFactor_ = s.octaveFactor_;
+    reading_ = s.reading_;
+}
+
 void Ssm2040::process(const float* in, float* out) {
     const CalReading& table =
-        readCalLookup(cal_, modulatedCutoff(cutoff_, in[1], kCalMaxFraction * sampleRate_), reading_);
+        readCalLookup(cal_, movedCutoff(cutoff_, octaveFactor_.of(in[1]), kCalMaxFraction * sampleRate_), reading_);
     const double g = kStageDivider * table.row0;
     const double kf = table.row1 * resonance_;
     const double input = drive_ * filterAudioInput(in[0]);

@@ -59,10 +59,20 @@ void SteinerParker::setInputBlend(float b) {
     if (b == b) inputBlend_ = std::clamp(b, 0.0f, 1.0f);
 }
 
+void SteinerParker::adoptCutoffWork(const FilterModel& source) {
+    const SteinerParker& s = static_cast<const SteinerParker&>(source);
+    if (s.sampleRate_ != sampleRate_) return;
+    octaveFactor_ = s.octaveFactor_;
+    coefFc_ = s.coefFc_;
+    coefA_ = s.coefA_;
+    coefB_ = s.coefB_;
+}
+
 void SteinerParker::process(const float* in, float* out) {
     const double top = 0.45 * sampleRate_;
     // A constant cutoff costs no power of two and keeps its coefficients.
-    const double fc = in[1] == 0.0f ? std::clamp(cutoff_, kFilterMinCutoffHz, top) : modulatedCutoff(cutoff_, in[1], top);
+    const double fc =
+        in[1] == 0.0f ? std::clamp(cutoff_, kFilterMinCutoffHz, top) : movedCutoff(cutoff_, octaveFactor_.of(in[1]), top);
     if (fc != coefFc_) {
         coefFc_ = fc;
         const double s = std::sin(std::numbers::pi * fc / sampleRate_);

@@ -123,6 +123,17 @@ void WaspFilter::setDrive(float d) {
     if (d == d) drive_ = std::clamp(d, 0.1f, 100.0f);
 }
 
+void WaspFilter::adoptCutoffWork(const FilterModel& source) {
+    const WaspFilter& s = static_cast<const WaspFilter&>(source);
+    if (s.sampleRate_ != sampleRate_ || s.resonance_ != resonance_ || s.variant_ != variant_) return;
+    octaveFactor_ = s.octaveFactor_;
+    termsFc_ = s.termsFc_;
+    termsRate_ = s.termsRate_;
+    termT_ = s.termT_;
+    termO_ = s.termO_;
+    termQ_ = s.termQ_;
+}
+
 void WaspFilter::process(const float* in, float* out) {
     const float threshold = oversampling_ ? osThreshold_ * kReturnFraction : osThreshold_;
     const bool on = drive_ > threshold;

@@ -171,9 +171,17 @@ void Xpander::updateCoefficients(double fc) {
     poleGain_ = g / (1.0 + g);
 }
 
+void Xpander::adoptCutoffWork(const FilterModel& source) {
+    const Xpander& s = static_cast<const Xpander&>(source);
+    if (s.sampleRate_ != sampleRate_) return;
+    octaveFactor_ = s.octaveFactor_;
+    coefFc_ = s.coefFc_;
+    poleGain_ = s.poleGain_;
+}
+
 void Xpander::process(const float* in, float* out) {
     const double x = filterAudioInput(in[0]);
-    const double fc = modulatedCutoff(cutoff_, in[1], 0.45 * sampleRate_);
+    const double fc = movedCutoff(cutoff_, octaveFactor_.of(in[1]), 0.45 * sampleRate_);
     if (fc != coefFc_) updateCoefficients(fc);
     const double u0 = inputGain() * x;
     double mix;

@@ -32,6 +32,7 @@ inline void FilterSlot::step(const float* in, float* out) {
     if (twinEnabled_) {
         // The twin shares the main path's cutoff offset.
         const float twinIn[2] = {twinSource_ != nullptr ? *twinSource_ : 0.0f, in[1]};
+        twin_->adoptCutoffWork(bank_);
         twin_->process(twinIn, &twinOutput_);
     }
 }

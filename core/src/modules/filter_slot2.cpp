@@ -29,6 +29,8 @@ void FilterSlot2::process(const float* in, float* out) {
     if (twinEnabled_) {
         const float* source = serial_ ? twinSourceSerial_ : twinSourceParallel_;
         const float twinIn[2] = {source != nullptr ? *source : 0.0f, in[2]};
+        // The twin shares the main bank's cutoff offset.
+        twin_->adoptCutoffWork(bank_);
         twin_->process(twinIn, &twinOutput_);
     }
 }
