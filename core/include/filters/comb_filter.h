@@ -45,6 +45,9 @@ public:
     void setResonance(float r) override;
     void setDrive(float d) override;
     float lastOutput() const override { return lastOut_; }
+    // The other's coefficient with the offset it was computed at, when it is current and both
+    // have the same rate, table and cutoff.
+    void adoptCutoffWork(const FilterModel& source) override;
 
     // Binds the calibration table of the comb's rate and marks the coefficient stale (called by
     // prepare once the rate is stored).

@@ -93,6 +93,17 @@ void Comb::updateCoefficient(float octaves) {
     coefOctaves_ = octaves;
 }
 
+void Comb::adoptCutoffWork(const FilterModel& source) {
+    const Comb& s = static_cast<const Comb&>(source);
+    if (s.coefStale_ || s.table_ != table_ || s.sampleRate_ != sampleRate_ || s.cutoff_ != cutoff_) return;
+    if (!coefStale_ && coefOctaves_ == s.coefOctaves_) return;
+    coefOctaves_ = s.coefOctaves_;
+    frac_ = s.frac_;
+    apCoef_ = s.apCoef_;
+    delayInt_ = s.delayInt_;
+    coefStale_ = false;
+}
+
 void Comb::process(const float* in, float* out) {
     if (lineLength_ == 0) {
         // Not prepared: there is no line to read.
