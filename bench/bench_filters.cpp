@@ -8,7 +8,9 @@
 // "newton"; for the OTA cascades, first argument the drive, 1 at the base rate or 3 at twice
 // it for the cascade and PRO 3, their mean Newton iterations per input sample; the 15-mode filter
 // in each drive character), and the bank's dispatch overhead (the ladder through a bank versus called
-// directly). Inputs and sweeps are tabulated beforehand, so the loops time the filters alone.
+// directly), and a filter slot with its stereo twin running (argument: the model, both banks
+// alike, cutoff sweeping; the twin filters a second signal). Inputs and sweeps are tabulated
+// beforehand, so the loops time the filters alone.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -30,6 +32,7 @@
 #include "filters/svf_ota.h"
 #include "filters/wasp_filter.h"
 #include "filters/xpander.h"
+#include "modules/filter_slot.h"
 
 namespace {
 
@@ -324,5 +327,35 @@ void BM_LadderDispatch(benchmark::State& state) {
 }
 BENCHMARK(BM_LadderDispatch<true>)->Name("BM_LadderThroughBank");
 BENCHMARK(BM_LadderDispatch<false>)->Name("BM_LadderDirect");
+
+// Both banks of a slot with the twin running, as a voice with a side signal runs them: same
+// settings, same cutoff offset, each its own audio. Per input sample (both banks).
+void BM_FilterSlotTwin(benchmark::State& state) {
+    ov::FilterSlot slot;
+    float side = 0.0f;
+    slot.setTwinSource(&side);
+    slot.prepare(kRate);
+    slot.setTwinEnabled(true);
+    for (ov::FilterBank* b : {&slot.bank(), &slot.twin()}) {
+        b->setModel(static_cast<int32_t>(state.range(0)));
+        b->setCutoff(1200.0);
+        b->setResonance(2.0f);
+        b->setDrive(1.0f);
+    }
+    const std::vector<float> x = testSignal();
+    const std::vector<float>& offsets = sweepTable();
+    std::size_t i = 0;
+    float out = 0.0f;
+    for (auto _ : state) {
+        side = 0.5f * x[(i + 1000) & 4095];
+        const float in[2] = {x[i & 4095], offsets[i % kSweepLength]};
+        slot.process(in, &out);
+        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(slot.twinOutput());
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FilterSlotTwin)->DenseRange(0, 13);
 
 }  // namespace
