@@ -106,6 +106,7 @@ TEST(AmpWideLanes, RendersTheBitsOfTheBaselineCode) {
             // of one tier and runs across the loud and quiet paths' changes), wide and portable.
             auto mono = makeAmp(model, quality, drive, false);
             std::vector<float> runs[2];
+            ov::AmpMeterReading runMeters[2];
             for (const bool w : {true, false}) {
                 auto a = makeAmp(model, quality, drive, w);
                 runs[w].resize(kLength);
@@ -115,6 +116,7 @@ TEST(AmpWideLanes, RendersTheBitsOfTheBaselineCode) {
                     length = std::min(length, kLength - at);
                     a->processRun(left.data() + at, runs[w].data() + at, static_cast<int32_t>(length));
                 }
+                runMeters[w] = a->takeMeterReading();
             }
             for (size_t i = 0; i < kLength; ++i) {
                 if (i == kLength * 3 / 4) {  // no voice sounding: the quiet and full paths
@@ -131,6 +133,14 @@ TEST(AmpWideLanes, RendersTheBitsOfTheBaselineCode) {
                 mismatches += (sameBits(wl, pl) ? 0 : 1) + (sameBits(wr, pr) ? 0 : 1);
             }
             EXPECT_EQ(mismatches, 0) << ov::kAmpModels[model].name << " quality " << int{quality};
+            // The runs' meters (their stage evaluations counted and the rail's low) as the samples'.
+            const ov::AmpMeterReading want = mono->takeMeterReading();
+            for (const ov::AmpMeterReading& got : runMeters) {
+                EXPECT_TRUE(sameBits(got.clipping, want.clipping) && sameBits(got.railDroop, want.railDroop) &&
+                            sameBits(got.preampLevel, want.preampLevel))
+                    << ov::kAmpModels[model].name << " quality " << int{quality} << ": clipping " << got.clipping
+                    << " against " << want.clipping;
+            }
         }
     }
 }

@@ -9,7 +9,11 @@
 // stages one after the other.
 //
 // The stages are held by reference; their settings (load, tube, bias) must not change while
-// the pair is in use, and their plate voltages only through the pair (it keeps a copy of them).
+// the pair is in use, and their plate voltages only through the pair (it keeps a copy of them);
+// a new supply or grid bias is taken by rebase. The lanes' solves are counted in the pair and
+// reach the caller's stats at flush. A block's last sample of the second stage and the next
+// block's first of the first stage may share the lanes although the supply steps between them
+// (splitFirst, splitSecond).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -223,21 +227,47 @@ public:
         inverseMu_ = _mm_set_pd(kTriodeInverseMu[setB_], kTriodeInverseMu[setA_]);
         ex_ = _mm_set_pd(pb.ex, pa.ex);
         load_ = _mm_set_pd(b.plateResistance, a.plateResistance);
-        supplyLanes_ = _mm_set1_pd(supply);
-        hi_ = _mm_set1_pd(2.0 * supply);
         quiescentPlate_ = _mm_set_pd(b.quiescentPlate, a.quiescentPlate);
-        fixedBias_ = _mm_set_pd(b.fixedBias, a.fixedBias);
-        plainRail_ = 2.0 * supply >= triode_detail::kMinPlateVolts && 2.0 * supply <= std::numeric_limits<double>::max();
         const TriodeTables& tables = TriodeTables::get();
         softplusA_ = tables.softplusBlock(setA_);
         softplusB_ = tables.softplusBlock(setB_);
         plateA_ = tables.plateEntries(setA_, 0);
         plateB_ = tables.plateEntries(setB_, 0);
-        plate_ = loadLanes(a.plateVoltage, b.plateVoltage);
+        rebase(supply);
 #endif
     }
 
-    // One sample of each stage: a driven by driveA, b by driveB.
+    // The pair made again for a new supply, as the constructor would make it now: the supply,
+    // the stages' grid bias and their plate voltages read again (the stages' loads, tubes and
+    // forms unchanged). A run of blocks makes one pair and rebases a copy of it for each block.
+    OV_FORCE_INLINE void rebase(double supply) {
+        supply_ = supply;
+#ifdef OV_GROUNDED_PAIR_LANES
+        if (!lanes_) return;
+        rebaseSupply(supply);
+        plate_ = loadLanes(a_.plateVoltage, b_.plateVoltage);
+#endif
+    }
+
+    // Adds the lanes' solves and clipping counts, held in registers since the last flush, to
+    // stats (solve counts them there, not in its stats argument). Call it before the counts are
+    // read and before the pair goes.
+    OV_FORCE_INLINE void flush(StageStats& stats) {
+#ifdef OV_GROUNDED_PAIR_LANES
+        if (laneSolves_ == 0) return;
+        stats.solved += 2 * laneSolves_;
+        alignas(16) uint64_t clipped[2];
+        _mm_store_si128(reinterpret_cast<__m128i*>(clipped), laneClipped_);
+        stats.clipped += static_cast<uint32_t>(clipped[0] + clipped[1]);
+        laneSolves_ = 0;
+        laneClipped_ = _mm_setzero_si128();
+#else
+        (void)stats;
+#endif
+    }
+
+    // One sample of each stage: a driven by driveA, b by driveB. Solves in the lanes are counted
+    // in the pair until flush; the others go to stats at once.
     OV_FORCE_INLINE void solve(double driveA, double driveB, StageStats& stats, StageOutput& outA,
                                       StageOutput& outB) {
 #ifdef OV_GROUNDED_PAIR_LANES
@@ -250,19 +280,96 @@ public:
         outB = stageGrounded(b_, driveB, supply_, tier_, stats);
     }
 
+#ifdef OV_GROUNDED_PAIR_LANES
+    // The lanes' solve up to the plate step's supply: each plate's start, the law there and the
+    // Newton step's numerator before the supply is taken off it (Rp Ip + Vp) and its
+    // denominator (Rp dIp/dVp + 1).
+    struct LaneStart {
+        __m128d vp, current, dVp, numerator, denominator;
+    };
+    // A split sample (splitFirst): its lanes' start, or false where a lane left the tables; in
+    // the lanes, the two plates it leaves (b's after splitFirst, a's after splitSecond).
+    struct Split {
+        LaneStart start;
+        bool inLanes;
+        __m128d plates;
+    };
+
+    // rebase after a split sample, its plates taken from the split rather than read back from
+    // the stages that were just given them.
+    OV_FORCE_INLINE void rebase(double supply, const Split& split) {
+        supply_ = supply;
+        if (!lanes_) return;
+        rebaseSupply(supply);
+        plate_ = split.inLanes ? split.plates : loadLanes(a_.plateVoltage, b_.plateVoltage);
+    }
+
+    // Whether splitFirst and splitSecond may be used: the lanes on, without the predictor (whose
+    // start reads the supply).
+    bool splits() const { return lanes_ && !tier_.predictor; }
+
+    // Stage b's sample at the pair's supply together with stage a's next sample, whose supply is
+    // not known yet (it follows from b's current): the plate step takes the supply only at its
+    // end, so everything before it runs in the lanes for both. b's sample is finished here
+    // (outB); a's by splitSecond once its supply is known. Each is solved exactly as
+    // stageGrounded would solve it at its supply; a's grid bias must already be its own. Only
+    // where splits(); the pair is rebased before its next solve.
+    OV_FORCE_INLINE Split splitFirst(double driveA, double driveB, StageStats& stats, StageOutput& outB) {
+        Split split;
+        split.inLanes = startLanes(driveA, driveB, split.start);
+        if (!split.inLanes) {
+            outB = triode_detail::groundedPlate(b_, lane1(split.start.vp), supply_, tier_, stats);
+            return split;
+        }
+        const __m128d r = stepLanes(split.start, supplyLanes_, hi_, plainRail_);
+        // b's finish alone, as groundedFinishFinite (the same operations as its lane): the supply's
+        // step waits on its current, which a branch on the usual finite value hands on at once.
+        const double plate = lane1(r);
+        const double moving = lane1(split.start.current) + (plate - lane1(split.start.vp)) * lane1(split.start.dVp);
+        b_.plateVoltage = plate;
+        split.plates = r;
+        outB = {plate - b_.quiescentPlate, std::isfinite(moving) ? moving : 0.0};
+        return split;
+    }
+
+    // Stage a's sample of splitFirst at supply B.
+    OV_FORCE_INLINE StageOutput splitSecond(Split& split, double supply, StageStats& stats) {
+        using namespace triode_detail;
+        if (!split.inLanes) return groundedPlate(a_, lane0(split.start.vp), supply, tier_, stats);
+        const double hi = 2.0 * supply;
+        const bool plain = hi >= kMinPlateVolts && hi <= std::numeric_limits<double>::max();
+        const __m128d r = stepLanes(split.start, _mm_set1_pd(supply), _mm_set1_pd(hi), plain);
+        __m128d out;
+        __m128d currentOut;
+        finishLanes(split.start, r, out, currentOut);
+        a_.plateVoltage = lane0(r);
+        split.plates = _mm_move_sd(split.plates, r);
+        return {lane0(out), lane0(currentOut)};
+    }
+#endif
+
 private:
 #ifdef OV_GROUNDED_PAIR_LANES
+    // The supply's lanes, bound and rail test, and the stages' grid bias, for a new supply.
+    OV_FORCE_INLINE void rebaseSupply(double supply) {
+        supplyLanes_ = _mm_set1_pd(supply);
+        hi_ = _mm_set1_pd(2.0 * supply);
+        fixedBias_ = _mm_set_pd(b_.fixedBias, a_.fixedBias);
+        plainRail_ = 2.0 * supply >= triode_detail::kMinPlateVolts && 2.0 * supply <= std::numeric_limits<double>::max();
+    }
+
     // Two consecutive floats widened to the two lanes of a double register.
     OV_FORCE_INLINE static __m128d widenTwo(const float* p) {
         return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
     }
 
-    OV_FORCE_INLINE void solveLanes(double driveA, double driveB, StageStats& stats, StageOutput& outA,
-                                           StageOutput& outB) {
+    // The lanes' solve up to the plate step's supply (LaneStart); the grids are solved and
+    // stored, the lanes' clipping counted. False where a lane leaves the tables (cut off, or the exact law's range): the grids are
+    // solved, and each stage's plate solve is left to groundedPlate from lane0(s.vp), lane1(s.vp).
+    OV_FORCE_INLINE bool startLanes(double driveA, double driveB, LaneStart& s) {
         using namespace triode_detail;
         TriodeStage& a = a_;
         TriodeStage& b = b_;
-        const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
         // Lane 0 is stage a, lane 1 stage b; each lane takes the operations of the stage's start,
         // the table lookup, the Newton step and the finish in the order the single stage does.
         __m128d vp;
@@ -283,6 +390,7 @@ private:
             vp = _mm_set_pd(rb, ra);
             vg = loadLanes(a.gridVoltage, b.gridVoltage);
         }
+        s.vp = vp;
         const __m128d f2 = _mm_add_pd(kvb_, _mm_mul_pd(vp, vp));
         const __m128d f = _mm_sqrt_pd(f2);
         const __m128d one = _mm_set1_pd(1.0);
@@ -293,14 +401,7 @@ private:
             _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(e, _mm_sub_pd(_mm_setzero_pd(), limit)), _mm_cmplt_pd(e, limit)),
                        _mm_and_pd(_mm_cmpge_pd(vp, _mm_set1_pd(TriodeTables::kPlateLow)),
                                   _mm_cmple_pd(vp, _mm_set1_pd(TriodeTables::kPlateHigh))));
-        if (_mm_movemask_pd(inTable) != 3) {
-            // A lane outside the tables (cut off, or the exact law's range): each stage alone,
-            // from the same start.
-            outA = groundedPlate(a, lane0(vp), supply_, tier_, stats);
-            outB = groundedPlate(b, lane1(vp), supply_, tier_, stats);
-            plate_ = loadLanes(a.plateVoltage, b.plateVoltage);
-            return;
-        }
+        if (_mm_movemask_pd(inTable) != 3) return false;
         const __m128d se = _mm_mul_pd(_mm_add_pd(e, limit), _mm_set1_pd(TriodeTables::kSoftplusPerUnit));
         const __m128d sv =
             _mm_mul_pd(_mm_sub_pd(vp, _mm_set1_pd(TriodeTables::kPlateLow)),
@@ -338,35 +439,75 @@ private:
         const __m128d exIp = _mm_mul_pd(ex_, current);
         const __m128d bend = _mm_mul_pd(_mm_div_pd(_mm_mul_pd(_mm_mul_pd(kp_, vg), vp), _mm_mul_pd(f2, f)), ratio);
         const __m128d dVp = _mm_mul_pd(exIp, _mm_sub_pd(_mm_div_pd(one, vp), bend));
-        // The Newton step and the clamp to [0.5, 2 B], as std::clamp does it (a NaN passes).
-        const __m128d t = _mm_div_pd(_mm_sub_pd(_mm_add_pd(_mm_mul_pd(load_, current), vp), supplyLanes_),
-                                     _mm_add_pd(_mm_mul_pd(load_, dVp), one));
-        const __m128d moved = _mm_sub_pd(vp, t);
+        s.current = current;
+        s.dVp = dVp;
+        // The Newton step's parts: t = (numerator - B) / denominator.
+        s.numerator = _mm_add_pd(_mm_mul_pd(load_, current), vp);
+        s.denominator = _mm_add_pd(_mm_mul_pd(load_, dVp), one);
+        // A stage clips when its grid conducts or the tube is cut off: each lane's all-ones mask
+        // (-1) counted in that lane until flush.
+        const __m128d clipping =
+            _mm_or_pd(_mm_cmpgt_pd(vg, _mm_set1_pd(kGridConductionVolts)), _mm_cmple_pd(current, _mm_setzero_pd()));
+        laneClipped_ = _mm_sub_epi64(laneClipped_, _mm_castpd_si128(clipping));
+        ++laneSolves_;
+        return true;
+    }
+
+    // The Newton step at supply B (both lanes B, hi 2 B; plain: 2 B finite and at least the plate
+    // floor) and its clamp to [0.5, 2 B], as std::clamp does it (a NaN passes), followed by the
+    // finish's floor for a plate that is not finite: the new plates.
+    OV_FORCE_INLINE static __m128d stepLanes(const LaneStart& s, __m128d supply, __m128d hi, bool plain) {
+        using namespace triode_detail;
+        const __m128d t = _mm_div_pd(_mm_sub_pd(s.numerator, supply), s.denominator);
+        const __m128d moved = _mm_sub_pd(s.vp, t);
         const __m128d lo = _mm_set1_pd(kMinPlateVolts);
         __m128d r;
-        if (plainRail_) {
+        if (plain) {
             // With 2 B finite and at least 0.5, max(moved, 0.5) then min(2 B, .) is the clamp
             // followed by the finish's floor for a non-finite plate, bit for bit (a NaN step
             // lands on 0.5, an infinite one on its bound), in two operations.
             // Both lanes' steps inside the bounds: the plates as they are (see opaque).
-            const __m128d inside = _mm_and_pd(_mm_cmpge_pd(moved, lo), _mm_cmple_pd(moved, hi_));
+            const __m128d inside = _mm_and_pd(_mm_cmpge_pd(moved, lo), _mm_cmple_pd(moved, hi));
             r = moved;
-            if (__builtin_expect(_mm_movemask_pd(inside) != 3, 0)) r = _mm_min_pd(hi_, _mm_max_pd(opaque(moved), lo));
+            if (__builtin_expect(_mm_movemask_pd(inside) != 3, 0)) r = _mm_min_pd(hi, _mm_max_pd(opaque(moved), lo));
         } else {
             // Raised to 0.5 first, then lowered to 2 B (clampLanes tests the two bounds the other
             // way round, which differs when 2 B is below 0.5).
             const __m128d raised = selectLanes(_mm_cmplt_pd(moved, lo), lo, moved);
-            const __m128d clamped = selectLanes(_mm_cmplt_pd(hi_, raised), hi_, raised);
+            const __m128d clamped = selectLanes(_mm_cmplt_pd(hi, raised), hi, raised);
             // groundedFinish's floor: a non-finite plate goes to 0.5.
-            r = selectLanes(_mm_cmple_pd(absLanes(clamped), largest), clamped, lo);
+            r = selectLanes(_mm_cmple_pd(absLanes(clamped), _mm_set1_pd(std::numeric_limits<double>::max())), clamped,
+                            lo);
         }
+        return r;
+    }
 
-        // groundedFinish in both lanes: the current at the new plate voltage (0 when not
-        // finite), the output without the quiescent voltage.
-        const __m128d moving = _mm_add_pd(current, _mm_mul_pd(_mm_sub_pd(r, vp), dVp));
-        const __m128d currentFinite = _mm_cmple_pd(absLanes(moving), largest);
-        const __m128d currentOut = _mm_and_pd(currentFinite, moving);
-        const __m128d out = _mm_sub_pd(r, quiescentPlate_);
+    // groundedFinish in both lanes for the new plates r: the current at r (0 when not finite)
+    // and the output without the quiescent voltage.
+    OV_FORCE_INLINE void finishLanes(const LaneStart& s, __m128d r, __m128d& out, __m128d& currentOut) const {
+        const __m128d moving = _mm_add_pd(s.current, _mm_mul_pd(_mm_sub_pd(r, s.vp), s.dVp));
+        const __m128d currentFinite = _mm_cmple_pd(absLanes(moving), _mm_set1_pd(std::numeric_limits<double>::max()));
+        currentOut = _mm_and_pd(currentFinite, moving);
+        out = _mm_sub_pd(r, quiescentPlate_);
+    }
+
+    OV_FORCE_INLINE void solveLanes(double driveA, double driveB, StageStats& stats, StageOutput& outA,
+                                    StageOutput& outB) {
+        using namespace triode_detail;
+        TriodeStage& a = a_;
+        TriodeStage& b = b_;
+        LaneStart s;
+        if (!startLanes(driveA, driveB, s)) {
+            // Each stage alone, from the same start.
+            outA = groundedPlate(a, lane0(s.vp), supply_, tier_, stats);
+            outB = groundedPlate(b, lane1(s.vp), supply_, tier_, stats);
+            plate_ = loadLanes(a.plateVoltage, b.plateVoltage);
+            return;
+        }
+        const __m128d r = stepLanes(s, supplyLanes_, hi_, plainRail_);
+        __m128d out;
+        __m128d currentOut;
+        finishLanes(s, r, out, currentOut);
         const double r0 = lane0(r);
         const double r1 = lane1(r);
         if (tier_.predictor) {
@@ -376,11 +517,6 @@ private:
         a.plateVoltage = r0;
         b.plateVoltage = r1;
         plate_ = r;
-        // A stage clips when its grid conducts or the tube is cut off.
-        const int clipping = _mm_movemask_pd(
-            _mm_or_pd(_mm_cmpgt_pd(vg, _mm_set1_pd(kGridConductionVolts)), _mm_cmple_pd(current, _mm_setzero_pd())));
-        stats.solved += 2;
-        stats.clipped += static_cast<uint32_t>((clipping & 1) + (clipping >> 1));
         outA = {lane0(out), lane0(currentOut)};
         outB = {lane1(out), lane1(currentOut)};
     }
@@ -408,6 +544,9 @@ private:
     const TriodeTables::SoftplusPair* softplusB_ = nullptr;
     const float* plateA_ = nullptr;
     const float* plateB_ = nullptr;
+    // Lane solves and each lane's clipping count since the last flush.
+    uint32_t laneSolves_ = 0;
+    __m128i laneClipped_ = _mm_setzero_si128();
 #endif
 };
 

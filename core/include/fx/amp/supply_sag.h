@@ -34,11 +34,21 @@ struct SupplySag {
     }
     bool shifts() const { return shiftCoefficient > 0.0; }
 
+    // std::clamp(r, kRailFloor, 1) for a finite r, else 1. The preamp's next solve waits on the
+    // rail: one inside its bounds (the usual case) is taken as it is by a branch, not through
+    // the compares and a select (nor std::clamp's reference, which the optimiser may pass
+    // through memory).
+    static double railWithin(double r) {
+        if (__builtin_expect(r >= kRailFloor && r <= 1.0, 1)) return r;
+        if (!std::isfinite(r)) return 1.0;
+        return r < kRailFloor ? kRailFloor : 1.0;
+    }
+
     // One base-rate step from the stages' mean current above the quiescent sum.
     void update(double excessCurrent, double sag) {
         const double c = excessCurrent > 0.0 ? excessCurrent : 0.0;
         const double r = rail + (1.0 - sag * c * railOhms - rail) * railCoefficient;
-        rail = std::isfinite(r) ? std::clamp(r, kRailFloor, 1.0) : 1.0;
+        rail = railWithin(r);
         if (shifts()) {
             const double b = biasShift + (-sag * c * shiftOhms - biasShift) * shiftCoefficient;
             biasShift = std::isfinite(b) ? std::clamp(b, kMaxBiasShift, 0.0) : 0.0;

@@ -119,6 +119,7 @@ OV_FORCE_INLINE void Preamp::run(float (&x)[kFactor], double supply, double& cur
                 after(i);
             }
         }
+        pair.flush(stats_);
         return;
     }
     for (int32_t i = 0; i < kFactor; ++i) {
@@ -147,6 +148,8 @@ OV_FORCE_INLINE void Preamp::runTogether(Preamp& a, float (&xa)[kFactor], double
         GroundedPair pairA(a.stages_[0], a.stages_[1], supplyA, kTier);
         GroundedPair pairB(b.stages_[0], b.stages_[1], supplyB, kTier);
         pairsTogether<Tier>(a, pairA, firstA, xa, sumA, b, pairB, firstB, xb, sumB);
+        pairA.flush(a.stats_);
+        pairB.flush(b.stats_);
         return;
     }
     for (int32_t i = 0; i < kFactor; ++i) {
@@ -190,6 +193,8 @@ OV_AVX_FUNCTION OV_FORCE_INLINE void Preamp::runTogetherQuad(Preamp& a, float (&
             GroundedPair pairB(b.stages_[0], b.stages_[1], supplyB, kTier);
             if (!GroundedQuad::fits(pairA, pairB)) {
                 pairsTogether<Tier>(a, pairA, firstA, xa, sumA, b, pairB, firstB, xb, sumB);
+                pairA.flush(a.stats_);
+                pairB.flush(b.stats_);
                 return;
             }
             GroundedQuad quad(pairA, pairB);
@@ -216,6 +221,9 @@ OV_AVX_FUNCTION OV_FORCE_INLINE void Preamp::runTogetherQuad(Preamp& a, float (&
                     b.pairedFinish<Tier, false>(secondB, firstCurrentB, xb, i, sumB);
                 }
             }
+            // (The quad solves a sample by the two pairs where it must.)
+            pairA.flush(a.stats_);
+            pairB.flush(b.stats_);
             return;
         }
     }
@@ -304,11 +312,29 @@ OV_AVX_FUNCTION OV_FORCE_INLINE void Preamp::pipelinedBlocks(const float* v, flo
     double supply = supplyVolts() * sag.rail;
     supply_ = supply;
     StageOutput first = stageGroundedInline(stages_[0], fast[0][0] * driveSpan_, supply, kTier, stats_);
+    // The pair's constants are gathered once for the run; each block takes a copy rebased on
+    // its supply, bias and plates (a pair kept across blocks would live in memory, and its plate
+    // voltages' round trip through it would lengthen every solve's chain).
+    const GroundedPair runPair(stages_[0], stages_[1], supply, kTier);
+#if defined(OV_GROUNDED_PAIR_LANES)
+    // A block's last sample and the next block's first share the lanes where the supply's step
+    // leaves the first stage's bias as it is.
+    const bool splits = runPair.splits() && !sag.shifts();
+    GroundedPair::Split split{};
+#endif
     for (int32_t k = 0; k < m; ++k) {
         float(&x)[kFactor] = fast[k & 1];
         float(&next)[kFactor] = fast[(k + 1) & 1];
         const bool more = k + 1 < m;
-        GroundedPair pair(stages_[0], stages_[1], supply, kTier);
+        GroundedPair pair = runPair;
+#if defined(OV_GROUNDED_PAIR_LANES)
+        if (k > 0 && splits)
+            pair.rebase(supply, split);
+        else if (k > 0)
+            pair.rebase(supply);
+#else
+        if (k > 0) pair.rebase(supply);
+#endif
         AmpResampler::DownPieces down;
         AmpResampler::UpPieces up;
         double currentSum = 0.0;
@@ -317,7 +343,29 @@ OV_AVX_FUNCTION OV_FORCE_INLINE void Preamp::pipelinedBlocks(const float* v, flo
             resampler.afterFastWide(x, i, down);
             if (more) resampler.upPieceWide(v[k + 1], i, up, next);
         }
+#if defined(OV_GROUNDED_PAIR_LANES)
+        if (more && splits) {
+            // The second stage's last sample and the first stage's first of the next block in
+            // the pair's lanes: the latter needs the supply only for its plate step's end, so
+            // the supply's step below is all that stands between the two.
+            const double between = Bare ? first.output : betweenStages(first.output);
+            const double firstCurrent = first.current;
+            StageOutput second;
+            split = pair.splitFirst(next[0] * driveSpan_, between, stats_, second);
+            pairedFinish<Tier, Bare>(second, firstCurrent, x, kFactor - 1, currentSum);
+            sag.update(currentSum / kFactor - quiescentCurrent_, sagAmount);
+            railLow = std::min(railLow, static_cast<float>(sag.rail));
+            supply = supplyVolts() * sag.rail;
+            supply_ = supply;
+            first = pair.splitSecond(split, supply, stats_);
+            pair.flush(stats_);
+            resampler.afterFastWide(x, kFactor - 1, down);
+            u[k] = down.out;
+            continue;
+        }
+#endif
         pairedStep<Tier, Bare>(pair, first, x, kFactor - 1, currentSum);
+        pair.flush(stats_);
         sag.update(currentSum / kFactor - quiescentCurrent_, sagAmount);
         railLow = std::min(railLow, static_cast<float>(sag.rail));
         if (more) {

@@ -48,7 +48,9 @@ StageOutput stageGrounded(TriodeStage& s, double drive, double supply, const Sta
 
 void stageGroundedPair(TriodeStage& a, double driveA, TriodeStage& b, double driveB, double supply,
                        const StageTier& tier, StageStats& stats, StageOutput& outA, StageOutput& outB) {
-    GroundedPair(a, b, supply, tier).solve(driveA, driveB, stats, outA, outB);
+    GroundedPair pair(a, b, supply, tier);
+    pair.solve(driveA, driveB, stats, outA, outB);
+    pair.flush(stats);
 }
 
 StageOutput stageCathode(TriodeStage& s, double drive, double supply, const StageTier& tier, StageStats& stats) {
