@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dsp/clean_state.h"
+#include "dsp/force_inline.h"
 #include "fx/reverb/pitch_shifter.h"
 #include "fx/reverb/ring_read.h"
 
@@ -67,7 +68,7 @@ struct ReverbShimmer {
     // One sample of the tail (tL, tR) through the voices, filters and delay; leaves the next
     // feed in valueL, valueR. c180 and cTone are one-pole coefficients, feedback the saturator's
     // gain (0: nothing is fed back).
-    void process(double tL, double tR, bool voice2, double c180, double cTone, double feedback, double delayTarget) {
+    OV_FORCE_INLINE void process(double tL, double tR, bool voice2, double c180, double cTone, double feedback, double delayTarget) {
         if (feedback == 0.0 && zeroRun >= delayL.size() && deferQuiet && quietCapacity > 0) {
             stepQuiet(tL, tR, voice2, cTone);
             delay += (delayTarget - delay) * 0.0002;
@@ -75,35 +76,12 @@ struct ReverbShimmer {
             if (++index == static_cast<int32_t>(delayL.size())) index = 0;
             return;
         }
-        if (quietCount > 0) catchUp(c180);
-        double sL = 0.0, sR = 0.0;
-        PitchShifter::processPair(voices[0], voices[1], tL, tR, sL, sR);
-        if (voice2) {
-            double s2L = 0.0, s2R = 0.0;
-            PitchShifter::processPair(voices[2], voices[3], tL, tR, s2L, s2R);
-            sL = (sL + s2L) * kVoiceMix;
-            sR = (sR + s2R) * kVoiceMix;
-        }
-        filter(sL, sR, c180, cTone);
-        delay += (delayTarget - delay) * 0.0002;
-        const auto length = static_cast<int32_t>(delayL.size());
-        if (feedback != 0.0) {
-            delayL[static_cast<size_t>(index)] = std::tanh(toneL * feedback);
-            delayR[static_cast<size_t>(index)] = std::tanh(toneR * feedback);
-            zeroRun = 0;
-        } else if (zeroRun < delayL.size()) {
-            delayL[static_cast<size_t>(index)] = 0.0;
-            delayR[static_cast<size_t>(index)] = 0.0;
-            ++zeroRun;
-        }
-        if (zeroRun < delayL.size()) {
-            valueL = ringRead(delayL.data(), length, index, delay);
-            valueR = ringRead(delayR.data(), length, index, delay);
-        } else {
-            valueL = valueR = 0.0;
-        }
-        if (++index == length) index = 0;
+        processFed(tL, tR, voice2, c180, cTone, feedback, delayTarget);
     }
+
+    // process past the quiet case (out of line: the quiet step, the usual one, stays in the
+    // caller's frame).
+    void processFed(double tL, double tR, bool voice2, double c180, double cTone, double feedback, double delayTarget);
 
     // The voices' output through the 180 Hz high-pass and the tone low-pass.
     void filter(double sL, double sR, double c180, double cTone) {
@@ -114,22 +92,30 @@ struct ReverbShimmer {
     }
 
     // One quiet sample: the voices stepped without their reads, the step noted.
-    void stepQuiet(double tL, double tR, bool voice2, double cTone) {
+    OV_FORCE_INLINE void stepQuiet(double tL, double tR, bool voice2, double cTone) {
         double* r = delayL.data() + static_cast<size_t>(quietAt) * kQuietRecord;
-        const int32_t stepped = voice2 ? 4 : 2;
-        for (int32_t v = 0; v < stepped; ++v) {
-            PitchShifter::Snapshot s;
-            r[16 + v] = voices[static_cast<size_t>(v)].stepWithoutRead((v & 1) == 0 ? tL : tR, s);
-            r[v] = s.phase;
-            r[4 + v] = s.offset1;
-            r[8 + v] = s.offset2;
-            r[12 + v] = s.index;
+        // Voice 1 left and right, then voice 2's, in the order their draws are made.
+        noteQuietStep(r, 0, tL);
+        noteQuietStep(r, 1, tR);
+        if (voice2) {
+            noteQuietStep(r, 2, tL);
+            noteQuietStep(r, 3, tR);
         }
         r[20] = cTone;
         r[21] = voice2 ? 1.0 : 0.0;
         if (++quietAt == quietCapacity) quietAt = 0;
         if (quietCount < quietCapacity) ++quietCount;
         else quietLost = true;
+    }
+
+    // Voice v's quiet step with input x, noted in record r.
+    OV_FORCE_INLINE void noteQuietStep(double* r, int32_t v, double x) {
+        PitchShifter::Snapshot s;
+        r[16 + v] = voices[static_cast<size_t>(v)].stepWithoutRead(x, s);
+        r[v] = s.phase;
+        r[4 + v] = s.offset1;
+        r[8 + v] = s.offset2;
+        r[12 + v] = s.index;
     }
 
     // Makes the noted reads and filter steps (see above) and clears the notes.
