@@ -65,6 +65,21 @@ private:
     // oversampled on the tables with the frame and the core compiled for AVX: the same results.
     OV_AVX_FUNCTION double oversampledAvx(double x, double highpassK, StompClipCounts& clips);
 #endif
+#if defined(OV_DOUBLE_LANES)
+    // processPair's two cores, a in the low lane and b in the high one, over one base-rate sample
+    // through frame.operator()<kSlots>(lead, finish) (the oversamplers' staggered pair frame),
+    // with their state in locals.
+    template <class Frame>
+    static void pairCores(ScreamCircuit& a, ScreamCircuit& b, __m128d highpassK, StompClipCounts& clipsA,
+                          StompClipCounts& clipsB, Frame&& frame);
+#if defined(OV_WIDE_AVX)
+    // pairCores through the AVX frames, the cores flattened into this AVX function: ua and ub
+    // are the two frames' outputs.
+    OV_AVX_FUNCTION static void oversampledPairAvx(ScreamCircuit& a, ScreamCircuit& b, double xa, double xb,
+                                                   __m128d highpassK, double& ua, double& ub,
+                                                   StompClipCounts& clipsA, StompClipCounts& clipsB);
+#endif
+#endif
     bool avx_ = false;  // the AVX form runs
 
     // The base-rate tone stage and alignment ring after the 16x frame.

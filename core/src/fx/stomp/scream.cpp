@@ -103,6 +103,65 @@ double ScreamCircuit::tone(double u, const StompControls& c) {
     return ring_.process(low + (u - low) * (1.0 + kScreamVariants[c.variant].toneBoost) * c.tone);
 }
 
+#if defined(OV_DOUBLE_LANES)
+
+// The two cores over one base-rate sample with their state in locals, through frame(lead,
+// finish) (the oversamplers' staggered pair frame): inlined into an AVX function, the state stays
+// in registers and on its stack rather than in the circuits, which the ring stores between the
+// samples could otherwise reach (vector types may alias anything), so it is not stored and loaded
+// back around every sample.
+template <class Frame>
+OV_FORCE_INLINE void ScreamCircuit::pairCores(ScreamCircuit& a, ScreamCircuit& b, __m128d highpassK,
+                                              StompClipCounts& clipsA, StompClipCounts& clipsB, Frame&& frame) {
+    const __m128d g = loadLanes(a.feedbackG_, b.feedbackG_);
+    const __m128d capG = loadLanes(a.capG_, b.capG_);
+    const StompTableMath tables;
+    __m128d lowpass = loadLanes(a.inputLowpass_.state, b.inputLowpass_.state);
+    ScreamFeedback::Lanes feedback = ScreamFeedback::lanesOf(a.feedback_, b.feedback_, tables);
+    AdaaTanhClipper::Lanes rail = AdaaTanhClipper::lanesOf(a.rail_, b.rail_);
+    // The clip counts as plain integers (a pair of counts in one register took shifts and masks
+    // for every add): the conducting bits added, and the leads counted.
+    uint32_t clippedA = 0, clippedB = 0, evaluated = 0;
+    // The rails' inputs the lead has left (one ahead: two ahead ran 3 % slower here, where
+    // each step holds both lanes' work).
+    constexpr int32_t kSlots = 1;
+    __m128d railInput[kSlots] = {};
+    auto lead = [&](__m128d s, int32_t k) {
+        // The input high-pass: the trapezoidal low-pass taken from the input.
+        const __m128d v = _mm_mul_pd(_mm_sub_pd(s, lowpass), highpassK);
+        const __m128d low = _mm_add_pd(v, lowpass);
+        lowpass = cleanLanes(_mm_add_pd(low, v));
+        const __m128d m = ScreamFeedback::solveLanes(feedback, _mm_sub_pd(s, low), g, capG, tables);
+        clippedA += static_cast<uint32_t>(feedback.conducting) & 1u;
+        clippedB += static_cast<uint32_t>(feedback.conducting) >> 1;
+        ++evaluated;
+        railInput[k & (kSlots - 1)] = _mm_add_pd(s, m);
+    };
+    auto finish = [&](int32_t k) { return AdaaTanhClipper::processLanes(rail, railInput[k & (kSlots - 1)], tables); };
+    frame.template operator()<kSlots>(lead, finish);
+    storeLanes(lowpass, a.inputLowpass_.state, b.inputLowpass_.state);
+    ScreamFeedback::keepLanes(feedback, a.feedback_, b.feedback_);
+    AdaaTanhClipper::keepLanes(rail, a.rail_, b.rail_);
+    clipsA.clipped += clippedA;
+    clipsB.clipped += clippedB;
+    clipsA.evaluated += evaluated;
+    clipsB.evaluated += evaluated;
+}
+
+#if defined(OV_WIDE_AVX)
+[[gnu::flatten, gnu::aligned(256)]] void ScreamCircuit::oversampledPairAvx(ScreamCircuit& a, ScreamCircuit& b,
+                                                                          double xa, double xb, __m128d highpassK,
+                                                                          double& ua, double& ub,
+                                                                          StompClipCounts& clipsA,
+                                                                          StompClipCounts& clipsB) {
+    pairCores(a, b, highpassK, clipsA, clipsB, [&]<int32_t kSlots>(auto& lead, auto& finish) {
+        decltype(a.oversampler_)::template processLanesAvxStaggered<kSlots>(a.oversampler_, b.oversampler_, xa, xb,
+                                                                            lead, finish, ua, ub);
+    });
+}
+#endif
+#endif
+
 void ScreamCircuit::processPair(ScreamCircuit& a, ScreamCircuit& b, double& xa, double& xb, const StompControls& ca,
                                 const StompControls& cb, StompMath& mathA, StompMath& mathB, StompClipCounts& clipsA,
                                 StompClipCounts& clipsB) {
@@ -111,35 +170,18 @@ void ScreamCircuit::processPair(ScreamCircuit& a, ScreamCircuit& b, double& xa, 
         a.feedbackG_ = 1.0 / std::max(kScreamVariants[ca.variant].driveScale * ca.drive, 0.02);
         b.feedbackG_ = 1.0 / std::max(kScreamVariants[cb.variant].driveScale * cb.drive, 0.02);
         const __m128d highpassK = _mm_set_pd(b.highpassK_[cb.variant], a.highpassK_[ca.variant]);
-        const __m128d g = loadLanes(a.feedbackG_, b.feedbackG_);
-        const __m128d capG = loadLanes(a.capG_, b.capG_);
-        const StompTableMath tables;
-        // The two cores' states stay in registers over the sixteen fast samples.
-        __m128d lowpass = loadLanes(a.inputLowpass_.state, b.inputLowpass_.state);
-        ScreamFeedback::Lanes feedback = ScreamFeedback::lanesOf(a.feedback_, b.feedback_, tables);
-        AdaaTanhClipper::Lanes rail = AdaaTanhClipper::lanesOf(a.rail_, b.rail_);
-        // The rails' inputs the lead has left (one ahead: two ahead ran 3 % slower here, where
-        // each step holds both lanes' work).
-        constexpr int32_t kSlots = 1;
-        __m128d railInput[kSlots] = {};
         double ua, ub;
-        decltype(a.oversampler_)::processLanesStaggered<kSlots>(
-            a.oversampler_, b.oversampler_, xa, xb,
-            [&](__m128d s, int32_t k) {
-                // The input high-pass: the trapezoidal low-pass taken from the input.
-                const __m128d v = _mm_mul_pd(_mm_sub_pd(s, lowpass), highpassK);
-                const __m128d low = _mm_add_pd(v, lowpass);
-                lowpass = cleanLanes(_mm_add_pd(low, v));
-                const __m128d m = ScreamFeedback::solveLanes(feedback, _mm_sub_pd(s, low), g, capG, tables);
-                clipsA.add((feedback.conducting & 1) != 0);
-                clipsB.add((feedback.conducting & 2) != 0);
-                railInput[k & (kSlots - 1)] = _mm_add_pd(s, m);
-            },
-            [&](int32_t k) { return AdaaTanhClipper::processLanes(rail, railInput[k & (kSlots - 1)], tables); }, ua, ub,
-            a.avx_ && b.avx_);
-        storeLanes(lowpass, a.inputLowpass_.state, b.inputLowpass_.state);
-        ScreamFeedback::keepLanes(feedback, a.feedback_, b.feedback_);
-        AdaaTanhClipper::keepLanes(rail, a.rail_, b.rail_);
+#if defined(OV_WIDE_AVX)
+        if (a.avx_ && b.avx_) {
+            oversampledPairAvx(a, b, xa, xb, highpassK, ua, ub, clipsA, clipsB);
+        } else
+#endif
+        {
+            pairCores(a, b, highpassK, clipsA, clipsB, [&]<int32_t kSlots>(auto& lead, auto& finish) {
+                decltype(a.oversampler_)::template processLanesStaggered<kSlots>(a.oversampler_, b.oversampler_, xa,
+                                                                                 xb, lead, finish, ua, ub, false);
+            });
+        }
         xa = a.tone(ua, ca);
         xb = b.tone(ub, cb);
         return;
