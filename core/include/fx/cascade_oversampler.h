@@ -58,7 +58,8 @@ struct Levels {
     static constexpr int kMakeUp = (N - kLength) / 4;
 
     using Down =
-        std::conditional_t<kOuter, HalfbandDecimator<N, WideFirDot>, SparseHalfbandDecimator<kLength, kMakeUp>>;
+        std::conditional_t<kOuter, HalfbandDecimator<N, WideFirDot>,
+                           SparseHalfbandDecimator<kLength, kMakeUp, (1 << Level)>>;
 
     HalfbandInterpolator<N, WideFirDot> up;
     Down down;  // with the make-up delay
@@ -99,37 +100,76 @@ struct Levels {
         const float odd = below.descend(p.odd, core);
         return decimate(even, odd);
     }
+    // This level's interpolator calls per base-rate sample, and whether its phase length is a
+    // multiple of them: its index then starts every base-rate sample at a multiple of them (each
+    // of the cascade's entry points makes a whole base-rate sample's calls), so a run of them
+    // never wraps it.
+    static constexpr int32_t kCalls = 1 << Level;
+    static constexpr bool kWholeRuns = HalfbandInterpolator<N, WideFirDot>::kPhaseTaps % kCalls == 0;
+
+    // The interpolators' indices moved on past one base-rate sample's runs (upsampleRunAvx).
+    void endUpsampleRun() {
+        if constexpr (kWholeRuns) up.endRun(kCalls);
+        below.endUpsampleRun();
+    }
+
 #if defined(OV_WIDE_AVX)
     // upsample and downsample with the filters' AVX forms (the same bits).
-    OV_AVX_FUNCTION void upsampleAvx(float x, float*& out) {
-        const HalfbandPair p = up.processAvx(x);
-        below.upsampleAvx(p.even, out);
-        below.upsampleAvx(p.odd, out);
+    // upsample for call J of this level in the base-rate sample: the levels whose calls make
+    // whole runs read and write at their index plus the call's place, the index moved on once by
+    // endUpsampleRun afterwards; the others step theirs each call.
+    template <int32_t J>
+    OV_AVX_FUNCTION void upsampleRunAvx(float x, float*& out) {
+        HalfbandPair p;
+        if constexpr (kWholeRuns) {
+            p = up.template processAvxInRun<J>(x);
+        } else {
+            p = up.processAvx(x);
+        }
+        below.template upsampleRunAvx<2 * J>(p.even, out);
+        below.template upsampleRunAvx<2 * J + 1>(p.odd, out);
     }
-    OV_AVX_FUNCTION float downsampleAvx(const float*& in) {
-        const float even = below.downsampleAvx(in);
-        const float odd = below.downsampleAvx(in);
-        return down.processAvx(even, odd);
+    // downsample for call J of this level in the base-rate sample: the inner decimators as calls
+    // of a run (their indices moved on once by endDownsampleRun afterwards), the outer one as it
+    // is (one call).
+    template <int32_t J>
+    OV_AVX_FUNCTION float decimateInRunAvx(float even, float odd) {
+        if constexpr (kOuter) {
+            return down.processAvx(even, odd);
+        } else {
+            return down.template processAvxInRun<J>(even, odd);
+        }
     }
-    template <class Core>
-    OV_AVX_FUNCTION float downsampleAvx(const float*& in, Core& core) {
-        const float even = below.downsampleAvx(in, core);
-        const float odd = below.downsampleAvx(in, core);
-        return down.processAvx(even, odd);
+    template <int32_t J>
+    OV_AVX_FUNCTION float downsampleRunAvx(const float*& in) {
+        const float even = below.template downsampleRunAvx<2 * J>(in);
+        const float odd = below.template downsampleRunAvx<2 * J + 1>(in);
+        return decimateInRunAvx<J>(even, odd);
     }
-    // downsampleAvx with the core for two cascades side by side: core(sa, sb, ya, yb) takes both
-    // cascades' fast samples of one instant, and each cascade's decimators run as their pairs
-    // are ready, each in its own order.
-    template <class Core>
-    OV_AVX_FUNCTION static void downsamplePairAvx(Levels& a, Levels& b, const float*& inA, const float*& inB,
-                                                  Core& core, float& ya, float& yb) {
+    template <int32_t J, class Core>
+    OV_AVX_FUNCTION float downsampleRunAvx(const float*& in, Core& core) {
+        const float even = below.template downsampleRunAvx<2 * J>(in, core);
+        const float odd = below.template downsampleRunAvx<2 * J + 1>(in, core);
+        return decimateInRunAvx<J>(even, odd);
+    }
+    // downsampleRunAvx with the core for two cascades side by side: core(sa, sb, ya, yb) takes
+    // both cascades' fast samples of one instant, and each cascade's decimators run as their
+    // pairs are ready, each in its own order.
+    template <int32_t J, class Core>
+    OV_AVX_FUNCTION static void downsamplePairRunAvx(Levels& a, Levels& b, const float*& inA, const float*& inB,
+                                                     Core& core, float& ya, float& yb) {
         float evenA, evenB, oddA, oddB;
-        decltype(below)::downsamplePairAvx(a.below, b.below, inA, inB, core, evenA, evenB);
-        decltype(below)::downsamplePairAvx(a.below, b.below, inA, inB, core, oddA, oddB);
-        ya = a.down.processAvx(evenA, oddA);
-        yb = b.down.processAvx(evenB, oddB);
+        decltype(below)::template downsamplePairRunAvx<2 * J>(a.below, b.below, inA, inB, core, evenA, evenB);
+        decltype(below)::template downsamplePairRunAvx<2 * J + 1>(a.below, b.below, inA, inB, core, oddA, oddB);
+        ya = a.template decimateInRunAvx<J>(evenA, oddA);
+        yb = b.template decimateInRunAvx<J>(evenB, oddB);
     }
 #endif
+    // The inner decimators' indices moved on past one base-rate sample's runs.
+    void endDownsampleRun() {
+        if constexpr (!kOuter) down.endRun();
+        below.endDownsampleRun();
+    }
 
     // descend for two cascades side by side: each keeps its own filters and order, and the core
     // sees both cascades' samples of one instant in one call.
@@ -150,6 +190,8 @@ template <int N, int Stages>
 struct Levels<N, Stages, Stages> {
     void design(const std::array<float, static_cast<std::size_t>(N)>&, double) {}
     void reset() {}
+    void endUpsampleRun() {}
+    void endDownsampleRun() {}
     void upsample(float x, float*& out) { *out++ = x; }
     float downsample(const float*& in) { return *in++; }
     template <class Core>
@@ -157,15 +199,21 @@ struct Levels<N, Stages, Stages> {
         return static_cast<float>(core(static_cast<double>(x)));
     }
 #if defined(OV_WIDE_AVX)
-    OV_AVX_FUNCTION void upsampleAvx(float x, float*& out) { *out++ = x; }
-    OV_AVX_FUNCTION float downsampleAvx(const float*& in) { return *in++; }
-    template <class Core>
-    OV_AVX_FUNCTION float downsampleAvx(const float*& in, Core& core) {
+    template <int32_t J>
+    OV_AVX_FUNCTION void upsampleRunAvx(float x, float*& out) {
+        *out++ = x;
+    }
+    template <int32_t J>
+    OV_AVX_FUNCTION float downsampleRunAvx(const float*& in) {
+        return *in++;
+    }
+    template <int32_t J, class Core>
+    OV_AVX_FUNCTION float downsampleRunAvx(const float*& in, Core& core) {
         return static_cast<float>(core(static_cast<double>(*in++)));
     }
-    template <class Core>
-    OV_AVX_FUNCTION static void downsamplePairAvx(Levels&, Levels&, const float*& inA, const float*& inB, Core& core,
-                                                  float& ya, float& yb) {
+    template <int32_t J, class Core>
+    OV_AVX_FUNCTION static void downsamplePairRunAvx(Levels&, Levels&, const float*& inA, const float*& inB,
+                                                     Core& core, float& ya, float& yb) {
         core(*inA++, *inB++, ya, yb);
     }
 #endif
@@ -240,11 +288,14 @@ public:
     // for AVX on a processor that has it (hasWideLanes()).
     OV_AVX_FUNCTION void upsampleAvx(float x, float out[kFactor]) {
         float* at = out;
-        levels_.upsampleAvx(x, at);
+        levels_.template upsampleRunAvx<0>(x, at);
+        levels_.endUpsampleRun();
     }
     OV_AVX_FUNCTION float downsampleAvx(const float fast[kFactor]) {
         const float* at = fast;
-        return levels_.downsampleAvx(at);
+        const float y = levels_.template downsampleRunAvx<0>(at);
+        levels_.endDownsampleRun();
+        return y;
     }
     // downsampleAvx with core(double) -> double run on each fast sample as the decimators take
     // it, in time order: each decimator runs as soon as its pair is ready, so its work sits
@@ -253,7 +304,9 @@ public:
     template <class Core>
     OV_AVX_FUNCTION float downsampleAvx(const float fast[kFactor], Core& core) {
         const float* at = fast;
-        return levels_.downsampleAvx(at, core);
+        const float y = levels_.template downsampleRunAvx<0>(at, core);
+        levels_.endDownsampleRun();
+        return y;
     }
     // downsampleAvx with the core for two cascades: core(sa, sb, ya, yb) on both cascades' fast
     // samples of each instant in time order, each cascade's decimators run as their pairs are
@@ -264,7 +317,10 @@ public:
                                                   float& ya, float& yb) {
         const float* atA = fastA;
         const float* atB = fastB;
-        cascade_detail::Levels<N, 0, Stages>::downsamplePairAvx(a.levels_, b.levels_, atA, atB, core, ya, yb);
+        cascade_detail::Levels<N, 0, Stages>::template downsamplePairRunAvx<0>(a.levels_, b.levels_, atA, atB, core, ya,
+                                                                               yb);
+        a.levels_.endDownsampleRun();
+        b.levels_.endDownsampleRun();
     }
 #endif
 

@@ -87,7 +87,25 @@ struct HalfbandInterpolator {
         writeIndex = next;
         return out;
     }
+
+    // processAvx as call J of a run of calls that leaves the write index where the run began
+    // until endRun: the window read at writeIndex + J + 1 (a doubled-ring window needs no wrap
+    // there) and x written at writeIndex + J, so no call wraps the index and every address is
+    // the index plus a constant. The run's caller keeps writeIndex + calls <= kPhaseTaps (a
+    // cascade whose phase length is a multiple of its calls per base-rate sample, every base-rate
+    // sample's calls made in one run). The same bits as processAvx.
+    template <int32_t J>
+    OV_AVX_FUNCTION HalfbandPair processAvxInRun(float x) {
+        const int32_t w = writeIndex + J;
+        HalfbandPair out;
+        AvxFirDot::dotPair<kPhaseTaps, true, 1>(phaseA, phaseB, ring + w + 1, out.even, out.odd, x);
+        ring[w] = x;
+        ring[w + kPhaseTaps] = x;
+        return out;
+    }
 #endif
+    // The write index after a run of calls (see processAvxInRun).
+    void endRun(int32_t calls) { writeIndex = writeIndex + calls == kPhaseTaps ? 0 : writeIndex + calls; }
 };
 
 template <int N, class Dot = SerialFirDot>

@@ -23,10 +23,13 @@
 
 namespace ov {
 
-// The N newest samples of a stream, oldest first, kept twice so the window is contiguous.
-template <int N>
+// The N newest samples of a stream, oldest first, kept twice so the window is contiguous: each
+// sample at its index and Period further on, the index counting 0..Period - 1 (Period >= N; a
+// period longer than N lets a run of calls that is a whole part of it start at a multiple).
+template <int N, int Period = N>
 struct SampleWindow {
-    float ring[2 * N + kFirWidePad] = {};  // the pad stays 0
+    static_assert(Period >= N, "the ring must hold the window");
+    float ring[2 * Period + kFirWidePad] = {};  // the pad stays 0
     int32_t writeIndex = 0;
 
     void reset() {
@@ -34,13 +37,20 @@ struct SampleWindow {
         writeIndex = 0;
     }
     void push(float x) {
-        ring[writeIndex] = x;
-        ring[writeIndex + N] = x;
-        writeIndex = writeIndex + 1 == N ? 0 : writeIndex + 1;
+        writeAt(writeIndex, x);
+        writeIndex = writeIndex + 1 == Period ? 0 : writeIndex + 1;
     }
-    const float* window() const { return ring + writeIndex; }
+    // x written at index w without moving the index (a run's call; the run's owner moves it).
+    void writeAt(int32_t w, float x) {
+        ring[w] = x;
+        ring[w + Period] = x;
+    }
+    const float* window() const { return ring + writeIndex + (Period - N); }
     // The window the next push will leave, read before it: all but its newest sample are there.
-    const float* windowAfterPush() const { return ring + (writeIndex + 1 == N ? 0 : writeIndex + 1); }
+    const float* windowAfterPush() const { return ring + (writeIndex + 1 == Period ? 0 : writeIndex + 1) + (Period - N); }
+    // The same for a push at index w (w < Period), with no wrap: a window that starts at Period
+    // reads the second copy.
+    const float* windowAfterPushAt(int32_t w) const { return ring + w + 1 + (Period - N); }
 };
 
 template <int N>
@@ -61,7 +71,9 @@ struct SparseHalfbandShape {
 // older from a ring that long, and the centre tap a sample that much further back, with the same
 // operations on the same values: the same bits as the stage without it followed by a delay line,
 // without the delay line's own ring and index. Both rings then share one write index.
-template <int N, int Delay = 0>
+// Calls: the stage's calls per base-rate sample in a cascade (the run form's length; it makes
+// the rings' period a multiple of it, with Delay > 0).
+template <int N, int Delay = 0, int Calls = 1>
 struct SparseHalfbandDecimator {
     static_assert(Delay >= 0, "a delay cannot be negative");
     using Shape = SparseHalfbandShape<N>;
@@ -70,11 +82,13 @@ struct SparseHalfbandDecimator {
     // Pairs kept in the rings: the taps' window and the make-up delay.
     static constexpr int kHeld = Shape::kTaps + Delay;
     static_assert(Delay == 0 || kCentreLag + Delay <= kHeld, "the centre's sample must still be held");
+    // The rings' period: kHeld, or (Delay > 0) kHeld rounded up to a multiple of Calls.
+    static constexpr int kPeriod = Delay == 0 ? kHeld : (kHeld + Calls - 1) / Calls * Calls;
 
-    SampleWindow<kHeld> taken;  // the samples the odd-distance taps meet
+    SampleWindow<kHeld, kPeriod> taken;  // the samples the odd-distance taps meet
     // The other samples, for the centre tap: a ring of kCentreLag + 1 with its own index, or
-    // (Delay > 0) kHeld kept twice, at taken's write index.
-    float other[Delay == 0 ? kCentreLag + 1 : 2 * kHeld] = {};
+    // (Delay > 0) kPeriod kept twice, at taken's write index.
+    float other[Delay == 0 ? kCentreLag + 1 : 2 * kPeriod] = {};
     int32_t otherIndex = 0;
     float taps[Shape::kTaps + kFirWidePad] = {};  // the pad stays 0 (the dots read it whole)
     float centre = 0.0f;
@@ -119,7 +133,31 @@ struct SparseHalfbandDecimator {
         }
         return dot + centre * delayOther(Shape::kOddCentre ? first : second, taken0);
     }
+
+    // processAvx as call J of a run of Calls calls (Delay > 0) that leaves the write index where
+    // the run began until endRun: the window read, the centre's sample read and both samples
+    // written at the index plus J, with no wrap (the index starts each run at a multiple of
+    // Calls, which the period is a multiple of), so every address is the index plus a constant.
+    // The same bits as processAvx.
+    template <int32_t J>
+    OV_AVX_FUNCTION float processAvxInRun(float first, float second) {
+        static_assert(Delay > 0 && J < Calls, "runs are for the delayed stage's calls");
+        const int32_t w = taken.writeIndex + J;
+        const float taken0 = Shape::kOddCentre ? second : first;
+        const float dot = AvxFirDot::dot<Shape::kTaps, true, 0>(taps, taken.windowAfterPushAt(w));
+        const float x = Shape::kOddCentre ? first : second;
+        const float out = other[w + kPeriod - (kCentreLag + Delay)];
+        other[w] = x;
+        other[w + kPeriod] = x;
+        taken.writeAt(w, taken0);
+        return dot + centre * out;
+    }
 #endif
+    // The write index after a run of Calls calls (see processAvxInRun).
+    void endRun() {
+        static_assert(Delay > 0, "runs are for the delayed stage's calls");
+        taken.writeIndex = taken.writeIndex + Calls == kPeriod ? 0 : taken.writeIndex + Calls;
+    }
 
 private:
     // Pushes the taps' sample t, writes x and returns the sample of x's kind kCentreLag + Delay
@@ -131,12 +169,12 @@ private:
             otherIndex = otherIndex == kCentreLag ? 0 : otherIndex + 1;
             return other[otherIndex];
         } else {
-            // Slot w of the doubled ring holds the sample written k calls back at w + kHeld - k
-            // (for 1 <= k <= kHeld), read before x goes to w.
+            // Slot w of the doubled ring holds the sample written k calls back at w + kPeriod - k
+            // (for 1 <= k <= kPeriod), read before x goes to w.
             const int32_t w = taken.writeIndex;
-            const float out = other[w + kHeld - (kCentreLag + Delay)];
+            const float out = other[w + kPeriod - (kCentreLag + Delay)];
             other[w] = x;
-            other[w + kHeld] = x;
+            other[w + kPeriod] = x;
             taken.push(t);
             return out;
         }
