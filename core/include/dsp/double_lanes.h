@@ -19,13 +19,15 @@ inline __m128d selectLanes(__m128d mask, __m128d yes, __m128d no) {
     return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
 }
 
-// cleanState per lane.
-inline __m128d cleanLanes(__m128d v) {
+// The lanes cleanState keeps as they are (all ones), the others all zeros.
+inline __m128d keptLanes(__m128d v) {
     const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
-    const __m128d keep = _mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(kStateFloor)),
-                                    _mm_cmple_pd(a, _mm_set1_pd(std::numeric_limits<double>::max())));
-    return _mm_and_pd(keep, v);
+    return _mm_and_pd(_mm_cmpge_pd(a, _mm_set1_pd(kStateFloor)),
+                      _mm_cmple_pd(a, _mm_set1_pd(std::numeric_limits<double>::max())));
 }
+
+// cleanState per lane.
+inline __m128d cleanLanes(__m128d v) { return _mm_and_pd(keptLanes(v), v); }
 
 // std::fabs per lane.
 inline __m128d absLanes(__m128d v) { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }

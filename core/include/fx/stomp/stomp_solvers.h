@@ -178,7 +178,17 @@ struct ScreamFeedback {
         s = math.sinhLinearLanes(t);
         n.conducting =
             _mm_movemask_pd(_mm_cmpgt_pd(absLanes(_mm_mul_pd(current, s.value)), _mm_mul_pd(g, absLanes(v))));
-        n.q = cleanLanes(_mm_sub_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), gc), v), n.q));
+        const __m128d q = _mm_sub_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), gc), v), n.q);
+        // Where cleaning keeps both values in both lanes (nearly always), they go on as they are
+        // by a branch, so the masks stay off the chain from one sample's solve to the next.
+        if (_mm_movemask_pd(_mm_and_pd(keptLanes(q), keptLanes(t))) == 3) {
+            n.q = q;
+            n.t = t;
+            n.startValue = s.value;
+            n.startSlope = s.slope;
+            return v;
+        }
+        n.q = cleanLanes(q);
         n.t = cleanLanes(t);
         const __m128d same = _mm_cmpeq_pd(n.t, t);
         n.startValue = selectLanes(same, s.value, _mm_setzero_pd());
