@@ -1,7 +1,7 @@
 // Shaper curve kernels measured from their outputs: settled values against the curves, the
 // latency of every oversampled path, alias suppression against a plain curve, NaN recovery,
-// the ADAA fall-backs, curve and family switches, reproducibility, and the stages' AVX form
-// against the portable one.
+// the ADAA fall-backs, the second-order step against its full form, curve and family switches,
+// reproducibility, and the stages' AVX form against the portable one.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,6 +12,7 @@
 #include <numbers>
 #include <vector>
 
+#include "dsp/clean_state.h"
 #include "dsp/clip_curves.h"
 #include "modules/shaper_kernels.h"
 
@@ -208,6 +209,76 @@ TEST(ShaperKernels, SecondOrderStepPrimesThenFallsBack) {
     double y = 0.0;
     for (int i = 1; i <= 3; ++i) y = k->adaa2AsymAlgebraic(-0.8 + 0.01 * i);
     EXPECT_NEAR(y, ov::asymAlgebraicClip(-0.8 + 0.02), 1e-4);
+}
+
+// The second-order step written out in full (both divided differences taken every step), for
+// the kernel's step, which takes the older one over from the step before.
+struct SecondOrderReference {
+    double x1 = 0.0, x2 = 0.0, f1 = 0.0, f2 = 0.0;
+    bool primed = false;
+
+    template <class Ad2, class Ad1, class Curve>
+    double step(double v, Ad2 ad2, Ad1 ad1, Curve curve) {
+        constexpr double tol = ShaperKernels::kTolerance;
+        const double a = ad2(v);
+        const auto keep = [](double s, double in) { return std::bit_cast<std::uint64_t>(s) == std::bit_cast<std::uint64_t>(in); };
+        if (!primed) {
+            x1 = x2 = ov::cleanState(v);
+            f1 = f2 = keep(x1, v) ? a : 0.0;
+            primed = true;
+            return curve(v);
+        }
+        double y;
+        const double span = v - x2;
+        if (std::fabs(span) > tol) {
+            const double d01 = v - x1;
+            const double d12 = x1 - x2;
+            const double d1 = std::fabs(d01) > tol ? (a - f1) / d01 : ad1(0.5 * (x1 + v));
+            const double d2 = std::fabs(d12) > tol ? (f1 - f2) / d12 : ad1(0.5 * (x2 + x1));
+            y = 2.0 * (d1 - d2) / span;
+        } else {
+            const double m = 0.5 * (v + x2);
+            const double dm = m - x1;
+            y = std::fabs(dm) > tol ? (2.0 / dm) * (ad1(m) + (f1 - ad2(m)) / dm) : curve(0.5 * (x1 + m));
+        }
+        x2 = x1;
+        f2 = f1;
+        x1 = ov::cleanState(v);
+        f1 = keep(x1, v) ? a : 0.0;
+        return y;
+    }
+};
+
+TEST(ShaperKernels, SecondOrderStepMatchesTheFullStepBitForBit) {
+    // Ramps, held values (the small-span branch), steps inside the tolerance, inputs flushed to
+    // 0 (an infinity among them), a NaN, and a curve change between two steps.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> in = {0.3, 0.31, 0.33, 0.33, 0.33, 0.3300005, 0.4, -0.7, -0.7000004, -0.2, 1e-31,
+                                    0.05, 2e-31, 2e-31, 0.6, std::numeric_limits<double>::quiet_NaN(), 0.25,
+                                    0.2500001, 0.9, -1.5, inf, -1.4, 0.0, 0.0, 0.8};
+    auto k = makeKernels(ShaperKernels::kDiode, 1.0f);
+    SecondOrderReference ref;
+    const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const double y = k->adaa2AsymAlgebraic(in[i]);
+        const double r = ref.step(in[i], ov::asymAlgebraicClipAd2, ov::asymAlgebraicClipAd1, ov::asymAlgebraicClip);
+        EXPECT_TRUE(same(y, r) || (std::isnan(y) && std::isnan(r))) << "diode step " << i << ": " << y << " vs " << r;
+    }
+    // The kernel re-derives F2 at its stored inputs for the new curve; so does the reference.
+    k->setCurve(ShaperKernels::kTube);
+    ref.f1 = ov::asymRationalClipAd2(ref.x1);
+    ref.f2 = ov::asymRationalClipAd2(ref.x2);
+    // Then once more from a reset (the first steps prime the state again).
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const double y = k->adaa2AsymRational(in[i]);
+            const double r = ref.step(in[i], ov::asymRationalClipAd2, ov::asymRationalClipAd1, ov::asymRationalClip);
+            EXPECT_TRUE(same(y, r) || (std::isnan(y) && std::isnan(r)))
+                << "tube pass " << pass << " step " << i << ": " << y << " vs " << r;
+        }
+        k->reset();
+        ref = {};
+    }
 }
 
 TEST(ShaperKernels, UnknownCurvePassesTheInput) {

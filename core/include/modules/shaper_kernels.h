@@ -140,6 +140,11 @@ private:
     double ad2x1_ = 0.0;
     double ad2x2_ = 0.0;
     bool ad2Primed_ = false;
+    // The last step's divided difference over (x1, v), which is the next step's over (x2, x1)
+    // while d1Carried_ holds (cleared by priming, a flushed input, the small-span branch and a
+    // curve change).
+    double d1Carry_ = 0.0;
+    bool d1Carried_ = false;
     double comp1_ = 0.0;  // compensation filter: previous two second-order results
     double comp2_ = 0.0;
     double delay3_[3] = {};

@@ -175,6 +175,7 @@ void ShaperKernels::setCurve(std::int32_t curve) {
 }
 
 void ShaperKernels::refreshSecondOrderCache() {
+    d1Carried_ = false;  // the carried slope is the old curve's
     if (!ad2Primed_) return;
     if (curve_ == kTube) {
         ad2x1_ = asymRationalClipAd2(x1b_);
@@ -253,17 +254,28 @@ double ShaperKernels::adaa2Step(double v, Ad2 ad2, Ad1 ad1, Curve curve) {
         x1b_ = x2b_ = cleanState(v);
         ad2x1_ = ad2x2_ = sameBits(x1b_, v) ? a : 0.0;
         ad2Primed_ = true;
+        d1Carried_ = false;
         return curve(v);
     }
     double y;
     const double span = v - x2b_;
     if (std::fabs(span) > kTolerance) {
         const double d01 = v - x1b_;
-        const double d12 = x1b_ - x2b_;
         const double d1 = std::fabs(d01) > kTolerance ? (a - ad2x1_) / d01 : ad1(0.5 * (x1b_ + v));
-        const double d2 = std::fabs(d12) > kTolerance ? (ad2x1_ - ad2x2_) / d12 : ad1(0.5 * (x2b_ + x1b_));
+        // The slope over (x2, x1) is the previous step's slope over (x1, v) when that step took
+        // this branch and stored its input and F2 unflushed: the same operands, the same bits.
+        double d2;
+        if (d1Carried_) {
+            d2 = d1Carry_;
+        } else {
+            const double d12 = x1b_ - x2b_;
+            d2 = std::fabs(d12) > kTolerance ? (ad2x1_ - ad2x2_) / d12 : ad1(0.5 * (x2b_ + x1b_));
+        }
         y = 2.0 * (d1 - d2) / span;
+        d1Carry_ = d1;
+        d1Carried_ = true;
     } else {
+        d1Carried_ = false;
         const double m = 0.5 * (v + x2b_);
         const double dm = m - x1b_;
         if (std::fabs(dm) > kTolerance) {
@@ -276,7 +288,12 @@ double ShaperKernels::adaa2Step(double v, Ad2 ad2, Ad1 ad1, Curve curve) {
     ad2x2_ = ad2x1_;
     x1b_ = cleanState(v);
     // F2(0) = 0: a flushed input takes its antiderivative along, so a NaN cannot linger.
-    ad2x1_ = sameBits(x1b_, v) ? a : 0.0;
+    if (sameBits(x1b_, v)) {
+        ad2x1_ = a;
+    } else {
+        ad2x1_ = 0.0;
+        d1Carried_ = false;
+    }
     return y;
 }
 
