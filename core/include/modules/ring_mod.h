@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 
+#include "dsp/force_inline.h"
 #include "fx/half_band_oversampler.h"
 #include "modules/module.h"
 
@@ -103,9 +104,12 @@ private:
     template <bool Avx>
     double oversampled(float a, float b);
     double kneeWidth() const;
-    double oddAntiderivative(double u) const;
+    // diodeAd1's body and the odd extension of it, inlined into the lattice step (called out
+    // of line, each of the step's eight evaluations saved and restored the step's registers).
+    OV_FORCE_INLINE double diodeAd1Inline(double x) const;
+    OV_FORCE_INLINE double oddAntiderivative(double u) const;
     // lattice's body, inlined into the oversampled loop.
-    inline double latticeStep(double a, double b);
+    OV_FORCE_INLINE double latticeStep(double a, double b);
     // The knee's terms the diode curve reads at every evaluation, from vb and vl.
     void updateKnee();
 

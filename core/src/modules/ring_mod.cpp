@@ -162,7 +162,7 @@ double RingModT<I, O>::diodeCurrent(double x) const {
 }
 
 template <int I, int O>
-double RingModT<I, O>::diodeAd1(double x) const {
+double RingModT<I, O>::diodeAd1Inline(double x) const {
     const double a = kneeStart_;
     if (x <= a) return 0.0;
     if (x <= kneeEnd_) return (x - a) * (x - a) * (x - a) / kneeSix_;
@@ -171,8 +171,13 @@ double RingModT<I, O>::diodeAd1(double x) const {
 }
 
 template <int I, int O>
+double RingModT<I, O>::diodeAd1(double x) const {
+    return diodeAd1Inline(x);
+}
+
+template <int I, int O>
 double RingModT<I, O>::oddAntiderivative(double u) const {
-    return u < 0.0 ? -diodeAd1(-u) : diodeAd1(u);
+    return u < 0.0 ? -diodeAd1Inline(-u) : diodeAd1Inline(u);
 }
 
 template <int I, int O>
@@ -181,7 +186,7 @@ double RingModT<I, O>::lattice(double a, double b) {
 }
 
 template <int I, int O>
-OV_FORCE_INLINE double RingModT<I, O>::latticeStep(double a, double b) {
+double RingModT<I, O>::latticeStep(double a, double b) {
     if (mode_ == kIdeal) return 0.5 * (a * a - b * b);
     // Each arm conducts g(|u|); its average over the sample's path from the previous input
     // (antiderivative difference) stands in for the instantaneous value.
