@@ -102,7 +102,13 @@ public:
 private:
     // The lattice between the up and the down stages: the 1x pair in, the 1x result out.
     template <bool Avx>
-    double oversampled(float a, float b);
+    OV_FORCE_INLINE double oversampled(float a, float b);
+#if defined(OV_WIDE_AVX)
+    // oversampled<true> compiled for AVX as a whole, so the stages' AVX steps inline into it
+    // instead of being called one by one (the lattice's arithmetic is the same: AVX without
+    // FMA, so the same roundings).
+    OV_AVX_FUNCTION double oversampledAvx(float a, float b);
+#endif
     double kneeWidth() const;
     // diodeAd1's body and the odd extension of it, inlined into the lattice step (called out
     // of line, each of the step's eight evaluations saved and restored the step's registers).

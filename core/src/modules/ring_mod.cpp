@@ -32,7 +32,7 @@ float flushTiny(double x) { return std::abs(x) < 1e-30 ? 0.0f : static_cast<floa
 
 // One stage step in the portable or the AVX form (the same bits).
 template <bool Avx, class Stage>
-HalfbandPair upStep(Stage& stage, float x) {
+OV_FORCE_INLINE HalfbandPair upStep(Stage& stage, float x) {
 #if defined(OV_WIDE_AVX)
     if constexpr (Avx) return stage.processAvx(x);
 #endif
@@ -40,7 +40,7 @@ HalfbandPair upStep(Stage& stage, float x) {
 }
 
 template <bool Avx, class Stage>
-float downStep(Stage& stage, float first, float second) {
+OV_FORCE_INLINE float downStep(Stage& stage, float first, float second) {
 #if defined(OV_WIDE_AVX)
     if constexpr (Avx) return stage.processAvx(first, second);
 #endif
@@ -236,6 +236,13 @@ double RingModT<I, O>::oversampled(float a, float b) {
     return downStep<Avx>(down_[1], z0, z1);
 }
 
+#if defined(OV_WIDE_AVX)
+template <int I, int O>
+OV_AVX_FUNCTION double RingModT<I, O>::oversampledAvx(float a, float b) {
+    return oversampled<true>(a, b);
+}
+#endif
+
 template <int I, int O>
 void RingModT<I, O>::process(const float* in, float* out) {
     const float x = in[0];
@@ -248,7 +255,11 @@ void RingModT<I, O>::process(const float* in, float* out) {
     const double e = 0.5 * (amBlend_ + bus);
     const float a = static_cast<float>(e + c);
     const float b = static_cast<float>(c - e);
-    double y = avx_ ? oversampled<true>(a, b) : oversampled<false>(a, b);
+#if defined(OV_WIDE_AVX)
+    double y = avx_ ? oversampledAvx(a, b) : oversampled<false>(a, b);
+#else
+    double y = oversampled<false>(a, b);
+#endif
 
     if (mode_ == kDiode && transformerHz_ > 0.0f) {
         // The transformer's low end follows the carrier: a quiet carrier magnetises the core
