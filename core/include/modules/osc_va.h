@@ -216,6 +216,9 @@ private:
     inline double valueInline(double x) const;
     double slope(double x) const;
     int breakpoints(Breakpoint* out) const;
+    // breakpoints for a shape known at compile time (inlined where the caller knows it).
+    template <Shape K>
+    inline int breakpointsOf(Breakpoint* out) const;
     double curveH(double y) const;
     double curveSlope(double y) const;
 

@@ -321,28 +321,37 @@ void OscVA::refreshMoved(double effectiveHz) {
         case Shape::kSawCurve:
         case Shape::kSawCurveReset:
             chooseSaw(effectiveHz);
-            break;
+            bpCount_ = breakpoints(bp_);
+            return;
+        // The width's shapes keep their kind: their breakpoints without the dispatch.
         case Shape::kPulse:
+            st_.p = pw_;
+            bpCount_ = breakpointsOf<Shape::kPulse>(bp_);
+            return;
         case Shape::kTriCorePulse:
             st_.p = pw_;
-            break;
+            bpCount_ = breakpointsOf<Shape::kTriCorePulse>(bp_);
+            return;
         case Shape::kSineWarp:
             st_.p = pw_;
             warpSine();
-            break;
+            bpCount_ = breakpointsOf<Shape::kSineWarp>(bp_);
+            return;
         case Shape::kTriSum:
             st_.p = pw_;
             scaleTriSum();
-            break;
+            bpCount_ = breakpointsOf<Shape::kTriSum>(bp_);
+            return;
         case Shape::kSawPw:
             st_.p = pw_;
             scaleSawPw();
-            break;
+            bpCount_ = breakpointsOf<Shape::kSawPw>(bp_);
+            return;
         default:
             chooseShape(effectiveHz);
-            break;
+            bpCount_ = breakpoints(bp_);
+            return;
     }
-    bpCount_ = breakpoints(bp_);
 }
 
 // The plain saw of the ramp core (no pulse-width depth): the reset ramp's share of the period
@@ -523,7 +532,10 @@ double OscVA::slope(double x) const {
     return 0.0;
 }
 
-int OscVA::breakpoints(Breakpoint* out) const {
+// The breakpoints of shape K: the whole switch's case for K, so a caller that knows the shape
+// (refreshMoved) takes it without the dispatch.
+template <OscVA::Shape K>
+OV_FORCE_INLINE int OscVA::breakpointsOf(Breakpoint* out) const {
     const ShapeState& s = st_;
     out[0] = {0.0, 0.0, 0.0, 0};
     int n = 1;
@@ -537,64 +549,72 @@ int OscVA::breakpoints(Breakpoint* out) const {
             out[n++] = {pos, jump, slopeChange, grit};
         }
     };
-    switch (s.shape) {
-        case Shape::kSine:
-            break;
-        case Shape::kSineWarp:
-            out[0].slope = kTwoPi * (s.warpLo - s.warpHi);
-            add(s.p, 0.0, kTwoPi * std::cos(kTwoPi * s.p * s.warpLo) * (s.warpHi - s.warpLo), 0);
-            break;
-        case Shape::kTri:
-            out[0].slope = 8.0;
-            add(0.5, 0.0, -8.0, 0);
-            break;
-        case Shape::kTriSum:
-            out[0].slope = 8.0 * s.scale;
-            add(0.5, 0.0, -8.0 * s.scale, 0);
-            add(s.p, 0.0, 8.0 * s.g * s.scale, 0);
-            add(s.p + 0.5, 0.0, -8.0 * s.g * s.scale, 0);
-            break;
-        case Shape::kSaw:
-            out[0].jump = -2.0;
-            break;
-        case Shape::kSawReset:
-            out[0].slope = 2.0 / s.rise + 2.0 / s.fall;
-            add(s.rise, 0.0, -2.0 / s.fall - 2.0 / s.rise, 0);
-            break;
-        case Shape::kSawCurve:
-            out[0].jump = curveH(s.l) - curveH(1.0 + s.l);
-            out[0].grit = 1;
-            break;
-        case Shape::kSawCurveReset:
-            out[0].slope = 2.0 * s.c / s.rise + 2.0 / s.fall;
-            out[0].grit = 2;
-            add(s.rise, 0.0, -2.0 / s.fall - 2.0 * s.c / s.rise, 2);
-            break;
-        case Shape::kSawPw:
-            out[0].jump = -2.0 * s.scale;
-            add(s.p, -2.0 * s.g * s.scale, 0.0, 0);
-            break;
-        case Shape::kPulse:
-            out[0].jump = 2.0;
-            add(s.p, -2.0, 0.0, 0);
-            break;
-        case Shape::kTriCoreTri:
-            out[0].slope = 2.0 * s.c / s.m + 2.0 * s.c / (1.0 - s.m);
-            out[0].grit = 2;
-            add(s.m, 0.0, -2.0 * s.c / (1.0 - s.m) - 2.0 * s.c / s.m, 2);
-            break;
-        case Shape::kTriCoreSaw:
-            out[0].jump = -2.0;
-            out[0].slope = s.c / s.m - s.c / (1.0 - s.m);
-            out[0].grit = 1;
-            add(s.m, 0.0, s.c / (1.0 - s.m) - s.c / s.m, 0);
-            break;
-        case Shape::kTriCorePulse:
-            add((1.0 - s.p) * s.m, 2.0, 0.0, 0);
-            add(s.m + (1.0 - s.m) * s.p, -2.0, 0.0, 0);
-            break;
+    if constexpr (K == Shape::kSine) {
+    } else if constexpr (K == Shape::kSineWarp) {
+        out[0].slope = kTwoPi * (s.warpLo - s.warpHi);
+        add(s.p, 0.0, kTwoPi * std::cos(kTwoPi * s.p * s.warpLo) * (s.warpHi - s.warpLo), 0);
+    } else if constexpr (K == Shape::kTri) {
+        out[0].slope = 8.0;
+        add(0.5, 0.0, -8.0, 0);
+    } else if constexpr (K == Shape::kTriSum) {
+        out[0].slope = 8.0 * s.scale;
+        add(0.5, 0.0, -8.0 * s.scale, 0);
+        add(s.p, 0.0, 8.0 * s.g * s.scale, 0);
+        add(s.p + 0.5, 0.0, -8.0 * s.g * s.scale, 0);
+    } else if constexpr (K == Shape::kSaw) {
+        out[0].jump = -2.0;
+    } else if constexpr (K == Shape::kSawReset) {
+        out[0].slope = 2.0 / s.rise + 2.0 / s.fall;
+        add(s.rise, 0.0, -2.0 / s.fall - 2.0 / s.rise, 0);
+    } else if constexpr (K == Shape::kSawCurve) {
+        out[0].jump = curveH(s.l) - curveH(1.0 + s.l);
+        out[0].grit = 1;
+    } else if constexpr (K == Shape::kSawCurveReset) {
+        out[0].slope = 2.0 * s.c / s.rise + 2.0 / s.fall;
+        out[0].grit = 2;
+        add(s.rise, 0.0, -2.0 / s.fall - 2.0 * s.c / s.rise, 2);
+    } else if constexpr (K == Shape::kSawPw) {
+        out[0].jump = -2.0 * s.scale;
+        add(s.p, -2.0 * s.g * s.scale, 0.0, 0);
+    } else if constexpr (K == Shape::kPulse) {
+        out[0].jump = 2.0;
+        add(s.p, -2.0, 0.0, 0);
+    } else if constexpr (K == Shape::kTriCoreTri) {
+        out[0].slope = 2.0 * s.c / s.m + 2.0 * s.c / (1.0 - s.m);
+        out[0].grit = 2;
+        add(s.m, 0.0, -2.0 * s.c / (1.0 - s.m) - 2.0 * s.c / s.m, 2);
+    } else if constexpr (K == Shape::kTriCoreSaw) {
+        out[0].jump = -2.0;
+        out[0].slope = s.c / s.m - s.c / (1.0 - s.m);
+        out[0].grit = 1;
+        add(s.m, 0.0, s.c / (1.0 - s.m) - s.c / s.m, 0);
+    } else if constexpr (K == Shape::kTriCorePulse) {
+        add((1.0 - s.p) * s.m, 2.0, 0.0, 0);
+        add(s.m + (1.0 - s.m) * s.p, -2.0, 0.0, 0);
     }
+    (void)s;
+    (void)add;
     return n;
+}
+
+int OscVA::breakpoints(Breakpoint* out) const {
+    switch (st_.shape) {
+        case Shape::kSine: return breakpointsOf<Shape::kSine>(out);
+        case Shape::kSineWarp: return breakpointsOf<Shape::kSineWarp>(out);
+        case Shape::kTri: return breakpointsOf<Shape::kTri>(out);
+        case Shape::kTriSum: return breakpointsOf<Shape::kTriSum>(out);
+        case Shape::kSaw: return breakpointsOf<Shape::kSaw>(out);
+        case Shape::kSawReset: return breakpointsOf<Shape::kSawReset>(out);
+        case Shape::kSawCurve: return breakpointsOf<Shape::kSawCurve>(out);
+        case Shape::kSawCurveReset: return breakpointsOf<Shape::kSawCurveReset>(out);
+        case Shape::kSawPw: return breakpointsOf<Shape::kSawPw>(out);
+        case Shape::kPulse: return breakpointsOf<Shape::kPulse>(out);
+        case Shape::kTriCoreTri: return breakpointsOf<Shape::kTriCoreTri>(out);
+        case Shape::kTriCoreSaw: return breakpointsOf<Shape::kTriCoreSaw>(out);
+        case Shape::kTriCorePulse: return breakpointsOf<Shape::kTriCorePulse>(out);
+    }
+    out[0] = {0.0, 0.0, 0.0, 0};
+    return 1;
 }
 
 // --- Events --------------------------------------------------------------------------------
