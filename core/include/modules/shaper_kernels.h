@@ -127,6 +127,10 @@ private:
     template <class Ad2, class Ad1, class Curve>
     double secondOrder4x(double x, Ad2 ad2, Ad1 ad1, Curve curve);
     void refreshSecondOrderCache();
+#if defined(OV_WIDE_AVX)
+    // processMode's kernels of qualities 3-4 with the AVX stages, compiled for AVX as one piece.
+    OV_AVX_FUNCTION double processHighAvx(double x);
+#endif
 
     double foldGain_ = 0.0;
     std::int32_t curve_ = kTube;

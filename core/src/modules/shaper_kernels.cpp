@@ -212,6 +212,9 @@ void ShaperKernels::enterFamily(int quality, double lastOut) {
 }
 
 double ShaperKernels::processMode(int quality, double x) {
+#if defined(OV_WIDE_AVX)
+    if (avx_ && quality >= 3) return processHighAvx(x);
+#endif
     const bool high = quality >= 3;
     switch (curve_) {
         case kTube: return high ? tube4xAdaa2(x) : tube4x(x);
@@ -221,6 +224,22 @@ double ShaperKernels::processMode(int quality, double x) {
         default: return x;
     }
 }
+
+#if defined(OV_WIDE_AVX)
+// The kernels of qualities 3-4 with their stages in the AVX form, compiled for AVX as one piece,
+// so the stages inline into the kernels instead of being called once per cascade. AVX without
+// FMA: the same roundings, so the same bits as the portable build. (The first-order kernels
+// stay apart: built this way they ran slower, though in fewer instructions.)
+__attribute__((flatten)) OV_AVX_FUNCTION double ShaperKernels::processHighAvx(double x) {
+    switch (curve_) {
+        case kTube: return tube4xAdaa2(x);
+        case kTape: return tape8xTable(x);
+        case kDiode: return diode4xAdaa2(x);
+        case kFold: return fold1x(x);
+        default: return x;
+    }
+}
+#endif
 
 template <class Ad1, class Curve>
 double ShaperKernels::adaa1Step(Adaa1State& s, double v, Ad1 ad1, Curve curve) {
