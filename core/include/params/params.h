@@ -8,6 +8,7 @@
 // After the declaration pass nothing here allocates: get/set are O(1).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,8 +67,12 @@ public:
         return add(d);
     }
 
-    // Value of parameter i; 0 for an index out of range.
-    float get(int32_t i) const;
+    // Value of parameter i; 0 for an index out of range. Inline: the pull reads a few hundred
+    // values per voice. A relaxed atomic load keeps the read whole while another thread writes.
+    float get(int32_t i) const {
+        if (!isValidIndex(i)) return 0.0f;
+        return std::atomic_ref<const float>(values_[static_cast<size_t>(i)]).load(std::memory_order_relaxed);
+    }
 
     // Clamps x into the range and stores it. Out-of-range indices and values
     // that are not numbers are ignored entirely (no counter moves). Otherwise

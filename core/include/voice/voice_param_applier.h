@@ -27,9 +27,10 @@
 // Audio thread, inside the pull.
 #include <cstdint>
 
+#include "engine/engine.h"
+
 namespace ov {
 
-class Engine;
 class Voice;
 struct ParamIndices;
 
@@ -131,7 +132,7 @@ public:
     static double hzFromTuneAmount(float amount);
 
 private:
-    float read(int32_t index) const;
+    float read(int32_t index) const { return engine_.param(index); }
 
     void applyStackSpread(Voice& v) const;
     void applyPitch(Voice& v) const;

@@ -51,11 +51,6 @@ int32_t Params::add(ParamDef& d) {
     return index;
 }
 
-float Params::get(int32_t i) const {
-    if (!isValidIndex(i)) return 0.0f;
-    return loadRelaxed(values_[static_cast<size_t>(i)]);
-}
-
 void Params::set(int32_t i, float x) {
     // A value that is not a number would fail both clamps and poison every
     // reader (and the JSON export), so such a write is refused outright.

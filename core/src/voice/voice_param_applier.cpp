@@ -14,8 +14,6 @@ namespace ov {
 VoiceParamApplier::VoiceParamApplier(const VoicePullInputs& inputs, const Engine& engine)
     : in_(inputs), engine_(engine), ix_(engine.indices()) {}
 
-float VoiceParamApplier::read(int32_t index) const { return engine_.param(index); }
-
 int32_t VoiceParamApplier::rnd(float v) {
     const float x = v + 0.5f;
     // Outside the 32-bit range (and NaN) the conversion is undefined in C++: pin it to the
