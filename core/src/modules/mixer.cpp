@@ -109,7 +109,6 @@ void Mixer::setDrive(float x) {
     s.smoothHz = static_cast<float>(kDriveToneHz * std::pow(0.1, p));
     s.slew = static_cast<float>(kDriveSlew * p);
     s.dcHz = static_cast<float>(std::max(kDriveDcHz * p, 2.0));
-    saturator_.updateCoefficients();
     s.ceiling = static_cast<float>(std::max(0.0001, kDriveCeiling * std::pow(kDriveCeilingSpan, q)));
     saturator_.updateCoefficients();
     s.outputGain = saturator_.compensationGain(kCompensationAmplitude);
