@@ -43,11 +43,8 @@ public:
     SinhCosh lookup(double x) const {
         const double ax = std::fabs(x);
         if (ax < kSeriesLimit) {
-            const double u = x * x;
-            const double s = x * (1.0 + u * (1.0 / 6.0 + u * (1.0 / 120.0 + u * (1.0 / 5040.0 + u * (1.0 / 362880.0)))));
-            const double cm1 =
-                u * (0.5 + u * (1.0 / 24.0 + u * (1.0 / 720.0 + u * (1.0 / 40320.0 + u * (1.0 / 3628800.0)))));
-            return {s, 1.0 + cm1, cm1};
+            const SeriesTerms e = series(x);
+            return {e.sinh, 1.0 + e.coshMinus1, e.coshMinus1};
         }
         // The last interval (20479, 20480) also serves x = 20 and beyond; the compare keeps a
         // NaN on a valid index (the fraction then carries it into the result).
@@ -58,6 +55,26 @@ public:
         const double s = e[0].sinh + t * (e[1].sinh - e[0].sinh);
         return {std::copysign(s, x), e[0].cosh + t * (e[1].cosh - e[0].cosh),
                 coshMinus1_[i] + t * (coshMinus1_[i + 1] - coshMinus1_[i])};
+    }
+
+    // The series below kSeriesLimit, sinh x and cosh x - 1 (u = x^2):
+    //   sinh x     = x + x u ((1/3! + u/5!) + u^2 (1/7! + u/9!))
+    //   cosh x - 1 = (u/2! + u^2 (1/4! + u/6!)) + u^4 (1/8! + u/10!)
+    // with the terms in pairs beside each other rather than nested one in the next, so a solver
+    // waiting on the read (the diode nodes start each step from the last one's sinh and cosh)
+    // waits on about two thirds of the nested form's dependent operations. The two-lane reads
+    // take these operations in this order.
+    struct SeriesTerms {
+        double sinh;
+        double coshMinus1;
+    };
+    static SeriesTerms series(double x) {
+        const double u = x * x;
+        const double u2 = u * u;
+        const double u4 = u2 * u2;
+        const double sinhTail = (1.0 / 6.0 + u * (1.0 / 120.0)) + u2 * (1.0 / 5040.0 + u * (1.0 / 362880.0));
+        const double cm1 = (0.5 * u + u2 * (1.0 / 24.0 + u * (1.0 / 720.0))) + u4 * (1.0 / 40320.0 + u * (1.0 / 3628800.0));
+        return {x + (x * u) * sinhTail, cm1};
     }
 
     SinhCosh entry(int i) const { return {pairs_[i].sinh, pairs_[i].cosh, coshMinus1_[i]}; }

@@ -201,10 +201,19 @@ public:
             ch = _mm_unpackhi_pd(ra, rb);
         }
         if (inSeries != 0) {
+            // SinhCoshTable::series in its order.
+            const auto pair = [](__m128d a, __m128d b, __m128d u) { return _mm_add_pd(a, _mm_mul_pd(u, b)); };
             const __m128d u = _mm_mul_pd(at, at);
-            const __m128d s = _mm_mul_pd(at, nestedLanes<false>(u, {1.0, 1.0 / 6.0, 1.0 / 120.0, 1.0 / 5040.0, 1.0 / 362880.0}));
-            const __m128d cm1 =
-                _mm_mul_pd(u, nestedLanes<false>(u, {0.5, 1.0 / 24.0, 1.0 / 720.0, 1.0 / 40320.0, 1.0 / 3628800.0}));
+            const __m128d u2 = _mm_mul_pd(u, u);
+            const __m128d u4 = _mm_mul_pd(u2, u2);
+            const __m128d sinhTail =
+                _mm_add_pd(pair(_mm_set1_pd(1.0 / 6.0), _mm_set1_pd(1.0 / 120.0), u),
+                           _mm_mul_pd(u2, pair(_mm_set1_pd(1.0 / 5040.0), _mm_set1_pd(1.0 / 362880.0), u)));
+            const __m128d s = _mm_add_pd(at, _mm_mul_pd(_mm_mul_pd(at, u), sinhTail));
+            const __m128d cm1 = _mm_add_pd(
+                _mm_add_pd(_mm_mul_pd(_mm_set1_pd(0.5), u),
+                           _mm_mul_pd(u2, pair(_mm_set1_pd(1.0 / 24.0), _mm_set1_pd(1.0 / 720.0), u))),
+                _mm_mul_pd(u4, pair(_mm_set1_pd(1.0 / 40320.0), _mm_set1_pd(1.0 / 3628800.0), u)));
             const __m128d c = _mm_add_pd(_mm_set1_pd(1.0), cm1);
             if (inSeries == 3) return {_mm_or_pd(s, _mm_and_pd(sign, t)), c};  // (s >= 0)
             sh = selectLanes(series, s, sh);
