@@ -19,9 +19,21 @@ namespace triode_detail {
 
 double solveGrid(double previous, double target, double rg) {
     double v = previous;
+    const double atPrevious = gridCurrentIntegral(previous);
     for (int32_t i = 0; i < kGridIterations; ++i) {
-        const GridCurrent g = gridCurrentOverStep(previous, v);
-        const double step = (rg * g.current + v - target) / (rg * g.slope + 1.0);
+        const double d = v - previous;
+        double step;
+        if (d > 1e-6 || d < -1e-6) {
+            // The step (Rg q + v - a) / (Rg q' + 1) with the averaged current q = A / d (A the
+            // integral's change over the step) and its slope q' = (i(v) - q) / d, both sides
+            // multiplied by d^2: one division on the iteration's chain instead of three.
+            const double area = gridCurrentIntegral(v) - atPrevious;
+            const double d2 = d * d;
+            step = (rg * area * d + (v - target) * d2) / (rg * (gridCurrent(v) * d - area) + d2);
+        } else {
+            const GridCurrent g = gridCurrentOverStep(previous, v);
+            step = (rg * g.current + v - target) / (rg * g.slope + 1.0);
+        }
         v -= step;
         if (!(std::fabs(step) >= kGridTolerance)) break;
     }
