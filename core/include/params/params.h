@@ -18,6 +18,21 @@
 
 // Descriptor of one parameter. All strings are static (literals or entries of
 // the engine's intern pool); the registry never owns them.
+namespace params_atomic {
+
+// Values are read on the message thread while the audio thread writes them;
+// relaxed 32-bit atomics keep each read whole without any lock or fence.
+inline float loadRelaxed(const float& v) { return std::atomic_ref<const float>(v).load(std::memory_order_relaxed); }
+inline void storeRelaxed(float& v, float x) { std::atomic_ref<float>(v).store(x, std::memory_order_relaxed); }
+
+// Set stamps are read there too (the filter-response probe picks the filter's
+// tier by the order in which the quality choices were set): relaxed 64-bit
+// atomics, a plain load and store on the targets we build for.
+inline uint64_t loadRelaxed(const uint64_t& v) { return std::atomic_ref<const uint64_t>(v).load(std::memory_order_relaxed); }
+inline void storeRelaxed(uint64_t& v, uint64_t x) { std::atomic_ref<uint64_t>(v).store(x, std::memory_order_relaxed); }
+
+}  // namespace params_atomic
+
 struct ParamDef {
     const char* id = "";
     const char* name = "";
@@ -68,10 +83,10 @@ public:
     }
 
     // Value of parameter i; 0 for an index out of range. Inline: the pull reads a few hundred
-    // values per voice. A relaxed atomic load keeps the read whole while another thread writes.
+    // values per voice.
     float get(int32_t i) const {
         if (!isValidIndex(i)) return 0.0f;
-        return std::atomic_ref<const float>(values_[static_cast<size_t>(i)]).load(std::memory_order_relaxed);
+        return params_atomic::loadRelaxed(values_[static_cast<size_t>(i)]);
     }
 
     // Clamps x into the range and stores it. Out-of-range indices and values

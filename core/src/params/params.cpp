@@ -6,26 +6,8 @@
 
 namespace {
 
-// Values are read on the message thread while the audio thread writes them;
-// relaxed 32-bit atomics keep each read whole without any lock or fence.
-float loadRelaxed(const float& v) {
-    return std::atomic_ref<const float>(v).load(std::memory_order_relaxed);
-}
-
-void storeRelaxed(float& v, float x) {
-    std::atomic_ref<float>(v).store(x, std::memory_order_relaxed);
-}
-
-// Set stamps are read there too (the filter-response probe picks the filter's
-// tier by the order in which the quality choices were set): relaxed 64-bit
-// atomics, a plain load and store on the targets we build for.
-uint64_t loadRelaxed(const uint64_t& v) {
-    return std::atomic_ref<const uint64_t>(v).load(std::memory_order_relaxed);
-}
-
-void storeRelaxed(uint64_t& v, uint64_t x) {
-    std::atomic_ref<uint64_t>(v).store(x, std::memory_order_relaxed);
-}
+using params_atomic::loadRelaxed;
+using params_atomic::storeRelaxed;
 
 uint32_t bitsOf(float x) {
     uint32_t b;

@@ -61,34 +61,34 @@ void ReverbShimmer::reset() {
 
 void ReverbShimmer::processFed(double tL, double tR, bool voice2, double c180, double cTone, double feedback,
                                double delayTarget) {
-        if (quietCount > 0) catchUp(c180);
-        double sL = 0.0, sR = 0.0;
-        PitchShifter::processPair(voices[0], voices[1], tL, tR, sL, sR);
-        if (voice2) {
-            double s2L = 0.0, s2R = 0.0;
-            PitchShifter::processPair(voices[2], voices[3], tL, tR, s2L, s2R);
-            sL = (sL + s2L) * kVoiceMix;
-            sR = (sR + s2R) * kVoiceMix;
-        }
-        filter(sL, sR, c180, cTone);
-        delay += (delayTarget - delay) * 0.0002;
-        const auto length = static_cast<int32_t>(delayL.size());
-        if (feedback != 0.0) {
-            delayL[static_cast<size_t>(index)] = std::tanh(toneL * feedback);
-            delayR[static_cast<size_t>(index)] = std::tanh(toneR * feedback);
-            zeroRun = 0;
-        } else if (zeroRun < delayL.size()) {
-            delayL[static_cast<size_t>(index)] = 0.0;
-            delayR[static_cast<size_t>(index)] = 0.0;
-            ++zeroRun;
-        }
-        if (zeroRun < delayL.size()) {
-            valueL = ringRead(delayL.data(), length, index, delay);
-            valueR = ringRead(delayR.data(), length, index, delay);
-        } else {
-            valueL = valueR = 0.0;
-        }
-        if (++index == length) index = 0;
+    if (quietCount > 0) catchUp(c180);
+    double sL = 0.0, sR = 0.0;
+    PitchShifter::processPair(voices[0], voices[1], tL, tR, sL, sR);
+    if (voice2) {
+        double s2L = 0.0, s2R = 0.0;
+        PitchShifter::processPair(voices[2], voices[3], tL, tR, s2L, s2R);
+        sL = (sL + s2L) * kVoiceMix;
+        sR = (sR + s2R) * kVoiceMix;
+    }
+    filter(sL, sR, c180, cTone);
+    delay += (delayTarget - delay) * 0.0002;
+    const auto length = static_cast<int32_t>(delayL.size());
+    if (feedback != 0.0) {
+        delayL[static_cast<size_t>(index)] = std::tanh(toneL * feedback);
+        delayR[static_cast<size_t>(index)] = std::tanh(toneR * feedback);
+        zeroRun = 0;
+    } else if (zeroRun < delayL.size()) {
+        delayL[static_cast<size_t>(index)] = 0.0;
+        delayR[static_cast<size_t>(index)] = 0.0;
+        ++zeroRun;
+    }
+    if (zeroRun < delayL.size()) {
+        valueL = ringRead(delayL.data(), length, index, delay);
+        valueR = ringRead(delayR.data(), length, index, delay);
+    } else {
+        valueL = valueR = 0.0;
+    }
+    if (++index == length) index = 0;
 }
 
 void ReverbShimmer::catchUp(double c180) {
