@@ -1491,10 +1491,13 @@ TEST_F(PlayerInTheWindow, SavePressedTwiceRewritesTheLoadedPatchsFile)
         << "SAVE did not ask";
     EXPECT_DOUBLE_EQ(storedCutoff(), 777.0);
 
-    // The second rewrites the file, and the patch is loaded unedited.
+    // The second rewrites the file, and the patch is loaded unedited. The page's value may
+    // already be the processor's echo of the drag (a float) or still the drag's own double,
+    // so the file is checked to the parameter's precision, not to the last bit.
     input.press(1);
     input.release(1);
-    ASSERT_TRUE(pumpMessagesUntil([&] { return std::abs(storedCutoff() - static_cast<double>(*moved)) < 1e-6; }, kStepTimeoutMs))
+    const auto sameValue = [](double a, double b) { return std::abs(a - b) <= 1e-5 * std::abs(b); };
+    ASSERT_TRUE(pumpMessagesUntil([&] { return sameValue(storedCutoff(), static_cast<double>(*moved)); }, kStepTimeoutMs))
         << "the file still holds cutoff " << storedCutoff() << ", not " << static_cast<double>(*moved);
     const auto settled = pollPage("JSON.stringify([document.getElementById('patch-chip-dot').hidden,"
                                   "  document.getElementById('patch-save').textContent,"
