@@ -85,8 +85,11 @@ __attribute__((target("avx"))) inline void readQuad(ReverbLines& lines, const Re
     const __m256d length = _mm256_cvtepi32_pd(lengthPi);
     __m256d position =
         _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(&lines.writeIndex[k]))), read);
-    position = _mm256_blendv_pd(position, _mm256_add_pd(position, length),
-                                _mm256_cmp_pd(position, _mm256_setzero_pd(), _CMP_LT_OQ));
+    // A select of and/andnot/or: GCC rewrites a blend on a comparison's mask into a test of the
+    // mask as 256-bit integers, which AVX without AVX2 lacks, and then selects lane by lane with
+    // branches.
+    position = selectWide(_mm256_cmp_pd(position, _mm256_setzero_pd(), _CMP_LT_OQ), _mm256_add_pd(position, length),
+                          position);
     __m128i i0 = _mm256_cvttpd_epi32(position);
     const __m256d frac = _mm256_sub_pd(position, _mm256_cvtepi32_pd(i0));
     i0 = _mm_sub_epi32(i0, _mm_and_si128(_mm_cmpgt_epi32(i0, _mm_sub_epi32(lengthPi, _mm_set1_epi32(1))), lengthPi));
