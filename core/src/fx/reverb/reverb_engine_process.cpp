@@ -93,31 +93,42 @@ __attribute__((target("avx"))) inline __m256d interpolateFrameWide(const ReverbE
 // are one. Still: the glide leaves every tap as it is (its values are at their targets, or so
 // near that a glide step rounds back to them), so it is skipped. Whole: still, and every tap's
 // times are whole samples, so each read's position is a whole index (fraction +0), found here in
-// integers.
+// integers, and its interpolation at fraction +0 is left out: a + (b - a) x +0 is a, but for a -0
+// that becomes +0, and a read's zero, of either sign, leaves the sum (which starts at +0) as it
+// is (the frames are finite).
 template <bool OneTime, bool Still, bool Whole, typename Taps, typename Glide>
 __attribute__((target("avx"))) __m128d earlyTapsWide(const EarlyRing& ring, Taps& taps, Glide glide) {
     __m256d sum = _mm256_setzero_pd();
     for (auto& t : taps) {
-        alignas(16) int32_t first[4];
-        alignas(16) int32_t second[4];
-        __m128d frac = _mm_setzero_pd();
+        __m256d raw, filtered;
         if constexpr (Whole) {
+            const ReverbEarlyFrame* read[2];
             for (int32_t k = 0; k < (OneTime ? 1 : 2); ++k) {
                 int32_t i0 = ring.atIndex - static_cast<int32_t>(k == 0 ? t.left : t.right);
                 if (i0 < 0) i0 += ring.length;
-                first[k] = i0;
-                second[k] = i0 + 1 == ring.length ? 0 : i0 + 1;
+                read[k] = ring.frames + i0;
+            }
+            if constexpr (OneTime) {
+                raw = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(&read[0]->rawL));
+                filtered = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(&read[0]->filteredL));
+            } else {
+                const __m256d left = _mm256_loadu_pd(&read[0]->rawL), right = _mm256_loadu_pd(&read[1]->rawL);
+                raw = _mm256_permute2f128_pd(left, right, 0x20);
+                filtered = _mm256_permute2f128_pd(left, right, 0x31);
             }
         } else {
+            alignas(16) int32_t first[4];
+            alignas(16) int32_t second[4];
             if constexpr (!Still) glide(t);
-            frac = earlyPositions(ring, _mm_loadu_pd(&t.left), first, second);
+            const __m128d frac = earlyPositions(ring, _mm_loadu_pd(&t.left), first, second);
+            const __m256d left =
+                interpolateFrameWide(ring.frames[first[0]], ring.frames[second[0]], _mm_unpacklo_pd(frac, frac));
+            const __m256d right =
+                OneTime ? left
+                        : interpolateFrameWide(ring.frames[first[1]], ring.frames[second[1]], _mm_unpackhi_pd(frac, frac));
+            raw = _mm256_permute2f128_pd(left, right, 0x20);
+            filtered = _mm256_permute2f128_pd(left, right, 0x31);
         }
-        const __m256d left = interpolateFrameWide(ring.frames[first[0]], ring.frames[second[0]], _mm_unpacklo_pd(frac, frac));
-        const __m256d right =
-            OneTime ? left
-                    : interpolateFrameWide(ring.frames[first[1]], ring.frames[second[1]], _mm_unpackhi_pd(frac, frac));
-        const __m256d raw = _mm256_permute2f128_pd(left, right, 0x20);
-        const __m256d filtered = _mm256_permute2f128_pd(left, right, 0x31);
         const __m256d source = _mm256_add_pd(raw, _mm256_mul_pd(_mm256_sub_pd(filtered, raw), _mm256_set1_pd(t.filterMix)));
         const __m256d p = _mm256_mul_pd(_mm256_loadu_pd(t.gains.data()), source);
         sum = _mm256_add_pd(sum, _mm256_hadd_pd(p, p));  // lane 0 the left ear's, lane 2 the right ear's
