@@ -38,15 +38,24 @@ struct ReverbDetector {
         duckGain = 1.0;
     }
 
+    // Whether the duck and clarity are off and their envelopes at rest (open, 0), where process
+    // leaves them so: then it needs to move only the split and the level envelope.
+    bool resting(const ReverbDetectorParams& p) const {
+        return p.duckDb <= 0.0 && p.clarity <= 0.0 && duckGain == 1.0 && clarity == 0.0;
+    }
+
     // One key frame. attack and release are the detector's own poles (5 and 30 ms). Returns the
-    // broad level max(|kL|, |kR|), which also drives the gate and reverse envelopes.
-    double process(double kL, double kR, const ReverbDetectorParams& p, double attack, double release) {
+    // broad level max(|kL|, |kR|), which also drives the gate and reverse envelopes. knownResting:
+    // resting(p) was found true earlier in a run of frames at these parameters.
+    double process(double kL, double kR, const ReverbDetectorParams& p, double attack, double release,
+                   bool knownResting = false) {
         lowL = cleanState(lowL + (kL - lowL) * p.cSplit);
         lowR = cleanState(lowR + (kR - lowR) * p.cSplit);
         const double broad = std::max(std::fabs(kL), std::fabs(kR));
         const double high = std::max(std::fabs(kL - lowL), std::fabs(kR - lowR));
         const double d = broad + (high - broad) * p.spectral;
         envelope = cleanState(d + (envelope - d) * (d > envelope ? attack : release));
+        if (knownResting) return broad;
         // The level in dB is needed only by a duck or a clarity that is on; without them the
         // targets are open and 0 whatever the level.
         double reduction = 0.0, clarityTarget = 0.0;

@@ -159,14 +159,20 @@ private:
     int32_t earlyIndex_ = 0;
     bool wideLanes_ = false;  // the early taps and the tank lines in 256-bit vectors
     int32_t motionCheck_ = 0;  // process calls to the next look at taps still gliding
+    // Found at the start of each process call, and true for all its frames once found so (see
+    // ReverbShimmer::quietFor, ReverbDetector::resting): the shimmer quiet, the detector resting,
+    // and the dry, wet, width and output gains at their targets (their glides then keep them).
+    bool quietBlock_ = false;
+    bool restingBlock_ = false;
+    bool settledBlock_ = false;
 
     ReverbShimmer shimmer_;
     ReverbDetector detector_;
     ReverbGate gate_;
     ReverbReverse reverse_;
-    double duckLowL_ = 0.0, duckLowR_ = 0.0;  // the spectral duck's split
+    std::array<double, 2> duckLow_{};  // the spectral duck's split (left, right)
 
-    double lowCutL_ = 0.0, lowCutR_ = 0.0, highCutL_ = 0.0, highCutR_ = 0.0;
+    std::array<double, 2> lowCut_{}, highCut_{};  // the output filters' states (left, right)
     double dry_ = 1.0, wet_ = 0.0, width_ = 1.0, out_ = 1.0;
     double limiterGain_ = 1.0;
     double crossfade_ = 1.0;

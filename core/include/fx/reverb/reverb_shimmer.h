@@ -65,11 +65,20 @@ struct ReverbShimmer {
     void prepare(double sampleRate, ReverbRandom& random);
     void reset();
 
+    // Whether the next sample at this feedback is a quiet one (see above). A quiet sample leaves
+    // what this looks at as it is, so for a run of samples at one feedback the answer holds for
+    // the run.
+    bool quietFor(double feedback) const {
+        return feedback == 0.0 && zeroRun >= delayL.size() && deferQuiet && quietCapacity > 0;
+    }
+
     // One sample of the tail (tL, tR) through the voices, filters and delay; leaves the next
     // feed in valueL, valueR. c180 and cTone are one-pole coefficients, feedback the saturator's
-    // gain (0: nothing is fed back).
-    OV_FORCE_INLINE void process(double tL, double tR, bool voice2, double c180, double cTone, double feedback, double delayTarget) {
-        if (feedback == 0.0 && zeroRun >= delayL.size() && deferQuiet && quietCapacity > 0) {
+    // gain (0: nothing is fed back). knownQuiet: quietFor(feedback) was found true earlier in a
+    // run of samples at this feedback (and is so still).
+    OV_FORCE_INLINE void process(double tL, double tR, bool voice2, double c180, double cTone, double feedback,
+                                 double delayTarget, bool knownQuiet = false) {
+        if (knownQuiet || quietFor(feedback)) {
             stepQuiet(tL, tR, voice2, cTone);
             delay += (delayTarget - delay) * 0.0002;
             valueL = valueR = 0.0;

@@ -76,8 +76,7 @@ void ReverbEngine::restoreStartValues() {
     limiterGain_ = 1.0;
     crossfade_ = 1.0;
     heldL_ = heldR_ = lastL_ = lastR_ = 0.0;
-    lowCutL_ = lowCutR_ = highCutL_ = highCutR_ = 0.0;
-    duckLowL_ = duckLowR_ = 0.0;
+    lowCut_ = highCut_ = duckLow_ = {};
     detector_.reset();
     gate_.reset();
     reverse_.reset();

@@ -137,6 +137,14 @@ __attribute__((target("avx"))) __m128d earlyTapsWide(const EarlyRing& ring, Taps
 }
 #endif
 
+// The one-pole low-pass at `state` (left, right) stepped toward x, cleaned: the new state.
+inline __m128d onePoleLanes(double* state, __m128d x, double coefficient) {
+    const __m128d s = _mm_loadu_pd(state);
+    const __m128d next = cleanLanes(_mm_add_pd(s, _mm_mul_pd(_mm_sub_pd(x, s), _mm_set1_pd(coefficient))));
+    _mm_storeu_pd(state, next);
+    return next;
+}
+
 // The pair at `values` glides toward the pair at `targets` x scale.
 inline void glidePair(double* values, const double* targets, __m128d scale) {
     const __m128d v = _mm_loadu_pd(values);
@@ -358,7 +366,7 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
     sineTurnsPair(lfoTurns, lfoTurns + 0.25, lfoSine, lfoCosine);
 
     // The detector: duck gain, clarity's contraction of the decay, and the two envelopes.
-    const double broad = detector_.process(kL, kR, d.detector, detectorAttack_, detectorRelease_);
+    const double broad = detector_.process(kL, kR, d.detector, detectorAttack_, detectorRelease_, restingBlock_);
     const double contraction = 1.0 - detector_.clarity * d.clarityStrength;
     if (d.envelopeMode == ReverbAlgorithm::kEnvelopeGate) gate_.process(broad, d.envelopes);
     else gate_.envelope = 1.0;
@@ -404,7 +412,7 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
     const double tL = (o[0] - o[2] + o[4] - o[6]) * 0.5;
     const double tR = (o[1] - o[3] + o[5] - o[7]) * 0.5;
 
-    shimmer_.process(tL, tR, d.voice2, c180_, d.cShimTone, d.shimmerFeedback, d.shimmerDelayTarget);
+    shimmer_.process(tL, tR, d.voice2, c180_, d.cShimTone, d.shimmerFeedback, d.shimmerDelayTarget, quietBlock_);
 
     ReverbTankWrite write{sum, d.cCrossover, contraction, d.dampingPole, d.quantizeSteps, d.highGain.data(), d.lowGain.data(),
                           d.frozen ? 0.0 : 0.5 * dL, d.frozen ? 0.0 : 0.5 * dR};
@@ -413,39 +421,43 @@ void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL,
     // The duck (spectral: the low band spared by duckSpectral), with the early field inside it
     // or added after it; then the output filters on the wet signal.
     const double late = d.lateGain * gate_.envelope * reverse_.envelope;
-    double wL = tL * late;
-    double wR = tR * late;
-    if (!d.tailOnlyDuck) {
-        wL += eL * d.earlyGain;
-        wR += eR * d.earlyGain;
-    }
     const double duck = detector_.duckGain;
     const double duckLow = duck + (1.0 - duck) * d.detector.spectral;
-    duckLowL_ = cleanState(duckLowL_ + (wL - duckLowL_) * d.detector.cSplit);
-    duckLowR_ = cleanState(duckLowR_ + (wR - duckLowR_) * d.detector.cSplit);
-    wL = (wL - duckLowL_) * duck + duckLowL_ * duckLow;
-    wR = (wR - duckLowR_) * duck + duckLowR_ * duckLow;
-    if (d.tailOnlyDuck) {
-        wL += eL * d.earlyGain;
-        wR += eR * d.earlyGain;
+#if defined(OV_DOUBLE_LANES)
+    // Both channels as the lanes of one register, each lane in the scalar form's operations.
+    const __m128d early = _mm_mul_pd(_mm_set_pd(eR, eL), _mm_set1_pd(d.earlyGain));
+    __m128d w = _mm_mul_pd(_mm_set_pd(tR, tL), _mm_set1_pd(late));
+    if (!d.tailOnlyDuck) w = _mm_add_pd(w, early);
+    const __m128d split = onePoleLanes(duckLow_.data(), w, d.detector.cSplit);
+    w = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(w, split), _mm_set1_pd(duck)), _mm_mul_pd(split, _mm_set1_pd(duckLow)));
+    if (d.tailOnlyDuck) w = _mm_add_pd(w, early);
+    const __m128d lowCut = onePoleLanes(lowCut_.data(), w, d.cLowCut);
+    if (d.lowCutOn) w = _mm_sub_pd(w, lowCut);
+    const __m128d highCut = onePoleLanes(highCut_.data(), w, d.cHighCut);
+    if (d.highCutOn) w = highCut;
+    const double wL = lane0(w), wR = lane1(w);
+#else
+    double w[2] = {tL * late, tR * late};
+    const double e[2] = {eL, eR};
+    for (size_t c = 0; c < 2; ++c) {
+        if (!d.tailOnlyDuck) w[c] += e[c] * d.earlyGain;
+        duckLow_[c] = cleanState(duckLow_[c] + (w[c] - duckLow_[c]) * d.detector.cSplit);
+        w[c] = (w[c] - duckLow_[c]) * duck + duckLow_[c] * duckLow;
+        if (d.tailOnlyDuck) w[c] += e[c] * d.earlyGain;
+        lowCut_[c] = cleanState(lowCut_[c] + (w[c] - lowCut_[c]) * d.cLowCut);
+        if (d.lowCutOn) w[c] -= lowCut_[c];
+        highCut_[c] = cleanState(highCut_[c] + (w[c] - highCut_[c]) * d.cHighCut);
+        if (d.highCutOn) w[c] = highCut_[c];
     }
-    lowCutL_ = cleanState(lowCutL_ + (wL - lowCutL_) * d.cLowCut);
-    lowCutR_ = cleanState(lowCutR_ + (wR - lowCutR_) * d.cLowCut);
-    if (d.lowCutOn) {
-        wL -= lowCutL_;
-        wR -= lowCutR_;
-    }
-    highCutL_ = cleanState(highCutL_ + (wL - highCutL_) * d.cHighCut);
-    highCutR_ = cleanState(highCutR_ + (wR - highCutR_) * d.cHighCut);
-    if (d.highCutOn) {
-        wL = highCutL_;
-        wR = highCutR_;
-    }
+    const double wL = w[0], wR = w[1];
+#endif
 
-    settle(dry_, d.dryTarget, smoothing_);
-    settle(wet_, d.wetTarget, smoothing_);
-    settle(width_, d.widthTarget, smoothing_);
-    settle(out_, d.outTarget, smoothing_);
+    if (!settledBlock_) {
+        settle(dry_, d.dryTarget, smoothing_);
+        settle(wet_, d.wetTarget, smoothing_);
+        settle(width_, d.widthTarget, smoothing_);
+        settle(out_, d.outTarget, smoothing_);
+    }
 
     const double mid = (wL + wR) * 0.5;
     const double side = (wL - wR) * 0.5 * width_;
@@ -489,6 +501,9 @@ void ReverbEngine::process(const float* inL, const float* inR, float* outL, floa
         running.shapeTapMotion = d_.shapeOn ? shapeTapMotion(running, d_.size) : TapMotion::Still;
         motionCheck_ = 64;
     }
+    quietBlock_ = shimmer_.quietFor(d_.shimmerFeedback);
+    restingBlock_ = detector_.resting(d_.detector);
+    settledBlock_ = dry_ == d_.dryTarget && wet_ == d_.wetTarget && width_ == d_.widthTarget && out_ == d_.outTarget;
     const bool keyed = settings_.externalKey >= 0.5 && keyL != nullptr;
     if (keyR == nullptr) keyR = keyL;
     for (int32_t k = 0; k < n; ++k) {
