@@ -351,7 +351,8 @@ OV_FORCE_INLINE void ReverbEngine::earlyField(ReverbNetwork& n, double pL, doubl
     if (++earlyIndex_ == length) earlyIndex_ = 0;
 }
 
-void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL, double& yR) {
+// Inlined into process's loop, its one caller.
+OV_FORCE_INLINE void ReverbEngine::frame(double xL, double xR, double kL, double kR, double& yL, double& yR) {
     const Derived& d = d_;
     ReverbNetwork& n = networks_[static_cast<size_t>(current_)];
 
@@ -510,8 +511,7 @@ void ReverbEngine::process(const float* inL, const float* inR, float* outL, floa
         double yL = 0.0, yR = 0.0;
         const double xL = finiteOr0(inL[k]);
         const double xR = finiteOr0(inR[k]);
-        if (keyed) frame(xL, xR, finiteOr0(keyL[k]), finiteOr0(keyR[k]), yL, yR);
-        else frame(xL, xR, xL, xR, yL, yR);
+        frame(xL, xR, keyed ? finiteOr0(keyL[k]) : xL, keyed ? finiteOr0(keyR[k]) : xR, yL, yR);
         outL[k] = static_cast<float>(yL);
         outR[k] = static_cast<float>(yR);
     }
