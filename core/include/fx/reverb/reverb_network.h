@@ -91,7 +91,7 @@ struct ReverbNetwork {
     double lfoPhase = 0.0;  // radians, the phase every line's LFO adds to its offset
     int32_t earlyLength = 0;
     std::span<ReverbEarlyFrame> early;
-    double earlyLowL = 0.0, earlyLowR = 0.0;  // the filtered copies' one-pole states
+    std::array<double, 2> earlyLow{};  // the filtered copies' one-pole states (left, right)
     int32_t savedEarlyIndex = 0;              // the early write position while not running
     std::vector<ReverbTap> taps;
     bool ownTapsOneTime = false;  // every own tap's left and right times are equal (and stay so)

@@ -187,11 +187,11 @@ inline double glide(double value, double target, double coefficient) {
     return std::fabs(target - next) < kSnap ? target : next;
 }
 
-inline double runChain(std::vector<ReverbAllpass>& chain, double x) {
+inline double runChain(std::vector<ReverbAllpass>& chain, double c, double x) {
     for (ReverbAllpass& ap : chain) {
         double& slot = ap.buffer[static_cast<size_t>(ap.index)];
-        const double y = slot - ap.coefficient * x;
-        slot = cleanState(ap.coefficient * y + x);
+        const double y = slot - c * x;
+        slot = cleanState(c * y + x);
         if (++ap.index == static_cast<int32_t>(ap.buffer.size())) ap.index = 0;
         x = y;
     }
@@ -200,11 +200,14 @@ inline double runChain(std::vector<ReverbAllpass>& chain, double x) {
 
 // The two diffuser chains: xL through `left`, xR through `right`. With SSE2, chains of one
 // length (every algorithm's) run side by side as the lanes of one register, each lane in
-// runChain's operations and order.
-inline void runChains(std::vector<ReverbAllpass>& left, std::vector<ReverbAllpass>& right, double& xL, double& xR) {
+// runChain's operations and order. `coefficient` is every stage's (derive gives the running
+// network's stages the one derived value).
+inline void runChains(std::vector<ReverbAllpass>& left, std::vector<ReverbAllpass>& right, double coefficient,
+                      double& xL, double& xR) {
 #if defined(OV_DOUBLE_LANES)
     if (left.size() == right.size()) {
         __m128d x = _mm_set_pd(xR, xL);
+        const __m128d c = _mm_set1_pd(coefficient);
         ReverbAllpass* const chainA = left.data();
         ReverbAllpass* const chainB = right.data();
         const size_t count = left.size();
@@ -216,7 +219,6 @@ inline void runChains(std::vector<ReverbAllpass>& left, std::vector<ReverbAllpas
             double* const dataA = a.buffer.data();
             double* const dataB = b.buffer.data();
             const auto lengthA = static_cast<int32_t>(a.buffer.size()), lengthB = static_cast<int32_t>(b.buffer.size());
-            const __m128d c = loadLanes(a.coefficient, b.coefficient);
             double& slotA = dataA[indexA];
             double& slotB = dataB[indexB];
             const __m128d y = _mm_sub_pd(loadLanes(slotA, slotB), _mm_mul_pd(c, x));
@@ -230,8 +232,8 @@ inline void runChains(std::vector<ReverbAllpass>& left, std::vector<ReverbAllpas
         return;
     }
 #endif
-    xL = runChain(left, xL);
-    xR = runChain(right, xR);
+    xL = runChain(left, coefficient, xL);
+    xR = runChain(right, coefficient, xR);
 }
 
 // value = glide(value, target, coefficient), without the glide's arithmetic where the value
@@ -276,10 +278,19 @@ OV_FORCE_INLINE void ReverbEngine::earlyField(ReverbNetwork& n, double pL, doubl
     eL = eR = 0.0;
     if (n.taps.empty()) return;
     const Derived& d = d_;
-    n.earlyLowL = cleanState(n.earlyLowL + (pL - n.earlyLowL) * d.cEarly);
-    n.earlyLowR = cleanState(n.earlyLowR + (pR - n.earlyLowR) * d.cEarly);
     const ReverbEarlyFrame* frames = n.early.data();
-    n.early[static_cast<size_t>(earlyIndex_)] = {pL, pR, n.earlyLowL, n.earlyLowR};
+#if defined(OV_DOUBLE_LANES)
+    {
+        const __m128d p = _mm_set_pd(pR, pL);
+        ReverbEarlyFrame& f = n.early[static_cast<size_t>(earlyIndex_)];
+        _mm_storeu_pd(&f.filteredL, onePoleLanes(n.earlyLow.data(), p, d.cEarly));
+        _mm_storeu_pd(&f.rawL, p);
+    }
+#else
+    for (size_t c = 0; c < 2; ++c)
+        n.earlyLow[c] = cleanState(n.earlyLow[c] + ((c == 0 ? pL : pR) - n.earlyLow[c]) * d.cEarly);
+    n.early[static_cast<size_t>(earlyIndex_)] = {pL, pR, n.earlyLow[0], n.earlyLow[1]};
+#endif
     const int32_t length = n.earlyLength;
 
 #if defined(OV_DOUBLE_LANES)
@@ -393,7 +404,7 @@ OV_FORCE_INLINE void ReverbEngine::frame(double xL, double xR, double kL, double
 
     double dL = d.earlyFeed * eL + shimmer_.valueL + pL;
     double dR = d.earlyFeed * eR + shimmer_.valueR + pR;
-    runChains(n.diffusersL, n.diffusersR, dL, dR);
+    runChains(n.diffusersL, n.diffusersR, d.allpassCoefficient, dL, dR);
 
     // The tank: eight modulated lines read, mixed by the Householder reflection, decayed per band,
     // damped and written back with the diffused input.

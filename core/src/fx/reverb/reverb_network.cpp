@@ -147,7 +147,7 @@ void loadNetwork(ReverbNetwork& n, double rate, double size, double shape, bool 
     lines.walkCountdown = 0;
     setLineDelays(n, a, rate, size, shape);
     if (clearBuffers) std::fill(n.early.begin(), n.early.end(), ReverbEarlyFrame{});
-    n.earlyLowL = n.earlyLowR = 0.0;
+    n.earlyLow = {};
     setOwnTapTimes(n, a, size);
     for (ReverbShapeTap& t : n.shapeTaps) {
         t.left = t.right = 0.0;
