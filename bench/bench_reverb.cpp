@@ -3,7 +3,7 @@
 // settings otherwise (mix 0.35, decay 6 s, size 1.35, modulation 0.35 at 0.5 Hz, half random).
 // Time per iteration = ns per stereo frame. BM_ReverbFrameDynamics: one stereo frame at 48 kHz
 // with the shimmer's two voices, ducking and clarity on (algorithm as given, shape off).
-// BM_ReverbBlock: the default record in 512-frame blocks, as the effects chain calls it.
+// BM_ReverbBlock: the default record in runs of 64 frames, as the effects chain calls it.
 // BM_ReverbBuild: constructing an engine (ten networks allocated and cleared); its counter is
 // the engine's buffer memory. BM_ReverbRebuild: the slot's in-place rebuild of a used engine.
 #include <benchmark/benchmark.h>
@@ -41,8 +41,9 @@ BENCHMARK(BM_ReverbFrame)
     ->ArgNames({"algorithm", "rate", "shape"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {48000, 96000}, {0, 1}});
 
-// The slot's call in the effects chain: blocks of 512 frames at 48 kHz, the default record (the
-// algorithm as given). Time per iteration / 512 = ns per stereo frame (the counter).
+// The slot's call in the effects chain: runs of 64 frames (Plate::kRunBlock) at 48 kHz, the
+// default record (the algorithm as given); 512 frames per iteration. Time per iteration / 512 =
+// ns per stereo frame (the counter).
 void BM_ReverbBlock(benchmark::State& state) {
     ov::ReverbSettings s;
     s.model = static_cast<int32_t>(state.range(0));
@@ -51,7 +52,8 @@ void BM_ReverbBlock(benchmark::State& state) {
     std::vector<float> l(512), r(512);
     std::size_t at = 0;
     for (auto _ : state) {
-        engine->process(x.data() + at, x.data() + ((at + 1024) & 4095), l.data(), r.data(), 512);
+        for (std::size_t k = 0; k < 512; k += 64)
+            engine->process(x.data() + at + k, x.data() + ((at + 1024) & 4095) + k, l.data() + k, r.data() + k, 64);
         at = (at + 512) & 2047;
         benchmark::DoNotOptimize(l.data());
         benchmark::DoNotOptimize(r.data());

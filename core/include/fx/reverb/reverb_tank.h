@@ -19,7 +19,7 @@ struct ReverbTankRead {
 };
 
 struct ReverbTankWrite {
-    double sum = 0.0;  // of the eight reads (the Householder reflection takes a quarter of it)
+    double sum = 0.0;  // of the eight reads, found by stepTank (the Householder reflection takes a quarter)
     double cCrossover = 0.0, contraction = 1.0, dampingPole = 0.0;
     double quantizeSteps = 0.0;  // 0 = off
     const double* highGain = nullptr;
@@ -27,11 +27,10 @@ struct ReverbTankWrite {
     double inputL = 0.0, inputR = 0.0;  // into the even and the odd lines
 };
 
-// Moves every line's delay and random walk on by one sample and reads it at its modulated
-// length into o[0..7]. The walks' new targets are drawn by the caller.
-void readTank(ReverbLines& lines, const ReverbTankRead& step, double* o, bool wide);
-
-// Writes each line's feedback (from the reads o[0..7]) and moves the write positions on.
-void writeTank(ReverbLines& lines, const double* o, const ReverbTankWrite& step, bool wide);
+// One sample of the tank: moves every line's delay and random walk on by one sample and reads it
+// at its modulated length into o[0..7] (the walks' new targets are drawn by the caller); puts
+// the reads' sum, in line order, into write.sum; writes each line's feedback from the reads and
+// moves the write positions on.
+void stepTank(ReverbLines& lines, const ReverbTankRead& read, ReverbTankWrite& write, double* o, bool wide);
 
 }  // namespace ov

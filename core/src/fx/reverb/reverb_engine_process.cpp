@@ -409,7 +409,6 @@ OV_FORCE_INLINE void ReverbEngine::frame(double xL, double xR, double kL, double
     // The tank: eight modulated lines read, mixed by the Householder reflection, decayed per band,
     // damped and written back with the diffused input.
     double o[ReverbNetwork::kLines];
-    double sum = 0.0;
     // The random walks draw from the engine's generator in line order.
     ReverbLines& lines = n.lines;
     if (--lines.walkCountdown < 1) {
@@ -419,16 +418,14 @@ OV_FORCE_INLINE void ReverbEngine::frame(double xL, double xR, double kL, double
             lines.walkStep[i] = (lines.walkTarget[i] - lines.walk[i]) / d.walkInterval;
         }
     }
-    readTank(lines, {lfoSine, lfoCosine, d.randomness, d.excursion, d.lineTarget.data()}, o, wideLanes_);
-    for (const double v : o) sum += v;
+    // (The shimmer, next, neither reads nor writes the lines: the writes come before it.)
+    ReverbTankWrite write{0.0, d.cCrossover, contraction, d.dampingPole, d.quantizeSteps, d.highGain.data(), d.lowGain.data(),
+                          d.frozen ? 0.0 : 0.5 * dL, d.frozen ? 0.0 : 0.5 * dR};
+    stepTank(lines, {lfoSine, lfoCosine, d.randomness, d.excursion, d.lineTarget.data()}, write, o, wideLanes_);
     const double tL = (o[0] - o[2] + o[4] - o[6]) * 0.5;
     const double tR = (o[1] - o[3] + o[5] - o[7]) * 0.5;
 
     shimmer_.process(tL, tR, d.voice2, c180_, d.cShimTone, d.shimmerFeedback, d.shimmerDelayTarget, quietBlock_);
-
-    ReverbTankWrite write{sum, d.cCrossover, contraction, d.dampingPole, d.quantizeSteps, d.highGain.data(), d.lowGain.data(),
-                          d.frozen ? 0.0 : 0.5 * dL, d.frozen ? 0.0 : 0.5 * dR};
-    writeTank(lines, o, write, wideLanes_);
 
     // The duck (spectral: the low band spared by duckSpectral), with the early field inside it
     // or added after it; then the output filters on the wet signal.

@@ -15,6 +15,13 @@ constexpr double kLineOffset = 1e-20;  // added at every line write against deno
 
 inline double quantize(double v, double steps) { return std::floor(steps * v + 0.5) / steps; }
 
+// The eight reads' sum, in line order.
+inline double sumOf(const double* o) {
+    double sum = 0.0;
+    for (int32_t i = 0; i < ReverbLines::kCount; ++i) sum += o[i];
+    return sum;
+}
+
 #if defined(OV_DOUBLE_LANES)
 // The reads of lines i and i + 1.
 inline void readPair(ReverbLines& lines, const ReverbTankRead& s, int32_t i, double* o) {
@@ -135,29 +142,23 @@ __attribute__((target("avx"))) inline void writeQuad(ReverbLines& lines, const d
     for (size_t j = 0; j < 4; ++j) lines.buffer[k + j][static_cast<size_t>(lines.writeIndex[k + j])] = v[j];
 }
 
-__attribute__((target("avx"))) void readTankWide(ReverbLines& lines, const ReverbTankRead& step, double* o) {
-    readQuad(lines, step, 0, o);
-    readQuad(lines, step, 4, o);
-}
-
-__attribute__((target("avx"))) void writeTankWide(ReverbLines& lines, const double* o, const ReverbTankWrite& step) {
-    writeQuad(lines, o, step, 0);
-    writeQuad(lines, o, step, 4);
+// stepTank's reads, sum and writes for lines 0 .. 7 as two quads.
+__attribute__((target("avx"))) void stepTankWide(ReverbLines& lines, const ReverbTankRead& read, ReverbTankWrite& write,
+                                                 double* o) {
+    readQuad(lines, read, 0, o);
+    readQuad(lines, read, 4, o);
+    write.sum = sumOf(o);
+    writeQuad(lines, o, write, 0);
+    writeQuad(lines, o, write, 4);
 }
 #endif
 #endif
 
-}  // namespace
-
-void readTank(ReverbLines& lines, const ReverbTankRead& s, double* o, bool wide) {
+// The reads and the writes, two lines at a time with SSE2, else one.
+void readLines(ReverbLines& lines, const ReverbTankRead& s, double* o) {
 #if defined(OV_DOUBLE_LANES)
-#if defined(OV_WIDE_LANES)
-    if (wide) return readTankWide(lines, s, o);
-#endif
-    (void)wide;
     for (int32_t i = 0; i < ReverbLines::kCount; i += 2) readPair(lines, s, i, o);
 #else
-    (void)wide;
     for (size_t i = 0; i < ReverbLines::kCount; ++i) {
         lines.delay[i] += (s.lineTarget[i] - lines.delay[i]) * kGlide;
         lines.walk[i] += lines.walkStep[i];
@@ -168,16 +169,10 @@ void readTank(ReverbLines& lines, const ReverbTankRead& s, double* o, bool wide)
 #endif
 }
 
-void writeTank(ReverbLines& lines, const double* o, const ReverbTankWrite& s, bool wide) {
+void writeLines(ReverbLines& lines, const double* o, const ReverbTankWrite& s) {
 #if defined(OV_DOUBLE_LANES)
-#if defined(OV_WIDE_LANES)
-    if (wide) writeTankWide(lines, o, s);
-    else
-#endif
-        for (int32_t i = 0; i < ReverbLines::kCount; i += 2) writePair(lines, o, s, i);
-    (void)wide;
+    for (int32_t i = 0; i < ReverbLines::kCount; i += 2) writePair(lines, o, s, i);
 #else
-    (void)wide;
     for (size_t i = 0; i < ReverbLines::kCount; ++i) {
         const double f = o[i] - 0.25 * s.sum;
         lines.crossoverLow[i] = cleanState(lines.crossoverLow[i] + (f - lines.crossoverLow[i]) * s.cCrossover);
@@ -190,6 +185,22 @@ void writeTank(ReverbLines& lines, const double* o, const ReverbTankWrite& s, bo
         lines.buffer[i][static_cast<size_t>(lines.writeIndex[i])] = input + lines.damping[i] + kLineOffset;
     }
 #endif
+}
+
+}  // namespace
+
+void stepTank(ReverbLines& lines, const ReverbTankRead& read, ReverbTankWrite& write, double* o, bool wide) {
+#if defined(OV_DOUBLE_LANES) && defined(OV_WIDE_LANES)
+    if (wide) {
+        stepTankWide(lines, read, write, o);
+    } else
+#endif
+    {
+        readLines(lines, read, o);
+        write.sum = sumOf(o);
+        writeLines(lines, o, write);
+    }
+    (void)wide;
     for (size_t i = 0; i < ReverbLines::kCount; ++i)
         if (++lines.writeIndex[i] == lines.length[i]) lines.writeIndex[i] = 0;
 }
