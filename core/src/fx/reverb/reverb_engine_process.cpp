@@ -513,6 +513,13 @@ void ReverbEngine::process(const float* inL, const float* inR, float* outL, floa
     quietBlock_ = shimmer_.quietFor(d_.shimmerFeedback);
     restingBlock_ = detector_.resting(d_.detector);
     settledBlock_ = dry_ == d_.dryTarget && wet_ == d_.wetTarget && width_ == d_.widthTarget && out_ == d_.outTarget;
+    if (settledBlock_ && n > 0) {
+        // What the first frame's glides give them (a -0 takes a +0 target's sign, see settle).
+        dry_ = d_.dryTarget;
+        wet_ = d_.wetTarget;
+        width_ = d_.widthTarget;
+        out_ = d_.outTarget;
+    }
     const bool keyed = settings_.externalKey >= 0.5 && keyL != nullptr;
     if (keyR == nullptr) keyR = keyL;
     for (int32_t k = 0; k < n; ++k) {
