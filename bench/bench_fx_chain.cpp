@@ -92,6 +92,38 @@ void BM_FxChainStereoDualBus(benchmark::State& state) {
 }
 BENCHMARK(BM_FxChainStereoDualBus)->ArgName("mode")->Arg(kSlotsBypassed)->Arg(kCharacterOn);
 
+// The render loop's runs of 256 samples on the mono-to-stereo entry (beginRun, the chain's front
+// run ahead over the coming inputs, one entry call per sample, endRun) with only the EQ working,
+// the cheapest slot: mostly the chain's own frame around its slots (the character stage, the
+// meter taps and ticks, the output stage) as the six effects take it. Time per iteration = ns per
+// sample.
+void BM_FxChainRun(benchmark::State& state) {
+    constexpr int32_t kRun = 256;
+    auto chain = makeChain(kSlotsBypassed);
+    chain->eq(0).setOff(false);
+    chain->eq(1).setOff(false);
+    const std::vector<float> x = signal();
+    std::vector<float> l(kRun), r(kRun);
+    std::size_t at = 0;
+    int64_t samples = 0;
+    for (auto _ : state) {
+        const float* in = x.data() + at;
+        chain->beginRun();
+        for (int32_t i = 0, front = 0; i < kRun; ++i) {
+            if (i >= front) front = i + chain->runFront(in + i, kRun - i, false);
+            chain->processMonoToStereo(in[i], &l[static_cast<std::size_t>(i)], &r[static_cast<std::size_t>(i)]);
+        }
+        chain->endRun();
+        benchmark::DoNotOptimize(l.data());
+        benchmark::DoNotOptimize(r.data());
+        at = at + 2 * kRun <= x.size() ? at + kRun : 0;
+        samples += kRun;
+    }
+    state.counters["nsPerSample"] =
+        benchmark::Counter(static_cast<double>(samples) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FxChainRun);
+
 // Asleep: only the idle ticks and the meter clock run.
 void BM_FxChainIdle(benchmark::State& state) {
     auto chain = makeChain(kSlotsBypassed);

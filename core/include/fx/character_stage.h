@@ -82,9 +82,13 @@ public:
 
     // The bus input: the left channel for mono, both channels for a pair (in place).
     float processMono(float x);
+    // processMono over n samples, x[k] into y[k].
+    void processMonoRun(const float* x, float* y, int32_t n);
     void processStereo(float& l, float& r);
-    // The width stage on a pair, in place.
-    void applyWidth(float& l, float& r);
+    // The width stage on a pair, in place (nothing at width 0).
+    void applyWidth(float& l, float& r) {
+        if (width_ != 0.0f) widen(l, r);
+    }
 
     // True when a 0 passes through unchanged and leaves nothing behind: no air, warmth or width.
     bool passesSilenceAsIs() const { return air_ == 0.0f && warmth_ == 0.0f && width_ == 0.0f; }
@@ -112,6 +116,8 @@ public:
     uint64_t outputCount() const { return outCount_; }
 
 private:
+    // applyWidth at a width other than 0.
+    void widen(float& l, float& r);
     void configureSaturator(OversamplingSaturator& s) const;
 
     float inPeak_ = 0.0f;

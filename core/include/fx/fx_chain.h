@@ -232,7 +232,12 @@ private:
     void idleTicks(bool stereoComp, bool rightStomp);
     // n samples of idleTicks, an effect whose idle tick has settled ticked once.
     void idleRun(int32_t n, bool stereoComp, bool rightStomp);
-    void updateIdle(float inLevel, float outLevel, bool stereo);
+    // A sample with input (the usual case) only ends the silent run; settleIdle takes the rest.
+    void updateIdle(float inLevel, float outLevel, bool stereo) {
+        if (inLevel != 0.0f) silentRun_ = 0;
+        else settleIdle(outLevel, stereo);
+    }
+    void settleIdle(float outLevel, bool stereo);
     // Re-derives cabBusPairedAhead_ from the order and the bus flags.
     void findPairBeforeCab();
 
@@ -313,21 +318,21 @@ private:
     // last working stomp box or amplifier, with only passing mono slots among them), how many
     // positions the run covers (aheadEnd_), how many entry calls it holds and the next one's
     // index. ahead_ holds its signals a row each: row 0 the character stage's output, then each
-    // working position's output (two rows once the signal is a pair), and a last row of +0.
-    // aheadTap_[j] names the rows position j is tapped with (and j = kFxSlotCount the run's
-    // output, whose right row is its left while mono); tapLeft_ and tapRight_ point at the rows
-    // of the covered positions' taps, the right one at the +0 row for a mono tap, as the meters'
-    // queue takes it.
+    // working position's output (two rows once the signal is a pair). aheadTap_[j] names the rows
+    // position j is tapped with (and j = kFxSlotCount the run's output, whose right row is its
+    // left while mono); tapLeft_ and tapRight_ point at the rows of the covered positions' taps
+    // (the right one at the left row while mono), and aheadRightFrom_ is the first covered
+    // position tapped as a pair (aheadEnd_ if none).
     struct AheadTap {
         int8_t left;
         int8_t right;  // the same as left while the signal is mono
         bool stereo;
     };
     static constexpr int32_t kFrontRun = 256;
-    static constexpr int32_t kAheadRows = 2 * kFxSlotCount + 2;
-    static constexpr int32_t kZeroRow = kAheadRows - 1;
+    static constexpr int32_t kAheadRows = 2 * kFxSlotCount + 1;
     int8_t runFrontSlots_ = 0;
     int32_t aheadEnd_ = 0;
+    int32_t aheadRightFrom_ = 0;
     int32_t frontCount_ = 0;
     int32_t frontNext_ = 0;
     AheadTap aheadTap_[kFxSlotCount + 1] = {};

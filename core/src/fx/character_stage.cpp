@@ -170,6 +170,27 @@ float CharacterStage::processMono(float x) {
     return y;
 }
 
+void CharacterStage::processMonoRun(const float* x, float* y, int32_t n) {
+    if (n <= 0) return;
+    if (air_ != 0.0f || warmth_ != 0.0f) {
+        for (int32_t k = 0; k < n; ++k) y[k] = processMono(x[k]);
+        return;
+    }
+    // No air or warmth: the input passes, and both peaks take its magnitudes in turn.
+    float in = inPeak_;
+    float out = outPeak_;
+    for (int32_t k = 0; k < n; ++k) {
+        const float a = std::fabs(x[k]);
+        in = std::max(in, a);
+        out = std::max(out, a);
+        y[k] = x[k];
+    }
+    inPeak_ = in;
+    outPeak_ = out;
+    inCount_ += static_cast<uint64_t>(n);
+    outCount_ += static_cast<uint64_t>(n);
+}
+
 void CharacterStage::processStereo(float& l, float& r) {
     float meterL = l;
     float meterR = r;
@@ -183,8 +204,7 @@ void CharacterStage::processStereo(float& l, float& r) {
     ++outCount_;
 }
 
-void CharacterStage::applyWidth(float& l, float& r) {
-    if (width_ == 0.0f) return;
+void CharacterStage::widen(float& l, float& r) {
     double m = widthHighpass_.process(0.5 * (static_cast<double>(l) + r));
     for (AllPass& a : allPass_) {
         const double y = a.c * m + a.x1 - a.c * a.y1;

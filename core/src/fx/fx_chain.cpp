@@ -241,12 +241,12 @@ void FxChain::idleRun(int32_t n, bool stereoComp, bool rightStomp) {
     ticks(modulation_.idleSettled(), [&] { modulation_.idleTick(); });
 }
 
-// A silent sample: input exactly 0 and output finite and at most 1e-12. The run must reach the
-// larger of the idle hold and both cabinets' tails; then the chain sleeps once nothing sounds and
-// the tails are quiet, else the run waits at its goal and the test repeats.
-void FxChain::updateIdle(float inLevel, float outLevel, bool stereo) {
-    const bool silent = inLevel == 0.0f && std::isfinite(outLevel) && outLevel <= kSilentLevel;
-    if (!silent) {
+// A sample whose input is exactly 0 is silent when its output is finite and at most 1e-12
+// (updateIdle: any other input ends the silent run). The run must reach the larger of the idle
+// hold and both cabinets' tails; then the chain sleeps once nothing sounds and the tails are
+// quiet, else the run waits at its goal and the test repeats.
+void FxChain::settleIdle(float outLevel, bool stereo) {
+    if (!(std::isfinite(outLevel) && outLevel <= kSilentLevel)) {
         silentRun_ = 0;
         return;
     }
@@ -540,7 +540,7 @@ int32_t FxChain::frontAhead(const float* x, int32_t n, bool mono) {
     if (!rest && runFrontSlots_ == 0) return 0;
     const int32_t m = std::min({n, kFrontRun, meters_.samplesToPeriodEnd(), idleHold_ - 1 - silentRun_});
     if (m < 2) return 0;
-    for (int32_t k = 0; k < m; ++k) ahead_[0][k] = characterA_.processMono(x[k]);
+    characterA_.processMonoRun(x, ahead_[0], m);
     for (int32_t j = 0; j < runFrontSlots_; ++j) {
         const int32_t type = order_.order[j];
         const float* in = ahead_[j];
@@ -565,10 +565,14 @@ int32_t FxChain::frontAhead(const float* x, int32_t n, bool mono) {
         aheadEnd_ = runFrontSlots_;
         aheadTap_[aheadEnd_] = AheadTap{static_cast<int8_t>(aheadEnd_), static_cast<int8_t>(aheadEnd_), false};
     }
-    for (int32_t j = 0; j < aheadEnd_; ++j) {
+    aheadRightFrom_ = aheadEnd_;
+    for (int32_t j = aheadEnd_ - 1; j >= 0; --j) {
         tapLeft_[j] = ahead_[aheadTap_[j].left];
-        tapRight_[j] = ahead_[aheadTap_[j].stereo ? aheadTap_[j].right : kZeroRow];
+        tapRight_[j] = ahead_[aheadTap_[j].right];
+        if (aheadTap_[j].stereo) aheadRightFrom_ = j;
     }
+    // The pairs' right samples go straight into the meters' queue (takeFront).
+    if (aheadRightFrom_ < aheadEnd_) meters_.markQueueRight(aheadRightFrom_);
     frontCount_ = m;
     return m;
 }
@@ -652,7 +656,8 @@ FxChain::BusSignal FxChain::takeFront(float& dry) {
     const int32_t k = frontNext_++;
     dry = ahead_[0][k];
     // In a run the taps queue: each covered position's sample goes straight into the tick's
-    // queue row, a mono tap's right sample as the +0 queueMono leaves there.
+    // queue row. A mono tap's right cell keeps the +0 the fold leaves there, as queueMono does;
+    // the taps are mono up to aheadRightFrom_ and pairs from there on.
     if (meters_.enabled) {
         if (k == 0)
             for (int32_t j = 0; j < aheadEnd_; ++j)
@@ -660,14 +665,11 @@ FxChain::BusSignal FxChain::takeFront(float& dry) {
         float* queueL = meters_.queueL[meters_.queued];
         float* queueR = meters_.queueR[meters_.queued];
         // (A run over every position, the common case, as a loop of known length.)
-        auto tap = [&](int32_t j) {
-            queueL[j] = tapLeft_[j][k];
-            queueR[j] = tapRight_[j][k];
-        };
         if (aheadEnd_ == kFxSlotCount)
-            for (int32_t j = 0; j < kFxSlotCount; ++j) tap(j);
+            for (int32_t j = 0; j < kFxSlotCount; ++j) queueL[j] = tapLeft_[j][k];
         else
-            for (int32_t j = 0; j < aheadEnd_; ++j) tap(j);
+            for (int32_t j = 0; j < aheadEnd_; ++j) queueL[j] = tapLeft_[j][k];
+        for (int32_t j = aheadRightFrom_; j < aheadEnd_; ++j) queueR[j] = tapRight_[j][k];
     }
     const AheadTap t = aheadTap_[aheadEnd_];
     return BusSignal{ahead_[t.left][k], ahead_[t.right][k], t.stereo};
@@ -816,7 +818,7 @@ void FxChain::processMonoToStereo(float x, float* outL, float* outR) {
     BusSignal s{0.0f, 0.0f, false};
     if (frontNext_ < frontCount_) {
         s = takeFront(dry);
-        walkPositions(s, aheadEnd_);
+        if (aheadEnd_ < kFxSlotCount) walkPositions(s, aheadEnd_);
     } else {
         dry = characterA_.processMono(x);
         s = BusSignal{dry, dry, false};

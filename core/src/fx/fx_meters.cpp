@@ -106,6 +106,7 @@ void FxMeters::startPeriod(bool scopeClear) {
         feedbackMin[c][0] = feedbackMin[c][1] = feedbackMax[c][0] = feedbackMax[c][1] = 0.0f;
     }
     advancedCount = 0;
+    queueRightFrom = kBoundaries;
     feedbackPeak[0] = feedbackPeak[1] = 0.0f;
     column = 0;
     columnPhase = 0;
@@ -117,6 +118,10 @@ void FxMeters::startPeriod(bool scopeClear) {
 // Four boundaries at a time: max, min, multiply and add per lane are the scalar taps' operations
 // (max(a, p) is a > p ? a : p, min(x, lo) is x < lo ? x : lo), and a magnitude without its sign
 // bit differs from the scalar one only for -0 and negative NaNs, which never exceed a peak.
+// Four boundaries whose right cells all hold +0 (below queueRightFrom) take their left cells
+// alone: a +0 right sample leaves the right peak and sum as they are, and the scope cells too,
+// the low one staying at or below +0 and the high one at or above (neither is ever -0, which
+// never passes +0), so min(l, +0) then the low cell is min(l, low cell), and likewise high.
 void FxMeters::foldQueue() {
     static_assert(kBoundaries % 4 == 0);
     const int32_t n = queued;
@@ -134,17 +139,28 @@ void FxMeters::foldQueue() {
         __m128 s1 = _mm_loadu_ps(s1s);
         __m128 low = _mm_loadu_ps(lo + b);
         __m128 high = _mm_loadu_ps(hi + b);
-        for (int32_t k = 0; k < n; ++k) {
-            const __m128 l = _mm_load_ps(&queueL[k][b]);
-            const __m128 r = _mm_load_ps(&queueR[k][b]);
-            _mm_store_ps(&queueL[k][b], _mm_setzero_ps());
-            _mm_store_ps(&queueR[k][b], _mm_setzero_ps());
-            p0 = _mm_max_ps(_mm_andnot_ps(sign, l), p0);
-            p1 = _mm_max_ps(_mm_andnot_ps(sign, r), p1);
-            s0 = _mm_add_ps(s0, _mm_mul_ps(l, l));
-            s1 = _mm_add_ps(s1, _mm_mul_ps(r, r));
-            low = _mm_min_ps(_mm_min_ps(l, r), low);
-            high = _mm_max_ps(_mm_max_ps(l, r), high);
+        if (b + 4 <= queueRightFrom) {
+            for (int32_t k = 0; k < n; ++k) {
+                const __m128 l = _mm_load_ps(&queueL[k][b]);
+                _mm_store_ps(&queueL[k][b], _mm_setzero_ps());
+                p0 = _mm_max_ps(_mm_andnot_ps(sign, l), p0);
+                s0 = _mm_add_ps(s0, _mm_mul_ps(l, l));
+                low = _mm_min_ps(l, low);
+                high = _mm_max_ps(l, high);
+            }
+        } else {
+            for (int32_t k = 0; k < n; ++k) {
+                const __m128 l = _mm_load_ps(&queueL[k][b]);
+                const __m128 r = _mm_load_ps(&queueR[k][b]);
+                _mm_store_ps(&queueL[k][b], _mm_setzero_ps());
+                _mm_store_ps(&queueR[k][b], _mm_setzero_ps());
+                p0 = _mm_max_ps(_mm_andnot_ps(sign, l), p0);
+                p1 = _mm_max_ps(_mm_andnot_ps(sign, r), p1);
+                s0 = _mm_add_ps(s0, _mm_mul_ps(l, l));
+                s1 = _mm_add_ps(s1, _mm_mul_ps(r, r));
+                low = _mm_min_ps(_mm_min_ps(l, r), low);
+                high = _mm_max_ps(_mm_max_ps(l, r), high);
+            }
         }
         alignas(16) float out[4][4];
         _mm_store_ps(out[0], p0);
