@@ -169,7 +169,9 @@ float Amp::beginSample(float x) {
     return trimInput(x);
 }
 
-float Amp::trimInput(float x) {
+// (This and finishOutput are inlined into processRun's loops over the run, each a sample at a
+// time around the preamp, where a call per sample was a sizeable share of their work.)
+OV_FORCE_INLINE float Amp::trimInput(float x) {
     const double v = cleanInput(x) * inputGain_;
     const double magnitude = std::fabs(v);
     inputPeak_ = std::max(inputPeak_, static_cast<float>(magnitude));
@@ -193,7 +195,7 @@ void Amp::supplyStep(double currentSum) {
     railLow_ = std::min(railLow_, static_cast<float>(sag_.rail));
 }
 
-float Amp::finishOutput(double u) {
+OV_FORCE_INLINE float Amp::finishOutput(double u) {
     double y = u * outputScale_;
     if (preamp_.toneAfterPreamp() && !preamp_.bassNetworkOn()) y = postTone_.process(y);
     float out = static_cast<float>(y);
