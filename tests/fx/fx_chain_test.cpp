@@ -500,6 +500,37 @@ TEST(FxChain, ARunSkipsTheOffSlotsBetweenWorkingOnesAsTheFullWalkDoes) {
     }
 }
 
+// Two buses arriving mono turn into pairs each at its own first stereo-family slot, so along the
+// order pair taps and mono taps alternate: the reverb second on bus A, the equaliser and the
+// modulation slot on bus B after it, whose inputs stay mono. The meters fold a run's queued taps
+// four boundaries at a time, the right cells only where a boundary of the four was tapped as a
+// pair: a chain rendered in runs must match one rendered call by call, meters included.
+TEST(FxChain, TwoBusesTurningStereoApartTapInRunsAsWalked) {
+    const float positions[11] = {10, 2, 3, 4, 5, 0, 6, 8, 9, 1, 7};  // stomp last, reverb second
+    const Entry monoBuses{"processStereoDualBus, buses arriving mono",
+                          [](FxChain& c, const Input& in) {
+                              Frame f{};
+                              c.processStereoDualBus(in.aL, in.aL, false, in.bL, in.bL, false, &f.l, &f.r);
+                              return f;
+                          },
+                          true, 0u, false, true};
+    auto inRuns = makeChain();
+    auto walked = makeChain();
+    for (FxChain* c : {inRuns.get(), walked.get()}) {
+        ASSERT_TRUE(c->setSlotPositions(positions));
+        c->setBusB(ov::slotIndex(ov::FxSlotType::Eq), true);
+        c->setBusB(ov::slotIndex(ov::FxSlotType::Modulation), true);
+        c->plate().setOff(false);
+        c->eq(0).setOff(false);
+        c->eq(1).setOff(false);
+        c->eq(0).setLow(200.0f, 6.0f);
+    }
+    expectAsWalked(monoBuses, *inRuns, *walked, 1);
+    // Mono: both inputs of bus A's reverb, bus B's equaliser (5) and modulation slot (7).
+    const uint32_t mono = (1u << 0) | (1u << 1) | (1u << 5) | (1u << 7);
+    EXPECT_EQ(stereoMarks(inRuns->meters()), kAllBoundaries & ~mono);
+}
+
 // The render loop lets the chain run ahead over a chunk's coming inputs (the character stage,
 // then each position over the whole run before the next; for the stereo entry only the stomp box
 // and the amplifier at the front where a cabinet room would turn the signal into the pair): a

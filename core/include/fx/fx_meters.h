@@ -146,7 +146,9 @@ public:
     // an untapped boundary both as +0: peaks and sums start at +0 and only grow, the scope's low
     // cell stays at or below +0 and its high cell at or above, so a +0 changes none of them, and
     // a mono sample's envelope with +0 added is its own. A boundary is tapped at most once per
-    // tick; the stereo mark is set at once.
+    // tick; the stereo mark is set at once. A right sample written into queueR directly must come
+    // with its boundary's stereo mark, as queueStereo sets it: the fold passes over the right
+    // cells of boundaries not marked this period.
     static constexpr int32_t kQueue = 32;
     void beginQueue() { queueing = true; }
     void endQueue() {
@@ -157,20 +159,12 @@ public:
     void queueStereo(int32_t boundary, float l, float r) {
         queueL[queued][boundary] = l;
         queueR[queued][boundary] = r;
-        markQueueRight(boundary);
         // Marked only where not yet marked: a run of these is then no byte fill (a library call)
         // on every sample, and the mark stays set until the capture clears it.
         if (!stereo[boundary]) stereo[boundary] = true;
     }
     void flushQueue() {
         if (queued > 0) foldQueue();
-    }
-    // A right sample other than the +0 a mono tap leaves may be queued at this boundary (one
-    // written straight into queueR must be marked so). The fold passes over the right cells of
-    // the boundaries below the lowest one marked this period, which hold +0 and would change no
-    // accumulator.
-    void markQueueRight(int32_t boundary) {
-        if (boundary < queueRightFrom) queueRightFrom = boundary;
     }
 
     // Advances the column clock and the period count for one handled sample (active = false on
@@ -259,7 +253,6 @@ public:
     int32_t queued = 0;
     alignas(16) float queueL[kQueue][kBoundaries] = {};
     alignas(16) float queueR[kQueue][kBoundaries] = {};
-    int32_t queueRightFrom = kBoundaries;
 
 private:
     // Folds the queued ticks into the current column's accumulators and empties the queue.

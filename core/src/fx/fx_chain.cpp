@@ -571,8 +571,6 @@ int32_t FxChain::frontAhead(const float* x, int32_t n, bool mono) {
         tapRight_[j] = ahead_[aheadTap_[j].right];
         if (aheadTap_[j].stereo) aheadRightFrom_ = j;
     }
-    // The pairs' right samples go straight into the meters' queue (takeFront).
-    if (aheadRightFrom_ < aheadEnd_) meters_.markQueueRight(aheadRightFrom_);
     frontCount_ = m;
     return m;
 }

@@ -106,7 +106,6 @@ void FxMeters::startPeriod(bool scopeClear) {
         feedbackMin[c][0] = feedbackMin[c][1] = feedbackMax[c][0] = feedbackMax[c][1] = 0.0f;
     }
     advancedCount = 0;
-    queueRightFrom = kBoundaries;
     feedbackPeak[0] = feedbackPeak[1] = 0.0f;
     column = 0;
     columnPhase = 0;
@@ -118,8 +117,8 @@ void FxMeters::startPeriod(bool scopeClear) {
 // Four boundaries at a time: max, min, multiply and add per lane are the scalar taps' operations
 // (max(a, p) is a > p ? a : p, min(x, lo) is x < lo ? x : lo), and a magnitude without its sign
 // bit differs from the scalar one only for -0 and negative NaNs, which never exceed a peak.
-// Four boundaries whose right cells all hold +0 (below queueRightFrom) take their left cells
-// alone: a +0 right sample leaves the right peak and sum as they are, and the scope cells too,
+// Four boundaries none of which is marked stereo this period hold +0 in their right cells and
+// take their left cells alone: a +0 right sample leaves the right peak and sum as they are, and the scope cells too,
 // the low one staying at or below +0 and the high one at or above (neither is ever -0, which
 // never passes +0), so min(l, +0) then the low cell is min(l, low cell), and likewise high.
 void FxMeters::foldQueue() {
@@ -139,7 +138,7 @@ void FxMeters::foldQueue() {
         __m128 s1 = _mm_loadu_ps(s1s);
         __m128 low = _mm_loadu_ps(lo + b);
         __m128 high = _mm_loadu_ps(hi + b);
-        if (b + 4 <= queueRightFrom) {
+        if (!(stereo[b] || stereo[b + 1] || stereo[b + 2] || stereo[b + 3])) {
             for (int32_t k = 0; k < n; ++k) {
                 const __m128 l = _mm_load_ps(&queueL[k][b]);
                 _mm_store_ps(&queueL[k][b], _mm_setzero_ps());
