@@ -108,6 +108,37 @@ void BM_EnsembleStereo(benchmark::State& state) {
 }
 BENCHMARK(BM_EnsembleStereo)->ArgNames({"shape"})->Arg(0)->Arg(1);
 
+// The ensemble as the chain runs it: processStereoRun over 512-sample blocks at the slot's
+// default controls (0.5 Hz SINE, depth 0.5, feedback 0, mix 0.5, spread 1); time per iteration =
+// ns per stereo sample.
+void BM_EnsembleStereoRun(benchmark::State& state) {
+    constexpr int32_t kBlock = 512;
+    auto e = makeEnsemble(0.5f, 0.5f, 0);
+    ov::EnsembleSettings s;
+    s.bypassed = false;
+    s.rate = 0.5f;
+    s.depth = 0.5f;
+    s.mix = 0.5f;
+    s.feedback = 0.0f;
+    s.spread = 1.0f;
+    e->setSettings(s);
+    const std::vector<float> x = signal();
+    std::vector<float> l(kBlock), r(kBlock);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        for (int32_t k = 0; k < kBlock; ++k, ++i) {
+            l[static_cast<std::size_t>(k)] = x[i & 4095];
+            r[static_cast<std::size_t>(k)] = x[(i + 7) & 4095];
+        }
+        e->processStereoRun(l.data(), r.data(), kBlock);
+        benchmark::DoNotOptimize(l.data());
+        benchmark::DoNotOptimize(r.data());
+    }
+    state.counters["nsPerSample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock * 1e-9,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EnsembleStereoRun);
+
 std::vector<float> whiteNoise(std::size_t n) {
     std::vector<float> x(n);
     uint32_t seed = 2463534242u;

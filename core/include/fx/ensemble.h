@@ -111,6 +111,8 @@ private:
     void adoptAhead();
     // processStereo without adoptAhead.
     void stereoFrame(float& l, float& r);
+    // The stereo output of one frame from the voices' outputs y.
+    void mixFrame(float& l, float& r, const double* y);
     void meter(double wetPeak);
 
     BucketBrigadeVoice voices_[kVoices];

@@ -170,6 +170,10 @@ void Ensemble::processStereo(float& l, float& r) {
 void Ensemble::stereoFrame(float& l, float& r) {
     double y[kVoices];
     runVoices(0.5 * (static_cast<double>(l) + r), y);
+    mixFrame(l, r, y);
+}
+
+void Ensemble::mixFrame(float& l, float& r, const double* y) {
 #if defined(OV_DOUBLE_LANES)
     // Left and right as the lanes of one register, each in the scalar form's operations.
     __m128d sum = _mm_mul_pd(_mm_set1_pd(y[0]), loadLanes(panL_[0], panR_[0]));
@@ -193,7 +197,27 @@ void Ensemble::stereoFrame(float& l, float& r) {
 
 void Ensemble::processStereoRun(float* l, float* r, int32_t n) {
     if (off_) return;
-    for (int32_t k = 0; k < n; ++k) stereoFrame(l[k], r[k]);
+    if (lfoShape_ != Lfo::kSine) {
+        for (int32_t k = 0; k < n; ++k) stereoFrame(l[k], r[k]);
+        adoptAhead();
+        return;
+    }
+    // The sine run's samples a stretch at a time: the inputs, the voices over the stretch, then
+    // each sample's mix (what stereoFrame does sample by sample).
+    for (int32_t k = 0; k < n;) {
+        if (aheadAt_ == aheadCount_) {
+            adoptAhead();
+            stepAhead();
+        }
+        const int32_t count = std::min(n - k, aheadCount_ - aheadAt_);
+        double x[kAhead];
+        double y[kAhead * kVoices];
+        for (int32_t j = 0; j < count; ++j) x[j] = 0.5 * (static_cast<double>(l[k + j]) + r[k + j]);
+        lanes_.processRun(voices_, aheadMotions_ + aheadAt_, x, feedback_, y, count, avx_);
+        aheadAt_ += count;
+        for (int32_t j = 0; j < count; ++j) mixFrame(l[k + j], r[k + j], y + kVoices * j);
+        k += count;
+    }
     adoptAhead();
 }
 

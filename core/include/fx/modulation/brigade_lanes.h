@@ -46,6 +46,10 @@ public:
     // form (useAvx).
     void process(BucketBrigadeVoice (&voices)[kVoices], const Motions& motions, double x, double feedback,
                  double y[kVoices], bool wide);
+    // process over n samples in one call: sample j takes motions[j] and input x[j], and its
+    // outputs go to y[3 j .. 3 j + 2].
+    void processRun(BucketBrigadeVoice (&voices)[kVoices], const Motions* motions, const double* x, double feedback,
+                    double* y, int32_t n, bool wide);
 
     // The states, lane i for voice i (lane 3 repeats lane 2).
     struct State {
@@ -69,11 +73,11 @@ private:
     void outPair(const Motions& m, Sample& d, int32_t j);
 #if defined(OV_WIDE_AVX)
     OV_AVX_FUNCTION void inWide(double x, double feedback, Sample& d);
-    // process's AVX form: the half before the line, then each voice writes its filtered input and
-    // its four charges come out as one register, turned into the lanes' registers of each charge
-    // for the half after it.
-    OV_AVX_FUNCTION void processWide(BucketBrigadeVoice (&voices)[kVoices], const Motions& m, double x, double feedback,
-                                     double y[kVoices]);
+    // processRun's AVX form: per sample the half before the line, then each voice writes its
+    // filtered input and its four charges come out as one register, turned into the lanes'
+    // registers of each charge for the half after it.
+    OV_AVX_FUNCTION void processWide(BucketBrigadeVoice (&voices)[kVoices], const Motions* motions, const double* x,
+                                     double feedback, double* y, int32_t n);
     OV_AVX_FUNCTION void outWide(const Motions& m, __m256d t, __m256d xm1, __m256d x0, __m256d x1, __m256d x2,
                                  Sample& d);
 #endif

@@ -27,7 +27,7 @@ void BrigadeLanes::reset(const BucketBrigadeVoice& voice) {
 void BrigadeLanes::process(BucketBrigadeVoice (&voices)[kVoices], const Motions& motions, double x, double feedback,
                            double y[kVoices], bool wide) {
 #if defined(OV_WIDE_AVX)
-    if (wide) return processWide(voices, motions, x, feedback, y);
+    if (wide) return processWide(voices, &motions, &x, feedback, y, 1);
 #else
     (void)wide;
 #endif
@@ -59,6 +59,14 @@ void BrigadeLanes::process(BucketBrigadeVoice (&voices)[kVoices], const Motions&
     for (int32_t j = 0; j < kLanes; ++j) outLane(motions, d, j);
 #endif
     for (int32_t i = 0; i < kVoices; ++i) y[i] = d.y[i];
+}
+
+void BrigadeLanes::processRun(BucketBrigadeVoice (&voices)[kVoices], const Motions* motions, const double* x,
+                              double feedback, double* y, int32_t n, bool wide) {
+#if defined(OV_WIDE_AVX)
+    if (wide) return processWide(voices, motions, x, feedback, y, n);
+#endif
+    for (int32_t j = 0; j < n; ++j) process(voices, motions[j], x[j], feedback, y + kVoices * j, wide);
 }
 
 // --- One lane (the voice's own scalar steps) ---------------------------------------------
@@ -211,28 +219,31 @@ OV_AVX_FUNCTION inline void BrigadeLanes::outWide(const Motions& m, __m256d t, _
     _mm256_store_pd(d.y, out);
 }
 
-OV_AVX_FUNCTION void BrigadeLanes::processWide(BucketBrigadeVoice (&voices)[kVoices], const Motions& m, double x,
-                                               double feedback, double y[kVoices]) {
-    Sample d;
-    inWide(x, feedback, d);
-    // Voice i's charges (before, either side, after) as the lanes of row[i]; a float's double is
-    // exact, so the values are writeThenTaps's.
-    __m256d row[kVoices];
-    double t[kVoices];
-    for (int32_t i = 0; i < kVoices; ++i) {
-        alignas(16) float spare[4];
-        const float* charges = voices[i].writeThenCharges(static_cast<float>(d.v[i]), m.delay[i], t[i], spare);
-        row[i] = _mm256_cvtps_pd(_mm_loadu_ps(charges));
+OV_AVX_FUNCTION void BrigadeLanes::processWide(BucketBrigadeVoice (&voices)[kVoices], const Motions* motions,
+                                               const double* x, double feedback, double* y, int32_t n) {
+    for (int32_t j = 0; j < n; ++j) {
+        const Motions& m = motions[j];
+        Sample d;
+        inWide(x[j], feedback, d);
+        // Voice i's charges (before, either side, after) as the lanes of row[i]; a float's double
+        // is exact, so the values are writeThenTaps's.
+        __m256d row[kVoices];
+        double t[kVoices];
+        for (int32_t i = 0; i < kVoices; ++i) {
+            alignas(16) float spare[4];
+            const float* charges = voices[i].writeThenCharges(static_cast<float>(d.v[i]), m.delay[i], t[i], spare);
+            row[i] = _mm256_cvtps_pd(_mm_loadu_ps(charges));
+        }
+        // The rows (voice 2's twice, for lane 3) turned into one register per charge.
+        const __m256d even01 = _mm256_unpacklo_pd(row[0], row[1]);  // (0, 0), (1, 0), (0, 2), (1, 2)
+        const __m256d odd01 = _mm256_unpackhi_pd(row[0], row[1]);   // (0, 1), (1, 1), (0, 3), (1, 3)
+        const __m256d even22 = _mm256_unpacklo_pd(row[2], row[2]);
+        const __m256d odd22 = _mm256_unpackhi_pd(row[2], row[2]);
+        outWide(m, _mm256_set_pd(t[2], t[2], t[1], t[0]), _mm256_permute2f128_pd(even01, even22, 0x20),
+                _mm256_permute2f128_pd(odd01, odd22, 0x20), _mm256_permute2f128_pd(even01, even22, 0x31),
+                _mm256_permute2f128_pd(odd01, odd22, 0x31), d);
+        for (int32_t i = 0; i < kVoices; ++i) y[kVoices * j + i] = d.y[i];
     }
-    // The rows (voice 2's twice, for lane 3) turned into one register per charge.
-    const __m256d even01 = _mm256_unpacklo_pd(row[0], row[1]);  // (0, 0), (1, 0), (0, 2), (1, 2)
-    const __m256d odd01 = _mm256_unpackhi_pd(row[0], row[1]);   // (0, 1), (1, 1), (0, 3), (1, 3)
-    const __m256d even22 = _mm256_unpacklo_pd(row[2], row[2]);
-    const __m256d odd22 = _mm256_unpackhi_pd(row[2], row[2]);
-    outWide(m, _mm256_set_pd(t[2], t[2], t[1], t[0]), _mm256_permute2f128_pd(even01, even22, 0x20),
-            _mm256_permute2f128_pd(odd01, odd22, 0x20), _mm256_permute2f128_pd(even01, even22, 0x31),
-            _mm256_permute2f128_pd(odd01, odd22, 0x31), d);
-    for (int32_t i = 0; i < kVoices; ++i) y[i] = d.y[i];
 }
 #endif
 
