@@ -69,6 +69,29 @@ void BM_CabSample(benchmark::State& state) {
 }
 BENCHMARK(BM_CabSample)->ArgNames({"mode", "rate"})->ArgsProduct({{kConvolution, kMicrophone, kCrossfading, kSizeMoving, kReflections, kRoom, kRoomMorph}, {48000, 96000}});
 
+// The default cabinet (the convolution alone) as the chain runs it: processRun over 512-sample
+// blocks at 48 kHz; counter nsPerSample.
+void BM_CabRun(benchmark::State& state) {
+    constexpr int32_t kBlock = 512;
+    auto cab = std::make_unique<ov::Cab>();
+    cab->prepare(48000.0);
+    ov::CabSettings s;
+    s.off = false;
+    cab->setSettings(s);
+    std::vector<float> x(4096);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = 0.3f * static_cast<float>(std::sin(0.031 * i));
+    std::vector<float> y(kBlock);
+    std::size_t at = 0;
+    for (auto _ : state) {
+        cab->processRun(x.data() + at, y.data(), kBlock);
+        benchmark::DoNotOptimize(y.data());
+        at = (at + kBlock) & 4095;
+    }
+    state.counters["nsPerSample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock * 1e-9,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CabRun);
+
 void BM_AirMorphTapSum(benchmark::State& state) {
     constexpr int32_t kTaps = ov::CabAirRoom::kMaxMorphTaps;
     std::vector<float> line(16384);

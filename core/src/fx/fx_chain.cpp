@@ -606,7 +606,7 @@ void FxChain::restAhead(int32_t from, int32_t row, int32_t m, bool mono) {
             const float* in = ahead_[left];
             float* out = ahead_[next];
             if (type == kCab)
-                for (int32_t k = 0; k < m; ++k) out[k] = cabL_.process(in[k]);
+                cabL_.processRun(in, out, m);
             else if (type == kAmp)
                 ampL_.processRun(in, out, m);
             else
@@ -620,7 +620,11 @@ void FxChain::restAhead(int32_t from, int32_t row, int32_t m, bool mono) {
         float* outR = ahead_[next + 1];
         std::copy(inL, inL + m, outL);
         std::copy(inR, inR + m, outR);
-        if (type < kMonoSlots) {
+        if (type == kCab && (cabL_.isOff() || !cabL_.roomRuns())) {
+            // The pair without the room shares nothing: each cabinet takes its side's run.
+            cabL_.processRun(outL, outL, m);
+            cabR_.processRun(outR, outR, m);
+        } else if (type < kMonoSlots) {
             for (int32_t k = 0; k < m; ++k) dispatchStereoMono(type, outL[k], outR[k]);
         } else {
             switch (type - kMonoSlots) {

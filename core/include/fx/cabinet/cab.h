@@ -58,6 +58,8 @@ public:
 
     // The whole cabinet; meters its output.
     float process(float x);
+    // process over n samples (out may be in).
+    void processRun(const float* in, float* out, int32_t n);
     // The cabinet without its air room; not metered (the chain meters the pair).
     float processDry(float x);
     // The air room's wet signal for one sample of the dry leg (only while roomRuns()).

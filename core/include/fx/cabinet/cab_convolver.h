@@ -40,6 +40,8 @@ public:
     void reset();
 
     float process(float x);
+    // process over n samples (out may be in).
+    void processRun(const float* in, float* out, int32_t n);
 
     int32_t partitions() const { return partitions_; }
     // Spectra of the kernel played (P once loaded, 0 before) and of the input list (P after

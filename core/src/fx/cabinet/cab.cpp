@@ -214,6 +214,33 @@ float Cab::process(float x) {
     return y;
 }
 
+void Cab::processRun(const float* in, float* out, int32_t n) {
+    if (off_) {
+        if (out != in) std::copy(in, in + n, out);
+        return;
+    }
+    // While only a steady convolution and the level run (nothing in process starts another stage
+    // or a switch), the convolution takes the run at once.
+    if (switchRetry_ || switching_ || fadeLeft_ > 0 || size_.running() || enclosure_.running() || mic_.active() ||
+        room_.runs()) {
+        for (int32_t k = 0; k < n; ++k) out[k] = process(in[k]);
+        return;
+    }
+    convolvers_[activeConvolver_].processRun(in, out, n);
+    const float level = level_;
+    const float coef = lowBandCoef_;
+    float low = lowBand_;
+    float peak = lowBandPeak_;
+    for (int32_t k = 0; k < n; ++k) {
+        const float y = out[k] * level;
+        low = clean(low + (clean(y) - low) * coef);
+        peak = std::max(peak, std::fabs(low));
+        out[k] = y;
+    }
+    lowBand_ = low;
+    lowBandPeak_ = peak;
+}
+
 float Cab::airSendDb() const {
     const float send = air_ * 0.598f;
     return room_.runs() && send > 1e-6f ? 20.0f * std::log10(send) : -120.0f;

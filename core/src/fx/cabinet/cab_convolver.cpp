@@ -60,6 +60,32 @@ float CabConvolver::process(float x) {
     return y;
 }
 
+void CabConvolver::processRun(const float* in, float* out, int32_t n) {
+    if (partitions_ == 0) {
+        if (out != in) std::copy(in, in + n, out);
+        return;
+    }
+    // Up to the end of the input block at a time. Its last output is read before the block runs,
+    // where process reads it after: the block's outputs go beyond the unread ones, so the value
+    // is the same.
+    for (int32_t k = 0; k < n;) {
+        const int32_t count = std::min(n - k, kPartitionSize - blockPos_);
+        for (int32_t j = 0; j < count; ++j) {
+            const float x = in[k + j];
+            block_[blockPos_ + j] = std::isfinite(x) ? x : 0.0f;
+            out[k + j] = output_[readIndex_];
+            readIndex_ = readIndex_ + 1 == kOutputCapacity ? 0 : readIndex_ + 1;
+        }
+        blockPos_ += count;
+        outputCount_ -= count;
+        if (blockPos_ == kPartitionSize) {
+            runBlock();
+            blockPos_ = 0;
+        }
+        k += count;
+    }
+}
+
 void CabConvolver::runBlock() {
     std::complex<double>* acc = work_.data();
     for (int32_t k = 0; k < kPartitionSize; ++k) {
@@ -80,12 +106,13 @@ void CabConvolver::runBlock() {
     if (lanes_ == SpectrumLanes::Wide) {
         // Bins 0..127 summed over every partition in registers (the same products and sums in
         // the same order), then bin 128 as the other lanes do it.
+        // (Bin 128 is accumulateSpectrumProduct's leftover bin, one complex value per register.)
         for (int32_t i = 0; i < partitions_; ++i) {
             const double* u = reinterpret_cast<const double*>(inputSpectra_[static_cast<size_t>(slot)].data());
             const double* h = reinterpret_cast<const double*>((*kernel_)[static_cast<size_t>(i)].data());
             inputOrder_[static_cast<size_t>(i)] = u;
             kernelOrder_[static_cast<size_t>(i)] = h;
-            accumulateSpectrumProduct(sum + 2 * kHalfBins, u + 2 * kHalfBins, h + 2 * kHalfBins, 1, lanes_);
+            spectrum_x86::accumulatePair(sum + 2 * kHalfBins, u + 2 * kHalfBins, h + 2 * kHalfBins);
             slot = slot == 0 ? partitions_ - 1 : slot - 1;
         }
         spectrum_x86::sumProductsWide(sum, inputOrder_.data(), kernelOrder_.data(), partitions_, kSumPairs);

@@ -45,16 +45,24 @@ __attribute__((target("avx"))) inline int32_t accumulateWide(double* sum, const 
 // `pairs` pairs of bins (a multiple of kSumBlock): per bin what accumulateWide gives when called
 // for each k in turn on a zeroed sum, written into sum. Each block of pairs is summed in
 // registers over every k before it is stored, and each u_k is split in registers as
-// accumulateWide splits it, so the ring of input spectra needs no second copy.
+// accumulateWide splits it, so the ring of input spectra needs no second copy. The 2 x count
+// spectra are read a block at a time, too many streams for the hardware to see coming, so each
+// pass asks for the lines of its next block (the pass there comes back to them count spectra on).
 inline constexpr int32_t kSumBlock = 8;
 __attribute__((target("avx"))) inline void sumProductsWide(double* sum, const double* const* u,
                                                            const double* const* h, int32_t count, int32_t pairs) {
     for (int32_t j0 = 0; j0 < pairs; j0 += kSumBlock) {
         __m256d acc[kSumBlock];
         for (__m256d& a : acc) a = _mm256_setzero_pd();
+        const int32_t next = j0 + kSumBlock < pairs ? 4 * kSumBlock : 0;
         for (int32_t k = 0; k < count; ++k) {
             const double* x = u[k] + 4 * j0;
             const double* y = h[k] + 4 * j0;
+            // The next block's 4 kSumBlock doubles of each: 4 cache lines of 64 bytes.
+            for (int32_t line = 0; line < 4 * kSumBlock; line += 8) {
+                _mm_prefetch(reinterpret_cast<const char*>(x + next + line), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(y + next + line), _MM_HINT_T0);
+            }
             for (int32_t j = 0; j < kSumBlock; ++j) {
                 const __m256d v = _mm256_loadu_pd(x + 4 * j);
                 const __m256d t = productWide(_mm256_movedup_pd(v), _mm256_permute_pd(v, 0xF), _mm256_loadu_pd(y + 4 * j));
