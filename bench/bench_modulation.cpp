@@ -77,13 +77,13 @@ BENCHMARK(BM_ModulationStereo)
     ->Args({0, 0, 1})
     ->Args({0, 0, 7});
 
-std::unique_ptr<ov::Ensemble> makeEnsemble(float depth, float mix, int32_t shape) {
+std::unique_ptr<ov::Ensemble> makeEnsemble(float depth, float mix, int32_t shape, float feedback = 0.5f) {
     ov::EnsembleSettings s;
     s.bypassed = false;
     s.rate = 0.5f;
     s.depth = depth;
     s.mix = mix;
-    s.feedback = 0.5f;
+    s.feedback = feedback;
     s.spread = 1.0f;
     s.lfoShape = shape;
     auto e = std::make_unique<ov::Ensemble>();
@@ -113,15 +113,7 @@ BENCHMARK(BM_EnsembleStereo)->ArgNames({"shape"})->Arg(0)->Arg(1);
 // ns per stereo sample.
 void BM_EnsembleStereoRun(benchmark::State& state) {
     constexpr int32_t kBlock = 512;
-    auto e = makeEnsemble(0.5f, 0.5f, 0);
-    ov::EnsembleSettings s;
-    s.bypassed = false;
-    s.rate = 0.5f;
-    s.depth = 0.5f;
-    s.mix = 0.5f;
-    s.feedback = 0.0f;
-    s.spread = 1.0f;
-    e->setSettings(s);
+    auto e = makeEnsemble(0.5f, 0.5f, 0, 0.0f);
     const std::vector<float> x = signal();
     std::vector<float> l(kBlock), r(kBlock);
     std::size_t i = 0;
