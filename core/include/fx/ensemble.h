@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "dsp/fir_dot.h"
+#include "dsp/force_inline.h"
 #include "fx/fx_pull_settings.h"
 #include "fx/fx_rate.h"
 #include "fx/modulation/brigade_lanes.h"
@@ -107,10 +108,10 @@ private:
     void stepAhead();
     // The three voices' outputs for one input sample.
     void runVoices(double x, double y[kVoices]);
+    // The next sample's motions from the voices' ov::Lfo (any shape but SINE); the voices take them.
+    OV_FORCE_INLINE BrigadeLanes::Motions lfoMotions();
     // The voices take the sine run's motion of the last sample run (none once it was dropped).
     void adoptAhead();
-    // processStereo without adoptAhead.
-    void stereoFrame(float& l, float& r);
     // The stereo output of one frame from the voices' outputs y.
     void mixFrame(float& l, float& r, const double* y);
     void meter(double wetPeak);

@@ -129,6 +129,10 @@ void Ensemble::runVoices(double x, double y[kVoices]) {
         lanes_.process(voices_, aheadMotions_[k], x, feedback_, y, avx_);
         return;
     }
+    lanes_.process(voices_, lfoMotions(), x, feedback_, y, avx_);
+}
+
+BrigadeLanes::Motions Ensemble::lfoMotions() {
     BrigadeLanes::Motions motions;
     for (int32_t i = 0; i < kVoices; ++i) {
         float out = 0.0f;
@@ -138,7 +142,7 @@ void Ensemble::runVoices(double x, double y[kVoices]) {
         voices_[i].advancePhase(rateHz_);
         motions.take(i, m.delay, m.c, m.noise, m.bleed);
     }
-    lanes_.process(voices_, motions, x, feedback_, y, avx_);
+    return motions;
 }
 
 void Ensemble::adoptAhead() {
@@ -163,14 +167,10 @@ float Ensemble::processMono(float x) {
 
 void Ensemble::processStereo(float& l, float& r) {
     if (off_) return;
-    stereoFrame(l, r);
-    adoptAhead();
-}
-
-void Ensemble::stereoFrame(float& l, float& r) {
     double y[kVoices];
     runVoices(0.5 * (static_cast<double>(l) + r), y);
     mixFrame(l, r, y);
+    adoptAhead();
 }
 
 void Ensemble::mixFrame(float& l, float& r, const double* y) {
@@ -197,24 +197,28 @@ void Ensemble::mixFrame(float& l, float& r, const double* y) {
 
 void Ensemble::processStereoRun(float* l, float* r, int32_t n) {
     if (off_) return;
-    if (lfoShape_ != Lfo::kSine) {
-        for (int32_t k = 0; k < n; ++k) stereoFrame(l[k], r[k]);
-        adoptAhead();
-        return;
-    }
-    // The sine run's samples a stretch at a time: the inputs, the voices over the stretch, then
-    // each sample's mix (what stereoFrame does sample by sample).
+    // A stretch at a time: its motions (the sine run's, else the LFOs' stepped for the stretch:
+    // neither waits on the signal), its inputs, the voices over it, then each sample's mix, as
+    // processStereo gives them sample by sample.
+    BrigadeLanes::Motions stepped[kAhead];
     for (int32_t k = 0; k < n;) {
-        if (aheadAt_ == aheadCount_) {
-            adoptAhead();
-            stepAhead();
+        int32_t count = std::min(n - k, kAhead);
+        const BrigadeLanes::Motions* motions = stepped;
+        if (lfoShape_ == Lfo::kSine) {
+            if (aheadAt_ == aheadCount_) {
+                adoptAhead();
+                stepAhead();
+            }
+            count = std::min(n - k, aheadCount_ - aheadAt_);
+            motions = aheadMotions_ + aheadAt_;
+            aheadAt_ += count;
+        } else {
+            for (int32_t j = 0; j < count; ++j) stepped[j] = lfoMotions();
         }
-        const int32_t count = std::min(n - k, aheadCount_ - aheadAt_);
         double x[kAhead];
         double y[kAhead * kVoices];
         for (int32_t j = 0; j < count; ++j) x[j] = 0.5 * (static_cast<double>(l[k + j]) + r[k + j]);
-        lanes_.processRun(voices_, aheadMotions_ + aheadAt_, x, feedback_, y, count, avx_);
-        aheadAt_ += count;
+        lanes_.processRun(voices_, motions, x, feedback_, y, count, avx_);
         for (int32_t j = 0; j < count; ++j) mixFrame(l[k + j], r[k + j], y + kVoices * j);
         k += count;
     }

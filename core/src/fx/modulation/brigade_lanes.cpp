@@ -16,6 +16,13 @@ constexpr double kFloor = BucketBrigadeVoice::kEnvelopeFloor;
 
 }  // namespace
 
+// GCC would otherwise add a second copy of processWide for process's single sample.
+#if defined(__GNUC__) && !defined(__clang__)
+#define OV_NO_CLONE [[gnu::noclone]]
+#else
+#define OV_NO_CLONE
+#endif
+
 void BrigadeLanes::reset(const BucketBrigadeVoice& voice) {
     s_ = State{};
     std::fill(std::begin(s_.compressor), std::end(s_.compressor), 1.0);
@@ -219,7 +226,7 @@ OV_AVX_FUNCTION inline void BrigadeLanes::outWide(const Motions& m, __m256d t, _
     _mm256_store_pd(d.y, out);
 }
 
-OV_AVX_FUNCTION void BrigadeLanes::processWide(BucketBrigadeVoice (&voices)[kVoices], const Motions* motions,
+OV_NO_CLONE OV_AVX_FUNCTION void BrigadeLanes::processWide(BucketBrigadeVoice (&voices)[kVoices], const Motions* motions,
                                                const double* x, double feedback, double* y, int32_t n) {
     for (int32_t j = 0; j < n; ++j) {
         const Motions& m = motions[j];
