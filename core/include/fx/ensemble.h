@@ -18,8 +18,8 @@
 // gives the brigade's low noise floor and clock bleed, never digital silence, so an ensemble
 // that is on keeps the chain awake.
 // Work: the sine LFOs' motion runs ahead of the signal in steps (BucketBrigadeVoice::stepSineRun),
-// and the three voices' signal halves run as lanes (fx/modulation/brigade_lanes.h); both give the
-// bits of each voice stepped alone.
+// and the three voices' signal halves run as lanes (fx/modulation/brigade_lanes.h), a stereo run
+// handing them a stretch of samples per call; all give the bits of each voice stepped alone.
 // Memory: three lines of ceil(0.0230769 x rate) + 8 floats, allocated in prepare only.
 // Cost: see bench/bench_modulation.cpp.
 #include <cstdint>
