@@ -60,6 +60,34 @@ BENCHMARK(BM_StompCircuit)
     ->Args({5, 0})
     ->Args({5, 1});
 
+// The pedal as the chain's mono front runs it: processRun over blocks of 256 samples, at the
+// default controls (drive 1, tone 0.5) settled, for SCREAM, RAT and KLON. Time per iteration =
+// ns per sample.
+void BM_StompRun(benchmark::State& state) {
+    constexpr int32_t kBlock = 256;
+    auto p = std::make_unique<ov::Stomp>();
+    p->prepare(48000.0);
+    ov::StompSettings s;
+    s.off = false;
+    s.circuit = s.circuitModel = static_cast<int32_t>(state.range(0));
+    p->setSettings(s);
+    p->process(0.0f);
+    ++s.primeClears;  // the next prime snaps the controls onto their targets
+    p->setSettings(s);
+    const std::vector<float> x = plucks();
+    std::vector<float> y(kBlock);
+    std::size_t at = 0;
+    for (auto _ : state) {
+        p->processRun(x.data() + at, y.data(), kBlock);
+        benchmark::DoNotOptimize(y.data());
+        at = at + 2 * kBlock <= x.size() ? at + kBlock : 0;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
+    state.counters["nsPerSample"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock * 1e-9,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StompRun)->ArgName("circuit")->Arg(0)->Arg(2)->Arg(4);
+
 // The left and right pedals of a stereo chain, each with its own plucks (the right a quarter
 // second later): one after the other (paired 0) or through Stomp::processPair (paired 1).
 // Time per iteration = ns per stereo sample.

@@ -553,6 +553,49 @@ TEST(StompFrame, TheAvxFormsRenderWhatThePortableFormsRender) {
 }
 #endif
 
+// A run through processRun renders what process renders sample by sample, in the samples and the
+// meters, for every circuit: runs of 1, 3, 129 and 300 samples (longer than the held part's
+// chunk) over settled controls, a drive glide, a variant change (the change ramp inside a held
+// run), half mix, loud input with NaN bursts, the library functions, switching off and back on.
+TEST(StompFrame, ARunRendersWhatTheFrameRendersSampleBySample) {
+    const std::vector<float> loud = noise(6000, 7.9, 5);
+    const std::vector<float> plucked = sine(110.0, 0.8, 6000);
+    const int32_t runs[] = {129, 1, 300, 3};
+    for (int32_t circuit : kCircuits) {
+        SCOPED_TRACE(circuitName(circuit));
+        StompSettings s = record(circuit, 20.0f, 0.7f, 0);
+        auto running = settledPedal(s), alone = settledPedal(s);
+        size_t at = 0;
+        for (int32_t part = 0; part < 7; ++part) {
+            if (part == 1) s.drive = 3.0f;
+            if (part == 2) s.variant = 2, ++s.variantChanges;
+            if (part == 3) s.mix = 0.5f;
+            if (part == 5) s.off = true;
+            if (part == 6) s.off = false, s.mix = 1.0f;
+            running->setSettings(s), alone->setSettings(s);
+            running->setExactMath(part == 4), alone->setExactMath(part == 4);
+            for (size_t end = at + 800; at < end;) {
+                const size_t n = static_cast<size_t>(runs[at % 4]);
+                std::vector<float> x(n), y(n);
+                for (size_t k = 0; k < n; ++k) {
+                    x[k] = part % 2 == 0 ? loud[(at + k) % loud.size()] : plucked[(at + k) % plucked.size()];
+                    if ((at + k) % 157 == 0) x[k] = std::numeric_limits<float>::quiet_NaN();
+                }
+                running->processRun(x.data(), y.data(), static_cast<int32_t>(n));
+                for (size_t k = 0; k < n; ++k) {
+                    const float expected = alone->process(x[k]);
+                    ASSERT_EQ(std::memcmp(&y[k], &expected, sizeof expected), 0) << "part " << part << " sample " << at + k;
+                }
+                at += n;
+            }
+            const ov::StompMeterReading a = running->takeMeterReading(), b = alone->takeMeterReading();
+            EXPECT_EQ(a.inputLevel, b.inputLevel) << "part " << part;
+            EXPECT_EQ(a.clipping, b.clipping) << "part " << part;
+            EXPECT_EQ(a.circuitPeak, b.circuitPeak) << "part " << part;
+        }
+    }
+}
+
 TEST(StompFrame, APairRendersWhatEachPedalRendersAlone) {
     for (bool avx : {true, false}) {
         expectPairRendersAsAlone(StompSettings::kScream, avx);

@@ -554,7 +554,7 @@ int32_t FxChain::frontAhead(const float* x, int32_t n, bool mono) {
             else
                 std::copy(in, in + m, out);
         } else if (type == slotIndex(FxSlotType::Stomp)) {
-            for (int32_t k = 0; k < m; ++k) out[k] = stompL_.process(in[k]);
+            stompL_.processRun(in, out, m);
         } else {
             ampL_.processRun(in, out, m);
         }

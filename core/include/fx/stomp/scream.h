@@ -32,6 +32,10 @@ public:
     void prepare(double rate);
     void reset();
     double process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips);
+    // process over a run with the controls held: y[k] = process(x[k], c, math, clips) for k in
+    // 0..n-1, with the reciprocal drive and the variant's coefficients taken once (y may be x).
+    void processRun(const double* x, double* y, int32_t n, const StompControls& c, StompMath& math,
+                    StompClipCounts& clips);
     // process for two circuits (a pedal pair's left and right) with one sample each: the same
     // results as a.process(xa, ...) and b.process(xb, ...). Where both read the tables and the
     // processor has SSE2, the two 16x cores step together as the two lanes of vector registers

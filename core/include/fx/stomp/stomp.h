@@ -79,6 +79,10 @@ public:
     void reset();
 
     float process(float x);
+    // process over a run: out[k] = process(in[k]) for k in 0..n-1 (out may be in). Once every
+    // smoother has settled on its target the controls hold for the rest of the run, so the
+    // smoothers are not ticked, and the circuit takes the run's samples in one call.
+    void processRun(const float* in, float* out, int32_t n);
     // The left and right pedals, one sample each: the same as xl = l.process(xl) and
     // xr = r.process(xr). Two running SCREAMs, KLONs or RATs step their circuits as a pair (the
     // circuits' processPair); anything else runs one pedal after the other.
@@ -132,6 +136,10 @@ private:
     float leave(double in, double v, double u);
     void prime();
     void tickSmoothers();
+    bool smoothersSettled() const;
+    // processRun's part once the controls hold: at most kHeldRun samples.
+    void processHeld(const float* in, float* out, int32_t n);
+    static constexpr int32_t kHeldRun = 256;
     void resetChangeRamp();
     void resetCircuit();
     double runCircuit(double v);

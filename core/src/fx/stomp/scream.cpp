@@ -98,6 +98,26 @@ double ScreamCircuit::process(double x, const StompControls& c, StompMath& math,
     return tone(u, c);
 }
 
+void ScreamCircuit::processRun(const double* x, double* y, int32_t n, const StompControls& c, StompMath& math,
+                               StompClipCounts& clips) {
+#if defined(OV_WIDE_AVX)
+    if (avx_ && !math.exact()) {
+        const ScreamVariant& variant = kScreamVariants[c.variant];
+        feedbackG_ = 1.0 / std::max(variant.driveScale * c.drive, 0.02);
+        const double highpassK = highpassK_[c.variant];
+        const double toneK = toneK_[c.variant];
+        const double boost = 1.0 + variant.toneBoost;
+        for (int32_t k = 0; k < n; ++k) {
+            const double u = oversampledAvx(x[k], highpassK, clips);
+            const double low = tone_.process(u, toneK);
+            y[k] = ring_.process(low + (u - low) * boost * c.tone);
+        }
+        return;
+    }
+#endif
+    for (int32_t k = 0; k < n; ++k) y[k] = process(x[k], c, math, clips);
+}
+
 double ScreamCircuit::tone(double u, const StompControls& c) {
     const double low = tone_.process(u, toneK_[c.variant]);
     return ring_.process(low + (u - low) * (1.0 + kScreamVariants[c.variant].toneBoost) * c.tone);

@@ -221,6 +221,68 @@ float Stomp::process(float x) {
     return leave(in, v, runCircuit(v));
 }
 
+bool Stomp::smoothersSettled() const {
+    for (const StompSmoother& s : smoothers_)
+        if (s.current != s.target) return false;
+    return true;
+}
+
+void Stomp::processRun(const float* in, float* out, int32_t n) {
+    if (off_ || !(mix_ > 0.0f)) {
+        primed_ = false;
+        std::copy(in, in + n, out);
+        return;
+    }
+    int32_t k = 0;
+    // Until the controls hold (priming may snap them), sample by sample.
+    for (; k < n && !(primed_ && smoothersSettled()); ++k) out[k] = process(in[k]);
+    // A settled smoother's tick gives its target again: the ticks are left out from here on.
+    for (; k < n; k += kHeldRun) processHeld(in + k, out + k, std::min(n - k, kHeldRun));
+}
+
+void Stomp::processHeld(const float* in, float* out, int32_t n) {
+    // The frame before the circuit, the circuit over the run, then the frame after it: each
+    // state and meter sees the samples in the order process gives them.
+    double dryIn[kHeldRun];
+    double wetIn[kHeldRun];
+    const double inputGain = smoothers_[kInputGain].current;
+    float inputPeak = inputPeak_;
+    for (int32_t k = 0; k < n; ++k) {
+        const double x = cleanInput(in[k]);
+        dryIn[k] = x;
+        wetIn[k] = x * inputGain;
+        inputPeak = std::max(inputPeak, static_cast<float>(std::fabs(wetIn[k])));
+    }
+    inputPeak_ = inputPeak;
+
+    if (circuit_ == StompSettings::kScream) {
+        scream_.processRun(wetIn, wetIn, n, controls(), math_, clips_);
+    } else {
+        for (int32_t k = 0; k < n; ++k) wetIn[k] = runCircuit(wetIn[k]);
+    }
+
+    const double scale = outputScale();
+    const double outputGain = smoothers_[kOutputGain].current;
+    const bool full = mix_ >= 1.0f;
+    const double mix = mix_;
+    float circuitPeak = circuitPeak_;
+    double wet = wet_;
+    for (int32_t k = 0; k < n; ++k) {
+        const double u = wetIn[k];
+        circuitPeak = std::max(circuitPeak, static_cast<float>(std::fabs(u)));
+        double y = scale * u * outputGain;
+        if (rampRemaining_ > 0) {
+            --rampRemaining_;
+            y = wet + (y - wet) * rampCoefficient_;
+        }
+        wet = cleanState(y);
+        const double dry = dry_.process(dryIn[k]);
+        out[k] = full ? static_cast<float>(wet) : static_cast<float>(dry + (wet - dry) * mix);
+    }
+    circuitPeak_ = circuitPeak;
+    wet_ = wet;
+}
+
 void Stomp::processPair(Stomp& l, Stomp& r, float& xl, float& xr) {
     // enter() writes these whenever it returns true; the zeros only quiet a warning some
     // optimisation levels give when they cannot see that.
@@ -266,10 +328,7 @@ void Stomp::idleTick() {
 
 bool Stomp::idleSettled() const {
     if (off_ || !(mix_ > 0.0f)) return true;
-    if (!primed_ || rampRemaining_ > 0 || wet_ != 0.0) return false;
-    for (const StompSmoother& s : smoothers_)
-        if (s.current != s.target) return false;
-    return true;
+    return primed_ && rampRemaining_ <= 0 && wet_ == 0.0 && smoothersSettled();
 }
 
 StompMeterReading Stomp::takeMeterReading() {
