@@ -32,7 +32,9 @@
 // resonance 0, drive 1, four-pole; before prepare both lookups read the all-zero table and the
 // output is 0. States are doubles, stored as 0 when not finite or below 1e-30.
 // Cost per core sample: per Newton iteration seven curves (four-pole; one tanh on the log-cosh
-// grid, the rest polynomials) or four (two-pole); two cores per sample when driven hard. The
+// grid, the rest polynomials) or four (two-pole), and the stage clips once more at their previous
+// arguments (the four-pole wiring's other curves carry theirs from the last step); two cores
+// per sample when driven hard. The
 // table lookup (a logarithm) runs only when the modulated cutoff changes.
 #include <cstdint>
 
@@ -79,6 +81,7 @@ public:
 
 private:
     double fourPoleCore(double x, double g, double kf);
+    void resetCarriedAntiderivatives();
     double twoPoleCore(double x, double g);
 
     const LogCoshGrid* grid_;
@@ -93,6 +96,8 @@ private:
     double stage_[4] = {};
     double stagePrev_[4] = {};
     double fbPrev_ = 0.0, clipAPrev_ = 0.0, clipBPrev_ = 0.0;
+    // The feedback curve's and the node clips' antiderivatives at those previous arguments.
+    double fbPrevF_ = 0.0, clipAPrevR_ = 0.0, clipBPrevR_ = 0.0;
     // Two-pole wiring.
     double svBand_ = 0.0, svLow_ = 0.0;
     double svPrev1_ = 0.0, svPrev2_ = 0.0, svBandPrev_ = 0.0, svLowPrev_ = 0.0;

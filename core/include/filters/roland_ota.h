@@ -24,9 +24,10 @@
 // 2 in (audio, cutoff offset in octaves), 1 out. Construction: 96000 Hz, cutoff 800 Hz,
 // resonance 0, drive 1; before prepare both lookups read the all-zero table and the output is 0.
 // States are doubles, stored as 0 when not finite or below 1e-30.
-// Cost per core sample: five tanh evaluations (log-cosh grid) per Newton iteration and five more
-// at the previous arguments, the four poles' in two pairs of SSE2 lanes where the target has
-// them (filters/adaa_step_lanes.h, the same bits as the scalar steps); two cores and the
+// Cost per core sample: five tanh evaluations (log-cosh grid) per Newton iteration and four more
+// at the poles' previous arguments, the four poles' in two pairs of SSE2 lanes where the target
+// has them (filters/adaa_step_lanes.h, the same bits as the scalar steps); the input stage's F at
+// its previous argument is the one its last step read, carried over. Two cores and the
 // resampling pair per sample when driven hard.
 // The table lookup (a logarithm) runs only when the modulated cutoff changes.
 #include <cstdint>
@@ -84,6 +85,7 @@ private:
     double stage_[4] = {};
     double stagePrev_[4] = {};
     double inputPrev_ = 0.0;
+    double inputPrevF_ = 0.0;  // the input curve's F at inputPrev_
     float lastOut_ = 0.0f;
     double g_ = 0.0;
     double kf_ = 0.0;

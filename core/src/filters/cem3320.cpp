@@ -42,7 +42,12 @@ double Cem3320::slopeTune() {
     return std::sqrt(std::pow(2.0, 0.25) - 1.0) / std::sqrt((std::sqrt(5.2458578444496) - 0.2739080399999998) / 2.0);
 }
 
-Cem3320::Cem3320() : grid_(&LogCoshGrid::get()) {}
+Cem3320::Cem3320() : grid_(&LogCoshGrid::get()) { resetCarriedAntiderivatives(); }
+
+void Cem3320::resetCarriedAntiderivatives() {
+    fbPrevF_ = scaledTanhTriple(0.0, kFeedbackKnee, *grid_).F;
+    clipAPrevR_ = clipBPrevR_ = nodeClip(0.0).F;
+}
 
 void Cem3320::prepare(const double& sampleRate) {
     sampleRate_ = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : kDefaultRate;
@@ -54,6 +59,7 @@ void Cem3320::prepare(const double& sampleRate) {
 void Cem3320::reset() {
     for (int i = 0; i < 4; ++i) stage_[i] = stagePrev_[i] = 0.0;
     fbPrev_ = clipAPrev_ = clipBPrev_ = 0.0;
+    resetCarriedAntiderivatives();
     svBand_ = svLow_ = svPrev1_ = svPrev2_ = svBandPrev_ = svLowPrev_ = 0.0;
     lastOut_ = 0.0f;
     paths_.reset();
@@ -85,9 +91,9 @@ void Cem3320::process(const float* in, float* out) {
 double Cem3320::fourPoleCore(double x, double g, double kf) {
     const auto feedbackCurve = [this](double a) { return scaledTanhTriple(a, kFeedbackKnee, *grid_); };
     const double e0 = drive_ * x * kCoupling;
-    const double clipBPrevR = nodeClip(clipBPrev_).F;
-    const double clipAPrevR = nodeClip(clipAPrev_).F;
-    const double fbPrevF = feedbackCurve(fbPrev_).F;
+    // The two node clips' and the feedback curve's antiderivatives at their previous arguments
+    // are carried from the last call (clipBPrevR_, clipAPrevR_, fbPrevF_); the stages' previous
+    // arguments are rebuilt from the new states, so their F is read here.
     double stagePrevF[4];
     for (int i = 0; i < 4; ++i) stagePrevF[i] = cemStageClip(stagePrev_[i]).F;
 
@@ -95,12 +101,14 @@ double Cem3320::fourPoleCore(double x, double g, double kf) {
     // Stage 1's input is the coupled signal less the feedback, its own output taken after
     // clip A; stage i's input is the coupled output of stage i - 1.
     double y[4] = {stage_[0], stage_[1], stage_[2], stage_[3]};
-    AdaaStep b{}, a1{};
-    double e1 = 0.0, w[4] = {};
+    AdaaStep b{}, a1{}, m{};
+    double e1 = 0.0, w[4] = {}, bAt = 0.0, aAt = 0.0;
     for (int iteration = 0; iteration < kMaxNewtonIterations; ++iteration) {
-        b = nodeStep(y[3], clipBPrev_, clipBPrevR);
-        const AdaaStep m = adaaStep(feedbackCurve, b.value, fbPrev_, fbPrevF, 0.5);
-        a1 = nodeStep(y[0], clipAPrev_, clipAPrevR);
+        bAt = y[3];
+        aAt = y[0];
+        b = nodeStep(bAt, clipBPrev_, clipBPrevR_);
+        m = adaaStep(feedbackCurve, b.value, fbPrev_, fbPrevF_, 0.5);
+        a1 = nodeStep(aAt, clipAPrev_, clipAPrevR_);
         e1 = e0 - kf * m.value;
         const double arg[4] = {(e1 + a1.value) / kScale, (kCoupling * a1.value + y[1]) / kScale,
                                (kCoupling * y[1] + y[2]) / kScale, (kCoupling * y[2] + y[3]) / kScale};
@@ -123,10 +131,16 @@ double Cem3320::fourPoleCore(double x, double g, double kf) {
     }
 
     // Commit: the states from the last evaluation's integrations, the clips' previous arguments
-    // from the latest solution, each stage's previous clip argument from the new states.
+    // from the latest solution, each stage's previous clip argument from the new states. A
+    // curve's F at its new previous argument is the one its last step read, when that step read
+    // the curve there (not at a midpoint) and the argument is kept as it is (both curves' F
+    // depend on |x| only, so a zero's sign does not matter); otherwise it is read again.
     fbPrev_ = cleanState(b.value);
     clipBPrev_ = cleanState(y[3]);
     clipAPrev_ = cleanState(y[0]);
+    fbPrevF_ = m.atArgument && fbPrev_ == b.value ? m.F : feedbackCurve(fbPrev_).F;
+    clipBPrevR_ = b.atArgument && clipBPrev_ == bAt ? b.F : nodeClip(clipBPrev_).F;
+    clipAPrevR_ = a1.atArgument && clipAPrev_ == aAt ? a1.F : nodeClip(clipAPrev_).F;
     for (int i = 0; i < 4; ++i) stage_[i] = holdState(stage_[i] - kScale * g * w[i]);
     stagePrev_[0] = cleanState((e1 + a1.value) / kScale);
     stagePrev_[1] = cleanState((kCoupling * a1.value + stage_[1]) / kScale);

@@ -22,7 +22,7 @@ constexpr double kResonanceMakeUp = 0.6;
 
 }  // namespace
 
-RolandOta::RolandOta() : grid_(&LogCoshGrid::get()) {}
+RolandOta::RolandOta() : grid_(&LogCoshGrid::get()) { inputPrevF_ = scaledTanhTriple(0.0, kInputKnee, *grid_).F; }
 
 void RolandOta::prepare(const double& sampleRate) {
     sampleRate_ = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : kDefaultRate;
@@ -33,6 +33,7 @@ void RolandOta::prepare(const double& sampleRate) {
 void RolandOta::reset() {
     for (int i = 0; i < 4; ++i) stage_[i] = stagePrev_[i] = 0.0;
     inputPrev_ = 0.0;
+    inputPrevF_ = scaledTanhTriple(0.0, kInputKnee, *grid_).F;
     lastOut_ = 0.0f;
     paths_.reset();
 }
@@ -64,7 +65,9 @@ double RolandOta::core(double x, const CalReading& table) {
     const double u0 = drive_ * x * (1.0 + kResonanceMakeUp * resonance_);
 
     const auto inputCurve = [this](double a) { return scaledTanhTriple(a, kInputKnee, *grid_); };
-    const double inputPrevF = inputCurve(inputPrev_).F;
+    // The input stage's F at its previous argument is carried from the last call (inputPrevF_);
+    // the poles' previous arguments are committed from the new states, not the evaluated ones,
+    // so their F is read here.
 #if OV_LOG_COSH_LANES
     // The four poles' steps are independent within an iteration: two pairs of lanes, each lane
     // with the scalar step's bits.
@@ -81,9 +84,10 @@ double RolandOta::core(double x, const CalReading& table) {
     // Pole i integrates w_i = fs(y(i-1) - y_i) (y0 the input stage's v): y_i = s_i + g w_i.
     double y[4] = {stage_[0], stage_[1], stage_[2], stage_[3]};
     double u = 0.0, v = 0.0, w[4] = {};
+    AdaaStep input{};
     for (int iteration = 0; iteration < kMaxNewtonIterations; ++iteration) {
         u = u0 - kf * y[3];
-        const AdaaStep input = adaaStep(inputCurve, u, inputPrev_, inputPrevF, 0.5);
+        input = adaaStep(inputCurve, u, inputPrev_, inputPrevF_, 0.5);
         v = input.value;
         double residual[4], slope[4];
 #if OV_LOG_COSH_LANES
@@ -117,8 +121,11 @@ double RolandOta::core(double x, const CalReading& table) {
         for (int i = 0; i < 4; ++i) y[i] -= delta[i];
     }
 
-    // Commit from the last evaluation: each pole's new output is its integration of w_i.
+    // Commit from the last evaluation: each pole's new output is its integration of w_i. The
+    // input stage's next F(previous) is the one its last step read, when that step read the
+    // curve at u and u is kept as it is (F depends on |u| only, so a zero's sign does not matter).
     inputPrev_ = cleanState(u);
+    inputPrevF_ = input.atArgument && inputPrev_ == u ? input.F : inputCurve(inputPrev_).F;
     double previous = v;
     for (int i = 0; i < 4; ++i) {
         const double yi = stage_[i] + g * w[i];
