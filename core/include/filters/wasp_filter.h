@@ -28,7 +28,8 @@
 // States are doubles, stored as 0 when not finite or below 1e-30; a non-finite audio sample
 // reads as 0.
 // Cost per core sample: two tanh (log-cosh grid) and three polynomial clips per Newton
-// iteration; the cutoff's tangent only when the modulated cutoff or the core's rate changes,
+// iteration, less the first iteration's first tanh, usually the one the last call's final step
+// read; the cutoff's tangent only when the modulated cutoff or the core's rate changes,
 // the offset's exp2 only when the offset does.
 // Four cores per sample when oversampling.
 #include <cstdint>
@@ -125,6 +126,9 @@ private:
     double prevU1_ = 0.0, prevU2_ = 0.0;
     double cachedF1_ = 0.0, cachedF2_ = 0.0;
     bool cacheValid1_ = false, cacheValid2_ = false;
+    // The first integrator's tanh where the last call's final step read it.
+    double heldU1_ = 0.0, heldTanh1_ = 0.0;
+    bool heldValid1_ = false;
     double fbState_ = 0.0;
     double hpState_ = 0.0;
     float lastOut_ = 0.0f;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "dsp/clean_state.h"
@@ -24,21 +26,35 @@ RailClip supplyRails(double volts) {
     return {pos, neg, pos / 8.0, neg / 8.0};
 }
 
-// One anti-aliased tanh step with the tanh at the new argument (or at the midpoint).
+// One anti-aliased tanh step with the tanh at the new argument (or at the midpoint), and that
+// argument (at).
 struct TanhStep {
-    double value, slope, tanhAt, F;
+    double value, slope, tanhAt, F, at;
     bool atArgument;
 };
 
-TanhStep tanhStep(double a, double p, double fOfP, const LogCoshGrid& grid) {
+// The tanh at one argument, read by an earlier step.
+struct HeldTanh {
+    double at, tanh;
+    bool valid;
+};
+
+// tanhStep where a midpoint that falls on held.at to the bit takes held.tanh instead of a grid
+// read (the same function of the same double). The first loop step usually does: it starts from
+// the last call's output, where that call's final step read the tanh and its previous argument
+// was committed, so a - p is 0 and the midpoint is that argument.
+TanhStep tanhStep(double a, double p, double fOfP, const LogCoshGrid& grid, const HeldTanh& held = {0.0, 0.0, false}) {
     const double d = a - p;
     if (std::fabs(d) > kAdaaStepTolerance) {
         const LogCoshAndSlope e = grid.evalExact(a);
         const double value = (e.value - fOfP) / d;
-        return {value, (e.slope - value) / d, e.slope, e.value, true};
+        return {value, (e.slope - value) / d, e.slope, e.value, a, true};
     }
-    const double t = grid.evalExact(0.5 * (a + p)).slope;
-    return {t, 0.5 * (1.0 - t * t), t, 0.0, false};
+    const double mid = 0.5 * (a + p);
+    const double t = held.valid && std::bit_cast<uint64_t>(mid) == std::bit_cast<uint64_t>(held.at)
+                         ? held.tanh
+                         : grid.evalExact(mid).slope;
+    return {t, 0.5 * (1.0 - t * t), t, 0.0, mid, false};
 }
 
 }  // namespace
@@ -86,6 +102,7 @@ void WaspFilter::reset() {
     prevU1_ = prevU2_ = 0.0;
     cachedF1_ = cachedF2_ = 0.0;
     cacheValid1_ = cacheValid2_ = false;
+    heldValid1_ = false;
     fbState_ = hpState_ = 0.0;
     lastOut_ = 0.0f;
     for (FilterUpsampler2x<>& up : upStage_) up.reset();
@@ -184,9 +201,10 @@ double WaspFilter::core(double x, double factor, const WaspCoefs& w) {
     const double s1 = stage_[0], s2 = stage_[1];
 
     double l = loopOut_;
+    const HeldTanh held1{heldU1_, heldTanh1_, heldValid1_};
     for (int iteration = 0; iteration < kMaxNewtonIterations; ++iteration) {
         ++newtonIterations_;
-        const TanhStep w1 = tanhStep(k * l, prevU1_, F1, *grid_);
+        const TanhStep w1 = tanhStep(k * l, prevU1_, F1, *grid_, held1);
         const double A = rails_.rangeClamp(w1.value * o + s1);
         const CurvePoint B = rails_.at(A);
         const TanhStep w2 = tanhStep(k * B.f, prevU2_, F2, *grid_);
@@ -230,6 +248,9 @@ double WaspFilter::core(double x, double factor, const WaspCoefs& w) {
     prevU2_ = cleanState(u2);
     cachedF1_ = w1.atArgument ? w1.F : 0.0;
     cacheValid1_ = w1.atArgument && prevU1_ == u1;
+    heldU1_ = w1.at;
+    heldTanh1_ = w1.tanhAt;
+    heldValid1_ = true;
     cachedF2_ = w2.atArgument ? w2.F : 0.0;
     cacheValid2_ = w2.atArgument && prevU2_ == u2;
     fbState_ = cleanState(w.b1 * B - (w.b0 * B + fbState_) * w.a1);
