@@ -14,6 +14,7 @@
 // A sample counts as clipping when the diode current exceeds the feedback resistor's.
 // Cost: the 16x frame plus, per oversampled sample, one Halley step and one sinh/cosh table read
 // (up to 8 Newton steps, one read each, where the node moves far in one sample).
+#include "dsp/force_inline.h"
 #include "fx/stomp/stomp_controls.h"
 #include "fx/stomp/stomp_filters.h"
 #include "fx/stomp/stomp_oversampler.h"
@@ -86,8 +87,18 @@ private:
 #endif
     bool avx_ = false;  // the AVX form runs
 
-    // The base-rate tone stage and alignment ring after the 16x frame.
-    double tone(double u, const StompControls& c);
+    // Takes c's drive for the samples to come (the feedback conductance); returns the variant's
+    // input high-pass coefficient.
+    double takeDrive(const StompControls& c);
+    // The base-rate tone stage and alignment ring after the 16x frame: the variant's low-pass
+    // coefficient toneK and treble gain 1 + boost, at the tone control's amount.
+    OV_FORCE_INLINE double toneStep(double u, double toneK, double gain, double amount) {
+        const double low = tone_.process(u, toneK);
+        return ring_.process(low + (u - low) * gain * amount);
+    }
+    double tone(double u, const StompControls& c) {
+        return toneStep(u, toneK_[c.variant], 1.0 + kScreamVariants[c.variant].toneBoost, c.tone);
+    }
 
     StompOversampler<63, 4> oversampler_;
     double highpassK_[kStompVariants] = {};

@@ -85,10 +85,13 @@ double ScreamCircuit::oversampled(double x, double highpassK, Math& math, StompC
 }
 #endif
 
+double ScreamCircuit::takeDrive(const StompControls& c) {
+    feedbackG_ = 1.0 / std::max(kScreamVariants[c.variant].driveScale * c.drive, 0.02);
+    return highpassK_[c.variant];
+}
+
 double ScreamCircuit::process(double x, const StompControls& c, StompMath& math, StompClipCounts& clips) {
-    const ScreamVariant& variant = kScreamVariants[c.variant];
-    feedbackG_ = 1.0 / std::max(variant.driveScale * c.drive, 0.02);
-    const double highpassK = highpassK_[c.variant];
+    const double highpassK = takeDrive(c);
     // The table mode (the normal one) without the mode test in every read.
     StompTableMath tables;
 #if defined(OV_WIDE_AVX)
@@ -102,25 +105,15 @@ void ScreamCircuit::processRun(const double* x, double* y, int32_t n, const Stom
                                StompClipCounts& clips) {
 #if defined(OV_WIDE_AVX)
     if (avx_ && !math.exact()) {
-        const ScreamVariant& variant = kScreamVariants[c.variant];
-        feedbackG_ = 1.0 / std::max(variant.driveScale * c.drive, 0.02);
-        const double highpassK = highpassK_[c.variant];
+        // The controls hold over the run: the drive and the tone's coefficients are taken once.
+        const double highpassK = takeDrive(c);
         const double toneK = toneK_[c.variant];
-        const double boost = 1.0 + variant.toneBoost;
-        for (int32_t k = 0; k < n; ++k) {
-            const double u = oversampledAvx(x[k], highpassK, clips);
-            const double low = tone_.process(u, toneK);
-            y[k] = ring_.process(low + (u - low) * boost * c.tone);
-        }
+        const double gain = 1.0 + kScreamVariants[c.variant].toneBoost;
+        for (int32_t k = 0; k < n; ++k) y[k] = toneStep(oversampledAvx(x[k], highpassK, clips), toneK, gain, c.tone);
         return;
     }
 #endif
     for (int32_t k = 0; k < n; ++k) y[k] = process(x[k], c, math, clips);
-}
-
-double ScreamCircuit::tone(double u, const StompControls& c) {
-    const double low = tone_.process(u, toneK_[c.variant]);
-    return ring_.process(low + (u - low) * (1.0 + kScreamVariants[c.variant].toneBoost) * c.tone);
 }
 
 #if defined(OV_DOUBLE_LANES)
