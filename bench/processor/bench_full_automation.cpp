@@ -18,7 +18,10 @@
 // setting costs to play); --trace=FILE writes one line per block of the processor's
 // runs (mode, block, CPU ms, sounding voices) to find the worst blocks again; --dump=FILE
 // appends every block the processor renders (both channels, raw 32-bit floats) to FILE, to
-// compare two builds' output byte for byte.
+// compare two builds' output byte for byte; --workers=N lets the engine spread the voices
+// over N render workers beside the audio thread (0, the figure's setting, keeps them all on
+// the audio thread). With workers the block's time is wall time, not the audio thread's CPU
+// time, since the audio thread waits for them.
 //
 // Each iteration is one block; the time is the audio thread's CPU time in processBlock (or
 // the engine's render, for 3) with the host's parameter writes before it kept out. Counters:
@@ -54,12 +57,13 @@ uint32_t gSeed = 20240607u;
 int64_t gBlocks = 2000;
 const char* gTracePath = nullptr;
 const char* gDumpPath = nullptr;
+int gWorkers = 0;
 constexpr int kSparseEvery = 200;
 constexpr int kHeldNotes[] = {36, 43, 48, 55, 60, 64, 67, 71};
 
-double threadSeconds() {
+double clockSeconds() {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(gWorkers > 0 ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
@@ -92,7 +96,7 @@ std::vector<Held> gHeld = {{"engine_quality", 1.0f}, {"render_quality", 2.0f}, {
 
 void BM_FullAutomationThroughTheProcessor(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
-    setenv("ORVANE_RENDER_THREADS", "0", 1);  // the voices on the audio thread alone
+    setenv("ORVANE_RENDER_THREADS", std::to_string(gWorkers).c_str(), 1);  // 0: the audio thread alone
     const juce::ScopedJuceInitialiser_GUI framework;
     OrvaneAudioProcessor processor;
     processor.setRateAndBufferSizeDetails(kRate, kBlock);
@@ -136,9 +140,9 @@ void BM_FullAutomationThroughTheProcessor(benchmark::State& state) {
         }
         ++block;
         const ovtest::ThreadAllocationScope counted;
-        const double start = threadSeconds();
+        const double start = clockSeconds();
         processor.processBlock(buffer, noMidi);
-        const double seconds = threadSeconds() - start;
+        const double seconds = clockSeconds() - start;
         times.add(seconds);
         allocations += counted.count();
         if (trace != nullptr) std::fprintf(trace, "%d %lld %.3f %d\n", mode, static_cast<long long>(block), 1e3 * seconds, processor.activeVoices());
@@ -189,16 +193,16 @@ void BM_FullAutomationOfTheEngine(benchmark::State& state) {
             ov_set_param(engine, i, v);
         }
         const ovtest::ThreadAllocationScope counted;
-        const double start = threadSeconds();
+        const double start = clockSeconds();
         e.applyPendingChanges();
-        const double applied = threadSeconds();
+        const double applied = clockSeconds();
         ov_render_io_stereo(engine, nullptr, left.data(), right.data(), kBlock);
-        times.add(threadSeconds() - start);
+        times.add(clockSeconds() - start);
         applying.add(applied - start);
         if (twice) {
-            const double again = threadSeconds();
+            const double again = clockSeconds();
             ov_render_io_stereo(engine, nullptr, left.data(), right.data(), kBlock);
-            replaying.add(threadSeconds() - again);
+            replaying.add(clockSeconds() - again);
         }
         allocations += counted.count();
         benchmark::DoNotOptimize(left.data());
@@ -234,6 +238,8 @@ void takeOptions(int& argc, char** argv) {
             gTracePath = argv[i] + 8;
         else if (arg.starts_with("--dump="))
             gDumpPath = argv[i] + 7;
+        else if (arg.starts_with("--workers="))
+            gWorkers = std::clamp(std::atoi(argv[i] + 10), 0, 16);
         else if (arg.starts_with("--seed="))
             gSeed = static_cast<uint32_t>(std::strtoul(argv[i] + 7, nullptr, 10));
         else
