@@ -3,6 +3,7 @@
 // numbering (global set, depth scales) and route changes without allocation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -123,6 +124,33 @@ TEST(ModMatrix, DestinationListNamesEachRoutedDestinationOnce) {
     EXPECT_EQ(m.perVoiceDestCount(), 1);
     EXPECT_TRUE(m.isRouted(ov::kDestTapeMix));
     EXPECT_FALSE(m.isRouted(ov::kDestCutoff2));
+}
+
+// isRouted answers from a mask kept with the list below 512 and from the list above: both
+// follow every add and remove, a destination counts while any route still targets it.
+TEST(ModMatrix, IsRoutedFollowsTheDestinationListThroughAddsAndRemoves) {
+    ModMatrix m;
+    auto agrees = [&m](const char* when) {
+        const std::vector<uint16_t> list = destList(m);
+        for (int d = 0; d < 700; ++d) {
+            const bool listed = std::find(list.begin(), list.end(), static_cast<uint16_t>(d)) != list.end();
+            ASSERT_EQ(m.isRouted(static_cast<uint16_t>(d)), listed) << when << ", destination " << d;
+        }
+    };
+    const int32_t a = m.addRoute(ov::kSrcLfo1, ov::kDestCutoff, 1.0f);
+    const int32_t b = m.addRoute(ov::kSrcLfo2, ov::kDestCutoff, 0.5f);
+    const int32_t c = m.addRoute(ov::kSrcEnv1, ov::kDestTapeMix, 1.0f);  // a global one
+    const int32_t d = m.addRoute(ov::kSrcEnv2, 63, 1.0f);                  // both sides of a word
+    const int32_t e = m.addRoute(ov::kSrcEnv2, 64, 1.0f);
+    const int32_t f = m.addRoute(ov::kSrcEnv2, 600, 1.0f);  // beyond the mask: the list decides
+    agrees("six routes");
+    ASSERT_TRUE(m.removeRoute(a));
+    EXPECT_TRUE(m.isRouted(ov::kDestCutoff)) << "the second route still targets the cutoff";
+    agrees("one of two cutoff routes removed");
+    for (int32_t id : {b, c, d, e, f}) ASSERT_TRUE(m.removeRoute(id));
+    agrees("every route removed");
+    EXPECT_FALSE(m.isRouted(ov::kDestCutoff));
+    EXPECT_FALSE(m.isRouted(600));
 }
 
 TEST(ModMatrix, SixtyFifthRouteIsDroppedAndFullMatrixLeavesTheSlotEmpty) {

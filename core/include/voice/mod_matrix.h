@@ -58,8 +58,12 @@ public:
     bool isGlobal(uint16_t destination) const {
         return destination < 512 && ((globalDestMask_[destination >> 6] >> (destination & 63)) & 1u) != 0;
     }
-    // True when some route (of either partition) targets the destination.
-    bool isRouted(uint16_t destination) const;
+    // True when some route (of either partition) targets the destination: a bit test below
+    // 512 (the voices ask some ninety times per route change), a scan of the list above.
+    bool isRouted(uint16_t destination) const {
+        if (destination < 64 * kModMaskWords) return ((routedDestMask_[destination >> 6] >> (destination & 63)) & 1u) != 0;
+        return isListed(destination);
+    }
 
     int32_t count() const { return count_; }
     int32_t perVoiceCount() const { return perVoiceCount_; }
@@ -78,6 +82,7 @@ public:
 
 private:
     float scaledDepthOf(uint16_t destination, float depth) const { return depth * scaleOf(destination); }
+    bool isListed(uint16_t destination) const;
 
     const float* scaleTable_;
     uint64_t scaleCount_;
@@ -89,6 +94,7 @@ private:
     uint64_t globalSourceMask_[kModMaskWords] = {};
     int32_t nextId_ = 1;
     uint16_t destList_[kMaxRoutes] = {};
+    uint64_t routedDestMask_[kModMaskWords] = {};  // the list's destinations below 512
     int32_t destCount_ = 0;
     int32_t perVoiceDestCount_ = 0;
 };

@@ -48,6 +48,7 @@
 #include "modules/vca.h"
 #include "voice/audio_jacks.h"
 #include "voice/compiled_graph.h"
+#include "voice/mod_matrix.h"
 #include "voice/module_graph.h"
 
 // --- Per-sample tick and modulation
@@ -614,7 +615,10 @@ public:
     void findMutableNodes(bool mutableOut[kMuteCandidateCount]) const;
     // A feedback hop takes this node's output (only while cable feedback is on).
     bool hopReads(int32_t node) const;
-    bool isDestRouted(int destination) const;
+    bool isDestRouted(int destination) const {
+        return routeTable_ != nullptr && destination >= 0 && destination < 65536 &&
+               routeTable_->isRouted(static_cast<uint16_t>(destination));
+    }
     bool isLevelSilent(float level, int destination) const;
 
     // --- Live modulation snapshot ------------------------------------------------------------

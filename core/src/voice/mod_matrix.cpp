@@ -79,6 +79,11 @@ int32_t ModMatrix::rebuild() {
     perVoiceDestCount_ = destCount_;
     for (int32_t i = perVoiceCount_; i < count_; ++i) listOnce(routes_[i].destination);
     for (int32_t k = destCount_; k < kMaxRoutes; ++k) destList_[k] = 0;
+    for (uint64_t& w : routedDestMask_) w = 0;
+    for (int32_t k = 0; k < destCount_; ++k) {
+        const uint16_t d = destList_[k];
+        if (d < 64 * kModMaskWords) routedDestMask_[d >> 6] |= uint64_t{1} << (d & 63);
+    }
     return destCount_;
 }
 
@@ -95,7 +100,7 @@ void ModMatrix::updateSourceMasks() {
     }
 }
 
-bool ModMatrix::isRouted(uint16_t destination) const {
+bool ModMatrix::isListed(uint16_t destination) const {
     for (int32_t k = 0; k < destCount_; ++k) {
         if (destList_[k] == destination) return true;
     }

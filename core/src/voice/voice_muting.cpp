@@ -34,11 +34,6 @@ constexpr int kMuteDests[15] = {kDestOsc1Level, kDestOsc2Level, kDestOsc3Level, 
 
 }  // namespace
 
-bool Voice::isDestRouted(int destination) const {
-    return routeTable_ != nullptr && destination >= 0 && destination < 65536 &&
-           routeTable_->isRouted(static_cast<uint16_t>(destination));
-}
-
 bool Voice::isLevelSilent(float level, int destination) const {
     return level == 0.0f && tick_.crosstalk == 0.0f && !isDestRouted(destination);
 }
