@@ -129,6 +129,32 @@ TEST(FilterBank, DriveReachesTheModelAndTheGainFollowsItClamped) {
     EXPECT_EQ(bank.gain(), ov::filterDriveGain(ov::kFilterFormant, 0.1f));
 }
 
+// A bank following another (a slot's twin) takes its gain only when the other holds the
+// same model at the same clamped drive; otherwise it works the gain out for itself.
+TEST(FilterBank, AFollowingBankTakesTheGainOnlyFromTheSameModelAndDrive) {
+    struct Case {
+        const char* name;
+        int32_t lenderModel;
+        float lenderDrive;
+    };
+    const Case cases[] = {{"same", ov::kFilterWasp, 7.0f},
+                          {"other model", ov::kFilterSteiner, 7.0f},
+                          {"other drive", ov::kFilterWasp, 3.0f}};
+    for (const Case& c : cases) {
+        ov::FilterBank lender, bank;
+        lender.setModel(c.lenderModel);
+        lender.setDrive(c.lenderDrive);
+        bank.setModelAs(ov::kFilterWasp, lender);
+        bank.setDriveAs(7.0f, lender);
+        EXPECT_EQ(bank.model(), ov::kFilterWasp) << c.name;
+        EXPECT_EQ(bank.gain(), ov::filterDriveGain(ov::kFilterWasp, 7.0f)) << c.name;
+        bank.setDriveAs(500.0f, lender);  // clamped to 100: the lender's 7 is not it
+        EXPECT_EQ(bank.gain(), ov::filterDriveGain(ov::kFilterWasp, 100.0f)) << c.name;
+        bank.setModelAs(ov::kFilterSteiner, lender);
+        EXPECT_EQ(bank.gain(), ov::filterDriveGain(ov::kFilterSteiner, 100.0f)) << c.name;
+    }
+}
+
 TEST(FilterBank, ModelSelectionClampsResetsTheNewModelOnlyAndKeepsTheOldState) {
     ov::FilterBank bank;
     bank.prepare(kRate);

@@ -44,6 +44,18 @@ TEST(LowpassGate, ResetSettlesTheCellAtTheGateLevel) {
     p.gate.reset();
     EXPECT_EQ(p.gate.openness(), 0.0);
     EXPECT_EQ(p.gate.cellResistance(), 1e7) << "dark cell";
+
+    // Each reset settles at its own gate, whichever gate the reset before settled at.
+    for (float g : {0.3f, 1.0f, 0.3f, 0.3f}) {
+        PreparedGate fresh(48000.0);
+        fresh.gate.setGate(g);
+        fresh.gate.reset();
+        p.gate.setGate(g);
+        p.gate.reset();
+        EXPECT_EQ(p.gate.openness(), fresh.gate.openness()) << "gate " << g;
+        EXPECT_EQ(p.gate.cellResistance(), fresh.gate.cellResistance()) << "gate " << g;
+    }
+    EXPECT_EQ(p.gate.openness(), partOpen);
 }
 
 TEST(LowpassGate, TheCellAttacksQuicklyAndReleasesSlowly) {

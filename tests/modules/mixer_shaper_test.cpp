@@ -151,6 +151,38 @@ TEST(Mixer, DriveStageDistortsAtMatchedLevelAndSwitchesOffAtOnce) {
     }
 }
 
+// A mixer given the drive with another at the same drive takes that one's stage settings;
+// one at another drive (or the mixer itself) lends nothing. Either way the stage plays what
+// a mixer that worked its settings out alone plays, to the bit.
+TEST(Mixer, DriveSettingsLentByAnotherMixerPlayAsWorkedOut) {
+    const float target = 0.45f;
+    ov::Mixer atTarget, elsewhere;
+    for (ov::Mixer* m : {&atTarget, &elsewhere}) m->prepare(kRate);
+    atTarget.setDrive(target);
+    elsewhere.setDrive(0.8f);
+    struct Case {
+        const char* name;
+        const ov::Mixer* lender;
+    };
+    const Case cases[] = {{"alone", nullptr}, {"same drive", &atTarget}, {"other drive", &elsewhere}, {"itself", nullptr}};
+    std::vector<std::vector<float>> outs;
+    for (const Case& c : cases) {
+        ov::Mixer m;
+        m.prepare(kRate);
+        m.setDrive(0.2f);  // a stage already switched in, at another drive
+        m.setDrive(target, std::strcmp(c.name, "itself") == 0 ? &m : c.lender);
+        EXPECT_EQ(m.drive(), target) << c.name;
+        EXPECT_EQ(m.saturator().settings.outputGain, atTarget.saturator().settings.outputGain) << c.name;
+        std::vector<float> y;
+        for (int i = 0; i < 2000; ++i) {
+            const float in[8] = {static_cast<float>(1.5 * std::sin(kTwoPi * 330.0 / kRate * i))};
+            y.push_back(mix(m, in));
+        }
+        outs.push_back(y);
+    }
+    for (size_t k = 1; k < outs.size(); ++k) EXPECT_EQ(outs[k], outs[0]) << cases[k].name;
+}
+
 TEST(Mixer, FanSplitsMidAndSide) {
     struct Case {
         float pan, width, mid, side;

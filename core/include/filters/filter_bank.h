@@ -71,6 +71,11 @@ public:
     // The active model receives d as given (it clamps); the bank's gain follows the clamped
     // drive (0.1..100), recomputed only when that changes.
     void setDrive(float d) override;
+    // setDrive and setModel for a bank that follows `same` (a slot's twin after its main
+    // bank): the gain, a function of the model and the drive alone, is taken from `same`
+    // when it holds the same model at the same drive.
+    void setDriveAs(float d, const FilterBank& same);
+    void setModelAs(int32_t index, const FilterBank& same);
     void setPoles(int32_t n) override;
     void setHighpass(bool on) override;
     float lastOutput() const override;
@@ -126,6 +131,10 @@ private:
     struct ModelSet;
     // The drive's make-up gain on a run's output.
     void applyGain(float* out, int32_t n) const;
+    // gain_ for type_ and drive_: same's when it holds both (null: computed).
+    void refreshGain(const FilterBank* same);
+    void setDriveFrom(float d, const FilterBank* same);
+    void setModelFrom(int32_t index, const FilterBank* same);
 
     int32_t type_ = kFilterLadder;
     float drive_ = 1.0f;

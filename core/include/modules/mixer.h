@@ -47,9 +47,12 @@ public:
     // Fan of the four oscillators: pans -1..1 (constant power), width 0..1 of the side signal
     // (non-finite: 1). Off puts every pan in the centre.
     void setPans(bool on, const float pans[kFanChannels], float width);
-    // Drive 0..1; nothing when unchanged; 0 removes the drive stage at once.
-    void setDrive(float drive);
-    void setSaturation(float drive) { setDrive(drive); }
+    // Drive 0..1; nothing when unchanged; 0 removes the drive stage at once. The stage's
+    // settings are a function of the drive alone: `same`, a mixer already at this drive (the
+    // voice before in a pass that gives every voice the same value), lends its settings and
+    // spares their derivation and the loudness compensation's 96-point curve.
+    void setDrive(float drive, const Mixer* same = nullptr);
+    void setSaturation(float drive, const Mixer* same = nullptr) { setDrive(drive, same); }
 
     float gain(int32_t channel) const { return gain_[channel]; }
     float effectiveGain(int32_t channel) const { return effGain_[channel]; }

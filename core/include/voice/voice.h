@@ -542,10 +542,11 @@ public:
     }
     // The output character's saturation amount (`character_warmth`, base or globally
     // modulated): kept as given, the mixer's saturation stage takes it clamped to 0..1 and
-    // recomputes only when that changed.
-    void setCharacterWarmth(float warmth) {
+    // recomputes only when that changed. `same`, a voice given the same warmth just before,
+    // lends its stage settings (see Mixer::setDrive).
+    void setCharacterWarmth(float warmth, const Voice* same = nullptr) {
         characterWarmth_ = warmth;
-        mixer_.setSaturation(warmth);
+        mixer_.setSaturation(warmth, same != nullptr ? &same->mixer_ : nullptr);
     }
     float characterWarmth() const { return characterWarmth_; }
     const float* modDest() const { return modDest_; }

@@ -160,6 +160,7 @@ private:
     const Engine& engine_;
     const ParamIndices& ix_;
     uint16_t rejectedMask_ = 0;
+    const Voice* previous_ = nullptr;  // the voice applied last in this pass
 };
 
 }  // namespace ov

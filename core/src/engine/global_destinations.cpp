@@ -163,7 +163,8 @@ const GlobalDestinationRow kGlobalDestinationRows[kGlobalDestinationRowCount] = 
      [](Targets& t, float v, float unclamped) {
          t.settings.character.warmth = v;
          t.fx.setCharacterWarmth(v);
-         for (int32_t i = 0; i < t.synth.voiceCount(); ++i) t.synth.voice(i).setCharacterWarmth(unclamped);
+         for (int32_t i = 0; i < t.synth.voiceCount(); ++i)
+             t.synth.voice(i).setCharacterWarmth(unclamped, i > 0 ? &t.synth.voice(i - 1) : nullptr);
      }},
     {kDestToneWidth, &P::pCharacterWidth_, kAdd, 0.0f, 1.0f,
      [](Targets& t, float v, float) {

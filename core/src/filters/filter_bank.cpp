@@ -140,13 +140,21 @@ void FilterBank::setCutoff(double hz) { activeModel()->setCutoff(hz); }
 
 void FilterBank::setResonance(float r) { activeModel()->setResonance(taperResonance(type_, r)); }
 
-void FilterBank::setDrive(float d) {
+void FilterBank::refreshGain(const FilterBank* same) {
+    gain_ = same != nullptr && same->type_ == type_ && same->drive_ == drive_ ? same->gain_ : filterDriveGain(type_, drive_);
+}
+
+void FilterBank::setDrive(float d) { setDriveFrom(d, nullptr); }
+
+void FilterBank::setDriveAs(float d, const FilterBank& same) { setDriveFrom(d, &same); }
+
+void FilterBank::setDriveFrom(float d, const FilterBank* same) {
     activeModel()->setDrive(d);
     if (d != d) return;
     const float clamped = std::clamp(d, 0.1f, 100.0f);
     if (clamped == drive_) return;
     drive_ = clamped;
-    gain_ = filterDriveGain(type_, drive_);
+    refreshGain(same);
 }
 
 void FilterBank::setPoles(int32_t n) { activeModel()->setPoles(n); }
@@ -159,12 +167,16 @@ float FilterBank::lastOutput() const {
     return gain_ != 1.0f ? y * gain_ : y;
 }
 
-void FilterBank::setModel(int32_t index) {
+void FilterBank::setModel(int32_t index) { setModelFrom(index, nullptr); }
+
+void FilterBank::setModelAs(int32_t index, const FilterBank& same) { setModelFrom(index, &same); }
+
+void FilterBank::setModelFrom(int32_t index, const FilterBank* same) {
     const int32_t m = std::clamp(index, 0, kFilterModelCount - 1);
     if (m == type_) return;
     type_ = m;
     activeModel()->reset();
-    gain_ = filterDriveGain(type_, drive_);
+    refreshGain(same);
     if (type_ == kFilterLadder) models_->ladder.setThickness(thickness_);
     if (type_ == kFilterXpander) models_->xpander.setDriveChar(driveChar_);
 }

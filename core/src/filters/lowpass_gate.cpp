@@ -136,9 +136,14 @@ void LowpassGate::setGate(float level) {
 }
 
 void LowpassGate::settleCell() {
-    const CellState c = steadyCell(current_);
-    cellA_ = c.a;
-    cellB_ = c.b;
+    if (current_ != settledCurrent_) {
+        const CellState c = steadyCell(current_);
+        settledCurrent_ = current_;
+        settledA_ = c.a;
+        settledB_ = c.b;
+    }
+    cellA_ = settledA_;
+    cellB_ = settledB_;
     cellAtRest_ = false;
     networkStale_ = true;
     updateResistance();

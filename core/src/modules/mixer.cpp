@@ -62,12 +62,17 @@ void Mixer::updateEffectiveGains() {
 
 void Mixer::setGain(int32_t channel, float gain) {
     if (channel < 0 || channel >= kChannels) return;
-    gain_[channel] = unitClamp(gain);
+    const float g = unitClamp(gain);
+    // The effective gains and the open list follow the gains and the leak alone.
+    if (g == gain_[channel]) return;
+    gain_[channel] = g;
     updateEffectiveGains();
 }
 
 void Mixer::setLeak(float leak) {
-    leak_ = unitClamp(leak);
+    const float l = unitClamp(leak);
+    if (l == leak_) return;
+    leak_ = l;
     updateEffectiveGains();
 }
 
@@ -90,7 +95,7 @@ void Mixer::setPans(bool on, const float pans[kFanChannels], float width) {
     if (!twinActive_) twinOutput_ = 0.0f;
 }
 
-void Mixer::setDrive(float x) {
+void Mixer::setDrive(float x, const Mixer* same) {
     const float d = unitClamp(x);
     if (d == drive_) return;
     // A stage switched in starts from clean filters rather than from whatever it held when it
@@ -98,6 +103,11 @@ void Mixer::setDrive(float x) {
     if (drive_ == 0.0f) saturator_.reset();
     drive_ = d;
     if (d == 0.0f) return;
+    if (same != nullptr && same != this && same->drive_ == d) {
+        saturator_.settings = same->saturator_.settings;
+        saturator_.updateCoefficients();
+        return;
+    }
     const double q = std::pow(1.0 - static_cast<double>(d), 1.7);
     const double p = 1.0 - q;
     SaturatorSettings& s = saturator_.settings;

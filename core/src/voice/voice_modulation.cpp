@@ -189,7 +189,7 @@ void Voice::setFilterResonance(int slot, float value, bool withTwin) {
 void Voice::setFilterDrive(int slot, float value, bool withTwin) {
     FilterBank& bank = slot == 0 ? filter1_.bank() : filter2_.bank();
     bank.setDrive(value);
-    if (withTwin) (slot == 0 ? filter1_.twin() : filter2_.twin()).setDrive(value);
+    if (withTwin) (slot == 0 ? filter1_.twin() : filter2_.twin()).setDriveAs(value, bank);
 }
 
 // Morph is the state-variable model's output blend, written into that model of the slot's

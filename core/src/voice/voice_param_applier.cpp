@@ -62,6 +62,7 @@ void VoiceParamApplier::operator()(Voice& v) {
     applyPhaseModesGlideMacrosMapper(v);
     v.updateDynamicRouting();
     if (v.pitchDirty()) v.updateFrequencies();
+    previous_ = &v;
 }
 
 // --- Patch points, VCA 1 and VCA 2, rewiring ------------------------------------------------

@@ -53,7 +53,7 @@ void VoiceParamApplier::applyFilters(Voice& v) const {
         FilterBank& bank = s == 0 ? v.filter1_.bank() : v.filter2_.bank();
         FilterBank& twin = s == 0 ? v.filter1_.twin() : v.filter2_.twin();
         bank.setModel(in_.filterModel[s]);  // nothing when unchanged
-        twin.setModel(in_.filterModel[s]);
+        twin.setModelAs(in_.filterModel[s], bank);
         const double cutoff = varied ? in_.cutoff[s] * v.varianceA() : in_.cutoff[s];
         bank.setCutoff(cutoff);
         twin.setCutoff(cutoff);

@@ -55,7 +55,7 @@ void VoiceParamApplier::applyMixerCharacterAndBends(Voice& v) const {
     // block's modulation step writes it from this base after the pull: writing the base here
     // too would switch the saturator twice (resetting it when the base is 0).
     const float warmth = read(ix_.pCharacterWarmth_);
-    if (!in_.warmthModulated) v.setCharacterWarmth(warmth);
+    if (!in_.warmthModulated) v.setCharacterWarmth(warmth, previous_);
 
     v.tick_.glitch = clamped(read(ix_.pBendGlitch_), 0.0f, 1.0f);
     // Clock bend: a sagging master clock pulls every note toward 440 Hz.
