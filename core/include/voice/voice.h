@@ -429,6 +429,10 @@ public:
     void setVcaControl(int vca, float depth, int32_t source, bool on);
     void setVca2Enabled(bool on) { vca2Enabled_ = on; }
     void setDynamicSelector(int index, int32_t source);  // VoiceSelector index; -1 none
+    // The selector alone: the routing flag and source masks it feeds wait for the caller's
+    // updateDynamicRouting (the parameter application stores its seven and refreshes once at
+    // its end; only the render reads them).
+    void storeDynamicSelector(int index, int32_t source);
     void setSelectorA(int32_t source) { selectorA_ = source; }
     void setSelectorB(int32_t source) { selectorB_ = source; }
     void setExtraSelector(int k, int32_t source, bool on);

@@ -60,7 +60,7 @@ void VoiceParamApplier::operator()(Voice& v) {
     applyLfos(v);
     applyShape2(v);
     applyPhaseModesGlideMacrosMapper(v);
-    v.updateDynamicRouting();
+    v.updateDynamicRouting();  // the selectors stored above take effect here
     if (v.pitchDirty()) v.updateFrequencies();
     previous_ = &v;
 }

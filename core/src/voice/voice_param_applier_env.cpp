@@ -60,7 +60,7 @@ void VoiceParamApplier::applyModulators(Voice& v) const {
         ramp.setFall(down);
         ramp.setRest(rest);
 
-        v.setDynamicSelector(kSelLag1Input + n, sourceSelector(read(ix_.pSlewSource_[n])));
+        v.storeDynamicSelector(kSelLag1Input + n, sourceSelector(read(ix_.pSlewSource_[n])));
         Slew& lag = v.lag_[n];
         lag.setExponential(read(ix_.pSlewMode_[n]) >= 0.5f);
         const float rise = read(ix_.pSlewRise_[n]);
@@ -71,7 +71,7 @@ void VoiceParamApplier::applyModulators(Voice& v) const {
         lag.setRiseTime(rise > 0.0f ? std::min(static_cast<double>(rise), 3600.0) : 0.0);
         lag.setFallTime(fall > 0.0f ? std::min(static_cast<double>(fall), 3600.0) : 0.0);
 
-        v.setDynamicSelector(kSelCvAmp1Input + 2 * n, sourceSelector(read(ix_.pVcaSrc_[n])));
+        v.storeDynamicSelector(kSelCvAmp1Input + 2 * n, sourceSelector(read(ix_.pVcaSrc_[n])));
         Vca& amp = v.cvAmp_[n];
         amp.setResponse(read(ix_.pVcaResponse_[n]) >= 0.5f ? 1 : 0);
         const float offset = read(ix_.pVcaOffset_[n]);
@@ -81,11 +81,11 @@ void VoiceParamApplier::applyModulators(Voice& v) const {
         amp.setCvFeed(read(ix_.pVcaCvFt_[n]));
     }
 
-    v.setDynamicSelector(kSelSampleHoldInput, sourceSelector(read(ix_.pShInput_)));
+    v.storeDynamicSelector(kSelSampleHoldInput, sourceSelector(read(ix_.pShInput_)));
     const int32_t clock = rnd(read(ix_.pShClock_)) - 1;  // INTERNAL gives -1
     const int32_t trigger = clock >= 0 && clock < Voice::kModSourceCount ? clock : -1;
     v.sampleHold_.setExternalClock(trigger >= 0);
-    v.setDynamicSelector(kSelSampleHoldTrigger, trigger);
+    v.storeDynamicSelector(kSelSampleHoldTrigger, trigger);
     const float rate = read(ix_.pShRate_);
     v.bases_.sampleHoldRateHz = rate;
     v.sampleHold_.setRate(std::max(static_cast<double>(rate), 0.0));

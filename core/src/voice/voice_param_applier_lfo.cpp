@@ -64,7 +64,7 @@ void VoiceParamApplier::applyPhaseModesGlideMacrosMapper(Voice& v) const {
         const float m = read(ix_.pMacro_[k]);
         v.perf_.macros[k] = std::isfinite(m) ? std::clamp(m, 0.0f, 1.0f) : 0.0f;
     }
-    v.setDynamicSelector(kSelMapperInput, sourceSelector(read(ix_.pMapSource_)));
+    v.storeDynamicSelector(kSelMapperInput, sourceSelector(read(ix_.pMapSource_)));
 }
 
 }  // namespace ov

@@ -88,10 +88,10 @@ void VoiceParamApplier::applyRingAndSpare(Voice& v) const {
 
     const int32_t carrier = sourceSelector(read(ix_.pRingCarrier_));
     if (carrier < 0) v.ringIn_.setValue(0.0f);
-    v.setDynamicSelector(kSelRingCarrier, carrier);
+    v.storeDynamicSelector(kSelRingCarrier, carrier);
     const int32_t spare = sourceSelector(read(ix_.pSpareSrc_));
     if (spare < 0) v.auxValue_.setValue(0.0f);
-    v.setDynamicSelector(kSelSpare, spare);
+    v.storeDynamicSelector(kSelSpare, spare);
     const float spareLevel = read(ix_.pSpareLevel_);
     v.bases_.mixerLevel[kSpareChannel] = spareLevel;
     v.mixer_.setLevel(kSpareChannel, clamped(spareLevel, 0.0f, 1.0f));

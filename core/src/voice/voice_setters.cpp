@@ -261,8 +261,13 @@ void Voice::setVcaControl(int vca, float depth, int32_t source, bool on) {
 
 void Voice::setDynamicSelector(int index, int32_t source) {
     if (index < 0 || index >= kVoiceSelectorCount) return;
-    dynamicSelectors_[index] = source >= 0 && source < kModSourceCount ? source : -1;
+    storeDynamicSelector(index, source);
     updateDynamicRouting();
+}
+
+void Voice::storeDynamicSelector(int index, int32_t source) {
+    if (index < 0 || index >= kVoiceSelectorCount) return;
+    dynamicSelectors_[index] = source >= 0 && source < kModSourceCount ? source : -1;
 }
 
 void Voice::setExtraSelector(int k, int32_t source, bool on) {
