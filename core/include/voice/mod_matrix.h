@@ -77,6 +77,8 @@ public:
     // Distinct routed destinations: [0, perVoiceDestCount) those of per-voice routes in
     // route order, then the further ones of global routes.
     const uint16_t* destList() const { return destList_; }
+    // The listed destinations below 512 as a set (bit d of word d / 64).
+    const uint64_t* routedDestMask() const { return routedDestMask_; }
     int32_t destCount() const { return destCount_; }
     int32_t perVoiceDestCount() const { return perVoiceDestCount_; }
 

@@ -40,14 +40,23 @@ constexpr uint64_t kKeyFollow2Bit = uint64_t{1} << kSrcKeyFollow2;
 
 }  // namespace
 
+// A group counts when a route targets one of its destinations that is not global: the
+// routed set without the global one, read over the group's span (which may cross a word).
 void Voice::updateRoutedGroups() {
     int32_t mask = 0;
-    for (int g = 0; g < 15; ++g) {
-        for (int d = kDestGroups[g].first; d <= kDestGroups[g].last; ++d) {
-            if (isGlobalDestination(d)) continue;
-            if (isDestRouted(d)) {
-                mask |= 1 << g;
-                break;
+    if (routeTable_ != nullptr) {
+        const uint64_t* routed = routeTable_->routedDestMask();
+        for (int g = 0; g < 15; ++g) {
+            const int first = kDestGroups[g].first;
+            const int last = kDestGroups[g].last;
+            for (int w = first >> 6; w <= last >> 6; ++w) {
+                const int lo = std::max(first, 64 * w) - 64 * w;
+                const int hi = std::min(last, 64 * w + 63) - 64 * w;
+                const uint64_t span = hi - lo == 63 ? ~uint64_t{0} : ((uint64_t{1} << (hi - lo + 1)) - 1) << lo;
+                if ((routed[w] & ~kGlobalDestMask[w] & span) != 0) {
+                    mask |= 1 << g;
+                    break;
+                }
             }
         }
     }
