@@ -236,6 +236,64 @@ TEST_F(MatrixFixture, TransposeVelocityModAndLength) {
     EXPECT_EQ(snap.seqStep, 1);  // the matrix step last used: the fifth step used step 1
 }
 
+// The pull sets mode, length and the 16 steps at once: the arpeggiator plays and previews
+// what the three setters give it, clamping alike, and a later call that changes one step
+// alone still rebuilds the preview.
+TEST(ArpSteps, TheWholeSequenceAtOncePlaysAsStepByStep) {
+    ov::ArpStep steps[ov::Arpeggiator::kSeqSteps];
+    for (int32_t k = 0; k < ov::Arpeggiator::kSeqSteps; ++k) {
+        ov::ArpStep& s = steps[k];
+        s.action = static_cast<uint8_t>(k % 5 == 4 ? 9 : k % 3);  // 9 clamps to the last action
+        s.transpose = static_cast<int8_t>(k * 7 - 40);              // beyond +-24 clamps
+        s.velocity = 0.3f + 0.05f * static_cast<float>(k);
+        s.gate = k == 3 ? 0.0f : 0.6f;
+        s.ratchet = static_cast<uint8_t>(k % 6);
+        s.mod = 0.2f * static_cast<float>(k) - 1.5f;
+    }
+    ov::ArpPair bySetters, atOnce;
+    Host hostSetters, hostAtOnce;
+    for (ov::ArpPair* pair : {&bySetters, &atOnce}) arptest::startA(*pair, ov::kArpUpDown);
+    bySetters.a().setSeqMode(7);
+    bySetters.a().setSeqLength(5);
+    for (int32_t k = 0; k < ov::Arpeggiator::kSeqSteps; ++k) bySetters.a().setSeqStep(k, steps[k]);
+    atOnce.a().setSequence(7, 5, steps);
+    for (ov::ArpPair* pair : {&bySetters, &atOnce})
+        for (int32_t key : {48, 55, 64}) pair->a().noteOn(key, 0.9f, 0);
+
+    // The preview as the setters leave it (the clock rebuilds it again at every step).
+    auto samePreview = [&](const char* when) {
+        const ov::ArpSnapshot x = bySetters.a().readUiSnapshot(), y = atOnce.a().readUiSnapshot();
+        EXPECT_EQ(std::vector<int32_t>(std::begin(x.patternNotes), std::end(x.patternNotes)),
+                  std::vector<int32_t>(std::begin(y.patternNotes), std::end(y.patternNotes)))
+            << when;
+        EXPECT_EQ(x.seqMode, y.seqMode) << when;
+        EXPECT_EQ(x.seqLength, y.seqLength) << when;
+        for (int32_t k = 0; k < ov::Arpeggiator::kSeqSteps; ++k) {
+            EXPECT_EQ(x.stepTranspose[k], y.stepTranspose[k]) << when << ", step " << k;
+            EXPECT_EQ(x.stepGate[k], y.stepGate[k]) << when << ", step " << k;
+        }
+    };
+    auto samePlay = [&](const char* when) {
+        arptest::render(bySetters, hostSetters, kStep * 9);
+        arptest::render(atOnce, hostAtOnce, kStep * 9);
+        ASSERT_EQ(hostSetters.events.size(), hostAtOnce.events.size()) << when;
+        for (size_t i = 0; i < hostSetters.events.size(); ++i) {
+            EXPECT_EQ(hostSetters.events[i].time, hostAtOnce.events[i].time) << when << ", event " << i;
+            EXPECT_EQ(hostSetters.events[i].note, hostAtOnce.events[i].note) << when << ", event " << i;
+            EXPECT_EQ(hostSetters.events[i].velocity, hostAtOnce.events[i].velocity) << when << ", event " << i;
+        }
+    };
+    samePreview("first sequence");
+    samePlay("first sequence");
+    EXPECT_FALSE(hostAtOnce.events.empty());
+
+    steps[1].transpose = 12;  // one step alone moves
+    bySetters.a().setSeqStep(1, steps[1]);
+    atOnce.a().setSequence(7, 5, steps);
+    samePreview("one step changed");
+    samePlay("one step changed");
+}
+
 TEST_F(MatrixFixture, RatchetChanceRestAndTieOnTheFirstStep) {
     pair.a().setSeqMode(ov::Arpeggiator::kSeqArp);
     pair.a().setSeqLength(4);

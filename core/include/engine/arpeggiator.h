@@ -86,6 +86,9 @@ public:
     void setSeqMode(int32_t mode);     // kSeqOff / kSeqArp / kSeqOnly
     void setSeqLength(int32_t length); // 1..16
     void setSeqStep(int32_t k, const ArpStep& step);  // k 0..15, fields as in ArpStep
+    // Mode, length and the 16 steps as the three setters above give them, with one pattern
+    // rebuild and one snapshot after them when any changed (the pull sets all 18 at once).
+    void setSequence(int32_t mode, int32_t length, const ArpStep (&steps)[kSeqSteps]);
 
     // --- Keys --------------------------------------------------------------
     void noteOn(int32_t note, float velocity, int32_t channel);
@@ -120,6 +123,8 @@ public:
     ArpSnapshot readUiSnapshot() { return ui_.read(); }
 
 private:
+    // The clamped step into slot k; true when it differs from the one there.
+    bool storeSeqStep(int32_t k, const ArpStep& step);
     // Held notes, latch and grace window (arp_held_notes.cpp).
     void clearChord();
     void releaseUnheld();

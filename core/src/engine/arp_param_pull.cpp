@@ -53,10 +53,9 @@ ArpRunChange ArpPair::pullSettings(const Params& p, const ParamIndices& ix) {
                               ix.pArpOctaves_, ix.pArpOctMode_, ix.pArpGate_, ix.pArpSwing_,    ix.pArpRatchet_,
                               ix.pArpChance_, ix.pArpSteps_, ix.pArpLatch_,   ix.pArpGrace_};
     pullCommon(arpA_, p, a, tempo, true);
-    arpA_.setSeqMode(std::clamp(whole(p.get(ix.pArpSeqMode_)), 0, 2));
-    arpA_.setSeqLength(std::clamp(whole(p.get(ix.pArpSeqLength_)), 1, 16));
+    ArpStep steps[Arpeggiator::kSeqSteps];
     for (int32_t k = 0; k < Arpeggiator::kSeqSteps; ++k) {
-        ArpStep s;
+        ArpStep& s = steps[k];
         s.action = static_cast<uint8_t>(std::clamp(whole(p.get(ix.pArpStepAction_[k])), 0, 3));
         const float semi = p.get(ix.pArpStepSemi_[k]);
         s.transpose = static_cast<int8_t>(std::isfinite(semi) ? std::clamp(std::round(semi), -24.0f, 24.0f) : 0.0f);
@@ -65,8 +64,9 @@ ArpRunChange ArpPair::pullSettings(const Params& p, const ParamIndices& ix) {
         s.ratchet = static_cast<uint8_t>(std::clamp(whole(p.get(ix.pArpStepRatchet_[k])) + 1, 1, 4));
         s.chance = std::clamp(p.get(ix.pArpStepProb_[k]), 0.0f, 1.0f);
         s.mod = std::clamp(p.get(ix.pArpStepMod_[k]), -1.0f, 1.0f);
-        arpA_.setSeqStep(k, s);
     }
+    arpA_.setSequence(std::clamp(whole(p.get(ix.pArpSeqMode_)), 0, 2), std::clamp(whole(p.get(ix.pArpSeqLength_)), 1, 16),
+                      steps);
 
     setDualMode(whole(p.get(ix.pArpDualMode_)));
     setSplitKey(whole(p.get(ix.pArpSplitKey_)));

@@ -185,7 +185,25 @@ void Arpeggiator::setSeqLength(int32_t length) {
 }
 
 void Arpeggiator::setSeqStep(int32_t k, const ArpStep& step) {
-    if (k < 0 || k >= kSeqSteps) return;
+    if (k < 0 || k >= kSeqSteps || !storeSeqStep(k, step)) return;
+    rebuildPattern();
+    publishSnapshot();
+}
+
+void Arpeggiator::setSequence(int32_t mode, int32_t length, const ArpStep (&steps)[kSeqSteps]) {
+    const auto m = static_cast<uint8_t>(std::clamp(mode, 0, 2));
+    const int32_t l = std::clamp(length, 1, kSeqSteps);
+    bool changed = m != seqMode_ || l != seqLength_;
+    seqMode_ = m;
+    seqLength_ = l;
+    for (int32_t k = 0; k < kSeqSteps; ++k)
+        if (storeSeqStep(k, steps[k])) changed = true;
+    if (!changed) return;
+    rebuildPattern();
+    publishSnapshot();
+}
+
+bool Arpeggiator::storeSeqStep(int32_t k, const ArpStep& step) {
     ArpStep s = step;
     s.action = std::min<uint8_t>(s.action, kArpStepSlide);
     s.transpose = static_cast<int8_t>(std::clamp<int32_t>(s.transpose, -24, 24));
@@ -194,10 +212,9 @@ void Arpeggiator::setSeqStep(int32_t k, const ArpStep& step) {
     s.ratchet = static_cast<uint8_t>(std::clamp<int32_t>(s.ratchet, 1, 4));
     s.chance = std::isfinite(s.chance) ? std::clamp(s.chance, 0.0f, 1.0f) : 1.0f;
     s.mod = std::isfinite(s.mod) ? std::clamp(s.mod, -1.0f, 1.0f) : 0.0f;
-    if (s == seq_[k]) return;
+    if (s == seq_[k]) return false;
     seq_[k] = s;
-    rebuildPattern();
-    publishSnapshot();
+    return true;
 }
 
 void Arpeggiator::setMode(int32_t mode) {
