@@ -96,10 +96,6 @@ private:
     int32_t mode_ = kBoth;
     double cellA_ = 0.0, cellB_ = 0.0;
     double current_ = 0.001;
-    // The last settled cell with its current (a pure function of it: every reset at an
-    // unchanged gate settles to the same cell without the bisection).
-    double settledCurrent_ = -1.0;
-    double settledA_ = 0.0, settledB_ = 0.0;
     // The cell rests at (cellA_, cellB_) for this current: stepping it gives the same state.
     bool cellAtRest_ = false;
     double restCurrent_ = 0.0;

@@ -62,6 +62,11 @@ CellState steadyCell(double current) {
     return {a, a + v};
 }
 
+// The cell a fully open gate settles at, worked out once at load: most resets settle there (a
+// model switch or a twin coming back resets every model of the bank, and a gate that never ran
+// stays at 1), and skip the bisection.
+const CellState kFullCell = steadyCell(kFullCurrent);
+
 double resistanceOf(const CellState& c) {
     const double s = kWeightB * c.b + kWeightA * c.a;
     if (!(s > 0.0)) return kDarkOhms;
@@ -91,7 +96,7 @@ void LowpassGate::prepare(const double& sampleRate) {
     table_ = lpgCalTable(sampleRate_);
     tableValid_ = false;
     applyMode();
-    lnRFull_ = std::log(resistanceOf(steadyCell(kFullCurrent)));
+    lnRFull_ = std::log(resistanceOf(kFullCell));
     reset();
 }
 
@@ -136,14 +141,9 @@ void LowpassGate::setGate(float level) {
 }
 
 void LowpassGate::settleCell() {
-    if (current_ != settledCurrent_) {
-        const CellState c = steadyCell(current_);
-        settledCurrent_ = current_;
-        settledA_ = c.a;
-        settledB_ = c.b;
-    }
-    cellA_ = settledA_;
-    cellB_ = settledB_;
+    const CellState c = current_ == kFullCurrent ? kFullCell : steadyCell(current_);
+    cellA_ = c.a;
+    cellB_ = c.b;
     cellAtRest_ = false;
     networkStale_ = true;
     updateResistance();
