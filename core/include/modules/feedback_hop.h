@@ -22,6 +22,8 @@ public:
 
     void setValue(float v) { value_ = std::isfinite(v) ? v : 0.0f; }
     float value() const { return value_; }
+    // Where the value is kept, for the compiled graph's copy of it (see CompiledGraph::run).
+    const float* valueAddress() const { return &value_; }
     void setSourceNode(int32_t node) { sourceNode_ = node; }
     int32_t sourceNode() const { return sourceNode_; }
 

@@ -68,12 +68,13 @@ public:
     CompiledGraph(const CompiledGraph&) = delete;
     CompiledGraph& operator=(const CompiledGraph&) = delete;
 
-    // Runs every step once: one sample of the graph. The value nodes' outputs are copied
-    // first, without a kernel call each: a value node has no inputs, so in the step order it
-    // comes before every node that reads it, and nothing writes a value while the graph runs;
+    // Runs every step once: one sample of the graph. The value nodes' and feedback hops'
+    // outputs are copied first, without a kernel call each: such a node has no inputs, so in
+    // the step order it comes before every node that reads it, and nothing writes its value
+    // while the graph runs (a hop takes its next value after the run);
     // the other steps then run in their order (see splitValueSteps).
     void run() {
-        for (const ValueStep& v : valueSteps_) *v.out = v.source->value();
+        for (const ValueStep& v : valueSteps_) *v.out = *v.value;
         const float* buffer = signal_.data();
         for (const GraphStep& step : otherSteps_) step.kernel(*step.module, buffer, step.slots, step.inputCount, step.out);
     }
@@ -181,9 +182,10 @@ private:
     std::vector<float> runSignal_;
     std::vector<GraphStep> sourceSteps_;
     std::vector<GraphStep> columnSteps_;
-    // run(): a value node's value and its output slot; the steps that are not value nodes.
+    // run(): where a value node (or a feedback hop, which likewise only hands on a value set
+    // outside the graph run) keeps its value, and its output slot; the other steps.
     struct ValueStep {
-        const ValueSource* source;
+        const float* value;
         float* out;
     };
     std::vector<ValueStep> valueSteps_;

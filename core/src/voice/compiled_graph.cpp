@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "modules/feedback_hop.h"
 #include "modules/value_source.h"
 
 namespace ov {
@@ -58,7 +59,13 @@ void CompiledGraph::splitValueSteps() {
     valueSteps_.clear();
     otherSteps_.clear();
     for (const GraphStep& step : steps_) {
-        const auto* value = step.inputCount == 0 && step.outputCount == 1 ? dynamic_cast<const ValueSource*>(step.module) : nullptr;
+        const float* value = nullptr;
+        if (step.inputCount == 0 && step.outputCount == 1) {
+            if (const auto* source = dynamic_cast<const ValueSource*>(step.module))
+                value = source->valueAddress();
+            else if (const auto* hop = dynamic_cast<const FeedbackHop*>(step.module))
+                value = hop->valueAddress();
+        }
         if (value != nullptr)
             valueSteps_.push_back({value, step.out});
         else

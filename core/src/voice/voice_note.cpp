@@ -241,8 +241,8 @@ void Voice::updateOscillatorPitches() {
         lfoRateHz_[j] = rate;
         // A rate that key tracking or a route moves is the tick's: it writes the new base with
         // the modulation (writing the base here would restart the LFO's segment twice).
-        const bool modulatedRate = modulated(j < 2 ? kDestLfo1Rate + j : kDestLfo3Rate);
-        if (lawInForce && !modulatedRate && lfo.rate() != rate) lfo.setRate(rate);  // restarts its 8-sample segment
+        if (lawInForce && !modulated(j < 2 ? kDestLfo1Rate + j : kDestLfo3Rate) && lfo.rate() != rate)
+            lfo.setRate(rate);  // restarts its 8-sample segment
     }
     pitchDirty_ = false;
 }
