@@ -709,6 +709,7 @@ private:
     DriftSource velCutoff_;
     FeedbackSource feedbackReturn_;
     FeedbackHop hops_[kAudioJackCount];
+    uint16_t carriedHops_ = 0;  // bit i: hop i carries a source (its sourceNode is set)
     ModMatrix* routeTable_ = nullptr;
     float sources_[kModSourceCount] = {};
     float characterWarmth_ = 0.0f;

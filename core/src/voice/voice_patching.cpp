@@ -1,4 +1,5 @@
 // The audio patch bay and the filter routing of a voice.
+#include <bit>
 #include <cmath>
 
 #include "dsp/clip_curves.h"
@@ -87,6 +88,7 @@ bool Voice::applyAudioPatches() {
     routingDirty_ = false;
     jackRefused_ = 0;
 
+    carriedHops_ = 0;
     for (int i = 0; i < kAudioJackCount; ++i) {
         const int32_t d = jackDestination(i);
         const int32_t s = jackSelect_[i];
@@ -101,6 +103,7 @@ bool Voice::applyAudioPatches() {
             // A backward patch plays through hop i, one sample late; the hop root keeps its
             // source running even when nothing else on the audio path reads it.
             hops_[i].setSourceNode(r);
+            if (r >= 0) carriedHops_ = static_cast<uint16_t>(carriedHops_ | (1u << i));
             graph_.setHopRoot(i, r);
             patchInput(n_.hop[i], d, 0);
             continue;
@@ -135,6 +138,7 @@ bool Voice::applyAudioPatches() {
 // A patch that does not compile (a direct backward patch closing a cycle, also one through a
 // node muted at the time, or an error the graph holds) takes the whole bay back to the construction wiring, which always compiles.
 void Voice::revertPatchBay() {
+    carriedHops_ = 0;
     for (int i = 0; i < kAudioJackCount; ++i) {
         hops_[i].setSourceNode(-1);
         graph_.setHopRoot(i, -1);
@@ -211,9 +215,10 @@ void Voice::applyFilterRouting() {
 }
 
 void Voice::carryHops() {
-    for (FeedbackHop& hop : hops_) {
+    // Only the hops that carry a source (a set bit each; the others hold their value).
+    for (uint32_t carried = carriedHops_; carried != 0; carried &= carried - 1) {
+        FeedbackHop& hop = hops_[std::countr_zero(carried)];
         const int32_t source = hop.sourceNode();
-        if (source < 0) continue;
         const float v = compiled_.read(source, 0);
         // A feedback loop must not latch a NaN or run away: non-finite passes 0, and the
         // level is soft-limited beyond magnitude 3.
