@@ -338,7 +338,7 @@ inline void Voice::tickQuiet(Graph& graph) {
     stepFeedbackReturn(graph);
 }
 
-float Voice::finishSample(float main, float aux, float gain, float ampDest, float vca2Dest, bool stereo) {
+inline float Voice::finishSample(float main, float aux, float gain, float ampDest, float vca2Dest, bool stereo) {
     const VoiceTickSettings& t = tick_;
 
     // 23. Output B.
