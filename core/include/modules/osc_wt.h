@@ -13,8 +13,9 @@
 // residual for HARD, a ramp residual for SOFT) sit where the waveform jumps.
 //
 // Cost per sample: two interpolated table reads and a crossfade (four reads for PLS); the band
-// is recomputed only when the increment changes, with a table-driven log2. No allocation after
-// prepare; prepare may build the rate's table set (see tableSetFor).
+// is recomputed only when the increment changes, with a table-driven log2; each sample asks the
+// cache for the lines two samples ahead. No allocation after prepare; prepare may build the
+// rate's table set (see tableSetFor).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -74,6 +75,8 @@ private:
     // The bodies of tick and read, inlined into process and into the tick's plain path.
     inline double tickInline(double fm, double sync);
     inline double readInline(double x) const;
+    // Asks for the table lines the sample after next will read (phase_ + 2h): a hint, no change.
+    inline void prefetchAhead(double h) const;
     void chooseBands(double increment);
     double readType(int32_t type, double x) const;
 

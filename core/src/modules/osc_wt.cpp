@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 
 #include "dsp/force_inline.h"
 
@@ -102,6 +103,33 @@ OV_FORCE_INLINE double OscWt::readInline(double x) const {
     return readType(kWaveSaw, frac(x - pw_)) - readType(kWaveSaw, x) + (2.0 * pw_ - 1.0);
 }
 
+// The sample after next reads its tables about two steps h further on (unless its band, its
+// step or a sync moves it): those lines are asked for now, so that read finds them in the cache
+// (the tables are megabytes; the lines one phase step apart miss it). A hint only: nothing is
+// read or written. Two steps ahead rather than one: between two samples of this core the voice
+// runs all its other modules, and the line is asked for a whole sample earlier.
+OV_FORCE_INLINE void OscWt::prefetchAhead(double h) const {
+    if (tables_ == nullptr) return;
+    double x = phase_ + 2.0 * h;
+    if (x >= 1.0) x -= 1.0;
+    if (x < 0.0) x += 1.0;
+    if (!(x >= 0.0 && x < 1.0)) return;
+    // A position in [0, 1) is a point 0 .. 2047.
+    const auto at = [](double position) { return static_cast<size_t>(static_cast<int32_t>(position * kTableLength)); };
+    const int32_t type = wave_ == kWavePulse ? kWaveSaw : wave_;
+    const float* lo = tables_->table(type, bandLo_);
+    const float* hi = tables_->table(type, bandHi_);
+    size_t i = at(x);
+    __builtin_prefetch(lo + i);
+    __builtin_prefetch(hi + i);
+    if (wave_ == kWavePulse) {
+        const double shifted = x - pw_;
+        i = at(shifted < 0.0 ? shifted + 1.0 : shifted);
+        __builtin_prefetch(lo + i);
+        __builtin_prefetch(hi + i);
+    }
+}
+
 double OscWt::tick(double fm, double sync) { return tickInline(fm, sync); }
 
 OV_FORCE_INLINE double OscWt::tickInline(double fm, double sync) {
@@ -148,7 +176,9 @@ OV_FORCE_INLINE double OscWt::tickInline(double fm, double sync) {
     }
     if (!(phase_ >= 0.0 && phase_ < 1.0)) phase_ = std::isfinite(phase_) ? frac(phase_) : 0.0;
     syncOut_ = std::clamp(syncOut_, 0.0, 1.0);
-    return ring_.push(static_cast<float>(readInline(phase_)));
+    const double y = readInline(phase_);
+    prefetchAhead(h);
+    return ring_.push(static_cast<float>(y));
 }
 
 }  // namespace ov::wt
