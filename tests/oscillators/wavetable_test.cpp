@@ -10,6 +10,7 @@
 #include <memory>
 #include <numbers>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "bench_signal.h"
@@ -217,6 +218,24 @@ TEST(OscWt, PulseAtHalfWidthIsASquare) {
     for (float pw : {0.0f, 1.0f}) {
         osc.setPulseWidth(pw);
         for (double x : {0.0, 0.3, 0.77}) EXPECT_NEAR(osc.read(x), pw == 0.0f ? -1.0 : 1.0, 1e-6) << "constant";
+    }
+}
+
+// The reads keep the pointers of their bands' tables: a wave changed while the core plays must
+// be read from the new wave's tables at once, as a core set up with that wave reads them.
+TEST(OscWt, AWaveChangedWhilePlayingReadsItsOwnTables) {
+    const std::pair<int, int> changes[] = {{ov::wt::kWaveSaw, ov::wt::kWaveGlass},
+                                           {ov::wt::kWaveGlass, ov::wt::kWavePulse},
+                                           {ov::wt::kWavePulse, ov::wt::kWaveTri}};
+    for (const auto& [from, to] : changes) {
+        ov::wt::OscWt playing, fresh;
+        prepared(playing, from, 48000.0, 440.0);
+        render(playing, 100);
+        playing.setWave(to);
+        prepared(fresh, to, 48000.0, 440.0);
+        render(fresh, 1);
+        for (double x : {0.01, 0.3, 0.62, 0.97})
+            EXPECT_EQ(playing.read(x), fresh.read(x)) << from << " -> " << to << " at " << x;
     }
 }
 

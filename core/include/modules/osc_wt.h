@@ -78,9 +78,14 @@ private:
     // Asks for the table lines the sample after next will read (phase_ + 2h): a hint, no change.
     inline void prefetchAhead(double h) const;
     void chooseBands(double increment);
-    double readType(int32_t type, double x) const;
+    // The bands' tables of the type the wave reads, kept for the reads: taken again whenever
+    // the tables, the wave or a band changes.
+    void bindTables();
+    double readTables(double x) const;
 
     const TableSet* tables_ = nullptr;
+    const float* loTable_ = nullptr;  // the read type's table in band bandLo_, hiTable_ in bandHi_
+    const float* hiTable_ = nullptr;
     const ResidualTables* residuals_ = nullptr;
     double sampleRate_ = kDefaultRate;
     double frequency_ = 440.0;

@@ -43,6 +43,18 @@ void OscWt::reset() {
     bandKey_ = kNoBandKey;
     bandLo_ = bandHi_ = 0;
     bandFraction_ = 0.0f;
+    bindTables();
+}
+
+// PLS reads two SAW tables; every other wave its own.
+void OscWt::bindTables() {
+    if (tables_ == nullptr) {
+        loTable_ = hiTable_ = nullptr;
+        return;
+    }
+    const int32_t type = wave_ == kWavePulse ? kWaveSaw : wave_;
+    loTable_ = tables_->table(type, bandLo_);
+    hiTable_ = tables_->table(type, bandHi_);
 }
 
 void OscWt::process(const float* in, float* out) {
@@ -50,7 +62,10 @@ void OscWt::process(const float* in, float* out) {
     out[1] = static_cast<float>(syncOut_);
 }
 
-void OscWt::setWave(int32_t wave) { wave_ = std::clamp<int32_t>(wave, 0, kWaveTypes - 1); }
+void OscWt::setWave(int32_t wave) {
+    wave_ = std::clamp<int32_t>(wave, 0, kWaveTypes - 1);
+    bindTables();
+}
 void OscWt::setSyncMode(int32_t mode) { syncMode_ = std::clamp<int32_t>(mode, 0, 2); }
 void OscWt::setPhaseMode(int32_t mode) { phaseMode_ = mode == 1 ? 1 : 0; }
 void OscWt::setPhase(double phase) { phase_ = std::isfinite(phase) ? frac(phase) : 0.0; }
@@ -78,16 +93,17 @@ void OscWt::chooseBands(double increment) {
     bandLo_ = static_cast<int32_t>(level);
     bandHi_ = std::min(bandLo_ + 1, kBands - 1);
     bandFraction_ = static_cast<float>(level - bandLo_);
+    bindTables();
 }
 
-double OscWt::readType(int32_t type, double x) const {
+double OscWt::readTables(double x) const {
     const double pos = x * kTableLength;
     const int32_t i = std::clamp(static_cast<int32_t>(pos), 0, kTableLength - 1);
     const double f = pos - i;
-    const float* lo = tables_->table(type, bandLo_);
+    const float* lo = loTable_;
     double y = lo[i] + (lo[i + 1] - lo[i]) * f;
     if (bandHi_ != bandLo_) {
-        const float* hi = tables_->table(type, bandHi_);
+        const float* hi = hiTable_;
         const double z = hi[i] + (hi[i + 1] - hi[i]) * f;
         y += (z - y) * bandFraction_;
     }
@@ -98,9 +114,9 @@ double OscWt::read(double x) const { return readInline(x); }
 
 OV_FORCE_INLINE double OscWt::readInline(double x) const {
     if (tables_ == nullptr) return 0.0;
-    if (wave_ != kWavePulse) return readType(wave_, x);
+    if (wave_ != kWavePulse) return readTables(x);
     // Two saws a pulse width apart: +1 while x < pw, -1 after, band-limited.
-    return readType(kWaveSaw, frac(x - pw_)) - readType(kWaveSaw, x) + (2.0 * pw_ - 1.0);
+    return readTables(frac(x - pw_)) - readTables(x) + (2.0 * pw_ - 1.0);
 }
 
 // The sample after next reads its tables about two steps h further on (unless its band, its
@@ -109,24 +125,20 @@ OV_FORCE_INLINE double OscWt::readInline(double x) const {
 // read or written. Two steps ahead rather than one: between two samples of this core the voice
 // runs all its other modules, and the line is asked for a whole sample earlier.
 OV_FORCE_INLINE void OscWt::prefetchAhead(double h) const {
-    if (tables_ == nullptr) return;
-    double x = phase_ + 2.0 * h;
-    if (x >= 1.0) x -= 1.0;
-    if (x < 0.0) x += 1.0;
-    if (!(x >= 0.0 && x < 1.0)) return;
-    // A position in [0, 1) is a point 0 .. 2047.
-    const auto at = [](double position) { return static_cast<size_t>(static_cast<int32_t>(position * kTableLength)); };
-    const int32_t type = wave_ == kWavePulse ? kWaveSaw : wave_;
-    const float* lo = tables_->table(type, bandLo_);
-    const float* hi = tables_->table(type, bandHi_);
+    const double x = phase_ + 2.0 * h;
+    if (loTable_ == nullptr || !(std::abs(x) < 2.0)) return;
+    // The point of x wrapped into the cycle by its low bits (off by one below 0: a hint).
+    const auto at = [](double position) {
+        return static_cast<size_t>(static_cast<uint32_t>(static_cast<int32_t>(position * kTableLength)) &
+                                   (kTableLength - 1));
+    };
     size_t i = at(x);
-    __builtin_prefetch(lo + i);
-    __builtin_prefetch(hi + i);
+    __builtin_prefetch(loTable_ + i);
+    __builtin_prefetch(hiTable_ + i);
     if (wave_ == kWavePulse) {
-        const double shifted = x - pw_;
-        i = at(shifted < 0.0 ? shifted + 1.0 : shifted);
-        __builtin_prefetch(lo + i);
-        __builtin_prefetch(hi + i);
+        i = at(x - pw_);
+        __builtin_prefetch(loTable_ + i);
+        __builtin_prefetch(hiTable_ + i);
     }
 }
 
