@@ -366,6 +366,32 @@ TEST(Lfo, DeferredOutputIsBitForBitTheEagerOne) {
     }
 }
 
+// The phase step is kept between changes: each change of what it reads (the rate, its scale,
+// the sample rate at prepare, the scale reset) must reach the step the next sample takes.
+TEST(Lfo, ThePhaseStepFollowsEveryChangeOfRateScaleAndSampleRate) {
+    ov::Lfo lfo;
+    lfo.setRate(3.0);
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        double rate, scale, sampleRate;
+    };
+    const Case cases[] = {
+        {"prepare at 96 kHz", [&] { lfo.prepare(96000.0); }, 3.0, 1.0, 96000.0},
+        {"a new rate", [&] { lfo.setRate(5.5); }, 5.5, 1.0, 96000.0},
+        {"a new scale", [&] { lfo.setRateScale(1.25); }, 5.5, 1.25, 96000.0},
+        {"reset puts the scale back", [&] { lfo.reset(); }, 5.5, 1.0, 96000.0},
+        {"a scale, then prepare at 44.1 kHz", [&] { lfo.setRateScale(0.75), lfo.prepare(44100.0); }, 5.5, 1.0, 44100.0},
+        {"a scale again", [&] { lfo.setRateScale(0.75); }, 5.5, 0.75, 44100.0},
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        lfo.setPhase(0.0);
+        tick(lfo);
+        EXPECT_EQ(lfo.phase(), c.scale * c.rate / c.sampleRate) << c.change;
+    }
+}
+
 TEST(Lfo, SettingChangesRestartTheUpdateCountdown) {
     ov::Lfo lfo;
     init(lfo, ov::Lfo::kSine, 1.0);

@@ -81,12 +81,14 @@ public:
         const double v = std::isfinite(hz) ? hz : 0.0;
         if (v == rate_) return;
         rate_ = v;
+        updateIncrement();
         updateCountdown_ = kUpdateSamples;
     }
     void setRateScale(double scale) {  // the voice's drift walk; a change restarts the countdown
         const double v = std::isfinite(scale) ? scale : 1.0;
         if (v == rateScale_) return;
         rateScale_ = v;
+        updateIncrement();
         updateCountdown_ = kUpdateSamples;
     }
     void setShape(int32_t shape);      // 0..8, others read as SINE; a change restarts the countdown
@@ -146,13 +148,17 @@ private:
     void settle() const;                                // evaluates a deferred output
     double advanceChaos(ChaosState& s, double inc, bool lorenz);
     inline double outputPhase() const;
-    double phaseIncrement() const { return rateScale_ * rate_ / sampleRate_; }
+    // The phase step per sample, kept by the setters of what it reads (process and the
+    // control-rate tick read it every sample; the rate and its scale hold between moves).
+    double phaseIncrement() const { return increment_; }
+    void updateIncrement() { increment_ = rateScale_ * rate_ / sampleRate_; }
     inline bool advancePhase(double inc);
 
     double sampleRate_ = kDefaultRate;
     double rate_ = 1.0;
     double phase_ = 0.0;
     double rateScale_ = 1.0;
+    double increment_ = 1.0 / kDefaultRate;  // rateScale_ x rate_ / sampleRate_
     int32_t shape_ = kSine;
     // The output, or (while pending_) the phase and step it is to be evaluated at.
     mutable float lastOutput_ = 0.0f;

@@ -61,6 +61,7 @@ void Lfo::reset() {
     updateCountdown_ = kUpdateSamples;
     drawCounter_ = 1;
     rateScale_ = 1.0;
+    updateIncrement();  // and prepare's new sample rate
     phase_ = 0.0;
     lastOutput_ = 0.0f;
     randomTarget_ = randomOutput_ = streamValue(0);
