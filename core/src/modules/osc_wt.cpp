@@ -151,7 +151,17 @@ OV_FORCE_INLINE double OscWt::tickInline(double fm, double sync) {
     double inc = (fm * fmDepth_ + 1.0) * frequency_ / sampleRate_;
     if (!std::isfinite(inc)) inc = 0.0;
     const double h = direction_ * inc;
-    if (inc != cachedIncrement_) chooseBands(inc);
+    if (inc != cachedIncrement_) {
+        // chooseBands's own first test, inline: a finite step (inc is) whose exponent and top
+        // six mantissa bits are those the bands were chosen from keeps them (a chosen key
+        // means tables to choose from).
+        const double magnitude = std::abs(inc);
+        if (magnitude > 1e-12 && std::bit_cast<uint64_t>(magnitude) >> 46 == bandKey_) {
+            cachedIncrement_ = inc;
+        } else {
+            chooseBands(inc);
+        }
+    }
 
     if (syncMode_ != 0 && sync > 0.0) {
         // The restart (or reversal) happens at fraction n of this sample's advance, in the
