@@ -50,9 +50,6 @@ public:
     int32_t numOutputs() const override { return 2; }
     void process(const float* in, float* out) override;
 
-    // One sample of the core (no rolloff): returns the audio and leaves the sync output in
-    // syncOut().
-    double tick(double fm, double sync);
     // Samples 0 .. n - 1 of a run: FM and sync in, audio to out[i] and the sync output to
     // out[kRunLength + i], as process gives them sample by sample.
     void processRun(const float* fm, const float* sync, float* out, int32_t n);
@@ -163,7 +160,8 @@ protected:
     // The rolloff stage on one core output (the slot applies it to the VA core only). The
     // per-sample helpers marked inline are defined in osc_va.cpp, their only caller.
     inline double applyRolloff(double y);
-    // The body of tick, inline for process.
+    // One sample of the core (no rolloff): returns the audio and leaves the sync output in
+    // syncOut(); inline in process, its only caller.
     inline double tickCore(double fm, double sync);
     // A run's samples on the tick's plain path (no FM, pull, sag, sync or rolloff; forward).
     inline bool runsPlain() const;

@@ -76,7 +76,10 @@ void OscVA::reset() {
     shapeDirty_ = true;
 }
 
-void OscVA::process(const float* in, float* out) {
+// The tick's only copy: process takes its body inline (the graph calls process every sample),
+// and the runs' samples that need the whole tick call process (not inlined into the run, which
+// would copy the body).
+[[gnu::noinline]] void OscVA::process(const float* in, float* out) {
     const double y = applyRolloff(tickCore(in[0], in[1]));
     out[0] = static_cast<float>(y);
     out[1] = static_cast<float>(syncOut_);
@@ -85,9 +88,15 @@ void OscVA::process(const float* in, float* out) {
 void OscVA::processRun(const float* fm, const float* sync, float* out, int32_t n) {
     int32_t i = 0;
     // A dirty shape is rebuilt by the first sample; nothing inside a run dirties it again.
+    const auto whole = [&](int32_t k) {
+        const float in[2] = {fm[k], sync[k]};
+        float y[2];
+        OscVA::process(in, y);
+        out[k] = y[0];
+        out[kRunLength + k] = y[1];
+    };
     if (dirty() && n > 0) {
-        out[0] = static_cast<float>(applyRolloff(tickCore(fm[0], sync[0])));
-        out[kRunLength] = static_cast<float>(syncOut_);
+        whole(0);
         i = 1;
     }
     if (runsPlain()) {
@@ -99,10 +108,7 @@ void OscVA::processRun(const float* fm, const float* sync, float* out, int32_t n
         }
         return;
     }
-    for (; i < n; ++i) {
-        out[i] = static_cast<float>(applyRolloff(tickCore(fm[i], sync[i])));
-        out[kRunLength + i] = static_cast<float>(syncOut_);
-    }
+    for (; i < n; ++i) whole(i);
 }
 
 // Whether a run's samples take the tick's plain path whatever its inputs: no FM (a depth of 0
@@ -735,9 +741,7 @@ void OscVA::pulseWidthMotion() {
     pwKnown_ = true;
 }
 
-double OscVA::tick(double fm, double sync) { return tickCore(fm, sync); }
-
-inline double OscVA::tickCore(double fm, double sync) {
+OV_FORCE_INLINE double OscVA::tickCore(double fm, double sync) {
     syncOut_ = 0.0;
     if (!std::isfinite(fm)) fm = 0.0;
     if (!std::isfinite(sync)) sync = 0.0;
