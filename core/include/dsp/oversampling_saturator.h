@@ -22,7 +22,8 @@
 // Latency: 0 samples at 1x, 14.5 at 2x, 21.75 at 4x (host-rate samples; the half-band stages
 // delay 15 samples at their own rate and each decimator aligns to the later sample of a pair).
 // Cost per call: a few dozen flops at 1x; plus 2 x 16-tap and 1 x 31-tap dot products at 2x;
-// plus 6 x 16-tap and 3 x 31-tap at 4x. The stage block is allocated by the constructor; nothing
+// plus 6 x 16-tap and 3 x 31-tap at 4x, the 16-tap ones four at a time and two of the 31-tap
+// ones two at a time as vector lanes (dsp/upsampler_2x.h, dsp/downsampler_2x.h). The stage block is allocated by the constructor; nothing
 // allocates afterwards. Non-copyable.
 #include <cstdint>
 #include <memory>

@@ -152,24 +152,19 @@ double OversamplingSaturator::clipAdaa(double v) {
 
 double OversamplingSaturator::clipOversampled(double v) {
     Stages& st = *stages_;
-    float hi[4];
     const UpsampledPair p = st.up[0].process(static_cast<float>(v));
     if (exponent_ == 1) {
-        hi[0] = p.even;
-        hi[1] = p.odd;
-    } else {
-        const UpsampledPair q0 = st.up[1].process(p.even);
-        const UpsampledPair q1 = st.up[1].process(p.odd);
-        hi[0] = q0.even;
-        hi[1] = q0.odd;
-        hi[2] = q1.even;
-        hi[3] = q1.odd;
+        const float lo = static_cast<float>(clipAdaa(p.even));
+        const float hi = static_cast<float>(clipAdaa(p.odd));
+        return st.down[0].process(lo, hi);
     }
-    for (int i = 0; i < factor_; ++i) hi[i] = static_cast<float>(clipAdaa(hi[i]));
-    if (exponent_ == 1) return st.down[0].process(hi[0], hi[1]);
-    const float d0 = st.down[1].process(hi[0], hi[1]);
-    const float d1 = st.down[1].process(hi[2], hi[3]);
-    return st.down[0].process(d0, d1);
+    // The second stage takes both samples of the first at once: the four 4x samples in order.
+    float hi[4];
+    st.up[1].processTwo(p.even, p.odd, hi);
+    for (float& s : hi) s = static_cast<float>(clipAdaa(s));
+    float mid[2];
+    st.down[1].processTwo(hi, mid);
+    return st.down[0].process(mid[0], mid[1]);
 }
 
 float OversamplingSaturator::process(float xIn) {
