@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -254,6 +256,47 @@ TEST(Shaper, QualityWithinAFamilyIsInstant) {
         const float x = static_cast<float>(0.9 * std::sin(kTwoPi * 0.013 * i));
         ASSERT_EQ(step(moved, {x}), step(stayed, {x})) << i;
         ASSERT_EQ(moved.transition(), stayed.transition()) << i;
+    }
+}
+
+// A push-pull pair driven through processMirrored gives, bit for bit, what the two shapers give
+// driven apart (x and -x): on every curve, across family changes (the fades run apart) and over
+// silence, flushed tiny values, non-finite input and full scale, where a sum of negated terms
+// must still match the mirror's own sum (an exact 0 is +0 in both).
+TEST(Shaper, MirroredPairMatchesTwoSeparateShapers) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int32_t curve : {ov::ShaperKernels::kTube, ov::ShaperKernels::kTape, ov::ShaperKernels::kDiode,
+                          ov::ShaperKernels::kFold}) {
+        ov::Shaper push, pull, refPush, refPull;
+        for (ov::Shaper* s : {&push, &pull, &refPush, &refPull}) {
+            s->prepare(kRate);
+            s->setCurve(curve);
+            s->setDrive(4.0f);
+            s->setMix(1.0f);
+        }
+        for (int i = 0; i < 3000; ++i) {
+            if (i == 1200 || i == 2000) {  // out of the second-order family and back (each fades)
+                for (ov::Shaper* s : {&push, &pull, &refPush, &refPull}) s->setQuality(i == 1200 ? 1 : 4);
+            }
+            if (i == 2600) {
+                push.setMix(0.4f);
+                refPush.setMix(0.4f);
+            }
+            float x = static_cast<float>(0.6 * std::sin(kTwoPi * 0.011 * i) + 0.3 * std::sin(kTwoPi * 0.173 * i));
+            if (i >= 300 && i < 500) x = 0.0f;
+            if (i >= 500 && i < 520) x = (i % 2 ? 1e-35f : -1e-35f);
+            if (i == 700) x = nan;
+            if (i == 701) x = -std::numeric_limits<float>::infinity();
+            if (i >= 900 && i < 950) x *= 40.0f;
+            float pushed = 0.0f, pulled = 0.0f;
+            push.processMirrored(x, pull, pushed, pulled);
+            const float minusX = -x;
+            float refPushed = 0.0f, refPulled = 0.0f;
+            refPush.process(&x, &refPushed);
+            refPull.process(&minusX, &refPulled);
+            ASSERT_EQ(std::bit_cast<uint32_t>(pushed), std::bit_cast<uint32_t>(refPushed)) << "curve " << curve << " sample " << i;
+            ASSERT_EQ(std::bit_cast<uint32_t>(pulled), std::bit_cast<uint32_t>(refPulled)) << "curve " << curve << " sample " << i;
+        }
     }
 }
 

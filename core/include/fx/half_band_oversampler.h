@@ -52,6 +52,14 @@ struct HalfbandInterpolator {
         writeIndex = 0;
     }
 
+    // The history as process(x) leaves it, without the dot products: for an owner that knows
+    // what the stage would return (a stage fed the exact negation of another stage's input).
+    void record(float x) {
+        ring[writeIndex] = x;
+        ring[writeIndex + kPhaseTaps] = x;
+        writeIndex = writeIndex + 1 == kPhaseTaps ? 0 : writeIndex + 1;
+    }
+
     HalfbandPair process(float x) {
         if constexpr (Dot::kNewestFromRegisters) {
             // The dot products read the window before x is written, x from its register (the

@@ -26,6 +26,12 @@ public:
     int32_t numInputs() const override { return kInputs; }
     int32_t numOutputs() const override { return 1; }
     void process(const float* in, float* out) override;
+    // process(&in, &out) here and, with -in, mirror.process(.., &mirrorOut): the bits of the two
+    // calls, with the mirror's up stages sharing this shaper's dot products where both run the
+    // same second-order kernel (ShaperKernels::processMirrored). The mirror must have been fed
+    // the negation of this shaper's input since both were last reset (a push-pull pair driven
+    // only through this call).
+    void processMirrored(float in, Shaper& mirror, float& out, float& mirrorOut);
     GraphKernel graphKernel() const override;
 
     void setMix(float mix);  // clamped to 0..1 (NaN: 0)
@@ -46,6 +52,9 @@ public:
     double lastOutput() const { return lastOutput_; }
 
 private:
+    // The output of a kernel result y for the cleaned input x: dry mix and output hygiene.
+    float finish(float x, double y);
+
     ShaperKernels kernels_;
     double lastOutput_ = 0.0;
     double sampleRate_ = kDefaultRate;

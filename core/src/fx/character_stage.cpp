@@ -145,11 +145,9 @@ float CharacterStage::Channel::process(const CharacterStage& stage, float xIn, f
     if (stage.air_ != 0.0f) {
         const double b = airShelf2.process(airShelf1.process(x));
         const float c = static_cast<float>(highpass1.process(b));
-        const float minusC = -c;
         float pushed = 0.0f;
         float pulled = 0.0f;
-        push.process(&c, &pushed);
-        pull.process(&minusC, &pulled);
+        push.processMirrored(c, pull, pushed, pulled);
         // Both shapers share one curve f, so (f(c) + f(-c)) / 2 keeps only its even part.
         double d = highpass2.process(0.5 * (static_cast<double>(pushed) + pulled));
         d = emphasis.process(d);

@@ -53,9 +53,29 @@ void Shaper::process(const float* in, float* out) {
         y = (1.0 - static_cast<double>(transition_) / kCrossfadeSamples) * (y - z) + z;
         --transition_;
     }
+    out[0] = finish(x, y);
+}
+
+float Shaper::finish(float x, double y) {
     lastOutput_ = y;
     if (mix_ < 1.0f) y = x + (y - x) * static_cast<double>(mix_);
-    out[0] = cleanSample(static_cast<float>(y));
+    return cleanSample(static_cast<float>(y));
+}
+
+void Shaper::processMirrored(float in, Shaper& mirror, float& out, float& mirrorOut) {
+    const float minusIn = -in;
+    if (mix_ <= 0.0f || mirror.mix_ <= 0.0f || transition_ > 0 || mirror.transition_ > 0) {
+        process(&in, &out);
+        mirror.process(&minusIn, &mirrorOut);
+        return;
+    }
+    const float x = cleanSample(in);
+    const float mx = cleanSample(minusIn);
+    double y;
+    double my;
+    kernels_.processMirrored(quality_, x, mirror.kernels_, mirror.quality_, mx, y, my);
+    out = finish(x, y);
+    mirrorOut = mirror.finish(mx, my);
 }
 
 GraphKernel Shaper::graphKernel() const { return &directKernel<Shaper>; }

@@ -108,6 +108,42 @@ OV_FORCE_INLINE float downsample(bool avx, ShaperStages::Down* down, float* buf)
     return downsampleFrom<N>(down, buf);
 }
 
+// The 4x cascade for x (depth first, as upsample<2>) beside a mirror cascade fed mx = -x: the
+// mirror's stages record what they are fed (mx, then the negation of the first stage's pair),
+// and its four 4x samples are the negation of x's (0 - v: an exact 0 stays +0, as the mirror's
+// own sums would give it).
+OV_FORCE_INLINE void upsampleMirrored(ShaperStages::Up* up, ShaperStages::Up* mirrorUp, float x, float mx, float* buf,
+                                      float* mirrorBuf) {
+    const HalfbandPair p = up[0].process(x);
+    const HalfbandPair q0 = up[1].process(p.even);
+    const HalfbandPair q1 = up[1].process(p.odd);
+    mirrorUp[0].record(mx);
+    mirrorUp[1].record(0.0f - p.even);
+    mirrorUp[1].record(0.0f - p.odd);
+    buf[0] = q0.even;
+    buf[1] = q0.odd;
+    buf[2] = q1.even;
+    buf[3] = q1.odd;
+    for (int i = 0; i < 4; ++i) mirrorBuf[i] = 0.0f - buf[i];
+}
+
+#if defined(OV_WIDE_AVX)
+OV_AVX_FUNCTION inline void upsampleMirroredAvx(ShaperStages::Up* up, ShaperStages::Up* mirrorUp, float x, float mx,
+                                                float* buf, float* mirrorBuf) {
+    const HalfbandPair p = up[0].processAvx(x);
+    const HalfbandPair q0 = up[1].processAvx(p.even);
+    const HalfbandPair q1 = up[1].processAvx(p.odd);
+    mirrorUp[0].record(mx);
+    mirrorUp[1].record(0.0f - p.even);
+    mirrorUp[1].record(0.0f - p.odd);
+    buf[0] = q0.even;
+    buf[1] = q0.odd;
+    buf[2] = q1.even;
+    buf[3] = q1.odd;
+    for (int i = 0; i < 4; ++i) mirrorBuf[i] = 0.0f - buf[i];
+}
+#endif
+
 bool stagesTakeAvx() {
 #if defined(OV_WIDE_AVX)
     return hasWideLanes();
@@ -225,7 +261,72 @@ double ShaperKernels::processMode(int quality, double x) {
     }
 }
 
+// The shared path needs both kernels on the same second-order curve, and a mirror that has been
+// fed the negation of this kernel's inputs since both were last reset (so that its up stages'
+// histories are the negation of these).
+void ShaperKernels::processMirrored(int quality, double x, ShaperKernels& mirror, int mirrorQuality, double mx,
+                                    double& y, double& my) {
+    const bool shared = quality >= 3 && mirrorQuality >= 3 && curve_ == mirror.curve_ &&
+                        (curve_ == kTube || curve_ == kDiode) && mx == -x;
+    if (!shared) {
+        y = processMode(quality, x);
+        my = mirror.processMode(mirrorQuality, mx);
+        return;
+    }
 #if defined(OV_WIDE_AVX)
+    if (avx_) {
+        secondOrderMirroredAvx(x, mirror, mx, y, my);
+        return;
+    }
+#endif
+    secondOrderMirrored<false>(x, mirror, mx, y, my);
+}
+
+template <bool Avx>
+void ShaperKernels::secondOrderMirrored(double x, ShaperKernels& mirror, double mx, double& y, double& my) {
+    float buf[4];
+    float mirrorBuf[4];
+    if constexpr (Avx) {
+#if defined(OV_WIDE_AVX)
+        upsampleMirroredAvx(stages_->up4b, mirror.stages_->up4b, static_cast<float>(x), static_cast<float>(mx), buf,
+                            mirrorBuf);
+#endif
+    } else {
+        upsampleMirrored(stages_->up4b, mirror.stages_->up4b, static_cast<float>(x), static_cast<float>(mx), buf,
+                         mirrorBuf);
+    }
+    if (curve_ == kTube) {
+        const auto ad2 = Curve<asymRationalClipAd2>{};
+        const auto ad1 = Curve<asymRationalClipAd1>{};
+        const auto curve = Curve<asymRationalClip>{};
+        secondOrderBoth(buf, mirror, mirrorBuf, ad2, ad1, curve, y, my);
+    } else {
+        const auto ad2 = Curve<asymAlgebraicClipAd2>{};
+        const auto ad1 = Curve<asymAlgebraicClipAd1>{};
+        const auto curve = Curve<asymAlgebraicClip>{};
+        secondOrderBoth(buf, mirror, mirrorBuf, ad2, ad1, curve, y, my);
+    }
+}
+
+// secondOrderFrom4x here and in mirror, their steps taken in turn (each kernel's own steps in
+// their order, so the same bits): the two kernels' curve evaluations are independent and overlap.
+template <class Ad2, class Ad1, class Curve>
+OV_FORCE_INLINE void ShaperKernels::secondOrderBoth(float* buf, ShaperKernels& mirror, float* mirrorBuf, Ad2 ad2,
+                                                    Ad1 ad1, Curve curve, double& y, double& my) {
+    for (int i = 0; i < 4; ++i) {
+        buf[i] = secondOrderStep(buf[i], ad2, ad1, curve);
+        mirrorBuf[i] = mirror.secondOrderStep(mirrorBuf[i], ad2, ad1, curve);
+    }
+    y = secondOrderDown(buf);
+    my = mirror.secondOrderDown(mirrorBuf);
+}
+
+#if defined(OV_WIDE_AVX)
+__attribute__((flatten)) OV_AVX_FUNCTION void ShaperKernels::secondOrderMirroredAvx(double x, ShaperKernels& mirror,
+                                                                                    double mx, double& y, double& my) {
+    secondOrderMirrored<true>(x, mirror, mx, y, my);
+}
+
 // The kernels of qualities 3-4 with their stages in the AVX form, compiled for AVX as one piece,
 // so the stages inline into the kernels instead of being called once per cascade. AVX without
 // FMA: the same roundings, so the same bits as the portable build. (The first-order kernels
@@ -339,18 +440,28 @@ double ShaperKernels::firstOrder4x(double x, double gain, Step step) {
 
 template <class Ad2, class Ad1, class Curve>
 double ShaperKernels::secondOrder4x(double x, Ad2 ad2, Ad1 ad1, Curve curve) {
-    ShaperStages& st = *stages_;
-    const double gain = drive_;
     float buf[4];
-    upsample<2>(avx_, st.up4b, x, buf);
-    for (float& s : buf) {
-        const double y = adaa2Step(gain * static_cast<double>(s), ad2, ad1, curve);
-        const double compensated = kCompCentre * comp1_ - kCompSide * y - kCompSide * comp2_;
-        comp2_ = comp1_;
-        comp1_ = y;
-        s = static_cast<float>(compensated);
-    }
-    const double z = downsample<2>(avx_, st.down4b, buf);
+    upsample<2>(avx_, stages_->up4b, x, buf);
+    return secondOrderFrom4x(buf, ad2, ad1, curve);
+}
+
+template <class Ad2, class Ad1, class Curve>
+OV_FORCE_INLINE double ShaperKernels::secondOrderFrom4x(float* buf, Ad2 ad2, Ad1 ad1, Curve curve) {
+    for (int i = 0; i < 4; ++i) buf[i] = secondOrderStep(buf[i], ad2, ad1, curve);
+    return secondOrderDown(buf);
+}
+
+template <class Ad2, class Ad1, class Curve>
+OV_FORCE_INLINE float ShaperKernels::secondOrderStep(float s, Ad2 ad2, Ad1 ad1, Curve curve) {
+    const double y = adaa2Step(drive_ * static_cast<double>(s), ad2, ad1, curve);
+    const double compensated = kCompCentre * comp1_ - kCompSide * y - kCompSide * comp2_;
+    comp2_ = comp1_;
+    comp1_ = y;
+    return static_cast<float>(compensated);
+}
+
+OV_FORCE_INLINE double ShaperKernels::secondOrderDown(float* buf) {
+    const double z = downsample<2>(avx_, stages_->down4b, buf);
     const double delayed = delay3_[delay3Pos_];
     delay3_[delay3Pos_] = z;
     delay3Pos_ = delay3Pos_ == 2 ? 0 : delay3Pos_ + 1;
