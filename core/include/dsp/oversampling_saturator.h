@@ -98,6 +98,9 @@ public:
     void updateCoefficients();
 
     float process(float x);
+    // x = a.process(x) and y = b.process(y) (a and b prepared alike, e.g. a stereo pair's two
+    // channels), the two saturators' stages taken in turn so their dependent chains overlap.
+    static void processPair(OversamplingSaturator& a, OversamplingSaturator& b, float& x, float& y);
 
     // One ADAA step of the clip curve for input v; advances the ADAA memory.
     double clipAdaa(double v);
@@ -127,6 +130,12 @@ private:
     double correction(double v) const;            // c(v) - v
     double correctionAntiderivative(double v) const;  // its antiderivative, 0 at |v| <= T
     double clipOversampled(double v);
+    // process() in its parts: the envelope, emphasis and bias in front of the clipper (returns
+    // its drive), the up stages, the down stages, and everything after the clipper.
+    double drive(float x);
+    void upsample(double v, float* hi);
+    double downsample(float* hi);
+    float finish(double w);
 
     std::unique_ptr<Stages> stages_;
     double sampleRate_ = kDefaultRate;

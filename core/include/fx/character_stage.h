@@ -54,6 +54,10 @@ public:
         // The input stage: returns the output and writes the value after the air stage (the
         // meter value) to meterValue.
         float process(const CharacterStage& stage, float x, float& meterValue);
+        // The air stage around the shapers: the shelves (their output to shelved) and the band
+        // that drives the shapers (returned); then the shapers' even part added back to shelved.
+        float airFront(float x, double& shelved);
+        float airBack(const CharacterStage& stage, double shelved, float pushed, float pulled);
         void reset();
     };
 
@@ -116,6 +120,8 @@ public:
     uint64_t outputCount() const { return outCount_; }
 
 private:
+    // The input stage of both channels of a pair (air or warmth on).
+    void processPair(float& l, float& r, float& meterL, float& meterR);
     // applyWidth at a width other than 0.
     void widen(float& l, float& r);
     void configureSaturator(OversamplingSaturator& s) const;

@@ -88,8 +88,8 @@ public:
     // The kernel that quality and curve select, for one input sample.
     double processMode(int quality, double x);
     // y = processMode(quality, x) here and my = mirror.processMode(mirrorQuality, mx) there, for
-    // a mirror fed the negation of x (mx = -x; a flushed 0 counts). When both take the same
-    // second-order 4x kernel the mirror's 4x samples are the negation of these (each product
+    // a mirror fed the negation of x (mx = -x; a flushed 0 counts). When both take the
+    // second-order 4x DIODE kernel the mirror's 4x samples are the negation of these (each product
     // and each rounding of the sum is negated with them, and an exact 0 is +0 either way), so
     // its up stages only record their inputs and the dot products run once. Otherwise, or when
     // mx is not -x, the two kernels run apart. Either way the bits of the separate calls.
@@ -142,17 +142,10 @@ private:
     float secondOrderStep(float s, Ad2 ad2, Ad1 ad1, Curve curve);
     // The down stages, the delay and the all-pass after the four steps.
     double secondOrderDown(float* buf);
-    template <class Ad2, class Ad1, class Curve>
-    void secondOrderBoth(float* buf, ShaperKernels& mirror, float* mirrorBuf, Ad2 ad2, Ad1 ad1, Curve curve, double& y,
-                         double& my);
-    // processMirrored's shared path (both on the second-order kernel of the same curve).
-    template <bool Avx>
-    void secondOrderMirrored(double x, ShaperKernels& mirror, double mx, double& y, double& my);
     void refreshSecondOrderCache();
 #if defined(OV_WIDE_AVX)
     // processMode's kernels of qualities 3-4 with the AVX stages, compiled for AVX as one piece.
     OV_AVX_FUNCTION double processHighAvx(double x);
-    OV_AVX_FUNCTION void secondOrderMirroredAvx(double x, ShaperKernels& mirror, double mx, double& y, double& my);
 #endif
 
     double foldGain_ = 0.0;

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
+#include "dsp/force_inline.h"
 #include "dsp/fir_design.h"
 
 namespace ov {
@@ -150,24 +151,34 @@ double OversamplingSaturator::clipAdaa(double v) {
     return v + corr;
 }
 
-double OversamplingSaturator::clipOversampled(double v) {
+OV_FORCE_INLINE void OversamplingSaturator::upsample(double v, float* hi) {
     Stages& st = *stages_;
     const UpsampledPair p = st.up[0].process(static_cast<float>(v));
     if (exponent_ == 1) {
-        const float lo = static_cast<float>(clipAdaa(p.even));
-        const float hi = static_cast<float>(clipAdaa(p.odd));
-        return st.down[0].process(lo, hi);
+        hi[0] = p.even;
+        hi[1] = p.odd;
+        return;
     }
     // The second stage takes both samples of the first at once: the four 4x samples in order.
-    float hi[4];
     st.up[1].processTwo(p.even, p.odd, hi);
-    for (float& s : hi) s = static_cast<float>(clipAdaa(s));
+}
+
+OV_FORCE_INLINE double OversamplingSaturator::downsample(float* hi) {
+    Stages& st = *stages_;
+    if (exponent_ == 1) return st.down[0].process(hi[0], hi[1]);
     float mid[2];
     st.down[1].processTwo(hi, mid);
     return st.down[0].process(mid[0], mid[1]);
 }
 
-float OversamplingSaturator::process(float xIn) {
+double OversamplingSaturator::clipOversampled(double v) {
+    float hi[4];
+    upsample(v, hi);
+    for (int i = 0; i < factor_; ++i) hi[i] = static_cast<float>(clipAdaa(hi[i]));
+    return downsample(hi);
+}
+
+double OversamplingSaturator::drive(float xIn) {
     const SaturatorCoefficients& c = coef_;
     SaturatorState& s = state_;
     const double x = xIn;
@@ -186,8 +197,13 @@ float OversamplingSaturator::process(float xIn) {
     // A corrupted sample carries no signal: it drives the clipper as silence. Finite extremes
     // saturate at kMaxDrive, where the curve is flat.
     if (!(std::fabs(v) <= kMaxDrive)) v = std::isfinite(v) ? std::copysign(kMaxDrive, v) : 0.0;
+    return v;
+}
 
-    const double w = exponent_ == 0 ? clipAdaa(v) : clipOversampled(v);
+float OversamplingSaturator::finish(double w) {
+    const SaturatorCoefficients& c = coef_;
+    SaturatorState& s = state_;
+    const double bias = settings.bias;
     // The bias comes back out after the clipper, but never more of it than the clipper can pass
     // ((1 + knee) x threshold on its side). Unbounded, a hot envelope would leave an offset far
     // past the clipper's range that the DC blocker lets out as a long thump once the input stops.
@@ -216,6 +232,35 @@ float OversamplingSaturator::process(float xIn) {
         out = static_cast<float>(r);
     }
     return std::isfinite(out) ? out : 0.0f;
+}
+
+float OversamplingSaturator::process(float x) {
+    const double v = drive(x);
+    return finish(exponent_ == 0 ? clipAdaa(v) : clipOversampled(v));
+}
+
+// Each saturator's steps in their own order (the same bits as two process() calls), the two
+// taken stage by stage in turn: their dependent chains are independent of each other and overlap.
+void OversamplingSaturator::processPair(OversamplingSaturator& a, OversamplingSaturator& b, float& x, float& y) {
+    if (a.exponent_ != b.exponent_ || a.exponent_ == 0 || &a == &b) {
+        x = a.process(x);
+        y = b.process(y);
+        return;
+    }
+    const double va = a.drive(x);
+    const double vb = b.drive(y);
+    float hiA[4];
+    float hiB[4];
+    a.upsample(va, hiA);
+    b.upsample(vb, hiB);
+    for (int i = 0; i < a.factor_; ++i) {
+        hiA[i] = static_cast<float>(a.clipAdaa(hiA[i]));
+        hiB[i] = static_cast<float>(b.clipAdaa(hiB[i]));
+    }
+    const double wa = a.downsample(hiA);
+    const double wb = b.downsample(hiB);
+    x = a.finish(wa);
+    y = b.finish(wb);
 }
 
 float OversamplingSaturator::compensationGain(float amplitude) const {

@@ -140,18 +140,26 @@ void CharacterStage::configureSaturator(OversamplingSaturator& s) const {
     st.outputGain = s.compensationGain(kCompensationAmplitude);
 }
 
+float CharacterStage::Channel::airFront(float x, double& shelved) {
+    shelved = airShelf2.process(airShelf1.process(x));
+    return static_cast<float>(highpass1.process(shelved));
+}
+
+// Both shapers share one curve f, so (f(c) + f(-c)) / 2 keeps only its even part.
+float CharacterStage::Channel::airBack(const CharacterStage& stage, double shelved, float pushed, float pulled) {
+    const double d = highpass2.process(0.5 * (static_cast<double>(pushed) + pulled));
+    return static_cast<float>(shelved + stage.blend_ * emphasis.process(d));
+}
+
 float CharacterStage::Channel::process(const CharacterStage& stage, float xIn, float& meterValue) {
     float x = xIn;
     if (stage.air_ != 0.0f) {
-        const double b = airShelf2.process(airShelf1.process(x));
-        const float c = static_cast<float>(highpass1.process(b));
+        double b;
+        const float c = airFront(x, b);
         float pushed = 0.0f;
         float pulled = 0.0f;
         push.processMirrored(c, pull, pushed, pulled);
-        // Both shapers share one curve f, so (f(c) + f(-c)) / 2 keeps only its even part.
-        double d = highpass2.process(0.5 * (static_cast<double>(pushed) + pulled));
-        d = emphasis.process(d);
-        x = static_cast<float>(b + stage.blend_ * d);
+        x = airBack(stage, b, pushed, pulled);
     }
     meterValue = x;
     return stage.warmth_ != 0.0f ? saturator.process(x) : x;
@@ -192,14 +200,35 @@ void CharacterStage::processMonoRun(const float* x, float* y, int32_t n) {
 void CharacterStage::processStereo(float& l, float& r) {
     float meterL = l;
     float meterR = r;
-    if (air_ != 0.0f || warmth_ != 0.0f) {
-        l = channels_[0].process(*this, l, meterL);
-        r = channels_[1].process(*this, r, meterR);
-    }
+    if (air_ != 0.0f || warmth_ != 0.0f) processPair(l, r, meterL, meterR);
     inPeak_ = std::max(inPeak_, std::fabs(0.5f * (meterL + meterR)));
     outPeak_ = std::max(outPeak_, std::fabs(0.5f * (l + r)));
     ++inCount_;
     ++outCount_;
+}
+
+// Channel::process on both channels, the two taken step by step in turn (each channel's steps in
+// their own order, so the same bits): the channels' dependent chains overlap.
+void CharacterStage::processPair(float& l, float& r, float& meterL, float& meterR) {
+    Channel& a = channels_[0];
+    Channel& b = channels_[1];
+    if (air_ != 0.0f) {
+        double bl;
+        double br;
+        const float cl = a.airFront(l, bl);
+        const float cr = b.airFront(r, br);
+        float pushedL = 0.0f;
+        float pulledL = 0.0f;
+        float pushedR = 0.0f;
+        float pulledR = 0.0f;
+        a.push.processMirrored(cl, a.pull, pushedL, pulledL);
+        b.push.processMirrored(cr, b.pull, pushedR, pulledR);
+        l = a.airBack(*this, bl, pushedL, pulledL);
+        r = b.airBack(*this, br, pushedR, pulledR);
+    }
+    meterL = l;
+    meterR = r;
+    if (warmth_ != 0.0f) OversamplingSaturator::processPair(a.saturator, b.saturator, l, r);
 }
 
 void CharacterStage::widen(float& l, float& r) {

@@ -112,8 +112,8 @@ OV_FORCE_INLINE float downsample(bool avx, ShaperStages::Down* down, float* buf)
 // mirror's stages record what they are fed (mx, then the negation of the first stage's pair),
 // and its four 4x samples are the negation of x's (0 - v: an exact 0 stays +0, as the mirror's
 // own sums would give it).
-OV_FORCE_INLINE void upsampleMirrored(ShaperStages::Up* up, ShaperStages::Up* mirrorUp, float x, float mx, float* buf,
-                                      float* mirrorBuf) {
+void upsampleMirrored(ShaperStages::Up* up, ShaperStages::Up* mirrorUp, float x, float mx, float* buf,
+                      float* mirrorBuf) {
     const HalfbandPair p = up[0].process(x);
     const HalfbandPair q0 = up[1].process(p.even);
     const HalfbandPair q1 = up[1].process(p.odd);
@@ -128,8 +128,8 @@ OV_FORCE_INLINE void upsampleMirrored(ShaperStages::Up* up, ShaperStages::Up* mi
 }
 
 #if defined(OV_WIDE_AVX)
-OV_AVX_FUNCTION inline void upsampleMirroredAvx(ShaperStages::Up* up, ShaperStages::Up* mirrorUp, float x, float mx,
-                                                float* buf, float* mirrorBuf) {
+OV_AVX_FUNCTION void upsampleMirroredAvx(ShaperStages::Up* up, ShaperStages::Up* mirrorUp, float x, float mx, float* buf,
+                                         float* mirrorBuf) {
     const HalfbandPair p = up[0].processAvx(x);
     const HalfbandPair q0 = up[1].processAvx(p.even);
     const HalfbandPair q1 = up[1].processAvx(p.odd);
@@ -260,73 +260,7 @@ double ShaperKernels::processMode(int quality, double x) {
         default: return x;
     }
 }
-
-// The shared path needs both kernels on the same second-order curve, and a mirror that has been
-// fed the negation of this kernel's inputs since both were last reset (so that its up stages'
-// histories are the negation of these).
-void ShaperKernels::processMirrored(int quality, double x, ShaperKernels& mirror, int mirrorQuality, double mx,
-                                    double& y, double& my) {
-    const bool shared = quality >= 3 && mirrorQuality >= 3 && curve_ == mirror.curve_ &&
-                        (curve_ == kTube || curve_ == kDiode) && mx == -x;
-    if (!shared) {
-        y = processMode(quality, x);
-        my = mirror.processMode(mirrorQuality, mx);
-        return;
-    }
 #if defined(OV_WIDE_AVX)
-    if (avx_) {
-        secondOrderMirroredAvx(x, mirror, mx, y, my);
-        return;
-    }
-#endif
-    secondOrderMirrored<false>(x, mirror, mx, y, my);
-}
-
-template <bool Avx>
-void ShaperKernels::secondOrderMirrored(double x, ShaperKernels& mirror, double mx, double& y, double& my) {
-    float buf[4];
-    float mirrorBuf[4];
-    if constexpr (Avx) {
-#if defined(OV_WIDE_AVX)
-        upsampleMirroredAvx(stages_->up4b, mirror.stages_->up4b, static_cast<float>(x), static_cast<float>(mx), buf,
-                            mirrorBuf);
-#endif
-    } else {
-        upsampleMirrored(stages_->up4b, mirror.stages_->up4b, static_cast<float>(x), static_cast<float>(mx), buf,
-                         mirrorBuf);
-    }
-    if (curve_ == kTube) {
-        const auto ad2 = Curve<asymRationalClipAd2>{};
-        const auto ad1 = Curve<asymRationalClipAd1>{};
-        const auto curve = Curve<asymRationalClip>{};
-        secondOrderBoth(buf, mirror, mirrorBuf, ad2, ad1, curve, y, my);
-    } else {
-        const auto ad2 = Curve<asymAlgebraicClipAd2>{};
-        const auto ad1 = Curve<asymAlgebraicClipAd1>{};
-        const auto curve = Curve<asymAlgebraicClip>{};
-        secondOrderBoth(buf, mirror, mirrorBuf, ad2, ad1, curve, y, my);
-    }
-}
-
-// secondOrderFrom4x here and in mirror, their steps taken in turn (each kernel's own steps in
-// their order, so the same bits): the two kernels' curve evaluations are independent and overlap.
-template <class Ad2, class Ad1, class Curve>
-OV_FORCE_INLINE void ShaperKernels::secondOrderBoth(float* buf, ShaperKernels& mirror, float* mirrorBuf, Ad2 ad2,
-                                                    Ad1 ad1, Curve curve, double& y, double& my) {
-    for (int i = 0; i < 4; ++i) {
-        buf[i] = secondOrderStep(buf[i], ad2, ad1, curve);
-        mirrorBuf[i] = mirror.secondOrderStep(mirrorBuf[i], ad2, ad1, curve);
-    }
-    y = secondOrderDown(buf);
-    my = mirror.secondOrderDown(mirrorBuf);
-}
-
-#if defined(OV_WIDE_AVX)
-__attribute__((flatten)) OV_AVX_FUNCTION void ShaperKernels::secondOrderMirroredAvx(double x, ShaperKernels& mirror,
-                                                                                    double mx, double& y, double& my) {
-    secondOrderMirrored<true>(x, mirror, mx, y, my);
-}
-
 // The kernels of qualities 3-4 with their stages in the AVX form, compiled for AVX as one piece,
 // so the stages inline into the kernels instead of being called once per cascade. AVX without
 // FMA: the same roundings, so the same bits as the portable build. (The first-order kernels
@@ -471,6 +405,42 @@ OV_FORCE_INLINE double ShaperKernels::secondOrderDown(float* buf) {
     apIn1_ = delayed;
     apOut1_ = cleanState(y);
     return y;
+}
+
+// The shared path needs both kernels on the second-order DIODE kernel (the push-pull exciter's
+// curve; the others run apart), and a mirror that has been fed the negation of this kernel's
+// inputs since both were last reset (so that its up stages' histories are the negation of these).
+void ShaperKernels::processMirrored(int quality, double x, ShaperKernels& mirror, int mirrorQuality, double mx,
+                                    double& y, double& my) {
+    if (quality < 3 || mirrorQuality < 3 || curve_ != kDiode || mirror.curve_ != kDiode || mx != -x) {
+        y = processMode(quality, x);
+        my = mirror.processMode(mirrorQuality, mx);
+        return;
+    }
+    float buf[4];
+    float mirrorBuf[4];
+    const float xs = static_cast<float>(x);
+    const float mxs = static_cast<float>(mx);
+#if defined(OV_WIDE_AVX)
+    if (avx_) {
+        upsampleMirroredAvx(stages_->up4b, mirror.stages_->up4b, xs, mxs, buf, mirrorBuf);
+    } else {
+        upsampleMirrored(stages_->up4b, mirror.stages_->up4b, xs, mxs, buf, mirrorBuf);
+    }
+#else
+    upsampleMirrored(stages_->up4b, mirror.stages_->up4b, xs, mxs, buf, mirrorBuf);
+#endif
+    // The two kernels' steps in turn (each kernel's own steps in their order, so the same bits):
+    // their curve evaluations are independent and overlap.
+    const auto ad2 = Curve<asymAlgebraicClipAd2>{};
+    const auto ad1 = Curve<asymAlgebraicClipAd1>{};
+    const auto curve = Curve<asymAlgebraicClip>{};
+    for (int i = 0; i < 4; ++i) {
+        buf[i] = secondOrderStep(buf[i], ad2, ad1, curve);
+        mirrorBuf[i] = mirror.secondOrderStep(mirrorBuf[i], ad2, ad1, curve);
+    }
+    y = secondOrderDown(buf);
+    my = mirror.secondOrderDown(mirrorBuf);
 }
 
 double ShaperKernels::tube4x(double x) {
