@@ -26,6 +26,45 @@ void BM_SaturatorProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_SaturatorProcess)->Arg(0)->Arg(1)->Arg(2);
 
+// Two channels of a 512-sample block at 4x, as a stereo output runs them (argument 0: each
+// channel's block in turn through process(); 1: the two channels sample by sample through
+// processPair()). Time per iteration = one block; ns_per_sample per stereo sample.
+void BM_SaturatorStereoBlock(benchmark::State& state) {
+    ov::OversamplingSaturator sats[2];
+    for (ov::OversamplingSaturator& s : sats) {
+        s.settings.knee = 2.2f;
+        s.settings.asymmetry = 0.8f;
+        s.settings.bias = 0.3f;
+        s.settings.emphasisDb = 5.0f;
+        s.settings.smoothHz = 9000.0f;
+        s.settings.slew = 10.0f;
+        s.settings.ceiling = 0.3f;
+        s.prepare(48000.0, 2);
+        s.settings.outputGain = s.compensationGain(0.37f);
+    }
+    constexpr int kBlock = 512;
+    std::vector<float> l(kBlock), r(kBlock);
+    const bool paired = state.range(0) != 0;
+    int64_t t = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBlock; ++i, ++t) {
+            l[static_cast<std::size_t>(i)] = 0.6f * static_cast<float>(std::sin(0.031 * static_cast<double>(t)));
+            r[static_cast<std::size_t>(i)] = 0.6f * static_cast<float>(std::sin(0.023 * static_cast<double>(t)));
+        }
+        if (paired) {
+            for (int i = 0; i < kBlock; ++i) ov::OversamplingSaturator::processPair(sats[0], sats[1], l[i], r[i]);
+        } else {
+            for (float& v : l) v = sats[0].process(v);
+            for (float& v : r) v = sats[1].process(v);
+        }
+        benchmark::DoNotOptimize(l.data());
+        benchmark::DoNotOptimize(r.data());
+    }
+    state.counters["ns_per_sample"] = benchmark::Counter(static_cast<double>(state.iterations() * kBlock),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SaturatorStereoBlock)->ArgName("paired")->Arg(0)->Arg(1);
+
 void BM_SaturatorCompensationGain(benchmark::State& state) {
     ov::OversamplingSaturator s;
     s.settings.bias = 0.2f;

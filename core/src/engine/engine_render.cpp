@@ -39,10 +39,13 @@ void Engine::runOutputStage(float* left, float* right, int32_t n, bool zeroIn) {
     if (character.warmth() != 0.0f) {
         zeroIn = false;
         OversamplingSaturator& satL = character.outputSaturator(0);
-        for (int32_t i = 0; i < n; ++i) left[i] = satL.process(left[i]);
         if (right != nullptr) {
+            // The two channels sample by sample as one pair: their stages' long dependent chains
+            // overlap (each channel's own steps keep their order, so the same bits).
             OversamplingSaturator& satR = character.outputSaturator(1);
-            for (int32_t i = 0; i < n; ++i) right[i] = satR.process(right[i]);
+            for (int32_t i = 0; i < n; ++i) OversamplingSaturator::processPair(satL, satR, left[i], right[i]);
+        } else {
+            for (int32_t i = 0; i < n; ++i) left[i] = satL.process(left[i]);
         }
     }
     const float gain = param(pVolume_) * output_stage::kBusHeadroom;
