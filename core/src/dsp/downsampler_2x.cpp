@@ -8,7 +8,8 @@
 
 namespace ov {
 
-void Downsampler2x::setTaps(const std::array<float, kTaps>& design) {
+// Cold: runs where the owner prepares (kept small).
+__attribute__((cold)) void Downsampler2x::setTaps(const std::array<float, kTaps>& design) {
     std::copy(design.begin(), design.end(), taps_);
     for (int k = 0; k < kTaps; ++k)
         for (int j = 0; j < 4; ++j) laneTaps_[4 * k + j] = design[static_cast<std::size_t>(k)];

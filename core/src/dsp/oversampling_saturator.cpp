@@ -7,7 +7,6 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
-#include "dsp/force_inline.h"
 #include "dsp/fir_design.h"
 
 namespace ov {
@@ -151,7 +150,7 @@ double OversamplingSaturator::clipAdaa(double v) {
     return v + corr;
 }
 
-OV_FORCE_INLINE void OversamplingSaturator::upsample(double v, float* hi) {
+void OversamplingSaturator::upsample(double v, float* hi) {
     Stages& st = *stages_;
     const UpsampledPair p = st.up[0].process(static_cast<float>(v));
     if (exponent_ == 1) {
@@ -163,7 +162,7 @@ OV_FORCE_INLINE void OversamplingSaturator::upsample(double v, float* hi) {
     st.up[1].processTwo(p.even, p.odd, hi);
 }
 
-OV_FORCE_INLINE double OversamplingSaturator::downsample(float* hi) {
+double OversamplingSaturator::downsample(float* hi) {
     Stages& st = *stages_;
     if (exponent_ == 1) return st.down[0].process(hi[0], hi[1]);
     float mid[2];

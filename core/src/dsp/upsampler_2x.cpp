@@ -8,7 +8,8 @@
 
 namespace ov {
 
-void Upsampler2x::setTaps(const std::array<float, kTaps>& design) {
+// Cold: runs where the owner prepares (kept small).
+__attribute__((cold)) void Upsampler2x::setTaps(const std::array<float, kTaps>& design) {
     for (int k = 0; k < kPhaseTaps; ++k) {
         phase0_[k] = 2.0f * design[2 * k];
         // By symmetry design[31 - 2k] equals design[2k - 1]: the odd phase's taps, oldest first.
