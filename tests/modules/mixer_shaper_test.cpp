@@ -259,43 +259,66 @@ TEST(Shaper, QualityWithinAFamilyIsInstant) {
     }
 }
 
-// A push-pull pair driven through processMirrored gives, bit for bit, what the two shapers give
-// driven apart (x and -x): on every curve, across family changes (the fades run apart) and over
-// silence, flushed tiny values, non-finite input and full scale, where a sum of negated terms
-// must still match the mirror's own sum (an exact 0 is +0 in both).
-TEST(Shaper, MirroredPairMatchesTwoSeparateShapers) {
+// Push-pull pairs driven through processMirrored (one pair) and processMirroredTwo (two pairs)
+// give, bit for bit, what the shapers give driven apart (x and -x): on every curve, with the two
+// pairs of processMirroredTwo on the same or different curves, across family changes (the fades
+// run apart) and over silence, flushed tiny values, non-finite input and full scale, where a sum
+// of negated terms must still match the mirror's own sum (an exact 0 is +0 in both).
+TEST(Shaper, MirroredPairsMatchSeparateShapers) {
+    constexpr int32_t kDiode = ov::ShaperKernels::kDiode;
+    const int32_t cases[][2] = {{kDiode, kDiode},
+                                {ov::ShaperKernels::kTube, kDiode},
+                                {ov::ShaperKernels::kTape, ov::ShaperKernels::kFold}};
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (int32_t curve : {ov::ShaperKernels::kTube, ov::ShaperKernels::kTape, ov::ShaperKernels::kDiode,
-                          ov::ShaperKernels::kFold}) {
-        ov::Shaper push, pull, refPush, refPull;
-        for (ov::Shaper* s : {&push, &pull, &refPush, &refPull}) {
-            s->prepare(kRate);
-            s->setCurve(curve);
-            s->setDrive(4.0f);
-            s->setMix(1.0f);
+    for (const auto& curves : cases) {
+        // Pairs 0 and 1 through processMirroredTwo, pair 2 (on the first curve) through
+        // processMirrored; [p][0] push, [p][1] pull, and the same again driven apart.
+        ov::Shaper shaped[3][2], apart[3][2];
+        for (int p = 0; p < 3; ++p) {
+            for (ov::Shaper* s : {&shaped[p][0], &shaped[p][1], &apart[p][0], &apart[p][1]}) {
+                s->prepare(kRate);
+                s->setCurve(curves[p == 1 ? 1 : 0]);
+                s->setDrive(4.0f);
+                s->setMix(1.0f);
+            }
         }
         for (int i = 0; i < 3000; ++i) {
-            if (i == 1200 || i == 2000) {  // out of the second-order family and back (each fades)
-                for (ov::Shaper* s : {&push, &pull, &refPush, &refPull}) s->setQuality(i == 1200 ? 1 : 4);
+            for (int p = 0; p < 3; ++p) {
+                for (int k = 0; k < 2; ++k) {
+                    if (i == 1200 || i == 2000) {  // out of the second-order family and back (each fades)
+                        shaped[p][k].setQuality(i == 1200 ? 1 : 4);
+                        apart[p][k].setQuality(i == 1200 ? 1 : 4);
+                    }
+                }
             }
             if (i == 2600) {
-                push.setMix(0.4f);
-                refPush.setMix(0.4f);
+                shaped[1][0].setMix(0.4f);
+                apart[1][0].setMix(0.4f);
             }
-            float x = static_cast<float>(0.6 * std::sin(kTwoPi * 0.011 * i) + 0.3 * std::sin(kTwoPi * 0.173 * i));
-            if (i >= 300 && i < 500) x = 0.0f;
-            if (i >= 500 && i < 520) x = (i % 2 ? 1e-35f : -1e-35f);
-            if (i == 700) x = nan;
-            if (i == 701) x = -std::numeric_limits<float>::infinity();
-            if (i >= 900 && i < 950) x *= 40.0f;
-            float pushed = 0.0f, pulled = 0.0f;
-            push.processMirrored(x, pull, pushed, pulled);
-            const float minusX = -x;
-            float refPushed = 0.0f, refPulled = 0.0f;
-            refPush.process(&x, &refPushed);
-            refPull.process(&minusX, &refPulled);
-            ASSERT_EQ(std::bit_cast<uint32_t>(pushed), std::bit_cast<uint32_t>(refPushed)) << "curve " << curve << " sample " << i;
-            ASSERT_EQ(std::bit_cast<uint32_t>(pulled), std::bit_cast<uint32_t>(refPulled)) << "curve " << curve << " sample " << i;
+            float in[3];
+            for (int p = 0; p < 3; ++p) {
+                float x = static_cast<float>(0.6 * std::sin(kTwoPi * (0.011 + 0.004 * p) * i) +
+                                             0.3 * std::sin(kTwoPi * 0.173 * i));
+                if (i >= 300 && i < 500) x = 0.0f;
+                if (i >= 500 && i < 520) x = (i % 2 ? 1e-35f : -1e-35f);
+                if (i == 700 + p) x = nan;
+                if (i == 710 + p) x = -std::numeric_limits<float>::infinity();
+                if (i >= 900 && i < 950) x *= 40.0f;
+                in[p] = x;
+            }
+            float out[6];
+            ov::Shaper::processMirroredTwo(shaped[0][0], shaped[0][1], in[0], shaped[1][0], shaped[1][1], in[1], out);
+            shaped[2][0].processMirrored(in[2], shaped[2][1], out[4], out[5]);
+            for (int p = 0; p < 3; ++p) {
+                const float minusX = -in[p];
+                float push = 0.0f, pull = 0.0f;
+                apart[p][0].process(&in[p], &push);
+                apart[p][1].process(&minusX, &pull);
+                ASSERT_EQ(std::bit_cast<uint32_t>(out[2 * p]), std::bit_cast<uint32_t>(push))
+                    << "curves " << curves[0] << "/" << curves[1] << " pair " << p << " sample " << i;
+                ASSERT_EQ(std::bit_cast<uint32_t>(out[2 * p + 1]), std::bit_cast<uint32_t>(pull))
+                    << "curves " << curves[0] << "/" << curves[1] << " pair " << p << " sample " << i;
+            }
         }
     }
 }

@@ -32,6 +32,11 @@ public:
     // the negation of this shaper's input since both were last reset (a push-pull pair driven
     // only through this call).
     void processMirrored(float in, Shaper& mirror, float& out, float& mirrorOut);
+    // processMirrored on two such pairs (a stereo pair's channels): out[0], out[1] from pushA and
+    // pullA fed inA, out[2], out[3] from pushB and pullB fed inB, all four kernels' steps in turn
+    // where both pairs share their up stages. The bits of the separate calls.
+    static void processMirroredTwo(Shaper& pushA, Shaper& pullA, float inA, Shaper& pushB, Shaper& pullB, float inB,
+                                   float* out);
     GraphKernel graphKernel() const override;
 
     void setMix(float mix);  // clamped to 0..1 (NaN: 0)
@@ -52,6 +57,10 @@ public:
     double lastOutput() const { return lastOutput_; }
 
 private:
+    // Whether processMirrored with this mirror needs no fade and no dry path apart.
+    bool plainWith(const Shaper& mirror) const {
+        return mix_ > 0.0f && mirror.mix_ > 0.0f && transition_ <= 0 && mirror.transition_ <= 0;
+    }
     // The output of a kernel result y for the cleaned input x: dry mix and output hygiene.
     float finish(float x, double y);
 

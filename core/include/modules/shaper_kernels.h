@@ -95,6 +95,12 @@ public:
     // mx is not -x, the two kernels run apart. Either way the bits of the separate calls.
     void processMirrored(int quality, double x, ShaperKernels& mirror, int mirrorQuality, double mx, double& y,
                          double& my);
+    // Whether processMirrored shares the up stages for these qualities and inputs.
+    bool sharesWith(const ShaperKernels& mirror, int quality, int mirrorQuality, double x, double mx) const;
+    // The shared path for `pairs` (1 or 2) pairs that each share (sharesWith): kernels[2p] is fed
+    // x[p] and kernels[2p + 1], its mirror, mx[p]; their results go to y[2p] and y[2p + 1]. All
+    // kernels' steps are taken in turn, each kernel's own in their order.
+    static void mirroredDiode(ShaperKernels* const* kernels, const double* x, const double* mx, double* y, int pairs);
 
     double tube4x(double x);
     double tape4x(double x);

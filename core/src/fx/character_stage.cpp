@@ -217,14 +217,10 @@ void CharacterStage::processPair(float& l, float& r, float& meterL, float& meter
         double br;
         const float cl = a.airFront(l, bl);
         const float cr = b.airFront(r, br);
-        float pushedL = 0.0f;
-        float pulledL = 0.0f;
-        float pushedR = 0.0f;
-        float pulledR = 0.0f;
-        a.push.processMirrored(cl, a.pull, pushedL, pulledL);
-        b.push.processMirrored(cr, b.pull, pushedR, pulledR);
-        l = a.airBack(*this, bl, pushedL, pulledL);
-        r = b.airBack(*this, br, pushedR, pulledR);
+        float shaped[4];  // pushed and pulled, left then right
+        Shaper::processMirroredTwo(a.push, a.pull, cl, b.push, b.pull, cr, shaped);
+        l = a.airBack(*this, bl, shaped[0], shaped[1]);
+        r = b.airBack(*this, br, shaped[2], shaped[3]);
     }
     meterL = l;
     meterR = r;

@@ -62,9 +62,10 @@ float Shaper::finish(float x, double y) {
     return cleanSample(static_cast<float>(y));
 }
 
-void Shaper::processMirrored(float in, Shaper& mirror, float& out, float& mirrorOut) {
+// Out of line: processMirroredTwo falls back to it, and one copy serves both.
+__attribute__((noinline)) void Shaper::processMirrored(float in, Shaper& mirror, float& out, float& mirrorOut) {
     const float minusIn = -in;
-    if (mix_ <= 0.0f || mirror.mix_ <= 0.0f || transition_ > 0 || mirror.transition_ > 0) {
+    if (!plainWith(mirror)) {
         process(&in, &out);
         mirror.process(&minusIn, &mirrorOut);
         return;
@@ -79,5 +80,28 @@ void Shaper::processMirrored(float in, Shaper& mirror, float& out, float& mirror
 }
 
 GraphKernel Shaper::graphKernel() const { return &directKernel<Shaper>; }
+
+void Shaper::processMirroredTwo(Shaper& pushA, Shaper& pullA, float inA, Shaper& pushB, Shaper& pullB, float inB,
+                                float* out) {
+    const float x[2] = {cleanSample(inA), cleanSample(inB)};
+    const float mx[2] = {cleanSample(-inA), cleanSample(-inB)};
+    const bool shared = pushA.plainWith(pullA) && pushB.plainWith(pullB) &&
+                        pushA.kernels_.sharesWith(pullA.kernels_, pushA.quality_, pullA.quality_, x[0], mx[0]) &&
+                        pushB.kernels_.sharesWith(pullB.kernels_, pushB.quality_, pullB.quality_, x[1], mx[1]);
+    if (!shared) {
+        pushA.processMirrored(inA, pullA, out[0], out[1]);
+        pushB.processMirrored(inB, pullB, out[2], out[3]);
+        return;
+    }
+    ShaperKernels* const kernels[4] = {&pushA.kernels_, &pullA.kernels_, &pushB.kernels_, &pullB.kernels_};
+    const double xs[2] = {x[0], x[1]};
+    const double mxs[2] = {mx[0], mx[1]};
+    double y[4];
+    ShaperKernels::mirroredDiode(kernels, xs, mxs, y, 2);
+    out[0] = pushA.finish(x[0], y[0]);
+    out[1] = pullA.finish(mx[0], y[1]);
+    out[2] = pushB.finish(x[1], y[2]);
+    out[3] = pullB.finish(mx[1], y[3]);
+}
 
 }  // namespace ov

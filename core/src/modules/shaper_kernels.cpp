@@ -410,37 +410,50 @@ OV_FORCE_INLINE double ShaperKernels::secondOrderDown(float* buf) {
 // The shared path needs both kernels on the second-order DIODE kernel (the push-pull exciter's
 // curve; the others run apart), and a mirror that has been fed the negation of this kernel's
 // inputs since both were last reset (so that its up stages' histories are the negation of these).
+bool ShaperKernels::sharesWith(const ShaperKernels& mirror, int quality, int mirrorQuality, double x, double mx) const {
+    return quality >= 3 && mirrorQuality >= 3 && curve_ == kDiode && mirror.curve_ == kDiode && mx == -x;
+}
+
 void ShaperKernels::processMirrored(int quality, double x, ShaperKernels& mirror, int mirrorQuality, double mx,
                                     double& y, double& my) {
-    if (quality < 3 || mirrorQuality < 3 || curve_ != kDiode || mirror.curve_ != kDiode || mx != -x) {
+    if (!sharesWith(mirror, quality, mirrorQuality, x, mx)) {
         y = processMode(quality, x);
         my = mirror.processMode(mirrorQuality, mx);
         return;
     }
-    float buf[4];
-    float mirrorBuf[4];
-    const float xs = static_cast<float>(x);
-    const float mxs = static_cast<float>(mx);
+    ShaperKernels* const kernels[2] = {this, &mirror};
+    double out[2];
+    mirroredDiode(kernels, &x, &mx, out, 1);
+    y = out[0];
+    my = out[1];
+}
+
+void ShaperKernels::mirroredDiode(ShaperKernels* const* kernels, const double* x, const double* mx, double* y,
+                                  int pairs) {
+    float buf[4][4];  // per kernel, its four 4x samples
+    for (int p = 0; p < pairs; ++p) {
+        ShaperKernels& push = *kernels[2 * p];
+        ShaperKernels& pull = *kernels[2 * p + 1];
+        const float xs = static_cast<float>(x[p]);
+        const float mxs = static_cast<float>(mx[p]);
 #if defined(OV_WIDE_AVX)
-    if (avx_) {
-        upsampleMirroredAvx(stages_->up4b, mirror.stages_->up4b, xs, mxs, buf, mirrorBuf);
-    } else {
-        upsampleMirrored(stages_->up4b, mirror.stages_->up4b, xs, mxs, buf, mirrorBuf);
-    }
-#else
-    upsampleMirrored(stages_->up4b, mirror.stages_->up4b, xs, mxs, buf, mirrorBuf);
+        if (push.avx_) {
+            upsampleMirroredAvx(push.stages_->up4b, pull.stages_->up4b, xs, mxs, buf[2 * p], buf[2 * p + 1]);
+            continue;
+        }
 #endif
-    // The two kernels' steps in turn (each kernel's own steps in their order, so the same bits):
+        upsampleMirrored(push.stages_->up4b, pull.stages_->up4b, xs, mxs, buf[2 * p], buf[2 * p + 1]);
+    }
+    // The kernels' steps in turn (each kernel's own steps in their order, so the same bits):
     // their curve evaluations are independent and overlap.
     const auto ad2 = Curve<asymAlgebraicClipAd2>{};
     const auto ad1 = Curve<asymAlgebraicClipAd1>{};
     const auto curve = Curve<asymAlgebraicClip>{};
+    const int count = 2 * pairs;
     for (int i = 0; i < 4; ++i) {
-        buf[i] = secondOrderStep(buf[i], ad2, ad1, curve);
-        mirrorBuf[i] = mirror.secondOrderStep(mirrorBuf[i], ad2, ad1, curve);
+        for (int k = 0; k < count; ++k) buf[k][i] = kernels[k]->secondOrderStep(buf[k][i], ad2, ad1, curve);
     }
-    y = secondOrderDown(buf);
-    my = mirror.secondOrderDown(mirrorBuf);
+    for (int k = 0; k < count; ++k) y[k] = kernels[k]->secondOrderDown(buf[k]);
 }
 
 double ShaperKernels::tube4x(double x) {
