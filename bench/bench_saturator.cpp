@@ -1,5 +1,6 @@
 // Oversampling saturator per sample at 1x, 2x and 4x (argument: oversampling exponent), with
-// the mixer-style settings (bias, output low-pass) and emphasis on.
+// the mixer-style settings (bias, output low-pass) and emphasis on; and a stereo block at 4x,
+// channel by channel or as one pair.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,16 +10,21 @@
 
 namespace {
 
-void BM_SaturatorProcess(benchmark::State& state) {
-    ov::OversamplingSaturator s;
+// The mixer-style settings: bias, emphasis and output low-pass on.
+void configure(ov::OversamplingSaturator& s, int exponent) {
     s.settings.knee = 1.1f;
     s.settings.asymmetry = 0.8f;
     s.settings.bias = 0.2f;
     s.settings.emphasisDb = 6.0f;
     s.settings.smoothHz = 9000.0f;
     s.settings.slew = 0.3f;
-    s.prepare(48000.0, static_cast<int>(state.range(0)));
+    s.prepare(48000.0, exponent);
     s.settings.outputGain = s.compensationGain(1.25f);
+}
+
+void BM_SaturatorProcess(benchmark::State& state) {
+    ov::OversamplingSaturator s;
+    configure(s, static_cast<int>(state.range(0)));
     std::vector<float> x(4096);
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = 1.5f * static_cast<float>(std::sin(0.05 * i));
     std::size_t i = 0;
@@ -31,17 +37,7 @@ BENCHMARK(BM_SaturatorProcess)->Arg(0)->Arg(1)->Arg(2);
 // processPair()). Time per iteration = one block; ns_per_sample per stereo sample.
 void BM_SaturatorStereoBlock(benchmark::State& state) {
     ov::OversamplingSaturator sats[2];
-    for (ov::OversamplingSaturator& s : sats) {
-        s.settings.knee = 2.2f;
-        s.settings.asymmetry = 0.8f;
-        s.settings.bias = 0.3f;
-        s.settings.emphasisDb = 5.0f;
-        s.settings.smoothHz = 9000.0f;
-        s.settings.slew = 10.0f;
-        s.settings.ceiling = 0.3f;
-        s.prepare(48000.0, 2);
-        s.settings.outputGain = s.compensationGain(0.37f);
-    }
+    for (ov::OversamplingSaturator& s : sats) configure(s, 2);
     constexpr int kBlock = 512;
     std::vector<float> l(kBlock), r(kBlock);
     const bool paired = state.range(0) != 0;

@@ -108,15 +108,12 @@ OV_FORCE_INLINE float downsample(bool avx, ShaperStages::Down* down, float* buf)
     return downsampleFrom<N>(down, buf);
 }
 
-// The 4x cascade for x (depth first, as upsample<2>) beside a mirror cascade fed mx = -x: the
-// mirror's stages record what they are fed (mx, then the negation of the first stage's pair),
-// and its four 4x samples are the negation of x's (0 - v: an exact 0 stays +0, as the mirror's
-// own sums would give it).
-void upsampleMirrored(ShaperStages::Up* up, ShaperStages::Up* mirrorUp, float x, float mx, float* buf,
-                      float* mirrorBuf) {
-    const HalfbandPair p = up[0].process(x);
-    const HalfbandPair q0 = up[1].process(p.even);
-    const HalfbandPair q1 = up[1].process(p.odd);
+// The 4x cascade for x (depth first, as upsample<2>) beside a mirror cascade fed mx = -x: from
+// the first stage's pair p and the second stage's pairs q0, q1, the four 4x samples into buf; the
+// mirror's stages record what they are fed (mx, then the negation of p), and its four 4x samples
+// are the negation of x's (0 - v: an exact 0 stays +0, as the mirror's own sums would give it).
+OV_FORCE_INLINE void mirrorCascade(ShaperStages::Up* mirrorUp, float mx, HalfbandPair p, HalfbandPair q0,
+                                   HalfbandPair q1, float* buf, float* mirrorBuf) {
     mirrorUp[0].record(mx);
     mirrorUp[1].record(0.0f - p.even);
     mirrorUp[1].record(0.0f - p.odd);
@@ -127,20 +124,19 @@ void upsampleMirrored(ShaperStages::Up* up, ShaperStages::Up* mirrorUp, float x,
     for (int i = 0; i < 4; ++i) mirrorBuf[i] = 0.0f - buf[i];
 }
 
+void upsampleMirrored(ShaperStages::Up* up, ShaperStages::Up* mirrorUp, float x, float mx, float* buf,
+                      float* mirrorBuf) {
+    const HalfbandPair p = up[0].process(x);
+    const HalfbandPair q0 = up[1].process(p.even);
+    mirrorCascade(mirrorUp, mx, p, q0, up[1].process(p.odd), buf, mirrorBuf);
+}
+
 #if defined(OV_WIDE_AVX)
 OV_AVX_FUNCTION void upsampleMirroredAvx(ShaperStages::Up* up, ShaperStages::Up* mirrorUp, float x, float mx, float* buf,
                                          float* mirrorBuf) {
     const HalfbandPair p = up[0].processAvx(x);
     const HalfbandPair q0 = up[1].processAvx(p.even);
-    const HalfbandPair q1 = up[1].processAvx(p.odd);
-    mirrorUp[0].record(mx);
-    mirrorUp[1].record(0.0f - p.even);
-    mirrorUp[1].record(0.0f - p.odd);
-    buf[0] = q0.even;
-    buf[1] = q0.odd;
-    buf[2] = q1.even;
-    buf[3] = q1.odd;
-    for (int i = 0; i < 4; ++i) mirrorBuf[i] = 0.0f - buf[i];
+    mirrorCascade(mirrorUp, mx, p, q0, up[1].processAvx(p.odd), buf, mirrorBuf);
 }
 #endif
 
