@@ -190,6 +190,28 @@ TEST(SaturatorProcess, LatencyMatchesTheStageDelays) {
     }
 }
 
+// A saturator made for 1x only has no stages: asked for 2x or 4x it runs at 1x, bit for bit
+// what a saturator prepared at 1x gives, through a reset too.
+TEST(SaturatorProcess, OneXOnlySaturatorRunsAtOneXWhateverItIsAsked) {
+    for (int exponent : {1, 2}) {
+        ov::OversamplingSaturator plain;
+        ov::OversamplingSaturator stageless(0);
+        for (ov::OversamplingSaturator* s : {&plain, &stageless}) {
+            s->settings.ceiling = 0.3f;
+            s->settings.bias = 0.2f;
+        }
+        plain.prepare(kRate, 0);
+        stageless.prepare(kRate, exponent);
+        EXPECT_EQ(stageless.exponent(), 0);
+        EXPECT_EQ(stageless.latencySamples(), 0.0);
+        const std::vector<float> x = tone::sine(2000, 440.0 / kRate, 0.9);
+        EXPECT_EQ(run(stageless, x), run(plain, x)) << "exponent " << exponent;
+        plain.reset();
+        stageless.reset();
+        EXPECT_EQ(run(stageless, x), run(plain, x)) << "exponent " << exponent;
+    }
+}
+
 // Energy that is not at a harmonic of the input, relative to the total: aliasing (plus noise).
 double aliasRatioDb(int exponent) {
     ov::OversamplingSaturator s;

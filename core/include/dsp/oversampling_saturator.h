@@ -23,7 +23,8 @@
 // delay 15 samples at their own rate and each decimator aligns to the later sample of a pair).
 // Cost per call: a few dozen flops at 1x; plus 2 x 16-tap and 1 x 31-tap dot products at 2x;
 // plus 6 x 16-tap and 3 x 31-tap at 4x, the 16-tap ones four at a time and two of the 31-tap
-// ones two at a time as vector lanes (dsp/upsampler_2x.h, dsp/downsampler_2x.h). The stage block is allocated by the constructor; nothing
+// ones two at a time as vector lanes (dsp/upsampler_2x.h, dsp/downsampler_2x.h). The stage block
+// (about 3 KB) is allocated by the constructor, except for a saturator made for 1x only; nothing
 // allocates afterwards. Non-copyable.
 #include <cstdint>
 #include <memory>
@@ -83,12 +84,15 @@ public:
     static constexpr int kCompensationPoints = 96;
 
     OversamplingSaturator();
+    // maxExponent 0 (or below): a saturator that only ever runs at 1x and holds no stage block
+    // (prepare then runs it at 1x whatever exponent it is given); above 0 as the default.
+    explicit OversamplingSaturator(int maxExponent);
     ~OversamplingSaturator();
     OversamplingSaturator(const OversamplingSaturator&) = delete;
     OversamplingSaturator& operator=(const OversamplingSaturator&) = delete;
 
     // sampleRate: rate of the process() calls (not above 0 or NaN -> 48000). exponent: 0..2
-    // (clamped), oversampling by 2^exponent. Designs the stage taps, updates the coefficients
+    // (clamped; 0 for a saturator without stages), oversampling by 2^exponent. Designs the stage taps, updates the coefficients
     // and resets. Runs where the owner prepares.
     void prepare(double sampleRate, int exponent);
     // Clears the stage histories and every state value; settings and coefficients stay.

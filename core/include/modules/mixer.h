@@ -98,7 +98,7 @@ private:
     float side_[kFanChannels] = {0.0f, 0.0f, 0.0f, 0.0f};
     float twinOutput_ = 0.0f;
     bool twinActive_ = false;
-    OversamplingSaturator saturator_;
+    OversamplingSaturator saturator_{0};  // runs at 1x: no stage block
 };
 
 }  // namespace ov

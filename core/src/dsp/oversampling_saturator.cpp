@@ -46,23 +46,28 @@ const std::array<double, OversamplingSaturator::kCompensationPoints> kCompensati
 
 OversamplingSaturator::OversamplingSaturator() : stages_(std::make_unique<Stages>()) {}
 
+OversamplingSaturator::OversamplingSaturator(int maxExponent)
+    : stages_(maxExponent > 0 ? std::make_unique<Stages>() : nullptr) {}
+
 OversamplingSaturator::~OversamplingSaturator() = default;
 
 void OversamplingSaturator::prepare(double sampleRate, int exponent) {
     sampleRate_ = (sampleRate > 0.0 && sampleRate < std::numeric_limits<double>::infinity()) ? sampleRate : kDefaultRate;
-    exponent_ = std::clamp(exponent, 0, kMaxExponent);
+    exponent_ = std::clamp(exponent, 0, stages_ != nullptr ? kMaxExponent : 0);
     factor_ = 1 << exponent_;
-    const std::array<float, 31> design = designKaiserSinc31(kStageCutoff, kStageBeta);
-    for (int s = 0; s < kMaxExponent; ++s) {
-        stages_->up[s].setTaps(design);
-        stages_->down[s].setTaps(design);
+    if (stages_ != nullptr) {
+        const std::array<float, 31> design = designKaiserSinc31(kStageCutoff, kStageBeta);
+        for (int s = 0; s < kMaxExponent; ++s) {
+            stages_->up[s].setTaps(design);
+            stages_->down[s].setTaps(design);
+        }
     }
     updateCoefficients();
     reset();
 }
 
 void OversamplingSaturator::reset() {
-    for (int s = 0; s < kMaxExponent; ++s) {
+    for (int s = 0; stages_ != nullptr && s < kMaxExponent; ++s) {
         stages_->up[s].reset();
         stages_->down[s].reset();
     }
