@@ -92,8 +92,8 @@ public:
     OversamplingSaturator& operator=(const OversamplingSaturator&) = delete;
 
     // sampleRate: rate of the process() calls (not above 0 or NaN -> 48000). exponent: 0..2
-    // (clamped; 0 for a saturator without stages), oversampling by 2^exponent. Designs the stage taps, updates the coefficients
-    // and resets. Runs where the owner prepares.
+    // (clamped; 0 for a saturator without stages), oversampling by 2^exponent. Designs the
+    // stage taps, updates the coefficients and resets. Runs where the owner prepares.
     void prepare(double sampleRate, int exponent);
     // Clears the stage histories and every state value; settings and coefficients stay.
     void reset();

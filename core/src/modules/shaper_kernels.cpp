@@ -256,6 +256,7 @@ double ShaperKernels::processMode(int quality, double x) {
         default: return x;
     }
 }
+
 #if defined(OV_WIDE_AVX)
 // The kernels of qualities 3-4 with their stages in the AVX form, compiled for AVX as one piece,
 // so the stages inline into the kernels instead of being called once per cascade. AVX without
