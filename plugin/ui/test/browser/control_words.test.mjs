@@ -1,6 +1,6 @@
 // The delay's mode words in headless Chromium: the host changes "tape_mode" and the page's
 // labels, help texts, bracket word and readouts follow, without an undo step and without
-// sending anything back.
+// writing any parameter back.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -14,6 +14,17 @@ before(async () => {
 after(async () => {
   await harness?.close();
 });
+
+// Waits for the next "notePatch" the page posts after the cursor and moves the cursor past it.
+async function patchIdentitySince(page, cursor) {
+  const at = await page.waitForFunction((start) => {
+    const i = window.__orvaneEvents.findIndex((e, k) => k >= start && e.payload?.type === 'notePatch');
+    return i >= 0 ? i : null;
+  }, cursor.count);
+  const index = await at.jsonValue();
+  cursor.count = index + 1;
+  return page.evaluate((i) => window.__orvaneEvents[i].payload, index);
+}
 
 // What the page shows for the delay: the nine knobs' labels and help texts, the bracket word,
 // two readouts, the note's help text and the undo depth.
@@ -35,18 +46,19 @@ function delayWords(page) {
   });
 }
 
-test('a host "tape_mode" relabels the delay and back, with no undo step and no message sent', async () => {
+test('a host "tape_mode" relabels the delay and back, with no undo step and no parameter written back', async () => {
   const { context, page, native, errors } = await openPage(harness);
   assert.equal(await native.offerReady(readyPayload()), true);
   const tape = await delayWords(page);
   assert.deepEqual(tape.labels, ['Time', 'Fbk', 'Mix', 'Speed', 'Drive', 'Wow', 'Flutter', 'Ping-Pong', 'Spread']);
   assert.deepEqual([tape.cluster, tape.speed, tape.drive], ['Wow/Flutter', '7.50 ips', '1.00']);
   assert.ok(tape.note.endsWith(' -- 1/4 is 500.0 ms at 120 bpm'), tape.note);
-  // What the page sends, but for the filter curves' measurement requests, which follow a
-  // timer of their own after the console is built.
-  const sentCount = async () => (await native.events()).filter((e) => e.payload.type !== 'filterResponse').length;
-  const sent = await sentCount();
-
+  // A host's change is no edit of the player's: it writes no parameter or route back and
+  // records no undo step. It does change the sound, so the loaded patch's identity may
+  // follow it ("notePatch" edited, then clean again) once the page's settle timer has run;
+  // whether it ran between the two pushes depends on the machine's speed, so the test waits
+  // for it and checks what it said.
+  const writes = { count: (await native.events()).length };
   await native.push('paramsChanged', { tape_mode: 1 });
   const digital = await delayWords(page);
   assert.deepEqual(digital.labels, ['Time', 'Fbk', 'Mix', 'Tone', 'Damp', 'Mod', 'Rate', 'Ping-Pong', 'Spread']);
@@ -54,10 +66,14 @@ test('a host "tape_mode" relabels the delay and back, with no undo step and no m
   assert.equal(digital.gloss.tape_time, 'Echo time between repeats, 20 to 1500 ms. Ignored while Sync is SYNC');
   assert.equal(digital.gloss.tape_mix, tape.gloss.tape_mix);
 
+  const identity = { count: writes.count };
+  assert.deepEqual(await patchIdentitySince(page, identity), { type: 'notePatch', id: 'factory:init', name: 'Init', edited: true });
+
   await native.push('paramsChanged', { tape_mode: 0 });
   assert.deepEqual(await delayWords(page), tape);
   assert.equal(tape.undoDepth, 0);
-  assert.equal(await sentCount(), sent, 'the page sent nothing back');
+  assert.deepEqual(await patchIdentitySince(page, identity), { type: 'notePatch', id: 'factory:init', name: 'Init', edited: false });
+  assert.deepEqual(await native.routeWritesSince(writes), [], 'no parameter or route written back');
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -22,6 +22,10 @@ const KEPT = {
   id: 'kept1', name: 'Kept In Storage', author: '', tags: [], format: 12, values: { cutoff: 2222 }, routes: [],
 };
 
+// What the page sends to the native patch library.
+const STORE_MESSAGES = ['listPatches', 'readPatch', 'writePatch', 'deletePatch', 'writeFavorites',
+  'migrateFromBrowserStore', 'exportFactory', 'revealFolder'];
+
 function sentTypes(events) {
   return events.filter((e) => e.id === 'orvane').map((e) => e.payload.type);
 }
@@ -77,7 +81,8 @@ test('the plug-in\'s page: nothing read or sent before the ready payload, the li
   const move = (await native.events()).find((e) => e.payload.type === 'migrateFromBrowserStore').payload;
   assert.deepEqual(move.patches.map((p) => p.id), ['kept1']);
 
-  // Asked for the page's own storage instead: it is read, and nothing is posted.
+  // Asked for the page's own storage instead: it is read, and nothing goes to the patch
+  // library (the filter curves' timed requests may go meanwhile).
   const before = (await native.events()).length;
   const browser = await page.evaluate(async () => {
     const app = await import('./app.js');
@@ -85,7 +90,7 @@ test('the plug-in\'s page: nothing read or sent before the ready payload, the li
     return { kind: app.patchStoreState().kind, rows: app.presetStore.map((r) => r.name) };
   });
   assert.deepEqual(browser, { kind: 'browser', rows: ['Kept In Storage'] });
-  assert.equal((await native.events()).length, before);
+  assert.deepEqual(sentTypes((await native.events()).slice(before)).filter((t) => STORE_MESSAGES.includes(t)), []);
   assert.deepEqual(errors, []);
   await context.close();
 });

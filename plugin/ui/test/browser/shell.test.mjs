@@ -118,11 +118,12 @@ test('the About screen: opened from the wordmark, filled from the host, closed b
     format: 'VST3 plug-in',
     voices: '32 polyphonic · analogue and wavetable oscillators',
   });
+  const before = (await native.events()).length;
   await page.click('#about-install-guide');
-  // The click's message, the last but for the filter curves' timed measurement requests.
-  const events = (await native.events()).map((e) => e.payload).filter((p) => p.type !== 'filterResponse');
-  assert.equal(events.at(-1).type, 'openUrl');
-  assert.match(events.at(-1).url, /^https:\/\//);
+  // The click's one message, among whatever the page's timers send meanwhile.
+  const opened = (await native.events()).slice(before).map((e) => e.payload).filter((p) => p.type === 'openUrl');
+  assert.equal(opened.length, 1);
+  assert.match(opened[0].url, /^https:\/\//);
   await page.mouse.click(5, 5); // the dimmed backdrop
   assert.equal((await aboutState(page)).open, false);
   assert.deepEqual(errors, []);
