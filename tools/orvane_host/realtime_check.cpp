@@ -12,6 +12,8 @@
 //  - blocks that toggle the parameters that change the latency (the stomp,
 //    amplifier and cabinet switches) allocate nothing, and the latency the
 //    host reads afterwards follows them;
+//  - data events of sizes no MIDI message holds (-1, 2^31) are left out and
+//    the note beside them sounds;
 //  - a block longer than the prepared maximum is played whole and sounds as
 //    the same samples played in blocks of the prepared size (a fresh
 //    instance each).
@@ -143,6 +145,17 @@ public:
         e.noteOn.pitch = pitch;
         e.noteOn.velocity = 0.8f;
         e.noteOn.noteId = -1;
+    }
+    // A system-exclusive data event whose size the host states.
+    void data(int32 offset, uint32 size, const uint8* bytes) {
+        if (count_ >= static_cast<int32>(events_.size())) return;
+        Vst::Event& e = events_[static_cast<size_t>(count_++)];
+        e = {};
+        e.type = Vst::Event::kDataEvent;
+        e.sampleOffset = offset;
+        e.data.type = Vst::DataEvent::kMidiSysEx;
+        e.data.size = size;
+        e.data.bytes = bytes;
     }
 
     tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
@@ -305,6 +318,28 @@ int run(const juce::File& bundle) {
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         tally.check(rig.processor->getLatencySamples() == 279, "the host reads the new latency",
                     juce::String(static_cast<int>(rig.processor->getLatencySamples())) + " samples, 279 expected");
+
+        // A host that misread a one-byte system-exclusive message sends a
+        // data event of size -1 (and one of 2^31): the plug-in plays on, the
+        // note beside them sounding, and takes a whole message as before.
+        static const uint8 sysex[] = {0x7e, 0x7f, 0x09, 0x01};
+        rig.events.noteOn(0, 60);
+        rig.events.data(1, 0xffffffffu, sysex);
+        rig.events.data(2, 0x80000000u, sysex);
+        rig.events.data(3, sizeof sysex, sysex);
+        float peak = 0.0f;
+        bool finite = true;
+        for (int b = 0; b < 20; ++b) {
+            rig.block(kMaxBlock, 0, false);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < kMaxBlock; ++i) {
+                    const float v = rig.output[c][static_cast<size_t>(i)];
+                    finite = finite && std::isfinite(v);
+                    peak = std::max(peak, std::fabs(v));
+                }
+        }
+        tally.check(finite && peak > 0.0f, "data events of sizes no message holds are left out",
+                    "peak " + juce::String(peak) + (finite ? "" : ", not finite"));
     }
     {
         // Four prepared maxima in one block, against the same in four blocks.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 namespace wrapperguard {
@@ -28,18 +29,39 @@ bool isComponentIid(const TUID iid) {
 
 bool isAudioProcessorIid(const TUID iid) { return FUnknownPrivate::iidEqual(iid, Vst::IAudioProcessor_iid); }
 
-// The events of the host's list that fall in one piece of a long block, with
-// offsets from the piece's start. The first piece also takes events before the
-// block, the last those after it. Reads the host's list on every call: no
-// copy, no allocation.
-class EventWindow final : public Vst::IEventList {
+// The framework's MIDI buffer holds a message of at most 65535 bytes; a
+// system-exclusive message's data are that less its first and last byte.
+constexpr uint32 kMaxDataEventBytes = 65533;
+
+// A data event the wrapper may copy: it copies as many bytes as the event's
+// size says, from its pointer, into a message of its own, so a size past
+// what a message can hold (the size of a message a host misread, -1, is
+// 4294967295 here) or a missing pointer would have it read and write past
+// its buffers. Every other event is the wrapper's to judge.
+bool isPlausible(const Vst::Event& e) {
+    return e.type != Vst::Event::kDataEvent || (e.data.bytes != nullptr && e.data.size <= kMaxDataEventBytes);
+}
+
+bool allPlausible(Vst::IEventList& events) {
+    Vst::Event e{};
+    for (int32 i = 0, n = events.getEventCount(); i < n; ++i)
+        if (events.getEvent(i, e) == kResultOk && !isPlausible(e)) return false;
+    return true;
+}
+
+// The host's events as the wrapper may see them: implausible data events
+// left out and, for one piece of a long block, only the events that fall in
+// it, with offsets from the piece's start (the first piece also takes events
+// before the block, the last those after it). Reads the host's list on every
+// call: no copy, no allocation; the wrapper asks for the events in order,
+// which a cursor answers without starting over.
+class EventView final : public Vst::IEventList {
 public:
-    void set(Vst::IEventList* events, int32 start, int32 end, bool first, bool last) {
-        events_ = events;
-        start_ = start;
-        end_ = end;
-        first_ = first;
-        last_ = last;
+    // The whole block, offsets as the host gave them.
+    void set(Vst::IEventList* events) { set(events, 0, 0, true, true, false); }
+    // One piece of a block: [start, end).
+    void setPiece(Vst::IEventList* events, int32 start, int32 end, bool first, bool last) {
+        set(events, start, end, first, last, true);
     }
 
     tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
@@ -53,29 +75,44 @@ public:
         int32 count = 0;
         Vst::Event e{};
         for (int32 i = 0, n = events_->getEventCount(); i < n; ++i)
-            if (events_->getEvent(i, e) == kResultOk && inside(e.sampleOffset)) ++count;
+            if (events_->getEvent(i, e) == kResultOk && shown(e)) ++count;
         return count;
     }
     tresult PLUGIN_API getEvent(int32 index, Vst::Event& out) override {
-        for (int32 i = 0, n = events_->getEventCount(), k = 0; i < n; ++i) {
-            if (events_->getEvent(i, out) != kResultOk || !inside(out.sampleOffset)) continue;
-            if (k++ == index) {
-                out.sampleOffset = std::clamp(out.sampleOffset - start_, 0, end_ - start_ - 1);
+        if (index < cursorIndex_) cursorIndex_ = cursorSource_ = 0;
+        for (int32 i = cursorSource_, n = events_->getEventCount(); i < n; ++i) {
+            if (events_->getEvent(i, out) != kResultOk || !shown(out)) continue;
+            if (cursorIndex_++ == index) {
+                cursorSource_ = i + 1;
+                if (piece_) out.sampleOffset = std::clamp(out.sampleOffset - start_, 0, end_ - start_ - 1);
                 return kResultOk;
             }
         }
+        cursorIndex_ = cursorSource_ = 0;
         return kResultFalse;
     }
     tresult PLUGIN_API addEvent(Vst::Event&) override { return kResultFalse; }
 
 private:
-    bool inside(int32 offset) const {
-        return (offset >= start_ || first_) && (offset < end_ || last_);
+    void set(Vst::IEventList* events, int32 start, int32 end, bool first, bool last, bool piece) {
+        events_ = events;
+        start_ = start;
+        end_ = end;
+        first_ = first;
+        last_ = last;
+        piece_ = piece;
+        cursorIndex_ = cursorSource_ = 0;
+    }
+
+    bool shown(const Vst::Event& e) const {
+        return isPlausible(e) && (!piece_ || ((e.sampleOffset >= start_ || first_) && (e.sampleOffset < end_ || last_)));
     }
 
     Vst::IEventList* events_ = nullptr;
     int32 start_ = 0, end_ = 0;
-    bool first_ = false, last_ = false;
+    bool first_ = false, last_ = false, piece_ = false;
+    // The next event the wrapper will ask for, and where in the host's list to look for it.
+    int32 cursorIndex_ = 0, cursorSource_ = 0;
 };
 
 // Plays a host block longer than the prepared maximum as consecutive pieces
@@ -107,7 +144,7 @@ public:
             piece.outputs = shifted(data.outputs, data.numOutputs, start, doubles, outputs_, outputPointers_);
             if (start > 0) piece.inputParameterChanges = nullptr;
             if (data.inputEvents != nullptr) {
-                events_.set(data.inputEvents, start, start + n, start == 0, start + n >= data.numSamples);
+                events_.setPiece(data.inputEvents, start, start + n, start == 0, start + n >= data.numSamples);
                 piece.inputEvents = &events_;
             }
             if (data.processContext != nullptr) {
@@ -185,7 +222,7 @@ private:
     };
     std::array<Vst::AudioBusBuffers, kMaxBuses> inputs_{}, outputs_{};
     std::array<BusPointers, kMaxBuses> inputPointers_{}, outputPointers_{};
-    EventWindow events_;
+    EventView events_;
 };
 
 // The whole stream from its start, or false when it cannot be read or is too long.
@@ -202,6 +239,53 @@ bool readWhole(IBStream* stream, std::vector<char>& bytes) {
     }
     return true;
 }
+
+// A read-only stream over bytes held by the caller, for the wrapper's state
+// reader; it lives on the caller's stack for one call.
+class BytesStream final : public IBStream {
+public:
+    BytesStream(const char* bytes, std::size_t size) : bytes_(bytes), size_(static_cast<int64>(size)) {}
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+        if (FUnknownPrivate::iidEqual(iid, IBStream_iid) || FUnknownPrivate::iidEqual(iid, FUnknown_iid)) {
+            *obj = static_cast<IBStream*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override {
+        const int64 n = std::clamp<int64>(numBytes, 0, size_ - at_);
+        if (n > 0) std::memcpy(buffer, bytes_ + at_, static_cast<std::size_t>(n));
+        at_ += n;
+        if (numBytesRead != nullptr) *numBytesRead = static_cast<int32>(n);
+        return kResultTrue;
+    }
+    tresult PLUGIN_API write(void*, int32, int32* numBytesWritten) override {
+        if (numBytesWritten != nullptr) *numBytesWritten = 0;
+        return kResultFalse;
+    }
+    tresult PLUGIN_API seek(int64 pos, int32 mode, int64* result) override {
+        if (mode != kIBSeekSet && mode != kIBSeekCur && mode != kIBSeekEnd) return kInvalidArgument;
+        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? at_ : size_;
+        at_ = pos <= -base ? 0 : pos >= size_ - base ? size_ : base + pos;
+        if (result != nullptr) *result = at_;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API tell(int64* pos) override {
+        if (pos == nullptr) return kInvalidArgument;
+        *pos = at_;
+        return kResultTrue;
+    }
+
+private:
+    const char* bytes_;
+    int64 size_;
+    int64 at_ = 0;
+};
 
 class Layer final : public Vst::IComponent, public Vst::IAudioProcessor {
 public:
@@ -264,9 +348,23 @@ public:
         if (state == nullptr) return kInvalidArgument;
         std::vector<char> bytes;
         if (!readWhole(state, bytes)) return kResultFalse;
-        if (pluginstate::checkWrapperTrailer(bytes.data(), bytes.size()) == pluginstate::WrapperTrailer::damaged)
+        const pluginstate::TrailerCheck check = pluginstate::checkWrapperTrailer(bytes.data(), bytes.size());
+        switch (check.trailer) {
+        case pluginstate::WrapperTrailer::none:
+        case pluginstate::WrapperTrailer::sound:
+            return inner_->setState(state);
+        case pluginstate::WrapperTrailer::unreadable: {
+            // The plug-in's own part, without a trailer, which the wrapper
+            // hands to the plug-in whole; the framework's part is dropped,
+            // and the answer says the state was not taken as it came.
+            BytesStream pluginPart(bytes.data(), check.pluginBytes);
+            inner_->setState(&pluginPart);
             return kResultFalse;
-        return inner_->setState(state);
+        }
+        case pluginstate::WrapperTrailer::damaged:
+            break;
+        }
+        return kResultFalse;
     }
 
     // The audio processor: the wrapper's, with a block longer than the
@@ -287,8 +385,12 @@ public:
         // which it sets to the host's maximum at every setup (however the
         // host reached the wrapper's setupProcessing).
         const int32 limit = processor_.getBlockSize();
-        if (limit <= 0 || data.numSamples <= limit) return audio_->process(data);
-        return splitter_.process(*audio_, data, limit);
+        if (limit > 0 && data.numSamples > limit) return splitter_.process(*audio_, data, limit);
+        if (data.inputEvents == nullptr || allPlausible(*data.inputEvents)) return audio_->process(data);
+        Vst::ProcessData checked = data;
+        events_.set(data.inputEvents);
+        checked.inputEvents = &events_;
+        return audio_->process(checked);
     }
     uint32 PLUGIN_API getTailSamples() override { return audio_->getTailSamples(); }
 
@@ -298,6 +400,7 @@ private:
     juce::AudioProcessor& processor_;
     LayerSlot& slot_;
     BlockSplitter splitter_;
+    EventView events_;
     std::atomic<uint32> refs_{1};
 };
 

@@ -8,10 +8,21 @@
 //  - setState reads the whole stream and refuses (kResultFalse, nothing
 //    loaded, the plug-in's state as it was) a blob whose wrapper trailer is
 //    damaged (state/WrapperTrailer.h); the wrapper would read out of bounds.
+//    A blob whose trailer holds private data the wrapper's reader must not
+//    be given (its counts would hold the host for minutes or take its
+//    memory) goes to the wrapper as the plug-in's own part alone: the
+//    plug-in loads what it can of that, the framework's part (the bypass
+//    state) is dropped, and the answer is kResultFalse, which is how a host
+//    hears that a state was not taken as it came.
 //  - process plays a block longer than the maximum the host prepared for
 //    (setupProcessing, which the wrapper passes on as the processor's block
 //    size) as consecutive pieces of at most that length; the wrapper's
 //    buffers are sized for the maximum and it would write past them.
+//  - process leaves out a data event (system exclusive) without bytes or
+//    whose size is more than a MIDI message can hold: the wrapper copies as
+//    many bytes as the size says (a size of -1 from a host that misread a
+//    message is four gigabytes) and would write past its buffers. The
+//    block's other events reach the wrapper as they came.
 // Every other interface (connection point, unit info) is the wrapper's own,
 // and asking any of them for the component gives this layer again: one layer
 // per component while the host holds it.

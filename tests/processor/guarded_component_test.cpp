@@ -1,0 +1,292 @@
+// The layer in front of the framework's VST3 wrapper, over a stand-in for
+// the wrapper's component that does what the wrapper does with what reaches
+// it: a state's trailer is cut where its stored size says and its private
+// data go to the framework's reader (here only recorded), the rest to the
+// processor; a block's events are read as they come.
+#include <gtest/gtest.h>
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstevents.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "processor_fixture.h"
+
+namespace {
+
+using namespace Steinberg;
+using Bytes = std::vector<char>;
+
+constexpr const char* kTrailerId = "JUCEPrivateData";
+
+// A stream over bytes, as a host hands a state.
+class TestStream final : public IBStream {
+public:
+    explicit TestStream(Bytes bytes) : bytes_(std::move(bytes)) {}
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API read(void* buffer, int32 n, int32* got) override {
+        const auto k = static_cast<int32>(std::min<size_t>(static_cast<size_t>(std::max(n, 0)), bytes_.size() - at_));
+        std::memcpy(buffer, bytes_.data() + at_, static_cast<size_t>(k));
+        at_ += static_cast<size_t>(k);
+        if (got != nullptr) *got = k;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API write(void*, int32, int32*) override { return kResultFalse; }
+    tresult PLUGIN_API seek(int64 pos, int32 mode, int64* result) override {
+        if (mode != kIBSeekSet || pos < 0 || static_cast<size_t>(pos) > bytes_.size()) return kResultFalse;
+        at_ = static_cast<size_t>(pos);
+        if (result != nullptr) *result = pos;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API tell(int64* pos) override {
+        *pos = static_cast<int64>(at_);
+        return kResultTrue;
+    }
+
+private:
+    Bytes bytes_;
+    size_t at_ = 0;
+};
+
+// The wrapper's component as far as the layer reaches it; the processor's
+// play head, as the wrapper is.
+class WrapperStandIn final : public juce::AudioPlayHead, public Vst::IComponent, public Vst::IAudioProcessor {
+public:
+    explicit WrapperStandIn(juce::AudioProcessor& processor) : processor_(processor) {}
+
+    juce::Optional<PositionInfo> getPosition() const override { return {}; }
+
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API initialize(FUnknown*) override { return kResultOk; }
+    tresult PLUGIN_API terminate() override { return kResultOk; }
+    tresult PLUGIN_API getControllerClassId(TUID) override { return kResultFalse; }
+    tresult PLUGIN_API setIoMode(Vst::IoMode) override { return kResultOk; }
+    int32 PLUGIN_API getBusCount(Vst::MediaType, Vst::BusDirection) override { return 0; }
+    tresult PLUGIN_API getBusInfo(Vst::MediaType, Vst::BusDirection, int32, Vst::BusInfo&) override {
+        return kResultFalse;
+    }
+    tresult PLUGIN_API getRoutingInfo(Vst::RoutingInfo&, Vst::RoutingInfo&) override { return kResultFalse; }
+    tresult PLUGIN_API activateBus(Vst::MediaType, Vst::BusDirection, int32, TBool) override { return kResultOk; }
+    tresult PLUGIN_API setActive(TBool) override { return kResultOk; }
+    tresult PLUGIN_API getState(IBStream*) override { return kResultFalse; }
+
+    // The wrapper's load: the whole stream, the trailer cut by its stored
+    // size (trusted), the private data handed to the framework's reader.
+    tresult PLUGIN_API setState(IBStream* state) override {
+        Bytes all;
+        char chunk[4096];
+        int32 got = 0;
+        state->seek(0, IBStream::kIBSeekSet, nullptr);
+        while (state->read(chunk, sizeof chunk, &got) == kResultTrue && got > 0)
+            all.insert(all.end(), chunk, chunk + got);
+        if (all.empty()) return kResultFalse;
+        size_t size = all.size();
+        const size_t idBytes = std::strlen(kTrailerId);
+        if (size >= idBytes + 8 && std::memcmp(all.data() + size - idBytes, kTrailerId, idBytes) == 0) {
+            uint64_t privateBytes = 0;
+            std::memcpy(&privateBytes, all.data() + size - idBytes - 8, 8);
+            size -= privateBytes + idBytes + 8;
+            privateDataRead.assign(all.data() + size, all.data() + size + privateBytes);
+            size -= 8;
+        }
+        processor_.setStateInformation(all.data(), static_cast<int>(size));
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement*, int32, Vst::SpeakerArrangement*, int32) override {
+        return kResultFalse;
+    }
+    tresult PLUGIN_API getBusArrangement(Vst::BusDirection, int32, Vst::SpeakerArrangement&) override {
+        return kResultFalse;
+    }
+    tresult PLUGIN_API canProcessSampleSize(int32) override { return kResultOk; }
+    uint32 PLUGIN_API getLatencySamples() override { return 0; }
+    tresult PLUGIN_API setupProcessing(Vst::ProcessSetup&) override { return kResultOk; }
+    tresult PLUGIN_API setProcessing(TBool) override { return kResultOk; }
+    // The wrapper reads the block's events in order.
+    tresult PLUGIN_API process(Vst::ProcessData& data) override {
+        if (data.inputEvents == nullptr) return kResultOk;
+        for (int32 i = 0, n = data.inputEvents->getEventCount(); i < n; ++i) {
+            Vst::Event e{};
+            if (data.inputEvents->getEvent(i, e) != kResultOk) continue;
+            std::string seen = std::to_string(e.sampleOffset) + ":";
+            if (e.type == Vst::Event::kDataEvent)
+                seen += "data " + std::to_string(e.data.size);
+            else
+                seen += e.type == Vst::Event::kNoteOnEvent ? "on" : "off";
+            eventsSeen.push_back(seen);
+        }
+        return kResultOk;
+    }
+    uint32 PLUGIN_API getTailSamples() override { return 0; }
+
+    Bytes privateDataRead;
+    std::vector<std::string> eventsSeen;
+
+private:
+    juce::AudioProcessor& processor_;
+};
+
+// The host's event list.
+class HostEvents final : public Vst::IEventList {
+public:
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    int32 PLUGIN_API getEventCount() override { return static_cast<int32>(events.size()); }
+    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override {
+        if (index < 0 || index >= getEventCount()) return kResultFalse;
+        e = events[static_cast<size_t>(index)];
+        return kResultOk;
+    }
+    tresult PLUGIN_API addEvent(Vst::Event& e) override {
+        events.push_back(e);
+        return kResultOk;
+    }
+    std::vector<Vst::Event> events;
+};
+
+class GuardedComponentTest : public ProcessorTest {
+protected:
+    void SetUp() override {
+        ProcessorTest::SetUp();
+        wrapper = std::make_unique<WrapperStandIn>(*proc);
+        proc->setPlayHead(wrapper.get());
+        void* obj = nullptr;
+        ASSERT_EQ(proc->queryIAudioProcessor(Vst::IComponent_iid, &obj), kResultOk);
+        component = static_cast<Vst::IComponent*>(obj);
+        ASSERT_EQ(component->queryInterface(Vst::IAudioProcessor_iid, &obj), kResultOk);
+        audio = static_cast<Vst::IAudioProcessor*>(obj);
+    }
+    void TearDown() override {
+        if (audio != nullptr) audio->release();
+        if (component != nullptr) component->release();
+        proc->setPlayHead(nullptr);
+        wrapper.reset();
+        ProcessorTest::TearDown();
+    }
+
+    Bytes pluginState() {
+        juce::MemoryBlock block;
+        proc->getStateInformation(block);
+        const char* p = static_cast<const char*>(block.getData());
+        return Bytes(p, p + block.getSize());
+    }
+
+    std::unique_ptr<WrapperStandIn> wrapper;
+    Vst::IComponent* component = nullptr;
+    Vst::IAudioProcessor* audio = nullptr;
+};
+
+Bytes withTrailer(Bytes state, const Bytes& privateData) {
+    state.insert(state.end(), 8, '\0');
+    state.insert(state.end(), privateData.begin(), privateData.end());
+    const uint64_t size = privateData.size();
+    state.insert(state.end(), reinterpret_cast<const char*>(&size), reinterpret_cast<const char*>(&size) + 8);
+    state.insert(state.end(), kTrailerId, kTrailerId + std::strlen(kTrailerId));
+    return state;
+}
+
+// Bytes from hexadecimal digits, spaces between them ignored.
+Bytes hex(const std::string& text) {
+    std::string digits;
+    for (const char c : text)
+        if (c != ' ') digits += c;
+    Bytes out;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+TEST_F(GuardedComponentTest, AFrameworkPartTheWrapperMustNotReadIsDroppedAndThePluginPartLoads) {
+    // What the wrapper writes: "JUCEPrivateData", one property "Bypass", false, no children.
+    const Bytes written = hex("4a55434550726976617465446174610001014279706173730001010300");
+    struct Row {
+        const char* what;
+        Bytes privateData;
+    };
+    const Row hostile[] = {
+        {"2^31 - 1 properties in 21 bytes", hex("4a5543455072697661746544617461 00 04ffffff7f")},
+        {"an array of 2^31 - 1 elements in 33 bytes",
+         hex("4a5543455072697661746544617461 00 0101 42797061737300 0106 07 04ffffff7f")},
+        {"cut short", Bytes(written.begin(), written.begin() + 20)},
+    };
+    setPlain("cutoff", 1234.0f);
+    const Bytes saved = pluginState();
+    for (const Row& r : hostile) {
+        setPlain("cutoff", 500.0f);
+        wrapper->privateDataRead.clear();
+        TestStream stream(withTrailer(saved, r.privateData));
+        EXPECT_EQ(component->setState(&stream), kResultFalse)
+            << r.what << ": the host hears the state was not taken whole";
+        EXPECT_TRUE(wrapper->privateDataRead.empty()) << r.what << ": the framework's reader was given the section";
+        EXPECT_FLOAT_EQ(proc->parameters().getRawParameterValue("cutoff")->load(), 1234.0f)
+            << r.what << ": the plug-in's own part was not loaded";
+    }
+    // A section as the wrapper writes it goes to the wrapper as it came.
+    setPlain("cutoff", 500.0f);
+    TestStream stream(withTrailer(saved, written));
+    EXPECT_EQ(component->setState(&stream), kResultTrue);
+    EXPECT_EQ(wrapper->privateDataRead, written);
+    EXPECT_FLOAT_EQ(proc->parameters().getRawParameterValue("cutoff")->load(), 1234.0f);
+}
+
+TEST_F(GuardedComponentTest, DataEventsOfImplausibleSizeNeverReachTheWrapper) {
+    proc->setRateAndBufferSizeDetails(48000.0, 64);  // the host's prepared maximum
+    const unsigned char sysex[] = {0x7e, 0x7f, 0x09, 0x01};
+    auto note = [](int32 offset, bool on) {
+        Vst::Event e{};
+        e.sampleOffset = offset;
+        e.type = on ? Vst::Event::kNoteOnEvent : Vst::Event::kNoteOffEvent;
+        return e;
+    };
+    auto data = [](int32 offset, uint32 size, const unsigned char* bytes) {
+        Vst::Event e{};
+        e.sampleOffset = offset;
+        e.type = Vst::Event::kDataEvent;
+        e.data.type = Vst::DataEvent::kMidiSysEx;
+        e.data.size = size;
+        e.data.bytes = bytes;
+        return e;
+    };
+    HostEvents events;
+    events.events = {
+        note(0, true),          data(1, 0xffffffffu, sysex),  // a one-byte message's data size, -1
+        data(2, 4, sysex),      data(3, 4, nullptr),          data(10, 65534, sysex),  // more than a message holds
+        data(20, 65533, sysex),                                                        // as much as a message holds
+        note(30, false),        data(40, 0x80000000u, sysex), data(100, 0xffffffffu, sysex), data(101, 4, sysex),
+        note(150, true)};
+    auto play = [&](int32 samples) {
+        wrapper->eventsSeen.clear();
+        Vst::ProcessData block{};
+        block.numSamples = samples;
+        block.symbolicSampleSize = Vst::kSample32;
+        block.inputEvents = &events;
+        EXPECT_EQ(audio->process(block), kResultOk);
+        std::string seen;
+        for (const std::string& s : wrapper->eventsSeen) seen += s + " ";
+        return seen;
+    };
+    // A block within the prepared maximum: the plausible events as they came.
+    EXPECT_EQ(play(64), "0:on 2:data 4 20:data 65533 30:off 101:data 4 150:on ");
+    // A longer one, played in pieces of 64: each piece's plausible events.
+    EXPECT_EQ(play(200), "0:on 2:data 4 20:data 65533 30:off 37:data 4 22:on ");
+}
+
+}  // namespace
