@@ -19,23 +19,4 @@ juce::MidiMessageSequence demoPhrase() {
     return seq;
 }
 
-bool loadMidiFile(const juce::File& file, juce::MidiMessageSequence& out, juce::String& error) {
-    juce::FileInputStream in(file);
-    if (!in.openedOk()) {
-        error = "cannot open " + file.getFullPathName();
-        return false;
-    }
-    juce::MidiFile midi;
-    if (!midi.readFrom(in)) {
-        error = "not a standard MIDI file: " + file.getFullPathName();
-        return false;
-    }
-    midi.convertTimestampTicksToSeconds();
-    out.clear();
-    for (int t = 0; t < midi.getNumTracks(); ++t) out.addSequence(*midi.getTrack(t), 0.0);
-    out.sort();
-    out.updateMatchedPairs();
-    return true;
-}
-
 }  // namespace orvanehost

@@ -34,12 +34,16 @@ private:
 
 }  // namespace
 
+double renderSeconds(const juce::MidiMessageSequence& sequence, const RenderSettings& settings) {
+    const double lastEvent = sequence.getNumEvents() > 0 ? sequence.getEndTime() : 0.0;
+    return juce::jmax(lastEvent, settings.endSeconds) + settings.tailSeconds;
+}
+
 RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
                    const RenderSettings& settings, juce::AudioBuffer<float>& out) {
     const double rate = settings.sampleRate;
     const int block = juce::jmax(1, settings.blockSize);
-    const double lastEvent = sequence.getNumEvents() > 0 ? sequence.getEndTime() : 0.0;
-    const int64_t total = static_cast<int64_t>(std::ceil((lastEvent + settings.tailSeconds) * rate));
+    const int64_t total = static_cast<int64_t>(std::ceil(renderSeconds(sequence, settings) * rate));
 
     FixedTempoPlayHead playHead(settings.bpm, rate);
     plugin.setPlayHead(&playHead);

@@ -12,9 +12,16 @@ namespace orvanehost {
 struct RenderSettings {
     double sampleRate = 48000.0;
     int blockSize = 512;
-    double tailSeconds = 1.5;  // rendered after the last MIDI event
+    double tailSeconds = 1.5;  // rendered after the last MIDI event (or endSeconds when later)
+    double endSeconds = 0.0;   // the source's own end, when it has one (a MIDI file's end of track)
     double bpm = 120.0;
 };
+
+// The longest render the host makes (the whole render is held in memory).
+inline constexpr double kMaxRenderSeconds = 3600.0;
+
+// The seconds a render of this sequence lasts: its end and the tail.
+double renderSeconds(const juce::MidiMessageSequence& sequence, const RenderSettings& settings);
 
 struct RenderStats {
     int channels = 0;

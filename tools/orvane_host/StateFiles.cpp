@@ -1,5 +1,8 @@
 #include "StateFiles.h"
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <public.sdk/source/common/memorystream.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,18 +43,37 @@ bool mayBeHostForm(const juce::MemoryBlock& block) {
 
 const char* text(const juce::String& s) { return s.toRawUTF8(); }
 
+// The plug-in component's answer to the component state, as a host hears it.
+bool componentTakes(juce::AudioPluginInstance& plugin, juce::MemoryBlock state) {
+    struct Visitor : juce::ExtensionsVisitor {
+        void visitVST3Client(const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin.getExtensions(visitor);
+    if (visitor.component == nullptr) return false;
+    Steinberg::MemoryStream stream(state.getData(), static_cast<Steinberg::TSize>(state.getSize()));
+    return visitor.component->setState(&stream) == Steinberg::kResultOk;
+}
+
 }  // namespace
 
-void restoreState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& file) {
+bool restoreState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& file) {
+    // The framework's hosting hands the component state to the plug-in and
+    // drops the plug-in's answer. So the component is given the state first
+    // as a host gives it, for its answer; then the framework's restore gives
+    // it the same state again (taken the same way) and brings its own edit
+    // controller and parameter values up to date.
+    const bool taken = componentTakes(plugin, componentStateOf(file));
     if (mayBeHostForm(file) && isHostForm(xmlOf(file).get())) {
         plugin.setStateInformation(file.getData(), static_cast<int>(file.getSize()));
-        return;
+        return taken;
     }
     juce::XmlElement head(kHostStateTag);
     head.createNewChildElement(kComponentTag)->addTextElement(file.toBase64Encoding());
     juce::MemoryBlock wrapped;
     juce::AudioProcessor::copyXmlToBinary(head, wrapped);
     plugin.setStateInformation(wrapped.getData(), static_cast<int>(wrapped.getSize()));
+    return taken;
 }
 
 juce::MemoryBlock componentStateOf(const juce::MemoryBlock& file) {

@@ -12,8 +12,10 @@
 namespace orvanehost {
 
 // Restores a state file into the plug-in: the framework host's own form as
-// it is, anything else as the plug-in's component state.
-void restoreState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& file);
+// it is, anything else as the plug-in's component state. True when the
+// plug-in's component took the state whole (IComponent::setState answered
+// kResultOk); false when it refused part or all of it, and kept what it took.
+bool restoreState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& file);
 
 // The plug-in's component state, as a host would store it.
 juce::MemoryBlock saveComponentState(juce::AudioPluginInstance& plugin);

@@ -12,8 +12,13 @@
 //
 // Every input is checked before anything is written: an unknown option, a
 // missing file, a --set that names no parameter or value, a snapshot that is
-// not JSON or names a parameter the plug-in lacks, or a note outside 0..127
-// prints one line and ends the run. The WAV file is written beside its place and moved there
+// not JSON or names a parameter the plug-in lacks, a note outside 0..127, a
+// MIDI file whose structure cannot be followed or a render longer than an
+// hour prints one line and ends the run. Input the run can go on without is
+// said in a warning line each ("orvane_host: warning: ..."): a state the
+// plug-in did not take whole (its component answered that it refused part
+// or all of it), and each message of a MIDI file that a host may not send a
+// plug-in, which is left out (MidiFileReader.h). The WAV file is written beside its place and moved there
 // once complete, so a failed run leaves no partial file (and an older file of
 // that name as it was).
 //
@@ -21,6 +26,7 @@
 // rendering fails, 2 on a usage error.
 #include "DemoPhrase.h"
 #include "HeldChord.h"
+#include "MidiFileReader.h"
 #include "OfflineRender.h"
 #include "ParameterKeys.h"
 #include "PluginReport.h"
@@ -63,7 +69,8 @@ constexpr const char* kUsage =
     "usage: orvane_host BUNDLE [options]\n"
     "\n"
     "  BUNDLE              the plug-in, e.g. ~/.vst3/Orvane.vst3\n"
-    "  --midi FILE         play a standard MIDI file (.mid)\n"
+    "  --midi FILE         play a standard MIDI file (.mid); a message a host may not send (a system-\n"
+    "                      exclusive one with a data byte of 0x80 or more, say) is left out with a warning\n"
     "  --phrase            play the built-in demo phrase instead\n"
     "  --notes N,N,...     play these notes (0..127) together, held for --hold, then released\n"
     "  --velocity V        velocity of --notes, 0 to 1 (0.8)\n"
@@ -76,7 +83,8 @@ constexpr const char* kUsage =
     "                      named values also the position in the list (filter_model=3)\n"
     "  --params            list every parameter: index, name, value, default and id\n"
     "  --info              what a host sees: identity, MIDI, tail, buses and layouts\n"
-    "  --state-in FILE     restore a saved state first (the bytes a host stores for the plug-in)\n"
+    "  --state-in FILE     restore a saved state first (the bytes a host stores for the plug-in); a warning\n"
+    "                      says when the plug-in did not take all of it\n"
     "  --snapshot FILE     then set the whole patch from a snapshot, JSON {\"values\": {id: number},\n"
     "                      \"routes\": [{slot, source, destination}]}, as the editor expands a patch:\n"
     "                      a parameter it leaves out takes its default, a slot it leaves out is cleared\n"
@@ -99,6 +107,8 @@ int fail(const juce::String& message) {
     std::fprintf(stderr, "orvane_host: %s\n", message.toRawUTF8());
     return 1;
 }
+
+void warn(const juce::String& message) { std::fprintf(stderr, "orvane_host: warning: %s\n", message.toRawUTF8()); }
 
 // A plain decimal (digits and a point, no sign) from 0 to max, into out.
 bool unsignedIn(const juce::String& text, double max, double& out) {
@@ -224,8 +234,11 @@ int run(const Options& o) {
     if (o.stateIn.isNotEmpty()) {
         juce::MemoryBlock state;
         if (!pathOf(o.stateIn).loadFileAsData(state)) return fail("cannot read state " + o.stateIn);
-        orvanehost::restoreState(*plugin, state);
+        const bool whole = orvanehost::restoreState(*plugin, state);
         std::printf("restored state: %zu bytes\n", state.getSize());
+        if (!whole)
+            warn("the plug-in did not take all of the state in " + o.stateIn
+                 + " (its component refused what it could not read; it keeps what it could)");
         if (o.dumpState) orvanehost::printStateSummary("in", orvanehost::componentStateOf(state));
     }
     const bool needIds = !o.sets.isEmpty() || o.params || o.snapshot.isNotEmpty();
@@ -260,22 +273,30 @@ int run(const Options& o) {
 
     if (o.outFile.isEmpty()) return 0;
     juce::MidiMessageSequence sequence;
+    orvanehost::RenderSettings settings = o.render;
     if (o.phrase) {
         sequence = orvanehost::demoPhrase();
     } else if (!o.notes.empty()) {
         sequence = orvanehost::heldChord(o.notes, o.velocity, o.holdSeconds);
-    } else if (!orvanehost::loadMidiFile(pathOf(o.midiFile), sequence, error)) {
-        return fail(error);
+    } else {
+        orvanehost::MidiFileEvents file;
+        if (!orvanehost::loadMidiFile(pathOf(o.midiFile), file, error)) return fail(error);
+        for (const juce::String& w : file.warnings) warn(o.midiFile + ": " + w);
+        sequence = std::move(file.sequence);
+        settings.endSeconds = file.endSeconds;
     }
+    if (const double seconds = orvanehost::renderSeconds(sequence, settings); seconds > orvanehost::kMaxRenderSeconds)
+        return fail("the render would last " + juce::String(seconds, 3) + " s, longer than the "
+                    + juce::String(orvanehost::kMaxRenderSeconds, 0) + " s the host renders");
     if (o.sidechain) {
         auto layout = plugin->getBusesLayout();
         if (!layout.inputBuses.isEmpty()) layout.inputBuses.getReference(0) = juce::AudioChannelSet::stereo();
         if (!plugin->setBusesLayout(layout)) return fail("the plug-in refused a stereo sidechain");
     }
     juce::AudioBuffer<float> audio;
-    const orvanehost::RenderStats stats = orvanehost::render(*plugin, sequence, o.render, audio);
+    const orvanehost::RenderStats stats = orvanehost::render(*plugin, sequence, settings, audio);
     const juce::File out = pathOf(o.outFile);
-    if (!orvanehost::writeWav(out, audio, o.render.sampleRate, error)) return fail(error);
+    if (!orvanehost::writeWav(out, audio, settings.sampleRate, error)) return fail(error);
     const double peakDb = stats.peak > 0.0f ? 20.0 * std::log10(static_cast<double>(stats.peak)) : -HUGE_VAL;
     std::printf("wrote: %s\n", out.getFullPathName().toRawUTF8());
     std::printf("length: %.3f s (%lld samples, %d channels at %.0f Hz)\n", stats.seconds,

@@ -1,0 +1,49 @@
+// A standard MIDI file read into the events a host may send a plug-in, by the
+// file format's own rules: every chunk and every system-exclusive and meta
+// event by its stored length, so that nothing a message holds can shift how
+// the rest of the file is read (the framework's reader scans a system-
+// exclusive message for its end byte and, on a data byte of 0x80 or more,
+// takes the rest of it for further events).
+//
+// What is played: channel messages (running status included), and
+// system-exclusive messages that are whole (F0, data bytes below 0x80, F7).
+// What is read and not played: meta events (tempo changes time the file;
+// the end of a track marks its length) and other chunk types.
+// A message a host may not send is left out with a warning naming its
+// track, time, place in the file and bytes, and why: a system-exclusive
+// message with a data byte of 0x80 or more or without its end byte (a
+// message divided into packets), an escaped (F7) event, a channel message
+// with a byte of 0x80 or more where a data byte belongs, a tempo event that
+// is not three bytes or is zero. A file whose structure cannot be followed
+// is refused with the reason and where: no header, an unknown format, a
+// division of 0 or an unknown frame rate, a chunk or event running past its
+// end, a delta time or length of more than four bytes, a data byte with no
+// status before it, a byte that starts no event a file may hold, fewer
+// tracks than the header announces, bytes after the last chunk.
+//
+// Times: ticks become seconds through the tempo map of all tracks (120 bpm
+// until the first tempo event), or through the SMPTE frame rate and ticks
+// per frame. Within a track, note-offs come first among events at one time;
+// the tracks are merged in time order and note-ons matched with
+// their note-offs, as the framework's reader leaves them. Cost: linear in
+// the file, which is read whole (at most 200 MB).
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace orvanehost {
+
+struct MidiFileEvents {
+    juce::MidiMessageSequence sequence;  // the events to play, times in seconds
+    double endSeconds = 0.0;             // the file's length: its last track end or event
+    juce::StringArray warnings;          // one line per message left out
+};
+
+// Reads a file's bytes; false with error set (nothing else meaningful) when
+// its structure cannot be followed.
+bool readMidiFile(const void* data, size_t size, MidiFileEvents& out, juce::String& error);
+
+// Reads a file from disk, as readMidiFile; error also says when it cannot be read.
+bool loadMidiFile(const juce::File& file, MidiFileEvents& out, juce::String& error);
+
+}  // namespace orvanehost

@@ -1,0 +1,365 @@
+// orvane_host_input_test: the offline host's reading of hostile input.
+//
+//   orvane_host_input_test [--host=ORVANE_HOST --bundle=BUNDLE --work=FOLDER] [gtest options]
+//
+// The MIDI file reader on tables of files (what is played, what is left out
+// with which warning, what is refused and why); then, given the built host
+// and bundle, files a host once fed the plug-in wrongly, through the host
+// program itself: MIDI files whose system-exclusive messages crashed the
+// plug-in or silenced the render, and states whose framework part held the
+// host for minutes or took its memory. Each run of the host has a deadline;
+// one that passes it fails its test.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "MidiFileReader.h"
+
+extern char** environ;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Paths {
+    std::string host, bundle, work;
+} gPaths;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes vlq(uint32_t n) {
+    Bytes out{static_cast<uint8_t>(n & 0x7f)};
+    while ((n >>= 7) != 0) out.insert(out.begin(), static_cast<uint8_t>((n & 0x7f) | 0x80));
+    return out;
+}
+
+Bytes be(uint32_t v, int bytes) {
+    Bytes out;
+    for (int k = bytes - 1; k >= 0; --k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    return out;
+}
+
+Bytes chunk(const char* type, const Bytes& body) {
+    return Bytes(type, type + 4) + be(static_cast<uint32_t>(body.size()), 4) + body;
+}
+
+const Bytes kEndOfTrack{0x00, 0xff, 0x2f, 0x00};
+
+// A file of these tracks (each ended for the caller), 480 ticks per quarter note unless said.
+Bytes midiFile(const std::vector<Bytes>& tracks, uint16_t format = 0, uint16_t division = 480) {
+    Bytes file = chunk("MThd", be(format, 2) + be(static_cast<uint32_t>(tracks.size()), 2) + be(division, 2));
+    for (const Bytes& t : tracks) file = file + chunk("MTrk", t + kEndOfTrack);
+    return file;
+}
+
+// Middle C struck at once and released a quarter note (480 ticks) later.
+const Bytes kNote = Bytes{0x00, 0x90, 0x3c, 0x64} + vlq(480) + Bytes{0x80, 0x3c, 0x00};
+
+std::string describe(const orvanehost::MidiFileEvents& events) {
+    std::string out;
+    for (int i = 0; i < events.sequence.getNumEvents(); ++i) {
+        const juce::MidiMessage& m = events.sequence.getEventPointer(i)->message;
+        out += juce::String(m.getTimeStamp(), 3).toStdString() + " " +
+               juce::String::toHexString(m.getRawData(), m.getRawDataSize(), 0).toUpperCase().toStdString() + "; ";
+    }
+    return out;
+}
+
+orvanehost::MidiFileEvents read(const Bytes& file) {
+    orvanehost::MidiFileEvents events;
+    juce::String error;
+    EXPECT_TRUE(orvanehost::readMidiFile(file.data(), file.size(), events, error)) << error;
+    return events;
+}
+
+TEST(MidiFileReader, PlaysWhatAHostMaySendAndLeavesOutTheRestWithAWarning) {
+    struct Row {
+        const char* what;
+        Bytes file;
+        std::string played;    // time and bytes of each event played
+        std::string warnings;  // the warnings, joined by "|"
+    };
+    const Bytes sysexBefore = Bytes{0x00, 0xf0, 0x05, 0x7e, 0x7f, 0x09, 0x01, 0xf7};
+    const Row rows[] = {
+        {"a note", midiFile({kNote}), "0.000 903C64; 0.500 803C00; ", ""},
+        {"a whole system-exclusive message, then a note", midiFile({sysexBefore + kNote}),
+         "0.000 F07E7F0901F7; 0.000 903C64; 0.500 803C00; ", ""},
+        {"a system-exclusive data byte of 0x80: left out, the note after it read as stored",
+         midiFile({Bytes{0x00, 0xf0, 0x02, 0x80, 0xf7} + kNote}), "0.000 903C64; 0.500 803C00; ",
+         "track 1 at 0.000 s (byte 23): left out F0 80 F7: a system-exclusive data byte is 0x80 or more"},
+        {"a system-exclusive message without its end byte",
+         midiFile({Bytes{0x00, 0xf0, 0x03, 0x43, 0x10, 0x4c} + kNote}), "0.000 903C64; 0.500 803C00; ",
+         "track 1 at 0.000 s (byte 23): left out F0 43 10 4C: a system-exclusive message without its end byte F7 "
+         "(one divided into packets is not played)"},
+        {"an escaped event", midiFile({Bytes{0x00, 0xf7, 0x01, 0xf8} + kNote}), "0.000 903C64; 0.500 803C00; ",
+         "track 1 at 0.000 s (byte 23): left out F7 01 F8: an escaped (F7) event is not played"},
+        {"a channel message with a status byte among its data",
+         midiFile({Bytes{0x00, 0xb0, 0x07, 0x90} + vlq(240) + Bytes{0xb0, 0x07, 0x40} + kNote}),
+         "0.250 B00740; 0.250 903C64; 0.750 803C00; ",
+         "track 1 at 0.000 s (byte 23): left out B0 07 90: a byte of 0x80 or more where a data byte belongs"},
+        {"running status",
+         midiFile({Bytes{0x00, 0x90, 0x3c, 0x64, 0x00, 0x40, 0x64} + vlq(480) + Bytes{0x3c, 0x00, 0x00, 0x40, 0x00}}),
+         "0.000 903C64; 0.000 904064; 0.500 903C00; 0.500 904000; ", ""},
+        {"60 bpm from the tempo track of a format 1 file",
+         midiFile({Bytes{0x00, 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40}, kNote}, 1), "0.000 903C64; 1.000 803C00; ", ""},
+        {"a tempo event of two bytes: left out, 120 bpm kept",
+         midiFile({Bytes{0x00, 0xff, 0x51, 0x02, 0x0f, 0x42} + kNote}), "0.000 903C64; 0.500 803C00; ",
+         "track 1 at 0.000 s (byte 23): left out FF 51 02 0F 42: a tempo event of other than three bytes"},
+        {"25 frames a second, 40 ticks a frame",
+         midiFile({Bytes{0x00, 0x90, 0x3c, 0x64} + vlq(500) + Bytes{0x80, 0x3c, 0x00}}, 0, 0xe728),
+         "0.000 903C64; 0.500 803C00; ", ""},
+        {"a note-off before a note-on at the same time",
+         midiFile({Bytes{0x00, 0x90, 0x3c, 0x64, 0x00, 0x80, 0x3c, 0x00}}), "0.000 803C00; 0.000 903C64; ", ""},
+    };
+    for (const Row& r : rows) {
+        const orvanehost::MidiFileEvents events = read(r.file);
+        EXPECT_EQ(describe(events), r.played) << r.what;
+        EXPECT_EQ(events.warnings.joinIntoString("|").toStdString(), r.warnings) << r.what;
+    }
+}
+
+TEST(MidiFileReader, RandomSystemExclusiveMessagesLeaveTheNoteAfterThemWhereItIs) {
+    std::mt19937 random(93);
+    Bytes track;
+    int dirty = 0;
+    for (int i = 0; i < 200; ++i) {
+        Bytes data(1 + random() % 20);
+        for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+        bool high = false;
+        for (const uint8_t b : data) high = high || b >= 0x80;
+        dirty += high ? 1 : 0;
+        track = track + Bytes{0x00, 0xf0} + vlq(static_cast<uint32_t>(data.size() + 1)) + data + Bytes{0xf7};
+    }
+    const orvanehost::MidiFileEvents events = read(midiFile({track + kNote}));
+    ASSERT_GT(dirty, 100);
+    EXPECT_EQ(events.warnings.size(), dirty);
+    const auto& last = events.sequence.getEventPointer(events.sequence.getNumEvents() - 1)->message;
+    EXPECT_TRUE(last.isNoteOff() && last.getTimeStamp() == 0.5) << describe(events);
+    EXPECT_EQ(events.sequence.getNumEvents(), 200 - dirty + 2);
+    EXPECT_EQ(events.endSeconds, 0.5);
+}
+
+TEST(MidiFileReader, AFileWhoseStructureCannotBeFollowedIsRefusedWithTheReason) {
+    const Bytes header = chunk("MThd", be(0, 2) + be(1, 2) + be(480, 2));
+    struct Row {
+        Bytes file;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {Bytes{'R', 'I', 'F', 'F'}, "no MIDI file header (\"MThd\")"},
+        {chunk("MThd", be(0, 2) + be(1, 2)), "the MIDI file header is cut short"},
+        {chunk("MThd", be(3, 2) + be(1, 2) + be(480, 2)), "format 3 is none of 0, 1 and 2"},
+        {chunk("MThd", be(0, 2) + be(2, 2) + be(480, 2)), "a format 0 file holds one track; the header announces 2"},
+        {chunk("MThd", be(0, 2) + be(1, 2) + be(0, 2)), "the header's time division is 0 ticks per quarter note"},
+        {chunk("MThd", be(0, 2) + be(1, 2) + be(0xe900, 2)),
+         "the header's time division (SMPTE 23 frames per second, 0 ticks per frame) is not a valid one"},
+        {header + Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 9, 0}, "track 1 at byte 14 claims 9 bytes; the file holds 1 more"},
+        {header + chunk("MTrk", Bytes{0x81, 0x82, 0x83, 0x84, 0x05, 0x90, 0x3c, 0x64}),
+         "track 1, byte 22: a delta time of more than four bytes"},
+        {header + chunk("MTrk", Bytes{0x00, 0x3c, 0x64}),
+         "track 1, byte 23: a data byte (3C) with no status before it"},
+        {header + chunk("MTrk", Bytes{0x00, 0xf2, 0x00, 0x00}),
+         "track 1, byte 23: the byte F2 starts no event a MIDI file holds (system common and real-time messages are "
+         "not stored in one)"},
+        {header + chunk("MTrk", Bytes{0x00, 0xf0, 0x09, 0x01, 0xf7}),
+         "track 1, byte 23: a system-exclusive event's length runs past the end of the track"},
+        {header + chunk("MTrk", Bytes{0x00, 0x90, 0x3c}),
+         "track 1, byte 23: a channel message runs past the end of the track"},
+        {chunk("MThd", be(1, 2) + be(2, 2) + be(480, 2)) + chunk("MTrk", kEndOfTrack),
+         "the header announces 2 tracks; the file holds 1"},
+        {midiFile({kNote}) + Bytes{0, 0, 0}, "3 bytes after the last chunk are no chunk"},
+    };
+    for (const Row& r : rows) {
+        orvanehost::MidiFileEvents events;
+        juce::String error;
+        EXPECT_FALSE(orvanehost::readMidiFile(r.file.data(), r.file.size(), events, error)) << r.reason;
+        EXPECT_EQ(error.toStdString(), r.reason);
+    }
+}
+
+// --- Through the host program ----------------------------------------------
+
+struct HostRun {
+    int status = -1;
+    bool finished = false;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    juce::MemoryBlock block;
+    juce::File(path).loadFileAsData(block);
+    return block.toString().toStdString();
+}
+
+// Runs the host with these arguments, its output into files; a run still
+// going at the deadline is killed and counts as not finished.
+HostRun runHost(const std::vector<std::string>& args, int deadlineSeconds = 120) {
+    HostRun run;
+    const std::string out = gPaths.work + "/run.out", err = gPaths.work + "/run.err";
+    std::vector<std::string> all{gPaths.host, gPaths.bundle};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) {
+        run.err = std::string("could not start ") + gPaths.host + ": " + std::strerror(spawned);
+        return run;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.out = slurp(out);
+            run.err = slurp(err) + "\n(killed after " + std::to_string(deadlineSeconds) + " s)";
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.finished = true;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = slurp(out);
+    run.err = slurp(err);
+    return run;
+}
+
+class ThroughTheHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (gPaths.host.empty() || gPaths.bundle.empty() || gPaths.work.empty())
+            GTEST_SKIP() << "needs --host, --bundle and --work";
+        juce::File(gPaths.work).createDirectory();
+    }
+    static std::string file(const std::string& name, const Bytes& bytes) {
+        const std::string path = gPaths.work + "/" + name;
+        juce::File(path).replaceWithData(bytes.data(), bytes.size());
+        return path;
+    }
+};
+
+TEST_F(ThroughTheHost, MidiFilesWithHostileSystemExclusiveMessagesRenderTheirNotes) {
+    std::mt19937 random(200);
+    Bytes noise;
+    for (int i = 0; i < 200; ++i) {
+        Bytes data(1 + random() % 20);
+        for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+        noise = noise + Bytes{0x00, 0xf0} + vlq(static_cast<uint32_t>(data.size() + 1)) + data + Bytes{0xf7};
+    }
+    struct Row {
+        const char* name;
+        Bytes file;
+        const char* warning;  // one the run must give
+    };
+    const Row rows[] = {
+        {"sysex-80.mid", midiFile({Bytes{0x00, 0xf0, 0x02, 0x80, 0xf7} + kNote}),
+         "a system-exclusive data byte is 0x80 or more"},
+        {"sysex-noise.mid", midiFile({noise + kNote}), "a system-exclusive data byte is 0x80 or more"},
+        {"sysex-unended.mid", midiFile({Bytes{0x00, 0xf0, 0x04, 0x43, 0x10, 0x4c, 0x00} + kNote}),
+         "a system-exclusive message without its end byte F7"},
+    };
+    std::map<std::string, HostRun> runs;
+    for (const Row& r : rows) {
+        const std::string midi = file(r.name, r.file);
+        const HostRun& run = runs[r.name] = runHost({"--midi", midi, "--out", gPaths.work + "/render.wav"});
+        ASSERT_TRUE(run.finished) << r.name << ": " << run.err;
+        EXPECT_EQ(run.status, 0) << r.name << ":\n" << run.out << run.err;
+        // The note, released after half a second, and the tail of 1.5 s.
+        EXPECT_NE(run.out.find("length: 2.000 s (96000 samples"), std::string::npos) << r.name << ":\n" << run.out;
+        EXPECT_NE(run.out.find("non-finite samples: 0\n"), std::string::npos) << r.name;
+        const size_t peak = run.out.find("peak: ");
+        ASSERT_NE(peak, std::string::npos) << r.name;
+        EXPECT_GT(std::stod(run.out.substr(peak + 6)), 0.001) << r.name << ": the note is not heard";
+        EXPECT_NE(run.err.find(r.warning), std::string::npos) << r.name << ":\n" << run.err;
+    }
+    // One message left out, one line naming its time and bytes.
+    EXPECT_EQ(runs["sysex-80.mid"].err, "orvane_host: warning: " + gPaths.work +
+                                            "/sysex-80.mid: track 1 at 0.000 s (byte 23): left out F0 80 F7: a "
+                                            "system-exclusive data byte is 0x80 or more\n");
+}
+
+TEST_F(ThroughTheHost, AStateWhoseFrameworkPartCannotBeReadLoadsThePluginPartAndSaysSo) {
+    const std::string good = gPaths.work + "/good.state";
+    const HostRun saved = runHost({"--set", "cutoff=1234", "--state-out", good});
+    ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+    juce::MemoryBlock block;
+    ASSERT_TRUE(juce::File(good).loadFileAsData(block));
+    const Bytes state(static_cast<const uint8_t*>(block.getData()),
+                      static_cast<const uint8_t*>(block.getData()) + block.getSize());
+    // The framework part: the zero field, the private data, their size, the identifier.
+    const std::string id = "JUCEPrivateData";
+    uint64_t privateBytes = 0;
+    ASSERT_GT(state.size(), id.size() + 16);
+    std::memcpy(&privateBytes, state.data() + state.size() - id.size() - 8, 8);
+    ASSERT_EQ(privateBytes, 29u) << "what the wrapper writes";
+    const Bytes pluginPart(state.begin(), state.end() - static_cast<long>(id.size() + 16 + privateBytes));
+    const Bytes written(state.end() - static_cast<long>(id.size() + 8 + privateBytes),
+                        state.end() - static_cast<long>(id.size() + 8));
+    auto withPrivate = [&](const Bytes& privateData) {
+        Bytes size(8);
+        const uint64_t n = privateData.size();
+        std::memcpy(size.data(), &n, 8);
+        return pluginPart + Bytes(8, 0) + privateData + size + Bytes(id.begin(), id.end());
+    };
+    const Bytes type = Bytes(id.begin(), id.end()) + Bytes{0};
+    const Bytes huge{0x04, 0xff, 0xff, 0xff, 0x7f};
+    const struct {
+        const char* name;
+        Bytes privateData;
+    } rows[] = {
+        {"properties.state", type + huge},
+        {"array.state", type + Bytes{0x01, 0x01, 'B', 'y', 'p', 'a', 's', 's', 0x00, 0x01, 0x06, 0x07} + huge},
+        {"cut.state", Bytes(written.begin(), written.begin() + 20)},
+    };
+    for (const auto& r : rows) {
+        const HostRun run = runHost({"--state-in", file(r.name, withPrivate(r.privateData)), "--dump-state"});
+        ASSERT_TRUE(run.finished) << r.name << ": " << run.err;
+        EXPECT_EQ(run.status, 0) << r.name << ":\n" << run.err;
+        EXPECT_NE(run.err.find("orvane_host: warning: the plug-in did not take all of the state in"), std::string::npos)
+            << r.name << ":\n"
+            << run.err;
+        EXPECT_NE(run.out.find("\nstate out param cutoff=1234\n"), std::string::npos)
+            << r.name << ": the plug-in's part was not loaded";
+    }
+    // The state as it was saved: taken whole, no warning.
+    const HostRun whole = runHost({"--state-in", good, "--dump-state"});
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.err, "");
+    EXPECT_NE(whole.out.find("\nstate out param cutoff=1234\n"), std::string::npos);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto value = [&](const char* key, std::string& into) {
+            if (a.rfind(key, 0) == 0) into = a.substr(std::strlen(key));
+        };
+        value("--host=", gPaths.host);
+        value("--bundle=", gPaths.bundle);
+        value("--work=", gPaths.work);
+    }
+    return RUN_ALL_TESTS();
+}
