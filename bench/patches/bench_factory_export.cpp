@@ -40,7 +40,7 @@ struct BenchFolder {
     {
         root.createDirectory();
         ::setenv("ORVANE_PATCH_DIR", root.getChildFile("Presets").getFullPathName().toRawUTF8(), 1);
-        files = std::make_unique<PatchFiles>();
+        files = PatchFiles::create();
         PatchFilesTestAccess::setFactoryBankModule(*files, benchBankModule());
     }
     // A forced export, after which the marker is up to date.
@@ -55,7 +55,7 @@ struct BenchFolder {
         root.deleteRecursively(false);
     }
     juce::File root = juce::File::createTempFile("orvane-bench-factory");
-    std::unique_ptr<PatchFiles> files;
+    PatchFiles::Owned files;
 };
 
 void BM_FactoryExportFull(benchmark::State& state)

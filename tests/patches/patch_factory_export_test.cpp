@@ -321,4 +321,40 @@ TEST_F(FactoryExportTest, AFailedWriteKeepsTheOlderCopyAndTheMarkerStale)
     }
 }
 
+// "Factory" is the player's folder too. A pipe named as the marker or as a
+// factory file, and a link to an endless device, never stall the export a
+// listing runs (which reads the marker, and every file it may sweep as
+// stale): they are never opened, the export completes, and they are left as
+// they are, but for the marker, whose name the new marker takes.
+TEST_F(FactoryExportTest, PipesAndALinkToADeviceInFactoryNeitherStallNorEndTheExport)
+{
+    useBank(bankModule("\"schemaVersion\": 1", entry("factory:pad", "Pad")));
+    ASSERT_TRUE(factory().createDirectory().wasOk());
+    const auto marker = factory().getChildFile(".bank-version");
+    const auto pipe = factory().getChildFile("pipe.json");
+    const auto zero = factory().getChildFile("zero.json");
+    ASSERT_EQ(::mkfifo(marker.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(zero, true));
+
+    const auto first = list();
+    EXPECT_EQ(takeWrites(), "pad.json .bank-version library.json");
+    EXPECT_EQ(static_cast<int>(first["factoryExported"]), 1);
+    EXPECT_EQ(marker.loadFileAsString(), "{\"bankVersion\": 1, \"schemaVersion\": 1, \"plugin\": \"0.5.0\", \"entries\": 1}\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(pipe.getFullPathName().toRawUTF8(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(zero.isSymbolicLink());
+
+    // The marker matches now; the pipe and the link are passed over again.
+    list();
+    EXPECT_EQ(takeWrites(), "") << "an up-to-date export writes nothing";
+    // With the marker a link to the device, the export runs again and its marker replaces the link.
+    ASSERT_TRUE(marker.deleteFile());
+    ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(marker, true));
+    list();
+    EXPECT_EQ(takeWrites(), "pad.json .bank-version library.json");
+    EXPECT_FALSE(marker.isSymbolicLink());
+}
+
 } // namespace

@@ -1,10 +1,14 @@
 // The worker thread, its request queue, the answer path and the object's
 // lifetime: which types are taken, how list requests coalesce, the poll while
-// a listing is wanted, revealing files, destruction while a handler runs, and
-// the rule that no lock is held during file I/O.
+// a listing is wanted, revealing files, letting go while a handler runs or
+// is stuck, and the rule that no lock is held during file I/O.
 #include "patch_test_support.h"
 
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -244,42 +248,84 @@ TEST_F(PatchFolderTest, AnswersWithoutASinkAreDroppedButTheDiskChanges)
     EXPECT_TRUE(folder_.getChildFile("quiet.quiet.json").existsAsFile());
 }
 
-// Destroying PatchFiles while its worker is inside a handler: the destructor
-// must wait for the worker (never stop it by force after a timeout), and the
-// scan must give up at the next file once asked to exit.
-TEST_F(PatchFolderTest, DestructionWaitsForTheWorkerWhichStopsBetweenFiles)
+// Letting go of PatchFiles while its worker is inside a handler: the worker
+// is asked to stop, and the scan gives up at the next file.
+TEST_F(PatchFolderTest, LettingGoStopsTheWorkerAtTheNextFile)
 {
     for (int i = 0; i < 6; ++i)
         writeFile("p" + juce::String(i) + ".json", patchText("p" + juce::String(i), "P"));
 
-    auto pf = std::make_unique<PatchFiles>();
+    auto pf = PatchFiles::create();
     std::atomic<int> patchReads { 0 };
-    juce::WaitableEvent entered, sawExit, release;
+    juce::WaitableEvent entered;
     PatchFilesTestAccess::setProbe(*pf, [&](const juce::String& stage) {
         if (!stage.startsWith("read:p") || patchReads++ != 0)
             return;
         entered.signal();
-        for (int i = 0; i < 4000 && !release.wait(5); ++i)
-            if (juce::Thread::currentThreadShouldExit())
-                sawExit.signal();
+        // Held until asked to stop.
+        while (!juce::Thread::currentThreadShouldExit())
+            juce::Thread::sleep(1);
     });
     pf->handleMessage("listPatches", {});
-    ASSERT_TRUE(entered.wait(10000));
-
-    std::atomic<bool> released { false }, returnedWhileHeld { false };
-    std::thread destroyer([&] {
-        pf.reset();
-        returnedWhileHeld = !released.load();
-    });
-    ASSERT_TRUE(sawExit.wait(10000));  // the destructor has asked the worker to stop
-    // Hold the handler past the 2000 ms after which a timed stop would kill it.
-    juce::Thread::sleep(2500);
-    released = true;
-    release.signal();
-    destroyer.join();
-
-    EXPECT_FALSE(returnedWhileHeld.load());
+    ASSERT_TRUE(entered.wait(ovtest::kEventWaitMs));
+    pf.reset();
     EXPECT_EQ(patchReads.load(), 1);  // no file was read after the exit flag was set
+}
+
+// A worker inside a system call that does not return (here the open of a
+// pipe no one writes to, as a read on a network mount that stopped answering)
+// cannot look at the exit flag: letting go waits a bounded time and returns,
+// the object stays the worker's, and once the call returns the worker stops
+// and deletes it.
+TEST_F(PatchFolderTest, LettingGoOfAStuckWorkerIsBoundedAndTheWorkerEndsWhenItsCallReturns)
+{
+    writeFile("p0.json", patchText("p0", "P"));
+    const auto pipe = root_.getChildFile("never-written");
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0644), 0);
+
+    struct Shared {
+        juce::WaitableEvent entered { true }, deleted { true };
+        std::atomic<bool> stuck { false };
+        std::atomic<int> readsAfterTheCall { 0 };
+    };
+    // Signals when the probe, and with it the object, is deleted.
+    struct Witness {
+        explicit Witness(std::shared_ptr<Shared> s) : shared(std::move(s)) {}
+        ~Witness() { shared->deleted.signal(); }
+        std::shared_ptr<Shared> shared;
+    };
+    auto shared = std::make_shared<Shared>();
+    auto pf = PatchFiles::create();
+    auto witness = std::make_shared<Witness>(shared);
+    PatchFilesTestAccess::setProbe(*pf, [shared, witness, path = pipe.getFullPathName()](const juce::String& stage) {
+        if (!stage.startsWith("read:"))
+            return;
+        if (shared->stuck.exchange(true)) {
+            ++shared->readsAfterTheCall;
+            return;
+        }
+        shared->entered.signal();
+        const int fd = ::open(path.toRawUTF8(), O_RDONLY);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    witness.reset();
+    pf->handleMessage("listPatches", {});
+    ASSERT_TRUE(shared->entered.wait(ovtest::kEventWaitMs));
+
+    const auto start = std::chrono::steady_clock::now();
+    pf.reset();
+    const auto waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waitedMs, PatchFiles::kStopWaitMs - 100);  // it did wait for the worker
+    EXPECT_LT(waitedMs, ovtest::kEventWaitMs);             // and not for ever
+    EXPECT_FALSE(shared->deleted.wait(0)) << "deleted under the stuck worker";
+
+    // The call returns: the worker stops before its next file and deletes the object.
+    const int writer = ::open(pipe.getFullPathName().toRawUTF8(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    EXPECT_TRUE(shared->deleted.wait(ovtest::kEventWaitMs));
+    ::close(writer);
+    EXPECT_EQ(shared->readsAfterTheCall.load(), 0);
 }
 
 TEST_F(PatchFolderTest, NoLockIsHeldDuringFileIo)

@@ -219,7 +219,7 @@ protected:
     PatchFiles& files()
     {
         if (files_ == nullptr) {
-            files_ = std::make_unique<PatchFiles>();
+            files_ = PatchFiles::create();
             auto log = answers_;
             files_->setSink([log](const juce::String& name, const juce::String& text) {
                 log->push_back({ name, text, parse(text) });
@@ -323,7 +323,7 @@ protected:
     juce::File root_;
     juce::File folder_;
     std::shared_ptr<std::vector<Answer>> answers_ = std::make_shared<std::vector<Answer>>();
-    std::unique_ptr<PatchFiles> files_;
+    PatchFiles::Owned files_;
     int barriers_ = 0;
 };
 

@@ -142,6 +142,14 @@ bool readBounded(const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock
 #endif
 }
 
+bool readFolderFile(const juce::File& file, const juce::File& folder, juce::int64 maxBytes, juce::MemoryBlock& out)
+{
+    out.reset();
+    juce::String error;
+    return patchFileKind(file, folder) == PatchFileKind::regular && readBounded(file, maxBytes, out, error)
+           && out.getSize() <= static_cast<size_t>(maxBytes);
+}
+
 PatchEntry readPatchFile(const juce::File& file, const juce::File& folder, juce::int64 size, juce::int64 mtime)
 {
     PatchEntry entry;

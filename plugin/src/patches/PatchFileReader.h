@@ -50,6 +50,13 @@ juce::int64 modificationTimeMs(const juce::File& file);
 // failure. The caller compares out.getSize() with maxBytes.
 bool readBounded(const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out, juce::String& error);
 
+// Reads any other file of the patch folder or of its "Factory" subfolder
+// (the library index, the export marker, an exported factory file) the same
+// way: only a regular file, or a link to one directly inside `folder`, is
+// opened, without blocking, and at most `maxBytes` of it are taken. False
+// when the file is anything else, cannot be read, or holds more than that.
+bool readFolderFile(const juce::File& file, const juce::File& folder, juce::int64 maxBytes, juce::MemoryBlock& out);
+
 // The whole reading of one candidate file (size and mtime as the directory
 // scan found them).
 PatchEntry readPatchFile(const juce::File& file, const juce::File& folder, juce::int64 size, juce::int64 mtime);

@@ -3,11 +3,38 @@
 #include "patches/PatchFileWriter.h"
 #include "patches/PatchJson.h"
 
+#if JUCE_WINDOWS
+    #include <windows.h>
+#else
+    #include <dlfcn.h>
+#endif
+
+#include <thread>
+
 namespace {
+
+enum Retirement { kRunning, kWorkerDone, kOrphaned };
 
 juce::var emptyObject()
 {
     return juce::var(new juce::DynamicObject());
+}
+
+// A worker left to finish a system call runs this library's code when the
+// call returns, perhaps after the host has unloaded the plug-in: the library
+// takes a reference to itself that no unloading drops, for the rest of the
+// process.
+void keepCodeLoaded()
+{
+#if JUCE_WINDOWS
+    HMODULE self = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                         reinterpret_cast<LPCWSTR>(&keepCodeLoaded), &self);
+#else
+    Dl_info self {};
+    if (::dladdr(reinterpret_cast<const void*>(&keepCodeLoaded), &self) != 0 && self.dli_fname != nullptr)
+        ::dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
 }
 
 } // namespace
@@ -40,16 +67,28 @@ PatchFiles::PatchFiles()
 {
 }
 
+// Reached once the worker has left its loop; the thread's own destructor then
+// waits for the thread's last step, which touches the thread's members only.
 PatchFiles::~PatchFiles()
 {
-    // Wait without a time limit: a thread stopped by force could be holding
-    // a lock or be half-way through a temporary file, and it would go on
-    // using the members destroyed after this body. Long handlers look at the
-    // exit flag between files.
-    signalThreadShouldExit();
-    notify();
-    waitForThreadToExit(-1);
     clearSink();
+}
+
+void PatchFiles::Retire::operator()(PatchFiles* files) const noexcept
+{
+    if (files == nullptr)
+        return;
+    // No answer goes out from here on, whoever deletes the object.
+    files->clearSink();
+    files->signalThreadShouldExit();
+    files->notify();
+    // A worker that did not stop in time, unless it stopped just now, keeps
+    // the object (run() deletes it) and this library's code.
+    if (files->waitForThreadToExit(kStopWaitMs) || files->retirement_.exchange(kOrphaned) == kWorkerDone) {
+        delete files;
+        return;
+    }
+    keepCodeLoaded();
 }
 
 bool PatchFiles::handleMessage(const juce::String& type, const juce::var& event)
@@ -110,6 +149,16 @@ void PatchFiles::enqueue(int kind, const juce::var& payload)
 }
 
 void PatchFiles::run()
+{
+    serveUntilExit();
+    // Let go of by an owner that could not wait: the object is this thread's
+    // to delete, from another thread, since the thread's last step after this
+    // function still reads its members (and the thread's destructor waits for it).
+    if (retirement_.exchange(kWorkerDone) == kOrphaned)
+        std::thread([this] { delete this; }).detach();
+}
+
+void PatchFiles::serveUntilExit()
 {
     while (!threadShouldExit()) {
         Request request;

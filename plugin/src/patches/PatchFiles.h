@@ -17,10 +17,20 @@
 // "revealFolder"). Each is held only to copy, push, pop or replace; never two
 // at once, never during file I/O, never while calling the sink.
 //
-// Destruction waits for the worker however long its current request takes:
-// killing it could leave a lock held or a temporary file half-written, and it
-// would keep using members being destroyed. Handlers that walk many files
-// look at the exit flag between files, so the wait is one file's work.
+// Lifetime. A PatchFiles is made by create() and let go of by its Retire
+// deleter (the destructor is private), which asks the worker to stop and
+// waits at most kStopWaitMs for it. Handlers that walk many files look at the
+// exit flag between files and no read blocks (pipes and devices are never
+// opened, every read is bounded), so stopping takes one file's work. A worker
+// still inside a file operation at the deadline (a system call that does not
+// return, as on a network mount that stopped answering) is not killed, which
+// could leave a lock held or a temporary file half-written, but left to
+// finish it: the owner returns, the answer sink is already cleared, the
+// worker keeps the object and deletes it once it leaves its loop (its next
+// look at the exit flag ends it), and the library's code stays loaded for
+// the rest of the process, so that the thread can still run it after the host
+// has unloaded the plug-in. Until the system call returns, a stuck worker
+// costs one blocked thread and the object's memory.
 //
 // The audio thread never touches this class.
 #pragma once
@@ -35,6 +45,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -67,9 +78,18 @@ public:
     static constexpr int kMaxFactoryExtras = 256;
     static constexpr int kMaxMigratedStars = 4096;
 
+    // The longest time letting go of a PatchFiles waits for its worker.
+    static constexpr int kStopWaitMs = 2000;
+
+    // Stops the worker and deletes the object, or leaves both to a worker
+    // that cannot stop in time (see Lifetime above).
+    struct Retire {
+        void operator()(PatchFiles* files) const noexcept;
+    };
+    using Owned = std::unique_ptr<PatchFiles, Retire>;
+
     // Names the thread and resolves the folder; touches no file, starts nothing.
-    PatchFiles();
-    ~PatchFiles() override;
+    static Owned create() { return Owned(new PatchFiles()); }
 
     // Message thread. Queues the page's patch requests (or reveals the folder)
     // and returns true; false for any other type, the empty one included.
@@ -96,7 +116,11 @@ public:
 private:
     friend struct PatchFilesTestAccess;
 
+    PatchFiles();
+    ~PatchFiles() override;
+
     void run() override;
+    void serveUntilExit();
     void enqueue(int kind, const juce::var& payload);
     void serve(const Request& request);
     void emit(const juce::String& name, const juce::var& payload);
@@ -187,6 +211,10 @@ private:
     std::deque<Request> requests_;
     std::atomic<bool> listingWanted_ { false };
     std::atomic<int> pollIntervalMs_ { kPollIntervalMs };
+
+    // Who deletes the object once the worker has stopped: the owner, or the
+    // worker when the owner could not wait for it (kRunning, kWorkerDone, kOrphaned).
+    std::atomic<int> retirement_ { 0 };
 
     // Answer sink, under sinkLock_.
     juce::CriticalSection sinkLock_;

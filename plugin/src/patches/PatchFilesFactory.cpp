@@ -3,7 +3,10 @@
 // so the folder a player opens on disk holds every patch. A listing exports
 // without force whenever the marker ".bank-version" does not match the
 // compiled bank; "exportFactory" exports with force and may add entries the
-// page sends (Init among them). Nothing reads the exported files back.
+// page sends (Init among them). Nothing reads the exported files back as
+// patches; the marker, and the files the stale sweep looks at, are read the
+// patch folder's safe way (readFolderFile): "Factory" is the player's folder
+// as much as the folder above it, and may hold links, pipes and devices.
 //
 // File names are a stem of [a-z0-9-] and ".json", so every target is a direct
 // child of "Factory". A name this run tried to write counts as kept even when
@@ -28,18 +31,25 @@ bool isFactoryId(const juce::var& id)
            && isValidPatchId(id.toString().fromFirstOccurrenceOf("factory:", false, false));
 }
 
-// The file's object when it is one, read only when small enough to be ours.
-juce::var readSmallJson(const juce::File& file)
+// The file's value when it is JSON, read the patch folder's safe way (a
+// regular file of the folder, opened without blocking, at most as long as a
+// patch file may be): a pipe, a device or a link out of the folder in
+// "Factory" is never opened.
+juce::var readSmallJson(const juce::File& file, const juce::File& folder)
 {
-    if (file.getSize() > kMaxPatchFileBytes)
-        return {};
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes))
-        return {};
     juce::var value;
-    if (parseJsonBytes(bytes.getData(), bytes.getSize(), value).failed())
+    if (!readFolderFile(file, folder, kMaxPatchFileBytes, bytes)
+        || parseJsonBytes(bytes.getData(), bytes.getSize(), value).failed())
         return {};
     return value;
+}
+
+// Whether a name in "Factory" is a file of the folder's own, whose read-only
+// mark may be changed: changing it follows a link, which may lead out of the folder.
+bool isOwnFile(const juce::File& file, const juce::File& folder)
+{
+    return patchFileKind(file, folder) == PatchFileKind::regular;
 }
 
 } // namespace
@@ -76,8 +86,9 @@ bool PatchFiles::exportFactoryBank(bool force, const juce::var& extras, int& wri
         { "entries", presets->size() },
     }));
     const auto markerFile = factoryFolder_.getChildFile(".bank-version");
-    if (!force && markerFile.existsAsFile() && markerFile.getSize() <= kMaxMarkerBytes
-        && markerFile.loadFileAsString().trim() == marker)
+    juce::MemoryBlock markerText;
+    if (!force && readFolderFile(markerFile, factoryFolder_, kMaxMarkerBytes, markerText)
+        && markerText.toString().trim() == marker)
         return true;
 
     if (!writable_) {
@@ -130,7 +141,7 @@ bool PatchFiles::exportFactoryBank(bool force, const juce::var& extras, int& wri
         error = run.firstFailure;
         return false;
     }
-    if (markerFile.existsAsFile())
+    if (isOwnFile(markerFile, factoryFolder_))
         markerFile.setReadOnly(false);
     writeText(markerFile, marker + "\n");
     return true;
@@ -152,7 +163,7 @@ void PatchFiles::writeFactoryFile(const juce::var& body, const juce::String& id,
     const auto text = toMultiLineJson(copy);
     bool ok = static_cast<juce::int64>(text.getNumBytesAsUTF8()) <= kMaxPatchFileBytes;
     if (ok) {
-        if (target.existsAsFile())
+        if (isOwnFile(target, factoryFolder_))
             target.setReadOnly(false);
         ok = writeText(target, text);
     }
@@ -162,7 +173,7 @@ void PatchFiles::writeFactoryFile(const juce::var& body, const juce::String& id,
         return;
     }
     // A good older copy stays, read-only as it was.
-    if (target.existsAsFile())
+    if (isOwnFile(target, factoryFolder_))
         target.setReadOnly(true);
     ++run.failures;
     if (run.firstFailure.isEmpty())
@@ -176,7 +187,7 @@ void PatchFiles::removeStaleFactoryFiles(const ExportRun& run)
             return;
         if (run.names.count(file.getFileName()) != 0)
             continue;
-        const auto document = readSmallJson(file);
+        const auto document = readSmallJson(file, factoryFolder_);
         const auto& id = document.getProperty("id", {});
         if (document.getDynamicObject() == nullptr || !id.isString() || !id.toString().startsWith("factory:"))
             continue;

@@ -110,9 +110,7 @@ void PatchFiles::loadLibrary()
         return;
     probe("read:" + libraryFile_.getFileName());
     juce::MemoryBlock bytes;
-    juce::String error;
-    if (!readBounded(libraryFile_, kMaxLibraryFileBytes, bytes, error)
-        || bytes.getSize() > static_cast<size_t>(kMaxLibraryFileBytes))
+    if (!readFolderFile(libraryFile_, folder_, kMaxLibraryFileBytes, bytes))
         return;
     juce::var parsed;
     if (parseJsonBytes(bytes.getData(), bytes.getSize(), parsed).failed())

@@ -135,7 +135,7 @@ public:
     int activeVoices() const noexcept { return activeVoices_.load(std::memory_order_relaxed); }
     int audioPatchRejected() const noexcept { return audioPatchRejected_.load(std::memory_order_relaxed); }
     int lastNote() const noexcept { return lastNote_.load(std::memory_order_relaxed); }
-    PatchFiles& patchFiles() noexcept { return patchFiles_; }
+    PatchFiles& patchFiles() noexcept { return *patchFiles_; }
 
     // Engine read-backs; each returns 0 (false) while there is no engine.
     int arpState(float* out, int capacity);
@@ -226,7 +226,7 @@ private:
     double lastTempo_ = 0.0;
     RouteTable routes_;
     PatchIdentityHolder patchIdentity_;
-    PatchFiles patchFiles_;
+    PatchFiles::Owned patchFiles_ = PatchFiles::create();
     OutputScopeRing outputScope_;
     std::atomic<int32_t> activeVoices_{0};
     std::atomic<int32_t> audioPatchRejected_{0};
