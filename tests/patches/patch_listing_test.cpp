@@ -318,7 +318,7 @@ TEST_F(PatchFolderTest, HostileFilesAreRefusedAndNothingIsWrittenOutside)
         refused.insert(r["file"].toString() + ": " + r["reason"].toString());
     const std::set<juce::String> expectedRefused {
         "binary.json: not JSON: the text is not UTF-8",
-        "deep.json: not JSON: nested deeper than 256 levels",
+        "deep.json: not JSON: 1:257: error: nested deeper than 256 levels",
         "escape.json: could not be opened for reading: a symbolic link to a file outside the folder",
         "huge.json: larger than 4 MB",
         "pipe.json: could not be opened for reading: not a regular file",

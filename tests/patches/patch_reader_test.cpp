@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -87,14 +88,14 @@ TEST(PatchFileReader, RefusalTexts)
         { "\"text\"", "not a JSON object" },
         { "null", "not a JSON object" },
         { "{", "not JSON: " },
-        { "{\"a\": 1} trailing", "not JSON: unexpected text after the end of the value" },
-        { "{\"a\": 1}{}", "not JSON: unexpected text after the end of the value" },
-        { std::string(100000, '['), "not JSON: nested deeper than 256 levels" },
-        { nested(257), "not JSON: nested deeper than 256 levels" },
-        { "{\"a\": -}", "not JSON: a minus sign must be followed by a digit" },
-        { "[-", "not JSON: a minus sign must be followed by a digit" },
-        { "{\"a\": 1234567890123456789}", "not JSON: a number has more than 18 integer digits" },
-        { "{\"a\": 1e1234567890}", "not JSON: a number's exponent has more than 9 digits" },
+        { "{\"a\": 1} trailing", "not JSON: 1:10: error: unexpected text after the end of the value" },
+        { "{\"a\": 1}{}", "not JSON: 1:9: error: unexpected text after the end of the value" },
+        { std::string(100000, '['), "not JSON: 1:257: error: nested deeper than 256 levels" },
+        { nested(257), "not JSON: 1:262: error: nested deeper than 256 levels" },
+        { "{\"a\": -}", "not JSON: 1:7: error: a minus sign must be followed by a digit" },
+        { "[-", "not JSON: 1:2: error: a minus sign must be followed by a digit" },
+        { "{\"a\": 1234567890123456789}", "not JSON: 1:7: error: a number has more than 18 integer digits" },
+        { "{\"a\": 1e1234567890}", "not JSON: 1:7: error: a number's exponent has more than 9 digits" },
         { "{\"a\": \"\xff\"}", "not JSON: the text is not UTF-8" },
         { std::string("{\"a\": \"x\0y\"}", 12), "not JSON: the text is not UTF-8" },
         { "{\"a\": \"\xed\xa0\x80\"}", "not JSON: the text is not UTF-8" },  // an encoded surrogate
@@ -161,7 +162,70 @@ TEST(PatchFileReader, NumbersRoundTripExactly)
     ASSERT_TRUE(huge.ok);
     EXPECT_EQ(static_cast<double>(huge.patch["a"]), -std::numeric_limits<double>::infinity());
     EXPECT_TRUE(toSingleLineJson(huge.patch).contains("\"a\": null"));
-    EXPECT_EQ(readBytes(R"({"a": 1e})").error, "not JSON: a number is malformed");
+    EXPECT_EQ(readBytes(R"({"a": 1e})").error, "not JSON: 1:7: error: a number is malformed (1e)");
+}
+
+// The reader of patch files, "library.json", the factory bank and the page's
+// messages takes a number only as JSON writes one. Each of these once read
+// as an unrelated value ("800.0.5" as 2.3, "5e1e2" as 4e5, "1]" as 1): now
+// each is refused with the place of the text that is no number. Valid forms
+// around them still read.
+TEST(PatchFileReader, WhatIsNoJsonNumberIsRefusedWithItsPlace)
+{
+    const struct {
+        const char* text;
+        const char* error;
+    } refused[] = {
+        { R"({"cutoff": 800.0.5})", "1:12: error: a number is malformed (800.0.5)" },
+        { R"({"resonance": 5e1e2})", "1:15: error: a number is malformed (5e1e2)" },
+        { "{\n  \"name\": \"Pad\",\n  \"cutoff\": 800.0.5\n}", "3:13: error: a number is malformed (800.0.5)" },
+        { "1]", "1:2: error: unexpected text after the end of the value" },
+        { "0,", "1:2: error: unexpected text after the end of the value" },
+        { "\"a\" \"b\"", "1:5: error: unexpected text after the end of the value" },
+        { "true false", "1:6: error: unexpected text after the end of the value" },
+        { "[1.]", "1:2: error: a number is malformed (1.)" },
+        { "[1.e5]", "1:2: error: a number is malformed (1.e5)" },
+        { "[.5]", "1:2: error: a number must begin with a digit or a minus sign" },
+        { "[-.5]", "1:2: error: a minus sign must be followed by a digit" },
+        { "[+1]", "1:2: error: a number must begin with a digit or a minus sign" },
+        { "[- 1]", "1:2: error: a minus sign must be followed by a digit" },
+        { "[007]", "1:2: error: a number is malformed (007)" },
+        { "[-01]", "1:2: error: a number is malformed (-01)" },
+        { "[1e]", "1:2: error: a number is malformed (1e)" },
+        { "[1e+]", "1:2: error: a number is malformed (1e+)" },
+        { "[1E-x]", "1:2: error: a number is malformed (1E-x)" },
+        { "[0x10]", "1:2: error: a number is malformed (0x10)" },
+        { "[12abc]", "1:2: error: a number is malformed (12abc)" },
+        { "[1_000]", "1:2: error: a number is malformed (1_000)" },
+        { "[1.5.5, 2]", "1:2: error: a number is malformed (1.5.5)" },
+        { "[1, 2-3]", "1:5: error: a number is malformed (2-3)" },
+        { "{\"a\": 1\"b\"}", "1:7: error: a number is malformed (1\"b\")" },
+    };
+    for (const auto& r : refused) {
+        juce::var out;
+        const auto result = parseJsonBytes(r.text, std::strlen(r.text), out);
+        EXPECT_EQ(result.getErrorMessage(), juce::String(r.error)) << r.text;
+        EXPECT_TRUE(out.isVoid()) << r.text;
+    }
+    // A patch file with one of them is refused, not read with another value.
+    EXPECT_EQ(readBytes(R"({"name": "P", "values": {"cutoff": 800.0.5}})").error,
+              "not JSON: 1:36: error: a number is malformed (800.0.5)");
+
+    const struct {
+        const char* text;
+        const char* read;  // as single-line JSON
+    } read[] = {
+        { "[0, -0, 0.5, -0.5e-3, 1E+05, 1e5, 0e0, 10.25E-0]", "[0, 0, 0.5, -5e-04, 1e+05, 1e+05, 0.0, 10.25]" },
+        { "[1 , 2\n,3\t]", "[1, 2, 3]" },
+        { " -12 ", "-12" },
+        { "{\"a\":-1}", "{\"a\": -1}" },
+        { "\"x\" ", "\"x\"" },
+    };
+    for (const auto& r : read) {
+        juce::var out;
+        ASSERT_TRUE(parseJsonBytes(r.text, std::strlen(r.text), out).wasOk()) << r.text;
+        EXPECT_EQ(toSingleLineJson(out), juce::String(r.read)) << r.text;
+    }
 }
 
 // A character outside the basic plane, escaped as a UTF-16 pair the way the

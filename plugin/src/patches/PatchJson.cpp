@@ -162,15 +162,92 @@ size_t rewriteSurrogateEscape(const unsigned char* s, size_t n, size_t i, std::s
     return 6;
 }
 
+// "line:column" of the byte at `offset`, both counted from 1, columns in
+// characters, as the framework's parser states the place of its errors.
+juce::String positionOf(const unsigned char* s, size_t offset)
+{
+    int line = 1, column = 1;
+    for (size_t i = 0; i < offset; ++i) {
+        if (s[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((s[i] & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return juce::String(line) + ":" + juce::String(column);
+}
+
+bool endsNumber(unsigned char c)
+{
+    return isJsonSpace(c) || c == ',' || c == ']' || c == '}';
+}
+
+// One JSON number from s[i] (a digit, or a minus sign before one): an
+// optional minus, 0 or digits not starting with 0, an optional fraction of
+// at least one digit, an optional exponent of at least one digit, then white
+// space, ',', ']', '}' or the end of the text. Anything else (800.0.5, 5e1e2,
+// 1., .5, 007, 1e, - 1, 12abc) is no number. Returns the end of the number's
+// text, its digits (without the minus sign) in [first, end); or an error.
+juce::Result readNumber(const unsigned char* s, size_t n, size_t i, size_t& first, size_t& end, bool& integer)
+{
+    auto fail = [&](const juce::String& why) {
+        return juce::Result::fail(positionOf(s, i) + ": error: " + why);
+    };
+    first = s[i] == '-' ? i + 1 : i;
+    if (first >= n || !isDigit(s[first]))
+        return fail("a minus sign must be followed by a digit");
+    size_t j = first;
+    while (j < n && isDigit(s[j]))
+        ++j;
+    bool wellFormed = !(s[first] == '0' && j - first > 1);
+    if (j - first > static_cast<size_t>(kMaxIntegerDigits))
+        return fail("a number has more than " + juce::String(kMaxIntegerDigits) + " integer digits");
+    integer = true;
+    if (j < n && s[j] == '.') {
+        integer = false;
+        const size_t fraction = ++j;
+        while (j < n && isDigit(s[j]))
+            ++j;
+        wellFormed = wellFormed && j > fraction;
+    }
+    if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+        integer = false;
+        ++j;
+        if (j < n && (s[j] == '+' || s[j] == '-'))
+            ++j;
+        const size_t exponent = j;
+        while (j < n && s[j] == '0')
+            ++j;
+        const size_t significant = j;
+        while (j < n && isDigit(s[j]))
+            ++j;
+        wellFormed = wellFormed && j > exponent;
+        if (j - significant > static_cast<size_t>(kMaxExponentDigits))
+            return fail("a number's exponent has more than " + juce::String(kMaxExponentDigits) + " digits");
+    }
+    if (!wellFormed || (j < n && !endsNumber(s[j]))) {
+        // The whole run of text the number stands in, for the message.
+        size_t k = j;
+        while (k < n && !endsNumber(s[k]) && k - i < 40)
+            ++k;
+        return fail("a number is malformed ("
+                    + juce::String::fromUTF8(reinterpret_cast<const char*>(s + i), static_cast<int>(k - i)) + ")");
+    }
+    end = j;
+    return juce::Result::ok();
+}
+
 // Walks the text the way JUCE's parser will, outside and inside strings, and
-// refuses what would hurt it: nesting beyond kMaxJsonDepth (which would
-// exhaust the worker's stack), numbers it cannot read exactly or whose
-// integer part or exponent is absurdly long, and a minus sign not followed by
-// a digit (its number reader would then step past the end of the text). For
-// a text that opens with an object or array it also refuses anything but
-// white space after the closing bracket. Writes the text with each number
-// replaced by its position in `numbers`, and each escaped UTF-16 pair by its
-// character, to `rewritten`.
+// refuses what would hurt it or what it would read wrongly: nesting beyond
+// kMaxJsonDepth (which would exhaust the worker's stack), anything in a
+// number's place that is not a JSON number (JUCE's reader takes a second "."
+// or "e" into a number, and its positions below would be glued together),
+// integer parts or exponents absurdly long, and anything but white space
+// after the value (JUCE stops reading after it). Each refusal says where, as
+// "line:column: error: ...". Writes the text with each number replaced by its
+// position in `numbers`, and each escaped UTF-16 pair by its character, to
+// `rewritten`.
 juce::Result scanStructure(const unsigned char* s, size_t n, std::string& rewritten, NumberTable& numbers)
 {
     rewritten.clear();
@@ -179,7 +256,11 @@ juce::Result scanStructure(const unsigned char* s, size_t n, std::string& rewrit
     while (i < n && isJsonSpace(s[i]))
         ++i;
     rewritten.append(reinterpret_cast<const char*>(s), i);
-    const bool topIsContainer = i < n && (s[i] == '{' || s[i] == '[');
+    auto fail = [&](size_t at, const juce::String& why) {
+        return juce::Result::fail(positionOf(s, at) + ": error: " + why);
+    };
+    // The value is over once its top level closes: a container's bracket, a
+    // string's quote, a number's last digit, a word's last letter.
     int depth = 0;
     bool ended = false;
     unsigned char quote = 0;
@@ -197,47 +278,40 @@ juce::Result scanStructure(const unsigned char* s, size_t n, std::string& rewrit
                 continue;
             }
             rewritten.push_back(static_cast<char>(c));
-            if (c == quote)
+            if (c == quote) {
                 quote = 0;
+                ended = depth == 0;
+            }
             continue;
         }
         if (ended) {
             if (!isJsonSpace(c))
-                return juce::Result::fail("unexpected text after the end of the value");
+                return fail(i, "unexpected text after the end of the value");
             rewritten.push_back(static_cast<char>(c));
             continue;
         }
-        if (isDigit(c)) {
-            size_t j = i;
-            while (j < n && isDigit(s[j]))
-                ++j;
-            if (j - i > static_cast<size_t>(kMaxIntegerDigits))
-                return juce::Result::fail("a number has more than " + juce::String(kMaxIntegerDigits)
-                                          + " integer digits");
+        if (isDigit(c) || c == '-') {
+            size_t first = 0, end = 0;
             bool integer = true;
-            if (j < n && s[j] == '.') {
-                integer = false;
-                for (++j; j < n && isDigit(s[j]); ++j) {
-                }
-            }
-            if (j < n && (s[j] == 'e' || s[j] == 'E')) {
-                integer = false;
-                ++j;
-                if (j < n && (s[j] == '+' || s[j] == '-'))
-                    ++j;
-                while (j < n && s[j] == '0')
-                    ++j;
-                const size_t first = j;
-                while (j < n && isDigit(s[j]))
-                    ++j;
-                if (j - first > static_cast<size_t>(kMaxExponentDigits))
-                    return juce::Result::fail("a number's exponent has more than "
-                                              + juce::String(kMaxExponentDigits) + " digits");
-            }
-            if (!numbers.add(s + i, s + j, integer))
-                return juce::Result::fail("a number is malformed");
+            if (auto r = readNumber(s, n, i, first, end, integer); r.failed())
+                return r;
+            if (!numbers.add(s + first, s + end, integer))
+                return fail(i, "a number is malformed");
+            if (c == '-')
+                rewritten.push_back('-');
             rewritten += std::to_string(numbers.values.size());
-            i = j - 1;
+            ended = depth == 0;
+            i = end - 1;
+            continue;
+        }
+        if (c == '.' || c == '+')
+            return fail(i, "a number must begin with a digit or a minus sign");
+        if (depth == 0 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+            // A word at the top (true, false, null; the parser judges which).
+            for (; i < n && ((s[i] >= 'a' && s[i] <= 'z') || (s[i] >= 'A' && s[i] <= 'Z')); ++i)
+                rewritten.push_back(static_cast<char>(s[i]));
+            --i;
+            ended = true;
             continue;
         }
         rewritten.push_back(static_cast<char>(c));
@@ -249,21 +323,13 @@ juce::Result scanStructure(const unsigned char* s, size_t n, std::string& rewrit
         case '{':
         case '[':
             if (++depth > kMaxJsonDepth)
-                return juce::Result::fail("nested deeper than " + juce::String(kMaxJsonDepth) + " levels");
+                return fail(i, "nested deeper than " + juce::String(kMaxJsonDepth) + " levels");
             break;
         case '}':
         case ']':
-            if (depth > 0 && --depth == 0 && topIsContainer)
+            if (depth > 0 && --depth == 0)
                 ended = true;
             break;
-        case '-': {
-            size_t j = i + 1;
-            while (j < n && isJsonSpace(s[j]))
-                ++j;
-            if (j >= n || !isDigit(s[j]))
-                return juce::Result::fail("a minus sign must be followed by a digit");
-            break;
-        }
         default:
             break;
         }

@@ -4,7 +4,10 @@
 // deeper than kMaxJsonDepth (which would exhaust the worker's stack), text
 // that is not UTF-8, and text after the end of the value (which JUCE quietly
 // ignores); it reads every number itself, exactly (the nearest double), since
-// JUCE's reader rounds some texts to a neighbour. Writing uses JUCE's layout
+// JUCE's reader rounds some texts to a neighbour, and takes only what JSON
+// writes as a number (JUCE's reader takes "800.0.5" or "5e1e2" into one).
+// A refusal of these says where, as "line:column: error: ..." (the form of
+// JUCE's own messages). Writing uses JUCE's layout
 // with only standard escapes, so every answer and file is strict JSON that a
 // browser's JSON.parse accepts, and writes each double as the shortest text
 // that reads back to the same value; non-finite numbers are written as null.
