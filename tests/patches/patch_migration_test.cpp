@@ -48,7 +48,8 @@ TEST_F(PatchFolderTest, MigrationWritesWhatTheFolderLacksAndKeepsItsStars)
         order.add(a.name);
     EXPECT_EQ(order.joinIntoString(" "), "patchesMigrated folderStatus patchesListed");
     const auto migrated = (*answers_)[0].json;
-    EXPECT_EQ(keysOf(migrated), "written,skipped,failed");
+    EXPECT_EQ(keysOf(migrated), "written,skipped,failed,error");
+    EXPECT_TRUE(migrated["error"].isVoid());
     EXPECT_EQ(static_cast<int>(migrated["written"]), 3);
     EXPECT_EQ(static_cast<int>(migrated["skipped"]), 2);
     juce::StringArray failed;
@@ -87,10 +88,59 @@ TEST_F(PatchFolderTest, MigrationOfWrongTypesMovesNothingAndStillLists)
         answers_->clear();
         send("migrateFromBrowserStore", request);
         listing(++generation);
-        EXPECT_EQ(juce::JSON::toString((*answers_)[0].json, true), R"({"written": 0, "skipped": 0, "failed": []})");
+        EXPECT_EQ(juce::JSON::toString((*answers_)[0].json, true),
+                  R"({"written": 0, "skipped": 0, "failed": [], "error": null})");
         EXPECT_EQ((*answers_)[1].name, "folderStatus");
     }
     EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "library.json");
+}
+
+// A library index that cannot be written (a folder that is not empty in its
+// place): the stars
+// a move brings, and the export's record, live only there, so the move and
+// the export answer with the failure, and the listing after them shows the
+// stars the file holds, not the ones that were lost. Once the index can be
+// written, the page's next move keeps them.
+TEST_F(PatchFolderTest, AnIndexThatCannotBeWrittenFailsTheMoveAndTheExport)
+{
+    useEmptyFactoryBank();
+    const auto library = folder_.getChildFile("library.json");
+    ASSERT_TRUE(library.getChildFile("in-the-way").create().wasOk());
+    auto starred = parse(patchText("a1", "First"));
+    starred.getDynamicObject()->setProperty("favorite", true);
+    starred.getDynamicObject()->setProperty("favoriteColor", "blue");
+    const auto move = obj({ { "patches", juce::Array<juce::var> { starred } }, { "favorites", obj({ { "e5", "green" } }) } });
+
+    send("migrateFromBrowserStore", move);
+    auto chunks = listing(1);
+    auto migrated = waitFor("patchesMigrated");
+    EXPECT_EQ(static_cast<int>(migrated["written"]), 1);
+    EXPECT_EQ(migrated["failed"].size(), 0);
+    EXPECT_EQ(migrated["error"].toString(), "could not write " + library.getFullPathName());
+    EXPECT_TRUE(folder_.getChildFile("first.a1.json").existsAsFile()) << "the patch itself was moved";
+    EXPECT_EQ(juce::JSON::toString(chunks[0]["favorites"], true), "{}");
+
+    send("exportFactory", obj({ { "bankVersion", 5 } }));
+    const auto exported = waitFor("factoryExported");
+    EXPECT_EQ(juce::JSON::toString(exported, true),
+              "{\"ok\": false, \"written\": 0, \"error\": " + juce::JSON::toString(migrated["error"]) + "}");
+    send("writeFavorites", obj({ { "favorites", obj({ { "a1", "red" } }) } }));
+    EXPECT_FALSE(static_cast<bool>(waitFor("favoritesWritten")["ok"]));
+    send("listPatches");
+    chunks = listing(2);
+    EXPECT_EQ(juce::JSON::toString(chunks[0]["favorites"], true), "{}");
+    EXPECT_EQ(static_cast<int>(chunks[0]["factoryExported"]), 0);
+
+    // The page's next move: what the folder does not list (the patch is
+    // listed now) and every star it keeps, the moved patch's among them.
+    ASSERT_TRUE(library.deleteRecursively());
+    answers_->clear();
+    send("migrateFromBrowserStore",
+         obj({ { "patches", juce::Array<juce::var>() }, { "favorites", obj({ { "e5", "green" }, { "a1", "blue" } }) } }));
+    listing(3);
+    migrated = waitFor("patchesMigrated");
+    EXPECT_EQ(juce::JSON::toString(migrated, true), R"({"written": 0, "skipped": 0, "failed": [], "error": null})");
+    EXPECT_EQ(juce::JSON::toString(parse(library.loadFileAsString())["favorites"], true), R"({"e5": "green", "a1": "blue"})");
 }
 
 } // namespace

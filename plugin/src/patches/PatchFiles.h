@@ -150,6 +150,8 @@ private:
                        juce::String& error);
     bool writePatchFile(const juce::var& stored, const juce::String& id, const juce::String& name,
                         juce::File& path, juce::String& error);
+    // Writes the library index; on failure the index in memory goes back to
+    // what the file holds.
     bool writeLibrary();
     juce::var libraryDocument() const;
     void storeEntry(const PatchEntry& entry);

@@ -201,14 +201,19 @@ void PatchFiles::handleExportFactory(const juce::var& event)
     ensureChecked();
     int written = 0;
     juce::String error;
-    const bool ok = exportFactoryBank(true, event.getProperty("patches", {}), written, error);
+    bool ok = exportFactoryBank(true, event.getProperty("patches", {}), written, error);
     if (threadShouldExit())
         return;
     if (ok) {
         const auto& asked = event.getProperty("bankVersion", {});
         const bool isNumber = asked.isInt() || asked.isInt64() || asked.isDouble();
         factoryExported_ = isNumber ? integerOf(asked) : bankVersionOf(compiledBank());
-        writeLibrary();
+        // The index records the export: without it the page would not know
+        // to export again, so its failure is the export's.
+        if (!writeLibrary()) {
+            ok = false;
+            error = "could not write " + libraryFile_.getFullPathName();
+        }
         lastFolderMtime_ = folder_.isDirectory() ? modificationTimeMs(folder_) : 0;
     }
     emit("factoryExported", jsonObject({ { "ok", ok }, { "written", written }, { "error", nullIfEmpty(error) } }));

@@ -312,12 +312,17 @@ juce::var PatchFiles::libraryDocument() const
 
 bool PatchFiles::writeLibrary()
 {
-    if (!writable_) {
+    if (!writable_)
         checkFolder();
-        if (!writable_)
-            return false;
+    bool written = false;
+    if (writable_) {
+        if (!folder_.isDirectory())
+            folder_.createDirectory();
+        written = writeText(libraryFile_, toMultiLineJson(libraryDocument()));
     }
-    if (!folder_.isDirectory())
-        folder_.createDirectory();
-    return writeText(libraryFile_, toMultiLineJson(libraryDocument()));
+    // What could not be written is not kept as if it were: the index goes
+    // back to what the file holds, so the next listing tells the truth.
+    if (!written)
+        loadLibrary();
+    return written;
 }

@@ -2,8 +2,9 @@
 // storage into the folder ("migrateFromBrowserStore"). Each patch is
 // validated and written like a "writePatch", unless the folder already holds
 // a file for its id: the folder is never overwritten, and a star already in
-// the library index keeps its colour. The answer is followed by the folder
-// status and a full listing.
+// the library index keeps its colour. The answer says which patches failed
+// and, in "error", a library index that could not be written (the stars then
+// were not kept); it is followed by the folder status and a full listing.
 #include "patches/PatchFiles.h"
 
 #include "patches/PatchJson.h"
@@ -82,11 +83,18 @@ void PatchFiles::handleMigrate(const juce::var& event)
         }
     }
 
-    writeLibrary();
+    // The stars live in the index alone: a failed write loses them, and the
+    // page must not take the move as done.
+    juce::String libraryError;
+    if (!writeLibrary())
+        libraryError = "could not write " + libraryFile_.getFullPathName();
     scan();
     if (threadShouldExit())
         return;
-    emit("patchesMigrated", jsonObject({ { "written", written }, { "skipped", skipped }, { "failed", failed } }));
+    emit("patchesMigrated", jsonObject({ { "written", written },
+                                         { "skipped", skipped },
+                                         { "failed", failed },
+                                         { "error", nullIfEmpty(libraryError) } }));
     emitFolderStatus();
     emitListing();
 }

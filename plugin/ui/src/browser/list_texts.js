@@ -188,6 +188,9 @@ function storeNotes(s) {
   } else if (m && m.written > 0) {
     notes.push(`Moved ${m.written} patch(es) from this plug-in window's storage into ${s.folder || 'the patch folder'}.`);
   }
+  if (m && m.error) {
+    notes.push(`The stars from this plug-in window's storage could not be kept in the folder (${m.error}). They stay in this window's storage and the move is tried again next time.`);
+  }
   if (m && m.refused > 0) {
     notes.push(`${m.refused} stored preset(s) were made by a newer version of Orvane and were left where they are.`);
   }

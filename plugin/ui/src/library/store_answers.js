@@ -170,24 +170,28 @@ export function adoptFavoritesWritten(m) {
   repaintStoreLine();
 }
 
-// "patchesMigrated": the first-run move's report; only a move in which nothing failed is
-// recorded as done, so a partial move is tried again at the next start (the host skips
-// what is already there).
+// "patchesMigrated": the first-run move's report; only a move in which nothing failed, the
+// folder's index of stars included ("error"), is recorded as done, so a partial move is
+// tried again at the next start (the host skips what is already there).
 export function adoptPatchesMigrated(m) {
   noteAnswered();
   const o = answer(m);
   const failed = Array.isArray(o.failed)
     ? o.failed.map((f) => ({ id: text(f?.id), name: text(f?.name), error: text(f?.error) })) : null;
+  const error = text(o.error);
   const posted = storeState.presetMigrationReport;
   const written = count(o.written);
   storeState.presetMigrationReport = {
     written,
     skipped: count(o.skipped),
     failed: failed ?? [],
+    error,
     refused: posted ? posted.refused : 0,
     posted: posted ? posted.posted : 0,
   };
-  if (failed !== null && failed.length === 0) writeStored(PRESET_MIGRATED_KEY, JSON.stringify({ at: Date.now(), written }));
+  if (failed !== null && failed.length === 0 && error === '') {
+    writeStored(PRESET_MIGRATED_KEY, JSON.stringify({ at: Date.now(), written }));
+  }
   repaintStoreLine();
 }
 

@@ -314,6 +314,24 @@ const SMALL_BANK = {
   ],
 };
 
+test('a first-run move whose stars the folder could not keep is not done: the next page sends them again', () => {
+  const listing = (files) => {
+    for (const chunk of listingChunks(files, { generation: storeState.patchListedGeneration + 2 })) presetAdoptFileList(chunk);
+  };
+  const run = freshStore({ storage: { 'orvane-presets': JSON.stringify([userRow('p2', 'Starred', { favorite: true })]) } });
+  listing([]);
+  assert.deepEqual(run.ofType('migrateFromBrowserStore').map((m) => m.favorites), [{ p2: '' }]);
+  // The patch landed; the folder's index, which keeps the stars, could not be written.
+  presetStoreHostHandlers().patchesMigrated({ written: 1, skipped: 0, failed: [], error: 'could not write /p/library.json' });
+  assert.equal(run.storage.items.has('orvane-presets-migrated'), false);
+  assert.equal(patchStoreState().migration.error, 'could not write /p/library.json');
+  assert.equal(run.storage.items.get('orvane-presets'), JSON.stringify([userRow('p2', 'Starred', { favorite: true })]));
+  // The next page: the patch is in the folder now; its star goes again.
+  const next = freshStore({ storage: Object.fromEntries(run.storage.items) });
+  listing([listedFile('p2', 'Starred')]);
+  assert.deepEqual(next.ofType('migrateFromBrowserStore').map((m) => [m.patches.length, m.favorites]), [[0, { p2: '' }]]);
+});
+
 test('the factory export: posted when the folder holds another bank version, Init first, each body\'s keys in order', () => {
   const { ofType } = freshStore();
   presetAdoptFactoryBank(SMALL_BANK);

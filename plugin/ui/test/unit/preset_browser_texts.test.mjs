@@ -100,6 +100,12 @@ test('the store line from the store\'s facts', () => {
   ]);
   assert.deepEqual(storeLineModel({ ...STORE, folder: '/p', migration: { failed: [], written: 3, refused: 0 } }).notes,
     ["Moved 3 patch(es) from this plug-in window's storage into /p."]);
+  assert.deepEqual(storeLineModel({
+    ...STORE, folder: '/p', migration: { failed: [], written: 1, error: 'could not write /p/library.json', refused: 0 },
+  }).notes, [
+    "Moved 1 patch(es) from this plug-in window's storage into /p.",
+    "The stars from this plug-in window's storage could not be kept in the folder (could not write /p/library.json). They stay in this window's storage and the move is tried again next time.",
+  ]);
 });
 
 test('the loaded patch\'s heading and the save line after a rebuild', () => {
