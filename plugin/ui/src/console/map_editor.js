@@ -3,8 +3,8 @@
 // stroke (the pointer is captured so the stroke may leave the surface and still paint its edge
 // steps, up to full scale); every position writes the step under it, and the steps a fast
 // move jumped over on the straight line between; Shift paints zeros; a double-click writes 0
-// under the pointer. A stroke is one undo step with the signature "map": its writes come less
-// than the undo settle time apart, and while the button is held the gesture is kept open.
+// under the pointer. A stroke is one undo step with the signature "map": the gesture is held
+// open from the press to the release, however long the stroke pauses.
 // Release, cancel, a lost capture, or the pointer leaving an uncaptured surface ends the
 // stroke without a write.
 //
@@ -16,7 +16,9 @@ import { registerStep } from '../util/hinge.js';
 import { fitCanvasToLayout, themeColour } from '../util/canvas.js';
 import { defsById, railEls, state } from '../registry/page_state.js';
 import { setParam } from '../registry/param_writer.js';
-import { noteUndoPoint, undoModel, undoQuiet } from '../registry/undo_history.js';
+import {
+  holdUndoGesture, noteUndoPoint, releaseUndoGesture, undoQuiet,
+} from '../registry/undo_history.js';
 import {
   MAP_STEPS_ID, MAP_UNDO_SIG, mapBarRect, mapStepAt, mapStepCount, mapStepValue, mapStrokeWrites, mapValueAt, mapValueId,
 } from './map_stroke.js';
@@ -59,6 +61,7 @@ function paintAt(ev) {
 }
 
 function endStroke() {
+  if (stroke) releaseUndoGesture();
   stroke = null;
 }
 
@@ -75,6 +78,7 @@ function onPointerDown(ev) {
   }
   stroke = { pointerId: ev.pointerId, last: null, rect };
   strokes += 1;
+  holdUndoGesture(MAP_UNDO_SIG);
   paintAt(ev);
 }
 
@@ -85,8 +89,6 @@ function onPointerMove(ev) {
     endStroke();
     return;
   }
-  // While the button is held the stroke stays one undo step, however long it pauses.
-  if (undoModel().pendingSig === MAP_UNDO_SIG) noteUndoPoint(MAP_UNDO_SIG);
   paintAt(ev);
 }
 
@@ -146,7 +148,7 @@ function markDirty() {
 // side by side under its title row.
 export function installMapEditor() {
   canvas = null;
-  stroke = null;
+  endStroke();
   const rail = railEls.get(MAP_RAIL);
   if (!rail) return null;
   const surface = make('canvas', {
