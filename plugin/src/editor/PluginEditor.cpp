@@ -1,5 +1,7 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/PageTheme.h"
+
 #include <cmath>
 #include <limits>
 
@@ -18,6 +20,9 @@ OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor(OrvaneAudioProcessor& pro
             .withNativeIntegrationEnabled()
             .withKeepPageLoadedWhenBrowserIsHidden()
             .withResourceProvider([](const juce::String& path) { return resourceForUrl(path); })
+            // The page's background from the first frame, before the page can paint it.
+            .withBackgroundColour(
+                orvane::pageBackground(orvane::rememberedPageTheme(Browser::getDefaultUserDataFolder())))
             .withEventListener("orvane", [this, weak](juce::var event) {
                 if (!weak.expired()) handleUiEvent(event);
             });
