@@ -56,12 +56,15 @@ OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor(OrvaneAudioProcessor& pro
     setResizable(true, true);
     setResizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
     setSize(kDefaultWidth, kDefaultHeight);
+    windowFit_ = std::make_unique<orvane::EditorWindowFit>(
+        *this, *webView_, orvane::WindowLimits{kMinWidth, kMinHeight, kMaxWidth, kMaxHeight});
     startTimer(kTimerMs);
 }
 
 OrvaneAudioProcessorEditor::~OrvaneAudioProcessorEditor() {
     stopTimer();
     life_.reset();
+    windowFit_.reset();
 
     processor_.patchFiles().clearSink();
     processor_.patchFiles().setListingWanted(false);
@@ -87,8 +90,12 @@ OrvaneAudioProcessorEditor::~OrvaneAudioProcessorEditor() {
     }
 }
 
+// The view covers the editor, or the part of it a window smaller than the editor shows.
 void OrvaneAudioProcessorEditor::resized() {
-    if (webView_ != nullptr) webView_->setBounds(getLocalBounds());
+    if (windowFit_ != nullptr)
+        windowFit_->fitView();
+    else if (webView_ != nullptr)
+        webView_->setBounds(getLocalBounds());
 }
 
 void OrvaneAudioProcessorEditor::parameterChanged(const juce::String&, float) {
@@ -108,7 +115,7 @@ void OrvaneAudioProcessorEditor::onPageFinished() {
 }
 
 void OrvaneAudioProcessorEditor::setWindowSizeFromUi(int width, int height) {
-    setSize(juce::jlimit(kMinWidth, kMaxWidth, width), juce::jlimit(kMinHeight, kMaxHeight, height));
+    if (windowFit_ != nullptr) windowFit_->resizeEditor(width, height);
 }
 
 void OrvaneAudioProcessorEditor::requestFxShape() {

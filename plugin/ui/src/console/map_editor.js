@@ -11,6 +11,7 @@
 // The surface is painted from the display frame, once per animation frame at most, whenever
 // a step value, the step count or its size changed.
 
+import { clientBox } from '../util/client_px.js';
 import { make } from '../util/dom.js';
 import { registerStep } from '../util/hinge.js';
 import { fitCanvasToLayout, themeColour } from '../util/canvas.js';
@@ -47,7 +48,8 @@ function writeStep(step, value) {
   return true;
 }
 
-// The step and value under a client point of the stroke's surface.
+// The step and value under a client point of the stroke's surface (`rect`: the surface's
+// box in the pointer's screen pixels, from clientBox, whatever the console's scale).
 function pointAt(rect, clientX, clientY, erase) {
   const n = mapStepCount();
   const step = mapStepAt((clientX - rect.left) / rect.width, n);
@@ -68,7 +70,7 @@ function endStroke() {
 function onPointerDown(ev) {
   if (ev.button !== 0 || !canvas) return;
   ev.preventDefault();
-  const rect = canvas.getBoundingClientRect();
+  const rect = clientBox(canvas);
   if (!(rect.width > 0 && rect.height > 0)) return;
   // A refused capture does not stop the stroke: it then ends when the pointer leaves.
   try {
@@ -105,7 +107,7 @@ function onPointerLeave(ev) {
 
 function onDoubleClick(ev) {
   if (!canvas) return;
-  const rect = canvas.getBoundingClientRect();
+  const rect = clientBox(canvas);
   if (!(rect.width > 0)) return;
   writeStep(mapStepAt((ev.clientX - rect.left) / rect.width, mapStepCount()), 0);
 }
