@@ -53,6 +53,7 @@ import { registerCombinerFormulaSteps } from './console/combiner_formula.js';
 import { registerCalderineSteps } from './console/calderine_module.js';
 import { registerUiScaleSteps } from './shell/ui_scale.js';
 import { registerSettingsSteps } from './shell/settings_dialog.js';
+import { registerAboutSteps } from './shell/about.js';
 import { registerSignalFlowSteps } from './shell/signal_flow.js';
 import { registerDisplayRailSteps } from './console/display_rail.js';
 import { FX_VIZ_KINDS } from './data/fx_viz_params.js';
@@ -137,11 +138,11 @@ export const HINGE_STEPS = Object.freeze({
   uiScaleChanged: ['keyboardFit'],
   pointerMove: ['cableDrag'],
   pointerUp: ['cableDrag'],
-  // Escape and a press anywhere. Escape: the Settings dialog first (while open it takes the
-  // key alone). Then the header's overwrite question goes down and lets the key or press go
+  // Escape and a press anywhere. Escape: the About screen and the Settings dialog first
+  // (while open, each takes the key alone). Then the header's overwrite question goes down and lets the key or press go
   // on (a press on SAVE itself confirms it instead); then the cable gestures and the menus,
   // each of which may take the key.
-  escapeKey: ['settingsDialog', 'headerSaveConfirm', 'cableGestures', 'choiceMenu', 'patchMenu', 'attenuverter'],
+  escapeKey: ['aboutDialog', 'settingsDialog', 'headerSaveConfirm', 'cableGestures', 'choiceMenu', 'patchMenu', 'attenuverter'],
   pointerDownOutside: ['headerSaveConfirm', 'choiceMenu', 'cableMenu', 'attenuverter'],
   // A decoded analysis frame (argument: the frame's present fields).
   analysisArrived: ['prePeak', 'voiceCount', 'heldNotes', 'audioPatchRefusals'],
@@ -324,6 +325,7 @@ export function registerFeatures() {
   registerCalderineSteps();
   registerUiScaleSteps();
   registerSettingsSteps();
+  registerAboutSteps();
   registerSignalFlowSteps();
   registerDisplayRailSteps();
 }
