@@ -5,8 +5,11 @@
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { startHarness } from '../support/browser.mjs';
-import { app, openBrowser, playerPage } from '../support/preset_browser.mjs';
+import { startHarness, waitInPage } from '../support/browser.mjs';
+import {
+  app, folderFiles, openBrowser, playerPage, posted, rowSel,
+} from '../support/preset_browser.mjs';
+import { listedFile, listingChunks } from '../support/store.mjs';
 
 let harness;
 before(async () => {
@@ -72,4 +75,97 @@ test('a step keeps the row it lands on in view: past the last row, past the firs
   }
   assert.deepEqual(errors, []);
   await page.context().close();
+});
+
+const deleteSel = (id) => `${rowSel(id)} .preset-row-delete`;
+const deleteLabel = (page, id) => page.textContent(deleteSel(id));
+
+test('"Delete" asks until the pointer leaves it (never under 4 s from the first press) or the player does something else', async () => {
+  const { page, native, errors } = await playerPage(harness);
+  await openBrowser(page);
+  await page.click('.preset-bank-tab[data-bank="mine"]');
+  // The page's clock, held still: the test moves it.
+  const now = await page.evaluate(() => Date.now());
+  await page.clock.install({ time: now });
+  await page.clock.pauseAt(now + 1000);
+  const away = () => page.mouse.move(6, 400);
+  const later = (ms) => page.clock.runFor(ms);
+
+  // [the case, the row, what happens after the first press: [step, the label then]...,
+  //  whether the second press deletes]
+  const cases = [
+    ['the pointer stays on it', 'g1', [[() => later(20000), 'Delete?']], true],
+    ['the pointer leaves at once', 'g2', [[away, 'Delete?'], [() => later(3800), 'Delete?'], [() => later(300), 'Delete']], false],
+    ['the pointer leaves after 4 s', 'g3', [[() => later(6000), 'Delete?'], [away, 'Delete']], false],
+    ['a press elsewhere', 'g4', [[() => later(500), 'Delete?'], [() => page.click('#preset-search'), 'Delete']], false],
+    // Tab leaves the button with the key pressed on it; the next key, a step, is elsewhere.
+    ['a key elsewhere', 'g5', [[() => page.click('#preset-search'), 'Delete'], [() => page.click(deleteSel('g5')), 'Delete?'],
+      [() => page.keyboard.press('Tab'), 'Delete?'], [() => page.keyboard.press('ArrowDown'), 'Delete']], false],
+    ['a listing refills the list between the presses', 'g6', [[async () => {
+      await page.evaluate((sel) => { document.querySelector(sel).dataset.before = '1'; }, deleteSel('g6'));
+      const files = [...folderFiles(), listedFile('h1', 'Arrived')];
+      for (const chunk of listingChunks(files, { generation: 2 })) await native.emitToPage('patchesListed', chunk);
+      await waitInPage(page, async () => (await import('./app.js')).presetRowById('h1') !== null);
+      await later(50);
+      assert.equal(await page.locator(`${deleteSel('g6')}[data-before]`).count(), 0, 'the button was built again');
+    }, 'Delete?'], [() => later(2000), 'Delete?']], true],
+  ];
+  for (const [name, id, steps, deletes] of cases) {
+    await later(50); // the list's frames run: the rows on screen are built
+    assert.equal(await deleteLabel(page, id), 'Delete', name);
+    await page.click(deleteSel(id));
+    assert.equal(await deleteLabel(page, id), 'Delete?', `${name}: the first press asks`);
+    for (const [i, [act, label]] of steps.entries()) {
+      await act();
+      assert.equal(await deleteLabel(page, id), label, `${name}, step ${i}`);
+    }
+    await page.click(deleteSel(id));
+    const deleted = (await posted(native, 'deletePatch')).some((m) => m.id === id);
+    assert.equal(deleted, deletes, `${name}: the second press ${deletes ? 'deletes' : 'asks again'}`);
+    assert.equal(await page.locator(rowSel(id)).count(), deletes ? 0 : 1, name);
+    if (!deletes) {
+      assert.equal(await deleteLabel(page, id), 'Delete?', `${name}: asking again`);
+      await page.click('.preset-title');
+    }
+  }
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
+test('with many refused files listed and their details open, the list keeps a whole row and nothing covers a control', async () => {
+  const refused = Array.from({ length: 40 }, (_, i) => ({ file: `broken-${i}.json`, reason: 'not JSON' }));
+  for (const viewport of [{ width: 1360, height: 860 }, { width: 1024, height: 700 }, { width: 900, height: 640 }]) {
+    const { page, errors } = await playerPage(harness, { viewport, listing: { refused } });
+    await openBrowser(page);
+    await page.click('.preset-bank-tab[data-bank="mine"]');
+    await page.click('.preset-store-files summary');
+    const seen = await page.evaluate(() => {
+      const list = document.querySelector('.preset-list').getBoundingClientRect();
+      const row = document.querySelector('.preset-row').getBoundingClientRect();
+      // A control is covered when the point at its centre belongs to something else.
+      const covered = (el) => {
+        const r = el.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return !(hit && (hit === el || el.contains(hit)));
+      };
+      const controls = [
+        document.querySelector('.preset-row .preset-row-delete'),
+        ...document.querySelectorAll('.preset-store-line > button'),
+        document.querySelector('.preset-store-files summary'),
+        document.getElementById('preset-confirm-switch'),
+      ];
+      return {
+        rowWhole: row.top >= list.top && row.bottom <= list.bottom,
+        covered: controls.filter(covered).map((el) => el.className || el.id || el.tagName),
+        files: document.querySelectorAll('.preset-store-refused li').length,
+      };
+    });
+    const at = `${viewport.width} x ${viewport.height}`;
+    assert.deepEqual(seen, { rowWhole: true, covered: [], files: 40 }, at);
+    // The last refused file is within reach: its list scrolls.
+    await page.locator('.preset-store-refused li').last().scrollIntoViewIfNeeded();
+    assert.ok(await page.locator('.preset-store-refused li').last().isVisible(), at);
+    assert.deepEqual(errors, [], at);
+    await page.context().close();
+  }
 });
