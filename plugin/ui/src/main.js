@@ -182,6 +182,9 @@ export const HINGE_STEPS = Object.freeze({
     'mod', 'arp', 'heldNotes', 'filterResponse', 'fxMeters', 'tuning',
   ],
   undoKeys: ['undo', 'redo'],
+  // The loaded patch's identity as an undo step keeps it ('capture', no argument) and gives
+  // it back after the step's sound is restored ('restore', argument: the kept identity).
+  undoIdentity: ['capture', 'restore'],
   // The undo history changed depth.
   undoChanged: ['undoButtons'],
   updateCheck: ['updateAboutDialogUpdateState', 'aboutCheckForUpdates', 'openUpdateDownload'],
