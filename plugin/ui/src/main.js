@@ -178,7 +178,7 @@ export const HINGE_STEPS = Object.freeze({
   // Dispatch tables: one handler per name, called one at a time.
   hostMessages: [
     'updateInfo', 'folderStatus', 'patchesListed', 'patchRead', 'patchWritten', 'patchDeleted',
-    'favoritesWritten', 'patchesMigrated', 'factoryExported', 'patchIdentity',
+    'favoritesWritten', 'patchesMigrated', 'factoryExported', 'folderRevealed', 'patchIdentity',
     'mod', 'arp', 'heldNotes', 'filterResponse', 'fxMeters', 'tuning',
   ],
   undoKeys: ['undo', 'redo'],

@@ -1,13 +1,14 @@
 // The preset browser's list under a player's hands: stepping with the keys and the header's
-// arrows past either end of the list, and deleting a patch with the two presses "Delete"
-// asks for. Checked through what the list shows (the loaded row on screen, the rows left)
-// and what the page posts.
+// arrows past either end of the list, deleting a patch with the two presses "Delete" asks
+// for, the foot with many refused files, and Reveal when no file manager answers. Checked
+// through what the list shows (the loaded row on screen, the rows left, the notes) and what
+// the page posts.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { startHarness, waitInPage } from '../support/browser.mjs';
 import {
-  app, folderFiles, openBrowser, playerPage, posted, rowSel,
+  FOLDER, app, folderFiles, openBrowser, playerPage, posted, rowSel,
 } from '../support/preset_browser.mjs';
 import { listedFile, listingChunks } from '../support/store.mjs';
 
@@ -168,4 +169,28 @@ test('with many refused files listed and their details open, the list keeps a wh
     assert.deepEqual(errors, [], at);
     await page.context().close();
   }
+});
+
+test('Reveal asks the host to show the folder; when no file manager answers, the store line says so', async () => {
+  const { page, native, errors } = await playerPage(harness);
+  await openBrowser(page);
+  await page.click('.preset-store-line button:has-text("Reveal")');
+  assert.deepEqual((await posted(native, 'revealFolder')).map((m) => Object.keys(m).sort()), [['type']]);
+  // [the host's answer, the note the store line shows then]
+  const answers = [
+    [{ ok: false, error: 'no file manager answered', path: FOLDER.path }, 'The patch folder could not be shown: no file manager answered'],
+    [{ ok: false }, 'The patch folder could not be shown: unknown error'],
+    ['garbage', 'The patch folder could not be shown: unknown error'],
+  ];
+  for (const [answer, note] of answers) {
+    await native.emitToPage('folderRevealed', answer);
+    await waitInPage(page, (want) => [...document.querySelectorAll('.preset-store-note')]
+      .some((n) => n.textContent === want), note);
+  }
+  // Said once: the browser closed and opened again has forgotten it.
+  await page.keyboard.press('Escape');
+  await openBrowser(page);
+  assert.equal(await page.locator('.preset-store-note').count(), 0);
+  assert.deepEqual(errors, []);
+  await page.context().close();
 });

@@ -18,7 +18,7 @@ import { forgetHeldWrites } from '../../src/util/storage.js';
 
 const BRIDGE_METHODS = [
   'ready', 'updateInfo', 'folderStatus', 'patchesListed', 'patchRead', 'patchWritten', 'patchDeleted',
-  'favoritesWritten', 'patchesMigrated', 'factoryExported', 'paramsChanged', 'routesChanged',
+  'favoritesWritten', 'patchesMigrated', 'factoryExported', 'folderRevealed', 'paramsChanged', 'routesChanged',
   'patchIdentity', 'mod', 'arp', 'heldNotes', 'filterResponse', 'fxMeters', 'tuning', 'analysis',
 ];
 
