@@ -836,6 +836,7 @@ export {
 export { presetTagsExpand, paintPresetCategoryRail, paintPresetBankBar } from './browser/filters.js';
 export { refreshPresetStar, presetPaletteState } from './browser/star_unit.js';
 export { presetBankMenuState } from './browser/bank_menu.js';
+export { deleteQuestionState } from './browser/delete_button.js';
 export { presetRepaintStoreLine } from './browser/store_line.js';
 export { refreshPresetCurrent, paintPresetDetail, presetDetailState } from './browser/loaded_column.js';
 export {
