@@ -1,6 +1,7 @@
-// Dialogs in the real window, closed the ways a player closes them, through the display
-// server's pointer and keyboard: each way leaves the page ready for the next press, which
-// lands on what it is aimed at (a page tab) the first time.
+// The player's gestures in the real window, through the display server's pointer and
+// keyboard: dialogs closed every way a player closes them, each leaving the next press to
+// land where it is aimed; the preset browser's Delete, its foot and its steps; and the
+// modulator rails' motion bars as WebKit lays out their title rows.
 #include "real_editor_fixture.h"
 
 #include <iostream>
@@ -160,6 +161,36 @@ TEST_F(GesturesInTheWindow, TheBrowserKeepsDeleteInReachDeletesOnTheSecondPressA
         [](const juce::var& v) { return v.toString().startsWith("factory:init"); });
     ASSERT_TRUE(stepped.has_value()) << "Down on the last row did not load Init";
     EXPECT_EQ(stepped->toString(), "factory:init in view");
+}
+
+}  // namespace
+
+namespace {
+
+// WebKit measures the title rows' text its own way: every modulator rail's motion bar is
+// still a 22 x 3 px track at the right end of its title row, meeting nothing else there
+// (a row that wraps otherwise in WebKit included).
+TEST_F(GesturesInTheWindow, EveryMotionBarSitsAtTheRightOfItsTitleRowAndMeetsNothing)
+{
+    openConsole();
+    if (HasFatalFailure())
+        return;
+    const auto bars = evaluate(
+        "(function(){ const out = [];"
+        "  for (const bar of document.querySelectorAll('.control-module > .module-head > .rail-motion')) {"
+        "    const head = bar.parentElement; const b = bar.getBoundingClientRect(); const h = head.getBoundingClientRect();"
+        "    const right = h.right;"
+        "    const meets = [...head.children].some((el) => { if (el === bar) return false;"
+        "      const r = el.getBoundingClientRect();"
+        "      return r.width > 0 && r.left < b.right && b.left < r.right && r.top < b.bottom && b.top < r.bottom; });"
+        "    if (Math.round(b.width) !== 22 || Math.round(b.height) !== 3 || Math.abs(b.right - right) > 1 || meets)"
+        "      out.push(head.parentElement.className + ' ' + JSON.stringify([b.width, b.height, b.right, right, meets]));"
+        "  }"
+        "  return JSON.stringify([document.querySelectorAll('.rail-motion').length, out]); })();");
+    ASSERT_TRUE(bars.has_value());
+    const auto seen = juce::JSON::parse(bars->toString());
+    EXPECT_GE(static_cast<int>(seen[0]), 10) << "the Voice page's modulator rails carry bars";
+    EXPECT_EQ(juce::JSON::toString(seen[1], true), "[]") << "bars out of place";
 }
 
 }  // namespace

@@ -102,8 +102,9 @@ test('the engine\'s mod frame puts a ring on the routed knob and motion on the s
   await context.close();
 });
 
-// Each modulator rail's motion bar as painted: its box and where it sits on the title row,
-// the tick's place and colour, the centre line, and whether it meets anything else there.
+// Each modulator rail's motion bar as painted: its box and where it sits on the title row
+// (its right end, level with the first line), the tick's place and colour, the centre line,
+// and whether it meets anything else there.
 function motionBars(page, rails) {
   return page.evaluate(async (keys) => {
     const app = await import('./app.js');
@@ -124,7 +125,8 @@ function motionBars(page, rails) {
       return {
         key,
         box: [px(b.width), px(b.height)],
-        atRightEnd: Math.abs(b.right - (h.right - parseFloat(getComputedStyle(head).paddingRight))) <= 1,
+        atRightEnd: Math.abs(b.right - h.right) <= 1,
+        firstLine: Math.round(b.top - h.top),
         tick: [px(tick.left), px(tick.width), tick.backgroundColor === getComputedStyle(head.querySelector('.module-title')).color],
         centre: centre.content !== 'none' && centre.content !== 'normal' ? px(centre.left) + px(centre.width) / 2 : null,
         meets: meets.map((el) => el.className),
@@ -155,6 +157,7 @@ test('a modulator rail\'s motion bar: 22 x 3 px at the right of its title row, a
       key,
       box: [22, 3],
       atRightEnd: true,
+      firstLine: 5,
       tick: [left, 2, true],
       centre: bipolar ? 11 : null,
       meets: [],
