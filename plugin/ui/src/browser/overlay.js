@@ -36,6 +36,7 @@ import {
   buildVisibleRows, keepRowInView, presetRepaintRowState, refreshPresetRows, repaintPresetSelection, scrollRowIntoView,
 } from './list.js';
 import { closeStarStrip, refreshPresetStar } from './star_unit.js';
+import { dropDeleteQuestion } from './delete_button.js';
 import { presetRepaintStoreLine } from './store_line.js';
 import {
   buildLoadedColumn, paintSaveButton, paintSaveLine, paintStrips, queueLiveRepaint, refreshPresetCurrent,
@@ -205,6 +206,7 @@ export function setPresetBrowser(open) {
     presetClearSelection();
     replacePresetBankReport(null);
     presetForgetStoreNotes();
+    dropDeleteQuestion();
   }
   browserView.presetOpen = next;
   document.body.classList.toggle('preset-open', next);
