@@ -13,7 +13,7 @@ export const FACTORY_BANK =
 {
   "schema": "orvane.factory-bank",
   "schemaVersion": 1,
-  "bankVersion": 2,
+  "bankVersion": 3,
   "presetFormat": 4,
   "engine": {
     "paramCount": 547,
@@ -106,7 +106,7 @@ export const FACTORY_BANK =
       "category": "Bass",
       "tags": ["factory", "mono", "detune"],
       "teaches": "Two saws nine cents either side of the note beat against each other under a low filter: the slow phasing of a detuned bass.",
-      "audition": {"notes": [40], "velocity": 0.9, "hold": 2.5, "tail": 0.8},
+      "audition": {"notes": [40], "velocity": 0.9, "hold": 2.5, "tail": 1.5},
       "values": {
         "osc1_wave": "SAW",
         "osc1_oct": -1,
@@ -142,7 +142,7 @@ export const FACTORY_BANK =
       "category": "Lead",
       "tags": ["factory", "mono", "glide", "sync"],
       "teaches": "Osc 1 hard-synced to Osc 2 while Env 3 sweeps its pitch down two octaves: the tearing sound of oscillator sync.",
-      "audition": {"notes": [60], "velocity": 0.9, "hold": 1.5, "tail": 0.8},
+      "audition": {"notes": [60], "velocity": 0.9, "hold": 1.5, "tail": 2},
       "values": {
         "osc1_wave": "SAW",
         "osc1_sync": "HARD",
@@ -165,7 +165,7 @@ export const FACTORY_BANK =
         "voice_mode": "MONO",
         "glide_mode": "LEGATO",
         "glide_time": 0.05,
-        "volume": 0.6
+        "volume": 0.353
       },
       "routes": [
         {"slot": 0, "source": 10, "sourceName": "Env 3", "destination": 11, "destName": "Osc 1 Pitch", "depth": 15}
@@ -179,7 +179,7 @@ export const FACTORY_BANK =
       "category": "Lead",
       "tags": ["factory", "mono", "glide", "pwm", "detune"],
       "teaches": "LFO 1 sweeps the pulse width of two squares in opposite directions: pulse-width modulation, the square that breathes.",
-      "audition": {"notes": [62], "velocity": 0.85, "hold": 3, "tail": 0.8},
+      "audition": {"notes": [62], "velocity": 0.85, "hold": 3, "tail": 2},
       "values": {
         "osc1_wave": "PLS",
         "osc1_pwm": 0.35,
@@ -201,7 +201,7 @@ export const FACTORY_BANK =
         "voice_mode": "MONO",
         "glide_mode": "LEGATO",
         "glide_time": 0.08,
-        "volume": 0.45
+        "volume": 0.281
       },
       "routes": []
     },
@@ -213,7 +213,7 @@ export const FACTORY_BANK =
       "category": "Strings",
       "tags": ["factory", "detune", "ensemble", "warm"],
       "teaches": "Two saws an octave apart through the string ensemble, three bucket-brigade lines swirling: the string machine sound.",
-      "audition": {"notes": [48, 55, 60, 64], "velocity": 0.8, "hold": 2.5, "tail": 2},
+      "audition": {"notes": [48, 55, 60, 64], "velocity": 0.8, "hold": 2.5, "tail": 8},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "SAW",
@@ -236,7 +236,7 @@ export const FACTORY_BANK =
         "ens_spread": 1,
         "ens_pos": 7,
         "modfx_pos": 6,
-        "volume": 0.4
+        "volume": 0.3
       },
       "routes": []
     },
@@ -248,7 +248,7 @@ export const FACTORY_BANK =
       "category": "Pad",
       "tags": ["factory", "detune", "analog", "slow"],
       "teaches": "Slow amplifier and filter envelopes under per-voice component tolerance: each voice of the chord drifts on its own, so the pad breathes.",
-      "audition": {"notes": [48, 55, 63], "velocity": 0.8, "hold": 3.5, "tail": 3},
+      "audition": {"notes": [48, 55, 63], "velocity": 0.8, "hold": 3.5, "tail": 15.5},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "SAW",
@@ -272,7 +272,7 @@ export const FACTORY_BANK =
         "character_analog": 0.6,
         "slop": 8,
         "filter_drift": 0.3,
-        "volume": 0.3
+        "volume": 0.314
       },
       "routes": []
     },
@@ -284,7 +284,7 @@ export const FACTORY_BANK =
       "category": "Pad",
       "tags": ["factory", "wavetable", "detune", "slow", "reverb", "bright"],
       "teaches": "The GLASS wavetable on two oscillators an octave apart: a spectrum no analog wave has, ringing into the reverb.",
-      "audition": {"notes": [60, 67, 72], "velocity": 0.8, "hold": 3, "tail": 3},
+      "audition": {"notes": [60, 67, 72], "velocity": 0.8, "hold": 3, "tail": 16.5},
       "values": {
         "osc1_model": "WAVETABLE",
         "osc1_wt_wave": "GLASS",
@@ -305,7 +305,7 @@ export const FACTORY_BANK =
         "plate_velm_mode": "PLATE",
         "plate_decay": 3.5,
         "plate_mix": 0.35,
-        "volume": 0.55
+        "volume": 0.403
       },
       "routes": []
     },
@@ -317,7 +317,7 @@ export const FACTORY_BANK =
       "category": "Keys",
       "tags": ["factory", "fm", "velocity"],
       "teaches": "Osc 2 frequency-modulates the sine of Osc 1, Env 2 closes the FM and velocity opens it: hard notes bark like a struck tine.",
-      "audition": {"notes": [52, 59, 64], "velocity": 0.85, "hold": 1.5, "tail": 1.5},
+      "audition": {"notes": [52, 59, 64], "velocity": 0.85, "hold": 1.5, "tail": 3.5},
       "values": {
         "osc1_wave": "SIN",
         "osc1_fm": 0.5,
@@ -367,10 +367,9 @@ export const FACTORY_BANK =
         "env2_r": 0.1,
         "env_a": 0.001,
         "env_d": 0.5,
-        "env_s": 0,
+        "env_s": 0.04,
         "env_r": 0.08,
-        "env_personality": "SNAP",
-        "volume": 0.225
+        "volume": 0.29
       },
       "routes": []
     },
@@ -382,7 +381,7 @@ export const FACTORY_BANK =
       "category": "Organ",
       "tags": ["factory", "unison", "divide"],
       "teaches": "Jupiter Divide hands every voice to the keys held: one key is an eight-voice unison, a chord shares the voices out.",
-      "audition": {"notes": [53], "velocity": 0.8, "hold": 2, "tail": 0.6},
+      "audition": {"notes": [53], "velocity": 0.8, "hold": 2, "tail": 1},
       "values": {
         "osc1_wave": "PLS",
         "osc2_wave": "SAW",
@@ -399,7 +398,14 @@ export const FACTORY_BANK =
         "divide": 1,
         "poly": 8,
         "slop": 6,
-        "volume": 0.22
+        "stack_tune_2": 0.07,
+        "stack_tune_3": -0.11,
+        "stack_tune_4": 0.15,
+        "stack_tune_5": -0.05,
+        "stack_tune_6": 0.19,
+        "stack_tune_7": -0.17,
+        "stack_tune_8": 0.03,
+        "volume": 0.169
       },
       "routes": []
     },
@@ -430,7 +436,7 @@ export const FACTORY_BANK =
         "env2_d": 0.5,
         "env2_s": 0.2,
         "env2_r": 0.5,
-        "volume": 0.3
+        "volume": 0.341
       },
       "routes": []
     },
@@ -442,7 +448,7 @@ export const FACTORY_BANK =
       "category": "Bells",
       "tags": ["factory", "fm", "reverb"],
       "teaches": "FM from Osc 2 tuned to 3.5 times the note: a ratio that is not a whole number gives the inharmonic partials of a bell.",
-      "audition": {"notes": [60, 67], "velocity": 0.85, "hold": 1, "tail": 4},
+      "audition": {"notes": [60, 67], "velocity": 0.85, "hold": 1, "tail": 20},
       "values": {
         "osc1_wave": "SIN",
         "osc1_fm": 1.2,
@@ -465,7 +471,7 @@ export const FACTORY_BANK =
         "plate_velm_mode": "HALL",
         "plate_decay": 4,
         "plate_mix": 0.3,
-        "volume": 0.3375
+        "volume": 0.41
       },
       "routes": [
         {"slot": 0, "source": 2, "sourceName": "Env 2", "destination": 5, "destName": "Osc 1 FM", "depth": 4}
@@ -479,7 +485,7 @@ export const FACTORY_BANK =
       "category": "Brass",
       "tags": ["factory", "detune", "velocity", "delay"],
       "teaches": "Brass stabs into the delay at ping-pong 1: each repeat lands on the other side, a dotted eighth apart.",
-      "audition": {"notes": [55, 60, 64], "velocity": 0.85, "hold": 0.5, "tail": 2.5},
+      "audition": {"notes": [55, 60, 64], "velocity": 0.85, "hold": 0.5, "tail": 3},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "SAW",
@@ -503,7 +509,7 @@ export const FACTORY_BANK =
         "tape_feedback": 0.35,
         "tape_mix": 0.3,
         "tape_pingpong": 1,
-        "volume": 0.2625
+        "volume": 0.397
       },
       "routes": []
     },
@@ -513,9 +519,9 @@ export const FACTORY_BANK =
       "name": "Counterpoint Duo Lead",
       "author": "Orvane",
       "category": "Lead",
-      "tags": ["factory", "duo", "stereo"],
+      "tags": ["factory", "duo"],
       "teaches": "DUO voice mode: the lowest key plays Osc 1 and 3, the highest Osc 2 and 4, so two held keys are two voices of one synth.",
-      "audition": {"notes": [48, 60], "velocity": 0.85, "hold": 2, "tail": 0.8},
+      "audition": {"notes": [48, 60], "velocity": 0.85, "hold": 2, "tail": 2},
       "values": {
         "voice_mode": "DUO",
         "osc1_wave": "SAW",
@@ -531,8 +537,7 @@ export const FACTORY_BANK =
         "env_d": 0.3,
         "env_s": 0.85,
         "env_r": 0.2,
-        "voice_spread": 0.6,
-        "volume": 0.65
+        "volume": 0.429
       },
       "routes": []
     },
@@ -544,7 +549,7 @@ export const FACTORY_BANK =
       "category": "SFX",
       "tags": ["factory", "noise", "resonant", "slow", "svf", "sweep"],
       "teaches": "Pink noise alone through a resonant SVF that LFO 1 sweeps slowly: surf from nothing but noise and a moving filter.",
-      "audition": {"notes": [48], "velocity": 0.8, "hold": 5, "tail": 3},
+      "audition": {"notes": [48], "velocity": 0.8, "hold": 5, "tail": 20.5},
       "values": {
         "osc1_level": 0,
         "noise_type": "PINK",
@@ -560,7 +565,8 @@ export const FACTORY_BANK =
         "env_d": 1,
         "env_s": 1,
         "env_r": 3,
-        "volume": 0.75
+        "outa_level": 1.44,
+        "volume": 1
       },
       "routes": []
     },
@@ -572,7 +578,7 @@ export const FACTORY_BANK =
       "category": "Bells",
       "tags": ["factory", "ring", "metallic"],
       "teaches": "The ring modulator multiplies Osc 1 by Osc 2 a tritone and an octave above: only sum and difference tones remain, a clang.",
-      "audition": {"notes": [60, 67], "velocity": 0.85, "hold": 0.8, "tail": 2.5},
+      "audition": {"notes": [60, 67], "velocity": 0.85, "hold": 0.8, "tail": 10.5},
       "values": {
         "osc1_wave": "TRI",
         "osc2_wave": "SIN",
@@ -587,7 +593,7 @@ export const FACTORY_BANK =
         "env_d": 2,
         "env_s": 0,
         "env_r": 1.5,
-        "volume": 0.4875
+        "volume": 0.665
       },
       "routes": []
     },
@@ -599,7 +605,7 @@ export const FACTORY_BANK =
       "category": "Keys",
       "tags": ["factory", "noise", "bends", "cab"],
       "teaches": "The circuit bends age a plain keys patch: a failing capacitor, crosstalk and dropouts, heard through a small lo-fi speaker.",
-      "audition": {"notes": [57, 60, 64], "velocity": 0.85, "hold": 1.5, "tail": 1},
+      "audition": {"notes": [57, 60, 64], "velocity": 0.85, "hold": 1.5, "tail": 2.5},
       "values": {
         "osc1_wave": "PLS",
         "osc2_wave": "SAW",
@@ -621,7 +627,7 @@ export const FACTORY_BANK =
         "bend_glitch": 0.12,
         "cab_on": 1,
         "cab_ir": "LOFI108",
-        "volume": 0.5
+        "volume": 0.384
       },
       "routes": []
     },
@@ -658,7 +664,7 @@ export const FACTORY_BANK =
         "plate_decay": 1.2,
         "plate_mix": 0.25,
         "amp_input": -20,
-        "volume": 1
+        "volume": 0.861
       },
       "routes": []
     },
@@ -670,7 +676,7 @@ export const FACTORY_BANK =
       "category": "Keys",
       "tags": ["factory", "stereo"],
       "teaches": "Air and Width at the output: the exciter adds sparkle above 3.4 kHz and the width spreads only the highs, the bass stays centred.",
-      "audition": {"notes": [72, 76, 79], "velocity": 0.85, "hold": 0.6, "tail": 2},
+      "audition": {"notes": [72, 76, 79], "velocity": 0.85, "hold": 0.6, "tail": 8.5},
       "values": {
         "osc1_wave": "SIN",
         "osc2_wave": "SIN",
@@ -688,7 +694,7 @@ export const FACTORY_BANK =
         "env_r": 1.2,
         "character_air": 0.7,
         "character_width": 0.6,
-        "volume": 0.3
+        "volume": 0.283
       },
       "routes": []
     },
@@ -700,7 +706,7 @@ export const FACTORY_BANK =
       "category": "Lead",
       "tags": ["factory", "mono", "glide", "drive", "vibrato", "warm"],
       "teaches": "Shape 1 on its TUBE curve rounds a triangle into a soft, even-harmonic tone before a gentle low-pass.",
-      "audition": {"notes": [64], "velocity": 0.85, "hold": 2, "tail": 0.8},
+      "audition": {"notes": [64], "velocity": 0.85, "hold": 2, "tail": 2.5},
       "values": {
         "osc1_wave": "TRI",
         "osc2_wave": "SAW",
@@ -723,7 +729,7 @@ export const FACTORY_BANK =
         "voice_mode": "MONO",
         "glide_mode": "LEGATO",
         "glide_time": 0.09,
-        "volume": 0.65
+        "volume": 0.46
       },
       "routes": [
         {"slot": 0, "source": 0, "sourceName": "LFO 1", "destination": 11, "destName": "Osc 1 Pitch", "depth": 0.12},
@@ -738,7 +744,7 @@ export const FACTORY_BANK =
       "category": "Lead",
       "tags": ["factory", "unison", "detune", "stereo"],
       "teaches": "Stack 4 starts four detuned voices per key, fanned across the stereo field by Spread: one key, a whole wall of saws.",
-      "audition": {"notes": [67], "velocity": 0.9, "hold": 2, "tail": 1},
+      "audition": {"notes": [67], "velocity": 0.9, "hold": 2, "tail": 2.5},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "SAW",
@@ -756,7 +762,7 @@ export const FACTORY_BANK =
         "stack": 4,
         "voice_spread": 1,
         "lfo_spread": 1,
-        "volume": 0.35
+        "volume": 0.362
       },
       "routes": []
     },
@@ -768,7 +774,7 @@ export const FACTORY_BANK =
       "category": "Bass",
       "tags": ["factory", "mono", "drive", "dark"],
       "teaches": "The RAT stomp circuit grinding a saw-and-pulse bass, its tone knob keeping the fizz down: distortion as an effect, after the voice.",
-      "audition": {"notes": [33], "velocity": 0.9, "hold": 1.5, "tail": 0.8},
+      "audition": {"notes": [33], "velocity": 0.9, "hold": 1.5, "tail": 2},
       "values": {
         "osc1_wave": "SAW",
         "osc1_oct": 0,
@@ -789,7 +795,7 @@ export const FACTORY_BANK =
         "stomp_circuit": "RAT",
         "stomp_drive": 30,
         "stomp_tone": 0.35,
-        "volume": 0.55
+        "volume": 0.347
       },
       "routes": []
     },
@@ -801,7 +807,7 @@ export const FACTORY_BANK =
       "category": "Lead",
       "tags": ["factory", "mono", "glide", "detune", "wah"],
       "teaches": "The wah in ENV mode follows the level of each note: the attack throws the pedal open and the decay lets it close, an auto-wah.",
-      "audition": {"notes": [55], "velocity": 1, "hold": 1.5, "tail": 0.8},
+      "audition": {"notes": [55], "velocity": 1, "hold": 1.5, "tail": 1.5},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "SAW",
@@ -825,7 +831,7 @@ export const FACTORY_BANK =
         "wah_release": 200,
         "osc2_fine": 7,
         "wah_level": 10,
-        "volume": 0.8
+        "volume": 0.919
       },
       "routes": []
     },
@@ -837,7 +843,7 @@ export const FACTORY_BANK =
       "category": "Pad",
       "tags": ["factory", "detune", "slow", "reverb", "velm"],
       "teaches": "A slow pad in a nine-second hall: decay, size, pre-delay and damping of the reverb make the room as much as the notes do.",
-      "audition": {"notes": [48, 55, 60, 67], "velocity": 0.8, "hold": 3, "tail": 6},
+      "audition": {"notes": [48, 55, 60, 67], "velocity": 0.8, "hold": 3, "tail": 22.5},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "PLS",
@@ -860,7 +866,7 @@ export const FACTORY_BANK =
         "plate_damping": 0.5,
         "plate_mix": 0.45,
         "plate_velm_predelay": 60,
-        "volume": 0.35
+        "volume": 0.338
       },
       "routes": []
     },
@@ -872,7 +878,7 @@ export const FACTORY_BANK =
       "category": "Bells",
       "tags": ["factory", "fm", "microtuning"],
       "teaches": "The built-in SLENDRO scale retunes every key to five near-equal steps an octave, under a metallophone FM voice.",
-      "audition": {"notes": [60, 62, 64, 65], "velocity": 0.85, "hold": 0.5, "tail": 3},
+      "audition": {"notes": [60, 62, 64, 65], "velocity": 0.85, "hold": 0.5, "tail": 14},
       "values": {
         "tuning_scale": "SLENDRO",
         "osc1_wave": "SIN",
@@ -891,7 +897,7 @@ export const FACTORY_BANK =
         "env_d": 3,
         "env_s": 0,
         "env_r": 2,
-        "volume": 0.33
+        "volume": 0.284
       },
       "routes": [
         {"slot": 0, "source": 2, "sourceName": "Env 2", "destination": 5, "destName": "Osc 1 FM", "depth": 3}
@@ -905,7 +911,7 @@ export const FACTORY_BANK =
       "category": "Lead",
       "tags": ["factory", "mono", "detune", "resonant", "sweep"],
       "teaches": "The sample and hold reads LFO 2 eight times a second and steps the resonant cutoff: a pattern of drops from one slow wave.",
-      "audition": {"notes": [60], "velocity": 0.85, "hold": 3, "tail": 0.8},
+      "audition": {"notes": [60], "velocity": 0.85, "hold": 3, "tail": 2.5},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "SAW",
@@ -926,7 +932,7 @@ export const FACTORY_BANK =
         "sh_clock": "INTERNAL",
         "sh_rate": 8,
         "voice_mode": "MONO",
-        "volume": 0.65
+        "volume": 0.696
       },
       "routes": [
         {"slot": 0, "source": 14, "sourceName": "S&H", "destination": 0, "destName": "Cutoff", "depth": 1.6}
@@ -940,7 +946,7 @@ export const FACTORY_BANK =
       "category": "Vox",
       "tags": ["factory", "mono", "glide", "detune", "formant", "comp", "sweep"],
       "teaches": "The FORMANT filter with LFO 1 on its vowel: five formants glide from a through i to u, and the synth talks.",
-      "audition": {"notes": [48], "velocity": 0.85, "hold": 4, "tail": 0.8},
+      "audition": {"notes": [48], "velocity": 0.85, "hold": 4, "tail": 2.5},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "SAW",
@@ -965,7 +971,7 @@ export const FACTORY_BANK =
         "comp_ratio": 4,
         "comp_attack": 5,
         "comp_release": 150,
-        "volume": 0.5
+        "volume": 0.542
       },
       "routes": [
         {"slot": 0, "source": 0, "sourceName": "LFO 1", "destination": 67, "destName": "Vowel", "depth": 7.5}
@@ -979,7 +985,7 @@ export const FACTORY_BANK =
       "category": "Keys",
       "tags": ["factory", "detune", "outputs"],
       "teaches": "Two output amplifiers on one voice: VCA 1 plucks on Env 1 while VCA 2 swells Filter 2 in on Env 3.",
-      "audition": {"notes": [55, 62, 67], "velocity": 0.85, "hold": 3, "tail": 2},
+      "audition": {"notes": [55, 62, 67], "velocity": 0.85, "hold": 3, "tail": 10},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "PLS",
@@ -1004,7 +1010,7 @@ export const FACTORY_BANK =
         "env3_d": 1,
         "env3_s": 0.8,
         "env3_r": 1.5,
-        "volume": 0.32
+        "volume": 0.276
       },
       "routes": []
     },
@@ -1016,7 +1022,7 @@ export const FACTORY_BANK =
       "category": "Keys",
       "tags": ["factory", "delay", "dub", "tape"],
       "teaches": "The TAPE delay at slow speed with heavy wow and flutter: every repeat wobbles in pitch and darkens as it is recorded again.",
-      "audition": {"notes": [60, 64, 67], "velocity": 0.85, "hold": 0.4, "tail": 3},
+      "audition": {"notes": [60, 64, 67], "velocity": 0.85, "hold": 0.4, "tail": 5.5},
       "values": {
         "osc1_wave": "TRI",
         "osc2_wave": "SAW",
@@ -1031,14 +1037,14 @@ export const FACTORY_BANK =
         "tape_on": 1,
         "tape_mode": "TAPE",
         "tape_time": 380,
-        "tape_feedback": 0.6,
+        "tape_feedback": 0.3,
         "tape_mix": 0.4,
         "tape_speed": 3.75,
         "tape_drive": 1.8,
         "tape_wow": 0.8,
         "tape_flutter": 0.5,
         "tape_pingpong": 0,
-        "volume": 0.5
+        "volume": 0.555
       },
       "routes": []
     },
@@ -1069,7 +1075,7 @@ export const FACTORY_BANK =
         "env_r": 0.3,
         "env_punch": 0.6,
         "filter_key_track": 1,
-        "volume": 0.45
+        "volume": 0.567
       },
       "routes": []
     },
@@ -1081,7 +1087,7 @@ export const FACTORY_BANK =
       "category": "Sequence",
       "tags": ["factory", "detune", "arp"],
       "teaches": "Arpeggiator A walks the held chord up and down over two octaves in sixteenths: hold a chord and it plays itself.",
-      "audition": {"notes": [48, 55, 60, 63], "velocity": 0.85, "hold": 4, "tail": 1},
+      "audition": {"notes": [48, 55, 60, 63], "velocity": 0.85, "hold": 4, "tail": 1.5},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "SAW",
@@ -1101,7 +1107,7 @@ export const FACTORY_BANK =
         "arp_rate": "1/16",
         "arp_octaves": 2,
         "arp_gate": 0.5,
-        "volume": 2.2
+        "volume": 1.69
       },
       "routes": []
     },
@@ -1113,7 +1119,7 @@ export const FACTORY_BANK =
       "category": "Brass",
       "tags": ["factory", "unison", "detune"],
       "teaches": "Env 3 routed negative to the pitch of both saws: each note starts three semitones flat and scoops up to pitch like a horn.",
-      "audition": {"notes": [55, 60, 64, 67], "velocity": 0.85, "hold": 1.2, "tail": 1},
+      "audition": {"notes": [55, 60, 64, 67], "velocity": 0.85, "hold": 1.2, "tail": 2},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "SAW",
@@ -1135,7 +1141,7 @@ export const FACTORY_BANK =
         "env_s": 0.85,
         "env_r": 0.3,
         "stack": 2,
-        "volume": 1.2
+        "volume": 0.987
       },
       "routes": [
         {"slot": 0, "source": 10, "sourceName": "Env 3", "destination": 11, "destName": "Osc 1 Pitch", "depth": -1.9},
@@ -1150,7 +1156,7 @@ export const FACTORY_BANK =
       "category": "Chords",
       "tags": ["factory", "unison", "percussive"],
       "teaches": "Stack 3 with Stack Tune at 0, +3 and +7: one key plays a minor triad, a chord stab that follows the keyboard.",
-      "audition": {"notes": [60], "velocity": 0.9, "hold": 0.3, "tail": 1},
+      "audition": {"notes": [60], "velocity": 0.9, "hold": 0.3, "tail": 2},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "PLS",
@@ -1169,7 +1175,7 @@ export const FACTORY_BANK =
         "stack_tune_1": 0,
         "stack_tune_2": 3,
         "stack_tune_3": 7,
-        "volume": 3.5
+        "volume": 5.01
       },
       "routes": []
     },
@@ -1181,7 +1187,7 @@ export const FACTORY_BANK =
       "category": "Pad",
       "tags": ["factory", "detune", "slow", "reverb"],
       "teaches": "Shimmer in the DEEP SPACE reverb feeds an octave-up copy of the tail back into itself, so the tail keeps rising.",
-      "audition": {"notes": [48, 55, 62], "velocity": 0.8, "hold": 3, "tail": 7},
+      "audition": {"notes": [48, 55, 62], "velocity": 0.8, "hold": 3, "tail": 31.5},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "SAW",
@@ -1200,7 +1206,7 @@ export const FACTORY_BANK =
         "plate_mix": 0.5,
         "plate_velm_shimmer": 0.5,
         "plate_velm_shim_pitch": 12,
-        "volume": 2
+        "volume": 1.89
       },
       "routes": []
     },
@@ -1212,7 +1218,7 @@ export const FACTORY_BANK =
       "category": "Drone",
       "tags": ["factory", "detune", "resonant", "slow", "sweep"],
       "teaches": "LFO 2 on the LORENZ attractor moves the cutoff of a low drone: a chaotic path that never repeats.",
-      "audition": {"notes": [36], "velocity": 0.85, "hold": 7, "tail": 3},
+      "audition": {"notes": [36], "velocity": 0.85, "hold": 7, "tail": 27},
       "values": {
         "osc1_wave": "SAW",
         "osc1_oct": -1,
@@ -1232,7 +1238,7 @@ export const FACTORY_BANK =
         "env_d": 1,
         "env_s": 1,
         "env_r": 4,
-        "volume": 3.4
+        "volume": 5.01
       },
       "routes": [
         {"slot": 0, "source": 20, "sourceName": "LFO 2", "destination": 0, "destName": "Cutoff", "depth": 1.5}
@@ -1246,7 +1252,7 @@ export const FACTORY_BANK =
       "category": "Pad",
       "tags": ["factory", "noise", "resonant", "slow", "svf", "reverb", "bright"],
       "teaches": "Noise into a resonant SVF whose cutoff tracks the keyboard at 1: the filter rings at each note and breath becomes pitch.",
-      "audition": {"notes": [60, 64, 67], "velocity": 0.8, "hold": 3, "tail": 3},
+      "audition": {"notes": [60, 64, 67], "velocity": 0.8, "hold": 3, "tail": 13.5},
       "values": {
         "osc1_wave": "SIN",
         "osc1_level": 0.3,
@@ -1264,7 +1270,7 @@ export const FACTORY_BANK =
         "plate_on": 1,
         "plate_decay": 3,
         "plate_mix": 0.3,
-        "volume": 2.4
+        "volume": 2.63
       },
       "routes": []
     },
@@ -1276,7 +1282,7 @@ export const FACTORY_BANK =
       "category": "Guitar",
       "tags": ["factory", "detune", "slow", "delay", "reverb"],
       "teaches": "A slow attack swells a plucked tone into a diffused delay and a hall: the volume-knob swell of ambient guitar.",
-      "audition": {"notes": [52, 59, 64], "velocity": 0.85, "hold": 3, "tail": 4},
+      "audition": {"notes": [52, 59, 64], "velocity": 0.85, "hold": 3, "tail": 17},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "PLS",
@@ -1314,7 +1320,7 @@ export const FACTORY_BANK =
       "category": "Guitar",
       "tags": ["factory", "detune", "amp", "cab"],
       "teaches": "A plucked pulse through the CRUNCH amp into a 4x12 cabinet with a dynamic microphone: the speaker makes it a guitar.",
-      "audition": {"notes": [40, 47, 52], "velocity": 0.9, "hold": 1.5, "tail": 1},
+      "audition": {"notes": [40, 47, 52], "velocity": 0.9, "hold": 1.5, "tail": 2.5},
       "values": {
         "osc1_wave": "PLS",
         "osc1_pw": 0.3,
@@ -1337,7 +1343,7 @@ export const FACTORY_BANK =
         "cab_ir": "4X12",
         "cab_mic": "DYNAMIC",
         "cab_mic_pos": 1,
-        "volume": 4
+        "volume": 3.48
       },
       "routes": []
     },
@@ -1349,7 +1355,7 @@ export const FACTORY_BANK =
       "category": "Guitar",
       "tags": ["factory", "detune", "drive", "amp", "cab"],
       "teaches": "The SCREAM pedal pushes a CLEAN amp into breakup: the gain comes from the pedal in front, the amp adds its tone stack.",
-      "audition": {"notes": [45, 52, 57], "velocity": 0.9, "hold": 1.5, "tail": 1},
+      "audition": {"notes": [45, 52, 57], "velocity": 0.9, "hold": 1.5, "tail": 3.5},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "PLS",
@@ -1375,7 +1381,7 @@ export const FACTORY_BANK =
         "cab_ir": "2X10",
         "osc2_fine": 6,
         "amp_treble": 0.4,
-        "volume": 3
+        "volume": 2.77
       },
       "routes": []
     },
@@ -1387,7 +1393,7 @@ export const FACTORY_BANK =
       "category": "Keys",
       "tags": ["factory", "microtuning"],
       "teaches": "WERCK 3, a well temperament: no key is out of tune and each has its own colour, heard on a plucked harpsichord.",
-      "audition": {"notes": [50, 54, 57, 62], "velocity": 0.85, "hold": 1, "tail": 1.5},
+      "audition": {"notes": [50, 54, 57, 62], "velocity": 0.85, "hold": 1, "tail": 2},
       "values": {
         "tuning_scale": "WERCK 3",
         "osc1_wave": "PLS",
@@ -1405,7 +1411,7 @@ export const FACTORY_BANK =
         "env_d": 1.8,
         "env_s": 0,
         "env_r": 0.25,
-        "volume": 0.675
+        "volume": 0.911
       },
       "routes": []
     },
@@ -1417,7 +1423,7 @@ export const FACTORY_BANK =
       "category": "Pluck",
       "tags": ["factory", "percussive"],
       "teaches": "Pitch Rand detunes each note by its own random amount, drawn as the note starts: a marimba that has had a drink.",
-      "audition": {"notes": [60, 64, 67, 72], "velocity": 0.85, "hold": 0.4, "tail": 1.2},
+      "audition": {"notes": [60, 64, 67, 72], "velocity": 0.85, "hold": 0.4, "tail": 3},
       "values": {
         "osc1_wave": "SIN",
         "osc2_wave": "SIN",
@@ -1432,7 +1438,7 @@ export const FACTORY_BANK =
         "env_s": 0,
         "env_r": 0.4,
         "pitch_rand": 18,
-        "volume": 1.5
+        "volume": 1.98
       },
       "routes": []
     },
@@ -1444,7 +1450,7 @@ export const FACTORY_BANK =
       "category": "Bells",
       "tags": ["factory", "fm", "autopan", "reverb"],
       "teaches": "Random (Note) routed to Pan: every bell is drawn its own place in the stereo field as it starts.",
-      "audition": {"notes": [67, 72, 76, 79], "velocity": 0.85, "hold": 0.5, "tail": 3},
+      "audition": {"notes": [67, 72, 76, 79], "velocity": 0.85, "hold": 0.5, "tail": 14.5},
       "values": {
         "osc1_wave": "SIN",
         "osc1_fm": 1.5,
@@ -1466,7 +1472,7 @@ export const FACTORY_BANK =
         "plate_velm_mode": "PLATE",
         "plate_decay": 2.5,
         "plate_mix": 0.25,
-        "volume": 1.6
+        "volume": 1.69
       },
       "routes": [
         {"slot": 0, "source": 5, "sourceName": "Random (Note)", "destination": 8, "destName": "Pan", "depth": 7},
@@ -1498,7 +1504,7 @@ export const FACTORY_BANK =
         "env_d": 0.45,
         "env_s": 0,
         "env_r": 0.35,
-        "volume": 1.875
+        "volume": 2.1
       },
       "routes": [
         {"slot": 0, "source": 2, "sourceName": "Env 2", "destination": 11, "destName": "Osc 1 Pitch", "depth": 7.5}
@@ -1512,7 +1518,7 @@ export const FACTORY_BANK =
       "category": "Sequence",
       "tags": ["factory", "mono", "detune", "arp", "seq"],
       "teaches": "The 16-step sequencer in SEQ ONLY: hold one key and the matrix plays a bass line of octave jumps, rests and a slide.",
-      "audition": {"notes": [36], "velocity": 0.9, "hold": 4, "tail": 0.6},
+      "audition": {"notes": [36], "velocity": 0.9, "hold": 4, "tail": 1},
       "values": {
         "osc1_wave": "SAW",
         "osc1_oct": 0,
@@ -1572,7 +1578,7 @@ export const FACTORY_BANK =
         "arp_step_semi_15": 3,
         "arp_step_vel_15": 0.8,
         "arp_step_gate_15": 0.55,
-        "volume": 2.4
+        "volume": 3.59
       },
       "routes": []
     },
@@ -1584,7 +1590,7 @@ export const FACTORY_BANK =
       "category": "SFX",
       "tags": ["factory", "noise", "detune", "slow", "sweep", "reverb"],
       "teaches": "Ramp 1 rises over six seconds and lifts pitch, cutoff and noise together: a riser that builds on one held key.",
-      "audition": {"notes": [48], "velocity": 0.85, "hold": 6, "tail": 2},
+      "audition": {"notes": [48], "velocity": 0.85, "hold": 6, "tail": 10.5},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "SAW",
@@ -1606,7 +1612,7 @@ export const FACTORY_BANK =
         "plate_on": 1,
         "plate_decay": 3,
         "plate_mix": 0.3,
-        "volume": 2.2
+        "volume": 2.64
       },
       "routes": [
         {"slot": 0, "source": 12, "sourceName": "Ramp 1", "destination": 11, "destName": "Osc 1 Pitch", "depth": 15},
@@ -1623,7 +1629,7 @@ export const FACTORY_BANK =
       "category": "Lead",
       "tags": ["factory", "mono", "vibrato"],
       "teaches": "LFO 1 on a slow triangle routed seven semitones each way to the pitch: vibrato pushed until it becomes a siren.",
-      "audition": {"notes": [64], "velocity": 0.85, "hold": 4, "tail": 0.8},
+      "audition": {"notes": [64], "velocity": 0.85, "hold": 4, "tail": 3},
       "values": {
         "osc1_wave": "SAW",
         "osc2_wave": "PLS",
@@ -1639,7 +1645,7 @@ export const FACTORY_BANK =
         "lfo_shape": "TRI",
         "voice_mode": "MONO",
         "osc2_oct": -1,
-        "volume": 2.4
+        "volume": 1.72
       },
       "routes": [
         {"slot": 0, "source": 0, "sourceName": "LFO 1", "destination": 11, "destName": "Osc 1 Pitch", "depth": 4.7},
@@ -2565,7 +2571,7 @@ export const FACTORY_BANK =
       "category": "Organ",
       "tags": ["factory", "tremolo", "autopan", "chorus"],
       "teaches": "Four sine oscillators set like drawbars at 16, 8, 4 and 2 2/3 feet, turned by a fast LFO on pan and level like a rotating speaker.",
-      "audition": {"notes": [48, 55, 60, 64], "velocity": 0.8, "hold": 2.5, "tail": 0.5},
+      "audition": {"notes": [48, 55, 60, 64], "velocity": 0.8, "hold": 2.5, "tail": 1},
       "values": {
         "osc1_wave": "SIN",
         "osc1_oct": -1,
@@ -2591,8 +2597,7 @@ export const FACTORY_BANK =
         "modfx_mode": "CHORUS",
         "modfx_rate": 6.5,
         "modfx_depth": 0.3,
-        "modfx_mix": 0.4,
-        "volume": 1.05
+        "modfx_mix": 0.4
       },
       "routes": [
         {"slot": 0, "source": 0, "sourceName": "LFO 1", "destination": 8, "destName": "Pan", "depth": 4},
@@ -2607,7 +2612,7 @@ export const FACTORY_BANK =
       "category": "Bass",
       "tags": ["factory", "mono", "resonant", "drive", "sweep", "wobble"],
       "teaches": "LFO 1 in SYNC mode at eight cycles a bar opens and closes the filter in eighth notes, locked to the tempo.",
-      "audition": {"notes": [36], "velocity": 0.9, "hold": 2, "tail": 0.6},
+      "audition": {"notes": [36], "velocity": 0.9, "hold": 2, "tail": 1},
       "values": {
         "osc1_wave": "SAW",
         "osc1_oct": 0,
@@ -2628,7 +2633,7 @@ export const FACTORY_BANK =
         "env_s": 1,
         "env_r": 0.1,
         "voice_mode": "MONO",
-        "volume": 2.4
+        "volume": 2.92
       },
       "routes": []
     },
@@ -2640,7 +2645,7 @@ export const FACTORY_BANK =
       "category": "Vox",
       "tags": ["factory", "wavetable", "detune", "slow", "autopan", "ensemble"],
       "teaches": "The Alternate source flips between +1 and -1 at each note: routed to Pan, the voices answer each other from left and right.",
-      "audition": {"notes": [55, 59, 62, 67], "velocity": 0.8, "hold": 2.5, "tail": 2},
+      "audition": {"notes": [55, 59, 62, 67], "velocity": 0.8, "hold": 2.5, "tail": 10},
       "values": {
         "osc1_model": "WAVETABLE",
         "osc1_wt_wave": "VOWEL",
@@ -2673,7 +2678,7 @@ export const FACTORY_BANK =
       "category": "Keys",
       "tags": ["factory", "drive", "velocity"],
       "teaches": "Velocity routed to Shape 1 Drive: soft notes stay round, hard notes drive the TUBE curve and bark like an electric reed piano.",
-      "audition": {"notes": [52, 55, 60], "velocity": 1, "hold": 1, "tail": 1},
+      "audition": {"notes": [52, 55, 60], "velocity": 1, "hold": 1, "tail": 3},
       "values": {
         "osc1_wave": "SIN",
         "osc2_wave": "PLS",
@@ -2687,7 +2692,7 @@ export const FACTORY_BANK =
         "env_d": 2,
         "env_s": 0.2,
         "env_r": 0.4,
-        "volume": 1.6
+        "volume": 1.23
       },
       "routes": [
         {"slot": 0, "source": 3, "sourceName": "Velocity", "destination": 22, "destName": "Shape 1 Drive", "depth": 10}

@@ -21,7 +21,11 @@
  *
  * Frames to the helper (v: the view, chosen by the plug-in):
  *   {"type":"open","view":v,"native":bool}  a new view; native: pages on our
- *                                           scheme get window.__JUCE__
+ *                                           scheme get window.__JUCE__; body
+ *                                           (optional) its background colour
+ *   {"type":"background","view":v} body the view's background colour, as
+ *                                  "#rrggbb": what the window shows before
+ *                                  and between the page's own paints
  *   {"type":"close","view":v}
  *   {"type":"load","view":v} body URL
  *   {"type":"eval","view":v,"id":n} body script (id 0: no result wanted)
@@ -106,6 +110,8 @@ typedef struct {
      * about it (or the load commits or is stopped); a navigation WebKit asks
      * about while it is clear is refused. */
     gboolean navigation_allowed;
+    /* The plug window's background, which shows until WebKit first draws. */
+    GtkCssProvider* background;
 } View;
 
 typedef struct {
@@ -423,7 +429,31 @@ static gboolean on_context_menu(WebKitWebView* web_view, WebKitContextMenu* menu
 
 /* ---- Views -------------------------------------------------------------- */
 
-static void open_view(guint32 id, gboolean native_integration)
+/* Paints the view's window and the page's area in `colour` ("#rrggbb") wherever
+ * and whenever the page has not drawn: the window before WebKit's first frame
+ * (else the toolkit's theme colour), the page before its first paint (else
+ * white). Anything that is not such a colour is ignored. */
+static void set_background(View* view, const char* colour, size_t length)
+{
+    char text[8];
+    GdkRGBA rgba;
+    char* css;
+    if (length != 7 || colour[0] != '#')
+        return;
+    memcpy(text, colour, 7);
+    text[7] = 0;
+    for (int i = 1; i < 7; ++i)
+        if (!g_ascii_isxdigit(text[i]))
+            return;
+    if (!gdk_rgba_parse(&rgba, text))
+        return;
+    webkit_web_view_set_background_color(view->web_view, &rgba);
+    css = g_strdup_printf("window { background-color: %s; background-image: none; }", text);
+    gtk_css_provider_load_from_data(view->background, css, -1, NULL);
+    g_free(css);
+}
+
+static void open_view(guint32 id, gboolean native_integration, const char* background, size_t background_len)
 {
     View* view;
     WebKitUserContentManager* content;
@@ -464,6 +494,10 @@ static void open_view(guint32 id, gboolean native_integration)
      * plug-in lets go of the window first) would otherwise destroy it. */
     view->plug = g_object_ref(gtk_plug_new(0));
     g_signal_connect(view->plug, "delete-event", G_CALLBACK(gtk_true), NULL);
+    view->background = gtk_css_provider_new();
+    gtk_style_context_add_provider(gtk_widget_get_style_context(view->plug), GTK_STYLE_PROVIDER(view->background),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    set_background(view, background, background_len);
     gtk_container_add(GTK_CONTAINER(view->plug), GTK_WIDGET(view->web_view));
     gtk_widget_show_all(view->plug);
     /* The page is the plug's focus widget from the start, so the keys the
@@ -485,6 +519,7 @@ static void destroy_view(gpointer data)
     g_hash_table_foreach_remove(app.requests, drop_request_of, view->web_view);
     gtk_widget_destroy(view->plug); /* takes the web view with it */
     g_object_unref(view->plug);
+    g_object_unref(view->background);
     g_free(view);
 }
 
@@ -506,7 +541,7 @@ static void handle_frame(const char* header, size_t header_len, const uint8_t* b
     if (!h.has_view)
         return;
     if (strcmp(h.type, "open") == 0) {
-        open_view(h.view, h.has_native && h.native);
+        open_view(h.view, h.has_native && h.native, (const char*)body, body_len);
         return;
     }
     view = find_view(h.view);
@@ -534,6 +569,8 @@ static void handle_frame(const char* header, size_t header_len, const uint8_t* b
         webkit_web_view_stop_loading(view->web_view);
     } else if (strcmp(h.type, "reload") == 0) {
         navigate(view, NULL);
+    } else if (strcmp(h.type, "background") == 0) {
+        set_background(view, (const char*)body, body_len);
     }
     /* Other types are ignored. */
 }

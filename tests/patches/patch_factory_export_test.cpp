@@ -105,7 +105,7 @@ TEST(FactoryBankModule, TheBankIsTheJsonBetweenItsDeclarationAndTheDefaultExport
     const auto shipped = compiledFactoryBank(embeddedFactoryBankModule());
     ASSERT_TRUE(shipped.getDynamicObject() != nullptr);
     EXPECT_EQ(shipped["schema"].toString(), "orvane.factory-bank");
-    EXPECT_EQ(bankVersionOf(shipped), 2);
+    EXPECT_EQ(bankVersionOf(shipped), 3);
     const auto* presets = shipped["presets"].getArray();
     ASSERT_NE(presets, nullptr);
     EXPECT_EQ(presets->size(), 52);
@@ -183,8 +183,8 @@ TEST_F(FactoryExportTest, AFolderExportedFromTheEmptyBankGetsTheShippedEntries)
         EXPECT_TRUE(isReadOnly(file)) << file.getFileName();
     EXPECT_EQ(factoryFile("iron-ladder-bass.json")["id"].toString(), "factory:analog-bass");
     EXPECT_EQ(factory().getChildFile(".bank-version").loadFileAsString(),
-              "{\"bankVersion\": 2, \"schemaVersion\": 1, \"plugin\": \"0.5.0\", \"entries\": 52}\n");
-    EXPECT_EQ(static_cast<int>(first["factoryExported"]), 2);
+              "{\"bankVersion\": 3, \"schemaVersion\": 1, \"plugin\": \"0.5.0\", \"entries\": 52}\n");
+    EXPECT_EQ(static_cast<int>(first["factoryExported"]), 3);
     EXPECT_EQ(first["entries"].size(), 0) << "factory files are not listed as the player's patches";
 }
 

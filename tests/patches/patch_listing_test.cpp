@@ -46,7 +46,7 @@ TEST_F(PatchFolderTest, EmptyFolderGivesStatusAndOneEmptyChunk)
     ASSERT_EQ(chunks.size(), 1u);
     EXPECT_EQ(keysOf(chunks[0]), "generation,chunk,chunks,entries,favorites,acknowledged,factoryExported,banks,refused");
     EXPECT_EQ(text(chunks[0]), R"({"generation": 1, "chunk": 0, "chunks": 1, "entries": [], "favorites": {}, )"
-                               R"("acknowledged": {}, "factoryExported": 2, "banks": {}, "refused": []})");
+                               R"("acknowledged": {}, "factoryExported": 3, "banks": {}, "refused": []})");
     // The probe is gone again; the shipped bank was exported: "Factory" holds
     // its 52 patches, read-only, and its marker, and the library records the
     // exported version.

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -72,6 +73,10 @@ protected:
         editor_ = dynamic_cast<OrvaneAudioProcessorEditor*>(editorOwner_.get());
         ASSERT_NE(editor_, nullptr);
 
+        if (showEditor_) {
+            showEditor_();
+            return;
+        }
         window_.setSize(editor_->getWidth(), editor_->getHeight());
         window_.addAndMakeVisible(*editor_);
         window_.addToDesktop(0);
@@ -267,6 +272,9 @@ protected:
     };
     static constexpr WindowSize kWindowSizes[] = { { 1600, 1000 }, { 1024, 700 } };
 
+    // Shows the editor in a window of a fixture's own making, set in its constructor; when
+    // empty the editor is shown in window_, as a host shows it.
+    std::function<void()> showEditor_;
     // Declared before the processor, so removed after it.
     orvane::ScratchFolder scratch_{ "orvane-real-editor" };
     int xErrorsBefore_ = 0;

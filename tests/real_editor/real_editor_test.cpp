@@ -1459,8 +1459,8 @@ TEST_F(PlayerInTheWindow, ScalesTheConsoleWithTheWindowAndKeepsCablesOnTheirSock
         int percent, width, height;
     };
     // 70 % asks for 952 x 602, which the editor raises to 952 x 640; 200 % asks for
-    // 2720 x 1720, which it lowers to 2400 x 1600.
-    for (const Stop stop : { Stop{ 70, 952, 640 }, Stop{ 200, 2400, 1600 }, Stop{ 125, 1700, 1075 } }) {
+    // 2720 x 1720, which it lowers to the screen's 1920 x 1200.
+    for (const Stop stop : { Stop{ 70, 952, 640 }, Stop{ 200, 1920, 1200 }, Stop{ 125, 1700, 1075 } }) {
         SCOPED_TRACE(juce::String(stop.percent) + " %");
         ASSERT_TRUE(evaluate("window.__realEditorCheck.choose(" + juce::String(stop.percent) + ");").has_value());
         ASSERT_TRUE(pumpMessagesUntil(

@@ -131,8 +131,37 @@ TEST(StompCircuits, WetDelayAtLowDriveAgainstTheDryPath) {
     }
 }
 
+// A pedal's output jack is AC-coupled. Clipping a wave whose peaks are unequal (a narrow pulse
+// with its mean taken out, as a filtered saw's overshoot is) leaves an offset inside the
+// circuit; none of it may reach the output, where it would eat headroom and thump at every
+// note. After a second at the top drive the output's mean over the next second (55 whole
+// cycles) is nil against its level.
+TEST(StompCircuits, ClippingAnUnevenWaveLeavesNoOffsetAtTheOutput) {
+    const size_t second = static_cast<size_t>(kRate);
+    std::vector<float> x(2 * second);
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double phase = std::fmod(55.0 * static_cast<double>(i) / kRate, 1.0);
+        x[i] = static_cast<float>(0.5 * ((phase < 0.2 ? 1.0 : 0.0) - 0.2));
+    }
+    for (int32_t circuit : kCircuits) {
+        auto p = settledPedal(record(circuit, 30.0f, 0.35f));
+        const std::vector<float> y = run(*p, x);
+        double sum = 0.0, squares = 0.0;
+        for (size_t i = second; i < y.size(); ++i) {
+            sum += y[i];
+            squares += static_cast<double>(y[i]) * y[i];
+        }
+        const double mean = sum / static_cast<double>(second);
+        const double rms = std::sqrt(squares / static_cast<double>(second));
+        RecordProperty(circuitName(circuit), std::to_string(mean / rms));
+        EXPECT_GT(rms, 0.01) << circuitName(circuit);
+        EXPECT_LT(std::fabs(mean), 1e-3 * rms) << circuitName(circuit) << ": mean " << mean << ", rms " << rms;
+    }
+}
+
 // A loud 7010 Hz sine at the top drive: every component of the output that is neither DC nor a
-// harmonic below Nyquist (7010, 14020, 21030 Hz) is an alias. Strongest alias against the
+// harmonic below Nyquist (7010, 14020, 21030 Hz) is an alias. Read after 0.4 s, when the output
+// coupling has let go of the offset the clipping made (it dies away at 5 Hz). Strongest alias against the
 // fundamental, measured: SCREAM -68.5 dB, MUFF -41.4 dB (the 27th harmonic folding at the 4x
 // rate: the two hard-clipped diode stages make an almost square wave), RAT -61.7 dB,
 // OPMUFF -90.3 dB, KLON -45.8 dB, FACE -43.8 dB.
@@ -140,13 +169,14 @@ TEST(StompCircuits, AliasesOfALoudHighSineStayLow) {
     const double limitDb[] = {-62.0, -36.0, -55.0, -80.0, -40.0, -40.0};
     for (int32_t circuit : kCircuits) {
         auto p = settledPedal(record(circuit, 100.0f));
-        const std::vector<float> y = run(*p, sine(7010.0, 0.9, kLength));
-        const double fundamental = level(y, kFrom, kWindow, 7010.0);
+        const size_t length = 5 * kWindow;
+        const std::vector<float> y = run(*p, sine(7010.0, 0.9, length));
+        const double fundamental = level(y, length - kWindow, kWindow, 7010.0);
         double worst = 0.0;
         for (int32_t bin = 1; bin < 2400; ++bin) {
             const double hz = 10.0 * bin;
             if (bin % 701 == 0) continue;
-            worst = std::max(worst, level(y, kFrom, kWindow, hz));
+            worst = std::max(worst, level(y, length - kWindow, kWindow, hz));
         }
         const double aliasDb = db(worst / fundamental);
         RecordProperty(circuitName(circuit), std::to_string(aliasDb));

@@ -55,10 +55,12 @@ TEST(DivideMode, SecondKeyTakesTheFirstKeysNewestHalfAndTheRestRampTheirGain) {
         EXPECT_FLOAT_EQ(v.stackGain(), 1.0f / std::sqrt(8.0f)) << i;
         EXPECT_FLOAT_EQ(v.stackGainStep(), step) << i;
     }
-    // The restarted voices take their gain at once and spread to the other side.
+    // The restarted voices were still sounding (released a moment before): they ramp from the
+    // gain they sounded at as the kept ones do, and spread to the other side.
     for (int32_t i : taken) {
-        EXPECT_FLOAT_EQ(rig.voice(i).stackGain(), 0.5f) << i;
-        EXPECT_EQ(rig.voice(i).stackGainStep(), 0.0f) << i;
+        EXPECT_FLOAT_EQ(rig.voice(i).stackGainTarget(), 0.5f) << i;
+        EXPECT_FLOAT_EQ(rig.voice(i).stackGain(), 1.0f / std::sqrt(8.0f)) << i;
+        EXPECT_FLOAT_EQ(rig.voice(i).stackGainStep(), step) << i;
         EXPECT_FLOAT_EQ(rig.vm().allocState(i).spreadPosition, -1.0f) << i;
     }
 
@@ -81,6 +83,56 @@ TEST(DivideMode, SecondKeyTakesTheFirstKeysNewestHalfAndTheRestRampTheirGain) {
     }
     EXPECT_EQ(kept0.stackGain(), 0.5f);
     EXPECT_EQ(kept0.stackGainStep(), 0.0f);
+}
+
+// Every key event re-shares the voices, and a voice taken over from another key (its release
+// tail, or a key's share it gave up) is still sounding: its gain must not jump, or the sum
+// clicks. Releasing a chord at once hands each key's tails to the keys still down before they
+// go up in turn, so every voice is restarted while it sounds, two or three times over.
+TEST(DivideMode, NoVoiceGainJumpsWhileItSounds) {
+    using Events = std::vector<std::pair<int32_t, bool>>;  // key, pressed
+    struct Row {
+        const char* name;
+        Events before;
+        Events event;  // at one instant
+    };
+    const Row rows[] = {
+        {"a second key takes half the voices", {{60, true}}, {{64, true}}},
+        {"a third key", {{60, true}, {64, true}}, {{67, true}}},
+        {"the first of three keys goes up", {{48, true}, {52, true}, {55, true}}, {{48, false}}},
+        {"a three-key chord goes up at once",
+         {{48, true}, {52, true}, {55, true}},
+         {{48, false}, {52, false}, {55, false}}},
+    };
+    auto play = [](Rig& rig, const Events& events) {
+        for (const auto& [key, pressed] : events) pressed ? rig.on(key) : rig.off(key);
+    };
+    for (const Row& row : rows) {
+        Rig rig;
+        divided(rig);
+        play(rig, row.before);
+        const auto count = static_cast<size_t>(rig.vm().voiceCount());
+        std::vector<float> gain(count, 0.0f);
+        std::vector<uint64_t> stamp(count, 0);
+        std::vector<bool> sounding(count, false);
+        for (size_t i = 0; i < count; ++i) {
+            sounding[i] = rig.vm().isVoiceSounding(static_cast<int32_t>(i));
+            gain[i] = rig.voice(static_cast<int32_t>(i)).stackGain();
+            stamp[i] = rig.voice(static_cast<int32_t>(i)).startStamp();
+        }
+        play(rig, row.event);
+        int32_t restarted = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (!sounding[i]) continue;
+            const ov::Voice& v = rig.voice(static_cast<int32_t>(i));
+            EXPECT_EQ(v.stackGain(), gain[i]) << row.name << " voice " << i;
+            // It moves toward its new share from there, in 8 ms.
+            const double ramp = rig.vm().internalRate() * 0.008;
+            EXPECT_NEAR(v.stackGainStep(), (v.stackGainTarget() - v.stackGain()) / ramp, 1e-7) << row.name << " voice " << i;
+            if (v.startStamp() != stamp[i]) ++restarted;
+        }
+        EXPECT_GT(restarted, 0) << row.name << ": the event restarts sounding voices";
+    }
 }
 
 TEST(DivideMode, SharesFollowTheKeysDown) {

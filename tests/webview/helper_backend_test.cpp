@@ -92,7 +92,7 @@ TEST_F(WebViewHelperBackend, AnswersRequestsDeliversResultsAndSurvivesHostileFra
     frames += frameBytes(R"({"type":"mystery","view":1})", "ignored");
     frames += frameBytes(R"({"type":"loaded","view":1})", "juce://juce.backend/");
 
-    auto view = std::make_unique<PageView>(options(fakeHelper(frames)));
+    auto view = std::make_unique<PageView>(options(fakeHelper(frames)).withBackgroundColour(juce::Colour(0xff102030)));
     view->goToURL(Browser::getResourceProviderRoot());
     std::vector<Answer> answers;
     view->evaluateJavascript("noAnswerWanted();");
@@ -125,6 +125,10 @@ TEST_F(WebViewHelperBackend, AnswersRequestsDeliversResultsAndSurvivesHostileFra
     EXPECT_EQ(asked, (juce::StringArray{ "/app.js", "/missing", "/odd", "/control" }))
         << "a URL on another host never reaches the provider";
 
+    // The colour the view shows until its page draws goes with the view's opening, and again
+    // whenever it changes.
+    view->setBackgroundColour(juce::Colour(0xffeef3f5));
+    view->setBackgroundColour(juce::Colour(0xffeef3f5));
     view.reset();  // closes the helper's input: helper.sh.in is complete
     const auto sent = decodeFrames(scratch.get().getChildFile("helper.sh.in"));
     std::vector<std::string> summary;
@@ -144,7 +148,7 @@ TEST_F(WebViewHelperBackend, AnswersRequestsDeliversResultsAndSurvivesHostileFra
         summary.push_back(line);
     }
     const std::vector<std::string> expected = {
-        "open view 1 native []",
+        "open view 1 native [#102030]",
         "load view 1 [juce://juce.backend/]",
         "eval view 1 0 [noAnswerWanted();]",
         "eval view 1 1 [answer(1);]",
@@ -157,6 +161,7 @@ TEST_F(WebViewHelperBackend, AnswersRequestsDeliversResultsAndSurvivesHostileFra
         "resource 7 404 []",
         "resource 8 200 [\x01]",  // a MIME type too long for the header is left out
         "resource 9 200 [\x02]",  // as is one with control characters
+        "background view 1 [#eef3f5]",
         "close view 1 []",
     };
     EXPECT_EQ(summary, expected);

@@ -4,7 +4,7 @@
 //
 //   node tools/factory_audition/bank_snapshots.mjs OUTDIR [REGISTRY.json]
 //
-// OUTDIR/<slug>.json: {id, name, format: 12, values, routes, report}, the form
+// OUTDIR/<slug>.json: {id, name, category, format: 12, values, routes, report}, the form
 //   orvane_host --snapshot reads (every registry id by value, the routes by index).
 // OUTDIR/auditions.txt: one line per entry, in bank order:
 //   <slug> <notes, comma-separated> <velocity> <hold seconds> <tail seconds>
@@ -68,7 +68,7 @@ function main(argv) {
     if (snapshot === null) continue;
     const { values, routes, report } = snapshot;
     writeFileSync(path.join(outDir, `${slug}.json`),
-      `${JSON.stringify({ id: entry.id, name: entry.name, format: snapshot.format, values, routes, report })}\n`);
+      `${JSON.stringify({ id: entry.id, name: entry.name, category: entry.category, format: snapshot.format, values, routes, report })}\n`);
     const a = entry.audition;
     lines.push([slug, a.notes.join(','), a.velocity, a.hold, a.tail].join(' '));
   }

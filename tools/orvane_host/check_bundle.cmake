@@ -17,10 +17,6 @@
 #                naming no parameter or value, a snapshot that is not JSON or
 #                names what the plug-in lacks, a note outside 0..127, an
 #                unwritable output)
-# CHECK=factory  (with -DNODE, -DSOURCE_DIR, -DGROUP=i -DGROUPS=n) the factory
-#                bank's auditions, each entry expanded by the page's own code
-#                (tools/factory_audition/bank_snapshots.mjs) and rendered
-#                through the bundle: finite, audible, peaking below 0 dBFS
 #                ends the run with one line and a non-zero status, writing no
 #                WAV file and leaving an older one as it was.
 cmake_minimum_required(VERSION 3.25)
@@ -313,60 +309,6 @@ elseif(CHECK STREQUAL "command_line")
     endif()
   endforeach()
 
-elseif(CHECK STREQUAL "factory")
-  # The factory bank's auditions, as the page expands each entry, through the
-  # bundle: every GROUPS-th entry from GROUP on, held for its hold and played
-  # out for its tail, is finite, audible and peaks below 0 dBFS.
-  set(dir ${WORK}/factory-${GROUP})
-  file(REMOVE_RECURSE ${dir})
-  execute_process(COMMAND ${NODE} ${SOURCE_DIR}/tools/factory_audition/bank_snapshots.mjs ${dir}
-    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the page's expansion of the bank failed (${status}):\n${out}${err}")
-  endif()
-  file(STRINGS ${dir}/auditions.txt auditions)
-  list(LENGTH auditions count)
-  if(NOT count EQUAL 52)
-    message(FATAL_ERROR "expected 52 auditions, found ${count}")
-  endif()
-  set(index 0)
-  set(faults "")
-  foreach(line IN LISTS auditions)
-    math(EXPR mine "${index} % ${GROUPS}")
-    math(EXPR index "${index} + 1")
-    if(NOT mine EQUAL GROUP)
-      continue()
-    endif()
-    string(REPLACE " " ";" fields "${line}")
-    list(GET fields 0 slug)
-    list(GET fields 1 notes)
-    list(GET fields 2 velocity)
-    list(GET fields 3 hold)
-    list(GET fields 4 tail)
-    run_host(render --snapshot ${dir}/${slug}.json --notes ${notes} --velocity ${velocity} --hold ${hold}
-      --tail ${tail} --out ${dir}/${slug}.wav)
-    if(NOT render MATCHES "\npeak: ([0-9.e+-]+) \\(([0-9.inf+-]+) dBFS\\)\nrms: [0-9.e+-]+ \\(([0-9.inf+-]+) dBFS\\)\nnon-finite samples: ([0-9]+)\n")
-      message(FATAL_ERROR "${slug}: no level lines in\n${render}")
-    endif()
-    set(peak ${CMAKE_MATCH_1})
-    set(peak_db ${CMAKE_MATCH_2})
-    set(rms_db ${CMAKE_MATCH_3})
-    set(non_finite ${CMAKE_MATCH_4})
-    message(STATUS "${slug}: peak ${peak_db} dBFS, rms ${rms_db} dBFS")
-    if(NOT non_finite EQUAL 0)
-      string(APPEND faults "  ${slug}: ${non_finite} samples are not finite\n")
-    endif()
-    if(NOT peak LESS 1.0)
-      string(APPEND faults "  ${slug}: peaks at ${peak_db} dBFS, not below 0 dBFS\n")
-    endif()
-    if(peak_db MATCHES "inf" OR peak_db LESS -40 OR rms_db MATCHES "inf" OR rms_db LESS -50)
-      string(APPEND faults "  ${slug}: not audible (peak ${peak_db} dBFS, rms ${rms_db} dBFS)\n")
-    endif()
-  endforeach()
-  if(NOT faults STREQUAL "")
-    message(FATAL_ERROR "factory auditions through ${BUNDLE}:\n${faults}")
-  endif()
-
 else()
-  message(FATAL_ERROR "CHECK must be bundle, finite, audible, state, exports, command_line or factory")
+  message(FATAL_ERROR "CHECK must be bundle, finite, audible, state, exports or command_line")
 endif()

@@ -253,8 +253,9 @@ public:
     // drawn from the stamp, pitch set, FREE oscillator and LFO phases placed from the engine
     // clock, velocity applied, envelopes gated, Ramp 1 triggered.
     void noteOn(int32_t note, float velocity, double offset, uint64_t stamp);
-    // Soft start of a sounding voice: nothing is reset; the main glide starts from the pitch
-    // sounding so far (not marked legato), the oscillators' reset time is re-spread.
+    // Soft start of a sounding voice: nothing is reset; the stack gain ramps from where it is
+    // (no snap), the main glide starts from the pitch sounding so far (not marked legato), the
+    // oscillators' reset time is re-spread.
     void noteOnLegato(int32_t note, float velocity, double offset, uint64_t stamp);
     // Moves the main pitch to a note without restarting anything.
     void setNote(int32_t note, double offset);

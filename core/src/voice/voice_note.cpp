@@ -85,9 +85,10 @@ void Voice::noteOn(int32_t note, float velocity, double offset, uint64_t stamp) 
 }
 
 void Voice::noteOnLegato(int32_t note, float velocity, double offset, uint64_t stamp) {
-    stackGain_ = stackGainTarget_;
-    stackGainStep_ = 0.0f;
-    stackGainSnap_ = true;
+    // The voice is sounding: it keeps the stack gain it sounds at, and the gain its new note's
+    // share asks for is reached by the manager's 8 ms ramp. Snapping there would step the
+    // output (a re-shared unison voice in divide mode moves between 1/sqrt 8 and 1/sqrt 3).
+    stackGainSnap_ = false;
     refreshSourceMasks();
 
     pitchRandCents_ = randomFromStamp(stamp) * pitchRandAmount_;

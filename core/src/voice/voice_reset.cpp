@@ -19,6 +19,7 @@ constexpr uint32_t kGlitchSalt = 0xb5297a4eu;
 constexpr uint32_t kOscNoiseSalt = 0x6a09e667u;
 constexpr uint32_t kLfo1Salt = 0x9e3779b9u;
 constexpr uint32_t kLfo23Salt = 0x9e3779bau;
+constexpr uint32_t kNoiseSalt = 0xbb67ae85u;
 
 void seedWalk(RandomWalk& walk, uint32_t seed) {
     walk.seed = seed;
@@ -122,6 +123,9 @@ void Voice::reset() {
     for (uint32_t j = 0; j < 3; ++j) seedWalk(lfoDrift_[j], fmix32(2u * v + kLfoDriftSalt + j));
     dropoutSeed_ = fmix32(2u * v + kGlitchSalt);
     dropoutCounter_ = 0;
+    // The noise generator too: with one seed for all, every key of a chord played the same
+    // noise and the keys added in amplitude (a four-note chord 12 dB over one key, not 6).
+    noise_.setSeed(fmix32(4u * v + kNoiseSalt));
     lfo_[0].seed(fmix32(4u * v + kLfo1Salt));
     for (uint32_t j = 0; j < 2; ++j) lfo_[1 + j].seed(fmix32(4u * v + j + kLfo23Salt));
     contactCents_ = 0.0;

@@ -3,6 +3,8 @@
 // of range is dropped silently. Missing fields read as their defaults.
 #include "editor/PluginEditor.h"
 
+#include "editor/PageTheme.h"
+
 #include "ov_api.h"
 
 #include <algorithm>
@@ -77,6 +79,12 @@ void OrvaneAudioProcessorEditor::handleUiEvent(const juce::var& event) {
         openUrlFromUi(stringField(event, "url"));
     } else if (type == "checkForUpdate") {
         startUpdateCheck();
+    } else if (type == "theme") {
+        // Kept for the next editor's first frame, and shown now wherever the page has not drawn.
+        if (const auto theme = orvane::pageThemeNamed(stringField(event, "theme"))) {
+            orvane::rememberPageTheme(orvane::WebBrowserComponent::getDefaultUserDataFolder(), *theme);
+            if (webView_ != nullptr) webView_->setBackgroundColour(orvane::pageBackground(*theme));
+        }
     } else {
         processor_.patchFiles().handleMessage(type, event);
     }

@@ -1,5 +1,7 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/PageTheme.h"
+
 #include <cmath>
 #include <limits>
 
@@ -18,6 +20,9 @@ OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor(OrvaneAudioProcessor& pro
             .withNativeIntegrationEnabled()
             .withKeepPageLoadedWhenBrowserIsHidden()
             .withResourceProvider([](const juce::String& path) { return resourceForUrl(path); })
+            // The page's background from the first frame, before the page can paint it.
+            .withBackgroundColour(
+                orvane::pageBackground(orvane::rememberedPageTheme(Browser::getDefaultUserDataFolder())))
             .withEventListener("orvane", [this, weak](juce::var event) {
                 if (!weak.expired()) handleUiEvent(event);
             });
@@ -51,12 +56,15 @@ OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor(OrvaneAudioProcessor& pro
     setResizable(true, true);
     setResizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
     setSize(kDefaultWidth, kDefaultHeight);
+    windowFit_ = std::make_unique<orvane::EditorWindowFit>(
+        *this, *webView_, orvane::WindowLimits{kMinWidth, kMinHeight, kMaxWidth, kMaxHeight});
     startTimer(kTimerMs);
 }
 
 OrvaneAudioProcessorEditor::~OrvaneAudioProcessorEditor() {
     stopTimer();
     life_.reset();
+    windowFit_.reset();
 
     processor_.patchFiles().clearSink();
     processor_.patchFiles().setListingWanted(false);
@@ -82,8 +90,12 @@ OrvaneAudioProcessorEditor::~OrvaneAudioProcessorEditor() {
     }
 }
 
+// The view covers the editor, or the part of it a window smaller than the editor shows.
 void OrvaneAudioProcessorEditor::resized() {
-    if (webView_ != nullptr) webView_->setBounds(getLocalBounds());
+    if (windowFit_ != nullptr)
+        windowFit_->fitView();
+    else if (webView_ != nullptr)
+        webView_->setBounds(getLocalBounds());
 }
 
 void OrvaneAudioProcessorEditor::parameterChanged(const juce::String&, float) {
@@ -103,7 +115,7 @@ void OrvaneAudioProcessorEditor::onPageFinished() {
 }
 
 void OrvaneAudioProcessorEditor::setWindowSizeFromUi(int width, int height) {
-    setSize(juce::jlimit(kMinWidth, kMaxWidth, width), juce::jlimit(kMinHeight, kMaxHeight, height));
+    if (windowFit_ != nullptr) windowFit_->resizeEditor(width, height);
 }
 
 void OrvaneAudioProcessorEditor::requestFxShape() {

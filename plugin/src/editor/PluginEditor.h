@@ -14,7 +14,8 @@
 // its Life token, and does nothing once the token has expired. The
 // destructor drops the token first.
 //
-// Window 1360 x 860, resizable within 900 x 640 .. 2400 x 1600.
+// Window 1360 x 860, resizable within 900 x 640 .. 2400 x 1600; a size the page asks for
+// also stays within the screen the window is on (see WindowFit).
 // Message thread only, except parameterChanged (any thread).
 #pragma once
 
@@ -22,6 +23,7 @@
 #include "editor/PeriodicFrameGate.h"
 #include "processor/PluginProcessor.h"
 #include "editor/UpdateThreadOwner.h"
+#include "editor/WindowFit.h"
 #include "platform/DesktopOpener.h"
 #include "webview/WebBrowserComponent.h"
 
@@ -164,6 +166,9 @@ private:
     DesktopOpener desktop_;
     OrvaneAudioProcessor& processor_;
     std::unique_ptr<WebView> webView_;
+    // The window's size against the screen and the window around the editor; follows the
+    // editor from the end of construction to the start of destruction.
+    std::unique_ptr<orvane::EditorWindowFit> windowFit_;
     std::atomic<bool> paramsDirty_{true};
     bool readyPending_ = false;
     int32_t readyAttempts_ = 0;

@@ -47,16 +47,22 @@ juce::String HelperProcess::getFailureReason() const
     return fatalReason_.isNotEmpty() ? fatalReason_ : channel_.getFailureReason();
 }
 
-std::uint32_t HelperProcess::attach(View& view, bool nativeIntegration)
+std::uint32_t HelperProcess::attach(View& view, bool nativeIntegration, juce::Colour background)
 {
     if (++lastViewId_ == 0)
         ++lastViewId_;
     const std::uint32_t id = lastViewId_;
     views_[id] = &view;
+    const auto colour = helperColourText(background);
     channel_.send(R"({"type":"open","view":)" + juce::String(id) + R"(,"native":)"
                       + (nativeIntegration ? "true" : "false") + "}",
-                  nullptr, 0);
+                  colour.toRawUTF8(), colour.getNumBytesAsUTF8());
     return id;
+}
+
+juce::String helperColourText(juce::Colour colour)
+{
+    return "#" + colour.toDisplayString(false).toLowerCase();
 }
 
 void HelperProcess::detach(std::uint32_t id)

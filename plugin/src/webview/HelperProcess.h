@@ -16,6 +16,8 @@
 
 #include "webview/HelperChannel.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,8 +41,9 @@ public:
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
 
-    // Opens a view in the helper; its frames go to view until detach.
-    std::uint32_t attach(View& view, bool nativeIntegration);
+    // Opens a view in the helper, showing `background` until its page draws; its frames go
+    // to view until detach.
+    std::uint32_t attach(View& view, bool nativeIntegration, juce::Colour background);
     // Closes the view in the helper; nothing more reaches it.
     void detach(std::uint32_t id);
 
@@ -64,5 +67,8 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     HelperChannel channel_;  // last: destroyed first, so nothing is delivered while the rest goes
 };
+
+// A colour as the helper's frames carry it: "#rrggbb" (opaque; alpha is dropped).
+juce::String helperColourText(juce::Colour colour);
 
 }  // namespace orvane

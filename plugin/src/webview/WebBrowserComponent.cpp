@@ -68,6 +68,13 @@ WebBrowserComponent::Options WebBrowserComponent::Options::withHelperExecutable(
     return copy;
 }
 
+WebBrowserComponent::Options WebBrowserComponent::Options::withBackgroundColour(juce::Colour colour) const
+{
+    auto copy = *this;
+    copy.background_ = colour;
+    return copy;
+}
+
 // ---- Test seam ---------------------------------------------------------------
 
 WebBrowserComponent::ScopedBackendFactory::ScopedBackendFactory(BackendFactory factory)
@@ -84,7 +91,8 @@ WebBrowserComponent::ScopedBackendFactory::~ScopedBackendFactory()
 
 WebBrowserComponent::WebBrowserComponent() : WebBrowserComponent(Options{}) {}
 
-WebBrowserComponent::WebBrowserComponent(const Options& options) : options_(options)
+WebBrowserComponent::WebBrowserComponent(const Options& options)
+    : options_(options), background_(options.getBackgroundColour())
 {
     setOpaque(true);
     WebViewBackend::Client& client = *this;
@@ -97,6 +105,7 @@ WebBrowserComponent::WebBrowserComponent(const Options& options) : options_(opti
         settings.userDataFolder = options_.getUserDataFolder() != juce::File() ? options_.getUserDataFolder()
                                                                                 : getDefaultUserDataFolder();
         settings.nativeIntegration = options_.getNativeIntegrationsEnabled();
+        settings.background = background_;
         backend_ = std::make_unique<WebKitHelperBackend>(client, settings);
     }
     viewComponentChanged();
@@ -169,11 +178,20 @@ void WebBrowserComponent::placeView(juce::Component& view)
         view.setBounds(getLocalBounds());
 }
 
+void WebBrowserComponent::setBackgroundColour(juce::Colour colour)
+{
+    if (colour == background_)
+        return;
+    background_ = colour;
+    backend_->setBackgroundColour(colour);
+    repaint();
+}
+
 void WebBrowserComponent::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colours::black);
+    g.fillAll(background_);
     if (const auto reason = backend_->getFailureReason(); reason.isNotEmpty()) {
-        g.setColour(juce::Colours::lightgrey);
+        g.setColour(background_.contrasting(0.6f));
         g.setFont(15.0f);
         g.drawFittedText("The page cannot be shown: " + reason, getLocalBounds().reduced(24),
                          juce::Justification::centred, 4);

@@ -34,8 +34,9 @@
 //   shows no context menu of its own (the page's "contextmenu" events still
 //   arrive, for menus of its own).
 // - The page is shown once it has loaded (before, the component paints its
-//   own background), has the keyboard as soon as it is on screen, and has it
-//   again whenever its window becomes the active one.
+//   background colour, which the view's window and the page's area also show
+//   until the page draws: setBackgroundColour), has the keyboard as soon as it
+//   is on screen, and has it again whenever its window becomes the active one.
 // - Destroying the component drops every pending callback uncalled and
 //   delivers nothing more; a listener or callback may destroy it.
 //
@@ -96,6 +97,8 @@ public:
         [[nodiscard]] Options withUserDataFolder(const juce::File& folder) const;
         // The helper program; default: findWebViewHelper().
         [[nodiscard]] Options withHelperExecutable(const juce::File& program) const;
+        // What the component shows until its page draws (default black); see setBackgroundColour.
+        [[nodiscard]] Options withBackgroundColour(juce::Colour colour) const;
 
         Backend getBackend() const noexcept { return backend_; }
         bool keepsPageLoadedWhenBrowserIsHidden() const noexcept { return keepPageLoaded_; }
@@ -107,6 +110,7 @@ public:
         }
         const juce::File& getUserDataFolder() const noexcept { return userDataFolder_; }
         const juce::File& getHelperExecutable() const noexcept { return helperExecutable_; }
+        juce::Colour getBackgroundColour() const noexcept { return background_; }
 
     private:
         Backend backend_ = Backend::defaultBackend;
@@ -116,6 +120,7 @@ public:
         std::vector<std::pair<juce::Identifier, NativeEventListener>> eventListeners_;
         juce::File userDataFolder_;
         juce::File helperExecutable_;
+        juce::Colour background_ = juce::Colours::black;
     };
 
     WebBrowserComponent();
@@ -131,6 +136,13 @@ public:
     static juce::String getResourceProviderRoot();
     // $XDG_DATA_HOME (or ~/.local/share)/Orvane/WebView/<host program name>.
     static juce::File getDefaultUserDataFolder();
+
+    // The colour shown wherever and whenever the page has not drawn: the component's own
+    // area until the view appears, the view's window until the page's first paint, and the
+    // page's area while it loads. Set it to the page's own background, so that opening the
+    // view shows no colour the page does not have.
+    void setBackgroundColour(juce::Colour colour);
+    juce::Colour getBackgroundColour() const noexcept { return background_; }
 
     // Called after each completed page load with the page's URL.
     virtual void pageFinishedLoading(const juce::String& url);
@@ -175,6 +187,7 @@ private:
     std::unique_ptr<WebViewBackend> backend_;
     int refusedNavigations_ = 0;
     bool pageShown_ = false;  // a page has loaded: the view is shown from then on
+    juce::Colour background_;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WebBrowserComponent)
 };

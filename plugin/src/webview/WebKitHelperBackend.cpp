@@ -39,10 +39,34 @@ EvaluationResult::Error::Type errorTypeOf(const char* kind)
 
 }  // namespace
 
+// The helper's window embedded here. Where that window has not drawn (while it is mapped,
+// resized or first shown), the framework's own embedding paints its light grey; this one
+// paints the view's background colour.
+class WebKitHelperBackend::EmbeddedView final : public juce::XEmbedComponent {
+public:
+    EmbeddedView(unsigned long window, juce::Colour background)
+        : juce::XEmbedComponent(window, /*wantsKeyboardFocus*/ true, /*allowForeignWidgetToResizeComponent*/ false),
+          background_(background)
+    {
+    }
+
+    void setBackground(juce::Colour colour)
+    {
+        background_ = colour;
+        repaint();
+    }
+
+    void paint(juce::Graphics& g) override { g.fillAll(background_); }
+
+private:
+    juce::Colour background_;
+};
+
 WebKitHelperBackend::WebKitHelperBackend(Client& client, const Settings& settings)
-    : client_(client), process_(HelperProcess::obtain(settings.helper, settings.userDataFolder))
+    : client_(client), process_(HelperProcess::obtain(settings.helper, settings.userDataFolder)),
+      background_(settings.background)
 {
-    viewId_ = process_->attach(*this, settings.nativeIntegration);
+    viewId_ = process_->attach(*this, settings.nativeIntegration, background_);
 }
 
 WebKitHelperBackend::~WebKitHelperBackend()
@@ -81,6 +105,20 @@ void WebKitHelperBackend::stop()
 void WebKitHelperBackend::reload()
 {
     send("reload", {}, nullptr, 0);
+}
+
+juce::Component* WebKitHelperBackend::getViewComponent()
+{
+    return view_.get();
+}
+
+void WebKitHelperBackend::setBackgroundColour(juce::Colour colour)
+{
+    background_ = colour;
+    if (view_ != nullptr)
+        view_->setBackground(colour);
+    const auto text = helperColourText(colour);
+    send("background", {}, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 void WebKitHelperBackend::evaluate(const juce::String& script, EvaluationCallback callback)
@@ -127,9 +165,7 @@ void WebKitHelperBackend::helperFrame(const HelperChannel::Frame& frame)
         client_.pageLoaded(textOf(frame.body, {}));
     } else if (std::strcmp(type, "plug") == 0) {
         if (view_ == nullptr && frame.header.has_window && frame.header.window != 0) {
-            view_ = std::make_unique<juce::XEmbedComponent>(static_cast<unsigned long>(frame.header.window),
-                                                            /*wantsKeyboardFocus*/ true,
-                                                            /*allowForeignWidgetToResizeComponent*/ false);
+            view_ = std::make_unique<EmbeddedView>(static_cast<unsigned long>(frame.header.window), background_);
             client_.viewComponentChanged();
         }
     } else if (std::strcmp(type, "refused") == 0) {

@@ -40,6 +40,7 @@ public:
         juce::File helper;          // the helper program
         juce::File userDataFolder;  // local storage and caches; none: nothing persists
         bool nativeIntegration = false;
+        juce::Colour background = juce::Colours::black;  // shown until the page draws
     };
 
     WebKitHelperBackend(Client& client, const Settings& settings);
@@ -49,8 +50,9 @@ public:
     void stop() override;
     void reload() override;
     void evaluate(const juce::String& script, EvaluationCallback callback) override;
-    juce::Component* getViewComponent() override { return view_.get(); }
+    juce::Component* getViewComponent() override;
     juce::String getFailureReason() const override;
+    void setBackgroundColour(juce::Colour colour) override;
 
 
 private:
@@ -65,7 +67,9 @@ private:
     Client& client_;
     std::shared_ptr<HelperProcess> process_;
     std::uint32_t viewId_ = 0;
-    std::unique_ptr<juce::XEmbedComponent> view_;
+    class EmbeddedView;
+    std::unique_ptr<EmbeddedView> view_;
+    juce::Colour background_;
     std::map<std::uint32_t, EvaluationCallback> pending_;
     std::uint32_t lastEvaluationId_ = 0;
     juce::String failure_;

@@ -55,6 +55,9 @@ public:
     virtual juce::Component* getViewComponent() = 0;
     // Why the view cannot show a page (empty while all is well).
     virtual juce::String getFailureReason() const = 0;
+    // The colour the view shows wherever and whenever the page has not drawn (before its
+    // first paint, while it loads). Nothing to do for a view that shows nothing of its own.
+    virtual void setBackgroundColour(juce::Colour) {}
 };
 
 }  // namespace orvane

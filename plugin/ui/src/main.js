@@ -9,7 +9,7 @@
 import { declareHinges, registerStep, runHinge } from './util/hinge.js';
 import { noteScriptStart, registerBootSteps } from './bridge/boot.js';
 import { installHostBridge } from './bridge/host_bridge.js';
-import { startTheme } from './shell/theme.js';
+import { reportTheme, startTheme } from './shell/theme.js';
 import { installGlobalListeners } from './shell/global_listeners.js';
 import { registerUndoSteps } from './shell/undo_buttons.js';
 import { registerModeWordSteps } from './console/mode_words.js';
@@ -61,21 +61,23 @@ import { FX_VIZ_KINDS } from './data/fx_viz_params.js';
 // Every hinge's steps, in the order they run. A step nobody registered is skipped.
 export const HINGE_STEPS = Object.freeze({
   // Once, when the script has been evaluated: the display loops start (drawing nothing until
-  // data arrives), the page tabs and the scope's selects are drawn so the shell shows while
-  // it waits for the native side, then listeners, theme, console scale, the wheel edits
-  // preference with the wheel router, and Settings, and the preset store with the factory
-  // bank adopted after the player's own patches, the header's patch cluster wired and painted
-  // (showing "…" until the registry arrives), and the undo buttons.
+  // data arrives), the page tabs and the scope's selects are drawn so the shell is whole should
+  // it have to show while it waits for the native side, then listeners, theme, console scale,
+  // the wheel edits preference with the wheel router, and Settings, and the preset store with
+  // the factory bank adopted after the player's own patches, the header's patch cluster wired
+  // and painted (showing "…" until the registry arrives), the undo buttons, and last the wait
+  // for the host's first answer (the shell shows by itself when it is too long in coming).
   startUp: [
     'frameLoops', 'pageTabs', 'scopeSelects', 'globalListeners', 'theme',
     'consoleScale', 'patchMode', 'knobWheelEdits', 'settingsDialog', 'presetStore', 'factoryBank', 'patchCluster',
-    'undoButtons', 'onScreenKeyboard',
+    'undoButtons', 'onScreenKeyboard', 'awaitHostAnswer',
   ],
-  // The ready payload.
+  // The ready payload; the host is told the page's theme, and the built console is shown.
   bootFromHost: [
     'hostInfo', 'outputClip', 'adoptRegistry', 'routes', 'modSourceSelection',
     'noteRegistryCount', 'adoptRegistryForTags', 'buildSections', 'pushAnalysisView',
-    'patchIdentity', 'fxShape', 'presetStoreRequestList', 'scheduleAutomaticUpdateCheck',
+    'patchIdentity', 'fxShape', 'presetStoreRequestList', 'scheduleAutomaticUpdateCheck', 'reportTheme',
+    'showConsole',
   ],
   // After the registry tables were rebuilt: the delay's mode words and the wah's resonance
   // help follow the adopted values, and patches read before the source names were known are
@@ -285,6 +287,7 @@ export function registerFeatures() {
   declareHinges(HINGE_STEPS);
   registerStep('startUp', 'globalListeners', installGlobalListeners);
   registerStep('startUp', 'theme', startTheme);
+  registerStep('bootFromHost', 'reportTheme', reportTheme);
   registerBootSteps();
   registerUndoSteps();
   registerModeWordSteps();

@@ -6,8 +6,16 @@
 //
 // Per sample (process): off or mix <= 0 passes the input bit for bit and unprimes the pedal.
 // Otherwise: prime when needed; tick the smoothers; v = x x input gain; u = circuit(v); meters;
-// y = variant output scale x u x output gain, through the change ramp; the dry path is x
-// delayed by 70 samples; the result is y at mix 1, else dry + (y - dry) x mix.
+// the output jack's coupling; y = variant output scale x u x output gain, through the change
+// ramp; the dry path is x delayed by 70 samples; the result is y at mix 1, else
+// dry + (y - dry) x mix.
+//
+//   output jack   AC-coupled, as a pedal's output capacitor is: u minus its 5 Hz trapezoidal
+//                 one-pole low-pass, for the circuits whose model ends without a capacitor in
+//                 the signal path (SCREAM, MUFF, RAT, OPMUFF). Clipping a wave whose peaks are
+//                 unequal leaves an offset in the circuit (a RAT at full drive on a filtered
+//                 saw bass: about 0.02 of full scale); KLON and FACE block it in their own
+//                 output networks. Cleared with the circuit's state.
 //
 //   smoothing     one-pole per control, 12 ms for input and output gain, 18 ms for drive, tone
 //                 and cleanup; snaps onto the target within 1e-12
@@ -144,6 +152,9 @@ private:
     void resetCircuit();
     double runCircuit(double v);
     double outputScale() const;
+    // u through the output jack's coupling (as is for KLON and FACE).
+    double coupleOutput(double u);
+    static constexpr double kOutputCouplingHz = 5.0;
 
     double sampleRate_ = 48000.0;
     int32_t circuit_ = StompSettings::kScream;
@@ -153,6 +164,8 @@ private:
     float outputDb_ = 0.0f;
     StompSmoother smoothers_[kControlCount];
     double wet_ = 0.0;  // the output after the change ramp
+    TrapezoidLowpass outputCoupling_;  // what the output capacitor holds back
+    double outputCouplingK_ = 0.0;
     double rampCoefficient_ = 1.0;
     int32_t rampRemaining_ = 0;
     bool primed_ = false;

@@ -30,6 +30,7 @@ void Stomp::prepare(double sampleRate) {
     smoothers_[kDrive].setTime(kControlSeconds, sampleRate_);
     smoothers_[kTone].setTime(kControlSeconds, sampleRate_);
     smoothers_[kCleanup].setTime(kControlSeconds, sampleRate_);
+    outputCouplingK_ = onePoleCoefficient(kOutputCouplingHz, sampleRate_);
     scream_.prepare(sampleRate_);
     muff_.prepare(sampleRate_);
     rat_.prepare(sampleRate_);
@@ -59,6 +60,7 @@ void Stomp::reset() {
     primed_ = false;
     dry_.reset();
     wet_ = 0.0;
+    outputCoupling_ = {};
     inputPeak_ = circuitPeak_ = 0.0f;
     clips_ = {};
     scream_.reset();
@@ -112,6 +114,7 @@ void Stomp::resetChangeRamp() {
 }
 
 void Stomp::resetCircuit() {
+    outputCoupling_ = {};
     switch (circuit_) {
         case StompSettings::kScream:
             scream_.reset();
@@ -188,6 +191,11 @@ double Stomp::outputScale() const {
     }
 }
 
+double Stomp::coupleOutput(double u) {
+    if (circuit_ == StompSettings::kKlon || circuit_ == StompSettings::kFace) return u;
+    return u - outputCoupling_.process(u, outputCouplingK_);
+}
+
 inline bool Stomp::enter(float x, double& in, double& v) {
     if (off_ || !(mix_ > 0.0f)) {
         primed_ = false;
@@ -204,7 +212,7 @@ inline float Stomp::leave(double in, double v, double u) {
     inputPeak_ = std::max(inputPeak_, static_cast<float>(std::fabs(v)));
     circuitPeak_ = std::max(circuitPeak_, static_cast<float>(std::fabs(u)));
 
-    double y = outputScale() * u * smoothers_[kOutputGain].current;
+    double y = outputScale() * coupleOutput(u) * smoothers_[kOutputGain].current;
     if (rampRemaining_ > 0) {
         --rampRemaining_;
         y = wet_ + (y - wet_) * rampCoefficient_;
@@ -270,7 +278,7 @@ void Stomp::processHeld(const float* in, float* out, int32_t n) {
     for (int32_t k = 0; k < n; ++k) {
         const double u = wetIn[k];
         circuitPeak = std::max(circuitPeak, static_cast<float>(std::fabs(u)));
-        double y = scale * u * outputGain;
+        double y = scale * coupleOutput(u) * outputGain;
         if (rampRemaining_ > 0) {
             --rampRemaining_;
             y = wet + (y - wet) * rampCoefficient_;

@@ -16,49 +16,89 @@ struct ImageDeleter {
     void operator()(XImage* image) const { XDestroyImage(image); }
 };
 
+using DisplayHandle = std::unique_ptr<Display, decltype(&XCloseDisplay)>;
+
+DisplayHandle openTestDisplay()
+{
+    const auto& display = TestDisplay::get();
+    if (!display.isAvailable())
+        return { nullptr, &XCloseDisplay };
+    return { XOpenDisplay(display.getName().toRawUTF8()), &XCloseDisplay };
+}
+
+juce::Rectangle<int> screenBounds(Display* x)
+{
+    const int screen = DefaultScreen(x);
+    return { 0, 0, DisplayWidth(x, screen), DisplayHeight(x, screen) };
+}
+
+// The screen's pixels in `area` (inside the screen), or null.
+std::unique_ptr<XImage, ImageDeleter> grab(Display* x, juce::Rectangle<int> area)
+{
+    return std::unique_ptr<XImage, ImageDeleter>(
+        XGetImage(x, RootWindow(x, DefaultScreen(x)), area.getX(), area.getY(), static_cast<unsigned>(area.getWidth()),
+                  static_cast<unsigned>(area.getHeight()), AllPlanes, ZPixmap));
+}
+
+juce::Colour colourAt(XImage* shot, int px, int y)
+{
+    const unsigned long p = XGetPixel(shot, px, y);
+    const auto channel = [p](unsigned long mask) {
+        if (mask == 0)
+            return static_cast<juce::uint8>(0);
+        int shift = 0;
+        while (((mask >> shift) & 1UL) == 0)
+            ++shift;
+        const unsigned long max = mask >> shift;
+        return static_cast<juce::uint8>((((p & mask) >> shift) * 255UL) / max);
+    };
+    return { channel(shot->red_mask), channel(shot->green_mask), channel(shot->blue_mask) };
+}
+
 }  // namespace
 
 juce::Image captureScreenArea(juce::Rectangle<int> area)
 {
-    const auto& display = TestDisplay::get();
-    if (!display.isAvailable())
-        return {};
-    std::unique_ptr<Display, decltype(&XCloseDisplay)> x(XOpenDisplay(display.getName().toRawUTF8()), &XCloseDisplay);
+    const auto x = openTestDisplay();
     if (x == nullptr)
         return {};
-    const int screen = DefaultScreen(x.get());
-    const juce::Rectangle<int> screenArea(0, 0, DisplayWidth(x.get(), screen), DisplayHeight(x.get(), screen));
-    const auto clipped = area.getIntersection(screenArea);
+    const auto clipped = area.getIntersection(screenBounds(x.get()));
     if (clipped.isEmpty())
         return {};
 
     XSync(x.get(), False);
-    std::unique_ptr<XImage, ImageDeleter> shot(
-        XGetImage(x.get(), RootWindow(x.get(), screen), clipped.getX(), clipped.getY(),
-                  static_cast<unsigned>(clipped.getWidth()), static_cast<unsigned>(clipped.getHeight()), AllPlanes,
-                  ZPixmap));
+    const auto shot = grab(x.get(), clipped);
     if (shot == nullptr)
         return {};
 
     juce::Image image(juce::Image::RGB, clipped.getWidth(), clipped.getHeight(), false);
     juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < clipped.getHeight(); ++y) {
-        for (int px = 0; px < clipped.getWidth(); ++px) {
-            const unsigned long p = XGetPixel(shot.get(), px, y);
-            const auto channel = [p](unsigned long mask) {
-                if (mask == 0)
-                    return static_cast<juce::uint8>(0);
-                int shift = 0;
-                while (((mask >> shift) & 1UL) == 0)
-                    ++shift;
-                const unsigned long max = mask >> shift;
-                return static_cast<juce::uint8>((((p & mask) >> shift) * 255UL) / max);
-            };
-            pixels.setPixelColour(px, y, juce::Colour(channel(shot->red_mask), channel(shot->green_mask),
-                                                     channel(shot->blue_mask)));
-        }
-    }
+    for (int y = 0; y < clipped.getHeight(); ++y)
+        for (int px = 0; px < clipped.getWidth(); ++px)
+            pixels.setPixelColour(px, y, colourAt(shot.get(), px, y));
     return image;
+}
+
+std::vector<juce::Colour> sampleScreenGrid(juce::Rectangle<int> area, int columns, int rows)
+{
+    // One display connection for the sampler's life: opening one per sample would cost more
+    // than the sample.
+    static DisplayHandle x = openTestDisplay();
+    if (x == nullptr || columns <= 0 || rows <= 0 || area.isEmpty()
+        || !screenBounds(x.get()).contains(area))
+        return {};
+    XSync(x.get(), False);
+    std::vector<juce::Colour> colours;
+    colours.reserve(static_cast<size_t>(columns * rows));
+    for (int row = 0; row < rows; ++row) {
+        const int y = area.getY() + (2 * row + 1) * area.getHeight() / (2 * rows);
+        const auto line = grab(x.get(), { area.getX(), y, area.getWidth(), 1 });
+        if (line == nullptr)
+            return {};
+        for (int column = 0; column < columns; ++column)
+            colours.push_back(colourAt(line.get(), (2 * column + 1) * area.getWidth() / (2 * columns), 0));
+    }
+    return colours;
 }
 
 bool writeScreenPng(juce::Rectangle<int> area, const juce::File& file)

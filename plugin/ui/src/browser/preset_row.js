@@ -82,18 +82,22 @@ function buildTagLine(p) {
 }
 
 // The row's provenance: "based on <name>", with the factory update while the offer applies.
+// The tag line's tooltip is the whole line, whose end gives way when the line is short.
 function paintBasedOn(el, p) {
   const based = el.querySelector('.preset-row-based');
   const name = basedOnName(p);
   if (name === '') {
     setHidden(based, true);
-    return;
+    setText(based, '');
+  } else {
+    const words = basedOnWords(name, presetFactoryUpdate(p.id));
+    setHidden(based, false);
+    setText(based, ` · ${words.text}`);
+    setAttr(based, 'title', words.title);
+    setAttr(based, 'data-updated', words.updated ? '1' : null);
   }
-  const words = basedOnWords(name, presetFactoryUpdate(p.id));
-  setHidden(based, false);
-  setText(based, ` · ${words.text}`);
-  setAttr(based, 'title', words.title);
-  setAttr(based, 'data-updated', words.updated ? '1' : null);
+  const line = el.querySelector('.preset-row-tags');
+  setAttr(line, 'title', line.textContent.trim());
 }
 
 // The row's state from its store facts: read-only, a stub (drawn dimmed), unsynced (drawn in
@@ -106,7 +110,11 @@ export function paintPresetRowState(el, p) {
   setText(el.querySelector('.preset-row-bang'), unsynced ? '! ' : '');
   const last = storeState.patchStoreLastWrite;
   const error = last && last.ok === false && last.id === p.id ? text(last.error) : '';
-  setAttr(el, 'title', unsynced ? unsyncedTitle(text(p.name), error) : null);
+  const title = unsynced ? unsyncedTitle(text(p.name), error) : null;
+  setAttr(el, 'title', title);
+  // The name gives way on a short line: its tooltip carries it whole (on an unsynced row, in
+  // the row's own tooltip).
+  setAttr(el.querySelector('.preset-row-name'), 'title', title ?? text(p.name));
   paintBasedOn(el, p);
 }
 
@@ -156,7 +164,9 @@ export function presetRowEl(p, { twin = false } = {}) {
     bankLabel.title = TWIN_TITLE;
   }
   const line = make('div', { className: 'preset-row-line' }, [
-    nameEl, unit.el, make('span', { className: 'preset-row-author', text: author ? `by ${author}` : '—' }), bankLabel,
+    nameEl, unit.el, make('span', {
+      className: 'preset-row-author', text: author ? `by ${author}` : '—', attrs: author ? { title: `by ${author}` } : {},
+    }), bankLabel,
   ]);
   if (p.readOnly === true) {
     line.append(make('span', { className: 'preset-badge', text: READ_ONLY_BADGE, attrs: { title: READ_ONLY_TITLE } }));

@@ -3,20 +3,23 @@
 // stroke (the pointer is captured so the stroke may leave the surface and still paint its edge
 // steps, up to full scale); every position writes the step under it, and the steps a fast
 // move jumped over on the straight line between; Shift paints zeros; a double-click writes 0
-// under the pointer. A stroke is one undo step with the signature "map": its writes come less
-// than the undo settle time apart, and while the button is held the gesture is kept open.
+// under the pointer. A stroke is one undo step with the signature "map": the gesture is held
+// open from the press to the release, however long the stroke pauses.
 // Release, cancel, a lost capture, or the pointer leaving an uncaptured surface ends the
 // stroke without a write.
 //
 // The surface is painted from the display frame, once per animation frame at most, whenever
 // a step value, the step count or its size changed.
 
+import { clientBox } from '../util/client_px.js';
 import { make } from '../util/dom.js';
 import { registerStep } from '../util/hinge.js';
 import { fitCanvasToLayout, themeColour } from '../util/canvas.js';
 import { defsById, railEls, state } from '../registry/page_state.js';
 import { setParam } from '../registry/param_writer.js';
-import { noteUndoPoint, undoModel, undoQuiet } from '../registry/undo_history.js';
+import {
+  holdUndoGesture, noteUndoPoint, releaseUndoGesture, undoQuiet,
+} from '../registry/undo_history.js';
 import {
   MAP_STEPS_ID, MAP_UNDO_SIG, mapBarRect, mapStepAt, mapStepCount, mapStepValue, mapStrokeWrites, mapValueAt, mapValueId,
 } from './map_stroke.js';
@@ -45,7 +48,8 @@ function writeStep(step, value) {
   return true;
 }
 
-// The step and value under a client point of the stroke's surface.
+// The step and value under a client point of the stroke's surface (`rect`: the surface's
+// box in the pointer's screen pixels, from clientBox, whatever the console's scale).
 function pointAt(rect, clientX, clientY, erase) {
   const n = mapStepCount();
   const step = mapStepAt((clientX - rect.left) / rect.width, n);
@@ -59,13 +63,14 @@ function paintAt(ev) {
 }
 
 function endStroke() {
+  if (stroke) releaseUndoGesture();
   stroke = null;
 }
 
 function onPointerDown(ev) {
   if (ev.button !== 0 || !canvas) return;
   ev.preventDefault();
-  const rect = canvas.getBoundingClientRect();
+  const rect = clientBox(canvas);
   if (!(rect.width > 0 && rect.height > 0)) return;
   // A refused capture does not stop the stroke: it then ends when the pointer leaves.
   try {
@@ -75,6 +80,7 @@ function onPointerDown(ev) {
   }
   stroke = { pointerId: ev.pointerId, last: null, rect };
   strokes += 1;
+  holdUndoGesture(MAP_UNDO_SIG);
   paintAt(ev);
 }
 
@@ -85,8 +91,6 @@ function onPointerMove(ev) {
     endStroke();
     return;
   }
-  // While the button is held the stroke stays one undo step, however long it pauses.
-  if (undoModel().pendingSig === MAP_UNDO_SIG) noteUndoPoint(MAP_UNDO_SIG);
   paintAt(ev);
 }
 
@@ -103,7 +107,7 @@ function onPointerLeave(ev) {
 
 function onDoubleClick(ev) {
   if (!canvas) return;
-  const rect = canvas.getBoundingClientRect();
+  const rect = clientBox(canvas);
   if (!(rect.width > 0)) return;
   writeStep(mapStepAt((ev.clientX - rect.left) / rect.width, mapStepCount()), 0);
 }
@@ -146,7 +150,7 @@ function markDirty() {
 // side by side under its title row.
 export function installMapEditor() {
   canvas = null;
-  stroke = null;
+  endStroke();
   const rail = railEls.get(MAP_RAIL);
   if (!rail) return null;
   const surface = make('canvas', {

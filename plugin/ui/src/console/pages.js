@@ -30,6 +30,10 @@ export const PRESETS_TAB_TEXT = 'Presets';
 // The page built, and the highlighted tab (FX while the page stays Voice).
 let activePage = DEFAULT_PAGE;
 let activeTab = DEFAULT_PAGE;
+// The FX tab shows the effects divider at the controls pane's top. A re-pack (after a change
+// of the console scale or of the window) moves the divider, so while the FX tab is lit and
+// the player has not scrolled the pane since pressing it, every re-pack scrolls to it again.
+let holdingFxView = false;
 // Page key -> its tab; an off-page cable end attaches to its page's tab.
 export const pageTabEls = new Map();
 // What one build shares between its steps.
@@ -195,6 +199,23 @@ export function clickPageTab(key) {
   paintTabs();
   callStep('renderPage', 'keyboardAuto', activePage);
   scrollPaneFor(activeTab);
+  holdingFxView = activeTab === FX_PAGE;
+}
+
+// What scrolls the pane by the player's hand: the wheel over it, a press on its scroll bar
+// (on the pane itself, not on a rail), the scrolling keys while the focus is inside it.
+const SCROLL_KEYS = new Set(['PageUp', 'PageDown', 'Home', 'End', 'ArrowUp', 'ArrowDown', ' ']);
+function wireScrollHand(pane) {
+  const release = () => {
+    holdingFxView = false;
+  };
+  pane.addEventListener('wheel', release, { capture: true, passive: true });
+  pane.addEventListener('pointerdown', (ev) => {
+    if (ev.target === pane) release();
+  }, true);
+  pane.addEventListener('keydown', (ev) => {
+    if (SCROLL_KEYS.has(ev.key)) release();
+  }, true);
 }
 
 function togglePresets() {
@@ -249,6 +270,7 @@ export function renderPage(key) {
   if (PAGES.some((p) => p.key === target)) {
     activePage = target;
     activeTab = target;
+    holdingFxView = false;
   }
   buildSections();
   callStep('renderPage', 'keyboardAuto', activePage);
@@ -256,9 +278,10 @@ export function renderPage(key) {
 }
 
 // Re-packing follows the window (debounced 150 ms) and the controls pane's width (a change
-// of more than a pixel, debounced 100 ms); each is followed by a cable redraw. A change of
-// the pane's height alone (the performance bar taking another row, a banner) packs nothing
-// but redraws the cables, whose clip is the pane's visible box.
+// of more than a pixel, debounced 100 ms); each is followed by the FX tab's view (while
+// held) and a cable redraw. A change of the pane's height alone (the performance bar taking
+// another row, a banner) packs nothing but redraws the cables, whose clip is the pane's
+// visible box.
 let repackWired = false;
 function wireRepack() {
   if (repackWired) return;
@@ -269,12 +292,14 @@ function wireRepack() {
       clearTimeout(timer);
       timer = setTimeout(() => {
         packColumns();
+        if (holdingFxView) scrollPaneFor(FX_PAGE);
         runHinge('layoutChanged');
       }, ms);
     };
   };
   window.addEventListener('resize', repackAfter(150));
   const pane = $('controls-pane');
+  if (pane) wireScrollHand(pane);
   if (pane && typeof ResizeObserver !== 'undefined') {
     const soon = repackAfter(100);
     let width = pane.clientWidth;

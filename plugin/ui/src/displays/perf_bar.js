@@ -74,17 +74,24 @@ function fitAfterLayout(host) {
   fitter.observe(host);
 }
 
-// Returns whether a cell changed its span.
+// Returns whether a cell changed its span. Each cell is measured in one column: a cell that
+// spans two has let its name grow into the room, and measured there it would keep its span
+// however wide the columns have grown since (as after a scale or window change).
 function fitPerfCells(host) {
+  const spans = new Map();
+  for (const { cell } of cells.values()) {
+    spans.set(cell, cell.style.getPropertyValue('grid-column'));
+    setStyle(cell, 'grid-column', null);
+  }
   const tracks = getComputedStyle(host).gridTemplateColumns.split(' ').map(parseFloat).filter(Number.isFinite);
   const column = tracks.length > 0 ? Math.min(...tracks) : 0;
   let respanned = false;
-  for (const { cell } of cells.values()) {
+  for (const [cell, was] of spans) {
     const gap = parseFloat(getComputedStyle(cell).columnGap) || 0;
     let need = gap * Math.max(0, cell.children.length - 1);
     for (const part of cell.children) need += Math.max(part.scrollWidth, part.offsetWidth);
     const span = tracks.length > 1 && need > column + 0.5 ? 'span 2' : '';
-    if (cell.style.getPropertyValue('grid-column') !== span) respanned = true;
+    if (span !== was) respanned = true;
     setStyle(cell, 'grid-column', span || null);
   }
   return respanned;

@@ -7,11 +7,13 @@
 // whatever the page redraws under the pointer, until the pointer has left the target's box.
 // A title the page rewrote meanwhile is kept and not overwritten.
 
+import { clientBox } from '../util/client_px.js';
+
 const parked = new Map(); // element -> its title text, or its <title> element for SVG
 let holding = false;
 let installed = false;
 let lastTarget = null; // the element under the pointer at its last move
-let keepRect = null; // after a drop: the target's box, where titles stay off until the pointer leaves it
+let keepRect = null; // after a drop: the target's box on screen, where titles stay off until the pointer leaves it
 
 function svgTitleOf(el) {
   if (!(el instanceof SVGElement)) return null;
@@ -92,7 +94,9 @@ export function releaseTooltips() {
   holding = false;
   const target = lastTarget instanceof Element && lastTarget.isConnected ? lastTarget : null;
   const held = target ? target.closest('[data-jack], .knob, .ctl') || target : null;
-  keepRect = held ? held.getBoundingClientRect() : null;
+  // In the pointer's screen pixels (clientBox), so the box is the one the player sees at any
+  // console scale.
+  keepRect = held ? clientBox(held) : null;
   restoreAwayFrom(lastTarget);
 }
 

@@ -21,6 +21,7 @@ const redoStack = [];
 let undoPending = null; // {sig, snapshot}: the gesture in progress
 let settleTimer = null;
 let undoSuspend = 0; // above 0 while writes belong to a step already opened or being restored
+let undoHeldSig = null; // the signature of a gesture the player still holds (a button down)
 let undoSeq = 0;
 
 // The whole patch as the page holds it: every value, the 64 route slots, and the loaded
@@ -70,7 +71,25 @@ export function noteUndoPoint(sig) {
     runHinge('undoChanged');
   }
   stopSettleTimer();
-  settleTimer = setTimeout(commitPendingUndo, UNDO_SETTLE_MS);
+  if (undoHeldSig !== signature) settleTimer = setTimeout(commitPendingUndo, UNDO_SETTLE_MS);
+}
+
+// Holds the gesture of signature sig open while the player holds it (a painted stroke from
+// press to release), however long it pauses between writes: its writes make one step. The
+// hold ends with releaseUndoGesture, after which the gesture settles as any other; a write
+// of another signature still closes it at once.
+export function holdUndoGesture(sig) {
+  undoHeldSig = String(sig);
+  if (undoPending && undoPending.sig === undoHeldSig) stopSettleTimer();
+}
+
+export function releaseUndoGesture() {
+  if (undoHeldSig === null) return;
+  undoHeldSig = null;
+  if (undoPending) {
+    stopSettleTimer();
+    settleTimer = setTimeout(commitPendingUndo, UNDO_SETTLE_MS);
+  }
 }
 
 // Runs fn with recording held: its writes belong to the step the caller opened (or to the
@@ -107,6 +126,7 @@ export function undoModel() {
 // Forgets every step, as a page reload does.
 export function clearUndoHistory() {
   stopSettleTimer();
+  undoHeldSig = null;
   undoStack.length = 0;
   redoStack.length = 0;
   undoPending = null;

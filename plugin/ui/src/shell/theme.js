@@ -1,9 +1,13 @@
 // The theme: the root element's data-theme is "dark" or "light", and the style sheet
 // defines every colour role for both. The player's choice is kept under "orvane-theme";
-// without one the page follows the system's light or dark preference.
+// without one the page follows the system's light or dark preference. The native side is
+// told the theme ({"type": "theme", "theme"}) once the host has answered and whenever the
+// player switches it; it keeps it, so that the next editor's window shows this theme's
+// background from its first frame, before the page runs.
 
 import { $, setAttr, setText } from '../util/dom.js';
 import { readStored, writeStored } from '../util/storage.js';
+import { postToEngine } from '../bridge/transport.js';
 
 export const THEME_STORAGE_KEY = 'orvane-theme';
 
@@ -35,10 +39,15 @@ export function applyTheme(theme) {
   setAttr(button, 'title', face.label);
 }
 
+export function reportTheme() {
+  postToEngine({ type: 'theme', theme: currentTheme() });
+}
+
 export function toggleTheme() {
   const next = currentTheme() === 'light' ? 'dark' : 'light';
   applyTheme(next);
   writeStored(THEME_STORAGE_KEY, next);
+  reportTheme();
   return next;
 }
 

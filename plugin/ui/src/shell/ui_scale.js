@@ -1,9 +1,16 @@
-// The console scale: the whole console (the element "app") is drawn with CSS zoom at the
-// factor in force, and its height is the window's divided by the factor, so the console is
-// laid out again at the scaled size (a smaller scale fits more rails per column, a larger
-// one gives larger targets) rather than magnified. Two pickers offer the stops: the
-// console's own (#ui-scale, in the console preferences a rail borrows) and the Settings
-// dialog's (#settings-ui-scale).
+// The console scale: the whole console (the element "app") is drawn at the factor in force
+// and pinned to the window, so it is laid out again at the window's size divided by the
+// factor (a smaller scale fits more rails per column, a larger one gives larger targets)
+// rather than magnified. Two pickers offer the stops: the console's own (#ui-scale, in the
+// console preferences a rail borrows) and the Settings dialog's (#settings-ui-scale).
+//
+// The factor drawn is the player's scale times the window's fit: 1 in any window the editor
+// allows, less in a window a host or window manager forced below the editor's minimum, so
+// the console is laid out as in the minimum window and shrunk into the smaller one rather
+// than cut at its right and bottom edges. At 1 and above the console is drawn with CSS zoom;
+// below 1 with a transform, because WebKit (the web view the editor ships with) keeps any
+// text of 9 px or more at 9 screen pixels at least under a zoom below 1, so zoomed texts
+// would outgrow the boxes laid out for them while a transform shrinks texts with their boxes.
 //
 // A change can resize the plug-in window to match (auto-resize, on unless the player turned
 // it off), so the console keeps its layout at the new size. Opening the editor applies the
@@ -13,12 +20,13 @@
 // "orvane-auto-resize-window" ("0" turns it off).
 
 import { postToEngine } from '../bridge/transport.js';
-import { $, make, setStyle } from '../util/dom.js';
+import { $, make, setClass, setStyle } from '../util/dom.js';
 import { registerStep, runHinge } from '../util/hinge.js';
 import { readStored, writeStored } from '../util/storage.js';
-import { replaceUiScale, uiScale } from '../util/client_px.js';
+import { CONSOLE_ELEMENT_ID, replaceUiScale, uiScale } from '../util/client_px.js';
 import {
-  clampUiScale, UI_SCALE_MAX, UI_SCALE_MIN, UI_SCALE_STOPS, uiScaleOptions, uiScalePercent, uiScaleWindowSize,
+  clampUiScale, consoleFit, UI_SCALE_DEFAULT, UI_SCALE_MAX, UI_SCALE_MIN, UI_SCALE_STOPS, uiScaleOptions, uiScalePercent,
+  uiScaleWindowSize,
 } from './ui_scale_model.js';
 
 export { fromClientPx } from '../util/client_px.js';
@@ -29,6 +37,9 @@ export const UI_SCALE_PICKER_IDS = Object.freeze(['ui-scale', 'settings-ui-scale
 export const AUTO_RESIZE_CHECKBOX_ID = 'settings-auto-resize';
 
 let autoResize = null;
+// The player's scale, and the window's fit (below 1 only in a window under the minimum).
+let chosen = UI_SCALE_DEFAULT;
+let fit = 1;
 
 // Reads the stored switch on first use: off only for exactly "0".
 export function autoResizeWindowState() {
@@ -45,20 +56,33 @@ export function setAutoResizeWindow(on) {
   return autoResize;
 }
 
+// The player's scale and the pickers' range; `fit` and `drawn` (the scale times the fit)
+// say what the console is drawn at.
 export function uiScaleState() {
-  return { scale: uiScale, min: UI_SCALE_MIN, max: UI_SCALE_MAX, stops: UI_SCALE_STOPS.slice() };
+  return { scale: chosen, min: UI_SCALE_MIN, max: UI_SCALE_MAX, stops: UI_SCALE_STOPS.slice(), fit, drawn: uiScale };
+}
+
+// Draws the console at the player's scale times the fit (see the head of this file for the
+// two ways); returns whether the factor drawn moved.
+function drawConsoleScale() {
+  const drawn = chosen * fit;
+  const moved = drawn !== uiScale;
+  if (moved) replaceUiScale(drawn);
+  setStyle(document.documentElement, '--console-scale', String(drawn));
+  setClass($(CONSOLE_ELEMENT_ID), 'app--shrunk', drawn < 1);
+  return moved;
 }
 
 // Shows the scale in force in a picker: its options are rewritten only when the set of
 // options changes (a scale between two stops adds an option of its own).
 function paintPicker(select) {
   if (!select) return;
-  const options = uiScaleOptions(uiScale);
+  const options = uiScaleOptions(chosen);
   const have = [...select.options].map((o) => o.value);
   if (have.length !== options.length || have.some((v, i) => v !== options[i].value)) {
     select.replaceChildren(...options.map((o) => make('option', { text: o.text, attrs: { value: o.value } })));
   }
-  const value = String(uiScalePercent(uiScale));
+  const value = String(uiScalePercent(chosen));
   if (select.value !== value) select.value = value;
 }
 
@@ -69,9 +93,10 @@ function paintPicker(select) {
 // the layout's followers (cables, floating panels, the keyboard's range) measure again.
 export function setUiScale(value, shouldResizeWindow = true) {
   const next = clampUiScale(value);
-  const moved = next !== uiScale;
-  replaceUiScale(next);
+  const moved = next !== chosen;
+  chosen = next;
   setStyle(document.documentElement, '--ui-scale', String(next));
+  drawConsoleScale();
   writeStored(UI_SCALE_KEY, String(next));
   for (const id of UI_SCALE_PICKER_IDS) paintPicker($(id));
   if (moved && shouldResizeWindow && autoResizeWindowState()) {
@@ -95,10 +120,21 @@ export function wireUiScalePicker(select) {
   select.addEventListener('change', () => setUiScale(Number(select.value) / 100));
 }
 
-// Start-up: both pickers filled and wired, then the stored scale applied without resizing
-// the window (1 when none is stored or storage cannot be read).
+// The window's fit, measured again: a change redraws the console and its followers measure
+// again, as after a change of the scale.
+function followWindow() {
+  fit = consoleFit(window.innerWidth, window.innerHeight);
+  if (!drawConsoleScale()) return;
+  runHinge('layoutChanged');
+  runHinge('uiScaleChanged', chosen);
+}
+
+// Start-up: both pickers filled and wired, the window's fit followed, then the stored scale
+// applied without resizing the window (1 when none is stored or storage cannot be read).
 export function initUiScale() {
   for (const id of UI_SCALE_PICKER_IDS) wireUiScalePicker($(id));
+  fit = consoleFit(window.innerWidth, window.innerHeight);
+  window.addEventListener('resize', followWindow);
   return setUiScale(readStored(UI_SCALE_KEY, '1'), false);
 }
 

@@ -12,6 +12,11 @@ export const UI_SCALE_STOPS = Object.freeze([70, 80, 90, 100, 110, 125, 150, 175
 export const BASE_WINDOW_WIDTH = 1360;
 export const BASE_WINDOW_HEIGHT = 860;
 
+// The smallest window the editor allows (the native side holds the window to it; a host or a
+// window manager may still force a smaller one).
+export const MIN_WINDOW_WIDTH = 900;
+export const MIN_WINDOW_HEIGHT = 640;
+
 // A number, or a text holding exactly one (a stored preference, a picker's value); anything
 // else is not a number. An empty text is not 0.
 function asNumber(value) {
@@ -49,4 +54,13 @@ export function uiScaleOptions(scale) {
     percents.sort((a, b) => a - b);
   }
   return percents.map((p) => ({ value: String(p), text: `${p}%` }));
+}
+
+// How much the console shrinks to stay whole in a window of `width` x `height` pixels: 1 in
+// any window the editor allows, and below its minimum the factor that lays the console out as
+// in the minimum window and draws it into the smaller one (so nothing is cut off at the
+// right or the bottom). A window not laid out yet (no size) fits as 1.
+export function consoleFit(width, height) {
+  if (!(width > 0 && height > 0)) return 1;
+  return Math.min(1, width / MIN_WINDOW_WIDTH, height / MIN_WINDOW_HEIGHT);
 }

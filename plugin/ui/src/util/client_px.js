@@ -1,21 +1,23 @@
 // The console's scale as every measurement reads it. The console element ("app") is drawn
-// with CSS zoom, so layout inside it happens in unscaled layout pixels while the pointer
-// reports scaled screen pixels: a measurement that becomes a drawing or layout coordinate
-// (a cable's end, a floating panel's place, a scroll offset) goes through `fromClientPx`.
+// at the scale (with CSS zoom, or with a transform below 1: see shell/ui_scale.js), so layout
+// inside it happens in unscaled layout pixels while the pointer reports scaled screen
+// pixels: a measurement that becomes a drawing or layout coordinate (a cable's end, a
+// floating panel's place, a scroll offset) goes through `fromClientPx`.
 //
 // Element rectangles need one more step, because the two engines the page runs in disagree
 // about them under zoom: Chromium reports an element's rectangle in screen pixels, as it
-// reports the pointer, while WebKitGTK reports it in the element's own layout pixels.
-// `clientBox` measures which one the running engine does (once per scale, on the console
-// element itself) and answers in screen pixels either way, so a rectangle can be compared
-// with a pointer position or handed on to `fromClientPx` like one.
+// reports the pointer, while WebKitGTK reports it in the element's own layout pixels (under
+// a transform both report screen pixels). `clientBox` measures which one the running engine
+// does (once per scale, on the console element itself) and answers in screen pixels either
+// way, so a rectangle can be compared with a pointer position or handed on to `fromClientPx`
+// like one.
 //
 // The scale itself is set only by the console-scale feature (shell/ui_scale.js), through
 // `replaceUiScale`.
 
 export const CONSOLE_ELEMENT_ID = 'app';
 
-// The factor applied to the console; 1 until the scale feature applies the stored one.
+// The factor the console is drawn at; 1 until the scale feature applies the stored one.
 export let uiScale = 1;
 
 // Screen pixels per unit of an element rectangle inside the console, for the scale in

@@ -126,11 +126,13 @@ test('MENUS: ghosts of the hovered jack only, gone when a drag starts; Escape se
     showAll: false, layerClass: 'patch-layer', cables: [], ghosts: [], audio: [], band: null,
   });
 
-  // Watch the document: hovering repaints the layer, never the console.
+  // Watch the document: hovering repaints the layer, never the console. (The header's patch
+  // name marks the routes above as an edit on a timer of its own, which may land meanwhile.)
   await page.evaluate(() => {
     window.__outside = 0;
     window.__watch = new MutationObserver((records) => {
-      window.__outside += records.filter((r) => !r.target.closest?.('#patch-layer') && r.target.id !== 'patch-layer').length;
+      window.__outside += records.filter((r) => !r.target.closest?.('#patch-layer, .patch-cluster')
+        && r.target.id !== 'patch-layer').length;
     });
     window.__watch.observe(document.body, { subtree: true, childList: true, attributes: true });
   });

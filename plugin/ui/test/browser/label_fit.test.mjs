@@ -1,24 +1,56 @@
-// Every word the console prints fits where it is printed, measured in headless Chromium at
-// the two window sizes a player meets most (1600 x 1000 and 1024 x 700) on every page:
-// no text is cut by its box (its scroll width beyond its client width: "WAVETA" for
-// WAVETABLE, "FREI SYN" for FREE / SYNC, the sixteen step cells' PLAY), and no two printed
-// texts overlap ("CONEOFF-AXIS" under the cabinet's microphone knob). The only texts allowed
-// to be shortened are those the console ellipses on purpose, with the whole text in the
-// tooltip: the table in the page-side walk (test/support/label_misfits.js), which the real
-// editor's check runs in WebKitGTK as well.
+// Every word the page prints fits where it is printed, measured in headless Chromium at the
+// two window sizes a player meets most (1600 x 1000 and 1024 x 700) and at the console scale's
+// two ends, on every page, in the preset browser and in the settings dialog: no text is cut by
+// its box ("WAVETA" for WAVETABLE, "FREI SYN" for FREE / SYNC, the sixteen step cells' PLAY),
+// none meant to be one line wraps (MACRO 1 over two lines, "More tags"), and no two printed
+// texts overlap ("CONEOFF-AXIS" under the cabinet's microphone knob). The only texts allowed to
+// be shortened are those the page shortens on purpose, and the only ones allowed to wrap are
+// its sentences: the tables of the page-side walk (test/support/label_misfits.js), which the
+// real editor's checks run in WebKitGTK as well.
+//
+// A preset row's tag line gives the category and tags first: a long "based on <name>" gives way
+// before them, and the separators stand only between texts.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { readyPayload, UI_DIR } from '../support/fixture.mjs';
-import { openPage, startHarness } from '../support/browser.mjs';
+import { nextFrames, openPage, startHarness } from '../support/browser.mjs';
+import {
+  FOLDER, app, openBrowser, rowSel,
+} from '../support/preset_browser.mjs';
+import { listedFile, listingChunks } from '../support/store.mjs';
 
-// The page-side walk, shared with the real editor's check in WebKitGTK.
+// The page-side walk, shared with the real editor's checks in WebKitGTK.
 const FIND_MISFITS = readFileSync(path.join(UI_DIR, 'test/support/label_misfits.js'), 'utf8');
 
 const SIZES = [{ width: 1600, height: 1000 }, { width: 1024, height: 700 }];
+const SCALES = [0.7, 1, 2];
 const PAGES = ['voice', 'arp', 'circuit'];
+// As long as a name may be, in one word.
+const LONG_NAME = 'L'.repeat(120);
+
+// A folder holding a patch with the longest name and one saved from it.
+function longNamedFiles() {
+  return [
+    listedFile('f1', LONG_NAME, { category: 'Lead', tags: ['warm', 'mono'] }),
+    listedFile('f2', 'Saved from the long one', {
+      category: 'Lead',
+      tags: ['warm', 'mono'],
+      basedOn: { id: 'f1', name: LONG_NAME, hash: '0badf00d' },
+    }),
+  ];
+}
+
+async function pageWithLongNames(viewport) {
+  const opened = await openPage(harness, { viewport });
+  const { native } = opened;
+  assert.equal(await native.offerReady(readyPayload()), true);
+  await native.emitToPage('folderStatus', FOLDER);
+  for (const chunk of listingChunks(longNamedFiles())) await native.emitToPage('patchesListed', chunk);
+  return opened;
+}
 
 let harness;
 before(async () => {
@@ -28,21 +60,82 @@ after(async () => {
   await harness?.close();
 });
 
-test('every printed text fits its box and overlaps no other, on every page at 1600 x 1000 and 1024 x 700', async () => {
+test('every printed text fits its box, keeps its lines and overlaps no other, on every view at both sizes and each scale', async () => {
   const failures = [];
+  const walk = async (page, where, options = {}) => {
+    await nextFrames(page);
+    const found = await page.evaluate(`(${FIND_MISFITS})(${JSON.stringify(options)})`);
+    for (const kind of ['cut', 'wrapped', 'overlaps']) {
+      for (const f of found[kind]) failures.push(`${where}: ${kind}: ${f}`);
+    }
+  };
   for (const viewport of SIZES) {
-    const { context, page, native, errors } = await openPage(harness, { viewport });
-    assert.equal(await native.offerReady(readyPayload()), true);
-    for (const key of PAGES) {
-      await page.click(`.page-tab[data-page="${key}"]`);
-      // Walked once laid out and painted (the performance bar fits its cells then).
-      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-      const found = await page.evaluate(`(${FIND_MISFITS})()`);
-      for (const c of found.cut) failures.push(`${viewport.width} x ${viewport.height}, ${key}: cut: ${c}`);
-      for (const o of found.overlaps) failures.push(`${viewport.width} x ${viewport.height}, ${key}: overlap: ${o}`);
+    const { context, page, errors } = await pageWithLongNames(viewport);
+    // The long name loaded in the header, and saved again with the browser open, so that its
+    // save line says so.
+    await app(page, (a) => a.presetLoad('f1'));
+    for (const scale of SCALES) {
+      const at = `${viewport.width} x ${viewport.height}, ${scale * 100} %`;
+      await app(page, (a, s) => a.setUiScale(s, false), scale);
+      for (const key of PAGES) {
+        await app(page, (a, k) => {
+          a.renderPage(k);
+          a.packColumns();
+        }, key);
+        await walk(page, `${at}, ${key}`);
+      }
+      await app(page, (a, name) => {
+        a.setPresetBrowser(true);
+        a.presetSaveAsCopy(name);
+      }, LONG_NAME);
+      await walk(page, `${at}, preset browser`, { root: '#preset-browser' });
+      await app(page, (a) => {
+        a.setPresetBrowser(false);
+        a.openSettingsModal();
+      });
+      await walk(page, `${at}, settings`, { root: '#settings-modal' });
+      await app(page, (a) => a.closeSettingsModal());
     }
     assert.deepEqual(errors, []);
     await context.close();
   }
   assert.deepEqual(failures, []);
+});
+
+test('a row based on a long name shows its category and tags first, and separators only between texts', async () => {
+  const { context, page, errors } = await pageWithLongNames({ width: 1360, height: 860 });
+  await openBrowser(page);
+  await page.fill('#preset-search', 'saved from');
+  await page.waitForSelector(rowSel('f2'));
+  const line = await page.evaluate((sel) => {
+    const row = document.querySelector(sel);
+    const box = (el) => el.getBoundingClientRect();
+    const tags = row.querySelector('.preset-row-tags');
+    const list = row.querySelector('.preset-row-taglist');
+    const routes = row.querySelector('.preset-row-routes');
+    const based = row.querySelector('.preset-row-based');
+    // The texts as drawn, left to right, each cut to what its box shows.
+    const drawn = [list, routes, based].filter((el) => box(el).width > 0).map((el) => ({
+      text: el.textContent,
+      whole: el.scrollWidth <= el.clientWidth,
+    }));
+    return {
+      drawn,
+      firstGlyphAtLeft: Math.abs(box(list).left - box(tags).left) < 1,
+      inRow: box(tags).right <= box(row.querySelector('.preset-row-main')).right + 1,
+      title: tags.title,
+    };
+  }, rowSel('f2'));
+  assert.deepEqual(line.drawn.slice(0, 2), [
+    { text: 'Lead · warm · mono', whole: true },
+    { text: ' · 0 route(s)', whole: true },
+  ]);
+  assert.equal(line.drawn[2].text, ` · based on ${LONG_NAME}`);
+  assert.equal(line.drawn[2].whole, false, 'the provenance gives way, cut with an ellipsis');
+  assert.equal(line.firstGlyphAtLeft, true);
+  assert.equal(line.inRow, true, 'the tag line stays inside its row');
+  assert.equal(line.title, `Lead · warm · mono · 0 route(s) · based on ${LONG_NAME}`);
+
+  assert.deepEqual(errors, []);
+  await context.close();
 });

@@ -267,8 +267,10 @@ test('with 64 routes a route change repaints only the jacks whose route it touch
     for (const r of window.__seen) {
       const el = r.target.nodeType === 1 ? r.target : r.target.parentElement;
       const jack = el && el.closest('.jack');
-      const undoButton = el && el.closest('#undo-btn, #redo-btn');
-      if (undoButton) continue;
+      // The undo buttons and the header's patch name follow the edit on timers of their own
+      // (the name's edited mark once the sound has settled): not the console's repaint.
+      const follower = el && el.closest('#undo-btn, #redo-btn, .patch-cluster');
+      if (follower) continue;
       keys.add(jack ? jack.dataset.jack : el ? `${el.tagName}.${el.className}` : '?');
     }
     return [...keys].sort();

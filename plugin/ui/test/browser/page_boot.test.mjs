@@ -62,9 +62,9 @@ test('a ready offered before the script ran is refused; once the page is up it i
   assert.equal(await native.offerReady(readyPayload()), true);
   // The payload names the instrument panel's view, tells the host the defaults are Init,
   // asks for the meter shape and the patch folder's listing and, with nothing stored, starts
-  // the day's update check; the built console's filter curves ask for their first
-  // measurements a moment later.
-  await page.waitForFunction(() => window.__orvaneEvents.length >= 7, null, { timeout: 10000 });
+  // the day's update check, then tells the host the page's theme; the built console's filter
+  // curves ask for their first measurements a moment later.
+  await page.waitForFunction(() => window.__orvaneEvents.length >= 8, null, { timeout: 10000 });
   assert.deepEqual(await native.events(), [
     { id: 'orvane', payload: { type: 'analysisView', view: 'scope', windowMs: 20 } },
     {
@@ -76,6 +76,7 @@ test('a ready offered before the script ran is refused; once the page is up it i
     { id: 'orvane', payload: { type: 'fxShape' } },
     { id: 'orvane', payload: { type: 'listPatches' } },
     { id: 'orvane', payload: { type: 'checkForUpdate' } },
+    { id: 'orvane', payload: { type: 'theme', theme: 'dark' } },
     { id: 'orvane', payload: { type: 'filterResponse', slot: 1 } },
     { id: 'orvane', payload: { type: 'filterResponse', slot: 2 } },
   ]);

@@ -163,13 +163,15 @@ test('the reverb console: its head, its pills pressed and relit by the host, its
     return { width: el.getBoundingClientRect().width, main: tracks('.calderine-main'), body: tracks('.calderine-body') };
   });
   assert.deepEqual(narrow, { width: 428, main: 1, body: 2 });
-  // One column: everything stacks, the pill groups too.
-  await page.setViewportSize({ width: 760, height: 800 });
+  // One column (the smallest window at 200 %, where the console is laid out 450 px wide):
+  // everything stacks, the pill groups too.
+  await page.setViewportSize({ width: 900, height: 800 });
+  await page.evaluate(async () => (await import('./app.js')).setUiScale(2, false));
   await page.waitForFunction(() => document.querySelector('[data-rail="plate"]').dataset.span === '1');
   const single = await rail.evaluate((el) => {
     const tracks = (sel) => getComputedStyle(el.querySelector(sel)).gridTemplateColumns.split(' ').length;
     return {
-      width: el.getBoundingClientRect().width, pills: tracks('.calderine-pills'), main: tracks('.calderine-main'), body: tracks('.calderine-body'),
+      width: el.offsetWidth, pills: tracks('.calderine-pills'), main: tracks('.calderine-main'), body: tracks('.calderine-body'),
     };
   });
   assert.deepEqual(single, { width: 210, pills: 1, main: 1, body: 1 });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { installStorage, memoryStorage } from '../support/library.mjs';
 import {
-  clampUiScale, UI_SCALE_STOPS, uiScaleOptions, uiScaleWindowSize,
+  clampUiScale, consoleFit, UI_SCALE_STOPS, uiScaleOptions, uiScaleWindowSize,
 } from '../../src/shell/ui_scale_model.js';
 
 afterEach(() => {
@@ -36,6 +36,17 @@ test('the window for a scale, and what the pickers offer', () => {
   // A scale between two stops shows as itself, in its place.
   assert.deepEqual(uiScaleOptions(1.333).map((o) => o.text),
     ['70%', '80%', '90%', '100%', '110%', '125%', '133%', '150%', '175%', '200%']);
+});
+
+test('the fit: 1 in any window the editor allows, the tighter side\'s share of the minimum below it', () => {
+  const rows = [
+    // [window width, height, fit]
+    [1360, 860, 1], [900, 640, 1], [2400, 1600, 1], [900, 200000, 1],
+    [700, 450, 450 / 640], [450, 640, 0.5], [900, 320, 0.5], [899, 640, 899 / 900],
+    // A window not laid out yet fits as 1.
+    [0, 0, 1], [0, 450, 1], [NaN, 640, 1], [-5, 640, 1],
+  ];
+  for (const [width, height, fit] of rows) assert.equal(consoleFit(width, height), fit, `${width} x ${height}`);
 });
 
 // A stand-in storage holding `entries` (its Map is returned), or one that throws at every

@@ -109,7 +109,7 @@ test('the module is a comment header, the declaration, strict JSON, ";" and the 
 test('the envelope: schema, versions and the informational engine record', () => {
   const { presets, ...envelope } = FACTORY_BANK;
   assert.deepEqual(envelope, {
-    schema: 'orvane.factory-bank', schemaVersion: 1, bankVersion: 2, presetFormat: 4,
+    schema: 'orvane.factory-bank', schemaVersion: 1, bankVersion: 3, presetFormat: 4,
     engine: { paramCount: 547, modRouteCount: 64 },
   });
   assert.equal(presets.length, 52);

@@ -10,7 +10,8 @@ import { defsById, replaceValues, slotRoutes, state } from '../../src/registry/p
 import { setParam } from '../../src/registry/param_writer.js';
 import { applySnapshot, redo, undo } from '../../src/registry/undo.js';
 import {
-  UNDO_LIMIT, captureState, clearUndoHistory, nextUndoSeq, noteUndoPoint, undoModel, undoQuiet,
+  UNDO_LIMIT, captureState, clearUndoHistory, holdUndoGesture, nextUndoSeq, noteUndoPoint, releaseUndoGesture, undoModel,
+  undoQuiet,
 } from '../../src/registry/undo_history.js';
 import { setEngineTransport } from '../../src/bridge/transport.js';
 import { makeHostBridge } from '../../src/bridge/host_bridge.js';
@@ -71,6 +72,33 @@ test('the recorder: gestures, steps, the redo fork, the limit and route steps', 
         assert.deepEqual(undoModel(), { undoDepth: 1, redoDepth: 1, pendingSig: null });
         assert.equal(undo(), true);
         assert.equal(state.values.cutoff, 1200);
+      },
+    },
+    {
+      name: 'a held stroke pausing past the settle time is one step; released, it settles; another write closes it at once',
+      run() {
+        const stroke = (id, v) => {
+          noteUndoPoint('map');
+          undoQuiet(() => setParam(d(id), v));
+        };
+        holdUndoGesture('map');
+        stroke('map_v1', 0.5);
+        t.mock.timers.tick(2000);
+        stroke('map_v2', 0.6);
+        assert.deepEqual(undoModel(), { undoDepth: 1, redoDepth: 0, pendingSig: 'map' });
+        releaseUndoGesture();
+        t.mock.timers.tick(800);
+        assert.deepEqual(undoModel(), { undoDepth: 1, redoDepth: 0, pendingSig: null });
+        undo();
+        assert.deepEqual([state.values.map_v1, state.values.map_v2], [def('map_v1'), def('map_v2')]);
+
+        holdUndoGesture('map');
+        stroke('map_v3', 0.7);
+        setParam(d('cutoff'), 500);
+        assert.deepEqual(undoModel(), { undoDepth: 2, redoDepth: 0, pendingSig: 'param:cutoff' });
+        t.mock.timers.tick(800);
+        assert.equal(undoModel().pendingSig, null, 'the knob settles while the stroke is held');
+        releaseUndoGesture();
       },
     },
     {

@@ -1,0 +1,43 @@
+#include "editor/PageTheme.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr const char* kThemeFileName = "page-theme";
+
+const char* nameOf(PageTheme theme) {
+    return theme == PageTheme::light ? "light" : "dark";
+}
+
+}  // namespace
+
+std::optional<PageTheme> pageThemeNamed(const juce::String& name) {
+    if (name == "dark")
+        return PageTheme::dark;
+    if (name == "light")
+        return PageTheme::light;
+    return std::nullopt;
+}
+
+juce::Colour pageBackground(PageTheme theme) {
+    return theme == PageTheme::light ? juce::Colour(0xffeef3f5) : juce::Colour(0xff080c11);
+}
+
+PageTheme rememberedPageTheme(const juce::File& folder) {
+    const auto file = folder.getChildFile(kThemeFileName);
+    if (file.existsAsFile())
+        if (const auto theme = pageThemeNamed(file.loadFileAsString().trim()))
+            return *theme;
+    return juce::Desktop::getInstance().isDarkModeActive() ? PageTheme::dark : PageTheme::light;
+}
+
+void rememberPageTheme(const juce::File& folder, PageTheme theme) {
+    const auto file = folder.getChildFile(kThemeFileName);
+    if (file.existsAsFile() && file.loadFileAsString().trim() == nameOf(theme))
+        return;
+    if (folder.createDirectory().wasOk())
+        file.replaceWithText(nameOf(theme));
+}
+
+}  // namespace orvane

@@ -1,0 +1,69 @@
+// WindowFit: the editor's window as the screen and the window around the editor allow it.
+//
+// - A size the page asks for (its console scale's window) is kept within the editor's limits
+//   and within the usable area of the screen the editor's window is on, less the window's
+//   frame and whatever the window draws around the editor (a title bar, a notice). A screen
+//   smaller than the minimum leaves the minimum. A window the editor's own program made (a
+//   ResizableWindow, as the Standalone program's) is also moved back onto that area when the
+//   new size leaves part of it off the screen; a host's window is the host's to place.
+// - A ResizableWindow holding the editor carries the editor's limits, its furniture added, in
+//   its constrainer and in the window manager's size hints (written again after every move or
+//   resize: see WindowManagerHints), so the window manager offers no size outside them. (A
+//   host learns them from the editor's own constrainer.)
+// - The web view covers the part of the editor its window shows: a window forced below the
+//   editor's minimum shows the page whole, smaller, instead of cutting off its right and
+//   bottom edges (the page then shrinks the console to fit).
+//
+// Message thread only.
+#pragma once
+
+#include "editor/WindowManagerHints.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace orvane {
+
+struct WindowLimits {
+    int minWidth, minHeight, maxWidth, maxHeight;
+};
+
+// `width` x `height` within the limits, then within `room` (the screen's room for the editor;
+// an empty room is no screen and limits nothing), never below the minimum.
+juce::Point<int> windowSizeWithin(int width, int height, const WindowLimits& limits, juce::Rectangle<int> room);
+
+class EditorWindowFit : private juce::ComponentListener {
+public:
+    // Follows `editor` and its top-level window from now on; `view` is the editor's child
+    // that shows the page.
+    EditorWindowFit(juce::Component& editor, juce::Component& view, WindowLimits limits);
+    ~EditorWindowFit() override;
+    EditorWindowFit(const EditorWindowFit&) = delete;
+    EditorWindowFit& operator=(const EditorWindowFit&) = delete;
+
+    // Resizes the editor to the size the page asked for, within its limits and the screen.
+    void resizeEditor(int width, int height);
+    // The room the screen leaves the editor (see the top of this file); empty while the
+    // editor's window is on no screen.
+    juce::Rectangle<int> screenRoom() const;
+    // Puts the view over the part of the editor its window shows.
+    void fitView();
+
+private:
+    void componentMovedOrResized(juce::Component&, bool wasMoved, bool wasResized) override;
+    void componentParentHierarchyChanged(juce::Component&) override;
+    void componentBeingDeleted(juce::Component&) override;
+
+    void followTopLevel();
+    // What the top-level window draws around the editor, in pixels across and down.
+    juce::Point<int> furniture() const;
+    void carryLimits();
+    void keepOnScreen();
+
+    juce::Component& editor_;
+    juce::Component& view_;
+    const WindowLimits limits_;
+    juce::Component* topLevel_ = nullptr;
+    WindowManagerHints hints_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,209 @@
+// Texts in the real window: WebKitGTK measures text and zoomed boxes differently from
+// headless Chromium, so what fits there is checked here, in the web view that ships, with the
+// page-side walk the Chromium suite shares (plugin/ui/test/support/label_misfits.js): a text
+// cut by its box without an ellipsis, a text on two lines that is meant to be one, and two
+// texts printed over each other are each a failure.
+#include "real_editor_fixture.h"
+
+#include <iostream>
+
+using namespace realeditor;
+using orvane::pumpMessagesUntil;
+
+namespace {
+
+// The console scales a player can choose at either end and in between.
+constexpr int kZoomPercents[] = { 70, 100, 200 };
+
+class TextFit : public RealEditor {
+protected:
+    // The page-side walk, read once.
+    const juce::String& walk()
+    {
+        if (walk_.isEmpty()) {
+            walk_ = juce::File(ORVANE_LABEL_MISFITS_FILE).loadFileAsString();
+            EXPECT_TRUE(walk_.contains("findMisfits")) << ORVANE_LABEL_MISFITS_FILE;
+        }
+        return walk_;
+    }
+
+    // Runs the script (which may change the page), then waits until the page has laid out and
+    // painted twice since.
+    void runAndSettle(const juce::String& script)
+    {
+        ASSERT_TRUE(evaluate("(function(){ const c = window.__realEditorCheck; const app = c.app; c.framed = false;"
+                             + script
+                             + "  requestAnimationFrame(() => requestAnimationFrame(() => { c.framed = true; }));"
+                               "  return true; })();")
+                        .has_value());
+        ASSERT_TRUE(pollPage("window.__realEditorCheck.framed;", [](const juce::var& v) { return static_cast<bool>(v); })
+                        .has_value());
+    }
+
+    // The walk's findings {cut, wrapped, overlaps} for `options` (a script object literal),
+    // each finding prefixed with `where`, appended to `found`.
+    void collectMisfits(const juce::String& options, const juce::String& where, juce::StringArray& found)
+    {
+        const auto answer = evaluate("JSON.stringify((" + walk() + ")(" + options + "));");
+        ASSERT_TRUE(answer.has_value());
+        const juce::var misfits = juce::JSON::parse(answer->toString());
+        for (const char* kind : { "cut", "wrapped", "overlaps" })
+            for (int i = 0; i < misfits[kind].size(); ++i)
+                found.add(where + ": " + kind + ": " + misfits[kind][i].toString());
+    }
+
+    void setZoom(int percent)
+    {
+        runAndSettle("app.setUiScale(" + juce::String(percent / 100.0) + ", false);");
+    }
+
+    juce::String walk_;
+};
+
+// Every view a player meets at the editor's standard window (1360 x 860) and at 70, 100 and
+// 200 %: the console's three pages (with the header and the performance bar), the preset
+// browser holding a patch with a name as long as a name may be and one based on it, just
+// after a save, and the settings dialog. Nothing is cut without an ellipsis, nothing meant to
+// be one line wraps, no text covers another.
+TEST_F(TextFit, EveryTextOfEveryViewFitsAtEachZoom)
+{
+    openConsoleWithFolderListed();
+    if (HasFatalFailure())
+        return;
+    resizeWindow(1360, 860);
+    if (HasFatalFailure())
+        return;
+    // A name of the longest a name may be, saved from a shipped patch, and a copy saved from
+    // it: the copy's row says it is based on the long name.
+    const juce::String longName = juce::String::repeatedString("L", 300);
+    const juce::String saveLongName = "app.presetLoad('factory:square-lead'); app.presetSaveAsCopy('" + longName + "');";
+    runAndSettle(saveLongName + "app.presetSaveAsCopy('Copy of a long name');");
+
+    juce::StringArray found;
+    for (const int percent : kZoomPercents) {
+        SCOPED_TRACE(juce::String(percent) + " %");
+        setZoom(percent);
+        const juce::String at = juce::String(percent) + " %, ";
+        for (const char* pageKey : { "voice", "arp", "circuit" }) {
+            runAndSettle("app.renderPage('" + juce::String(pageKey) + "'); app.packColumns();");
+            collectMisfits("{}", at + pageKey, found);
+        }
+        // Saved again with the browser open, so it says so in its save line.
+        runAndSettle("app.setPresetBrowser(true);" + saveLongName);
+        collectMisfits("{ root: '#preset-browser' }", at + "preset browser", found);
+        runAndSettle("app.setPresetBrowser(false); app.openSettingsModal();");
+        collectMisfits("{ root: '#settings-modal' }", at + "settings", found);
+        runAndSettle("app.closeSettingsModal();");
+    }
+    for (const auto& line : found)
+        std::cout << "[ misfit   ] " << line << std::endl;
+    EXPECT_EQ(found.size(), 0) << found.joinIntoString("\n");
+}
+
+
+// The header at three window widths and each zoom, with names a player may give a patch: a
+// shipped patch's, one as long as a name may be (one word, and many), and one in a script
+// written right to left. Every control of the header keeps its text on one line; the name is
+// cut with an ellipsis, its whole text in the chip's tooltip; and whatever the name, nothing
+// else on the row moves, nothing leaves the title row or lies under the master output panel,
+// and a press where SAVE AS was still lands on SAVE AS.
+TEST_F(TextFit, HeaderControlsKeepOneLineAndTheirPlacesWhateverTheName)
+{
+    openConsoleWithFolderListed();
+    if (HasFatalFailure())
+        return;
+    struct Name {
+        const char* what;
+        juce::String text;
+    };
+    const Name names[] = {
+        { "a shipped name", "Breathing Square Lead" },
+        { "the longest name in one word", juce::String::repeatedString("L", 300) },
+        { "the longest name in words", juce::String::repeatedString("Long name ", 30).trimEnd() },
+        { "a name written right to left",
+          juce::String::fromUTF8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d \xd7\x90\xd7\xa8\xd7\x95\xd7\x9a "
+                                 "\xd7\x9e\xd7\x90\xd7\x95\xd7\x93 \xd7\x9e\xd7\x90\xd7\x95\xd7\x93") },
+    };
+    // Saved as the player's own patches (the shipped one is loaded as it ships).
+    juce::StringArray ids;
+    for (const Name& name : names) {
+        const auto saved = evaluate(
+            "(function(){ const app = window.__realEditorCheck.app; app.presetLoad('factory:square-lead');"
+            "  const name = " + juce::JSON::toString(name.text) + ";"
+            "  if (name === 'Breathing Square Lead') return 'factory:square-lead';"
+            "  return app.presetSaveAsCopy(name).id; })();");
+        ASSERT_TRUE(saved.has_value());
+        ids.add(saved->toString());
+    }
+
+    // Where the row's controls are, and what they print: [left, top, width, height] of each.
+    const juce::String places =
+        "JSON.stringify(['patch-prev', 'patch-chip', 'patch-next', 'patch-save', 'patch-save-as', 'undo-btn', 'redo-btn',"
+        "  'master-out'].map((id) => { const r = document.getElementById(id).getBoundingClientRect();"
+        "  return id + ' ' + [r.left, r.top, r.width, r.height].map((v) => Math.round(v)).join(','); }));";
+    // The controls that lie outside the title row, or under the master output panel.
+    const juce::String strays =
+        "(function(){ const row = document.getElementById('topbar').getBoundingClientRect();"
+        "  const side = document.getElementById('chrome-side').getBoundingClientRect();"
+        "  const out = [];"
+        "  for (const el of document.querySelectorAll('#topbar button, #topbar .knob, #topbar .logo')) {"
+        "    const r = el.getBoundingClientRect(); if (r.width === 0) continue;"
+        "    const name = el.id || el.className;"
+        "    if (r.left < row.left - 0.5 || r.right > row.right + 0.5 || r.top < row.top - 0.5 || r.bottom > row.bottom + 0.5)"
+        "      out.push(name + ' leaves the title row');"
+        "    if (r.right > side.left + 0.5 && r.left < side.right - 0.5 && r.bottom > side.top + 0.5 && r.top < side.bottom - 0.5)"
+        "      out.push(name + ' lies under the master output');"
+        "  } return JSON.stringify(out); })();";
+    // What a press at the middle of where SAVE AS was finds.
+    const auto pressedAt = [](const juce::String& xy) {
+        return "(function(){ const at = document.elementFromPoint(" + xy + ");"
+               "  return at && at.closest('#patch-save-as') ? 'SAVE AS' : (at ? (at.closest('[id]') || at).id : 'nothing'); })();";
+    };
+
+    for (const WindowSize size : { WindowSize{ 900, 860 }, WindowSize{ 1360, 860 }, WindowSize{ 1600, 860 } }) {
+        resizeWindow(size.width, size.height);
+        if (HasFatalFailure())
+            return;
+        for (const int percent : kZoomPercents) {
+            const juce::String at = juce::String(size.width) + " px, " + juce::String(percent) + " %";
+            SCOPED_TRACE(at);
+            setZoom(percent);
+            juce::String firstPlaces, saveAsMiddle;
+            for (int i = 0; i < static_cast<int>(std::size(names)); ++i) {
+                SCOPED_TRACE(names[i].what);
+                runAndSettle("app.presetLoad('" + ids[i] + "');");
+                juce::StringArray found;
+                collectMisfits("{ root: '#chrome' }", at + ", " + names[i].what, found);
+                EXPECT_EQ(found.size(), 0) << found.joinIntoString("\n");
+
+                const auto placed = evaluate(places);
+                ASSERT_TRUE(placed.has_value());
+                if (i == 0) {
+                    firstPlaces = placed->toString();
+                    // In screen pixels, as a press reports its place.
+                    saveAsMiddle = evaluate("(function(){ const r = window.__realEditorCheck.app.clientBox("
+                                            "document.getElementById('patch-save-as'));"
+                                            " return (r.left + r.width / 2) + ', ' + (r.top + r.height / 2); })();")
+                                       .value_or(juce::var("0, 0"))
+                                       .toString();
+                } else {
+                    EXPECT_EQ(placed->toString(), firstPlaces) << "the row moved";
+                }
+                const auto stray = evaluate(strays);
+                ASSERT_TRUE(stray.has_value());
+                EXPECT_EQ(stray->toString(), "[]");
+                EXPECT_EQ(evaluate(pressedAt(saveAsMiddle)).value_or(juce::var()).toString(), "SAVE AS");
+                const auto chip = evaluate("JSON.stringify([document.getElementById('patch-chip-name').textContent,"
+                                           " document.getElementById('patch-chip').title]);");
+                ASSERT_TRUE(chip.has_value());
+                const juce::var nameAndTitle = juce::JSON::parse(chip->toString());
+                EXPECT_TRUE(nameAndTitle[1].toString().contains(nameAndTitle[0].toString()))
+                    << "the chip's tooltip does not carry the whole name: " << chip->toString();
+            }
+            if (size.width == 1360 && percent == 100)
+                keepPicture("real_editor_header_1360.png");
+        }
+    }
+}
+
+}  // namespace
