@@ -26,6 +26,8 @@ struct PatchFilesTestAccess {
     {
         files.reveal_ = std::move(reveal);
     }
+    // The file manager launches of the default reveal action still watched.
+    static int revealsWatched(const PatchFiles& files) { return files.desktop_.watching(); }
     // The factory-bank module text used instead of the compiled one; set
     // before the first request.
     static void setFactoryBankModule(PatchFiles& files, const juce::String& moduleText)

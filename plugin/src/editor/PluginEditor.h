@@ -24,6 +24,7 @@
 #include "processor/PluginProcessor.h"
 #include "editor/UpdateThreadOwner.h"
 #include "editor/WindowFit.h"
+#include "platform/DesktopOpener.h"
 #include "webview/WebBrowserComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -113,9 +114,12 @@ public:
         return std::thread(std::move(body));
     };
 
-    // Opens a link in the system's browser; replaceable so that tests can
+    // Opens a link in the system's browser (through the desktop's handler,
+    // which leaves no child process behind); replaceable so that tests can
     // see which links would open.
-    std::function<void(const juce::URL&)> launchUrl = [](const juce::URL& url) { url.launchInDefaultBrowser(); };
+    std::function<void(const juce::URL&)> launchUrl = [this](const juce::URL& url) {
+        desktop_.open(url.toString(false));
+    };
 
     WebView* getWebView() const noexcept { return webView_.get(); }
     bool isReadyPending() const noexcept { return readyPending_; }
@@ -158,6 +162,8 @@ private:
     // Set by the update thread as it ends (see UpdateThreadOwner).
     UpdateThreadOwner::DoneFlag updateDone_;
     std::shared_ptr<Life> life_ = std::make_shared<Life>();
+    // Starts the system's browser for launchUrl.
+    DesktopOpener desktop_;
     OrvaneAudioProcessor& processor_;
     std::unique_ptr<WebView> webView_;
     // The window's size against the screen and the window around the editor; follows the

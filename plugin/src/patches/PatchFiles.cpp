@@ -63,7 +63,7 @@ PatchFiles::PatchFiles()
       favorites_(emptyObject()),
       acknowledged_(emptyObject()),
       banks_(emptyObject()),
-      reveal_([](const juce::File& f) { f.revealToUser(); })
+      reveal_([this](const juce::File& f) { showInFileManager(f); })
 {
 }
 
@@ -267,6 +267,22 @@ void PatchFiles::revealFolder(const juce::var& event)
     }
     if (target != juce::File() && target.exists() && reveal_)
         reveal_(target);
+}
+
+// Shows the folder (a file's own folder: the file manager is asked for a folder, never to
+// open a patch file) and, when no file manager answers, tells the page in
+// "folderRevealed" {ok: false, error, path}.
+void PatchFiles::showInFileManager(const juce::File& target)
+{
+    const auto folder = target.isDirectory() ? target : target.getParentDirectory();
+    const auto path = folder.getFullPathName();
+    desktop_.open(path, [this, path](const juce::String& error) {
+        auto* answer = new juce::DynamicObject();
+        answer->setProperty("ok", false);
+        answer->setProperty("error", error);
+        answer->setProperty("path", path);
+        emit("folderRevealed", juce::var(answer));
+    });
 }
 
 bool PatchFiles::writeText(const juce::File& target, const juce::String& text)

@@ -6,7 +6,8 @@
 // Threads. Every disk operation runs on one worker thread, "Orvane patch
 // files", started by the first request. The message thread only queues
 // requests (handleMessage), installs or clears the answer sink, and reveals
-// the folder to the user. Answers are serialised on the worker and delivered
+// the folder to the user (through the desktop's file manager; when none
+// answers, "folderRevealed" says so). Answers are serialised on the worker and delivered
 // to the sink on the message thread (MessageManager::callAsync); a closure
 // owns its copy of the sink, so an answer posted before the sink was cleared
 // still runs that copy. While a listing is wanted the worker wakes every
@@ -37,6 +38,7 @@
 
 #include "patches/PatchFileReader.h"
 #include "patches/PatchRules.h"
+#include "platform/DesktopOpener.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -125,6 +127,7 @@ private:
     void serve(const Request& request);
     void emit(const juce::String& name, const juce::var& payload);
     void revealFolder(const juce::var& event);
+    void showInFileManager(const juce::File& target);
     void pollFolder();
     juce::File fileForId(const juce::String& id);
 
@@ -231,6 +234,10 @@ private:
     std::function<void(const juce::String& stage)> probe_;
     std::function<void(const juce::String& stage)> idleProbe_;
     std::function<void(const juce::File&)> reveal_;
+
+    // Starts the file manager for the reveal action; declared after the sink, which its
+    // answers use, so it is destroyed first.
+    DesktopOpener desktop_;
 
     JUCE_DECLARE_NON_COPYABLE(PatchFiles)
 };

@@ -53,6 +53,7 @@ import { registerCombinerFormulaSteps } from './console/combiner_formula.js';
 import { registerCalderineSteps } from './console/calderine_module.js';
 import { registerUiScaleSteps } from './shell/ui_scale.js';
 import { registerSettingsSteps } from './shell/settings_dialog.js';
+import { registerAboutSteps } from './shell/about.js';
 import { registerSignalFlowSteps } from './shell/signal_flow.js';
 import { registerDisplayRailSteps } from './console/display_rail.js';
 import { FX_VIZ_KINDS } from './data/fx_viz_params.js';
@@ -139,11 +140,11 @@ export const HINGE_STEPS = Object.freeze({
   uiScaleChanged: ['keyboardFit'],
   pointerMove: ['cableDrag'],
   pointerUp: ['cableDrag'],
-  // Escape and a press anywhere. Escape: the Settings dialog first (while open it takes the
-  // key alone). Then the header's overwrite question goes down and lets the key or press go
+  // Escape and a press anywhere. Escape: the About screen and the Settings dialog first
+  // (while open, each takes the key alone). Then the header's overwrite question goes down and lets the key or press go
   // on (a press on SAVE itself confirms it instead); then the cable gestures and the menus,
   // each of which may take the key.
-  escapeKey: ['settingsDialog', 'headerSaveConfirm', 'cableGestures', 'choiceMenu', 'patchMenu', 'attenuverter'],
+  escapeKey: ['aboutDialog', 'settingsDialog', 'headerSaveConfirm', 'cableGestures', 'choiceMenu', 'patchMenu', 'attenuverter'],
   pointerDownOutside: ['headerSaveConfirm', 'choiceMenu', 'cableMenu', 'attenuverter'],
   // A decoded analysis frame (argument: the frame's present fields).
   analysisArrived: ['prePeak', 'voiceCount', 'heldNotes', 'audioPatchRefusals'],
@@ -179,10 +180,13 @@ export const HINGE_STEPS = Object.freeze({
   // Dispatch tables: one handler per name, called one at a time.
   hostMessages: [
     'updateInfo', 'folderStatus', 'patchesListed', 'patchRead', 'patchWritten', 'patchDeleted',
-    'favoritesWritten', 'patchesMigrated', 'factoryExported', 'patchIdentity',
+    'favoritesWritten', 'patchesMigrated', 'factoryExported', 'folderRevealed', 'patchIdentity',
     'mod', 'arp', 'heldNotes', 'filterResponse', 'fxMeters', 'tuning',
   ],
   undoKeys: ['undo', 'redo'],
+  // The loaded patch's identity as an undo step keeps it ('capture', no argument) and gives
+  // it back after the step's sound is restored ('restore', argument: the kept identity).
+  undoIdentity: ['capture', 'restore'],
   // The undo history changed depth.
   undoChanged: ['undoButtons'],
   updateCheck: ['updateAboutDialogUpdateState', 'aboutCheckForUpdates', 'openUpdateDownload'],
@@ -327,6 +331,7 @@ export function registerFeatures() {
   registerCalderineSteps();
   registerUiScaleSteps();
   registerSettingsSteps();
+  registerAboutSteps();
   registerSignalFlowSteps();
   registerDisplayRailSteps();
 }
@@ -834,6 +839,7 @@ export {
 export { presetTagsExpand, paintPresetCategoryRail, paintPresetBankBar } from './browser/filters.js';
 export { refreshPresetStar, presetPaletteState } from './browser/star_unit.js';
 export { presetBankMenuState } from './browser/bank_menu.js';
+export { deleteQuestionState } from './browser/delete_button.js';
 export { presetRepaintStoreLine } from './browser/store_line.js';
 export { refreshPresetCurrent, paintPresetDetail, presetDetailState } from './browser/loaded_column.js';
 export {

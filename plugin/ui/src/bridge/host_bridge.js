@@ -19,7 +19,7 @@ import { adoptHostValues } from './host_values.js';
 export const DISPATCHED_HOST_METHODS = Object.freeze([
   'updateInfo',
   'folderStatus', 'patchesListed', 'patchRead', 'patchWritten', 'patchDeleted',
-  'favoritesWritten', 'patchesMigrated', 'factoryExported',
+  'favoritesWritten', 'patchesMigrated', 'factoryExported', 'folderRevealed',
   'mod', 'arp', 'heldNotes', 'filterResponse', 'fxMeters', 'tuning',
 ]);
 

@@ -209,6 +209,20 @@ export function scrollRowIntoView(id) {
   return true;
 }
 
+// Brings the row of `id` on screen unless the list already shows it whole; false when the
+// list does not hold it.
+export function keepRowInView(id) {
+  const v = browserView;
+  if (!v.presetEls || !id) return false;
+  const el = v.rowEls.get(id);
+  if (el) {
+    const row = el.getBoundingClientRect();
+    const box = v.presetEls.list.getBoundingClientRect();
+    if (row.top >= box.top && row.bottom <= box.bottom) return true;
+  }
+  return scrollRowIntoView(id);
+}
+
 // Re-marks the loaded row (and the just-saved one) in place.
 export function repaintLoadedMark() {
   const v = browserView;

@@ -3,7 +3,7 @@
 // search, A/B, Close) is built once per build and never while the browser is open, so the
 // search box keeps its caret; the left two thirds find a patch, the right third is the
 // loaded patch. Its own keys: Escape closes (an open strip or menu first), Up and Down step
-// the list except in a text field. A press that starts and ends on the scrim closes it.
+// the list except in a text field, and a step keeps the row it lands on in view. A press that starts and ends on the scrim closes it.
 
 import {
   $, make, setAttr, setHidden,
@@ -18,6 +18,7 @@ import { presetConfirmState, setPresetConfirm } from '../shell/preset_confirm.js
 import { refreshPatchChip } from '../library/patch_chip.js';
 import { presetForgetStoreNotes } from '../library/patch_store.js';
 import { presetStep } from '../library/preset_load.js';
+import { storeState } from '../library/store_state.js';
 import { presetClearTransientFilter, presetFilterState, presetSetFilter } from '../library/query.js';
 import { presetForgetSave, presetSavedState } from '../library/save_form.js';
 import { presetSay, presetSaveLineState } from '../library/save_line.js';
@@ -32,9 +33,10 @@ import { browserView, forgetBuild } from './view_state.js';
 import { closeFloating, floatingOpen } from './floating.js';
 import { measureTagRows, presetTagsExpand } from './filters.js';
 import {
-  buildVisibleRows, presetRepaintRowState, refreshPresetRows, repaintPresetSelection, scrollRowIntoView,
+  buildVisibleRows, keepRowInView, presetRepaintRowState, refreshPresetRows, repaintPresetSelection, scrollRowIntoView,
 } from './list.js';
 import { closeStarStrip, refreshPresetStar } from './star_unit.js';
+import { dropDeleteQuestion } from './delete_button.js';
 import { presetRepaintStoreLine } from './store_line.js';
 import {
   buildLoadedColumn, paintSaveButton, paintSaveLine, paintStrips, queueLiveRepaint, refreshPresetCurrent,
@@ -42,6 +44,14 @@ import {
 import {
   dropInlineEdit, presetFinishInlineEdit, presetInlineEditState, presetOpenInlineEdit,
 } from './inline_edit.js';
+
+// A step loads the next or previous row of the list, wrapping at either end; the row it
+// lands on (loaded, or waiting for its file) is brought on screen, where the list left it
+// out of sight.
+function step(delta) {
+  const loaded = presetStep(delta);
+  keepRowInView(loaded ? loaded.row.id : storeState.presetPendingReadLoad);
+}
 
 function button(className, text, onPress, attrs = {}) {
   const b = make('button', { className, text, attrs: { type: 'button', ...attrs } });
@@ -88,8 +98,8 @@ function buildHeader() {
   browserView.presetEls.search = search;
   return make('header', { className: 'preset-head' }, [
     make('h2', { className: 'preset-title', text: HEADING_TEXT }),
-    button('btn small preset-prev', '‹', () => presetStep(-1), { title: PREV_TITLE, 'aria-label': PREV_TITLE }),
-    button('btn small preset-next', '›', () => presetStep(1), { title: NEXT_TITLE, 'aria-label': NEXT_TITLE }),
+    button('btn small preset-prev', '‹', () => step(-1), { title: PREV_TITLE, 'aria-label': PREV_TITLE }),
+    button('btn small preset-next', '›', () => step(1), { title: NEXT_TITLE, 'aria-label': NEXT_TITLE }),
     search,
     abGroup(),
     button('btn small preset-close', CLOSE_LABEL, () => setPresetBrowser(false)),
@@ -196,6 +206,7 @@ export function setPresetBrowser(open) {
     presetClearSelection();
     replacePresetBankReport(null);
     presetForgetStoreNotes();
+    dropDeleteQuestion();
   }
   browserView.presetOpen = next;
   document.body.classList.toggle('preset-open', next);
@@ -260,7 +271,7 @@ function onKey(ev) {
     setPresetBrowser(false);
   } else if ((ev.key === 'ArrowUp' || ev.key === 'ArrowDown') && !inTextField(ev.target) && !ev.altKey) {
     ev.preventDefault();
-    presetStep(ev.key === 'ArrowUp' ? -1 : 1);
+    step(ev.key === 'ArrowUp' ? -1 : 1);
   }
 }
 

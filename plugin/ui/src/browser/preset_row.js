@@ -20,7 +20,6 @@ import { shownTagsOf } from '../library/shown_tags.js';
 import { presetTagColor } from '../library/tag_colors.js';
 import { presetFactoryUpdate } from '../library/factory_offer.js';
 import { presetLoadGuarded } from '../library/preset_load.js';
-import { presetDelete } from '../library/preset_delete.js';
 import { storeState } from '../library/store_state.js';
 import {
   presetClearSelection, presetSelectClick, presetSelectionState,
@@ -30,9 +29,9 @@ import {
 } from './list_texts.js';
 import { presetStarUnit } from './star_unit.js';
 import { routingPictureEl } from './routing_picture.js';
+import { deleteButton } from './delete_button.js';
 
 export const ROW_PICTURE_SIZE = Object.freeze({ width: 80, height: 45 });
-const DELETE_CONFIRM_MS = 4000;
 
 function text(v) {
   return typeof v === 'string' ? v : '';
@@ -119,38 +118,6 @@ export function paintPresetRowState(el, p) {
   paintBasedOn(el, p);
 }
 
-// "Delete" asks once more before it deletes: the first press arms it for 4 s.
-function deleteButton(p) {
-  const b = make('button', {
-    className: 'btn small preset-row-delete', text: 'Delete', attrs: { type: 'button', title: `Delete ${text(p.name)}` },
-  });
-  let timer = null;
-  const disarm = () => {
-    if (timer !== null) clearTimeout(timer);
-    timer = null;
-    setText(b, 'Delete');
-    setAttr(b, 'data-confirm', null);
-    setAttr(b, 'title', `Delete ${text(p.name)}`);
-  };
-  b.addEventListener('click', (ev) => {
-    ev.stopPropagation();
-    if (timer === null) {
-      setText(b, 'Delete?');
-      setAttr(b, 'data-confirm', '1');
-      setAttr(b, 'title', `Press again to delete ${text(p.name)} and its file`);
-      timer = setTimeout(disarm, DELETE_CONFIRM_MS);
-      return;
-    }
-    disarm();
-    presetDelete(p.id);
-  });
-  b.addEventListener('blur', disarm);
-  b.addEventListener('keydown', (ev) => {
-    if (ev.key === 'Enter' || ev.key === ' ') ev.stopPropagation();
-  });
-  return b;
-}
-
 function wireRow(el, id) {
   el.addEventListener('mousedown', (ev) => {
     // A range gesture must not select the page's text.
@@ -209,7 +176,7 @@ export function presetRowEl(p, { twin = false } = {}) {
   if (teaches) desc.title = teaches;
   const main = make('div', { className: 'preset-row-main' }, [line, unit.strip, desc, buildTagLine(p)]);
   const actions = make('div', { className: 'preset-row-actions' });
-  if (!isShippedRow(p) && p.readOnly !== true && presetUserRow(p.id)) actions.append(deleteButton(p));
+  if (!isShippedRow(p) && p.readOnly !== true && presetUserRow(p.id)) actions.append(deleteButton(p.id, name));
   const el = make('div', {
     className: 'preset-row',
     attrs: {

@@ -10,6 +10,7 @@ import { make } from '../util/dom.js';
 import { callStep } from '../util/hinge.js';
 import { defsById } from '../registry/page_state.js';
 import { lfoId } from '../data/param_ids.js';
+import { railShowsMotion } from '../modulation/live_models.js';
 import { clusterLabel, noteClusterLegend } from './cluster_labels.js';
 import { buildControl, buildLamp, foldingKnob } from './built_controls.js';
 
@@ -71,7 +72,8 @@ function drawFlow(group, ids, host, ctx) {
   }
 }
 
-// The title row: heading, effect meter, title-row controls, lamps, source jacks. Shared with
+// The title row: heading, effect meter, title-row controls, lamps, source jacks, and on a
+// modulator's rail the motion bar at the right end (the display loop moves it). Shared with
 // the rails drawn by their own builders.
 export function titleRow(group, headIds, toggleIds, opts = {}, skip = new Set()) {
   const head = make('div', { className: 'module-head' });
@@ -86,6 +88,10 @@ export function titleRow(group, headIds, toggleIds, opts = {}, skip = new Set())
   }
   for (const id of toggleIds) head.append(buildLamp(defsById.get(id)));
   head.append(...part('railJacks', group));
+  if (!opts.inline && railShowsMotion(group.key)) {
+    head.classList.add('module-head--motion');
+    head.append(make('span', { className: 'rail-motion', attrs: { 'aria-hidden': 'true' } }));
+  }
   return head;
 }
 

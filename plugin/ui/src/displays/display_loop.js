@@ -65,14 +65,15 @@ function paintRings(frame) {
   }
 }
 
-// A rail's motion element: its title, a leaf, so the moving custom property restyles that
-// one element rather than the whole rail. Found once per built rail; emptied with the page.
-const motionEls = new Map(); // rail key -> element, or null for a rail without a title
+// A rail's motion element: the bar on its title row, a leaf, so the moving custom property
+// restyles that one element rather than the whole rail. Found once per built rail; emptied
+// with the page.
+const motionEls = new Map(); // rail key -> element, or null for a rail drawn without a bar
 
 function motionElement(rail) {
   if (motionEls.has(rail)) return motionEls.get(rail);
   const railEl = railEls.get(rail);
-  const el = railEl ? railEl.querySelector(':scope > .module-head > .module-title') : null;
+  const el = railEl ? railEl.querySelector(':scope > .module-head > .rail-motion') : null;
   if (railEl) motionEls.set(rail, el);
   return el;
 }

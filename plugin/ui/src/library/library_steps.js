@@ -4,7 +4,8 @@
 // notes the registry, rebuilds the derived tags, adopts the loaded identity and then asks
 // for the listing; the host's answers reach the store; every value write and route edit
 // asks whether the loaded patch is still what is sounding; every chip refresh sends the
-// identity when it changed; a load forgets the last save and starts the save form afresh;
+// identity when it changed; an undo step keeps the loaded identity and gives it back; a
+// load forgets the last save and starts the save form afresh;
 // in Sound Designer Mode a save over a shipped Factory patch goes into its linked file.
 
 import { registerStep } from '../util/hinge.js';
@@ -18,7 +19,8 @@ import { browserStore, browserStoreLoadedBlind } from './browser_store.js';
 import { presetStoreInit, presetStoreRequestList } from './patch_store.js';
 import { presetStoreHostHandlers } from './store_answers.js';
 import {
-  adoptHostIdentity, notePatchMaybeEdited, noteRegistryCount, postPatchIdentity,
+  adoptHostIdentity, loadedIdentityForUndo, notePatchMaybeEdited, noteRegistryCount, postPatchIdentity,
+  restoreLoadedIdentity,
 } from './loaded_patch.js';
 import { presetBackfillAutoTags } from './backfill.js';
 import { presetForgetSave, seedPresetSaveFields } from './save_form.js';
@@ -52,6 +54,8 @@ export function registerLibrarySteps() {
   registerStep('patchChanged', 'patchEdited', notePatchMaybeEdited);
   registerStep('tagsAdopted', 'backfill', presetBackfillAutoTags);
   registerStep('refreshPatchChip', 'identity', postPatchIdentity);
+  registerStep('undoIdentity', 'capture', loadedIdentityForUndo);
+  registerStep('undoIdentity', 'restore', restoreLoadedIdentity);
   registerStep('presetLoaded', 'forgetSave', presetForgetSave);
   registerStep('presetLoaded', 'seedSaveFields', seedPresetSaveFields);
   registerStep('factorySave', 'target', presetFactorySaveTarget);

@@ -177,6 +177,44 @@ function compareWithBaseline() {
   refreshPatchChip();
 }
 
+// The loaded patch as an undo step keeps it, or null before anything is loaded. The baseline
+// is never changed in place (a load or an identification replaces it whole), so the step
+// holds it as it is.
+export function loadedIdentityForUndo() {
+  if (loadedPatch.loadedPatchName === null) return null;
+  return {
+    name: loadedPatch.loadedPatchName,
+    id: loadedPatch.loadedPatchId,
+    baseline: loadedPatch.loadedPatchBaseline,
+    unresolved: loadedPatch.loadedPatchUnresolved,
+  };
+}
+
+// An undo or redo restored the sound of a moment when `identity` was loaded. Within one
+// patch the usual comparison follows the writes. Across a load the header names the patch
+// whose sound is playing: the patch loaded then, unedited when the sound still equals it
+// (compared with its row as the library holds it now, else with the baseline it had), else
+// the first library patch the sound equals, else the patch loaded then, edited.
+export function restoreLoadedIdentity(identity) {
+  if (!isPlainObject(identity) || typeof identity.name !== 'string' || loadedPatch.loadedPatchName === null) return;
+  const id = typeof identity.id === 'string' ? identity.id : '';
+  if (identity.name === loadedPatch.loadedPatchName && id === loadedPatch.loadedPatchId) return;
+  const row = identity.name !== PATCH_UNNAMED ? rowNamedBy(id, identity.name, false) : null;
+  cancelCompare();
+  loadedPatch.loadedPatchName = row ? row.name : identity.name;
+  // Without its row the id goes (the row was deleted since), unless the row was never
+  // listed yet (an identity the host kept, still unresolved).
+  loadedPatch.loadedPatchUnresolved = row ? false : identity.unresolved === true;
+  loadedPatch.loadedPatchId = row ? row.id : (loadedPatch.loadedPatchUnresolved ? id : '');
+  loadedPatch.loadedPatchBaseline = row ? presetExpansionOf(row)
+    : (isPlainObject(identity.baseline) ? identity.baseline : presetCapture());
+  // Compared as a write would be, now rather than a settling time later: the loaded patch
+  // counts as unedited, so a sound that left it is looked for among the library's patches.
+  loadedPatch.patchEdited = false;
+  compareWithBaseline();
+  refreshPatchChip();
+}
+
 // The hook every value write and route edit ends in: one comparison per burst of writes.
 export function notePatchMaybeEdited() {
   if (!loadedPatch.loadedPatchBaseline || compareTimer !== null) return;

@@ -206,6 +206,16 @@ export function adoptFactoryExported(m) {
   repaintStoreLine();
 }
 
+// "folderRevealed": sent only when the host could not show the folder (no file manager
+// answered); said in the store line like the other store errors. It answers no message
+// the page counts ("revealFolder" has no answer of its own).
+export function adoptFolderRevealed(m) {
+  const o = answer(m);
+  if (o.ok === true) return;
+  storeState.patchStoreError = `The patch folder could not be shown: ${errorText(o.error)}`;
+  repaintStoreLine();
+}
+
 // The answer entry points, by the bridge method that delivers each.
 export function presetStoreHostHandlers() {
   return {
@@ -217,5 +227,6 @@ export function presetStoreHostHandlers() {
     favoritesWritten: adoptFavoritesWritten,
     patchesMigrated: adoptPatchesMigrated,
     factoryExported: adoptFactoryExported,
+    folderRevealed: adoptFolderRevealed,
   };
 }

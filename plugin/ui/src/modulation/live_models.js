@@ -110,13 +110,23 @@ export function sustainIndicatorModel() {
   return { key: 'sustain', name: 'Sustain', down, known: Boolean(mod || arp) };
 }
 
-// Rail key -> the rows of the rail's sources, in source order. Sources read at audio rate
-// get no row: the engine reports 0 for them, the oscilloscope shows them.
+// Whether a source's motion shows on its rail: every live source on a rail of its own but
+// those read at audio rate (the engine reports 0 for them, the oscilloscope shows them).
+function movesOnRail(jack) {
+  return Boolean(jack.rail) && jack.rail !== 'perf' && !jack.retired && !jack.audioRate;
+}
+
+// Whether the rail `key` carries a motion bar: one of its sources moves on it.
+export function railShowsMotion(key) {
+  return MOD_SOURCE_JACKS.some((jack) => jack.rail === key && movesOnRail(jack));
+}
+
+// Rail key -> the rows of the rail's sources, in source order.
 export function railMotionModel() {
   const mod = modSnapshotState().frame;
   const rails = new Map();
   MOD_SOURCE_JACKS.forEach((jack, i) => {
-    if (!jack.rail || jack.rail === 'perf' || jack.retired || jack.audioRate) return;
+    if (!movesOnRail(jack)) return;
     const [lo, hi] = spanOf(jack) || [-1, 1];
     const value = sourceValue(mod, i);
     const row = {

@@ -7,7 +7,7 @@
 // depth sent again afterwards, even when the page's copy already matches.
 
 import { isFiniteNumber, isPlainObject } from '../util/plain.js';
-import { runHinge } from '../util/hinge.js';
+import { callStep, runHinge } from '../util/hinge.js';
 import { postToEngine } from '../bridge/transport.js';
 import { MOD_ROUTE_COUNT, defsById, slotRoutes, state } from './page_state.js';
 import { setParam } from './param_writer.js';
@@ -71,10 +71,13 @@ export function applySnapshot(snapshot) {
   });
 }
 
+// Applies the step's snapshot, then hands the identity it kept to the library, which names
+// the patch the restored sound belongs to when the step crossed a patch load.
 function step(direction) {
   const snapshot = takeUndoStep(direction);
   if (!snapshot) return false;
   const moved = applySnapshot(snapshot);
+  callStep('undoIdentity', 'restore', snapshot.identity);
   runHinge('undoChanged');
   return moved;
 }

@@ -5,10 +5,12 @@
 // Host changes never come through here, so undo never fights the host's timeline.
 //
 // A step is a whole snapshot {values, routes}, the same pair a saved patch holds; the
-// depths of the route slots are ordinary values. Undo and redo themselves, which apply a
-// snapshot through the parameter writer, live in undo.js.
+// depths of the route slots are ordinary values. It also keeps which patch was loaded at
+// that moment (`identity`, from the library's step "undoIdentity"/"capture", null without
+// one), so a step across a patch load can name the patch its sound belongs to. Undo and
+// redo themselves, which apply a snapshot through the parameter writer, live in undo.js.
 
-import { runHinge } from '../util/hinge.js';
+import { callStep, runHinge } from '../util/hinge.js';
 import { defsById, slotRoutes, state } from './page_state.js';
 
 export const UNDO_LIMIT = 128;
@@ -22,11 +24,13 @@ let undoSuspend = 0; // above 0 while writes belong to a step already opened or 
 let undoHeldSig = null; // the signature of a gesture the player still holds (a button down)
 let undoSeq = 0;
 
-// The whole patch as the page holds it: every value, and the 64 route slots.
+// The whole patch as the page holds it: every value, the 64 route slots, and the loaded
+// patch's identity.
 export function captureState() {
   return {
     values: Object.assign(Object.create(null), state.values),
     routes: slotRoutes.map((r) => (r ? { sourceIdx: r.sourceIdx, destIdx: r.destIdx } : null)),
+    identity: callStep('undoIdentity', 'capture') ?? null,
   };
 }
 

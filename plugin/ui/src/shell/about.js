@@ -1,9 +1,11 @@
 // The About screen: a modal overlay made on first use and shown again on later calls. It
 // names the instrument, the running version and host, the voice count, and the state of
-// the update check (the update check fills that row and works its buttons).
+// the update check (the update check fills that row and works its buttons). The close
+// button, a press on the dimmed backdrop and Escape close it; while it is open Escape is
+// its alone, so the key closes nothing behind it.
 
 import { $, make, setClass, setText } from '../util/dom.js';
-import { callStep } from '../util/hinge.js';
+import { HINGE_STOP, callStep, registerStep } from '../util/hinge.js';
 import { defsById, hostInfo } from '../registry/page_state.js';
 import { openExternalUrl } from './links.js';
 
@@ -80,6 +82,22 @@ export function openAboutDialog() {
   setClass(overlay, 'modal--hidden', false);
 }
 
+export function aboutDialogOpen() {
+  const overlay = $('about-overlay');
+  return Boolean(overlay) && !overlay.classList.contains('modal--hidden');
+}
+
+// Hides the screen; true when it was open.
 export function closeAboutDialog() {
+  const open = aboutDialogOpen();
   setClass($('about-overlay'), 'modal--hidden', true);
+  return open;
+}
+
+export function registerAboutSteps() {
+  registerStep('escapeKey', 'aboutDialog', (ev) => {
+    if (!closeAboutDialog()) return undefined;
+    ev?.preventDefault?.();
+    return HINGE_STOP;
+  });
 }

@@ -3,7 +3,7 @@
 // - window resize, and scrolling of the controls pane at most once per animation frame:
 //   the layout hinge (cables redrawn, floating panels repositioned);
 // - pointer move and up anywhere: a cable drag continues or ends;
-// - Escape: the cable gestures first, then the choice menu;
+// - Escape: an open dialog first, then the cable gestures and the menus;
 // - pointer down anywhere, in the capture phase: menus and panels close when it lands
 //   outside them;
 // - the undo keys (not while typing into a text field);

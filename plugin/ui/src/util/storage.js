@@ -1,8 +1,11 @@
 // Local storage, through one door. Every key the page keeps is declared in STORAGE_KEYS
 // (or, for a family of keys, in STORAGE_KEY_PREFIXES); a read returns the fallback when
-// storage is missing, refuses access or throws, and a failed write or removal is ignored.
-// An undeclared key is refused the same way and reported on the console, so a new key
-// cannot slip in without being listed here. None of these ever enters a patch.
+// storage is missing, refuses access or throws. A write or removal storage refuses is held
+// in this page's memory instead, and reads see it, so every preference changed while
+// storage fails holds until the page reloads (a preference read back after its write, as
+// the custom module order is, reads what was written). An undeclared key is refused and
+// reported on the console, so a new key cannot slip in without being listed here. None of
+// these ever enters a patch.
 
 export const STORAGE_KEYS = Object.freeze([
   // Shell and settings.
@@ -64,9 +67,24 @@ function store() {
   }
 }
 
+// What storage refused: key -> the text written, or null for a key removed. A
+// write or removal storage takes drops the key from here, so storage speaks for it again.
+const held = new Map();
+
+function hold(key, text) {
+  held.set(key, text);
+  return false;
+}
+
+// Forgets what was held, as a reload does (for tests that start a page over).
+export function forgetHeldWrites() {
+  held.clear();
+}
+
 // The stored text, or fallback when there is none or storage cannot be read.
 export function readStored(key, fallback = null) {
   if (!declared(key)) return fallback;
+  if (held.has(key)) return held.get(key) ?? fallback;
   try {
     const s = store();
     const value = s ? s.getItem(key) : null;
@@ -76,27 +94,32 @@ export function readStored(key, fallback = null) {
   }
 }
 
-// Stores text; returns whether it was stored.
+// Stores text; returns whether storage took it (when it did not, the text is held).
 export function writeStored(key, text) {
   if (!declared(key)) return false;
+  const value = String(text);
   try {
     const s = store();
-    if (!s) return false;
-    s.setItem(key, String(text));
+    if (!s) return hold(key, value);
+    s.setItem(key, value);
+    held.delete(key);
     return true;
   } catch {
-    return false;
+    return hold(key, value);
   }
 }
 
+// Removes a key; returns whether storage took the removal (when it did not, the key reads
+// as missing all the same).
 export function removeStored(key) {
   if (!declared(key)) return false;
   try {
     const s = store();
-    if (!s) return false;
+    if (!s) return hold(key, null);
     s.removeItem(key);
+    held.delete(key);
     return true;
   } catch {
-    return false;
+    return hold(key, null);
   }
 }

@@ -42,19 +42,19 @@ function nextFrames(page) {
 
 const perfBar = (page) => page.evaluate(async () => (await import('./app.js')).perfBarGeometry());
 
-// What the Cutoff knob and the Env 2 rail's title show, read from the document.
+// What the Cutoff knob and the Env 2 rail's motion bar show, read from the document.
 function shown(page) {
   return page.evaluate(async () => {
     const app = await import('./app.js');
     const rings = app.modRingGeometry();
-    const title = app.railEls.get('env2').querySelector('.module-title');
+    const bar = app.railEls.get('env2').querySelector(':scope > .module-head > .rail-motion');
     const cutoff = rings.find((r) => r.id === 'cutoff');
     return {
       rings: rings.map((r) => r.id),
       cutoff,
       arc: cutoff ? cutoff.arc : document.querySelector('.knob[data-param="cutoff"] .modring').getAttribute('d'),
-      motion: title.style.getPropertyValue('--motion'),
-      bipolar: title.getAttribute('data-bipolar'),
+      motion: bar.style.getPropertyValue('--motion'),
+      bipolar: bar.getAttribute('data-bipolar'),
       loop: app.displayLoopState(),
       mods: app.modSnapshotState(),
     };
@@ -98,6 +98,72 @@ test('the engine\'s mod frame puts a ring on the routed knob and motion on the s
   assert.equal(again.mods.seq, 2);
   assert.ok(again.loop.frames > after.loop.frames, 'the loop drew the repeated frame');
   assert.equal(await page.evaluate(() => window.__mutations), 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// Each modulator rail's motion bar as painted: its box and where it sits on the title row
+// (its right end, level with the first line), the tick's place and colour, the centre line,
+// and whether it meets anything else there.
+function motionBars(page, rails) {
+  return page.evaluate(async (keys) => {
+    const app = await import('./app.js');
+    const px = (v) => Math.round(parseFloat(v) * 10) / 10;
+    return keys.map((key) => {
+      const rail = app.railEls.get(key);
+      const head = rail.querySelector(':scope > .module-head');
+      const bar = head.querySelector(':scope > .rail-motion');
+      const b = bar.getBoundingClientRect();
+      const h = head.getBoundingClientRect();
+      const tick = getComputedStyle(bar, '::after');
+      const centre = getComputedStyle(bar, '::before');
+      const meets = [...head.children].filter((el) => {
+        if (el === bar) return false;
+        const r = el.getBoundingClientRect();
+        return r.width > 0 && r.left < b.right && b.left < r.right && r.top < b.bottom && b.top < r.bottom;
+      });
+      return {
+        key,
+        box: [px(b.width), px(b.height)],
+        atRightEnd: Math.abs(b.right - h.right) <= 1,
+        firstLine: Math.round(b.top - h.top),
+        tick: [px(tick.left), px(tick.width), tick.backgroundColor === getComputedStyle(head.querySelector('.module-title')).color],
+        centre: centre.content !== 'none' && centre.content !== 'normal' ? px(centre.left) + px(centre.width) / 2 : null,
+        meets: meets.map((el) => el.className),
+        titleLine: getComputedStyle(head.querySelector('.module-title')).backgroundImage,
+      };
+    });
+  }, rails);
+}
+
+test('a modulator rail\'s motion bar: 22 x 3 px at the right of its title row, a 2 px tick in the family colour where the source is, a centre line when bipolar', async () => {
+  const { page, native, context, errors } = await consolePage();
+  const frame = FIXTURE.modFrame.slice();
+  // [rail, source index, value in the frame, the tick's left edge (norm x 20 px), bipolar]
+  const rows = [
+    ['lfo1', 0, 0.6, 16, true],
+    ['env1', 1, -1, 0, true],
+    ['macros', 24, -0.8, 2, true],
+    ['extin', 11, 1.5, 15, false],
+    ['combiner', 31, 5, 20, true],
+  ];
+  for (const [, source, value] of rows) frame[2 + source] = value;
+  for (const m of [22, 23, 25]) frame[2 + m] = 0.1;
+  await native.push('mod', frame);
+  await nextFrames(page);
+  const bars = await motionBars(page, rows.map((r) => r[0]));
+  for (const [i, [key, , value, left, bipolar]] of rows.entries()) {
+    assert.deepEqual(bars[i], {
+      key,
+      box: [22, 3],
+      atRightEnd: true,
+      firstLine: 5,
+      tick: [left, 2, true],
+      centre: bipolar ? 11 : null,
+      meets: [],
+      titleLine: 'none',
+    }, `${key} at ${value}`);
+  }
   assert.deepEqual(errors, []);
   await context.close();
 });

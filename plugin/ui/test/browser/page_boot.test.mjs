@@ -19,7 +19,7 @@ after(async () => {
 });
 
 const BRIDGE_METHODS = [
-  'analysis', 'arp', 'factoryExported', 'favoritesWritten', 'filterResponse', 'folderStatus', 'fxMeters',
+  'analysis', 'arp', 'factoryExported', 'favoritesWritten', 'filterResponse', 'folderRevealed', 'folderStatus', 'fxMeters',
   'heldNotes', 'mod', 'paramsChanged', 'patchDeleted', 'patchIdentity', 'patchRead', 'patchWritten',
   'patchesListed', 'patchesMigrated', 'ready', 'routesChanged', 'tuning', 'updateInfo',
 ];

@@ -94,7 +94,7 @@ function aboutState(page) {
   });
 }
 
-test('the About screen: opened from the wordmark, filled from the host, closed by ✕ or the backdrop', async () => {
+test('the About screen: opened from the wordmark, filled from the host, closed by ✕, the backdrop or Escape', async () => {
   const { context, page, native, errors } = await openPage(harness);
   await page.click('#topbar .logo');
   assert.deepEqual(await aboutState(page), {
@@ -126,6 +126,13 @@ test('the About screen: opened from the wordmark, filled from the host, closed b
   assert.match(opened[0].url, /^https:\/\//);
   await page.mouse.click(5, 5); // the dimmed backdrop
   assert.equal((await aboutState(page)).open, false);
+
+  // Escape closes it, and the press after it lands on the page tab it is aimed at.
+  await page.click('#topbar .logo');
+  await page.keyboard.press('Escape');
+  assert.equal((await aboutState(page)).open, false);
+  await page.click('#page-tabs [data-page="arp"]');
+  assert.equal(await page.evaluate(async () => (await import('./app.js')).pageState().activePage), 'arp');
   assert.deepEqual(errors, []);
   await context.close();
 });

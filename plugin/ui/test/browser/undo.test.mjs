@@ -1,10 +1,13 @@
 // Undo and redo in headless Chromium: the header buttons and the keys, with the page's own
-// writer sending through the stand-in native side.
+// writer sending through the stand-in native side, and the header's patch across a load.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { readyPayload } from '../support/fixture.mjs';
-import { openPage, startHarness } from '../support/browser.mjs';
+import { openPage, startHarness, waitInPage } from '../support/browser.mjs';
+import {
+  openBrowser, playerPage, posted, rowSel,
+} from '../support/preset_browser.mjs';
 
 let harness;
 before(async () => {
@@ -110,4 +113,47 @@ test('Ctrl+Z undoes, Shift+Ctrl+Z and Ctrl+Y redo, and neither acts while typing
   assert.equal(await page.isEnabled('#undo-btn'), true);
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+test('an undo or redo across a patch load names the patch whose sound is playing, or the one loaded then, edited', async () => {
+  const { page, native, errors } = await playerPage(harness);
+  // Loads a row from the browser as the player does, and closes the browser.
+  const load = async (id) => {
+    await openBrowser(page);
+    await page.click(`${rowSel(id)} .preset-row-desc`);
+    await page.keyboard.press('Escape');
+  };
+  // The header's patch: the name, and whether the edited dot shows.
+  const chip = () => page.evaluate(() => [
+    document.getElementById('patch-chip-name').textContent, !document.getElementById('patch-chip-dot').hidden,
+  ]);
+  const expectChip = async (want, why) => {
+    await waitInPage(page, ([name, dot]) => document.getElementById('patch-chip-name').textContent === name
+      && document.getElementById('patch-chip-dot').hidden === !dot, want, { timeout: 20_000 }).catch(() => {});
+    assert.deepEqual(await chip(), want, why);
+  };
+  const undo = () => page.keyboard.press('Control+z');
+  const redo = () => page.keyboard.press('Control+Shift+z');
+
+  // [what the player does, the header then]
+  const steps = [
+    [() => load('f2'), ['Pad', false], 'Pad loaded over Bass'],
+    [undo, ['Bass', false], 'undoing the load brings Bass back, unedited'],
+    [redo, ['Pad', false], 'redoing it brings Pad back'],
+    [() => write(page, 'cutoff', 1234), ['Pad', true], 'Pad edited'],
+    [() => load('f5'), ['Iron Ladder Bass', false], 'Iron Ladder Bass loaded over the edited Pad'],
+    [undo, ['Pad', true], 'undoing the load brings the edited Pad back: Pad, edited'],
+    [redo, ['Iron Ladder Bass', false], 'redoing it brings Iron Ladder Bass back'],
+    [undo, ['Pad', true], 'and undoing again the edited Pad'],
+    [undo, ['Pad', false], 'undoing the edit: Pad as loaded'],
+  ];
+  for (const [act, want, why] of steps) {
+    await act();
+    await expectChip(want, why);
+  }
+  // The host holds the same identity as the header.
+  const last = (await posted(native, 'notePatch')).at(-1);
+  assert.deepEqual([last.name, last.id, last.edited], ['Pad', 'f2', false]);
+  assert.deepEqual(errors, []);
+  await page.context().close();
 });

@@ -44,10 +44,11 @@ export async function startHarness() {
 // Opens the page in a fresh context. options: colorScheme ("light" | "dark"), hold
 // (a promise that app.js waits for before it is served), waitForBridge (default true),
 // viewport ({width, height}), storage ({key: text} put into local storage before the page's
-// script runs). Returns {context, page, native, errors}; errors collects page errors and
+// script runs), init (a function run in the page before its script, after the stand-in
+// and the storage). Returns {context, page, native, errors}; errors collects page errors and
 // console errors.
 export async function openPage(harness, {
-  colorScheme = 'dark', hold, waitForBridge = true, viewport, storage,
+  colorScheme = 'dark', hold, waitForBridge = true, viewport, storage, init,
 } = {}) {
   const context = await harness.browser.newContext(viewport ? { colorScheme, viewport } : { colorScheme });
   // Waits end on the event they wait for; the limit only stops a test that would never
@@ -65,6 +66,7 @@ export async function openPage(harness, {
       for (const [key, text] of Object.entries(entries)) localStorage.setItem(key, text);
     }, storage);
   }
+  if (init) await page.addInitScript(init);
   if (hold) {
     await page.route('**/app.js', async (route) => {
       await hold;

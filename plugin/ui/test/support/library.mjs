@@ -14,6 +14,7 @@ import { setSoundDesigner } from '../../src/library/sound_designer.js';
 import { replacePresetBankReport } from '../../src/library/banks.js';
 import { autoTagForget } from '../../src/library/auto_tags.js';
 import { engineParams } from './fixture.mjs';
+import { forgetHeldWrites } from '../../src/util/storage.js';
 
 // Every call the library makes on its store, in order: [method, argument].
 export function recordingStore({ readAnswers = true } = {}) {
@@ -50,7 +51,9 @@ export function memoryStorage(initial = {}) {
   };
 }
 
+// A storage of a fresh page: what an earlier page held in memory is forgotten with it.
 export function installStorage(value) {
+  forgetHeldWrites();
   Object.defineProperty(globalThis, 'localStorage', { value, configurable: true, writable: true });
 }
 

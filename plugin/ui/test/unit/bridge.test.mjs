@@ -14,10 +14,11 @@ import * as page from '../../src/registry/page_state.js';
 import { decodeAnalysis, scopeChannels } from '../../src/displays/analysis_frame.js';
 import { slotsFromRouteList } from '../../src/modulation/route_mirror.js';
 import { meterSoftClipState } from '../../src/displays/master_meter.js';
+import { forgetHeldWrites } from '../../src/util/storage.js';
 
 const BRIDGE_METHODS = [
   'ready', 'updateInfo', 'folderStatus', 'patchesListed', 'patchRead', 'patchWritten', 'patchDeleted',
-  'favoritesWritten', 'patchesMigrated', 'factoryExported', 'paramsChanged', 'routesChanged',
+  'favoritesWritten', 'patchesMigrated', 'factoryExported', 'folderRevealed', 'paramsChanged', 'routesChanged',
   'patchIdentity', 'mod', 'arp', 'heldNotes', 'filterResponse', 'fxMeters', 'tuning', 'analysis',
 ];
 
@@ -37,6 +38,8 @@ test('the bridge object has one method per native message, each taking one argum
 });
 
 test('the ready payload: host, registry, routes, the analysis view and the request for the meter shape, then one update check', () => {
+  // A fresh page: the day stamp the first test's stray update answer left in memory goes.
+  forgetHeldWrites();
   registerFeatures();
   const sent = recordSent();
   const routes = [

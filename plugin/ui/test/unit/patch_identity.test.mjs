@@ -11,7 +11,7 @@ import { freshStore, listedFile, listingChunks } from '../support/store.mjs';
 import { adoptRegistry } from '../../src/registry/adopt_registry.js';
 import { defsById, loadedPatch, state } from '../../src/registry/page_state.js';
 import { setParam } from '../../src/registry/param_writer.js';
-import { undo } from '../../src/registry/undo.js';
+import { redo, undo } from '../../src/registry/undo.js';
 import { clearUndoHistory, undoModel } from '../../src/registry/undo_history.js';
 import { adoptHostValues } from '../../src/bridge/host_values.js';
 import { bootFromHost } from '../../src/bridge/boot.js';
@@ -39,6 +39,7 @@ import { presetSetFilter } from '../../src/library/query.js';
 import { presetAdoptFactoryBank } from '../../src/library/factory_adoption.js';
 import { factoryBankDocument } from '../../src/library/factory_bank.js';
 import { presetAll } from '../../src/library/rows.js';
+import { presetDelete } from '../../src/library/preset_delete.js';
 
 const d = (id) => defsById.get(id);
 const chip = () => [patchChipState().name, patchChipState().id, patchChipState().edited];
@@ -145,6 +146,36 @@ test('a sound that arrives at another patch is named after it; with nothing matc
   adoptHostValues({ cutoff: 5000 });
   t.mock.timers.tick(180);
   assert.deepEqual(chip(), ['Lead', 'p2', false]);
+});
+
+test('an undo or redo across a load names the patch its sound belongs to, at once; a patch deleted since keeps only its name', (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  freshStore({ mine: [userRow('p1', 'Bass', { values: { cutoff: 300 } }), userRow('p2', 'Lead', { values: { cutoff: 5000 } })] });
+  clearUndoHistory();
+  const settle = () => t.mock.timers.tick(1000);
+  presetLoad('p1');
+  settle();
+  setParam(d('cutoff'), 900);
+  settle();
+  presetLoad('p2');
+  settle();
+  // [the step, the chip right after it, before any settling time]
+  const rows = [
+    [undo, ['Bass', 'p1', true], 'back across the load: the edited Bass'],
+    [redo, ['Lead', 'p2', false], 'forward across it: Lead'],
+    [undo, ['Bass', 'p1', true], 'back again'],
+    [redo, ['Lead', 'p2', false], 'and forward'],
+  ];
+  for (const [step, want, why] of rows) {
+    step();
+    assert.deepEqual(chip(), want, why);
+  }
+  // Bass deleted, then its edited sound brought back across the load of Lead: the name
+  // stays, the row does not, so a save makes a new patch.
+  assert.equal(presetDelete('p1'), 1);
+  undo();
+  assert.deepEqual(chip(), ['Bass', '', true]);
+  assert.equal(presetLoadedEntry(), null);
 });
 
 test('identification reads each row as its expansion does: clamped, a route\'s depth over its slot\'s value, labels', () => {

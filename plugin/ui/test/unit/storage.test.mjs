@@ -3,7 +3,9 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, test } from 'node:test';
 import { sourceModules, UI_DIR } from '../support/fixture.mjs';
-import { isDeclaredKey, readStored, removeStored, writeStored } from '../../src/util/storage.js';
+import {
+  forgetHeldWrites, isDeclaredKey, readStored, removeStored, writeStored,
+} from '../../src/util/storage.js';
 
 function memoryStorage() {
   const items = new Map();
@@ -35,10 +37,7 @@ test('reads, writes and removals through the declared keys', () => {
   assert.equal(readStored('orvane-theme', null), null);
 });
 
-test('failing or missing storage reads the fallback and ignores writes', (t) => {
-  assert.equal(readStored('orvane-theme', 'dark'), 'dark', 'no storage at all');
-  assert.equal(writeStored('orvane-theme', 'light'), false);
-
+test('failing or missing storage reads the fallback, and what is written then holds until a reload', (t) => {
   const broken = {
     getItem() {
       throw new Error('SecurityError');
@@ -50,25 +49,54 @@ test('failing or missing storage reads the fallback and ignores writes', (t) => 
       throw new Error('SecurityError');
     },
   };
-  installStorage(broken);
-  assert.equal(readStored('orvane-theme', 'dark'), 'dark');
-  assert.equal(writeStored('orvane-theme', 'light'), false);
-  assert.equal(removeStored('orvane-theme'), false);
-
-  Object.defineProperty(globalThis, 'localStorage', {
+  const denied = () => Object.defineProperty(globalThis, 'localStorage', {
     get() {
       throw new Error('access denied');
     },
     configurable: true,
   });
-  assert.equal(readStored('orvane-ui-scale', '1'), '1');
+  // [how storage fails, how it is put in place]
+  const failures = [
+    ['no storage at all', () => {}],
+    ['every call throws', () => installStorage(broken)],
+    ['touching it throws', denied],
+  ];
+  for (const [name, install] of failures) {
+    forgetHeldWrites();
+    delete globalThis.localStorage;
+    install();
+    assert.equal(readStored('orvane-theme', 'dark'), 'dark', name);
+    assert.equal(writeStored('orvane-theme', 'light'), false, `${name}: storage did not take it`);
+    assert.equal(readStored('orvane-theme', 'dark'), 'light', `${name}: the write holds`);
+    assert.equal(writeStored('orvane-custom-order-fx', '["amp"]'), false);
+    assert.equal(readStored('orvane-custom-order-fx'), '["amp"]', `${name}: a key of a family holds too`);
+    assert.equal(removeStored('orvane-theme'), false);
+    assert.equal(readStored('orvane-theme', 'dark'), 'dark', `${name}: the removal holds`);
+    forgetHeldWrites();
+    assert.equal(readStored('orvane-custom-order-fx', 'none'), 'none', `${name}: a reload forgets`);
+  }
 
-  t.mock.method(console, 'error', () => {});
+  // Storage that takes some writes and refuses others (a full quota): a refused write holds
+  // over the older stored text, and a later write storage takes speaks for the key again.
+  forgetHeldWrites();
   const mem = memoryStorage();
   installStorage(mem);
+  assert.equal(writeStored('orvane-presets', '[1]'), true);
+  const setItem = mem.setItem;
+  mem.setItem = () => {
+    throw new Error('QuotaExceededError');
+  };
+  assert.equal(writeStored('orvane-presets', '[1,2]'), false);
+  assert.equal(readStored('orvane-presets'), '[1,2]', 'the newer text, not the stored one');
+  mem.setItem = setItem;
+  assert.equal(writeStored('orvane-presets', '[3]'), true);
+  mem.items.set('orvane-presets', '[4]');
+  assert.equal(readStored('orvane-presets'), '[4]', 'storage answers for the key again');
+
+  t.mock.method(console, 'error', () => {});
   assert.equal(writeStored('orvane-undeclared', 'x'), false);
-  assert.equal(readStored('orvane-undeclared', 'fallback'), 'fallback');
-  assert.equal(mem.items.size, 0);
+  assert.equal(readStored('orvane-undeclared', 'fallback'), 'fallback', 'an undeclared key is never held');
+  assert.ok(!mem.items.has('orvane-undeclared'));
   assert.equal(isDeclaredKey('orvane-custom-order-'), false, 'a prefix alone is no key');
 });
 
