@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "support/allocation_counter.h"
 #include "support/engine_rig.h"
+#include "support/wait_limits.h"
 
 namespace {
 
@@ -169,11 +171,16 @@ float periodLevel(int32_t period) { return 0.01f * static_cast<float>(1 + period
 TEST(FxMeterFrameApi, ReaderThreadNeverSeesATornFrame) {
     Rig rig(8000.0);
     inputIntoEffects(rig).set("eq_on", 1.0f);
+    // At least this many periods, and then on until the reader has checked enough frames of
+    // enough periods: how many a reader takes in a while depends on how the machine shares its
+    // time between the two threads.
     constexpr int32_t kPeriods = 2000;
+    constexpr int32_t kFramesWanted = 100;
+    constexpr int32_t kGenerationsWanted = 20;
     std::atomic<bool> done{false};
-    int32_t framesChecked = 0;
+    std::atomic<int32_t> framesChecked{0};
+    std::atomic<int32_t> generationsSeen{0};
     int32_t torn = 0;
-    int32_t generationsSeen = 0;
     std::thread reader([&] {
         std::vector<float> f(kFrame);
         float lastGeneration = -1.0f;
@@ -192,13 +199,19 @@ TEST(FxMeterFrameApi, ReaderThreadNeverSeesATornFrame) {
             }
             for (int i = 0; i < kFrame; ++i) ok = ok && std::isfinite(f[i]);
             if (!ok) ++torn;
-            ++framesChecked;
-            if (generation != lastGeneration) ++generationsSeen;
+            framesChecked.fetch_add(1, std::memory_order_relaxed);
+            if (generation != lastGeneration) generationsSeen.fetch_add(1, std::memory_order_relaxed);
             lastGeneration = generation;
         }
     });
     std::vector<float> in(133), out(133);
-    for (int32_t period = 0; period < kPeriods; ++period) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ovtest::kEventWaitMs);
+    const auto enoughSeen = [&] {
+        return framesChecked.load(std::memory_order_relaxed) > kFramesWanted &&
+               generationsSeen.load(std::memory_order_relaxed) > kGenerationsWanted;
+    };
+    for (int32_t period = 0; period < kPeriods || (!enoughSeen() && std::chrono::steady_clock::now() < until);
+         ++period) {
         // The pull rewrites the EQ's and cabinet's settings whenever a parameter moved.
         if (period % 10 == 0) {
             rig.set("eq_low_freq", period % 20 == 0 ? 100.0f : 200.0f);
@@ -212,8 +225,8 @@ TEST(FxMeterFrameApi, ReaderThreadNeverSeesATornFrame) {
     done.store(true, std::memory_order_release);
     reader.join();
     EXPECT_EQ(torn, 0);
-    EXPECT_GT(framesChecked, 100);
-    EXPECT_GT(generationsSeen, 20);
+    EXPECT_GT(framesChecked.load(), kFramesWanted);
+    EXPECT_GT(generationsSeen.load(), kGenerationsWanted);
 }
 
 }  // namespace
