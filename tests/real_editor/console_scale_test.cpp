@@ -63,7 +63,7 @@ protected:
     void openAndCloseSettingsInside(orvane::RealInput& input, juce::Rectangle<int> area)
     {
         auto pressAt = [&](const char* id, const char* what) {
-            const auto at = screenPointFrom("window.__realEditorCheck.centre(document.getElementById('" + juce::String(id) + "'));");
+            const auto at = settledScreenPointFrom("window.__realEditorCheck.centre(document.getElementById('" + juce::String(id) + "'));");
             ASSERT_TRUE(area.contains(at)) << what << " lies outside " << area.toString() << ", at " << at.toString();
             input.moveTo(at);
             waitForPointerAt(at);
@@ -203,10 +203,10 @@ TEST_F(ConsoleScaleInTheWindow, KeepsTooltipsOffTheDropTargetAsItIsDrawn)
     ASSERT_TRUE(evaluate("(function(){ const app = window.__realEditorCheck.app; app.setPatchMode('cables');"
                          "  app.setUiScale(1.5, false); return true; })();")
                     .has_value());
-    const auto knob = screenPointFrom("(function(){ const el = document.querySelector('.knob[data-param=\"cutoff\"] svg');"
+    const auto knob = settledScreenPointFrom("(function(){ const el = document.querySelector('.knob[data-param=\"cutoff\"] svg');"
                                       "  el.scrollIntoView({ block: 'center' }); return window.__realEditorCheck.centre(el); })();");
     // A source jack the pane shows beside the knob.
-    const auto source = screenPointFrom(
+    const auto source = settledScreenPointFrom(
         "(function(){ const app = window.__realEditorCheck.app; const pane = app.clientBox(document.getElementById('controls-pane'));"
         "  const jack = [...document.querySelectorAll('.jack[data-jack^=\"src:\"]')].find((el) => { const r = app.clientBox(el);"
         "    return r.width > 0 && r.left >= pane.left && r.right <= pane.right && r.top >= pane.top && r.bottom <= pane.bottom; });"

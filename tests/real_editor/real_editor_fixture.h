@@ -249,6 +249,24 @@ protected:
         return onScreen(static_cast<int>(xy[0]), static_cast<int>(xy[1]));
     }
 
+    // The point `script` gives once it has stopped moving: the same in three reads a tenth of
+    // a second apart. A scale or size just chosen reaches the page's layout a few frames later
+    // (the window follows the editor, the page its viewport), and on a busy machine those
+    // frames can come after a first read; a player aims at the control where it is drawn.
+    juce::Point<int> settledScreenPointFrom(const juce::String& script)
+    {
+        auto last = screenPointFrom(script);
+        int same = 1;
+        const auto deadline = juce::Time::getMillisecondCounter() + kStepTimeoutMs;
+        while (same < 3 && juce::Time::getMillisecondCounter() < deadline) {
+            pumpMessagesUntil([] { return false; }, 100);
+            const auto next = screenPointFrom(script);
+            same = next == last ? same + 1 : 1;
+            last = next;
+        }
+        return last;
+    }
+
     // The screen point of the centre of the first element `selector` finds.
     juce::Point<int> screenCentreOf(const juce::String& selector)
     {

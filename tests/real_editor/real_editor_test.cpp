@@ -948,18 +948,31 @@ TEST_F(RealEditor, DrawsTheAmplifierAndCabinetPicturesLive)
         "    known: s.models[k].known, inDb: s.models[k].inDb, drivers: s.models[k].drivers,"
         "    resp: s.models[k].respDb, title: document.querySelector(`.fx-viz[data-kind=\"${k}\"]`).title });"
         "  return JSON.stringify({ amp: pick('amp'), cab: pick('cab') }); })();";
-    // Live, and drawn since the last frame marked them for drawing (a meter frame can land
-    // between two of the page's frames, leaving a picture queued for the next).
-    auto live = [](const juce::var& v) {
-        return v["amp"]["state"].toString() == "live" && v["cab"]["state"].toString() == "live"
-               && !static_cast<bool>(v["amp"]["pending"]) && !static_cast<bool>(v["cab"]["pending"]);
+    // Live, and drawn again since both were first seen live, so that the pictures on screen
+    // are the live ones. (Whether a picture is queued at the moment of a look says nothing:
+    // while notes sound, every meter frame queues both for the page's next frame, and on a
+    // busy machine a look can fall between the two at every turn.)
+    auto isLive = [](const juce::var& v) {
+        return v["amp"]["state"].toString() == "live" && v["cab"]["state"].toString() == "live";
     };
-    const juce::var seen = renderUntil(kPictures, live);
-    ASSERT_TRUE(live(seen)) << juce::JSON::toString(seen, true);
+    int ampDrawsAtLive = -1, cabDrawsAtLive = -1;
+    auto drawnLive = [&](const juce::var& v) {
+        if (!isLive(v))
+            return false;
+        const int amp = v["amp"]["draws"], cab = v["cab"]["draws"];
+        if (ampDrawsAtLive < 0) {
+            ampDrawsAtLive = amp;
+            cabDrawsAtLive = cab;
+            return false;
+        }
+        return amp > ampDrawsAtLive && cab > cabDrawsAtLive;
+    };
+    const juce::var seen = renderUntil(kPictures, drawnLive);
+    ASSERT_TRUE(isLive(seen) && ampDrawsAtLive >= 0 && static_cast<int>(seen["amp"]["draws"]) > ampDrawsAtLive
+                && static_cast<int>(seen["cab"]["draws"]) > cabDrawsAtLive)
+        << juce::JSON::toString(seen, true);
     for (const char* kind : { "amp", "cab" }) {
         const juce::var& p = seen[kind];
-        EXPECT_GT(static_cast<int>(p["draws"]), 0) << kind;
-        EXPECT_FALSE(static_cast<bool>(p["pending"])) << kind;
         EXPECT_GT(static_cast<int>(p["box"]["css"]), 40) << kind;
         EXPECT_GE(static_cast<int>(p["box"]["width"]), static_cast<int>(p["box"]["css"])) << kind << ": drawn at the box's size";
     }
