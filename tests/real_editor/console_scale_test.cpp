@@ -136,7 +136,7 @@ TEST_F(ConsoleScaleInTheWindow, PaintsTheMappingGeneratorWhereThePointerIsAtEver
                                  return true;
                              })
                         .has_value());
-        const auto at = evaluate("(function(){ const c = document.querySelector('canvas.map-editor');"
+        const auto at = settledEvaluate("(function(){ const c = document.querySelector('canvas.map-editor');"
                                  "  c.scrollIntoView({ block: 'center' }); const r = window.__realEditorCheck.app.clientBox(c);"
                                  "  return JSON.stringify([r.left, r.top, r.width, r.height]); })();");
         ASSERT_TRUE(at.has_value());

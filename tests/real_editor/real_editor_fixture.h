@@ -255,13 +255,23 @@ protected:
     // frames can come after a first read; a player aims at the control where it is drawn.
     juce::Point<int> settledScreenPointFrom(const juce::String& script)
     {
-        auto last = screenPointFrom(script);
+        const juce::var xy = juce::JSON::parse(settledEvaluate(script).value_or(juce::var("[0,0]")).toString());
+        return onScreen(static_cast<int>(xy[0]), static_cast<int>(xy[1]));
+    }
+
+    // What `script` answers once the answer has stopped changing (as settledScreenPointFrom):
+    // for a box or a place on the page read after a scale or size change.
+    std::optional<juce::var> settledEvaluate(const juce::String& script)
+    {
+        auto last = evaluate(script);
         int same = 1;
         const auto deadline = juce::Time::getMillisecondCounter() + kStepTimeoutMs;
-        while (same < 3 && juce::Time::getMillisecondCounter() < deadline) {
+        while (last.has_value() && same < 3 && juce::Time::getMillisecondCounter() < deadline) {
             pumpMessagesUntil([] { return false; }, 100);
-            const auto next = screenPointFrom(script);
-            same = next == last ? same + 1 : 1;
+            const auto next = evaluate(script);
+            if (!next.has_value())
+                return next;
+            same = next->toString() == last->toString() ? same + 1 : 1;
             last = next;
         }
         return last;
