@@ -319,11 +319,11 @@ TEST_F(ThroughTheHost, MidiFilesWithHostileSystemExclusiveMessagesRenderTheirNot
 // one warning. Each file is read and rendered in time that grows with its
 // size: these once took time in the square of their events (each event put in
 // its block by a walk from the block's start: the 10^6 controller changes
-// took about 25 minutes; a note-off looked for by a walk forward from each
-// strike: 2 * 10^6 strikes, 9 minutes; all tracks sorted again after each
-// one: 65535 tracks of 10 events, 5 minutes), while now each run takes seconds. The
-// deadline of a run (runHost's) leaves room for a busy machine and is far
-// below what the old cost would take.
+// took 24 minutes of processor time; a note-off inserted after a walk forward
+// from each strike: 2 * 10^6 strikes, 17 minutes on a busy machine; all tracks
+// sorted again after each one: 65535 tracks of 10 events, over 18 minutes),
+// while now each run takes a few seconds. The deadline of a run (runHost's
+// two minutes) leaves room for a busy machine and is far below the old cost.
 TEST_F(ThroughTheHost, EventsPiledUpAtOneTimeAreReadAndPlayedInTimeThatGrowsWithTheirNumber) {
     const auto repeated = [](const Bytes& event, size_t times) {
         Bytes out;
