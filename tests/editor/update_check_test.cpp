@@ -273,6 +273,49 @@ TEST_F(UpdateCheckTest, EachFailureReachesThePageByName) {
     EXPECT_EQ(answers[0]["error"].toString(), "network");
 }
 
+// Replies that would take the framework's JSON parser deeper than the update
+// thread's stack holds, brackets hidden from a reader that knows only one kind
+// of string among them, and replies that are no text or are cut short: each
+// is answered "parse" (the page's "could not read"), and the program lives
+// on. The framework's parser reads strings in single quotes as in double.
+TEST_F(UpdateCheckTest, HostileRepliesOfAnyShapeAreAnsweredAsUnreadable) {
+    const std::string good = manifest(R"("version":"0.6.0",)" + kGoodUrl);
+    const auto deep = [](const std::string& head, const std::string& level, size_t bytes) {
+        std::string body = head;
+        while (body.size() + level.size() <= bytes) body += level;
+        return body;
+    };
+    struct Case {
+        const char* what;
+        std::string body;
+        bool ok = false;  // else answered "parse"
+    };
+    const Case cases[] = {
+        {"single quotes hiding a double quote", deep(R"(['"', )", "[", 65000)},
+        {"double quotes hiding a single quote", deep(R"(["'", )", "[", 65000)},
+        {"an escaped single quote", deep(R"(['\'', )", "[", 65000)},
+        {"an escaped backslash before the closing quote", deep(R"(['\\', )", "[", 65000)},
+        {"objects in the release after a quoted quote", deep(R"({"release": {"notes": '"', "x": )", R"({"a": )", 65000)},
+        {"brackets past the read limit", deep("", "[", 1 << 20)},
+        {"braces", deep("", "{", 65536)},
+        {"bytes that are not UTF-8", manifest(R"("version":"0.6.0","notes":")" + std::string("\xff\xfe\",") + kGoodUrl)},
+        {"a character cut short at the end", good + "\xe2\x82"},
+        {"a manifest cut short", good.substr(0, good.size() / 2)},
+        {"text after the manifest", good + "]"},
+        {"a manifest's values in single quotes, read as the framework reads them",
+         R"({"release":{"version":'0.6.0',"downloadUrl":'https://example.org/orvane.zip'}})", true},
+    };
+    for (const Case& c : cases) {
+        page.clearEvaluations();
+        server.answer(200, c.body);
+        event(R"({"type":"checkForUpdate"})");
+        const auto answers = awaitAnswers();
+        ASSERT_EQ(answers.size(), 1u) << c.what;
+        EXPECT_EQ(static_cast<bool>(answers[0]["ok"]), c.ok) << c.what;
+        EXPECT_EQ(answers[0]["error"].toString(), c.ok ? "" : "parse") << c.what;
+    }
+}
+
 TEST_F(UpdateCheckTest, AnEditorClosedWhileTheServerStallsClosesAtOnceAndGetsNoAnswer) {
     server.answer(200, manifest(R"("version":"0.6.0",)" + kGoodUrl));
     server.stall(true);

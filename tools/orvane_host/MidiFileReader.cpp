@@ -1,6 +1,7 @@
 #include "MidiFileReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -131,6 +132,7 @@ public:
 
         clock_.finish();
         out = {};
+        std::vector<TimedMessage> all;
         for (size_t t = 0; t < tracks.size(); ++t) {
             // Note-offs first among a track's events at one time, so that a note
             // ended and struck again at once sounds again (as the framework's
@@ -139,16 +141,35 @@ public:
                 const int rankA = a.message.isNoteOff() ? 0 : 1, rankB = b.message.isNoteOff() ? 0 : 1;
                 return a.tick < b.tick || (a.tick == b.tick && rankA < rankB);
             });
-            juce::MidiMessageSequence sequence;
             for (TimedMessage& m : tracks[t]) {
                 m.message.setTimeStamp(clock_.seconds(m.tick));
-                sequence.addEvent(m.message);
+                all.push_back(std::move(m));
             }
-            out.sequence.addSequence(sequence, 0.0);
+            tracks[t] = {};
             out.endSeconds = std::max(out.endSeconds, clock_.seconds(trackEnds[t]));
         }
-        out.sequence.sort();
-        out.sequence.updateMatchedPairs();
+        // The tracks merged in one sort, an earlier track first among events
+        // at one time.
+        std::stable_sort(all.begin(), all.end(), [](const TimedMessage& a, const TimedMessage& b) {
+            return a.message.getTimeStamp() < b.message.getTimeStamp();
+        });
+        // A note struck again before its note-off gets a note-off just before
+        // the new strike, as the framework's matching of note-ons leaves it.
+        // Appended in time order, each event takes the sequence's end at once.
+        std::array<bool, 16 * 128> sounding{};
+        for (const TimedMessage& m : all) {
+            const juce::MidiMessage& e = m.message;
+            if (e.isNoteOn() || e.isNoteOff()) {
+                bool& held = sounding[static_cast<size_t>((e.getChannel() - 1) * 128 + e.getNoteNumber())];
+                if (e.isNoteOn() && held) {
+                    juce::MidiMessage off = juce::MidiMessage::noteOff(e.getChannel(), e.getNoteNumber());
+                    off.setTimeStamp(e.getTimeStamp());
+                    out.sequence.addEvent(off);
+                }
+                held = e.isNoteOn();
+            }
+            out.sequence.addEvent(e);
+        }
         for (const LeftOut& w : leftOut_) {
             if (out.warnings.size() == kMaxWarnings) {
                 out.warnings.add(juce::String(static_cast<int>(leftOut_.size()) - kMaxWarnings) +

@@ -24,9 +24,11 @@
 // Times: ticks become seconds through the tempo map of all tracks (120 bpm
 // until the first tempo event), or through the SMPTE frame rate and ticks
 // per frame. Within a track, note-offs come first among events at one time;
-// the tracks are merged in time order and note-ons matched with
-// their note-offs, as the framework's reader leaves them. Cost: linear in
-// the file, which is read whole (at most 200 MB).
+// the tracks are merged in time order, an earlier track's events first among
+// those at one time, and a note struck again before its note-off gets a
+// note-off just before the new strike, as the framework's reader leaves
+// them. Cost: the file is read whole (at most 200 MB); time grows with its
+// size as n log n (the sorts), however many tracks or events at one time.
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 namespace orvanehost {
 namespace {
@@ -32,6 +34,57 @@ private:
     int64_t position_ = 0;
 };
 
+// A block's MIDI buffer, filled in time order in constant time per event.
+// The framework's MidiBuffer::addEvent finds each event's place by walking
+// the buffer from its start, so n events at one time cost n * n / 2 steps
+// (a file of 10^5 controller changes at its start took minutes). Events
+// reach a block in time order, so each belongs at the buffer's end: append()
+// writes its record there directly (position, size, bytes: the layout the
+// buffer's iterator reads). The first use checks that this is the layout
+// addEvent writes; should it not be, every event goes through addEvent.
+class BlockEvents {
+public:
+    juce::MidiBuffer& buffer() { return buffer_; }
+    void clear() { buffer_.clear(); }
+
+    // An event at or after every event already in the block.
+    void append(const juce::MidiMessage& m, int position) {
+        if (layoutKnown())
+            writeRecord(buffer_, m.getRawData(), m.getRawDataSize(), position);
+        else
+            buffer_.addEvent(m, position);
+    }
+
+private:
+    static void writeRecord(juce::MidiBuffer& b, const juce::uint8* bytes, int size, int position) {
+        const auto p = static_cast<juce::int32>(position);
+        const auto s = static_cast<juce::uint16>(size);
+        juce::uint8 head[sizeof p + sizeof s];
+        std::memcpy(head, &p, sizeof p);
+        std::memcpy(head + sizeof p, &s, sizeof s);
+        b.data.addArray(static_cast<const juce::uint8*>(head), static_cast<int>(sizeof head));
+        b.data.addArray(bytes, size);
+    }
+
+    static bool layoutKnown() {
+        static const bool known = [] {
+            const juce::MidiMessage events[] = {juce::MidiMessage::noteOn(3, 60, static_cast<juce::uint8>(100)),
+                                                juce::MidiMessage::controllerEvent(1, 7, 64),
+                                                juce::MidiMessage::createSysExMessage("\x7e\x7f\x09\x01", 4)};
+            const int positions[] = {0, 0, 300};
+            juce::MidiBuffer framework, appended;
+            for (size_t i = 0; i < std::size(events); ++i) {
+                framework.addEvent(events[i], positions[i]);
+                writeRecord(appended, events[i].getRawData(), events[i].getRawDataSize(), positions[i]);
+            }
+            return framework.data == appended.data;
+        }();
+        return known;
+    }
+
+    juce::MidiBuffer buffer_;
+};
+
 }  // namespace
 
 double renderSeconds(const juce::MidiMessageSequence& sequence, const RenderSettings& settings) {
@@ -53,7 +106,8 @@ RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSeq
     const int outChannels = plugin.getTotalNumOutputChannels();
     const int bufferChannels = juce::jmax(plugin.getTotalNumInputChannels(), outChannels);
     juce::AudioBuffer<float> buffer(bufferChannels, block);
-    juce::MidiBuffer midi;
+    BlockEvents midi;
+    RenderStats stats;
     out.setSize(outChannels, static_cast<int>(total));
     out.clear();
 
@@ -63,21 +117,24 @@ RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSeq
         buffer.setSize(bufferChannels, n, false, false, true);
         buffer.clear();  // silence on every input, the sidechain included
         midi.clear();
-        while (next < sequence.getNumEvents()) {
+        int inBlock = 0;
+        for (; next < sequence.getNumEvents(); ++next) {
             const juce::MidiMessage& m = sequence.getEventPointer(next)->message;
             const int64_t at = static_cast<int64_t>(std::llround(m.getTimeStamp() * rate));
             if (at >= start + n) break;
-            midi.addEvent(m, static_cast<int>(juce::jmax<int64_t>(0, at - start)));
-            ++next;
+            if (++inBlock > kMaxEventsPerBlock) {
+                if (stats.eventsLeftOut++ == 0) stats.firstLeftOutSeconds = m.getTimeStamp();
+                continue;
+            }
+            midi.append(m, static_cast<int>(juce::jmax<int64_t>(0, at - start)));
         }
         playHead.setSamplePosition(start);
-        plugin.processBlock(buffer, midi);
+        plugin.processBlock(buffer, midi.buffer());
         for (int c = 0; c < outChannels; ++c) out.copyFrom(c, static_cast<int>(start), buffer, c, 0, n);
     }
     plugin.releaseResources();
     plugin.setPlayHead(nullptr);
 
-    RenderStats stats;
     stats.channels = outChannels;
     stats.samples = total;
     stats.seconds = static_cast<double>(total) / rate;

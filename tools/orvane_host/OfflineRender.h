@@ -20,6 +20,12 @@ struct RenderSettings {
 // The longest render the host makes (the whole render is held in memory).
 inline constexpr double kMaxRenderSeconds = 3600.0;
 
+// The most events the framework's VST3 hosting passes a plug-in in one block
+// (it stops there, as the VST3 host checker allows no more). The render puts
+// no more than these in a block and counts the rest as left out, so that a
+// file's burst of events is said in a warning rather than lost unseen.
+inline constexpr int kMaxEventsPerBlock = 2048;
+
 // The seconds a render of this sequence lasts: its end and the tail.
 double renderSeconds(const juce::MidiMessageSequence& sequence, const RenderSettings& settings);
 
@@ -30,10 +36,14 @@ struct RenderStats {
     float peak = 0.0f;       // largest finite magnitude
     double rms = 0.0;        // over every finite sample of every channel
     int64_t nonFinite = 0;   // NaN or infinite samples
+    int64_t eventsLeftOut = 0;       // past kMaxEventsPerBlock in their block
+    double firstLeftOutSeconds = 0.0;  // the time of the first of them
 };
 
 // Prepares the plug-in, plays the sequence (times in seconds) into out and
-// releases it. The plug-in keeps its current bus layout.
+// releases it. The plug-in keeps its current bus layout. Each event goes
+// into its block in constant time, so a render costs time in proportion to
+// its blocks and events, however many events share one block.
 RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
                    const RenderSettings& settings, juce::AudioBuffer<float>& out);
 

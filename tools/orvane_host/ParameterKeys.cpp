@@ -3,6 +3,12 @@
 #include "StateFiles.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -77,6 +83,56 @@ juce::StringArray namedValues(const juce::AudioProcessorParameter& p) {
     return names;
 }
 
+// Whether the parameter shows its values as numbers (at both ends of its
+// range), as every parameter does but the named lists and the switches
+// shown as "Off" and "On".
+bool showsNumbers(const juce::AudioProcessorParameter& p) {
+    return isNumberText(p.getText(0.0f, 256)) && isNumberText(p.getText(1.0f, 256));
+}
+
+// A decimal number as a value is shown ("800", "-3.5", ".5", "1e3"), then
+// optionally the parameter's unit ("800 Hz", "800hz"), white space around
+// them: its value, or false for anything else (an empty text, letters,
+// "8OO", "0x10", "nan", "inf") and for a number past what a double holds.
+bool readNumber(const juce::String& text, const juce::String& unit, double& out) {
+    const std::string t = text.trim().toStdString();
+    if (t.empty()) return false;
+    size_t i = t[0] == '+' || t[0] == '-' ? 1 : 0;
+    const size_t integer = i;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+    size_t digits = i - integer;
+    if (i < t.size() && t[i] == '.') {
+        const size_t fraction = ++i;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+        digits += i - fraction;
+    }
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+        const size_t exponent = j;
+        while (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j]))) ++j;
+        if (j == exponent) return false;
+        i = j;
+    }
+    const juce::String rest = juce::String(t.substr(i)).trim();
+    if (rest.isNotEmpty() && (unit.isEmpty() || !rest.equalsIgnoreCase(unit))) return false;
+    const size_t from = t[0] == '+' ? 1 : 0;
+    const auto [end, ec] = std::from_chars(t.data() + from, t.data() + i, out);
+    return ec == std::errc() && end == t.data() + i && std::isfinite(out);
+}
+
+// The number as text the plug-in reads exactly: a whole number without a
+// fraction (an integer parameter reads its digits only), any other in full.
+juce::String exactText(double value) {
+    char text[32];
+    if (value == std::floor(value) && std::abs(value) < 1.0e15)
+        std::snprintf(text, sizeof text, "%.0f", value);
+    else
+        std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
 }  // namespace
 
 juce::StringArray parameterIds(juce::AudioPluginInstance& plugin) {
@@ -106,7 +162,19 @@ bool valueForText(juce::AudioProcessorParameter& p, const juce::String& text, fl
                   juce::String& error) {
     const juce::StringArray names = namedValues(p);
     if (names.isEmpty()) {
-        normalised = p.getValueForText(text);
+        double number = 0.0;
+        const bool numeric = showsNumbers(p);
+        if (numeric && !readNumber(text, p.getLabel(), number)) {
+            const juce::String unit = p.getLabel().isNotEmpty() ? " " + p.getLabel() : juce::String();
+            error = "\"" + p.getName(256) + "\" has no value \"" + text + "\"; it takes a number from "
+                    + p.getText(0.0f, 256) + " to " + p.getText(1.0f, 256) + unit;
+            return false;
+        }
+        normalised = p.getValueForText(numeric ? exactText(number) : text);
+        if (!std::isfinite(normalised)) {
+            error = "\"" + p.getName(256) + "\" read \"" + text + "\" as no value";
+            return false;
+        }
         return true;
     }
     int index = names.indexOf(text);

@@ -8,8 +8,13 @@
 // A value is the text the plug-in would show. For a parameter with a list of
 // named values (a choice: "LADDER", "1-POLE", ...) it may also be such a name
 // in any case, or the value's position in the list ("3"), and a text that is
-// none of these is refused with the list; every other parameter takes the
-// plug-in's own reading of the text.
+// none of these is refused with the list. A parameter that shows numbers
+// takes a finite decimal number ("800", "-3.5", "1e3"), optionally followed
+// by its unit ("800 Hz"); any other text ("abc", "8OO", "0x10", "nan", "")
+// is refused with its range, where the plug-in's own reading would take it
+// for 0 (or NaN). A number outside the range is the plug-in's to bring
+// inside, as a host's would be. The switches shown as "Off" and "On" take
+// the plug-in's own reading of the text.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,6 +1,7 @@
 #include "Snapshot.h"
 
 #include "StateFiles.h"
+#include "patches/PatchJson.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,8 +40,12 @@ bool loadSnapshot(const juce::File& file, const juce::StringArray& parameterIds,
         error = "no such snapshot file: " + file.getFullPathName();
         return false;
     }
+    // The patch library's reader: strict JSON, nested no deeper than it
+    // bounds (the framework's parser recurses once per level without one).
+    juce::MemoryBlock bytes;
     juce::var root;
-    const juce::Result parsed = juce::JSON::parse(file.loadFileAsString(), root);
+    const juce::Result parsed = file.loadFileAsData(bytes) ? parseJsonBytes(bytes.getData(), bytes.getSize(), root)
+                                                           : juce::Result::fail("cannot read the file");
     if (parsed.failed()) {
         error = where + "not JSON (" + parsed.getErrorMessage() + ")";
         return false;

@@ -1,8 +1,11 @@
 #include "StateFiles.h"
 
+#include "state/StateXml.h"
+
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <public.sdk/source/common/memorystream.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,7 +19,45 @@ namespace {
 constexpr const char* kHostStateTag = "VST3PluginState";
 constexpr const char* kComponentTag = "IComponent";
 
+// The framework's binary XML form: this number, the text's length (both
+// little-endian 32-bit), then the text.
+constexpr juce::uint32 kBinaryXmlMagic = 0x21324356;
+constexpr size_t kBinaryXmlHeader = 8;
+
+// The XML text of a block in the binary form as the framework's reader takes
+// it (the stored length, or what the block holds, up to the first zero
+// byte); empty when the block is not in that form.
+std::string_view binaryXmlText(const juce::MemoryBlock& block) {
+    const size_t n = block.getSize();
+    const auto* data = static_cast<const char*>(block.getData());
+    if (n <= kBinaryXmlHeader || juce::ByteOrder::littleEndianInt(data) != kBinaryXmlMagic) return {};
+    const auto length = static_cast<juce::int32>(juce::ByteOrder::littleEndianInt(data + 4));
+    if (length <= 0) return {};
+    std::string_view text(data + kBinaryXmlHeader, std::min(n - kBinaryXmlHeader, static_cast<size_t>(length)));
+    return text.substr(0, text.find('\0'));
+}
+
+// The block's XML text read by the plug-in's own bounded reader: false with
+// why when that reader refuses it (nested too deep, too large, not well-formed
+// XML). The framework's XML reader recurses once per level without a bound, so
+// it is given only a text this reader took: that text nests no deeper than the
+// reader's bound, and the framework reads its elements the same way.
+bool boundedXml(const juce::MemoryBlock& block, juce::String& why) {
+    const std::string_view text = binaryXmlText(block);
+    if (text.empty()) {
+        why = "no XML document";
+        return false;
+    }
+    pluginstate::XmlNode root;
+    std::string error;
+    if (pluginstate::parseXml(text, root, error)) return true;
+    why = juce::String(error);
+    return false;
+}
+
 std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& block) {
+    juce::String why;
+    if (!boundedXml(block, why)) return nullptr;
     return juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
 }
 
@@ -56,6 +97,12 @@ bool componentTakes(juce::AudioPluginInstance& plugin, juce::MemoryBlock state) 
 }
 
 }  // namespace
+
+bool readableState(const juce::MemoryBlock& file, juce::String& why) {
+    if (!mayBeHostForm(file) || boundedXml(file, why)) return true;
+    why = "it begins as the framework host's state form, and its XML cannot be read: " + why;
+    return false;
+}
 
 bool restoreState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& file) {
     // The framework's hosting hands the component state to the plug-in and

@@ -11,6 +11,17 @@
 
 namespace orvanehost {
 
+// XML in these files is parsed by the framework's reader only after the
+// plug-in's own bounded reader (StateXml.h) took it: text nested deeper than
+// that reader's bound, or not well-formed, is not parsed, so no file can
+// exhaust the stack. A component state whose XML is refused that way is left
+// to the plug-in, which refuses it too.
+
+// False with why (one line) for a file that begins as the framework host's
+// form but whose XML the bounded reader refuses; such a file is neither the
+// host's form nor a component state, and is not restored.
+bool readableState(const juce::MemoryBlock& file, juce::String& why);
+
 // Restores a state file into the plug-in: the framework host's own form as
 // it is, anything else as the plug-in's component state. True when the
 // plug-in's component took the state whole (IComponent::setState answered

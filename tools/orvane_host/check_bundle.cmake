@@ -14,7 +14,8 @@
 # CHECK=command_line  --help; --set by id, name, index and a choice's name or
 #                position; a snapshot over a restored state and a held chord;
 #                and bad input (an unknown option, a missing file, a --set
-#                naming no parameter or value, a snapshot that is not JSON or
+#                naming no parameter or value, a number parameter set to a
+#                text that is no finite number, a snapshot that is not JSON or
 #                names what the plug-in lacks, a note outside 0..127, an
 #                unwritable output)
 #                ends the run with one line and a non-zero status, writing no
@@ -217,14 +218,20 @@ elseif(CHECK STREQUAL "command_line")
 
   # One parameter by its id, its name in another case, its index, a choice by
   # position and by name in any case; the ids stand in the parameter list.
+  # A number as shown, with the parameter's unit or in any decimal form (an
+  # integer parameter reads "1e1" as 10).
   run_host(sets --set filter_model=3 --set "filter model=comb" --set 78=1-POLE --set filter_model=Svf
-    --set poly=16 --params)
+    --set poly=16 --set "cutoff=800 Hz" --set cutoff=.5e3 --set "osc1_semi=-7 st" --set poly=1e1 --params)
   foreach(line
       "set \"Filter Model\" from \"3\": SVF (normalised 0.230769)"
       "set \"Filter Model\" from \"comb\": COMB (normalised 0.307692)"
       "set \"Filter Model\" from \"1-POLE\": 1-POLE (normalised 0.0769231)"
       "set \"Filter Model\" from \"Svf\": SVF (normalised 0.230769)"
       "set \"Polyphony\" from \"16\": 16 (normalised 0.483871)"
+      "set \"Cutoff\" from \"800 Hz\": 800.0000000 (normalised 0.039039)"
+      "set \"Cutoff\" from \".5e3\": 500.0000000 (normalised 0.024024)"
+      "set \"Osc 1 Semi\" from \"-7 st\": -7 (normalised 0.208333)"
+      "set \"Polyphony\" from \"1e1\": 10 (normalised 0.290323)"
       "param 78 \"Filter Model\" automatable=yes label=\"\" steps=14 value=\"SVF\" default=\"LADDER\" id=filter_model")
     expect_line("${sets}" "${line}")
   endforeach()
@@ -273,6 +280,15 @@ elseif(CHECK STREQUAL "command_line")
     "${BUNDLE}|--set|filtr_model=3|--phrase|--out|${wav}~1~no parameter \"filtr_model\"~close: filter_model, \"Filter Model\""
     "${BUNDLE}|--set|filter_model=nope|--phrase|--out|${wav}~1~\"Filter Model\" has no value \"nope\"~LADDER, 1-POLE, DIODE"
     "${BUNDLE}|--set|9999=1|--phrase|--out|${wav}~1~no parameter 9999 (host indexes run 0 to 2977)~"
+    "${BUNDLE}|--set|cutoff=abc|--phrase|--out|${wav}~1~\"Cutoff\" has no value \"abc\"~a number from 20.0000000 to 20000.0000000 Hz"
+    "${BUNDLE}|--set|cutoff=8OO|--phrase|--out|${wav}~1~\"Cutoff\" has no value \"8OO\"~a number"
+    "${BUNDLE}|--set|cutoff=|--phrase|--out|${wav}~1~\"Cutoff\" has no value \"\"~a number"
+    "${BUNDLE}|--set|cutoff=0x10|--phrase|--out|${wav}~1~\"Cutoff\" has no value \"0x10\"~a number"
+    "${BUNDLE}|--set|cutoff=nan|--phrase|--out|${wav}~1~\"Cutoff\" has no value \"nan\"~a number"
+    "${BUNDLE}|--set|cutoff=-inf|--phrase|--out|${wav}~1~\"Cutoff\" has no value \"-inf\"~a number"
+    "${BUNDLE}|--set|cutoff=1e999|--phrase|--out|${wav}~1~\"Cutoff\" has no value \"1e999\"~a number"
+    "${BUNDLE}|--set|cutoff=2 kHz|--phrase|--out|${wav}~1~\"Cutoff\" has no value \"2 kHz\"~a number"
+    "${BUNDLE}|--set|poly=abc|--phrase|--out|${wav}~1~\"Polyphony\" has no value \"abc\"~a number from 1 to 32"
     "${BUNDLE}|--set|filter_model|--phrase|--out|${wav}~2~--set wants KEY=VALUE~"
     "${BUNDLE}|--phrase|--tail|0|--out|${WORK}/no-such-folder/out.wav~1~cannot write ${WORK}/no-such-folder/out.wav~"
     "${BUNDLE}|--snapshot|${WORK}/no-such.json|--phrase|--out|${wav}~1~no such snapshot file: ${WORK}/no-such.json~"

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -61,7 +62,10 @@ const Bytes kEndOfTrack{0x00, 0xff, 0x2f, 0x00};
 // A file of these tracks (each ended for the caller), 480 ticks per quarter note unless said.
 Bytes midiFile(const std::vector<Bytes>& tracks, uint16_t format = 0, uint16_t division = 480) {
     Bytes file = chunk("MThd", be(format, 2) + be(static_cast<uint32_t>(tracks.size()), 2) + be(division, 2));
-    for (const Bytes& t : tracks) file = file + chunk("MTrk", t + kEndOfTrack);
+    for (const Bytes& t : tracks) {
+        const Bytes c = chunk("MTrk", t + kEndOfTrack);
+        file.insert(file.end(), c.begin(), c.end());
+    }
     return file;
 }
 
@@ -123,6 +127,18 @@ TEST(MidiFileReader, PlaysWhatAHostMaySendAndLeavesOutTheRestWithAWarning) {
          "0.000 903C64; 0.500 803C00; ", ""},
         {"a note-off before a note-on at the same time",
          midiFile({Bytes{0x00, 0x90, 0x3c, 0x64, 0x00, 0x80, 0x3c, 0x00}}), "0.000 803C00; 0.000 903C64; ", ""},
+        {"a note struck again before its note-off: a note-off just before the second strike",
+         midiFile({Bytes{0x00, 0x90, 0x3c, 0x64, 0x00, 0x90, 0x3c, 0x50, 0x00, 0x90, 0x3c, 0x40, 0x00, 0x91, 0x3c,
+                         0x30} +
+                   vlq(480) + Bytes{0x80, 0x3c, 0x00}}),
+         "0.000 903C64; 0.000 803C00; 0.000 903C50; 0.000 803C00; 0.000 903C40; 0.000 913C30; 0.500 803C00; ", ""},
+        {"tracks merged in time order, an earlier track first among events at one time",
+         midiFile({Bytes{0x00, 0xb0, 0x07, 0x10} + vlq(480) + Bytes{0xb0, 0x07, 0x11},
+                   Bytes{0x00, 0xb1, 0x07, 0x20} + vlq(240) + Bytes{0xb1, 0x07, 0x21} + vlq(240) +
+                       Bytes{0xb1, 0x07, 0x22},
+                   Bytes{0x00, 0x92, 0x3c, 0x64} + vlq(480) + Bytes{0x82, 0x3c, 0x00}},
+                  1),
+         "0.000 B00710; 0.000 B10720; 0.000 923C64; 0.250 B10721; 0.500 B00711; 0.500 B10722; 0.500 823C00; ", ""},
     };
     for (const Row& r : rows) {
         const orvanehost::MidiFileEvents events = read(r.file);
@@ -298,6 +314,64 @@ TEST_F(ThroughTheHost, MidiFilesWithHostileSystemExclusiveMessagesRenderTheirNot
                                             "system-exclusive data byte is 0x80 or more\n");
 }
 
+// Files whose events pile up at one time. A block carries at most the 2048
+// events a VST3 host passes a plug-in at once; the rest are left out with
+// one warning. Each file is read and rendered in time that grows with its
+// size: these once took time in the square of their events (each event put in
+// its block by a walk from the block's start: the 10^6 controller changes
+// took 24 minutes of processor time; a note-off inserted after a walk forward
+// from each strike: 2 * 10^6 strikes, 17 minutes on a busy machine; all tracks
+// sorted again after each one: 65535 tracks of 10 events, over 18 minutes),
+// while now each run takes a few seconds. The deadline of a run (runHost's
+// two minutes) leaves room for a busy machine and is far below the old cost.
+TEST_F(ThroughTheHost, EventsPiledUpAtOneTimeAreReadAndPlayedInTimeThatGrowsWithTheirNumber) {
+    const auto repeated = [](const Bytes& event, size_t times) {
+        Bytes out;
+        out.reserve(event.size() * times);
+        for (size_t i = 0; i < times; ++i) out.insert(out.end(), event.begin(), event.end());
+        return out;
+    };
+    const Bytes controller{0x00, 0xb0, 0x07, 0x40};
+    // E above middle C, half a second (480 ticks) in: audible once the pile has passed.
+    const Bytes laterNote = vlq(480) + Bytes{0x90, 0x40, 0x64} + vlq(480) + Bytes{0x80, 0x40, 0x00};
+    std::vector<Bytes> tracks(65535, repeated(controller, 10));
+    tracks[0] = tracks[0] + laterNote;
+    struct Row {
+        const char* name;
+        Bytes file;
+        std::string warning;  // the one warning line, or none
+        bool audible;
+    };
+    const Row rows[] = {
+        {"controllers-2047.mid", midiFile({repeated(controller, 2047) + kNote}), "", true},
+        {"controllers-2048.mid", midiFile({repeated(controller, 2048) + kNote}),
+         "1 MIDI event left out, the first at 0.000 s: more than 2048 fell in one block of 512 samples", false},
+        {"controllers-1000000.mid", midiFile({repeated(controller, 1000000) + laterNote}),
+         "997952 MIDI events left out, the first at 0.000 s", true},
+        // Each strike after the first is ended just before it: 3999999 events at once.
+        {"strikes-2000000.mid", midiFile({repeated(Bytes{0x00, 0x90, 0x3c, 0x64}, 2000000) + laterNote}),
+         "3997951 MIDI events left out, the first at 0.000 s", true},
+        {"tracks-65535.mid", midiFile(tracks, 1), "653302 MIDI events left out, the first at 0.000 s", true},
+    };
+    for (const Row& r : rows) {
+        const HostRun run = runHost({"--midi", file(r.name, r.file), "--out", gPaths.work + "/render.wav"});
+        if (!run.finished) {
+            ADD_FAILURE() << r.name << ": " << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << r.name << ":\n" << run.out << run.err;
+        if (r.warning.empty()) {
+            EXPECT_EQ(run.err, "") << r.name;
+        } else {
+            EXPECT_EQ(run.err.rfind("orvane_host: warning: " + r.warning, 0), 0u) << r.name << ":\n" << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << r.name << ":\n" << run.err;
+        }
+        const size_t peak = run.out.find("peak: ");
+        ASSERT_NE(peak, std::string::npos) << r.name << ":\n" << run.out;
+        EXPECT_EQ(std::stod(run.out.substr(peak + 6)) > 0.001, r.audible) << r.name << ":\n" << run.out;
+    }
+}
+
 TEST_F(ThroughTheHost, AStateWhoseFrameworkPartCannotBeReadLoadsThePluginPartAndSaysSo) {
     const std::string good = gPaths.work + "/good.state";
     const HostRun saved = runHost({"--set", "cutoff=1234", "--state-out", good});
@@ -346,6 +420,103 @@ TEST_F(ThroughTheHost, AStateWhoseFrameworkPartCannotBeReadLoadsThePluginPartAnd
     EXPECT_EQ(whole.status, 0);
     EXPECT_EQ(whole.err, "");
     EXPECT_NE(whole.out.find("\nstate out param cutoff=1234\n"), std::string::npos);
+}
+
+// Snapshots and states nested deeper than their readers take: each is
+// refused in one line before anything is written (the framework's readers
+// recurse once per level, and 60000 levels of a snapshot or 50000 of a
+// state's XML once overflowed the stack), while shallower ones go on as
+// they did.
+TEST_F(ThroughTheHost, SnapshotsAndStatesNestedTooDeepAreRefusedInOneLine) {
+    const auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+    const auto times = [](const std::string& t, size_t n) {
+        std::string out;
+        out.reserve(t.size() * n);
+        for (size_t i = 0; i < n; ++i) out += t;
+        return out;
+    };
+    // XML in the framework's binary form: its number, the length, the text and a zero byte.
+    const auto binaryXml = [](const std::string& xml) {
+        Bytes out = {0x56, 0x43, 0x32, 0x21};
+        const auto n = static_cast<uint32_t>(xml.size() + 1);
+        for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(n >> (8 * k)));
+        out.insert(out.end(), xml.begin(), xml.end());
+        out.push_back(0);
+        return out;
+    };
+    // The framework host's state form around the given inside of its root.
+    const auto hostForm = [&](const std::string& inside) {
+        return binaryXml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<VST3PluginState>" + inside +
+                         "</VST3PluginState>\n");
+    };
+    const auto nested = [&](const std::string& open, const std::string& close, size_t depth) {
+        return times(open, depth) + times(close, depth);
+    };
+
+    const std::string good = gPaths.work + "/deep-good.state";
+    const HostRun saved = runHost({"--set", "cutoff=1234", "--state-out", good});
+    ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+    juce::MemoryBlock component;
+    ASSERT_TRUE(juce::File(good).loadFileAsData(component));
+    const std::string componentXml = "<IComponent>" + component.toBase64Encoding().toStdString() + "</IComponent>";
+
+    struct Row {
+        const char* name;
+        const char* option;
+        Bytes file;
+        int status;
+        std::string line;  // how the one line on the error stream starts (none when empty)
+        std::string also;  // what that line names further on
+        std::string out;   // a line the output holds
+    };
+    const std::string deepJson = "nested deeper than 256 levels)";
+    const std::string deepXml = "it begins as the framework host's state form, and its XML cannot be read: "
+                                "elements nested deeper than 16";
+    const auto snapshot = [](const std::string& name) { return "orvane_host: snapshot " + name + ": "; };
+    const auto state = [](const std::string& name) {
+        return "orvane_host: the state in " + gPaths.work + "/" + name + " cannot be restored: ";
+    };
+    const Row rows[] = {
+        {"arrays-256.json", "--snapshot", text(nested("[", "]", 256)), 1, snapshot("arrays-256.json"),
+         "no \"values\" object", ""},
+        {"arrays-257.json", "--snapshot", text(nested("[", "]", 257)), 1, snapshot("arrays-257.json"),
+         "not JSON (1:257: error: " + deepJson, ""},
+        {"arrays-60000.json", "--snapshot", text(nested("[", "]", 60000)), 1, snapshot("arrays-60000.json"),
+         "not JSON (1:257: error: " + deepJson, ""},
+        {"objects-60000.json", "--snapshot", text(nested("{\"a\": ", "}", 60000)), 1,
+         snapshot("objects-60000.json"), deepJson, ""},
+        {"value-60000.json", "--snapshot", text("{\"values\": {\"cutoff\": " + times("[", 60000)), 1,
+         snapshot("value-60000.json"), deepJson, ""},
+        {"quoted-60000.json", "--snapshot", text("{\"values\": {}, \"x\": ['\"', " + times("[", 60000)), 1,
+         snapshot("quoted-60000.json"), deepJson, ""},
+        {"host-form.state", "--state-in", hostForm(componentXml), 0, "", "", "state out param cutoff=1234\n"},
+        {"host-form-16.state", "--state-in", hostForm(nested("<a>", "</a>", 15) + componentXml), 0, "", "",
+         "state out param cutoff=1234\n"},
+        {"host-form-17.state", "--state-in", hostForm(nested("<a>", "</a>", 16) + componentXml), 1,
+         state("host-form-17.state"), deepXml, ""},
+        {"host-form-50000.state", "--state-in", hostForm(nested("<a>", "</a>", 50000)), 1,
+         state("host-form-50000.state"), deepXml, ""},
+        {"host-form-unclosed.state", "--state-in", hostForm(times("<a>", 50000)), 1,
+         state("host-form-unclosed.state"), deepXml, ""},
+        // Not the host's form: the plug-in's own, which it judges; printed as no document.
+        {"component-50000.state", "--state-in",
+         binaryXml("<OrvaneState>" + nested("<a>", "</a>", 50000) + "</OrvaneState>"), 0, "", "",
+         "state in: no state document ("},
+    };
+    const std::string wav = gPaths.work + "/deep.wav";
+    for (const Row& r : rows) {
+        juce::File(wav).replaceWithText("older");
+        const HostRun run = runHost({r.option, file(r.name, r.file), "--dump-state", "--notes", "60", "--hold", "0.1",
+                                     "--tail", "0", "--out", wav});
+        ASSERT_TRUE(run.finished) << r.name << ": " << run.err;
+        EXPECT_EQ(run.status, r.status) << r.name << ":\n" << run.err;
+        EXPECT_EQ(run.err.rfind(r.line, 0), 0u) << r.name << ":\n" << run.err;
+        EXPECT_NE(run.err.find(r.also), std::string::npos) << r.name << ":\n" << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), r.line.empty() ? 0 : 1) << r.name << ":\n"
+                                                                                            << run.err;
+        EXPECT_NE(run.out.find(r.out), std::string::npos) << r.name << ":\n" << run.out;
+        EXPECT_EQ(slurp(wav) == "older", r.status != 0) << r.name << ": the WAV file is written only by a run that goes on";
+    }
 }
 
 }  // namespace

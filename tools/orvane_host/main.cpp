@@ -11,16 +11,19 @@
 // plug-in saves after the settings ("state out"), line by line.
 //
 // Every input is checked before anything is written: an unknown option, a
-// missing file, a --set that names no parameter or value, a snapshot that is
-// not JSON or names a parameter the plug-in lacks, a note outside 0..127, a
+// missing file, a --set that names no parameter or value (ParameterKeys.h),
+// a snapshot that is not JSON (nested too deep included) or names a
+// parameter the plug-in lacks, a state file in the framework host's form
+// whose XML cannot be read safely (StateFiles.h), a note outside 0..127, a
 // MIDI file whose structure cannot be followed or a render longer than an
 // hour prints one line and ends the run. Input the run can go on without is
 // said in a warning line each ("orvane_host: warning: ..."): a state the
 // plug-in did not take whole (its component answered that it refused part
-// or all of it), and each message of a MIDI file that a host may not send a
-// plug-in, which is left out (MidiFileReader.h). The WAV file is written beside its place and moved there
-// once complete, so a failed run leaves no partial file (and an older file of
-// that name as it was).
+// or all of it), each message of a MIDI file that a host may not send a
+// plug-in, which is left out (MidiFileReader.h), and the events past the
+// most a block carries (OfflineRender.h), counted in one line. The WAV file
+// is written beside its place and moved there once complete, so a failed
+// run leaves no partial file (and an older file of that name as it was).
 //
 // Exit status: 0 on success (and for --help), 1 when loading, a setting or
 // rendering fails, 2 on a usage error.
@@ -79,8 +82,9 @@ constexpr const char* kUsage =
     "                      or --notes\n"
     "  --set KEY=VALUE     set a parameter before playing, as often as needed. KEY is the parameter's id\n"
     "                      (filter_model), its name (\"Filter Model\", any case) or its index (78); VALUE is\n"
-    "                      the text the plug-in shows (cutoff=2000, voice_mode=MONO), and for a list of\n"
-    "                      named values also the position in the list (filter_model=3)\n"
+    "                      the text the plug-in shows (cutoff=2000, voice_mode=MONO): a number, with the\n"
+    "                      parameter's unit or not (cutoff=800 Hz), and for a list of named values also\n"
+    "                      the position in the list (filter_model=3)\n"
     "  --params            list every parameter: index, name, value, default and id\n"
     "  --info              what a host sees: identity, MIDI, tail, buses and layouts\n"
     "  --state-in FILE     restore a saved state first (the bytes a host stores for the plug-in); a warning\n"
@@ -234,6 +238,8 @@ int run(const Options& o) {
     if (o.stateIn.isNotEmpty()) {
         juce::MemoryBlock state;
         if (!pathOf(o.stateIn).loadFileAsData(state)) return fail("cannot read state " + o.stateIn);
+        if (juce::String why; !orvanehost::readableState(state, why))
+            return fail("the state in " + o.stateIn + " cannot be restored: " + why);
         const bool whole = orvanehost::restoreState(*plugin, state);
         std::printf("restored state: %zu bytes\n", state.getSize());
         if (!whole)
@@ -295,6 +301,12 @@ int run(const Options& o) {
     }
     juce::AudioBuffer<float> audio;
     const orvanehost::RenderStats stats = orvanehost::render(*plugin, sequence, settings, audio);
+    if (stats.eventsLeftOut > 0)
+        warn(juce::String(stats.eventsLeftOut) + (stats.eventsLeftOut == 1 ? " MIDI event" : " MIDI events")
+             + " left out, the first at "
+             + juce::String(stats.firstLeftOutSeconds, 3) + " s: more than "
+             + juce::String(orvanehost::kMaxEventsPerBlock) + " fell in one block of "
+             + juce::String(settings.blockSize) + " samples, and a VST3 host passes a plug-in no more at once");
     const juce::File out = pathOf(o.outFile);
     if (!orvanehost::writeWav(out, audio, settings.sampleRate, error)) return fail(error);
     const double peakDb = stats.peak > 0.0f ? 20.0 * std::log10(static_cast<double>(stats.peak)) : -HUGE_VAL;

@@ -1,8 +1,9 @@
 #include "editor/UpdateCheck.h"
 
+#include "patches/PatchJson.h"
+
 #include <array>
 #include <cstdlib>
-#include <cstring>
 
 namespace updatecheck {
 
@@ -75,60 +76,13 @@ bool fetchReleaseText(const juce::String& url, juce::String& body, juce::String&
     return true;
 }
 
-namespace {
-
-// The framework's JSON reader recurses once per level, so a hostile body of
-// nothing but brackets would exhaust the stack; a manifest needs two levels.
-constexpr int kMaxJsonDepth = 32;
-
-// Whether a body is safe to hand to the framework's JSON reader: well-formed
-// UTF-8 (its character walk steps past the end of a string whose last sequence
-// is cut short, as in a binary body) nested no deeper than maxDepth. Walks the
-// raw bytes: brackets, quotes and backslashes never occur inside a multi-byte
-// sequence.
-bool safeToParse(const juce::String& text, int maxDepth) {
-    const char* raw = text.toRawUTF8();
-    const auto* s = reinterpret_cast<const unsigned char*>(raw);
-    const size_t n = std::strlen(raw);
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = s[i];
-        if (c >= 0x80) {
-            size_t extra = 0;
-            if (c >= 0xC2 && c <= 0xDF) extra = 1;
-            else if (c >= 0xE0 && c <= 0xEF) extra = 2;
-            else if (c >= 0xF0 && c <= 0xF4) extra = 3;
-            else return false;
-            if (n - i - 1 < extra) return false;
-            for (size_t k = 1; k <= extra; ++k)
-                if ((s[i + k] & 0xC0) != 0x80) return false;
-            i += extra;
-            escaped = false;
-            continue;
-        }
-        if (escaped) {
-            escaped = false;
-        } else if (inString) {
-            if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 bool parseReleaseInfo(const juce::String& body, ReleaseInfo& out) {
-    if (!safeToParse(body, kMaxJsonDepth)) return false;
+    // The patch library's reader: it walks the text as the framework's parser
+    // will (strings in double or single quotes alike) and refuses nesting that
+    // would exhaust the update thread's stack, text that is not UTF-8 and
+    // anything after the value, before that parser sees it.
     juce::var root;
-    if (juce::JSON::parse(body, root).failed() || !root.isObject()) return false;
+    if (parseJsonBytes(body.toRawUTF8(), body.getNumBytesAsUTF8(), root).failed() || !root.isObject()) return false;
     const juce::var release = root.getProperty("release", {});
     if (!release.isObject()) return false;
     const juce::var version = release.getProperty("version", {});
