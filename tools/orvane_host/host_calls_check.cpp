@@ -11,7 +11,14 @@
 //    (none, negative, one sample, the usual ones, more than any host plays,
 //    2^31 - 1), each in a fresh instance: the setup is answered (refused
 //    with an error code, or taken), and blocks of 256 samples with a note in
-//    them play afterwards, finite and audible, at every maximum.
+//    them play afterwards, finite and audible, at every maximum;
+//  - a saved state loaded as a host that holds a lock around its state
+//    calls loads it (the component's setState, then the controller's
+//    setComponentState): the plug-in calls nothing of the host's while
+//    either call runs, its parameters come back as stored, and the notices
+//    of the load (the parameter values changed; the latency of the loaded
+//    effects) reach the host after the calls returned. The handler is given
+//    before the connection (as Ardour does) and after it.
 // Prints one line per check and "N passed, N failed"; exit status 0 when
 // every check passed, 1 otherwise, 2 on a usage error. A check that crashes
 // the plug-in ends the program with the signal.
@@ -368,6 +375,96 @@ void checkBlockSizes(Module& module, Tally& tally) {
     }
 }
 
+// The component state as the host stores it.
+std::vector<char> saveState(Instance& instance) {
+    MemoryStream stream;
+    instance.component->getState(&stream);
+    const char* p = stream.getData();
+    return std::vector<char>(p, p + stream.getSize());
+}
+
+// A load as a host that holds a lock around its state calls makes it: the
+// component's setState, then the controller's setComponentState; the
+// component's answer (the framework's controller answers that it does not
+// implement the call, whatever it did).
+tresult load(Instance& instance, Handler& handler, const std::vector<char>& state) {
+    handler.insideStateCall = true;
+    MemoryStream first(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
+    const tresult answer = instance.component->setState(&first);
+    MemoryStream second(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
+    instance.controller->setComponentState(&second);
+    handler.insideStateCall = false;
+    return answer;
+}
+
+// Waits (up to the limit) for restart flags that hold all of `flags`; the flags seen.
+int32 waitForRestart(Handler& handler, int32 flags) {
+    int32 seen = 0;
+    const auto until = std::chrono::steady_clock::now() + kNoticeWait;
+    while ((seen & flags) != flags && std::chrono::steady_clock::now() < until) {
+        seen |= handler.takeRestarts();
+        if ((seen & flags) != flags) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return seen;
+}
+
+// The VST3 id the framework's wrapper gives the parameter with this id (its
+// text's hash, without the top bit).
+Vst::ParamID idOf(const char* id) {
+    return static_cast<Vst::ParamID>(juce::String(id).hashCode()) & 0x7fffffffu;
+}
+
+void checkStateLoads(Module& module, Tally& tally) {
+    for (const bool handlerFirst : {true, false}) {
+        const std::string order = handlerFirst ? " (handler given before the connection)" : " (handler given after it)";
+        Handler handler;
+        Instance instance;
+        std::string error;
+        if (!instance.open(module, handler, handlerFirst, error)) {
+            tally.check(false, "an instance opens", error);
+            return;
+        }
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, kRate};
+        instance.audio->setupProcessing(setup);
+        instance.activate();
+        const Vst::ParamID cutoff = idOf("cutoff");
+        const Vst::ParamID switches[] = {idOf("stomp_on"), idOf("amp_on"), idOf("cab_on")};
+        const std::vector<char> plain = saveState(instance);
+        // The stored state: another cutoff, and the three effects whose
+        // latency the host hears on.
+        instance.controller->setParamNormalized(cutoff, 0.25);
+        instance.controller->setParamNormalized(idOf("stomp_mix"), 0.5);
+        for (const Vst::ParamID id : switches) instance.controller->setParamNormalized(id, 1.0);
+        const std::vector<char> stored = saveState(instance);
+        // Back to the plain state, and the notice of that load heard.
+        const tresult back = load(instance, handler, plain);
+        waitForRestart(handler, Vst::kParamValuesChanged);
+        handler.takeReentries();
+        const double before = instance.controller->getParamNormalized(cutoff);
+
+        const tresult answer = load(instance, handler, stored);
+        const std::string inside = handler.takeReentries();
+        tally.check(inside.empty(), "nothing of the host's is called inside its state calls" + order,
+                    inside.empty() ? "none" : inside);
+        tally.check(back == kResultOk && answer == kResultOk && before != 0.25 &&
+                        std::fabs(instance.controller->getParamNormalized(cutoff) - 0.25) < 1e-6,
+                    "the state loads" + order,
+                    std::string("answered ") + answerName(answer) + "; cutoff from " + std::to_string(before) +
+                        " to " + std::to_string(instance.controller->getParamNormalized(cutoff)));
+        const int32 values = waitForRestart(handler, Vst::kParamValuesChanged);
+        tally.check((values & Vst::kParamValuesChanged) != 0,
+                    "the host hears the values changed, after the calls" + order,
+                    "restart flags " + std::to_string(values));
+        // The loaded effects' latency: heard once a block ran with them.
+        play(instance, 2);
+        const int32 latency = waitForRestart(handler, Vst::kLatencyChanged);
+        tally.check((latency & Vst::kLatencyChanged) != 0 && instance.audio->getLatencySamples() == 279,
+                    "the host hears the latency of the loaded effects" + order,
+                    "restart flags " + std::to_string(latency) + ", latency " +
+                        std::to_string(instance.audio->getLatencySamples()) + " samples, 279 expected");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -384,6 +481,7 @@ int main(int argc, char** argv) {
     }
     Tally tally;
     checkBlockSizes(module, tally);
+    checkStateLoads(module, tally);
     std::printf("%d passed, %d failed\n", tally.passed, tally.failed);
     std::fflush(stdout);
     return tally.failed == 0 ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "processor/GuardedComponent.h"
 
+#include "processor/GuardedController.h"
 #include "state/WrapperTrailer.h"
 
 #include <pluginterfaces/base/ibstream.h>
@@ -344,8 +345,10 @@ public:
     tresult PLUGIN_API getState(IBStream* state) override { return inner_->getState(state); }
 
     // The wrapper seeks the stream back to its start itself before it reads.
+    // A host state call: the plug-in's notices to the host wait until it ends.
     tresult PLUGIN_API setState(IBStream* state) override {
         if (state == nullptr) return kInvalidArgument;
+        const StateCallScope scope;
         std::vector<char> bytes;
         if (!readWhole(state, bytes)) return kResultFalse;
         const pluginstate::TrailerCheck check = pluginstate::checkWrapperTrailer(bytes.data(), bytes.size());
