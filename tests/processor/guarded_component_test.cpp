@@ -2,7 +2,9 @@
 // the wrapper's component that does what the wrapper does with what reaches
 // it: a state's trailer is cut where its stored size says and its private
 // data go to the framework's reader (here only recorded), the rest to the
-// processor; a block's events are read as they come.
+// processor, and the answer is kResultTrue whatever the processor made of
+// it; a setup prepares the processor for the maximum it names; a block's
+// events are read as they come.
 #include <gtest/gtest.h>
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -10,6 +12,7 @@
 #include <pluginterfaces/vst/ivstevents.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -114,10 +117,15 @@ public:
     }
     tresult PLUGIN_API canProcessSampleSize(int32) override { return kResultOk; }
     uint32 PLUGIN_API getLatencySamples() override { return 0; }
-    tresult PLUGIN_API setupProcessing(Vst::ProcessSetup&) override { return kResultOk; }
+    tresult PLUGIN_API setupProcessing(Vst::ProcessSetup& setup) override {
+        preparedFor.push_back(setup.maxSamplesPerBlock);
+        processor_.setRateAndBufferSizeDetails(setup.sampleRate, setup.maxSamplesPerBlock);
+        return kResultOk;
+    }
     tresult PLUGIN_API setProcessing(TBool) override { return kResultOk; }
     // The wrapper reads the block's events in order.
     tresult PLUGIN_API process(Vst::ProcessData& data) override {
+        blocksSeen.push_back(data.numSamples);
         if (data.inputEvents == nullptr) return kResultOk;
         for (int32 i = 0, n = data.inputEvents->getEventCount(); i < n; ++i) {
             Vst::Event e{};
@@ -135,6 +143,8 @@ public:
 
     Bytes privateDataRead;
     std::vector<std::string> eventsSeen;
+    std::vector<int32> preparedFor;  // the maximum of each setup that reached the wrapper
+    std::vector<int32> blocksSeen;   // the length of each block that reached it
 
 private:
     juce::AudioProcessor& processor_;
@@ -287,6 +297,89 @@ TEST_F(GuardedComponentTest, DataEventsOfImplausibleSizeNeverReachTheWrapper) {
     EXPECT_EQ(play(64), "0:on 2:data 4 20:data 65533 30:off 101:data 4 150:on ");
     // A longer one, played in pieces of 64: each piece's plausible events.
     EXPECT_EQ(play(200), "0:on 2:data 4 20:data 65533 30:off 37:data 4 22:on ");
+}
+
+TEST_F(GuardedComponentTest, AStateTheProcessorDidNotTakeWholeIsAnsweredAsNotTaken) {
+    // What the wrapper writes after the plug-in's part (see above).
+    const Bytes written = hex("4a55434550726976617465446174610001014279706173730001010300");
+    setPlain("cutoff", 1234.0f);
+    proc->setModRouteFromUi(3, 5, 7);
+    const Bytes saved = pluginState();
+    const Bytes blob = withTrailer(saved, written);
+    const size_t part = saved.size();  // the plug-in's part: header, document, closing zero
+    // The answer and the state each cut leaves: the plug-in's part cut short
+    // is refused and nothing of it taken; cut after it, the part loads but the
+    // rest is missing; exactly the part (a state without the framework's
+    // part, as a host may store it) is taken whole.
+    enum class After { kept, loaded };
+    struct Row {
+        size_t length;
+        tresult answer;
+        After after;
+    };
+    const auto expected = [&](size_t length) {
+        if (length + 1 < part) return Row{length, kResultFalse, After::kept};
+        if (length == part) return Row{length, kResultOk, After::loaded};
+        return Row{length, kResultFalse, After::loaded};
+    };
+    std::vector<Row> rows;
+    for (const size_t length : {size_t{1}, size_t{4}, size_t{8}, size_t{9}, size_t{40}, part / 2, part - 2, part - 1,
+                                part, part + 1, part + 8, blob.size() - 16, blob.size() - 1})
+        rows.push_back(expected(length));
+    for (size_t length = 1; length < blob.size(); length += 211) rows.push_back(expected(length));
+    for (const Row& r : rows) {
+        setPlain("cutoff", 500.0f);
+        proc->clearModRouteFromUi(3);
+        const Bytes before = pluginState();
+        TestStream stream(Bytes(blob.begin(), blob.begin() + static_cast<long>(r.length)));
+        EXPECT_EQ(component->setState(&stream), r.answer) << "cut at " << r.length << " of " << blob.size();
+        EXPECT_TRUE(pluginState() == (r.after == After::kept ? before : saved))
+            << "cut at " << r.length << ": " << (r.after == After::kept ? "a part was loaded" : "the part was not loaded");
+    }
+    // The whole blob, as it was saved.
+    TestStream whole(blob);
+    EXPECT_EQ(component->setState(&whole), kResultOk);
+    EXPECT_TRUE(pluginState() == saved);
+}
+
+TEST_F(GuardedComponentTest, EverySetupEndsInOneTheWrapperCanBePreparedFor) {
+    constexpr int32 kMost = wrapperguard::kMaxPreparedBlock;
+    constexpr int32 kLeast = std::numeric_limits<int32>::min(), kLargest = std::numeric_limits<int32>::max();
+    struct Row {
+        int32 maximum;         // the host's
+        tresult answer;
+        int32 prepared;        // what the wrapper is prepared for afterwards
+    };
+    const Row rows[] = {
+        {512, kResultOk, 512},       {0, kInvalidArgument, 512}, {-5, kInvalidArgument, 512},
+        {kLeast, kInvalidArgument, 512}, {1, kResultOk, 1},     {256, kResultOk, 256},
+        {kMost, kResultOk, kMost},   {kMost + 1, kResultOk, kMost}, {kLargest, kResultOk, kMost},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.maximum);
+        wrapper->preparedFor.clear();
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, r.maximum, 48000.0};
+        EXPECT_EQ(audio->setupProcessing(setup), r.answer);
+        // A refused setup does not reach the wrapper; a taken one asks it for a maximum it can allocate.
+        ASSERT_EQ(wrapper->preparedFor.size(), r.answer == kResultOk ? 1u : 0u);
+        for (const int32 n : wrapper->preparedFor) EXPECT_TRUE(n >= 1 && n <= kMost) << n;
+        EXPECT_EQ(proc->getBlockSize(), r.prepared);
+        // Blocks of 256 and one past the largest preparation reach the
+        // wrapper whole, in pieces of at most what it was prepared for.
+        for (const int32 samples : {256, kMost + 1000}) {
+            wrapper->blocksSeen.clear();
+            Vst::ProcessData block{};
+            block.numSamples = samples;
+            block.symbolicSampleSize = Vst::kSample32;
+            EXPECT_EQ(audio->process(block), kResultOk);
+            int64_t total = 0;
+            for (const int32 n : wrapper->blocksSeen) {
+                EXPECT_TRUE(n >= 1 && n <= r.prepared) << "a piece of " << n;
+                total += n;
+            }
+            EXPECT_EQ(total, samples);
+        }
+    }
 }
 
 }  // namespace

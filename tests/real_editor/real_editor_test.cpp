@@ -381,11 +381,34 @@ TEST_F(PlayerInTheWindow, ARightClickOpensNoMenuOfTheWebViewsOwn)
     EXPECT_EQ(editor_->getWebView()->getRefusedNavigationCount(), 0);
 }
 
+// What the host hears of one parameter through the processor's listeners (the framework's
+// VST3 wrapper is one): "begin", "change" and "end" in order.
+class HostEar final : public juce::AudioProcessorListener {
+public:
+    HostEar(juce::AudioProcessor& p, int index) : processor_(p), index_(index) { processor_.addListener(this); }
+    ~HostEar() override { processor_.removeListener(this); }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int i, float) override { note(i, "change"); }
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int i) override { note(i, "begin"); }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int i) override { note(i, "end"); }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    // The heard words, repeated changes written once ("begin change end").
+    juce::String heard() const { return heard_.joinIntoString(" "); }
+
+private:
+    void note(int i, const char* what) {
+        if (i == index_ && (heard_.isEmpty() || heard_[heard_.size() - 1] != what)) heard_.add(what);
+    }
+    juce::AudioProcessor& processor_;
+    const int index_;
+    juce::StringArray heard_;
+};
+
 // The keyboard as a player meets it, through the display server: the page has the keys as
 // soon as it is shown, so the first shortcut works. A knob dragged right after the window
 // opened is undone by one Ctrl+Z; a write the page made before any click is undone by the
 // next Ctrl+Z; and after the window lost the focus to another and got it back, Ctrl+Z
-// still reaches the page.
+// still reaches the page. The drag reaches the host as one edit gesture around its changes
+// (touch automation records it); the undo as changes alone.
 TEST_F(PlayerInTheWindow, TheFirstShortcutAfterTheWindowOpensWorks)
 {
     orvane::RealInput input;
@@ -405,6 +428,7 @@ TEST_F(PlayerInTheWindow, TheFirstShortcutAfterTheWindowOpensWorks)
     // Reso dragged up with the pointer, then one Ctrl+Z.
     const float reso = plain("reso");
     const auto dial = screenCentreOf(".knob[data-param=\"reso\"] svg");
+    auto host = std::make_unique<HostEar>(*processor_, processor_->parameters().getParameter("reso")->getParameterIndex());
     input.moveTo(dial);
     input.press(1);
     for (int step = 1; step <= 4; ++step)
@@ -412,9 +436,14 @@ TEST_F(PlayerInTheWindow, TheFirstShortcutAfterTheWindowOpensWorks)
     input.release(1);
     ASSERT_TRUE(pumpMessagesUntil([&] { return plain("reso") > reso + 0.05f; }, kStepTimeoutMs))
         << "the drag did not move Reso";
+    EXPECT_TRUE(pumpMessagesUntil([&] { return host->heard() == "begin change end"; }, kStepTimeoutMs))
+        << "the host heard the drag as: " << host->heard();
+    host = std::make_unique<HostEar>(*processor_, processor_->parameters().getParameter("reso")->getParameterIndex());
     input.tap("z", { "Control_L" });
     EXPECT_TRUE(pumpMessagesUntil([&] { return std::abs(plain("reso") - reso) < 1e-4f; }, kStepTimeoutMs))
         << "Ctrl+Z after the drag did not undo it (reso at " << plain("reso") << ")";
+    EXPECT_EQ(host->heard(), "change") << "the undo reached the host as a gesture";
+    host.reset();
 
     // Another window takes the focus and gives it back; the page has the keys again.
     {

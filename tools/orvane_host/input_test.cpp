@@ -519,6 +519,67 @@ TEST_F(ThroughTheHost, SnapshotsAndStatesNestedTooDeepAreRefusedInOneLine) {
     }
 }
 
+// A state cut short: where the cut leaves the plug-in's own part incomplete,
+// nothing of it is loaded (the sound stays as it was, here the defaults);
+// where it leaves that part whole and cuts the framework's part, the part
+// loads. Either way the run warns that the plug-in did not take all of the
+// state, and goes on.
+TEST_F(ThroughTheHost, AStateCutShortIsNotTakenAndTheRunSaysSo) {
+    const std::string good = gPaths.work + "/whole.state";
+    const HostRun saved = runHost({"--set", "cutoff=1234", "--state-out", good});
+    ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+    juce::MemoryBlock block;
+    ASSERT_TRUE(juce::File(good).loadFileAsData(block));
+    const Bytes state(static_cast<const uint8_t*>(block.getData()),
+                      static_cast<const uint8_t*>(block.getData()) + block.getSize());
+    // The plug-in's part: the 8-byte header, the document its length names, a zero.
+    ASSERT_GT(state.size(), 9u);
+    uint32_t documentBytes = 0;
+    std::memcpy(&documentBytes, state.data() + 4, 4);
+    const size_t pluginBytes = 9 + documentBytes;
+    ASSERT_LT(pluginBytes, state.size()) << "the framework's part follows the plug-in's";
+    // The plug-in's state after a run, as it saves it: the "state out" lines.
+    const auto stateOut = [](const std::string& out) {
+        std::string lines;
+        for (size_t at = out.find("state out"); at != std::string::npos; at = out.find("state out", at + 1))
+            lines += out.substr(at, out.find('\n', at) + 1 - at);
+        return lines;
+    };
+    const HostRun plain = runHost({"--dump-state"});
+    const HostRun whole = runHost({"--state-in", good, "--dump-state"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_NE(whole.out.find("\nstate out param cutoff=1234\n"), std::string::npos) << whole.out;
+    ASSERT_NE(stateOut(plain.out), stateOut(whole.out));
+
+    const struct {
+        const char* name;
+        size_t length;
+        bool pluginPartLoads;
+    } rows[] = {
+        {"in the header", 6, false},
+        {"just after the header", 9, false},
+        {"in the document", pluginBytes / 2, false},
+        {"before the document's last byte", pluginBytes - 2, false},
+        {"before the plug-in part's closing zero", pluginBytes - 1, true},
+        {"in the framework's part", state.size() - 20, true},
+        {"before the last byte", state.size() - 1, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path =
+            file("cut-" + std::to_string(r.length) + ".state", Bytes(state.begin(), state.begin() + static_cast<long>(r.length)));
+        const HostRun run = runHost({"--state-in", path, "--dump-state"});
+        ASSERT_TRUE(run.finished) << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("orvane_host: warning: the plug-in did not take all of the state in " + path),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(stateOut(run.out), stateOut((r.pluginPartLoads ? whole : plain).out))
+            << (r.pluginPartLoads ? "the plug-in's whole part was not loaded" : "a part of the state was loaded");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

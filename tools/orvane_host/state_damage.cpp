@@ -10,7 +10,8 @@
 // wrapper's trailer). The damages, each restored over that good state:
 //  - the wrapper trailer's size field: its top bit, every bit of its low
 //    bytes, sizes just past the blob and up to a few megabytes, all ones;
-//  - truncations, at every length near both ends and at random ones;
+//  - truncations, at every length near both ends, every 97th length and at
+//    random ones;
 //  - single bit flips over the whole blob (at random, and every bit of the
 //    trailer);
 //  - hostile documents in place of the plug-in's own (deep nesting, a huge
@@ -19,7 +20,10 @@
 // N is the number of random truncations and flips (400 by default). After a
 // damaged restore the saved state is either the good one (refused, kept
 // whole) or a state the plug-in restores to the same bytes (taken); a damaged
-// trailer must be refused. Last, a note renders finite through the plug-in.
+// trailer and every truncation must be refused: the plug-in's component
+// answers that it did not take the state whole (as a host hears it), and the
+// state is kept (a cut right after the plug-in's own part leaves a state
+// without the framework's part, which is taken whole). Last, a note renders finite through the plug-in.
 //
 // Prints one line per kind and "N passed, N failed"; exit status 0 when every
 // case passed, 1 otherwise, 2 on a usage error.
@@ -51,6 +55,11 @@ Bytes bytesOf(const juce::MemoryBlock& m) {
 
 juce::MemoryBlock blockOf(const Bytes& b) { return juce::MemoryBlock(b.data(), b.size()); }
 
+// What a damaged restore must end in: anything a state of the plug-in's own
+// (any), the good state kept (kept), or that and the host told the state was
+// not taken whole (refused).
+enum class Verdict { any, kept, refused };
+
 struct Tally {
     int passed = 0;
     int failed = 0;
@@ -63,7 +72,8 @@ public:
     explicit Bench(juce::AudioPluginInstance& plugin) : plugin_(plugin) {}
 
     Bytes save() { return bytesOf(orvanehost::saveComponentState(plugin_)); }
-    void restore(const Bytes& state) { orvanehost::restoreState(plugin_, blockOf(state)); }
+    // Whether the plug-in's component answered that it took the state whole.
+    bool restore(const Bytes& state) { return orvanehost::restoreState(plugin_, blockOf(state)); }
 
     void setGood(const Bytes& good) {
         good_ = good;
@@ -71,21 +81,25 @@ public:
     }
 
     // Restores a damaged blob over the good state and judges what the plug-in
-    // kept. mustKeep: the damage must be refused.
-    void run(const char* kind, const Bytes& damaged, bool mustKeep, Tally& tally) {
+    // kept and answered.
+    void run(const char* kind, const Bytes& damaged, Verdict verdict, Tally& tally) {
         if (current_ != good_) {
             restore(good_);
             current_ = save();
         }
-        restore(damaged);
+        const bool takenWhole = restore(damaged);
         const Bytes after = save();
         current_ = after;
+        if (verdict == Verdict::refused && takenWhole) {
+            fail(tally, kind, damaged.size(), "was answered as taken whole");
+            return;
+        }
         if (after == good_) {
             ++tally.kept;
             ++tally.passed;
             return;
         }
-        if (mustKeep) {
+        if (verdict != Verdict::any) {
             fail(tally, kind, damaged.size(), "was not refused: the state changed");
             return;
         }
@@ -231,17 +245,17 @@ int run(const juce::File& bundle, const juce::File& stateFile, int count, uint32
         const size_t sizeAt = n - kTrailerIdBytes - kSizeField;
         Bytes flipped = good;
         flipped[sizeAt + 7] = static_cast<char>(flipped[sizeAt + 7] ^ 0x80);
-        bench.run("trailer size top bit", flipped, true, t);
+        bench.run("trailer size top bit", flipped, Verdict::refused, t);
         for (uint64_t size : {uint64_t{n}, uint64_t{n} + 1, uint64_t{33000}, uint64_t{1} << 20, uint64_t{4} << 20,
                               ~uint64_t{0}, uint64_t{n} - kTrailerIdBytes - 2 * kSizeField + 1})
-            bench.run("trailer size", withTrailerSize(good, size), true, t);
+            bench.run("trailer size", withTrailerSize(good, size), Verdict::refused, t);
         // Every bit of the size field: a flip that keeps the size inside the
         // blob may be taken, so only the judged outcome counts here.
         for (size_t byte = 0; byte < kSizeField; ++byte)
             for (int bit = 0; bit < 8; ++bit) {
                 Bytes b = good;
                 b[sizeAt + byte] = static_cast<char>(b[sizeAt + byte] ^ (1 << bit));
-                bench.run("trailer size bit", b, false, t);
+                bench.run("trailer size bit", b, Verdict::any, t);
             }
         report("damaged trailer size", t);
     }
@@ -252,7 +266,7 @@ int run(const juce::File& bundle, const juce::File& stateFile, int count, uint32
             for (int bit = 0; bit < 8; ++bit) {
                 Bytes b = good;
                 b[at] = static_cast<char>(b[at] ^ (1 << bit));
-                bench.run("trailer bit", b, false, t);
+                bench.run("trailer bit", b, Verdict::any, t);
             }
         report("trailer bit flips", t);
     }
@@ -263,9 +277,14 @@ int run(const juce::File& bundle, const juce::File& stateFile, int count, uint32
             lengths.push_back(k);
             lengths.push_back(n - 1 - k);
         }
+        for (size_t len = 0; len < n; len += 97) lengths.push_back(len);
         std::uniform_int_distribution<size_t> anyLength(0, n - 1);
         for (int i = 0; i < count / 2; ++i) lengths.push_back(anyLength(random));
-        for (size_t len : lengths) bench.run("truncation", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(len)), false, t);
+        // Cut exactly after the plug-in's part, the state is one without the
+        // framework's part, which the plug-in takes whole; any other cut is refused.
+        for (size_t len : lengths)
+            bench.run("truncation", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(len)),
+                      len == trailer.pluginBytes ? Verdict::kept : Verdict::refused, t);
         report("truncations", t);
     }
     {
@@ -276,14 +295,15 @@ int run(const juce::File& bundle, const juce::File& stateFile, int count, uint32
             Bytes b = good;
             const size_t at = anyByte(random);
             b[at] = static_cast<char>(b[at] ^ (1 << anyBit(random)));
-            bench.run("bit flip", b, false, t);
+            bench.run("bit flip", b, Verdict::any, t);
         }
         report("bit flips", t);
     }
     {
         Tally t;
         const std::string xml(good.begin() + 8, good.begin() + static_cast<std::ptrdiff_t>(trailer.pluginBytes) - 1);
-        for (const std::string& doc : hostileDocuments(xml)) bench.run("hostile document", documentWithTrailer(doc, good, trailer), false, t);
+        for (const std::string& doc : hostileDocuments(xml))
+            bench.run("hostile document", documentWithTrailer(doc, good, trailer), Verdict::any, t);
         report("hostile documents", t);
     }
 

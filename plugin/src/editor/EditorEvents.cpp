@@ -49,6 +49,10 @@ void OrvaneAudioProcessorEditor::handleUiEvent(const juce::var& event) {
 
     if (type == "setParam") {
         setParamFromUi(stringField(event, "id"), static_cast<float>(field(event, "value", 0)));
+    } else if (type == "gestureBegin") {
+        gestures_.begin(stringField(event, "id"));
+    } else if (type == "gestureEnd") {
+        gestures_.end(stringField(event, "id"));
     } else if (type == "setModRoute") {
         // The route table ignores a slot outside its range.
         processor_.setModRouteFromUi(intField(event, "slot", -1), intField(event, "source", 0),

@@ -29,6 +29,8 @@ void OrvaneAudioProcessorEditor::emitToPage(const juce::String& name, const juce
 
 void OrvaneAudioProcessorEditor::timerCallback() {
     if (webView_ == nullptr) return;
+    // A page that can no longer be shown sends no gesture's end.
+    if (gestures_.anyOpen() && webView_->getFailureReason().isNotEmpty()) gestures_.endAll();
 
     if (readyPending_) {
         if (readyAttempts_ < kReadyEagerAttempts || readyAttempts_ % kReadyRetryEvery == 0) pushReadyPayload();

@@ -64,6 +64,8 @@ OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor(OrvaneAudioProcessor& pro
 OrvaneAudioProcessorEditor::~OrvaneAudioProcessorEditor() {
     stopTimer();
     life_.reset();
+    // A gesture the page had open when the window closed ends with it.
+    gestures_.endAll();
     windowFit_.reset();
 
     processor_.patchFiles().clearSink();
@@ -103,6 +105,8 @@ void OrvaneAudioProcessorEditor::parameterChanged(const juce::String&, float) {
 }
 
 void OrvaneAudioProcessorEditor::onPageFinished() {
+    // A page loaded again forgot the gestures the old one had open.
+    gestures_.endAll();
     readyPending_ = true;
     readyDelivered_ = false;
     readyInFlight_ = false;

@@ -4,6 +4,8 @@
 //
 // - page to native: the page emits JSON objects under the event id "orvane";
 //   handleUiEvent acts on each one inline or hands it to the patch library;
+//   the player's gestures on controls come bracketed for the host's edit
+//   gestures (ParamGestures), which close when the page goes;
 // - native to page: short scripts calling one method of
 //   window.orvaneFromHost, sent by the 33 ms timer (changed parameters,
 //   routes, the ready payload until the page confirms it, then identity,
@@ -20,6 +22,7 @@
 #pragma once
 
 #include "editor/AnalysisSpectrum.h"
+#include "editor/ParamGestures.h"
 #include "editor/PeriodicFrameGate.h"
 #include "processor/PluginProcessor.h"
 #include "editor/UpdateThreadOwner.h"
@@ -165,6 +168,8 @@ private:
     // Starts the system's browser for launchUrl.
     DesktopOpener desktop_;
     OrvaneAudioProcessor& processor_;
+    // The host's edit gestures the page has open.
+    ParamGestures gestures_{processor_.parameters()};
     std::unique_ptr<WebView> webView_;
     // The window's size against the screen and the window around the editor; follows the
     // editor from the end of construction to the start of destruction.

@@ -1,5 +1,6 @@
 #include "processor/GuardedComponent.h"
 
+#include "processor/GuardedController.h"
 #include "state/WrapperTrailer.h"
 
 #include <pluginterfaces/base/ibstream.h>
@@ -344,15 +345,23 @@ public:
     tresult PLUGIN_API getState(IBStream* state) override { return inner_->getState(state); }
 
     // The wrapper seeks the stream back to its start itself before it reads.
+    // A host state call: the plug-in's notices to the host wait until it ends.
     tresult PLUGIN_API setState(IBStream* state) override {
         if (state == nullptr) return kInvalidArgument;
+        const StateCallScope scope;
         std::vector<char> bytes;
         if (!readWhole(state, bytes)) return kResultFalse;
         const pluginstate::TrailerCheck check = pluginstate::checkWrapperTrailer(bytes.data(), bytes.size());
         switch (check.trailer) {
         case pluginstate::WrapperTrailer::none:
-        case pluginstate::WrapperTrailer::sound:
-            return inner_->setState(state);
+        case pluginstate::WrapperTrailer::sound: {
+            // The wrapper answers kResultTrue whatever the plug-in did with
+            // its part; the plug-in's own account decides.
+            slot_.stateLoad = StateLoad::notAsked;
+            const tresult answer = inner_->setState(state);
+            if (answer != kResultOk) return answer;
+            return slot_.stateLoad == StateLoad::takenWhole ? kResultOk : kResultFalse;
+        }
         case pluginstate::WrapperTrailer::unreadable: {
             // The plug-in's own part, without a trailer, which the wrapper
             // hands to the plug-in whole; the framework's part is dropped,
@@ -378,7 +387,12 @@ public:
     }
     tresult PLUGIN_API canProcessSampleSize(int32 size) override { return audio_->canProcessSampleSize(size); }
     uint32 PLUGIN_API getLatencySamples() override { return audio_->getLatencySamples(); }
-    tresult PLUGIN_API setupProcessing(Vst::ProcessSetup& setup) override { return audio_->setupProcessing(setup); }
+    tresult PLUGIN_API setupProcessing(Vst::ProcessSetup& setup) override {
+        if (setup.maxSamplesPerBlock < 1) return kInvalidArgument;
+        Vst::ProcessSetup bounded = setup;
+        bounded.maxSamplesPerBlock = std::min(setup.maxSamplesPerBlock, kMaxPreparedBlock);
+        return audio_->setupProcessing(bounded);
+    }
     tresult PLUGIN_API setProcessing(TBool state) override { return audio_->setProcessing(state); }
     tresult PLUGIN_API process(Vst::ProcessData& data) override {
         // The wrapper sizes its buffers with the processor's block size,

@@ -13,7 +13,18 @@
 //    memory) goes to the wrapper as the plug-in's own part alone: the
 //    plug-in loads what it can of that, the framework's part (the bypass
 //    state) is dropped, and the answer is kResultFalse, which is how a host
-//    hears that a state was not taken as it came.
+//    hears that a state was not taken as it came. A blob the wrapper hands
+//    on is answered by what the plug-in did with its part: kResultOk only
+//    when the plug-in took that part whole (noteStateLoad); one it refused
+//    (cut short, not its own) or took only part of, or a blob with no part
+//    for the plug-in at all, is answered kResultFalse.
+//  - setState is a host state call (GuardedController.h): what the plug-in
+//    would tell the host meanwhile waits until it has returned.
+//  - setupProcessing refuses (kInvalidArgument, the wrapper not asked, the
+//    last setup kept) a maximum block size below one sample, and hands the
+//    wrapper at most kMaxPreparedBlock for a larger one: the wrapper sizes
+//    its buffers with it (nothing at 0, an allocation that fails at
+//    2^31 - 1). Longer blocks are played in pieces, as below.
 //  - process plays a block longer than the maximum the host prepared for
 //    (setupProcessing, which the wrapper passes on as the processor's block
 //    size) as consecutive pieces of at most that length; the wrapper's
@@ -39,12 +50,27 @@
 
 namespace wrapperguard {
 
+// The most samples a block the wrapper is prepared for, whatever maximum the
+// host asks for: a host block longer than this is played in pieces.
+inline constexpr int32_t kMaxPreparedBlock = 1 << 16;
+
+// What the plug-in did with the last state the wrapper handed it.
+enum class StateLoad { notAsked, takenWhole, notTakenWhole };
+
 // The live layer of one processor (not owning: the layer owns a reference to
-// the wrapper's component, which owns the processor).
+// the wrapper's component, which owns the processor), and what the processor
+// did with the state of the layer's setState call in progress.
 struct LayerSlot {
     std::mutex lock;
     void* layer = nullptr;
+    StateLoad stateLoad = StateLoad::notAsked;  // message thread
 };
+
+// The processor's setStateInformation: what it did with the state it was
+// given (taken whole, or refused or taken only in part).
+inline void noteStateLoad(LayerSlot& slot, bool takenWhole) noexcept {
+    slot.stateLoad = takenWhole ? StateLoad::takenWhole : StateLoad::notTakenWhole;
+}
 
 // VST3ClientExtensions::queryIAudioProcessor for the processor: the layer for
 // the component and audio processor interfaces (one reference added), -1 for

@@ -171,9 +171,11 @@ void OrvaneAudioProcessor::getStateInformation(juce::MemoryBlock& destData) {
     pluginstate::saveProcessorState(stateRecords(), destData);
 }
 
-// Decodes the whole blob first; a refused one changes nothing.
+// Decodes the whole blob first; a refused one changes nothing. The VST3
+// layer answers the host with what became of it.
 void OrvaneAudioProcessor::setStateInformation(const void* data, int sizeInBytes) {
-    pluginstate::loadProcessorState(stateRecords(), data, sizeInBytes);
+    const pluginstate::LoadReport report = pluginstate::loadProcessorState(stateRecords(), data, sizeInBytes);
+    wrapperguard::noteStateLoad(wrapperLayer_, report.takenWhole());
 }
 
 float OrvaneAudioProcessor::readParam(int hostIndex) const noexcept {

@@ -38,8 +38,9 @@ uint32_t readLittleEndian32(const unsigned char* p) noexcept {
 juce::String toJuce(const std::string& s) { return juce::String::fromUTF8(s.data(), static_cast<int>(s.size())); }
 
 // The XML text of a blob: after the 8-byte header, the stored length or what
-// is there, whichever is shorter, up to the first zero byte.
-LoadOutcome unwrap(const void* data, size_t size, const XmlLimits& limits, std::string_view& text) {
+// is there, whichever is shorter, up to the first zero byte. Intact: the text
+// fills the stored length and one zero ends the blob, as the writer writes it.
+LoadOutcome unwrap(const void* data, size_t size, const XmlLimits& limits, std::string_view& text, bool& intact) {
     if (data == nullptr || size <= 8) return LoadOutcome::NotAState;
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (readLittleEndian32(bytes) != kBlobMagic) return LoadOutcome::NotAState;
@@ -51,6 +52,7 @@ LoadOutcome unwrap(const void* data, size_t size, const XmlLimits& limits, std::
     const size_t length = zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - begin) : n;
     if (length > limits.maxBytes) return LoadOutcome::TooLarge;
     text = std::string_view(begin, length);
+    intact = length == stored && size == 9 + static_cast<size_t>(stored) && bytes[size - 1] == 0;
     return LoadOutcome::Loaded;
 }
 
@@ -198,7 +200,7 @@ DecodedState decodeState(const void* data, size_t size, const ParamCatalogue& ca
     const XmlLimits limits;
 
     std::string_view text;
-    report.outcome = unwrap(data, size, limits, text);
+    report.outcome = unwrap(data, size, limits, text, report.intact);
     if (report.outcome != LoadOutcome::Loaded) return out;
 
     XmlNode root;

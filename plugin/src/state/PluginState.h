@@ -100,7 +100,13 @@ struct LoadReport {
     int skippedRoutes = 0;       // slot missing or outside 0..63
     int replacedRoutes = 0;      // a later entry for the same slot won
     int droppedRoutes = 0;       // source or destination outside the engine's lists
+    // The blob is as the writer writes it: the document fills its stored
+    // length and one zero ends the blob. A blob cut short after its document,
+    // or one that goes on past that zero, still loads, but is not intact.
+    bool intact = false;
     bool loaded() const noexcept { return outcome == LoadOutcome::Loaded; }
+    // Loaded from an intact blob: the whole of it was taken.
+    bool takenWhole() const noexcept { return loaded() && intact; }
 };
 
 struct DecodedState {

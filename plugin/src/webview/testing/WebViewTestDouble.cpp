@@ -51,7 +51,7 @@ public:
     }
 
     juce::Component* getViewComponent() override { return nullptr; }
-    juce::String getFailureReason() const override { return {}; }
+    juce::String getFailureReason() const override { return owner_ != nullptr ? owner_->failure_ : juce::String(); }
 
     WebViewTestDouble* owner_;
     Client& client_;

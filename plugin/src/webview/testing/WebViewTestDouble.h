@@ -94,6 +94,9 @@ public:
     bool emitRawMessage(const juce::String& text);
     // The resource the page would get for a URL under the root or a path.
     std::optional<WebResource> fetch(const juce::String& urlOrPath);
+    // Why no page can be shown, as the real view reports a helper that
+    // ended (empty: all is well again).
+    void setFailureReason(const juce::String& reason) { failure_ = reason; }
 
 private:
     class Backend;
@@ -104,6 +107,7 @@ private:
     juce::StringArray navigations_;
     int stops_ = 0;
     int reloads_ = 0;
+    juce::String failure_;
     Backend* backend_ = nullptr;       // the attached one: the newest live backend
     std::vector<Backend*> backends_;   // every live backend made by this double
     WebBrowserComponent::ScopedBackendFactory factory_;

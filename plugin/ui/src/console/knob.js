@@ -8,7 +8,8 @@
 //
 // Every write goes through the page's one writer (undo step "param:" + id, clamp, send,
 // noteParamWritten), rounded first on an integer-snapped knob; one gesture is one undo
-// step. Every repaint writes only what changed.
+// step, and one edit gesture for the host (a drag from press to release; a notch, a key,
+// a double-click or a ruler mark each). Every repaint writes only what changed.
 
 import { make, setAttr, setClass, setStyle, setText } from '../util/dom.js';
 import { registerStep } from '../util/hinge.js';
@@ -20,6 +21,7 @@ import { controlLabel, controlTitle } from '../registry/control_title.js';
 import { fmt } from '../registry/fmt.js';
 import { hasMarks, markedRuler } from '../registry/marks.js';
 import { DISCRETE, knobElsById, state } from '../registry/page_state.js';
+import { asGesture, beginGesture, endGesture } from '../registry/param_gesture.js';
 import { setParam } from '../registry/param_writer.js';
 import { noteUndoPoint, undoQuiet } from '../registry/undo_history.js';
 import { knobWheelEditsState } from '../shell/machine_prefs.js';
@@ -207,6 +209,8 @@ export function makeKnob(d, ariaLabel, labelControl = null) {
     setParam(d, discrete ? Math.round(v) : v);
     render();
   }
+  // One step of the player's (a notch, a key, a double-click, a ruler mark): a gesture of its own.
+  const step = (v) => asGesture(() => set(v));
 
   function setModRing(spec) {
     const next = spec && typeof spec === 'object' ? spec : null;
@@ -226,15 +230,15 @@ export function makeKnob(d, ariaLabel, labelControl = null) {
   }
 
   wireDrag(el, dial, d, discrete, set, value);
-  wireWheel(dial, d, discrete, set, value);
-  wireKeys(el, d, discrete, set, value);
+  wireWheel(dial, d, discrete, step, value);
+  wireKeys(el, d, discrete, step, value);
   el.addEventListener('dblclick', (ev) => {
     if (ev.target instanceof Element && ev.target.closest('.k-ruler')) return;
-    set(d.def);
+    step(d.def);
   });
 
   if (marked) {
-    const built = buildRuler(d, set);
+    const built = buildRuler(d, step);
     el.append(built.ruler);
     el.rulerEls = built;
   }
@@ -258,19 +262,22 @@ export function makeKnob(d, ariaLabel, labelControl = null) {
 // position; each move sets the position moved by the height gained over 150 px (1500 px
 // with Shift). Changing Shift mid-drag re-anchors at the current position, so the value
 // never jumps. The first move opens the gesture's undo step and every move after it writes
-// inside that step, so a pause mid-drag does not split the gesture.
+// inside that step, so a pause mid-drag does not split the gesture; the host's edit gesture
+// runs from the press to the release (or the lost capture).
 function wireDrag(el, dial, d, discrete, set, value) {
   let drag = null;
   const end = () => {
     if (!drag) return;
     drag = null;
     el.classList.remove('dragging');
+    endGesture();
   };
   dial.addEventListener('pointerdown', (ev) => {
     if (ev.button !== 0) return;
     ev.preventDefault();
     el.focus({ preventScroll: true });
     drag = { y0: ev.clientY, lastY: ev.clientY, t0: knobT(d, value()), fine: ev.shiftKey, opened: false };
+    beginGesture();
     try {
       dial.setPointerCapture(ev.pointerId);
     } catch {

@@ -4,10 +4,12 @@
 // Shift); a press that moves less than 3 px is a click and writes nothing; the arrows
 // nudge by 1/50 of the travel (1/200 with Shift). Every write is the depth parameter's own
 // through the page's writer, so the socket repaints from the parameter-write path, the
-// same one automation takes.
+// same one automation takes; a drag (press to release) and a nudge are each one edit
+// gesture for the host.
 
 import { isFiniteNumber } from '../util/plain.js';
 import { defsById, slotRoutes, state } from '../registry/page_state.js';
+import { asGesture, beginGesture, endGesture } from '../registry/param_gesture.js';
 import { setParam } from '../registry/param_writer.js';
 import { noteUndoPoint, undoQuiet } from '../registry/undo_history.js';
 import { modDepthId } from '../data/param_ids.js';
@@ -86,6 +88,7 @@ export function beginJackAtten(key, y) {
     fine: false,
     moved: false,
   };
+  beginGesture();
   return true;
 }
 
@@ -118,6 +121,7 @@ export function moveJackAtten(y, fine = false) {
 export function endJackAtten() {
   const g = gesture;
   gesture = null;
+  if (g) endGesture();
   return g ? { slot: g.slot, moved: g.moved } : null;
 }
 
@@ -134,7 +138,7 @@ export function nudgeJackAtten(key, dir, fine = false) {
   if (!model || !isFiniteNumber(dir) || dir === 0) return null;
   const step = (fine ? JACK_NUDGE_FINE : JACK_NUDGE) * Math.sign(dir);
   const d = defsById.get(model.depthId);
-  return setParam(d, knobValueAtT(d, model.t + step));
+  return asGesture(() => setParam(d, knobValueAtT(d, model.t + step)));
 }
 
 // Double-click on an input: deletes the route it shows. Returns whether a route went.

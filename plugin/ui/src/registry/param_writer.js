@@ -1,6 +1,7 @@
 // setParam: the page's one parameter writer. A write opens (or continues) the undo step of
 // its parameter, stores the plain value clamped to the registry range, sends it as
-// {"type": "setParam", "id", "value"} and ends in noteParamWritten. The native side snaps
+// {"type": "setParam", "id", "value"} (inside a player's gesture, after the gesture's begin
+// of that parameter: param_gesture.js) and ends in noteParamWritten. The native side snaps
 // the value to the parameter's legal values and converts it; the page never sends a
 // normalised value.
 
@@ -8,6 +9,7 @@ import { isFiniteNumber } from '../util/plain.js';
 import { runHinge } from '../util/hinge.js';
 import { postToEngine } from '../bridge/transport.js';
 import { defsById, state } from './page_state.js';
+import { noteGestureWrite } from './param_gesture.js';
 import { noteParamWritten } from './param_written.js';
 import { noteUndoPoint } from './undo_history.js';
 import { tuneAmountFor, tuneAmountIdFor, tuneRateHz, tuneTempo } from './tune_amounts.js';
@@ -19,6 +21,7 @@ function clampTo(d, v) {
 // Stores and sends one value already clamped.
 function writeValue(id, v) {
   state.values[id] = v;
+  noteGestureWrite(id);
   postToEngine({ type: 'setParam', id, value: v });
 }
 

@@ -180,6 +180,59 @@ test('keys step a focused knob; the wheel edits it only while wheel edits are on
   await context.close();
 });
 
+test('each gesture of the player\'s is one host edit gesture around its writes; writes of no gesture carry none', async () => {
+  const { context, page, native, errors } = await pageWithKnobs(['cutoff', 'arp_octaves'], 3000);
+  const trail = { count: 0 };
+  await native.gesturesSince(trail);
+  const bracket = (id, writes) => [`gestureBegin ${id}`, ...Array(writes).fill(`set ${id}`), `gestureEnd ${id}`];
+
+  // A drag: begun at the first write, ended at the release, whatever the pause between.
+  await drag(page, 'cutoff', 60, { moves: 6, pauseMs: 300 });
+  assert.deepEqual(await native.gesturesSince(trail), bracket('cutoff', 6));
+  // A press and release that moved nothing wrote nothing: no gesture either.
+  const c = await dialCentre(page, 'cutoff');
+  await page.mouse.move(c.x, c.y);
+  await page.mouse.down();
+  await page.mouse.up();
+  assert.deepEqual(await native.gesturesSince(trail), []);
+  // A drag whose pointer is taken away (the capture lost) ends there; its release adds nothing.
+  await page.mouse.down();
+  await page.mouse.move(c.x, c.y - 20, { steps: 2 });
+  await page.evaluate(() => document.querySelector('.knob[data-param="cutoff"] .k-dial')
+    .dispatchEvent(new PointerEvent('pointercancel', { pointerId: 1 })));
+  assert.deepEqual(await native.gesturesSince(trail), bracket('cutoff', 2));
+  await page.mouse.move(c.x, c.y - 40, { steps: 2 });
+  await page.mouse.up();
+  assert.deepEqual(await native.gesturesSince(trail), []);
+  // A double-click: one write, one gesture.
+  await page.dblclick(`${knobSel('cutoff')} .k-dial`);
+  assert.deepEqual(await native.gesturesSince(trail), bracket('cutoff', 1));
+
+  // Keys and wheel notches: a gesture each.
+  await page.focus(knobSel('arp_octaves'));
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
+  assert.deepEqual(await native.gesturesSince(trail), [...bracket('arp_octaves', 1), ...bracket('arp_octaves', 1)]);
+  await page.evaluate(async () => (await import('./app.js')).setKnobWheelEdits(true));
+  const o = await dialCentre(page, 'arp_octaves');
+  await page.mouse.move(o.x, o.y);
+  await page.mouse.wheel(0, 100);
+  assert.deepEqual(await native.gesturesSince(trail), bracket('arp_octaves', 1));
+
+  // The host's values adopted, a write of the page's own and an undo: no gesture.
+  await native.push('paramsChanged', { cutoff: 300 });
+  await page.evaluate(async () => {
+    const app = await import('./app.js');
+    app.setParam(app.defsById.get('arp_octaves'), 1);
+  });
+  await page.keyboard.press('Control+z');
+  const written = await native.gesturesSince(trail);
+  assert.equal(written[0], 'set arp_octaves');
+  assert.ok(written.length > 1 && written.every((w) => w.startsWith('set ')), String(written));
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('the wheel router scrolls the console, a scrollable floating panel, or nothing; Ctrl and sideways wheels are the browser\'s', async () => {
   const { context, page, native, errors } = await pageWithKnobs(['cutoff'], 3000);
   const seen = { count: 0 };

@@ -135,6 +135,9 @@ test('the player drags a patched socket, presses the arrows and double-clicks it
   ]);
   const cursor = { count: 0 };
   await native.routeWritesSince(cursor);
+  const trail = { count: 0 };
+  await native.gesturesSince(trail);
+  const bracket = (writes) => ['gestureBegin mod10_depth', ...Array(writes).fill('set mod10_depth'), 'gestureEnd mod10_depth'];
   const s1 = socketSel(CUTOFF, 1);
   await page.locator(s1).scrollIntoViewIfNeeded();
   const box = await page.locator(s1).boundingBox();
@@ -168,6 +171,8 @@ test('the player drags a patched socket, presses the arrows and double-clicks it
   assert.deepEqual(during, { text: '+7.50 oct', transient: true });
   await page.mouse.up();
   assert.deepEqual(await native.routeWritesSince(cursor), [{ type: 'setParam', id: 'mod10_depth', value: 7.5 }]);
+  // The wobble was no gesture; the drag one, from its first write to the release.
+  assert.deepEqual(await native.gesturesSince(trail), bracket(1));
   shown = await socket(page, CUTOFF, 1);
   assert.deepEqual([shown.value, shown.text, shown.negative, shown.dotR], ['7.5', 'Env 1 depth +7.50 oct', false, '2.4']);
   assert.ok(shown.title.startsWith('Env 1 → Cutoff  +7.50 oct\n'));
@@ -194,6 +199,8 @@ test('the player drags a patched socket, presses the arrows and double-clicks it
   assert.deepEqual((await native.routeWritesSince(cursor)).map((m) => [m.id, Math.round(m.value * 1000) / 1000]), [
     ['mod10_depth', -7.5], ['mod10_depth', -7.65],
   ]);
+  // The Shift drag, then each nudge: a gesture each.
+  assert.deepEqual(await native.gesturesSince(trail), [...bracket(2), ...bracket(1), ...bracket(1)]);
   assert.equal(await page.evaluate(async () => (await import('./app.js')).state.values.cutoff), 1200, 'the knob never moved');
 
   // Double-click unplugs slot 9; slot 5 stays on socket 0 and socket 1 empties.
@@ -201,6 +208,8 @@ test('the player drags a patched socket, presses the arrows and double-clicks it
   assert.deepEqual(await native.routeWritesSince(cursor), [
     { type: 'clearModRoute', slot: 9 }, { type: 'setParam', id: 'mod10_depth', value: 0 },
   ]);
+  // The unplugged route's depth is reset by the patch, not played: no gesture.
+  assert.deepEqual(await native.gesturesSince(trail), ['set mod10_depth']);
   shown = await socket(page, CUTOFF, 1);
   assert.deepEqual([shown.patched, shown.family, shown.value, shown.arc, shown.dotR], [false, ['fam-vcf'], null, '', '0']);
   assert.ok(shown.title.startsWith('Cutoff input 2 — unpatched\n'));

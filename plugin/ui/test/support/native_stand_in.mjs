@@ -59,6 +59,16 @@ export class NativeStandIn {
     return fresh.map((e) => [e.payload.id, e.payload.value]);
   }
 
+  // The parameter writes and the host edit gestures around them sent since the cursor, in
+  // order, as "gestureBegin id", "set id" and "gestureEnd id".
+  async gesturesSince(cursor) {
+    const events = await this.events();
+    const fresh = events.slice(cursor.count).filter((e) => e.id === 'orvane'
+      && ['gestureBegin', 'gestureEnd', 'setParam'].includes(e.payload.type));
+    cursor.count = events.length;
+    return fresh.map((e) => `${e.payload.type === 'setParam' ? 'set' : e.payload.type} ${e.payload.id}`);
+  }
+
   // The route messages and parameter writes sent since the cursor, as their payloads.
   async routeWritesSince(cursor) {
     const events = await this.events();
