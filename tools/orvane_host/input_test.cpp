@@ -498,10 +498,12 @@ TEST_F(ThroughTheHost, SnapshotsAndStatesNestedTooDeepAreRefusedInOneLine) {
          state("host-form-50000.state"), deepXml, ""},
         {"host-form-unclosed.state", "--state-in", hostForm(times("<a>", 50000)), 1,
          state("host-form-unclosed.state"), deepXml, ""},
-        // Not the host's form: the plug-in's own, which it judges; printed as no document.
+        // Not the host's form: the plug-in's own, which it judges: it takes none of it and says so, and the
+        // run goes on with the sound as it was.
         {"component-50000.state", "--state-in",
-         binaryXml("<OrvaneState>" + nested("<a>", "</a>", 50000) + "</OrvaneState>"), 0, "", "",
-         "state in: no state document ("},
+         binaryXml("<OrvaneState>" + nested("<a>", "</a>", 50000) + "</OrvaneState>"), 0,
+         "orvane_host: warning: the plug-in did not take all of the state in " + gPaths.work + "/component-50000.state",
+         "its component refused what it could not read", "state in: no state document ("},
     };
     const std::string wav = gPaths.work + "/deep.wav";
     for (const Row& r : rows) {
