@@ -226,9 +226,10 @@ TEST_F(PatchFolderTest, EntriesPastEightMebibytesAreStubs)
         EXPECT_EQ(e["id"].toString(), "big" + juce::String(9 - i));
         EXPECT_EQ(e.hasProperty("values"), !stub) << i;
         EXPECT_EQ(static_cast<bool>(e["stub"]), stub) << i;
-        EXPECT_EQ(e["routes"].size(), 2) << i;
+        // A stub carries what the browser lists, not the sound.
+        EXPECT_EQ(e["routes"].size(), stub ? 0 : 2) << i;
     }
-    EXPECT_EQ(keysOf(entries[9]), "schema,id,name,routes,stub,file,size,mtime,readOnly");
+    EXPECT_EQ(keysOf(entries[9]), "schema,id,name,stub,file,size,mtime,readOnly");
 }
 
 TEST_F(PatchFolderTest, UnwritableFolderIsListedReadOnly)

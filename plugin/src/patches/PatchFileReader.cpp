@@ -3,6 +3,9 @@
 #include "patches/PatchJson.h"
 #include "patches/PatchRules.h"
 
+#include <algorithm>
+#include <iterator>
+
 #if !JUCE_WINDOWS
     #include <climits>
     #include <cstdlib>
@@ -224,4 +227,26 @@ void parsePatchBytes(PatchEntry& entry, const void* data, size_t numBytes)
     entry.patch = parsed;
     entry.jsonBytes = static_cast<int>(toSingleLineJson(parsed).getNumBytesAsUTF8());
     entry.ok = true;
+}
+
+void keepListedMembers(PatchEntry& entry)
+{
+    auto* whole = entry.patch.getDynamicObject();
+    if (!entry.ok || whole == nullptr)
+        return;
+    auto* listed = new juce::DynamicObject();
+    juce::var kept(listed);
+    for (const auto& member : whole->getProperties()) {
+        const auto key = member.name.toString();
+        const bool wanted = std::any_of(std::begin(kListedMembers), std::end(kListedMembers),
+                                        [&](const char* k) { return key == k; });
+        if (!wanted)
+            continue;
+        const bool bounded = key == "id" || key == "name" || member.value.isBool() || member.value.isInt()
+                             || member.value.isInt64() || member.value.isDouble() || member.value.isVoid()
+                             || toSingleLineJson(member.value).getNumBytesAsUTF8() <= static_cast<size_t>(kMaxListedMemberBytes);
+        if (bounded)
+            listed->setProperty(member.name, member.value);
+    }
+    entry.patch = kept;
 }

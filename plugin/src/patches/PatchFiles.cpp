@@ -230,7 +230,13 @@ void PatchFiles::pollFolder()
         return;
     if (modificationTimeMs(folder_) == lastFolderMtime_)
         return;
-    if (scan() && !threadShouldExit())
+    const bool filesChanged = scan(true);
+    // Another instance's change of the library index (a star, an answer, a
+    // bank flag) is shown here as a change of a file is.
+    const bool libraryChanged = libraryStampOnDisk() != libraryStamp_;
+    if (libraryChanged)
+        loadLibrary();
+    if ((filesChanged || libraryChanged) && !threadShouldExit())
         emitListing();
 }
 
@@ -285,10 +291,27 @@ void PatchFiles::showInFileManager(const juce::File& target)
     });
 }
 
-bool PatchFiles::writeText(const juce::File& target, const juce::String& text)
+juce::Result PatchFiles::writeText(const juce::File& target, const juce::String& text, bool folderLocked)
 {
     probe("write:" + target.getFileName());
-    return writeFileAtomically(target, text);
+    return writeFileAtomically(target, text, folderLocked);
+}
+
+juce::String PatchFiles::couldNotWrite(const juce::File& file, const juce::Result& result)
+{
+    auto text = "could not write " + file.getFullPathName();
+    if (result.getErrorMessage().isNotEmpty())
+        text << " (" << result.getErrorMessage() << ")";
+    return text;
+}
+
+bool PatchFiles::requestWaiting()
+{
+    const juce::ScopedLock lock(queueLock_);
+    for (const auto& request : requests_)
+        if (request.kind != 0)
+            return true;
+    return false;
 }
 
 bool PatchFiles::removeFile(const juce::File& file)

@@ -135,8 +135,20 @@ private:
     void checkFolder();
     void ensureChecked();
     void loadLibrary();
-    bool scan();
+    // Rebuilds the file index; true when something changed. A scan that
+    // `yields` stops at the next file while another request waits, keeping
+    // what it has read (scanStopped_), so the request is served first.
+    bool scan(bool yields = false);
+    // Installs `fresh` as the file index (swapping the old one into it), with
+    // the id map and the refused list made from it.
+    void installIndex(std::map<juce::String, PatchEntry>& fresh);
+    // The index after this instance wrote one patch file (and removed the
+    // file the patch had before, if any), without a scan of the folder.
+    void indexWrittenFile(const juce::File& written, const juce::File& removed);
+    // The file's entry as the index keeps it: what the browser lists.
     PatchEntry readEntry(const juce::File& file, juce::int64 size, juce::int64 mtime);
+    // The file's whole entry (a read, or a listing that sends it whole).
+    PatchEntry readWholeEntry(const juce::File& file, juce::int64 size, juce::int64 mtime);
     void emitFolderStatus();
     void emitListing();
     void handleList();
@@ -149,14 +161,37 @@ private:
     void handleWriteFavorites(const juce::var& event);
     void handleExportFactory(const juce::var& event);
     void handleMigrate(const juce::var& event);
+    // Every file of the index whose patch carries the id (duplicates included).
+    juce::Array<juce::File> filesWithId(const juce::String& id);
     bool validatePatch(const juce::var& page, juce::var& stored, juce::String& id, juce::String& name,
                        juce::String& error);
     bool writePatchFile(const juce::var& stored, const juce::String& id, const juce::String& name,
                         juce::File& path, juce::String& error);
-    // Writes the library index; on failure the index in memory goes back to
-    // what the file holds.
-    bool writeLibrary();
-    juce::var libraryDocument() const;
+    // The library index: the four maps of "library.json", and what tells one
+    // version of the file from another (a rename gives it a new inode).
+    struct LibraryIndex {
+        juce::var favorites, acknowledged, banks;
+        juce::int32 factoryExported = 0;
+    };
+    struct FileStamp {
+        juce::uint64 device = 0, inode = 0;
+        juce::int64 size = -1, mtimeNs = 0;
+        bool operator==(const FileStamp& o) const
+        {
+            return device == o.device && inode == o.inode && size == o.size && mtimeNs == o.mtimeNs;
+        }
+        bool operator!=(const FileStamp& o) const { return !(*this == o); }
+    };
+    using LibraryChange = std::function<void(LibraryIndex&)>;
+    LibraryIndex readLibraryFile();
+    FileStamp libraryStampOnDisk() const;
+    void adoptLibrary(const LibraryIndex& index);
+    // Applies `change` to the index as the file holds it now (another
+    // instance may have written it since this one read it), under the
+    // folder's exclusive lock, and writes the result; the index in memory
+    // becomes what the file holds, written or not. False with the reason.
+    bool writeLibrary(const LibraryChange& change, juce::String& error);
+    static juce::var libraryDocument(const LibraryIndex& index);
     void storeEntry(const PatchEntry& entry);
 
     // The factory export into "Factory" (PatchFilesFactory.cpp). One run
@@ -176,9 +211,16 @@ private:
     void removeStaleFactoryFiles(const ExportRun& run);
 
     // File I/O of the worker, each announced to the test probe first.
-    bool writeText(const juce::File& target, const juce::String& text);
+    juce::Result writeText(const juce::File& target, const juce::String& text, bool folderLocked = false);
     bool removeFile(const juce::File& file);
     void probe(const juce::String& stage);
+    // Removes what killed writes left in the folder and in "Factory".
+    void removeLeftovers();
+    // True when a request other than a listing waits: a long scan gives way to it.
+    bool requestWaiting();
+
+    // "could not write <path> (<reason>)"
+    static juce::String couldNotWrite(const juce::File& file, const juce::Result& result);
 
     // Fixed paths.
     const juce::File folder_;
@@ -193,11 +235,14 @@ private:
     juce::int64 lastFolderMtime_ = 0;
     juce::int32 listingGeneration_ = 0;
 
-    // Library index (worker).
+    // Library index (worker), as "library.json" held it when this instance
+    // last read or wrote it (libraryStamp_).
     juce::var favorites_;
     juce::var acknowledged_;
     juce::var banks_;
     juce::int32 factoryExported_ = 0;
+    FileStamp libraryStamp_;
+    bool scanStopped_ = false;
 
     // The compiled factory bank, parsed on first use (worker); a bank that
     // does not parse is not tried again. Tests may hand their own module text.
