@@ -194,6 +194,32 @@ TEST_F(PatchFolderTest, DeletePatchAnswers)
     EXPECT_FALSE(folder_.getChildFile("keep.k.json").exists());
 }
 
+// Copies of one patch made by hand: a delete takes every file that carries
+// the id, a copy made after the last listing too, so none comes back under
+// the id; the other patches stay.
+TEST_F(PatchFolderTest, DeleteRemovesEveryFileOfThePatch)
+{
+    useEmptyFactoryBank();
+    writeFile("lead.d1.json", patchText("d1", "Lead"), 1700000010);
+    writeFile("lead copy.json", patchText("d1", "Lead older"), 1700000000);
+    writeFile("other.o1.json", patchText("o1", "Other"));
+    send("listPatches");
+    listing(1);
+    writeFile("lead copy 2.json", patchText("d1", "Lead copied since"), 1700000005);
+
+    send("deletePatch", obj({ { "id", "d1" } }));
+    const auto reply = waitFor("patchDeleted");
+    EXPECT_TRUE(static_cast<bool>(reply["ok"])) << reply["error"].toString();
+    EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "Factory other.o1.json");
+    send("listPatches");
+    const auto chunk = listing(2)[0];
+    ASSERT_EQ(chunk["entries"].size(), 1);
+    EXPECT_EQ(chunk["entries"][0]["id"].toString(), "o1");
+    EXPECT_EQ(chunk["refused"].size(), 0);
+    send("deletePatch", obj({ { "id", "d1" } }));
+    EXPECT_EQ(waitFor("patchDeleted", 2)["error"].toString(), "no patch with that id");
+}
+
 TEST_F(PatchFolderTest, WriteFavoritesReplacesTheLibraryIndex)
 {
     send("writeFavorites", obj({ { "favorites", obj({ { "p1", "gold" }, { "factory:init", "" } }) },

@@ -63,6 +63,7 @@ PatchFiles::PatchFiles()
       favorites_(emptyObject()),
       acknowledged_(emptyObject()),
       banks_(emptyObject()),
+      pageView_ { emptyObject(), emptyObject(), emptyObject(), 0 },
       reveal_([this](const juce::File& f) { showInFileManager(f); })
 {
 }

@@ -243,6 +243,10 @@ private:
     juce::int32 factoryExported_ = 0;
     FileStamp libraryStamp_;
     bool scanStopped_ = false;
+    // The maps as the page last had them from this instance: the last ones
+    // listed to it, or the last ones it sent. A page that does not say what
+    // it had ("was") changed what differs from these.
+    LibraryIndex pageView_;
 
     // The compiled factory bank, parsed on first use (worker); a bank that
     // does not parse is not tried again. Tests may hand their own module text.

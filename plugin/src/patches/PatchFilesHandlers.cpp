@@ -356,17 +356,18 @@ void PatchFiles::handleWriteFavorites(const juce::var& event)
 
     ensureChecked();
     // The page sends its whole maps; what it changed is what differs from the
-    // maps it last had from the folder ("was", when it says), else from this
-    // instance's own last view of the file. Only those keys are written over
-    // what the file holds now, so another instance's stars are kept.
+    // maps it had ("was", when it says so; else the maps this instance last
+    // listed to it or had from it). Only those keys are written over what the
+    // file holds now, so the stars of another instance are kept.
     const auto was = given("was");
-    auto base = [&](const char* key, const juce::var& own) {
+    auto base = [&](const char* key, const juce::var& listed) {
         const auto& sent = was.getProperty(key, {});
-        return sent.getDynamicObject() != nullptr ? sent : own;
+        return sent.getDynamicObject() != nullptr ? sent : listed;
     };
-    const auto favouritesWere = base("favorites", favorites_);
-    const auto acknowledgementsWere = base("acknowledged", acknowledged_);
-    const auto banksWere = base("banks", banks_);
+    const auto favouritesWere = base("favorites", pageView_.favorites);
+    const auto acknowledgementsWere = base("acknowledged", pageView_.acknowledged);
+    const auto banksWere = base("banks", pageView_.banks);
+
     juce::String error;
     const bool written = writeLibrary(
         [&](LibraryIndex& index) {
@@ -377,9 +378,15 @@ void PatchFiles::handleWriteFavorites(const juce::var& event)
         },
         error);
     if (!written) {
+        // The page's view stays what it was, so its next write brings this
+        // change again.
         fail(error);
         return;
     }
+    pageView_.favorites = newFavourites;
+    pageView_.acknowledged = newAcknowledged;
+    if (hasBanks)
+        pageView_.banks = newBanks;
     // The folder changed because of this write alone: keep the poll quiet.
     lastFolderMtime_ = modificationTimeMs(folder_);
     emit("favoritesWritten", jsonObject({ { "ok", true }, { "error", juce::var() } }));

@@ -348,6 +348,7 @@ void PatchFiles::emitFolderStatus()
 void PatchFiles::emitListing()
 {
     ++listingGeneration_;
+    pageView_ = { favorites_, acknowledged_, banks_, factoryExported_ };
 
     std::vector<PatchEntry> entries;
     juce::Array<juce::var> refused;
