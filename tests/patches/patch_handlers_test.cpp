@@ -212,7 +212,7 @@ TEST_F(PatchFolderTest, DeleteRemovesEveryFileOfThePatch)
     EXPECT_TRUE(static_cast<bool>(reply["ok"])) << reply["error"].toString();
     EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "Factory other.o1.json");
     send("listPatches");
-    const auto chunk = listing(2)[0];
+    const auto chunk = firstChunk(2);
     ASSERT_EQ(chunk["entries"].size(), 1);
     EXPECT_EQ(chunk["entries"][0]["id"].toString(), "o1");
     EXPECT_EQ(chunk["refused"].size(), 0);

@@ -161,7 +161,7 @@ TEST_F(PatchFolderTest, AnInstanceShowsAnotherInstancesStarWithoutBeingAsked)
     PatchFilesTestAccess::setFactoryBankModule(b.files(), "");
     b.send("writeFavorites", obj({ { "favorites", stars({ { "b1", "blue" } }) } }));
     EXPECT_TRUE(static_cast<bool>(b.waitFor("favoritesWritten", 1)["ok"]));
-    const auto chunk = listing(2)[0];
+    const auto chunk = firstChunk(2);
     EXPECT_EQ(keysSorted(chunk["favorites"]), "b1=blue");
 }
 
@@ -225,7 +225,7 @@ TEST_F(PatchFolderTest, AListingRemovesWhatKilledWritesLeftAndNothingElse)
     }
 
     send("listPatches");
-    const auto chunk = listing(1)[0];
+    const auto chunk = firstChunk(1);
     for (const auto& w : writers)
         EXPECT_EQ(w.folder.getChildFile(w.name).exists(), !w.removed) << w.name;
     // Hidden files are never candidates: only the visible one is read (and refused).

@@ -141,7 +141,7 @@ TEST_F(SmallDiskTest, APatchWriteIsDoneWholeOrSaysTheDiskIsFullAndKeepsTheOlderF
 
         // The next listing: the patch, and its star.
         send("listPatches");
-        const auto chunk = listing(1)[0];
+        const auto chunk = firstChunk(1);
         ASSERT_EQ(chunk["entries"].size(), 1);
         EXPECT_EQ(chunk["entries"][0]["id"].toString(), "p1");
         EXPECT_EQ(static_cast<juce::int64>(chunk["entries"][0]["size"]), c.fits ? c.textBytes : older.length());
@@ -172,7 +172,7 @@ TEST_F(SmallDiskTest, ALibraryIndexWriteIsDoneWholeOrSaysTheDiskIsFullAndKeepsTh
         expectWholeOrUntouched(waitFor("favoritesWritten", 2), c.fits, library, older);
 
         send("listPatches");
-        const auto chunk = listing(1)[0];
+        const auto chunk = firstChunk(1);
         const auto expected = c.fits ? favourites : obj({ { "p1", "gold" } });
         EXPECT_EQ(patchtest::keysOf(chunk["favorites"]), patchtest::keysOf(expected));
         EXPECT_EQ(chunk["acknowledged"]["p1"].toString(), c.fits ? "" : "DEADBEEF");

@@ -78,3 +78,17 @@ inline constexpr int kMaxListedMemberBytes = 65536;
 // Keeps only the listed members of an ok entry's patch, in the file's order;
 // jsonBytes stays that of the whole patch.
 void keepListedMembers(PatchEntry& entry);
+
+// readPatchFile followed by keepListedMembers, the same entry, made without
+// the whole patch in memory when the file is in plain JSON (PatchJson.h):
+// the sound's members are checked and measured, never built. Cost: one pass
+// over the file, and a parse of the few members kept.
+PatchEntry readListedEntry(const juce::File& file, const juce::File& folder, juce::int64 size, juce::int64 mtime);
+void parseListedBytes(PatchEntry& entry, const void* data, size_t numBytes);
+
+// Writes the whole normalised patch of a listed file (readPatchFile's, in
+// single-line form, members only, without the braces) to `out`, streamed from
+// the file's text when it is plain JSON; false, writing nothing, when the file
+// cannot be read or is no longer the one listed (another id or size of JSON).
+bool writeWholePatchMembers(const juce::File& file, const juce::File& folder, const PatchEntry& listed,
+                            juce::MemoryOutputStream& out, bool& wroteAny);

@@ -232,6 +232,8 @@ void PatchFiles::pollFolder()
     if (modificationTimeMs(folder_) == lastFolderMtime_)
         return;
     const bool filesChanged = scan(true);
+    if (scanStopped_)
+        return;  // a request came: it goes first, and the next poll scans again
     // Another instance's change of the library index (a star, an answer, a
     // bank flag) is shown here as a change of a file is.
     const bool libraryChanged = libraryStampOnDisk() != libraryStamp_;
@@ -243,7 +245,11 @@ void PatchFiles::pollFolder()
 
 void PatchFiles::emit(const juce::String& name, const juce::var& payload)
 {
-    auto text = toSingleLineJson(payload);
+    emitText(name, toSingleLineJson(payload));
+}
+
+void PatchFiles::emitText(const juce::String& name, juce::String text)
+{
     AnswerSink copy;
     {
         const juce::ScopedLock lock(sinkLock_);

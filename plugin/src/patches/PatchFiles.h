@@ -11,7 +11,15 @@
 // to the sink on the message thread (MessageManager::callAsync); a closure
 // owns its copy of the sink, so an answer posted before the sink was cleared
 // still runs that copy. While a listing is wanted the worker wakes every
-// 2000 ms and rescans when the folder's modification time moved.
+// 2000 ms and rescans when the folder's modification time moved, and lists
+// again when a file or "library.json" changed (another instance of the
+// plug-in on the same folder writes it too: see writeLibrary).
+//
+// Memory. The file index keeps of each file only what the browser lists;
+// a listing streams the files it sends whole into its chunks one at a time,
+// and a scan of a file in plain JSON never builds its sound (PatchJson.h),
+// so a folder of large files costs about one file and one chunk at a time.
+// A long scan gives way to a waiting request and goes on after it.
 //
 // Locks. queueLock_ guards the request queue, sinkLock_ the sink, indexLock_
 // the file index (the only state the message thread reads, for
@@ -126,6 +134,8 @@ private:
     void enqueue(int kind, const juce::var& payload);
     void serve(const Request& request);
     void emit(const juce::String& name, const juce::var& payload);
+    // An answer whose single-line JSON text is already made.
+    void emitText(const juce::String& name, juce::String text);
     void revealFolder(const juce::var& event);
     void showInFileManager(const juce::File& target);
     void pollFolder();

@@ -231,9 +231,8 @@ void PatchFiles::loadLibrary()
 
 PatchEntry PatchFiles::readEntry(const juce::File& file, juce::int64 size, juce::int64 mtime)
 {
-    auto entry = readWholeEntry(file, size, mtime);
-    keepListedMembers(entry);
-    return entry;
+    probe("read:" + file.getFileName());
+    return readListedEntry(file, folder_, size, mtime);
 }
 
 PatchEntry PatchFiles::readWholeEntry(const juce::File& file, juce::int64 size, juce::int64 mtime)
@@ -363,11 +362,11 @@ void PatchFiles::emitListing()
     }
     std::sort(entries.begin(), entries.end(), listedBefore);
 
-    // Entries within the budget go whole, read again from their files one at
-    // a time as their chunk is made; the others (and a file that changed
-    // since it was scanned) go as stubs, with the listed members alone, and
-    // the page fetches a stub's body with "readPatch" when it needs it. So a
-    // listing holds at most one chunk's text and one file's patch at once.
+    // Entries within the budget go whole, streamed from their files one at a
+    // time into their chunk's text; the others (and a file that changed since
+    // it was scanned) go as stubs, with the listed members alone, and the page
+    // fetches a stub's body with "readPatch" when it needs it. So a listing
+    // holds one chunk's text and at most one file at once.
     //
     // The refused list goes whole in the last chunk and empty in the others:
     // the page appends "refused" over the chunks of one generation, so any
@@ -376,41 +375,50 @@ void PatchFiles::emitListing()
     const int chunks = std::max(1, (count + kEntriesPerChunk - 1) / kEntriesPerChunk);
     juce::int64 total = 0;
     for (int k = 0; k < chunks; ++k) {
-        juce::Array<juce::var> slice;
+        juce::MemoryOutputStream text;
+        text << "{\"generation\": " << listingGeneration_ << ", \"chunk\": " << k << ", \"chunks\": " << chunks
+             << ", \"entries\": [";
         for (int i = k * kEntriesPerChunk; i < std::min(count, (k + 1) * kEntriesPerChunk); ++i) {
             if (threadShouldExit())
                 return;
             const auto& entry = entries[static_cast<size_t>(i)];
-            juce::var row;
+            if (i > k * kEntriesPerChunk)
+                text << ", ";
+            juce::MemoryOutputStream row;
+            row << "{";
+            bool wroteAny = false;
+            bool whole = false;
             if (total + entry.jsonBytes <= kListingBudgetBytes) {
-                const auto file = folder_.getChildFile(entry.file);
                 probe("reread:" + entry.file);
-                auto whole = readPatchFile(file, folder_, entry.size, entry.mtime);
-                if (whole.ok && whole.id == entry.id && whole.jsonBytes == entry.jsonBytes) {
-                    row = whole.patch;
-                    total += entry.jsonBytes;
-                }
+                whole = writeWholePatchMembers(folder_.getChildFile(entry.file), folder_, entry, row, wroteAny);
             }
-            if (row.isVoid()) {
-                row = shallowCopyObject(entry.patch);
-                row.getDynamicObject()->setProperty("stub", true);
+            if (whole) {
+                total += entry.jsonBytes;
+                row << (wroteAny ? ", " : "") << "\"file\": ";
+                writeSingleLineJson(row, entry.file);
+                row << ", \"size\": " << entry.size << ", \"mtime\": " << entry.mtime << ", \"readOnly\": "
+                    << (writable_ ? "false" : "true") << "}";
+                text << row;
+                continue;
             }
-            auto* obj = row.getDynamicObject();
+            auto stub = shallowCopyObject(entry.patch);
+            auto* obj = stub.getDynamicObject();
+            obj->setProperty("stub", true);
             obj->setProperty("file", entry.file);
             obj->setProperty("size", entry.size);
             obj->setProperty("mtime", entry.mtime);
             obj->setProperty("readOnly", !writable_);
-            slice.add(row);
+            writeSingleLineJson(text, stub);
         }
-        emit("patchesListed",
-             objectWith({ { "generation", listingGeneration_ },
-                          { "chunk", k },
-                          { "chunks", chunks },
-                          { "entries", slice },
-                          { "favorites", favorites_ },
-                          { "acknowledged", acknowledged_ },
-                          { "factoryExported", factoryExported_ },
-                          { "banks", banks_ },
-                          { "refused", k == chunks - 1 ? juce::var(refused) : juce::var(juce::Array<juce::var>()) } }));
+        text << "], \"favorites\": ";
+        writeSingleLineJson(text, favorites_);
+        text << ", \"acknowledged\": ";
+        writeSingleLineJson(text, acknowledged_);
+        text << ", \"factoryExported\": " << factoryExported_ << ", \"banks\": ";
+        writeSingleLineJson(text, banks_);
+        text << ", \"refused\": ";
+        writeSingleLineJson(text, k == chunks - 1 ? juce::var(refused) : juce::var(juce::Array<juce::var>()));
+        text << "}";
+        emitText("patchesListed", text.toUTF8());
     }
 }
