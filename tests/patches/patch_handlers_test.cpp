@@ -135,6 +135,10 @@ TEST_F(PatchFolderTest, ReadPatchAnswers)
     // Written by another program after the last scan: found by the rescan.
     send("listPatches");
     listing(1);
+    // No poll from here on (as when the editor closes): a poll between the
+    // spoiling of a file and its read below would take the file out of the
+    // index, and the read would not find it.
+    files().setListingWanted(false);
     writeFile("late.json", patchText("late", "Late"));
     writeFile("spoiled.json", patchText("spoiled", "Spoiled"));
     const struct {
