@@ -2,7 +2,10 @@
 // export a listing runs when the exported copy is stale, "exportFactory" with
 // the page's extras, its refusals, and what a failed write leaves behind.
 #include "patches/FactoryBank.h"
+#include "patches/PatchFileWriter.h"
 #include "patch_test_support.h"
+
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -276,15 +279,16 @@ TEST_F(FactoryExportTest, AFailedWriteKeepsTheOlderCopyAndTheMarkerStale)
         juce::String badBank;   // then this one fails on one target
         std::function<void(const juce::File& factory)> spoil;
         const char* failing;
+        juce::String why;       // as the answer says it
         const char* kept;       // the Factory folder afterwards
     } cases[] = {
         { "an entry too large to store", entry("factory:lead", "Lead") + ", " + entry("factory:pad", "Pad"),
           entry("factory:lead", "Lead", huge) + ", " + entry("factory:pad", "Pad"), {}, "lead.json",
-          "lead.json pad.json" },
+          "larger than 4 MB", "lead.json pad.json" },
         { "a target that cannot be replaced", entry("factory:pad", "Pad"),
           entry("factory:lead", "Lead") + ", " + entry("factory:pad", "Pad"),
           [](const juce::File& f) { f.getChildFile("lead.json").getChildFile("in-the-way").create(); },
-          "lead.json", "lead.json pad.json" },
+          "lead.json", fileErrorText(EISDIR), "lead.json pad.json" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,7 +319,7 @@ TEST_F(FactoryExportTest, AFailedWriteKeepsTheOlderCopyAndTheMarkerStale)
 
         send("exportFactory", obj({ { "bankVersion", 2 } }));
         EXPECT_EQ(waitFor("factoryExported")["error"].toString(),
-                  "could not write " + factory().getChildFile(c.failing).getFullPathName());
+                  "could not write " + factory().getChildFile(c.failing).getFullPathName() + " (" + c.why + ")");
         list();
         EXPECT_TRUE(takeWrites().contains("pad.json")) << "a listing retries while the marker is stale";
     }

@@ -42,6 +42,21 @@ struct PatchFilesTestAccess {
         return files.exportFactoryBank(force, {}, written, error);
     }
     static void list(PatchFiles& files) { files.handleList(); }
+    // What the file index keeps of one file: its patch's members, in order,
+    // and the byte count of the whole patch as single-line JSON (-1 when the
+    // file is not indexed).
+    static juce::String indexedMembers(PatchFiles& files, const juce::String& fileName, int& jsonBytes)
+    {
+        const juce::ScopedLock lock(files.indexLock_);
+        const auto it = files.entriesByFile_.find(fileName);
+        jsonBytes = it == files.entriesByFile_.end() ? -1 : it->second.jsonBytes;
+        juce::StringArray keys;
+        if (it != files.entriesByFile_.end())
+            if (auto* o = it->second.patch.getDynamicObject())
+                for (const auto& m : o->getProperties())
+                    keys.add(m.name.toString());
+        return keys.joinIntoString(",");
+    }
     // True when another thread can take each of the three locks. Called from
     // the worker's probe, which holds the worker still: a lock the worker holds
     // stays taken for as long as the probe waits, while the test's own thread

@@ -358,7 +358,7 @@ TEST_F(PatchFolderTest, NoLockIsHeldDuringFileIo)
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_TRUE(stagesWithALockHeld.isEmpty()) << stagesWithALockHeld.joinIntoString(" ");
     ioStages.sort(false);
-    EXPECT_EQ(ioStages.joinIntoString(" "), "delete: list: read: write:");
+    EXPECT_EQ(ioStages.joinIntoString(" "), "delete: list: read: reread: write:");
 }
 
 } // namespace

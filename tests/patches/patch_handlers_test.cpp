@@ -135,6 +135,10 @@ TEST_F(PatchFolderTest, ReadPatchAnswers)
     // Written by another program after the last scan: found by the rescan.
     send("listPatches");
     listing(1);
+    // No poll from here on (as when the editor closes): a poll between the
+    // spoiling of a file and its read below would take the file out of the
+    // index, and the read would not find it.
+    files().setListingWanted(false);
     writeFile("late.json", patchText("late", "Late"));
     writeFile("spoiled.json", patchText("spoiled", "Spoiled"));
     const struct {
@@ -192,6 +196,32 @@ TEST_F(PatchFolderTest, DeletePatchAnswers)
         EXPECT_EQ(reply["error"].toString(), c.error) << c.id;
     }
     EXPECT_FALSE(folder_.getChildFile("keep.k.json").exists());
+}
+
+// Copies of one patch made by hand: a delete takes every file that carries
+// the id, a copy made after the last listing too, so none comes back under
+// the id; the other patches stay.
+TEST_F(PatchFolderTest, DeleteRemovesEveryFileOfThePatch)
+{
+    useEmptyFactoryBank();
+    writeFile("lead.d1.json", patchText("d1", "Lead"), 1700000010);
+    writeFile("lead copy.json", patchText("d1", "Lead older"), 1700000000);
+    writeFile("other.o1.json", patchText("o1", "Other"));
+    send("listPatches");
+    listing(1);
+    writeFile("lead copy 2.json", patchText("d1", "Lead copied since"), 1700000005);
+
+    send("deletePatch", obj({ { "id", "d1" } }));
+    const auto reply = waitFor("patchDeleted");
+    EXPECT_TRUE(static_cast<bool>(reply["ok"])) << reply["error"].toString();
+    EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "Factory other.o1.json");
+    send("listPatches");
+    const auto chunk = firstChunk(2);
+    ASSERT_EQ(chunk["entries"].size(), 1);
+    EXPECT_EQ(chunk["entries"][0]["id"].toString(), "o1");
+    EXPECT_EQ(chunk["refused"].size(), 0);
+    send("deletePatch", obj({ { "id", "d1" } }));
+    EXPECT_EQ(waitFor("patchDeleted", 2)["error"].toString(), "no patch with that id");
 }
 
 TEST_F(PatchFolderTest, WriteFavoritesReplacesTheLibraryIndex)

@@ -226,9 +226,60 @@ TEST_F(PatchFolderTest, EntriesPastEightMebibytesAreStubs)
         EXPECT_EQ(e["id"].toString(), "big" + juce::String(9 - i));
         EXPECT_EQ(e.hasProperty("values"), !stub) << i;
         EXPECT_EQ(static_cast<bool>(e["stub"]), stub) << i;
-        EXPECT_EQ(e["routes"].size(), 2) << i;
+        // A stub carries what the browser lists, not the sound.
+        EXPECT_EQ(e["routes"].size(), stub ? 0 : 2) << i;
     }
-    EXPECT_EQ(keysOf(entries[9]), "schema,id,name,routes,stub,file,size,mtime,readOnly");
+    EXPECT_EQ(keysOf(entries[9]), "schema,id,name,stub,file,size,mtime,readOnly");
+}
+
+// The file index keeps of each file what the browser lists, not its sound
+// nor the members only the page knows; a read answers with the whole patch
+// and leaves the index as lean.
+TEST_F(PatchFolderTest, TheIndexKeepsWhatTheBrowserListsOfEachFile)
+{
+    useEmptyFactoryBank();
+    juce::Array<juce::var> routes;
+    for (int i = 0; i < 20000; ++i)
+        routes.add(0);
+    const auto whole = obj({ { "schema", "orvane.patch" }, { "format", 12 }, { "id", "big" }, { "name", "Big" },
+                             { "tags", juce::Array<juce::var> { "pad" } }, { "teaches", "Slow" },
+                             { "values", obj({ { "cutoff", 0.5 } }) }, { "routes", routes },
+                             { "pageOnly", juce::String::repeatedString("z", 100000) } });
+    writeFile("big.big.json", toMultiLineJson(whole));
+    send("listPatches");
+    listing(1);
+    int jsonBytes = 0;
+    EXPECT_EQ(PatchFilesTestAccess::indexedMembers(files(), "big.big.json", jsonBytes), "schema,format,id,name,tags,teaches");
+    EXPECT_EQ(jsonBytes, static_cast<int>(toSingleLineJson(whole).getNumBytesAsUTF8()));
+
+    send("readPatch", obj({ { "id", "big" } }));
+    const auto read = waitFor("patchRead");
+    EXPECT_EQ(keysOf(read["patch"]), "schema,format,id,name,tags,teaches,values,routes,pageOnly");
+    EXPECT_EQ(read["patch"]["routes"].size(), 20000);
+    EXPECT_EQ(PatchFilesTestAccess::indexedMembers(files(), "big.big.json", jsonBytes), "schema,format,id,name,tags,teaches");
+}
+
+// A save sent while a listing reads a folder of many files is answered before
+// the listing ends: the scan gives way at the next file and goes on after it.
+TEST_F(PatchFolderTest, ASaveSentDuringALongListingIsAnsweredFirst)
+{
+    useEmptyFactoryBank();
+    for (int i = 0; i < 6; ++i)
+        writeFile("p" + juce::String(i) + ".json", patchText("p" + juce::String(i), "P"));
+    patchtest::WorkerGate gate;
+    gate.matches = [](const juce::String& s) { return s.startsWith("read:p"); };
+    gate.install(files());
+    send("listPatches");
+    ASSERT_TRUE(gate.entered.wait(20000));
+    send("writePatch", obj({ { "patch", patchtest::parse(patchText("saved", "Saved")) } }));
+    gate.release.signal();
+
+    const auto entries = listedEntries(1);
+    juce::StringArray order;
+    for (const auto& a : *answers_)
+        order.addIfNotAlreadyThere(a.name);
+    EXPECT_EQ(order.joinIntoString(" "), "patchWritten folderStatus patchesListed");
+    EXPECT_EQ(entries.size(), 7);  // the six, and the one saved meanwhile
 }
 
 TEST_F(PatchFolderTest, UnwritableFolderIsListedReadOnly)

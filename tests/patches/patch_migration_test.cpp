@@ -1,7 +1,10 @@
 // "migrateFromBrowserStore": the page's browser-kept patches and stars move
 // into the folder once, never over what the folder already holds, and the
 // answer is followed by the folder status and a full listing.
+#include "patches/PatchFileWriter.h"
 #include "patch_test_support.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -116,7 +119,7 @@ TEST_F(PatchFolderTest, AnIndexThatCannotBeWrittenFailsTheMoveAndTheExport)
     auto migrated = waitFor("patchesMigrated");
     EXPECT_EQ(static_cast<int>(migrated["written"]), 1);
     EXPECT_EQ(migrated["failed"].size(), 0);
-    EXPECT_EQ(migrated["error"].toString(), "could not write " + library.getFullPathName());
+    EXPECT_EQ(migrated["error"].toString(), "could not write " + library.getFullPathName() + " (" + fileErrorText(EISDIR) + ")");
     EXPECT_TRUE(folder_.getChildFile("first.a1.json").existsAsFile()) << "the patch itself was moved";
     EXPECT_EQ(juce::JSON::toString(chunks[0]["favorites"], true), "{}");
 

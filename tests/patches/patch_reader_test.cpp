@@ -361,6 +361,41 @@ TEST(PatchFileReader, FilesOnDisk)
 // one of the known texts, or give an object with a valid id whose single-line
 // text is strict JSON of exactly jsonBytes bytes and reads back to the same
 // document.
+// One to three random edits of a text: a byte changed, a token inserted, a
+// run erased, a piece of it copied in, the rest cut off, two bytes swapped.
+std::string mutated(std::string s, const std::string* tokens, size_t tokenCount, std::mt19937& rng, int maxEdits = 3)
+{
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % std::max<size_t>(n, 1)); };
+    const int edits = 1 + static_cast<int>(pick(static_cast<size_t>(maxEdits)));
+    for (int k = 0; k < edits; ++k) {
+        const size_t at = pick(s.size() + 1);
+        switch (pick(9)) {
+        case 0:
+            if (!s.empty())
+                s[pick(s.size())] = static_cast<char>(rng() & 0xFF);
+            break;
+        case 1:
+            s.insert(at, tokens[pick(tokenCount)]);
+            break;
+        case 2:
+            s.erase(at, pick(16));
+            break;
+        case 3:
+            s.insert(at, s.substr(pick(s.size() + 1), pick(64)));
+            break;
+        case 4:
+            s = s.substr(0, at);
+            break;
+        default:
+            // Swap two bytes: keeps the text's length and most of its shape.
+            if (!s.empty())
+                std::swap(s[pick(s.size())], s[pick(s.size())]);
+            break;
+        }
+    }
+    return s;
+}
+
 TEST(PatchFileReader, MutatedInputsAreRefusedOrCleanlyRead)
 {
     const std::string seeds[] = {
@@ -383,34 +418,7 @@ TEST(PatchFileReader, MutatedInputsAreRefusedOrCleanlyRead)
     int clean = 0, accepted = 0;
     const int kInputs = 20000;
     for (int i = 0; i < kInputs; ++i) {
-        std::string s = seeds[pick(std::size(seeds))];
-        const int edits = 1 + static_cast<int>(pick(3));
-        for (int k = 0; k < edits; ++k) {
-            const size_t at = pick(s.size() + 1);
-            switch (pick(9)) {
-            case 0:
-                if (!s.empty())
-                    s[pick(s.size())] = static_cast<char>(rng() & 0xFF);
-                break;
-            case 1:
-                s.insert(at, tokens[pick(std::size(tokens))]);
-                break;
-            case 2:
-                s.erase(at, pick(16));
-                break;
-            case 3:
-                s.insert(at, s.substr(pick(s.size() + 1), pick(64)));
-                break;
-            case 4:
-                s = s.substr(0, at);
-                break;
-            default:
-                // Swap two bytes: keeps the text's length and most of its shape.
-                if (!s.empty())
-                    std::swap(s[pick(s.size())], s[pick(s.size())]);
-                break;
-            }
-        }
+        const auto s = mutated(seeds[pick(std::size(seeds))], tokens, std::size(tokens), rng);
         const auto e = readBytes(s);
         bool ok = true;
         if (e.ok) {
@@ -434,6 +442,76 @@ TEST(PatchFileReader, MutatedInputsAreRefusedOrCleanlyRead)
               << " read as patches)\n";
     EXPECT_EQ(clean, kInputs);
     EXPECT_GT(accepted, kInputs / 20);  // the run reaches the normalising path, not only the refusals
+}
+
+// The scan reads a file in plain JSON without building its sound: the entry
+// it makes (the listed members, the id, the refusal, the byte count of the
+// whole patch) is the one the whole reading gives, and a listing streams the
+// same whole patch a read sends. Checked over mutations of patch texts, plain
+// and not (escapes, single quotes, trailing commas, repeated keys, bad ids,
+// members the normalising drops), so both ways of reading are taken.
+TEST(PatchFileReader, TheLeanReadingOfAListingMatchesTheWholeReading)
+{
+    const std::string seeds[] = {
+        R"({"schema": "orvane.patch", "format": 12, "id": "p1k2x", "name": "Iron Ladder Bass", "author": "me",)"
+        R"( "tags": ["bass", "mono"], "bank": "Leads", "teaches": "growl", "category": "Bass", "madeWith": "0.5.0",)"
+        R"( "bankVersion": 3, "factoryId": "factory:iron", "basedOn": {"id": "a", "name": "b", "hash": "DEADBEEF"},)"
+        R"( "values": {"cutoff": 0.25, "reso": -1.5e-3, "poly": 8, "wave": "Saw", "big": 1e300, "neg": -0, "tiny": 1e-400},)"
+        R"( "routes": [{"slot": 1, "source": "LFO 1", "destination": "cutoff", "depth": 0.5}], "pageOnly": {"x": [1, 2]}})",
+        "{\"name\": \"caf\xC3\xA9 \xF0\x9F\x8E\xB9 \x7F\", \"id\": \"factory:x\", \"bank\": \"\", \"routes\": []}",
+        "\xEF\xBB\xBF  {\"id\": \"a b\", \"name\": \"N\", \"category\": 7, \"values\": {\"\u00e9\": 1.0}}  \n",
+        R"({"values": {"a": [], "b": {}, "c": [[], {}]}, "name": "No id"})",
+        // Valid, and not plain: escapes, a single-quoted string, trailing commas, a repeated key.
+        R"({"id": "e1", "name": "esc "q" é", "values": {"a": 'single', "b": [1, 2,],}, "name": "again"})",
+    };
+    const std::string tokens[] = { "{", "}", "[", "]", "\"", "'", "\\", ":", ",", ", ", "-", "0", "1.5", "1e999",
+                                   "\\u00e9", "\t", "\f", "\x07", " ", "null", "true", "\"id\": ", "\"name\": \"x\", ",
+                                   "\"values\": ", "\"bank\": \"My patches\", ", "\xC3\xA9" };
+    const auto folder = juce::File::createTempFile("orvane-lean");
+    folder.createDirectory();
+    const auto file = folder.getChildFile("lean.json");
+
+    std::mt19937 rng(20261215u);
+    int plain = 0, plainAccepted = 0, wholeAccepted = 0;
+    const int kInputs = 4000;
+    for (int i = 0; i < kInputs; ++i) {
+        const auto& seed = seeds[static_cast<size_t>(i) % std::size(seeds)];
+        const auto s = i < static_cast<int>(std::size(seeds)) ? seed : mutated(seed, tokens, std::size(tokens), rng, 1);
+        std::vector<PlainMember> members;
+        const bool isPlain = splitPlainObject(s.data(), s.size(), members);
+        plain += isPlain ? 1 : 0;
+
+        auto whole = readBytes(s, -1, "lean.json");
+        PatchEntry lean;
+        lean.file = "lean.json";
+        lean.size = static_cast<juce::int64>(s.size());
+        parseListedBytes(lean, s.data(), s.size());
+        const auto wholePatch = whole.patch;
+        keepListedMembers(whole);
+        ASSERT_EQ(lean.ok, whole.ok) << "input " << i << ": " << s.substr(0, 200);
+        EXPECT_EQ(lean.error, whole.error) << "input " << i;
+        if (!whole.ok)
+            continue;
+        (isPlain ? plainAccepted : wholeAccepted) += 1;
+        EXPECT_EQ(lean.id, whole.id) << "input " << i;
+        EXPECT_EQ(lean.jsonBytes, whole.jsonBytes) << "input " << i << ": " << s.substr(0, 200);
+        EXPECT_EQ(toSingleLineJson(lean.patch), toSingleLineJson(whole.patch)) << "input " << i << ": " << s.substr(0, 200);
+
+        // The whole patch as a listing streams it from the file.
+        file.replaceWithData(s.data(), s.size());
+        juce::MemoryOutputStream streamed;
+        streamed << "{";
+        bool wroteAny = false;
+        ASSERT_TRUE(writeWholePatchMembers(file, folder, lean, streamed, wroteAny)) << "input " << i;
+        streamed << "}";
+        EXPECT_EQ(streamed.toUTF8(), toSingleLineJson(wholePatch)) << "input " << i << ": " << s.substr(0, 200);
+    }
+    folder.deleteRecursively();
+    std::cout << "[ lean ] " << plain << " of " << kInputs << " inputs plain; read as patches: " << plainAccepted
+              << " plain, " << wholeAccepted << " not\n";
+    // Both ways of reading are taken, often.
+    EXPECT_GT(plainAccepted, kInputs / 10);
+    EXPECT_GT(wholeAccepted, kInputs / 100);
 }
 
 } // namespace

@@ -294,6 +294,14 @@ protected:
         return chunks;
     }
 
+    // The first chunk of one listing generation (void when it never came,
+    // which the wait has already reported).
+    juce::var firstChunk(int generation)
+    {
+        const auto chunks = listing(generation);
+        return chunks.empty() ? juce::var() : chunks[0];
+    }
+
     // All entries of one listing generation, chunk after chunk.
     juce::Array<juce::var> listedEntries(int generation)
     {

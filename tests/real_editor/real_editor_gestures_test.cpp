@@ -93,7 +93,7 @@ TEST_F(GesturesInTheWindow, TheBrowserKeepsDeleteInReachDeletesOnTheSecondPressA
                     .has_value());
     ASSERT_TRUE(pollPage("window.__realEditorCheck.app.presetRowById('pDel2') !== null;", isTrue).has_value());
     const auto doomedFile = [&folder]() {
-        for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "*.json"))
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.json"))
             if (f.loadFileAsString().contains("\"pDel1\""))
                 return f;
         return juce::File();

@@ -1133,7 +1133,7 @@ TEST_F(RealEditor, KeepsPatchesInTheFolderAndTheLoadedNameInTheProcessor)
                             "  return s.listedGeneration > 0 && s.writable === true && s.factoryExported > 0; })();",
                             [](const juce::var& v) { return v.isBool() && static_cast<bool>(v); });
     ASSERT_TRUE(listed.has_value()) << "no listing reached the page";
-    const auto factoryFiles = factory.findChildFiles(juce::File::findFiles, false, "*.json");
+    const auto factoryFiles = factory.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.json");
     EXPECT_EQ(factoryFiles.size(), 52);
     for (const auto& f : factoryFiles) {
         // The mode's write bits, whoever runs the test (root may write anything).
@@ -1158,7 +1158,7 @@ TEST_F(RealEditor, KeepsPatchesInTheFolderAndTheLoadedNameInTheProcessor)
         "  app.presetStore.unshift(row); app.patchStore.write(row); return true; })();");
     ASSERT_TRUE(written.has_value());
     const auto fileOf = [&folder]() {
-        for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "*.json"))
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.json"))
             if (f.loadFileAsString().contains("\"pReal1\""))
                 return f;
         return juce::File();
@@ -1231,7 +1231,7 @@ TEST_F(PlayerInTheWindow, SavePressedTwiceRewritesTheLoadedPatchsFile)
                          "  app.presetStore.unshift(row); app.patchStore.write(row); return true; })();")
                     .has_value());
     const auto fileOf = [&folder]() {
-        for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "*.json"))
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.json"))
             if (f.loadFileAsString().contains("\"pSave1\""))
                 return f;
         return juce::File();
@@ -1313,7 +1313,7 @@ TEST_F(PlayerInTheWindow, OpensThePresetBrowserSearchesAndLoadsAPressedRow)
                     .has_value());
     const auto filesWritten = [&folder]() {
         int found = 0;
-        for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "*.json"))
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.json"))
             found += f.loadFileAsString().contains("\"pWin") ? 1 : 0;
         return found;
     };
@@ -1420,9 +1420,12 @@ TEST_F(PlayerInTheWindow, SoundDesignerModeBringsTheFactoryBankIntoTheFolder)
         << "the factory folder line offers nothing";
     ASSERT_TRUE(evaluate("document.querySelector('.preset-factory-import').scrollIntoView({ block: 'center' }); true;").has_value());
 
+    // The files a player sees in the folder: a write in progress is a hidden temporary file,
+    // complete before it takes its name, which a count that read it could find gone by the
+    // time it is parsed.
     const auto linkedFiles = [&folder]() {
         int found = 0;
-        for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "*.json"))
+        for (const auto& f : folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.json"))
             found += juce::JSON::parse(f).getProperty("factoryId", {}).toString().startsWith("factory:") ? 1 : 0;
         return found;
     };

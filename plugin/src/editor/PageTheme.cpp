@@ -1,5 +1,7 @@
 #include "editor/PageTheme.h"
 
+#include "patches/PatchFileWriter.h"
+
 namespace orvane {
 
 namespace {
@@ -36,8 +38,10 @@ void rememberPageTheme(const juce::File& folder, PageTheme theme) {
     const auto file = folder.getChildFile(kThemeFileName);
     if (file.existsAsFile() && file.loadFileAsString().trim() == nameOf(theme))
         return;
+    // Written whole or not at all, as every file of the plug-in: a cut file on a full
+    // disk would read as no theme. A failure keeps the theme remembered before.
     if (folder.createDirectory().wasOk())
-        file.replaceWithText(nameOf(theme));
+        writeFileAtomically(file, nameOf(theme));
 }
 
 }  // namespace orvane

@@ -3,6 +3,9 @@
 #include "patches/PatchJson.h"
 #include "patches/PatchRules.h"
 
+#include <algorithm>
+#include <iterator>
+
 #if !JUCE_WINDOWS
     #include <climits>
     #include <cstdlib>
@@ -150,32 +153,225 @@ bool readFolderFile(const juce::File& file, const juce::File& folder, juce::int6
            && out.getSize() <= static_cast<size_t>(maxBytes);
 }
 
-PatchEntry readPatchFile(const juce::File& file, const juce::File& folder, juce::int64 size, juce::int64 mtime)
+namespace {
+
+// The bytes of a candidate file, or false with the entry's refusal.
+bool readCandidate(PatchEntry& entry, const juce::File& file, const juce::File& folder, juce::MemoryBlock& bytes)
+{
+    if (entry.size > kMaxPatchFileBytes) {
+        entry.error = "larger than 4 MB";
+        return false;
+    }
+    switch (patchFileKind(file, folder)) {
+    case PatchFileKind::notRegular:
+        entry.error = "could not be opened for reading: not a regular file";
+        return false;
+    case PatchFileKind::linkOutside:
+        entry.error = "could not be opened for reading: a symbolic link to a file outside the folder";
+        return false;
+    case PatchFileKind::regular:
+    case PatchFileKind::missing:
+        break;
+    }
+    return readBounded(file, kMaxPatchFileBytes, bytes, entry.error);
+}
+
+PatchEntry candidateEntry(const juce::File& file, juce::int64 size, juce::int64 mtime)
 {
     PatchEntry entry;
     entry.file = file.getFileName();
     entry.size = size;
     entry.mtime = mtime;
-    if (size > kMaxPatchFileBytes) {
-        entry.error = "larger than 4 MB";
-        return entry;
-    }
-    switch (patchFileKind(file, folder)) {
-    case PatchFileKind::notRegular:
-        entry.error = "could not be opened for reading: not a regular file";
-        return entry;
-    case PatchFileKind::linkOutside:
-        entry.error = "could not be opened for reading: a symbolic link to a file outside the folder";
-        return entry;
-    case PatchFileKind::regular:
-    case PatchFileKind::missing:
-        break;
-    }
-    juce::MemoryBlock bytes;
-    if (!readBounded(file, kMaxPatchFileBytes, bytes, entry.error))
-        return entry;
-    parsePatchBytes(entry, bytes.getData(), bytes.getSize());
     return entry;
+}
+
+bool isListedMember(const juce::String& key)
+{
+    return std::any_of(std::begin(kListedMembers), std::end(kListedMembers), [&](const char* k) { return key == k; });
+}
+
+// The members whose value decides the normalised patch (parsePatchBytes), read
+// whatever their size.
+bool isNormalisedMember(const juce::String& key)
+{
+    return key == "id" || key == "name" || key == "bank" || key == "teaches" || key == "category" || key == "factoryId";
+}
+
+size_t singleLineBytes(const juce::var& value)
+{
+    return toSingleLineJson(value).getNumBytesAsUTF8();
+}
+
+// A plain patch text (splitPlainObject) described as parsePatchBytes would
+// normalise it, member by member, without its whole tree: the members that
+// normalising or listing needs are parsed, the others only measured.
+struct PlainPatch {
+    std::vector<PlainMember> members;
+    std::vector<juce::var> values;
+    std::vector<bool> parsed, dropped;
+    juce::String id;
+    bool idAppended = false;
+    juce::int64 jsonBytes = 0;
+};
+
+bool describePlainPatch(const void* data, size_t numBytes, const juce::String& fileName, PlainPatch& p)
+{
+    if (numBytes > static_cast<size_t>(kMaxPatchFileBytes) || !splitPlainObject(data, numBytes, p.members))
+        return false;
+    const auto count = p.members.size();
+    p.values.assign(count, {});
+    p.parsed.assign(count, false);
+    p.dropped.assign(count, false);
+    const auto* bytes = static_cast<const char*>(data);
+    int idMember = -1;
+    for (size_t i = 0; i < count; ++i) {
+        const auto& m = p.members[i];
+        const bool small = m.valueBytes <= static_cast<size_t>(kMaxListedMemberBytes);
+        if (isNormalisedMember(m.key) || (isListedMember(m.key) && small)) {
+            if (parseJsonBytes(bytes + m.begin, m.end - m.begin, p.values[i]).failed())
+                return false;
+            p.parsed[i] = true;
+        }
+        if (m.key == "id")
+            idMember = static_cast<int>(i);
+        for (const auto& rule : optionalStringRules)
+            if (m.key == rule.key && optionalStringError(rule, p.values[i]).isNotEmpty())
+                p.dropped[i] = true;
+        if (m.key == "factoryId" && factoryIdError(p.values[i]).isNotEmpty())
+            p.dropped[i] = true;
+    }
+    const auto given = idMember >= 0 ? p.values[static_cast<size_t>(idMember)] : juce::var();
+    const bool usable = given.isString() && isValidPatchId(given.toString()) && !given.toString().startsWith("factory:");
+    p.id = usable ? given.toString() : derivedIdForFile(fileName);
+    p.idAppended = idMember < 0;
+
+    const auto idBytes = static_cast<juce::int64>(singleLineBytes(p.id));
+    juce::int64 total = 2;
+    bool first = true;
+    for (size_t i = 0; i < count; ++i) {
+        if (p.dropped[i])
+            continue;
+        const auto& m = p.members[i];
+        const auto valueBytes = m.key == "id" ? idBytes : static_cast<juce::int64>(m.valueBytes);
+        total += (first ? 0 : 2) + static_cast<juce::int64>(m.keyBytes) + 2 + valueBytes;
+        first = false;
+    }
+    if (p.idAppended)
+        total += (first ? 0 : 2) + 4 + 2 + idBytes;
+    p.jsonBytes = total;
+    return true;
+}
+
+// Writes the normalised patch's members, in single-line form and without the
+// braces; false when none was written.
+bool writePlainPatchMembers(const void* data, const PlainPatch& p, juce::MemoryOutputStream& out)
+{
+    bool first = true;
+    auto key = [&](const juce::String& k) {
+        if (!first)
+            out << ", ";
+        first = false;
+        writeSingleLineJson(out, k);
+        out << ": ";
+    };
+    for (size_t i = 0; i < p.members.size(); ++i) {
+        if (p.dropped[i])
+            continue;
+        const auto& m = p.members[i];
+        key(m.key);
+        if (m.key == "id")
+            writeSingleLineJson(out, p.id);
+        else
+            writePlainValue(data, m, out);
+    }
+    if (p.idAppended) {
+        key("id");
+        writeSingleLineJson(out, p.id);
+    }
+    return !first;
+}
+
+} // namespace
+
+namespace {
+
+PatchEntry readCandidateWith(const juce::File& file, const juce::File& folder, juce::int64 size, juce::int64 mtime,
+                             void (*parse)(PatchEntry&, const void*, size_t))
+{
+    auto entry = candidateEntry(file, size, mtime);
+    juce::MemoryBlock bytes;
+    if (readCandidate(entry, file, folder, bytes))
+        parse(entry, bytes.getData(), bytes.getSize());
+    return entry;
+}
+
+} // namespace
+
+PatchEntry readPatchFile(const juce::File& file, const juce::File& folder, juce::int64 size, juce::int64 mtime)
+{
+    return readCandidateWith(file, folder, size, mtime, parsePatchBytes);
+}
+
+PatchEntry readListedEntry(const juce::File& file, const juce::File& folder, juce::int64 size, juce::int64 mtime)
+{
+    return readCandidateWith(file, folder, size, mtime, parseListedBytes);
+}
+
+void parseListedBytes(PatchEntry& entry, const void* data, size_t numBytes)
+{
+    PlainPatch p;
+    if (!describePlainPatch(data, numBytes, entry.file, p)) {
+        parsePatchBytes(entry, data, numBytes);
+        keepListedMembers(entry);
+        return;
+    }
+    auto* listed = new juce::DynamicObject();
+    entry.patch = juce::var(listed);
+    for (size_t i = 0; i < p.members.size(); ++i) {
+        const auto& m = p.members[i];
+        if (p.dropped[i] || !p.parsed[i] || !isListedMember(m.key))
+            continue;
+        const auto& value = m.key == "id" ? juce::var(p.id) : p.values[i];
+        const bool bounded = m.key == "id" || m.key == "name" || m.valueBytes <= static_cast<size_t>(kMaxListedMemberBytes);
+        if (bounded)
+            listed->setProperty(m.key, value);
+    }
+    if (p.idAppended)
+        listed->setProperty("id", p.id);
+    entry.id = p.id;
+    entry.jsonBytes = static_cast<int>(p.jsonBytes);
+    entry.error.clear();
+    entry.ok = true;
+}
+
+bool writeWholePatchMembers(const juce::File& file, const juce::File& folder, const PatchEntry& listed,
+                            juce::MemoryOutputStream& out, bool& wroteAny)
+{
+    auto entry = candidateEntry(file, listed.size, listed.mtime);
+    juce::MemoryBlock bytes;
+    if (!readCandidate(entry, file, folder, bytes))
+        return false;
+    PlainPatch p;
+    if (describePlainPatch(bytes.getData(), bytes.getSize(), entry.file, p)) {
+        if (p.id != listed.id || p.jsonBytes != listed.jsonBytes)
+            return false;
+        wroteAny = writePlainPatchMembers(bytes.getData(), p, out);
+        return true;
+    }
+    parsePatchBytes(entry, bytes.getData(), bytes.getSize());
+    bytes.reset();
+    if (!entry.ok || entry.id != listed.id || entry.jsonBytes != listed.jsonBytes)
+        return false;
+    wroteAny = false;
+    for (const auto& member : entry.patch.getDynamicObject()->getProperties()) {
+        if (wroteAny)
+            out << ", ";
+        wroteAny = true;
+        writeSingleLineJson(out, member.name.toString());
+        out << ": ";
+        writeSingleLineJson(out, member.value);
+    }
+    return true;
 }
 
 void parsePatchBytes(PatchEntry& entry, const void* data, size_t numBytes)
@@ -224,4 +420,26 @@ void parsePatchBytes(PatchEntry& entry, const void* data, size_t numBytes)
     entry.patch = parsed;
     entry.jsonBytes = static_cast<int>(toSingleLineJson(parsed).getNumBytesAsUTF8());
     entry.ok = true;
+}
+
+void keepListedMembers(PatchEntry& entry)
+{
+    auto* whole = entry.patch.getDynamicObject();
+    if (!entry.ok || whole == nullptr)
+        return;
+    auto* listed = new juce::DynamicObject();
+    juce::var kept(listed);
+    for (const auto& member : whole->getProperties()) {
+        const auto key = member.name.toString();
+        const bool wanted = std::any_of(std::begin(kListedMembers), std::end(kListedMembers),
+                                        [&](const char* k) { return key == k; });
+        if (!wanted)
+            continue;
+        const bool bounded = key == "id" || key == "name" || member.value.isBool() || member.value.isInt()
+                             || member.value.isInt64() || member.value.isDouble() || member.value.isVoid()
+                             || toSingleLineJson(member.value).getNumBytesAsUTF8() <= static_cast<size_t>(kMaxListedMemberBytes);
+        if (bounded)
+            listed->setProperty(member.name, member.value);
+    }
+    entry.patch = kept;
 }

@@ -64,3 +64,31 @@ PatchEntry readPatchFile(const juce::File& file, const juce::File& folder, juce:
 // The part of readPatchFile after the bytes are in memory: checks, parses and
 // normalises them into `entry` (whose file, size and mtime are already set).
 void parsePatchBytes(PatchEntry& entry, const void* data, size_t numBytes);
+
+// What the browser lists a row by: every member of a patch but its sound
+// ("values", "routes") and the members only the page's own builds know. The
+// file index keeps these alone, so it holds a few hundred bytes per file
+// whatever the files hold; the whole patch is read again when it is sent.
+inline constexpr const char* kListedMembers[] = { "schema", "format",  "id",     "name",      "author",
+                                                  "tags",   "madeWith", "bankVersion", "basedOn", "factoryId",
+                                                  "bank",   "category", "teaches" };
+// A listed member (but "id" and "name") larger than this as JSON is left out too.
+inline constexpr int kMaxListedMemberBytes = 65536;
+
+// Keeps only the listed members of an ok entry's patch, in the file's order;
+// jsonBytes stays that of the whole patch.
+void keepListedMembers(PatchEntry& entry);
+
+// readPatchFile followed by keepListedMembers, the same entry, made without
+// the whole patch in memory when the file is in plain JSON (PatchJson.h):
+// the sound's members are checked and measured, never built. Cost: one pass
+// over the file, and a parse of the few members kept.
+PatchEntry readListedEntry(const juce::File& file, const juce::File& folder, juce::int64 size, juce::int64 mtime);
+void parseListedBytes(PatchEntry& entry, const void* data, size_t numBytes);
+
+// Writes the whole normalised patch of a listed file (readPatchFile's, in
+// single-line form, members only, without the braces) to `out`, streamed from
+// the file's text when it is plain JSON; false, writing nothing, when the file
+// cannot be read or is no longer the one listed (another id or size of JSON).
+bool writeWholePatchMembers(const juce::File& file, const juce::File& folder, const PatchEntry& listed,
+                            juce::MemoryOutputStream& out, bool& wroteAny);

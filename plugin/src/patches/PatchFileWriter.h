@@ -1,12 +1,69 @@
-// Writing a file of the patch folder so that it is never seen half-written:
-// the text goes to a hidden temporary sibling (".<name>_temp<random>.<ext>",
-// skipped by every scan), is flushed to disk, and the sibling is then renamed
-// over the target, which the file system does in one step. A failure at any
-// point leaves the target as it was and removes the temporary file.
-// Carriage-return bytes are left out, so lines end with a single line feed.
-// Cost: one pass over the text through a 16 KiB buffer, one fsync, one rename.
+// Writing a file of the patch folder so that it is never seen half-written,
+// and never reported written when it was not.
+//
+// The text goes to a hidden temporary sibling (".<name>_temp<8 hex digits><ext>",
+// skipped by every scan), created new, written to the last byte (a short
+// write is continued, and the disk's refusal of the rest reported), synced to
+// the disk, its size checked, and only then renamed over the target, which
+// the file system does in one step; the folder is synced after the rename so
+// the new name survives a power cut. Any failure leaves the target as it was,
+// removes the temporary file, and says why ("the disk is full; 8192 of 12000
+// bytes written"). Carriage-return bytes are left out, so lines end with a
+// single line feed.
+//
+// Other instances of the plug-in (two plug-ins in one project, or the
+// Standalone beside one) write to the same folder. A temporary file is
+// flock()ed by its writer from before it is given its name until after the
+// rename, under a shared lock of the folder; a temporary file nobody holds is
+// the leftover of a writer that was killed, and removeAbandonedTemporaryFiles
+// takes it away under the folder's exclusive lock. The same exclusive lock
+// guards the library index's read-modify-write (PatchFiles::writeLibrary).
+// Locks are advisory: on a file system without flock() the writes still
+// happen, unguarded, and no leftover is removed.
+//
+// Cost: one pass over the text, one write() per 64 KiB at least, two fsync().
 #pragma once
 
 #include <juce_core/juce_core.h>
 
-bool writeFileAtomically(const juce::File& target, const juce::String& text);
+#include <functional>
+
+// Writes `text` over `target` as above. `folderLocked` is true when the caller
+// already holds the target folder's exclusive lock. The Result's message is
+// the reason alone (no path), for "could not write <path> (<reason>)".
+juce::Result writeFileAtomically(const juce::File& target, const juce::String& text, bool folderLocked = false);
+
+// The reason for a failed file operation, from the system's error number:
+// the few a player can act on in plain words, the others as the system says.
+juce::String fileErrorText(int errorNumber);
+
+// An advisory lock of a folder (flock() on the folder itself), shared or
+// exclusive, tried until it is had or `waitMs` has passed (or the calling
+// thread is asked to exit). A folder that cannot be locked at all (a file
+// system without flock()) is neither held nor busy.
+class FolderLock {
+public:
+    enum class Mode { shared, exclusive };
+    FolderLock(const juce::File& folder, Mode mode, int waitMs);
+    ~FolderLock();
+    bool held() const noexcept { return fd_ >= 0; }
+    // Another instance kept the lock for the whole wait.
+    bool busy() const noexcept { return busy_; }
+
+private:
+    int fd_ = -1;
+    bool busy_ = false;
+    JUCE_DECLARE_NON_COPYABLE(FolderLock)
+};
+
+// The target a temporary file of this writer stands for (".lead.p1_temp0a1b2c3d.json"
+// gives "lead.p1.json", "._temp0a1b2c3d.bank-version" gives ".bank-version"), or
+// an empty string for any other name.
+juce::String targetOfTemporaryName(const juce::String& name);
+
+// Removes the temporary files directly in `folder` whose target `isOwnTarget`
+// accepts and whose writer no longer holds them, each announced to
+// `beforeRemoving` first. Does nothing while another instance holds the
+// folder's lock, or where files cannot be locked. Returns how many went.
+int removeAbandonedTemporaryFiles(const juce::File& folder, const std::function<bool(const juce::String&)>& isOwnTarget,
+                                  const std::function<void(const juce::String&)>& beforeRemoving);

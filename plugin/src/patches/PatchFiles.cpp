@@ -63,6 +63,7 @@ PatchFiles::PatchFiles()
       favorites_(emptyObject()),
       acknowledged_(emptyObject()),
       banks_(emptyObject()),
+      pageView_ { emptyObject(), emptyObject(), emptyObject(), 0 },
       reveal_([this](const juce::File& f) { showInFileManager(f); })
 {
 }
@@ -230,13 +231,25 @@ void PatchFiles::pollFolder()
         return;
     if (modificationTimeMs(folder_) == lastFolderMtime_)
         return;
-    if (scan() && !threadShouldExit())
+    const bool filesChanged = scan(true);
+    if (scanStopped_)
+        return;  // a request came: it goes first, and the next poll scans again
+    // Another instance's change of the library index (a star, an answer, a
+    // bank flag) is shown here as a change of a file is.
+    const bool libraryChanged = libraryStampOnDisk() != libraryStamp_;
+    if (libraryChanged)
+        loadLibrary();
+    if ((filesChanged || libraryChanged) && !threadShouldExit())
         emitListing();
 }
 
 void PatchFiles::emit(const juce::String& name, const juce::var& payload)
 {
-    auto text = toSingleLineJson(payload);
+    emitText(name, toSingleLineJson(payload));
+}
+
+void PatchFiles::emitText(const juce::String& name, juce::String text)
+{
     AnswerSink copy;
     {
         const juce::ScopedLock lock(sinkLock_);
@@ -285,10 +298,27 @@ void PatchFiles::showInFileManager(const juce::File& target)
     });
 }
 
-bool PatchFiles::writeText(const juce::File& target, const juce::String& text)
+juce::Result PatchFiles::writeText(const juce::File& target, const juce::String& text, bool folderLocked)
 {
     probe("write:" + target.getFileName());
-    return writeFileAtomically(target, text);
+    return writeFileAtomically(target, text, folderLocked);
+}
+
+juce::String PatchFiles::couldNotWrite(const juce::File& file, const juce::Result& result)
+{
+    auto text = "could not write " + file.getFullPathName();
+    if (result.getErrorMessage().isNotEmpty())
+        text << " (" << result.getErrorMessage() << ")";
+    return text;
+}
+
+bool PatchFiles::requestWaiting()
+{
+    const juce::ScopedLock lock(queueLock_);
+    for (const auto& request : requests_)
+        if (request.kind != 0)
+            return true;
+    return false;
 }
 
 bool PatchFiles::removeFile(const juce::File& file)

@@ -11,7 +11,15 @@
 // to the sink on the message thread (MessageManager::callAsync); a closure
 // owns its copy of the sink, so an answer posted before the sink was cleared
 // still runs that copy. While a listing is wanted the worker wakes every
-// 2000 ms and rescans when the folder's modification time moved.
+// 2000 ms and rescans when the folder's modification time moved, and lists
+// again when a file or "library.json" changed (another instance of the
+// plug-in on the same folder writes it too: see writeLibrary).
+//
+// Memory. The file index keeps of each file only what the browser lists;
+// a listing streams the files it sends whole into its chunks one at a time,
+// and a scan of a file in plain JSON never builds its sound (PatchJson.h),
+// so a folder of large files costs about one file and one chunk at a time.
+// A long scan gives way to a waiting request and goes on after it.
 //
 // Locks. queueLock_ guards the request queue, sinkLock_ the sink, indexLock_
 // the file index (the only state the message thread reads, for
@@ -126,6 +134,8 @@ private:
     void enqueue(int kind, const juce::var& payload);
     void serve(const Request& request);
     void emit(const juce::String& name, const juce::var& payload);
+    // An answer whose single-line JSON text is already made.
+    void emitText(const juce::String& name, juce::String text);
     void revealFolder(const juce::var& event);
     void showInFileManager(const juce::File& target);
     void pollFolder();
@@ -135,8 +145,20 @@ private:
     void checkFolder();
     void ensureChecked();
     void loadLibrary();
-    bool scan();
+    // Rebuilds the file index; true when something changed. A scan that
+    // `yields` stops at the next file while another request waits, keeping
+    // what it has read (scanStopped_), so the request is served first.
+    bool scan(bool yields = false);
+    // Installs `fresh` as the file index (swapping the old one into it), with
+    // the id map and the refused list made from it.
+    void installIndex(std::map<juce::String, PatchEntry>& fresh);
+    // The index after this instance wrote one patch file (and removed the
+    // file the patch had before, if any), without a scan of the folder.
+    void indexWrittenFile(const juce::File& written, const juce::File& removed);
+    // The file's entry as the index keeps it: what the browser lists.
     PatchEntry readEntry(const juce::File& file, juce::int64 size, juce::int64 mtime);
+    // The file's whole entry (a read, or a listing that sends it whole).
+    PatchEntry readWholeEntry(const juce::File& file, juce::int64 size, juce::int64 mtime);
     void emitFolderStatus();
     void emitListing();
     void handleList();
@@ -149,14 +171,37 @@ private:
     void handleWriteFavorites(const juce::var& event);
     void handleExportFactory(const juce::var& event);
     void handleMigrate(const juce::var& event);
+    // Every file of the index whose patch carries the id (duplicates included).
+    juce::Array<juce::File> filesWithId(const juce::String& id);
     bool validatePatch(const juce::var& page, juce::var& stored, juce::String& id, juce::String& name,
                        juce::String& error);
     bool writePatchFile(const juce::var& stored, const juce::String& id, const juce::String& name,
                         juce::File& path, juce::String& error);
-    // Writes the library index; on failure the index in memory goes back to
-    // what the file holds.
-    bool writeLibrary();
-    juce::var libraryDocument() const;
+    // The library index: the four maps of "library.json", and what tells one
+    // version of the file from another (a rename gives it a new inode).
+    struct LibraryIndex {
+        juce::var favorites, acknowledged, banks;
+        juce::int32 factoryExported = 0;
+    };
+    struct FileStamp {
+        juce::uint64 device = 0, inode = 0;
+        juce::int64 size = -1, mtimeNs = 0;
+        bool operator==(const FileStamp& o) const
+        {
+            return device == o.device && inode == o.inode && size == o.size && mtimeNs == o.mtimeNs;
+        }
+        bool operator!=(const FileStamp& o) const { return !(*this == o); }
+    };
+    using LibraryChange = std::function<void(LibraryIndex&)>;
+    LibraryIndex readLibraryFile();
+    FileStamp libraryStampOnDisk() const;
+    void adoptLibrary(const LibraryIndex& index);
+    // Applies `change` to the index as the file holds it now (another
+    // instance may have written it since this one read it), under the
+    // folder's exclusive lock, and writes the result; the index in memory
+    // becomes what the file holds, written or not. False with the reason.
+    bool writeLibrary(const LibraryChange& change, juce::String& error);
+    static juce::var libraryDocument(const LibraryIndex& index);
     void storeEntry(const PatchEntry& entry);
 
     // The factory export into "Factory" (PatchFilesFactory.cpp). One run
@@ -176,9 +221,16 @@ private:
     void removeStaleFactoryFiles(const ExportRun& run);
 
     // File I/O of the worker, each announced to the test probe first.
-    bool writeText(const juce::File& target, const juce::String& text);
+    juce::Result writeText(const juce::File& target, const juce::String& text, bool folderLocked = false);
     bool removeFile(const juce::File& file);
     void probe(const juce::String& stage);
+    // Removes what killed writes left in the folder and in "Factory".
+    void removeLeftovers();
+    // True when a request other than a listing waits: a long scan gives way to it.
+    bool requestWaiting();
+
+    // "could not write <path> (<reason>)"
+    static juce::String couldNotWrite(const juce::File& file, const juce::Result& result);
 
     // Fixed paths.
     const juce::File folder_;
@@ -193,11 +245,18 @@ private:
     juce::int64 lastFolderMtime_ = 0;
     juce::int32 listingGeneration_ = 0;
 
-    // Library index (worker).
+    // Library index (worker), as "library.json" held it when this instance
+    // last read or wrote it (libraryStamp_).
     juce::var favorites_;
     juce::var acknowledged_;
     juce::var banks_;
     juce::int32 factoryExported_ = 0;
+    FileStamp libraryStamp_;
+    bool scanStopped_ = false;
+    // The maps as the page last had them from this instance: the last ones
+    // listed to it, or the last ones it sent. A page that does not say what
+    // it had ("was") changed what differs from these.
+    LibraryIndex pageView_;
 
     // The compiled factory bank, parsed on first use (worker); a bank that
     // does not parse is not tried again. Tests may hand their own module text.

@@ -143,7 +143,12 @@ bool PatchFiles::exportFactoryBank(bool force, const juce::var& extras, int& wri
     }
     if (isOwnFile(markerFile, factoryFolder_))
         markerFile.setReadOnly(false);
-    writeText(markerFile, marker + "\n");
+    // A marker that could not be written leaves the export stale (the next
+    // listing tries again), and is said as the export's failure.
+    if (const auto markerWritten = writeText(markerFile, marker + "\n"); markerWritten.failed()) {
+        error = couldNotWrite(markerFile, markerWritten);
+        return false;
+    }
     return true;
 }
 
@@ -162,10 +167,12 @@ void PatchFiles::writeFactoryFile(const juce::var& body, const juce::String& id,
     const auto target = factoryFolder_.getChildFile(fileName);
     const auto text = toMultiLineJson(copy);
     bool ok = static_cast<juce::int64>(text.getNumBytesAsUTF8()) <= kMaxPatchFileBytes;
+    auto written = ok ? juce::Result::ok() : juce::Result::fail("larger than 4 MB");
     if (ok) {
         if (isOwnFile(target, factoryFolder_))
             target.setReadOnly(false);
-        ok = writeText(target, text);
+        written = writeText(target, text);
+        ok = written.wasOk();
     }
     if (ok) {
         target.setReadOnly(true);
@@ -177,7 +184,7 @@ void PatchFiles::writeFactoryFile(const juce::var& body, const juce::String& id,
         target.setReadOnly(true);
     ++run.failures;
     if (run.firstFailure.isEmpty())
-        run.firstFailure = "could not write " + target.getFullPathName();
+        run.firstFailure = couldNotWrite(target, written);
 }
 
 void PatchFiles::removeStaleFactoryFiles(const ExportRun& run)
@@ -207,13 +214,10 @@ void PatchFiles::handleExportFactory(const juce::var& event)
     if (ok) {
         const auto& asked = event.getProperty("bankVersion", {});
         const bool isNumber = asked.isInt() || asked.isInt64() || asked.isDouble();
-        factoryExported_ = isNumber ? integerOf(asked) : bankVersionOf(compiledBank());
+        const auto version = isNumber ? integerOf(asked) : bankVersionOf(compiledBank());
         // The index records the export: without it the page would not know
         // to export again, so its failure is the export's.
-        if (!writeLibrary()) {
-            ok = false;
-            error = "could not write " + libraryFile_.getFullPathName();
-        }
+        ok = writeLibrary([version](LibraryIndex& index) { index.factoryExported = version; }, error);
         lastFolderMtime_ = folder_.isDirectory() ? modificationTimeMs(folder_) : 0;
     }
     emit("factoryExported", jsonObject({ { "ok", ok }, { "written", written }, { "error", nullIfEmpty(error) } }));

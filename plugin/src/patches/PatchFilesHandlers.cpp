@@ -5,6 +5,7 @@
 // browser-kept patches are in PatchFilesFactory.cpp and PatchFilesMigration.cpp.
 #include "patches/PatchFiles.h"
 
+#include "patches/PatchFileWriter.h"
 #include "patches/PatchJson.h"
 
 namespace {
@@ -12,6 +13,50 @@ namespace {
 juce::String stringOrEmpty(const juce::var& value)
 {
     return value.isString() ? value.toString() : juce::String();
+}
+
+// How long an index update waits for another instance's (a few milliseconds of work).
+constexpr int kLibraryLockWaitMs = 10000;
+
+bool sameValue(const juce::var& a, const juce::var& b)
+{
+    return toSingleLineJson(a) == toSingleLineJson(b);
+}
+
+// Writes into `target` each member `now` sets differently from `was`, and
+// removes from it each member `was` had that `now` has not.
+void applyChanges(juce::var& target, const juce::var& was, const juce::var& now)
+{
+    auto* into = target.getDynamicObject();
+    if (into == nullptr)
+        return;
+    auto* before = was.getDynamicObject();
+    auto* after = now.getDynamicObject();
+    if (after != nullptr)
+        for (const auto& member : after->getProperties())
+            if (before == nullptr || !before->hasProperty(member.name) || !sameValue(before->getProperty(member.name), member.value))
+                into->setProperty(member.name, member.value);
+    if (before != nullptr)
+        for (const auto& member : before->getProperties())
+            if (after == nullptr || !after->hasProperty(member.name))
+                into->removeProperty(member.name);
+}
+
+// The same keys with the same values, in any order.
+bool sameMembers(const juce::var& a, const juce::var& b)
+{
+    auto* x = a.getDynamicObject();
+    auto* y = b.getDynamicObject();
+    const int xs = x != nullptr ? x->getProperties().size() : 0;
+    const int ys = y != nullptr ? y->getProperties().size() : 0;
+    if (xs != ys)
+        return false;
+    if (xs == 0)
+        return true;
+    for (const auto& member : x->getProperties())
+        if (!y->hasProperty(member.name) || !sameValue(y->getProperty(member.name), member.value))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -105,14 +150,16 @@ bool PatchFiles::writePatchFile(const juce::var& stored, const juce::String& id,
     // the target is always a direct child of the folder.
     const auto target = folder_.getChildFile(patchFileName(name, id));
     const auto previous = fileForId(id);
-    if (!writeText(target, text)) {
-        error = "could not write " + target.getFullPathName();
+    if (const auto written = writeText(target, text); written.failed()) {
+        error = couldNotWrite(target, written);
         return false;
     }
     // File's equality follows the platform's rule for names, so the file just
     // written is never taken for the old one.
-    if (previous != juce::File() && previous != target && previous.existsAsFile())
+    const bool renamed = previous != juce::File() && previous != target && previous.existsAsFile();
+    if (renamed)
         removeFile(previous);
+    indexWrittenFile(target, renamed && !previous.existsAsFile() ? previous : juce::File());
     path = target;
     return true;
 }
@@ -128,12 +175,15 @@ void PatchFiles::handleWritePatch(const juce::var& event)
         juce::File written;
         ok = writePatchFile(stored, id, name, written, error);
         if (ok) {
-            scan();
             path = written.getFullPathName();
             error.clear();
         }
     }
     emit("patchWritten", jsonObject({ { "id", id }, { "path", path }, { "ok", ok }, { "error", nullIfEmpty(error) } }));
+    // The index learns of the new file after the answer has gone: in a folder
+    // whose other files are still to be read, the save is not kept waiting.
+    if (ok)
+        scan(true);
 }
 
 void PatchFiles::storeEntry(const PatchEntry& entry)
@@ -162,13 +212,14 @@ void PatchFiles::handleReadPatch(const juce::var& event)
         reply({}, "no patch with that id");
         return;
     }
-    const auto entry = readEntry(file, file.getSize(), modificationTimeMs(file));
+    auto entry = readWholeEntry(file, file.getSize(), modificationTimeMs(file));
     if (!entry.ok) {
         reply({}, entry.error);
         return;
     }
-    storeEntry(entry);
     reply(entry.patch, {});
+    keepListedMembers(entry);
+    storeEntry(entry);
 }
 
 void PatchFiles::handleDeletePatch(const juce::var& event)
@@ -186,21 +237,38 @@ void PatchFiles::handleDeletePatch(const juce::var& event)
         return;
     }
     ensureChecked();
-    auto file = fileForId(id);
-    if (file == juce::File()) {
-        scan();
-        file = fileForId(id);
-    }
-    if (file == juce::File() || !file.existsAsFile()) {
+    // Every file that carries the id goes, not only the one listed under it:
+    // a copy made by hand would otherwise come back under the id, older. The
+    // folder is read afresh first, so a copy made since the last scan is seen.
+    scan();
+    const auto copies = filesWithId(id);
+    if (copies.isEmpty()) {
         reply("no patch with that id");
         return;
     }
-    if (!removeFile(file)) {
-        reply("could not delete " + file.getFullPathName());
-        return;
+    for (const auto& file : copies) {
+        if (!removeFile(file)) {
+            scan();
+            reply("could not delete " + file.getFullPathName());
+            return;
+        }
     }
     scan();
+    if (const auto left = filesWithId(id); !left.isEmpty()) {
+        reply("could not delete " + left[0].getFullPathName());
+        return;
+    }
     reply({});
+}
+
+juce::Array<juce::File> PatchFiles::filesWithId(const juce::String& id)
+{
+    juce::Array<juce::File> found;
+    const juce::ScopedLock lock(indexLock_);
+    for (const auto& [name, entry] : entriesByFile_)
+        if (entry.ok && entry.id == id)
+            found.add(folder_.getChildFile(name));
+    return found;
 }
 
 void PatchFiles::handleWriteFavorites(const juce::var& event)
@@ -287,42 +355,89 @@ void PatchFiles::handleWriteFavorites(const juce::var& event)
     }
 
     ensureChecked();
-    favorites_ = newFavourites;
-    acknowledged_ = newAcknowledged;
-    if (hasBanks)
-        banks_ = newBanks;
-    if (!writeLibrary()) {
-        fail("could not write " + libraryFile_.getFullPathName());
+    // The page sends its whole maps; what it changed is what differs from the
+    // maps it had ("was", when it says so; else the maps this instance last
+    // listed to it or had from it). Only those keys are written over what the
+    // file holds now, so the stars of another instance are kept.
+    const auto was = given("was");
+    auto base = [&](const char* key, const juce::var& listed) {
+        const auto& sent = was.getProperty(key, {});
+        return sent.getDynamicObject() != nullptr ? sent : listed;
+    };
+    const auto favouritesWere = base("favorites", pageView_.favorites);
+    const auto acknowledgementsWere = base("acknowledged", pageView_.acknowledged);
+    const auto banksWere = base("banks", pageView_.banks);
+
+    juce::String error;
+    const bool written = writeLibrary(
+        [&](LibraryIndex& index) {
+            applyChanges(index.favorites, favouritesWere, newFavourites);
+            applyChanges(index.acknowledged, acknowledgementsWere, newAcknowledged);
+            if (hasBanks)
+                applyChanges(index.banks, banksWere, newBanks);
+        },
+        error);
+    if (!written) {
+        // The page's view stays what it was, so its next write brings this
+        // change again.
+        fail(error);
         return;
     }
+    pageView_.favorites = newFavourites;
+    pageView_.acknowledged = newAcknowledged;
+    if (hasBanks)
+        pageView_.banks = newBanks;
     // The folder changed because of this write alone: keep the poll quiet.
     lastFolderMtime_ = modificationTimeMs(folder_);
     emit("favoritesWritten", jsonObject({ { "ok", true }, { "error", juce::var() } }));
+    // The file held changes of another instance the page has not seen: it
+    // gets the index as it now stands.
+    if (!sameMembers(favorites_, newFavourites) || !sameMembers(acknowledged_, newAcknowledged)
+        || (hasBanks && !sameMembers(banks_, newBanks)))
+        emitListing();
 }
 
-juce::var PatchFiles::libraryDocument() const
+juce::var PatchFiles::libraryDocument(const LibraryIndex& index)
 {
     return jsonObject({ { "schema", "orvane.library" },
-                    { "version", 1 },
-                    { "favorites", favorites_ },
-                    { "acknowledged", acknowledged_ },
-                    { "factoryExported", factoryExported_ },
-                    { "banks", banks_ } });
+                        { "version", 1 },
+                        { "favorites", index.favorites },
+                        { "acknowledged", index.acknowledged },
+                        { "factoryExported", index.factoryExported },
+                        { "banks", index.banks } });
 }
 
-bool PatchFiles::writeLibrary()
+bool PatchFiles::writeLibrary(const LibraryChange& change, juce::String& error)
 {
+    error.clear();
     if (!writable_)
         checkFolder();
-    bool written = false;
-    if (writable_) {
-        if (!folder_.isDirectory())
-            folder_.createDirectory();
-        written = writeText(libraryFile_, toMultiLineJson(libraryDocument()));
-    }
-    // What could not be written is not kept as if it were: the index goes
-    // back to what the file holds, so the next listing tells the truth.
-    if (!written)
+    if (!writable_) {
+        error = couldNotWrite(libraryFile_, juce::Result::fail("the folder cannot be written"));
         loadLibrary();
-    return written;
+        return false;
+    }
+    if (!folder_.isDirectory())
+        folder_.createDirectory();
+    // Read, changed and written while no other instance can do the same.
+    const FolderLock lock(folder_, FolderLock::Mode::exclusive, kLibraryLockWaitMs);
+    if (lock.busy()) {
+        error = couldNotWrite(libraryFile_, juce::Result::fail("another Orvane kept the patch folder locked"));
+        loadLibrary();
+        return false;
+    }
+    auto index = readLibraryFile();
+    change(index);
+    const auto written = writeText(libraryFile_, toMultiLineJson(libraryDocument(index)), lock.held());
+    if (written.failed())
+        error = couldNotWrite(libraryFile_, written);
+    // What could not be written is not kept as if it were: the index in
+    // memory is what the file holds, so the next listing tells the truth.
+    if (written.wasOk()) {
+        libraryStamp_ = libraryStampOnDisk();
+        adoptLibrary(index);
+    } else {
+        loadLibrary();
+    }
+    return written.wasOk();
 }

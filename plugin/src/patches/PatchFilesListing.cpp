@@ -3,9 +3,14 @@
 #include "patches/PatchFiles.h"
 
 #include "patches/FactoryBank.h"
+#include "patches/PatchFileWriter.h"
 #include "patches/PatchJson.h"
 
 #include <algorithm>
+
+#if !JUCE_WINDOWS
+    #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -27,6 +32,39 @@ juce::var objectWith(std::initializer_list<std::pair<const char*, juce::var>> me
     return juce::var(obj);
 }
 
+bool isStemCharacter(juce::juce_wchar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+bool isStem(const juce::String& stem)
+{
+    if (stem.isEmpty())
+        return false;
+    for (auto p = stem.getCharPointer(); !p.isEmpty();)
+        if (!isStemCharacter(p.getAndAdvance()))
+            return false;
+    return true;
+}
+
+// The names this library writes in the folder: a patch file (stem "." id ".json")
+// or the library index; in "Factory": a factory file (stem ".json") or the marker.
+bool isOwnFolderFile(const juce::String& name)
+{
+    if (name == "library.json")
+        return true;
+    if (!name.endsWith(".json"))
+        return false;
+    const auto base = name.dropLastCharacters(5);
+    const int dot = base.indexOfChar('.');
+    return dot > 0 && isStem(base.substring(0, dot)) && isValidPatchId(base.substring(dot + 1));
+}
+
+bool isOwnFactoryFile(const juce::String& name)
+{
+    return name == ".bank-version" || (name.endsWith(".json") && isStem(name.dropLastCharacters(5)));
+}
+
 } // namespace
 
 void PatchFiles::handleList()
@@ -34,21 +72,36 @@ void PatchFiles::handleList()
     // A list request always looks at the disk afresh.
     checkFolder();
     loadLibrary();
-    // The factory export when the exported copy is stale; a failure here is
-    // not reported (the next listing tries again).
     if (writable_) {
+        removeLeftovers();
+        // The factory export when the exported copy is stale; a failure here is
+        // not reported (the next listing tries again).
         int written = 0;
         juce::String error;
         if (exportFactoryBank(false, {}, written, error) && written > 0) {
-            factoryExported_ = bankVersionOf(compiledBank());
-            writeLibrary();
+            const auto version = bankVersionOf(compiledBank());
+            writeLibrary([version](LibraryIndex& index) { index.factoryExported = version; }, error);
         }
     }
-    scan();
+    scan(true);
     if (threadShouldExit())
         return;
+    // A request came while the folder was read: it goes first, and the
+    // listing goes on after it from where the scan stopped.
+    if (scanStopped_) {
+        enqueue(0, {});
+        return;
+    }
     emitFolderStatus();
     emitListing();
+}
+
+void PatchFiles::removeLeftovers()
+{
+    const auto announce = [this](const juce::String& name) { probe("delete:" + name); };
+    removeAbandonedTemporaryFiles(folder_, isOwnFolderFile, announce);
+    if (factoryFolder_.isDirectory())
+        removeAbandonedTemporaryFiles(factoryFolder_, isOwnFactoryFile, announce);
 }
 
 void PatchFiles::ensureChecked()
@@ -97,59 +150,100 @@ void PatchFiles::checkFolder()
     folderChecked_ = true;
 }
 
-void PatchFiles::loadLibrary()
+PatchFiles::FileStamp PatchFiles::libraryStampOnDisk() const
 {
-    favorites_ = juce::var(new juce::DynamicObject());
-    acknowledged_ = juce::var(new juce::DynamicObject());
-    banks_ = juce::var(new juce::DynamicObject());
-    factoryExported_ = 0;
+    FileStamp stamp;
+#if !JUCE_WINDOWS
+    struct stat st {};
+    if (::lstat(libraryFile_.getFullPathName().toRawUTF8(), &st) == 0) {
+        stamp.device = static_cast<juce::uint64>(st.st_dev);
+        stamp.inode = static_cast<juce::uint64>(st.st_ino);
+        stamp.size = static_cast<juce::int64>(st.st_size);
+        stamp.mtimeNs = static_cast<juce::int64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+#else
+    if (libraryFile_.existsAsFile()) {
+        stamp.size = libraryFile_.getSize();
+        stamp.mtimeNs = libraryFile_.getLastModificationTime().toMilliseconds() * 1000000;
+    }
+#endif
+    return stamp;
+}
+
+PatchFiles::LibraryIndex PatchFiles::readLibraryFile()
+{
+    LibraryIndex index { juce::var(new juce::DynamicObject()), juce::var(new juce::DynamicObject()),
+                         juce::var(new juce::DynamicObject()), 0 };
 
     // The index is read like a patch file: a link out of the folder, a pipe
     // or an endless device is refused, and the read is bounded.
     if (patchFileKind(libraryFile_, folder_) != PatchFileKind::regular)
-        return;
+        return index;
     probe("read:" + libraryFile_.getFileName());
     juce::MemoryBlock bytes;
     if (!readFolderFile(libraryFile_, folder_, kMaxLibraryFileBytes, bytes))
-        return;
+        return index;
     juce::var parsed;
     if (parseJsonBytes(bytes.getData(), bytes.getSize(), parsed).failed())
-        return;
+        return index;
     auto* library = parsed.getDynamicObject();
     if (library == nullptr)
-        return;
+        return index;
 
     if (auto* given = library->getProperty("favorites").getDynamicObject())
         for (const auto& member : given->getProperties())
             if (isLibraryKey(member.name.toString()) && isFavoriteColour(member.value))
-                favorites_.getDynamicObject()->setProperty(member.name, member.value);
+                index.favorites.getDynamicObject()->setProperty(member.name, member.value);
     if (auto* given = library->getProperty("acknowledged").getDynamicObject())
         for (const auto& member : given->getProperties())
             if (isLibraryKey(member.name.toString()) && isHashValue(member.value))
-                acknowledged_.getDynamicObject()->setProperty(member.name, member.value);
+                index.acknowledged.getDynamicObject()->setProperty(member.name, member.value);
     if (auto* given = library->getProperty("banks").getDynamicObject()) {
         int taken = 0;
         for (const auto& member : given->getProperties()) {
             if (taken >= kMaxBanks)
                 break;
             if (bankError(member.name.toString(), member.value).isEmpty()) {
-                banks_.getDynamicObject()->setProperty(member.name, normaliseBankFlags(member.value));
+                index.banks.getDynamicObject()->setProperty(member.name, normaliseBankFlags(member.value));
                 ++taken;
             }
         }
     }
     if (library->hasProperty("factoryExported"))
-        factoryExported_ = integerOf(library->getProperty("factoryExported"));
+        index.factoryExported = integerOf(library->getProperty("factoryExported"));
+    return index;
+}
+
+void PatchFiles::adoptLibrary(const LibraryIndex& index)
+{
+    favorites_ = index.favorites;
+    acknowledged_ = index.acknowledged;
+    banks_ = index.banks;
+    factoryExported_ = index.factoryExported;
+}
+
+void PatchFiles::loadLibrary()
+{
+    // The stamp first: a write that lands in between is seen by the next poll.
+    libraryStamp_ = libraryStampOnDisk();
+    adoptLibrary(readLibraryFile());
 }
 
 PatchEntry PatchFiles::readEntry(const juce::File& file, juce::int64 size, juce::int64 mtime)
 {
     probe("read:" + file.getFileName());
+    return readListedEntry(file, folder_, size, mtime);
+}
+
+PatchEntry PatchFiles::readWholeEntry(const juce::File& file, juce::int64 size, juce::int64 mtime)
+{
+    probe("read:" + file.getFileName());
     return readPatchFile(file, folder_, size, mtime);
 }
 
-bool PatchFiles::scan()
+bool PatchFiles::scan(bool yields)
 {
+    scanStopped_ = false;
     const bool isDir = folder_.isDirectory();
     lastFolderMtime_ = isDir ? modificationTimeMs(folder_) : 0;
 
@@ -176,15 +270,30 @@ bool PatchFiles::scan()
             const auto it = old.find(name);
             if (it != old.end() && it->second.ok && it->second.size == size && it->second.mtime == mtime) {
                 fresh[name] = it->second;
-            } else {
-                fresh[name] = readEntry(file, size, mtime);
-                changed = true;
+                continue;
             }
+            if (yields && requestWaiting()) {
+                // The files not read yet keep their entries until the scan goes
+                // on; the poll will not take the folder's time as scanned.
+                for (const auto& [oldName, entry] : old)
+                    fresh.emplace(oldName, entry);
+                scanStopped_ = true;
+                lastFolderMtime_ = 0;
+                break;
+            }
+            fresh[name] = readEntry(file, size, mtime);
+            changed = true;
         }
     }
     if (fresh.size() != old.size())
         changed = true;
+    installIndex(fresh);
+    // The old index (now in `fresh`) is freed here, outside the lock.
+    return changed;
+}
 
+void PatchFiles::installIndex(std::map<juce::String, PatchEntry>& fresh)
+{
     std::vector<const PatchEntry*> ordered;
     ordered.reserve(fresh.size());
     for (const auto& [name, entry] : fresh)
@@ -209,8 +318,20 @@ bool PatchFiles::scan()
         fileById_.swap(byId);
         refusedFiles_.swap(refused);
     }
-    // The old index (now in `fresh`) is freed here, outside the lock.
-    return changed;
+}
+
+void PatchFiles::indexWrittenFile(const juce::File& written, const juce::File& removed)
+{
+    auto entry = readEntry(written, written.getSize(), modificationTimeMs(written));
+    std::map<juce::String, PatchEntry> fresh;
+    {
+        const juce::ScopedLock lock(indexLock_);
+        fresh = entriesByFile_;
+    }
+    fresh[entry.file] = std::move(entry);
+    if (removed != juce::File())
+        fresh.erase(removed.getFileName());
+    installIndex(fresh);
 }
 
 void PatchFiles::emitFolderStatus()
@@ -226,6 +347,7 @@ void PatchFiles::emitFolderStatus()
 void PatchFiles::emitListing()
 {
     ++listingGeneration_;
+    pageView_ = { favorites_, acknowledged_, banks_, factoryExported_ };
 
     std::vector<PatchEntry> entries;
     juce::Array<juce::var> refused;
@@ -240,45 +362,63 @@ void PatchFiles::emitListing()
     }
     std::sort(entries.begin(), entries.end(), listedBefore);
 
-    // Entries past the budget go without their values; the page fetches a
-    // stub's body with "readPatch" when it needs it. The copy is shallow: only
-    // the top level is changed, and it is serialised before this returns.
-    juce::Array<juce::var> rows;
-    juce::int64 total = 0;
-    for (const auto& entry : entries) {
-        auto row = shallowCopyObject(entry.patch);
-        auto* obj = row.getDynamicObject();
-        if (total + entry.jsonBytes > kListingBudgetBytes) {
-            obj->removeProperty("values");
-            obj->setProperty("stub", true);
-        } else {
-            total += entry.jsonBytes;
-        }
-        obj->setProperty("file", entry.file);
-        obj->setProperty("size", entry.size);
-        obj->setProperty("mtime", entry.mtime);
-        obj->setProperty("readOnly", !writable_);
-        rows.add(row);
-    }
-
+    // Entries within the budget go whole, streamed from their files one at a
+    // time into their chunk's text; the others (and a file that changed since
+    // it was scanned) go as stubs, with the listed members alone, and the page
+    // fetches a stub's body with "readPatch" when it needs it. So a listing
+    // holds one chunk's text and at most one file at once.
+    //
     // The refused list goes whole in the last chunk and empty in the others:
     // the page appends "refused" over the chunks of one generation, so any
     // file sent in every chunk would be shown once per chunk.
-    const int count = rows.size();
+    const int count = static_cast<int>(entries.size());
     const int chunks = std::max(1, (count + kEntriesPerChunk - 1) / kEntriesPerChunk);
+    juce::int64 total = 0;
     for (int k = 0; k < chunks; ++k) {
-        juce::Array<juce::var> slice;
-        for (int i = k * kEntriesPerChunk; i < std::min(count, (k + 1) * kEntriesPerChunk); ++i)
-            slice.add(rows.getReference(i));
-        emit("patchesListed",
-             objectWith({ { "generation", listingGeneration_ },
-                          { "chunk", k },
-                          { "chunks", chunks },
-                          { "entries", slice },
-                          { "favorites", favorites_ },
-                          { "acknowledged", acknowledged_ },
-                          { "factoryExported", factoryExported_ },
-                          { "banks", banks_ },
-                          { "refused", k == chunks - 1 ? juce::var(refused) : juce::var(juce::Array<juce::var>()) } }));
+        juce::MemoryOutputStream text;
+        text << "{\"generation\": " << listingGeneration_ << ", \"chunk\": " << k << ", \"chunks\": " << chunks
+             << ", \"entries\": [";
+        for (int i = k * kEntriesPerChunk; i < std::min(count, (k + 1) * kEntriesPerChunk); ++i) {
+            if (threadShouldExit())
+                return;
+            const auto& entry = entries[static_cast<size_t>(i)];
+            if (i > k * kEntriesPerChunk)
+                text << ", ";
+            juce::MemoryOutputStream row;
+            row << "{";
+            bool wroteAny = false;
+            bool whole = false;
+            if (total + entry.jsonBytes <= kListingBudgetBytes) {
+                probe("reread:" + entry.file);
+                whole = writeWholePatchMembers(folder_.getChildFile(entry.file), folder_, entry, row, wroteAny);
+            }
+            if (whole) {
+                total += entry.jsonBytes;
+                row << (wroteAny ? ", " : "") << "\"file\": ";
+                writeSingleLineJson(row, entry.file);
+                row << ", \"size\": " << entry.size << ", \"mtime\": " << entry.mtime << ", \"readOnly\": "
+                    << (writable_ ? "false" : "true") << "}";
+                text << row;
+                continue;
+            }
+            auto stub = shallowCopyObject(entry.patch);
+            auto* obj = stub.getDynamicObject();
+            obj->setProperty("stub", true);
+            obj->setProperty("file", entry.file);
+            obj->setProperty("size", entry.size);
+            obj->setProperty("mtime", entry.mtime);
+            obj->setProperty("readOnly", !writable_);
+            writeSingleLineJson(text, stub);
+        }
+        text << "], \"favorites\": ";
+        writeSingleLineJson(text, favorites_);
+        text << ", \"acknowledged\": ";
+        writeSingleLineJson(text, acknowledged_);
+        text << ", \"factoryExported\": " << factoryExported_ << ", \"banks\": ";
+        writeSingleLineJson(text, banks_);
+        text << ", \"refused\": ";
+        writeSingleLineJson(text, k == chunks - 1 ? juce::var(refused) : juce::var(juce::Array<juce::var>()));
+        text << "}";
+        emitText("patchesListed", text.toUTF8());
     }
 }

@@ -9,6 +9,9 @@
 
 #include "patches/PatchJson.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 // One failed element: the validated id and name when there are any, else
@@ -34,11 +37,9 @@ void PatchFiles::handleMigrate(const juce::var& event)
     int written = 0;
     int skipped = 0;
     juce::Array<juce::var> failed;
-    auto* favourites = favorites_.getDynamicObject();
-    if (favourites == nullptr) {
-        favorites_ = jsonObject({});
-        favourites = favorites_.getDynamicObject();
-    }
+    // The stars the move brings, in order; each is added to the index as the
+    // file holds it when it is written, unless that already has a star for the id.
+    std::vector<std::pair<juce::String, juce::var>> stars;
 
     if (const auto* patches = event.getProperty("patches", {}).getArray()) {
         for (const auto& element : *patches) {
@@ -60,9 +61,9 @@ void PatchFiles::handleMigrate(const juce::var& event)
                 continue;
             }
             ++written;
-            if (static_cast<bool>(element.getProperty("favorite", {})) && !favourites->hasProperty(id)) {
+            if (static_cast<bool>(element.getProperty("favorite", {}))) {
                 const auto& colour = element.getProperty("favoriteColor", {});
-                favourites->setProperty(id, isFavoriteColour(colour) ? colour : juce::var(""));
+                stars.emplace_back(id, isFavoriteColour(colour) ? colour : juce::var(""));
             }
             // A later element with this id in the same request is skipped.
             const juce::ScopedLock lock(indexLock_);
@@ -70,24 +71,31 @@ void PatchFiles::handleMigrate(const juce::var& event)
         }
     }
 
-    if (auto* stars = event.getProperty("favorites", {}).getDynamicObject()) {
-        int added = 0;
-        for (const auto& member : stars->getProperties()) {
-            if (added >= kMaxMigratedStars)
-                break;
-            const auto key = member.name.toString();
-            if (isLibraryKey(key) && isFavoriteColour(member.value) && !favourites->hasProperty(member.name)) {
-                favourites->setProperty(member.name, member.value);
-                ++added;
-            }
-        }
-    }
+    const int patchStars = static_cast<int>(stars.size());
+    if (auto* given = event.getProperty("favorites", {}).getDynamicObject())
+        for (const auto& member : given->getProperties())
+            if (isLibraryKey(member.name.toString()) && isFavoriteColour(member.value))
+                stars.emplace_back(member.name.toString(), member.value);
 
     // The stars live in the index alone: a failed write loses them, and the
     // page must not take the move as done.
     juce::String libraryError;
-    if (!writeLibrary())
-        libraryError = "could not write " + libraryFile_.getFullPathName();
+    writeLibrary(
+        [&](LibraryIndex& index) {
+            auto* favourites = index.favorites.getDynamicObject();
+            int added = 0;
+            for (int i = 0; i < static_cast<int>(stars.size()); ++i) {
+                const bool fromTheMap = i >= patchStars;
+                if (fromTheMap && added >= kMaxMigratedStars)
+                    break;
+                const juce::Identifier key(stars[static_cast<size_t>(i)].first);
+                if (favourites->hasProperty(key))
+                    continue;
+                favourites->setProperty(key, stars[static_cast<size_t>(i)].second);
+                added += fromTheMap ? 1 : 0;
+            }
+        },
+        libraryError);
     scan();
     if (threadShouldExit())
         return;

@@ -1,6 +1,8 @@
 #include "patches/PatchJson.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -23,6 +25,8 @@ bool isDigit(unsigned char c)
 {
     return c >= '0' && c <= '9';
 }
+
+bool readDouble(const char* b, const char* e, double& v);
 
 // The numbers of a text, read exactly. JUCE's own number reader rounds some
 // decimal texts to a neighbouring double ("0.07e-3" to 6.9999999999999994e-05),
@@ -49,16 +53,8 @@ struct NumberTable {
             return true;
         }
         double v = 0.0;
-        auto [end, ec] = std::from_chars(b, e, v, std::chars_format::general);
         // Too small for a double reads as zero, too large as infinity (written back as null).
-        if (ec == std::errc::result_out_of_range && end == e) {
-            const std::string_view text(b, static_cast<size_t>(e - b));
-            const auto exponent = text.find_first_of("eE");
-            const bool tiny = exponent != std::string_view::npos && exponent + 1 < text.size() && text[exponent + 1] == '-';
-            v = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-            ec = std::errc();
-        }
-        if (ec != std::errc() || end != e)
+        if (!readDouble(b, e, v))
             return false;
         values.push_back(v);
         return true;
@@ -339,23 +335,43 @@ juce::Result scanStructure(const unsigned char* s, size_t n, std::string& rewrit
 
 // The shortest text that reads back to the same double, with ".0" added to a
 // whole number so that it reads back as a real number again; null when not
-// finite.
+// finite. `text` holds at least 40 bytes; returns the length.
+size_t numberText(double d, char* text)
+{
+    if (std::isfinite(d)) {
+        const auto [end, ec] = std::to_chars(text, text + 32, d);
+        if (ec == std::errc()) {
+            size_t n = static_cast<size_t>(end - text);
+            if (std::string_view(text, n).find_first_of(".e") == std::string_view::npos) {
+                text[n++] = '.';
+                text[n++] = '0';
+            }
+            return n;
+        }
+    }
+    std::memcpy(text, "null", 4);
+    return 4;
+}
+
 void writeNumber(juce::MemoryOutputStream& out, double d)
 {
-    if (!std::isfinite(d)) {
-        out << "null";
-        return;
+    char text[40];
+    out.write(text, numberText(d, text));
+}
+
+// A number's text as a double, as the table above reads it (too small reads
+// as zero, too large as infinity).
+bool readDouble(const char* b, const char* e, double& v)
+{
+    auto [end, ec] = std::from_chars(b, e, v, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range && end == e) {
+        const std::string_view text(b, static_cast<size_t>(e - b));
+        const auto exponent = text.find_first_of("eE");
+        const bool tiny = exponent != std::string_view::npos && exponent + 1 < text.size() && text[exponent + 1] == '-';
+        v = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        ec = std::errc();
     }
-    char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, d);
-    const std::string_view written(text, ec == std::errc() ? static_cast<size_t>(end - text) : 0);
-    if (written.empty()) {
-        out << "null";
-        return;
-    }
-    out.write(text, written.size());
-    if (written.find_first_of(".e") == std::string_view::npos)
-        out << ".0";
+    return ec == std::errc() && end == e;
 }
 
 // A string as JSON, with the escapes JUCE's writer uses (everything outside
@@ -447,7 +463,261 @@ juce::String toJson(const juce::var& value, bool oneLine)
     return out.toUTF8();
 }
 
+// Checks one plain JSON value and writes its single-line form (as writeJson
+// writes what parseJsonBytes makes of it) to `out`, or only counts its bytes
+// when `out` is null. The text is already known to be clean UTF-8. Anything
+// outside plain JSON answers false: escapes and control characters in
+// strings, other white space, a trailing comma, a repeated key, an empty key,
+// nesting past kMaxJsonDepth, a number parseJsonBytes would refuse.
+class PlainWalker {
+public:
+    PlainWalker(const unsigned char* s, size_t n) : s_(s), n_(n) {}
+
+    void space(size_t& pos) const
+    {
+        while (pos < n_ && (s_[pos] == ' ' || s_[pos] == '\t' || s_[pos] == '\n' || s_[pos] == '\r'))
+            ++pos;
+    }
+
+    bool value(size_t& pos, juce::MemoryOutputStream* out, size_t& bytes, int depth)
+    {
+        if (pos >= n_)
+            return false;
+        const unsigned char c = s_[pos];
+        if (c == '"')
+            return string(pos, out, bytes, nullptr);
+        if (c == '{' || c == '[')
+            return container(pos, out, bytes, depth + 1);
+        if (c == '-' || isDigit(c))
+            return number(pos, out, bytes);
+        for (const char* word : { "true", "false", "null" }) {
+            const size_t length = std::strlen(word);
+            if (n_ - pos >= length && std::memcmp(s_ + pos, word, length) == 0) {
+                put(out, bytes, word, length);
+                pos += length;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A string from its opening quote; its bytes, unescaped, go to `raw` when given.
+    bool string(size_t& pos, juce::MemoryOutputStream* out, size_t& bytes, std::string* raw)
+    {
+        put(out, bytes, "\"", 1);
+        for (size_t i = pos + 1; i < n_;) {
+            const unsigned char c = s_[i];
+            if (c == '"') {
+                put(out, bytes, "\"", 1);
+                pos = i + 1;
+                return true;
+            }
+            if (c == '\\' || c < 0x20)
+                return false;
+            size_t length = 1;
+            juce::uint32 cp = c;
+            if (c >= 0xF0) {
+                length = 4;
+                cp = c & 0x07u;
+            } else if (c >= 0xE0) {
+                length = 3;
+                cp = c & 0x0Fu;
+            } else if (c >= 0xC0) {
+                length = 2;
+                cp = c & 0x1Fu;
+            }
+            if (i + length > n_)
+                return false;
+            for (size_t k = 1; k < length; ++k)
+                cp = (cp << 6) | (s_[i + k] & 0x3Fu);
+            if (raw != nullptr)
+                raw->append(reinterpret_cast<const char*>(s_ + i), length);
+            if (cp >= 32 && cp < 127) {
+                put(out, bytes, reinterpret_cast<const char*>(s_ + i), 1);
+            } else if (cp > 0xFFFF) {
+                escaped(out, bytes, 0xD800 + ((cp - 0x10000) >> 10));
+                escaped(out, bytes, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                escaped(out, bytes, cp);
+            }
+            i += length;
+        }
+        return false;
+    }
+
+private:
+    static void put(juce::MemoryOutputStream* out, size_t& bytes, const char* text, size_t length)
+    {
+        if (out != nullptr)
+            out->write(text, length);
+        bytes += length;
+    }
+
+    static void escaped(juce::MemoryOutputStream* out, size_t& bytes, juce::uint32 unit)
+    {
+        static const char digits[] = "0123456789abcdef";
+        const char text[6] = { '\\', 'u', digits[(unit >> 12) & 15], digits[(unit >> 8) & 15], digits[(unit >> 4) & 15],
+                               digits[unit & 15] };
+        put(out, bytes, text, 6);
+    }
+
+    bool number(size_t& pos, juce::MemoryOutputStream* out, size_t& bytes)
+    {
+        size_t first = 0, end = 0;
+        bool integer = true;
+        if (readNumber(s_, n_, pos, first, end, integer).failed())
+            return false;
+        const bool negative = s_[pos] == '-';
+        const auto* b = reinterpret_cast<const char*>(s_ + first);
+        const auto* e = reinterpret_cast<const char*>(s_ + end);
+        char text[40];
+        size_t length = 0;
+        if (integer) {
+            juce::int64 v = 0;
+            const auto [stop, ec] = std::from_chars(b, e, v);
+            if (ec != std::errc() || stop != e)
+                return false;
+            const auto written = std::to_chars(text, text + sizeof text, negative ? -v : v);
+            length = static_cast<size_t>(written.ptr - text);
+        } else {
+            double v = 0.0;
+            if (!readDouble(b, e, v))
+                return false;
+            length = numberText(negative ? -v : v, text);
+        }
+        put(out, bytes, text, length);
+        pos = end;
+        return true;
+    }
+
+    bool container(size_t& pos, juce::MemoryOutputStream* out, size_t& bytes, int depth)
+    {
+        if (depth > kMaxJsonDepth)
+            return false;
+        const bool isObject = s_[pos] == '{';
+        const unsigned char close = isObject ? '}' : ']';
+        put(out, bytes, isObject ? "{" : "[", 1);
+        ++pos;
+        space(pos);
+        if (pos < n_ && s_[pos] == close) {
+            ++pos;
+            put(out, bytes, isObject ? "}" : "]", 1);
+            return true;
+        }
+        std::vector<std::string> keys;
+        for (bool firstItem = true;; firstItem = false) {
+            if (!firstItem)
+                put(out, bytes, ", ", 2);
+            if (isObject) {
+                std::string key;
+                if (pos >= n_ || s_[pos] != '"' || !string(pos, out, bytes, &key) || key.empty())
+                    return false;
+                keys.push_back(std::move(key));
+                space(pos);
+                if (pos >= n_ || s_[pos] != ':')
+                    return false;
+                ++pos;
+                put(out, bytes, ": ", 2);
+                space(pos);
+            }
+            if (!value(pos, out, bytes, depth))
+                return false;
+            space(pos);
+            if (pos < n_ && s_[pos] == ',') {
+                ++pos;
+                space(pos);
+                if (pos < n_ && s_[pos] == close)
+                    return false;  // a trailing comma: the framework's reader takes it, JSON does not
+                continue;
+            }
+            if (pos < n_ && s_[pos] == close)
+                break;
+            return false;
+        }
+        ++pos;
+        put(out, bytes, isObject ? "}" : "]", 1);
+        // A repeated key keeps the first one's place with the last one's value
+        // in the framework's reader: not plain.
+        std::sort(keys.begin(), keys.end());
+        return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+    }
+
+    const unsigned char* s_;
+    size_t n_;
+};
+
+size_t byteOrderMark(const unsigned char* s, size_t n)
+{
+    return n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF ? 3 : 0;
+}
+
 } // namespace
+
+bool splitPlainObject(const void* data, size_t numBytes, std::vector<PlainMember>& members)
+{
+    members.clear();
+    const auto* s = static_cast<const unsigned char*>(data);
+    size_t pos = byteOrderMark(s, numBytes);
+    if (numBytes > static_cast<size_t>(std::numeric_limits<int>::max()) || !isCleanUtf8(s + pos, numBytes - pos))
+        return false;
+    PlainWalker walker(s, numBytes);
+    walker.space(pos);
+    if (pos >= numBytes || s[pos] != '{')
+        return false;
+    ++pos;
+    walker.space(pos);
+    std::vector<std::string> keys;
+    if (pos < numBytes && s[pos] == '}') {
+        ++pos;
+    } else {
+        for (;;) {
+            PlainMember member;
+            std::string key;
+            if (pos >= numBytes || s[pos] != '"' || !walker.string(pos, nullptr, member.keyBytes, &key) || key.empty())
+                return false;
+            walker.space(pos);
+            if (pos >= numBytes || s[pos] != ':')
+                return false;
+            ++pos;
+            walker.space(pos);
+            member.begin = pos;
+            if (!walker.value(pos, nullptr, member.valueBytes, 1))
+                return false;
+            member.end = pos;
+            member.key = juce::String::fromUTF8(key.data(), static_cast<int>(key.size()));
+            keys.push_back(std::move(key));
+            members.push_back(std::move(member));
+            walker.space(pos);
+            if (pos < numBytes && s[pos] == ',') {
+                ++pos;
+                walker.space(pos);
+                if (pos < numBytes && s[pos] == '}')
+                    return false;
+                continue;
+            }
+            if (pos < numBytes && s[pos] == '}') {
+                ++pos;
+                break;
+            }
+            return false;
+        }
+    }
+    walker.space(pos);
+    std::sort(keys.begin(), keys.end());
+    return pos == numBytes && std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+}
+
+void writePlainValue(const void* data, const PlainMember& member, juce::MemoryOutputStream& out)
+{
+    PlainWalker walker(static_cast<const unsigned char*>(data), member.end);
+    size_t pos = member.begin, bytes = 0;
+    walker.value(pos, &out, bytes, 1);
+}
+
+void writeSingleLineJson(juce::MemoryOutputStream& out, const juce::var& value)
+{
+    writeJson(out, value, 0, true);
+}
 
 bool isCleanUtf8(const void* data, size_t numBytes)
 {

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 // Deepest nesting of arrays and objects accepted when reading. Patch
 // documents and the page's messages nest a few levels; the bound only
@@ -36,6 +37,35 @@ bool isCleanUtf8(const void* data, size_t numBytes);
 
 // The value as one line of strict JSON.
 juce::String toSingleLineJson(const juce::var& value);
+
+// Plain JSON read without building it. Most files the library reads are in
+// plain JSON: strings without escapes or control characters, standard
+// numbers, no repeated key in an object, none of the framework reader's
+// leniencies (single quotes, trailing commas). For such a text, the members
+// of its top-level object are found, checked and measured, and any value can
+// be written in the single-line form toSingleLineJson would give it after
+// parseJsonBytes, without a tree of values in memory (a file of two million
+// numbers would need 16 bytes for each). For any other text these say no,
+// and the caller parses it (which also gives the error when it is not JSON).
+
+// One member of a plain top-level object: its key, where its value's text
+// lies, and the byte lengths of the key and the value in single-line form.
+struct PlainMember {
+    juce::String key;
+    size_t begin = 0, end = 0;
+    size_t keyBytes = 0, valueBytes = 0;
+};
+
+// The members of a text (UTF-8, an optional byte-order mark, white space
+// around) that is one plain JSON object; false when the text is anything else.
+bool splitPlainObject(const void* data, size_t numBytes, std::vector<PlainMember>& members);
+
+// Writes the single-line form of one member's value (a span splitPlainObject
+// gave for the same bytes) to `out`.
+void writePlainValue(const void* data, const PlainMember& member, juce::MemoryOutputStream& out);
+
+// Writes a value in single-line form to `out` (as toSingleLineJson does).
+void writeSingleLineJson(juce::MemoryOutputStream& out, const juce::var& value);
 
 // The value as indented, multi-line strict JSON with line feeds only.
 juce::String toMultiLineJson(const juce::var& value);

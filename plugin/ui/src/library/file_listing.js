@@ -175,6 +175,11 @@ function adopt(listing) {
       refused: found.refused,
       maps: { favorites: listing.favorites, acknowledged: listing.acknowledged, banks: listing.banks },
     };
+    storeState.confirmedMaps = {
+      favorites: isPlainObject(listing.favorites) ? listing.favorites : {},
+      acknowledged: isPlainObject(listing.acknowledged) ? listing.acknowledged : {},
+      banks: isPlainObject(listing.banks) ? listing.banks : {},
+    };
   }
   storeState.presetStoreShadowed = library.shadowed;
   replacePresetUserRefused(library.refused);

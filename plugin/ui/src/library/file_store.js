@@ -30,14 +30,21 @@ export const fileStore = Object.freeze({
     notePosted();
     postToEngine({ type: 'deletePatch', id });
   },
-  // The whole star map, the answers and the bank flags, whichever changed.
+  // The whole star map, the answers and the bank flags, whichever changed, and the maps
+  // they were changed from ("was": what the folder last confirmed), so that the host writes
+  // only the change over what the folder holds now.
   writeFavorites() {
     notePosted();
-    postToEngine({
-      type: 'writeFavorites',
+    const maps = {
       favorites: mapAsObject(favOverlay),
       acknowledged: mapAsObject(acknowledged),
       banks: presetBankFlagsState(),
+    };
+    storeState.postedMaps.push(maps);
+    postToEngine({
+      type: 'writeFavorites',
+      ...maps,
+      ...(storeState.confirmedMaps === null ? {} : { was: storeState.confirmedMaps }),
     });
   },
   read(id) {

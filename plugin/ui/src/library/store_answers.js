@@ -161,11 +161,16 @@ export function adoptPatchDeleted(m) {
   fileStore.requestList();
 }
 
-// "favoritesWritten".
+// "favoritesWritten". A write that landed is what the folder now holds of this page's
+// changes; a failed one leaves the confirmed maps, so the next write brings its change again.
 export function adoptFavoritesWritten(m) {
   noteAnswered();
   const o = answer(m);
-  if (o.ok === true) return;
+  const posted = storeState.postedMaps.shift();
+  if (o.ok === true) {
+    if (posted !== undefined) storeState.confirmedMaps = posted;
+    return;
+  }
   storeState.patchStoreError = `The stars could not be written: ${errorText(o.error)}`;
   repaintStoreLine();
 }

@@ -52,6 +52,13 @@ function freshState() {
     factoryExportedVersion: null,
     // Every id the last adopted listing named, adopted as a row or not.
     listedIds: new Set(),
+    // The stars, answers and bank flags as the folder last confirmed them to this page (the
+    // last adopted listing's, or those of the last stars write that was answered ok), or
+    // null before any; a stars write says it was made on these, so that the host writes
+    // only what the player changed and keeps what another window wrote meanwhile.
+    confirmedMaps: null,
+    // The maps of each stars write in flight, oldest first.
+    postedMaps: [],
   };
 }
 

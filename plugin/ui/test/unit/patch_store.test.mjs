@@ -169,6 +169,40 @@ test('a save and a delete made while a listing was on its way survive it; a fail
     '"Brand New" could not be written to the patch folder: unknown error. It stays in the list for this session only.');
 });
 
+test('a stars write says what it was made on: the last listing\'s maps, then each write answered ok; a failed one leaves them', () => {
+  const { ofType } = freshStore();
+  presetStoreInit();
+  patchStore.writeFavorites('p1');
+  assert.equal('was' in ofType('writeFavorites')[0], false, 'before any listing the host takes its own view');
+  presetStoreHostHandlers().favoritesWritten({ ok: true, error: null });
+
+  // Another window starred b1; this page is told in a listing, and then stars p1.
+  for (const chunk of listingChunks([listedFile('p1', 'One')], { favorites: { b1: 'red' }, banks: { Leads: { ships: true } } })) {
+    presetAdoptFileList(chunk);
+  }
+  favOverlay.set('p1', 'gold');
+  patchStore.writeFavorites('p1');
+  const starred = ofType('writeFavorites')[1];
+  assert.deepEqual(starred.favorites, { b1: 'red', p1: 'gold' });
+  assert.deepEqual(starred.was, { favorites: { b1: 'red' }, acknowledged: {}, banks: { Leads: { ships: true } } });
+
+  // Two more gestures before the answers: each is made on what the folder confirmed.
+  favOverlay.set('p1', 'blue');
+  patchStore.writeFavorites('p1');
+  assert.deepEqual(ofType('writeFavorites')[2].was.favorites, { b1: 'red' });
+  presetStoreHostHandlers().favoritesWritten({ ok: true, error: null });
+  favOverlay.delete('b1');
+  patchStore.writeFavorites('b1');
+  assert.deepEqual(ofType('writeFavorites')[3].was.favorites, { b1: 'red', p1: 'gold' }, 'the first write landed');
+  // The second fails (the disk is full): the next write is made on the first one's maps
+  // again, so it carries the blue star too.
+  presetStoreHostHandlers().favoritesWritten({ ok: false, error: 'could not write /p/library.json (the disk is full)' });
+  assert.equal(patchStoreState().storeError, 'The stars could not be written: could not write /p/library.json (the disk is full)');
+  presetStoreHostHandlers().favoritesWritten({ ok: true, error: null });
+  patchStore.writeFavorites('p1');
+  assert.deepEqual(ofType('writeFavorites')[4].was.favorites, { p1: 'blue' });
+});
+
 test('a folder that cannot be written: saves go to the page\'s own storage, the files are listed read-only; writable again moves them', () => {
   const own = userRow('mine1', 'From Storage', { values: { cutoff: 500 } });
   const { sent, storage } = freshStore({ storage: { 'orvane-presets': JSON.stringify([own]) } });

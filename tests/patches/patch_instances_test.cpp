@@ -1,0 +1,246 @@
+// Two instances of the patch library on one folder (two plug-ins in one
+// project, or the Standalone beside a plug-in), and what killed writes leave
+// behind: each instance's change of the library index keeps the other's, an
+// instance shows the other's changes, and a listing removes the temporary
+// files of writers that died, never a live writer's and never a player's.
+#include "patches/PatchFileWriter.h"
+#include "patch_test_support.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using patchtest::obj;
+using patchtest::parse;
+using patchtest::PatchFolderTest;
+using patchtest::visibleAndHidden;
+
+// A second PatchFiles on the fixture's folder, with its own answers.
+class SecondInstance {
+public:
+    SecondInstance()
+        : files_(PatchFiles::create())
+    {
+        auto log = answers_;
+        files_->setSink([log](const juce::String& name, const juce::String& text) { log->push_back({ name, text, parse(text) }); });
+    }
+    PatchFiles& files() { return *files_; }
+    void send(const juce::String& type, juce::var event = obj({}))
+    {
+        event.getDynamicObject()->setProperty("type", type);
+        EXPECT_TRUE(files_->handleMessage(type, type == "listPatches" ? juce::var() : event));
+    }
+    int count(const juce::String& name) const
+    {
+        int n = 0;
+        for (const auto& a : *answers_)
+            n += a.name == name ? 1 : 0;
+        return n;
+    }
+    juce::var waitFor(const juce::String& name, int atLeast)
+    {
+        EXPECT_TRUE(patchtest::pumpUntil([&] { return count(name) >= atLeast; })) << "no answer " << name;
+        for (auto it = answers_->rbegin(); it != answers_->rend(); ++it)
+            if (it->name == name)
+                return it->json;
+        return {};
+    }
+
+private:
+    PatchFiles::Owned files_;
+    std::shared_ptr<std::vector<patchtest::Answer>> answers_ = std::make_shared<std::vector<patchtest::Answer>>();
+};
+
+juce::var stars(std::initializer_list<std::pair<const char*, juce::var>> members)
+{
+    return obj(members);
+}
+
+juce::var libraryOnDisk(const juce::File& folder)
+{
+    return parse(folder.getChildFile("library.json").loadFileAsString());
+}
+
+juce::String keysSorted(const juce::var& object)
+{
+    juce::StringArray keys;
+    if (auto* o = object.getDynamicObject())
+        for (const auto& m : o->getProperties())
+            keys.add(m.name.toString() + "=" + (m.value.isString() ? m.value.toString() : juce::JSON::toString(m.value, true)));
+    keys.sort(false);
+    return keys.joinIntoString(" ");
+}
+
+// Each instance's page sends its whole maps, as it knows them, after each
+// gesture. The stars, answers and bank flags one instance changes are kept
+// when the other writes, and the other's page is shown them.
+TEST_F(PatchFolderTest, TwoInstancesKeepEachOthersChangesOfTheLibraryIndex)
+{
+    useEmptyFactoryBank();
+    SecondInstance b;
+    PatchFilesTestAccess::setFactoryBankModule(b.files(), "");
+    // Neither polls during the test: each page knows only what it was told.
+    PatchFilesTestAccess::setPollInterval(files(), 3600 * 1000);
+    PatchFilesTestAccess::setPollInterval(b.files(), 3600 * 1000);
+    send("listPatches");
+    listing(1);
+    b.send("listPatches");
+    b.waitFor("patchesListed", 1);
+
+    // A stars a1; B, whose page never heard of it, stars b1 and flags a bank.
+    send("writeFavorites", obj({ { "favorites", stars({ { "a1", "gold" } }) }, { "acknowledged", obj({ { "a1", "0A" } }) } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten")["ok"]));
+    b.send("writeFavorites", obj({ { "favorites", stars({ { "b1", "red" } }) }, { "acknowledged", obj({}) },
+                                   { "banks", obj({ { "Leads", obj({ { "ships", true } }) } }) } }));
+    EXPECT_TRUE(static_cast<bool>(b.waitFor("favoritesWritten", 1)["ok"]));
+    auto library = libraryOnDisk(folder_);
+    EXPECT_EQ(keysSorted(library["favorites"]), "a1=gold b1=red");
+    EXPECT_EQ(keysSorted(library["acknowledged"]), "a1=0A");
+    EXPECT_EQ(keysSorted(library["banks"]), "Leads={\"ships\": true}");
+    // B's page is shown what the file holds now, A's star among them.
+    const auto shownToB = b.waitFor("patchesListed", 2);
+    EXPECT_EQ(keysSorted(shownToB["favorites"]), "a1=gold b1=red");
+
+    // A takes its star away and flags no bank (its page never saw B's): B's
+    // star and bank stay.
+    send("writeFavorites", obj({ { "favorites", obj({}) }, { "acknowledged", obj({ { "a1", "0A" } }) }, { "banks", obj({}) } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", 2)["ok"]));
+    library = libraryOnDisk(folder_);
+    EXPECT_EQ(keysSorted(library["favorites"]), "b1=red");
+    EXPECT_EQ(keysSorted(library["banks"]), "Leads={\"ships\": true}");
+}
+
+// A page that says which maps its change was made on ("was") has only that
+// change written, whatever listing crossed it on the way; two instances
+// starring at once, 51 stars each, lose none.
+TEST_F(PatchFolderTest, StarsMadeAtOnceInTwoInstancesAreAllKept)
+{
+    useEmptyFactoryBank();
+    SecondInstance b;
+    PatchFilesTestAccess::setFactoryBankModule(b.files(), "");
+    constexpr int kStars = 51;
+    auto gesture = [](const char* prefix, int n) {
+        auto* now = new juce::DynamicObject();
+        auto* was = new juce::DynamicObject();
+        for (int i = 0; i <= n; ++i) {
+            now->setProperty(prefix + juce::String(i), "gold");
+            if (i < n)
+                was->setProperty(prefix + juce::String(i), "gold");
+        }
+        return obj({ { "favorites", juce::var(now) }, { "acknowledged", obj({}) },
+                     { "was", obj({ { "favorites", juce::var(was) }, { "acknowledged", obj({}) } }) } });
+    };
+    // Queued all at once: the two workers write side by side.
+    for (int i = 0; i < kStars; ++i) {
+        send("writeFavorites", gesture("a", i));
+        b.send("writeFavorites", gesture("b", i));
+    }
+    waitFor("favoritesWritten", kStars);
+    b.waitFor("favoritesWritten", kStars);
+    const auto favourites = libraryOnDisk(folder_)["favorites"];
+    EXPECT_EQ(favourites.getDynamicObject()->getProperties().size(), 2 * kStars);
+    for (int i = 0; i < kStars; ++i) {
+        EXPECT_EQ(favourites.getProperty(juce::Identifier("a" + juce::String(i)), {}).toString(), "gold") << i;
+        EXPECT_EQ(favourites.getProperty(juce::Identifier("b" + juce::String(i)), {}).toString(), "gold") << i;
+    }
+}
+
+// While its page is open, an instance shows another's change of the index
+// without being asked: its poll sees library.json change.
+TEST_F(PatchFolderTest, AnInstanceShowsAnotherInstancesStarWithoutBeingAsked)
+{
+    useEmptyFactoryBank();
+    PatchFilesTestAccess::setPollInterval(files(), 50);
+    send("listPatches");
+    listing(1);
+    SecondInstance b;
+    PatchFilesTestAccess::setFactoryBankModule(b.files(), "");
+    b.send("writeFavorites", obj({ { "favorites", stars({ { "b1", "blue" } }) } }));
+    EXPECT_TRUE(static_cast<bool>(b.waitFor("favoritesWritten", 1)["ok"]));
+    const auto chunk = firstChunk(2);
+    EXPECT_EQ(keysSorted(chunk["favorites"]), "b1=blue");
+}
+
+// A writer that died leaves its temporary file, which nothing else holds; a
+// live writer holds its own. Writers here are child processes that create
+// and lock a temporary file as the writer does, write, and wait; some are
+// killed in the middle. The next listing takes away the dead writers' files
+// and leaves the live one's, a player's hidden files, and names this library
+// never writes.
+TEST_F(PatchFolderTest, AListingRemovesWhatKilledWritesLeftAndNothingElse)
+{
+    useEmptyFactoryBank();
+    folder_.createDirectory();
+    const auto factory = folder_.getChildFile("Factory");
+    factory.createDirectory();
+    const struct {
+        juce::File folder;
+        const char* name;
+        bool killed;
+        bool removed;
+    } writers[] = {
+        { folder_, ".lead.p1_temp0a1b2c3d.json", true, true },
+        { folder_, ".library_tempdeadbeef.json", true, true },
+        { folder_, ".lead.p2_temp1234abcd.json", false, false },  // alive: its writer holds it
+        { factory, ".pad_temp00c0ffee.json", true, true },
+        { factory, "._temp7e57e57e.bank-version", true, true },
+        // Not names this library writes: a player's, or another program's.
+        { folder_, ".my notes_temp12345678.json", true, false },
+        { folder_, ".lead.p1_tempXYZ.json", true, false },
+        { folder_, ".lead.p1_temp0a1b2c3d.txt", true, false },
+        { folder_, "lead.p1_temp0a1b2c3d.json", true, false },
+    };
+    std::vector<pid_t> alive;
+    for (const auto& w : writers) {
+        const auto path = w.folder.getChildFile(w.name).getFullPathName().toStdString();
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Only system calls after fork(): create, lock, write, tell, wait.
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+                ::_exit(1);
+            const char half[] = "{\"schema\": \"orvane.patch\", \"id\": ";
+            [[maybe_unused]] auto written = ::write(fd, half, sizeof half - 1);
+            [[maybe_unused]] auto told = ::write(ready[1], "r", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << w.name << ": the writer did not start";
+        ::close(ready[0]);
+        if (w.killed) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        } else {
+            alive.push_back(child);
+        }
+    }
+
+    send("listPatches");
+    const auto chunk = firstChunk(1);
+    for (const auto& w : writers)
+        EXPECT_EQ(w.folder.getChildFile(w.name).exists(), !w.removed) << w.name;
+    // Hidden files are never candidates: only the visible one is read (and refused).
+    ASSERT_EQ(chunk["refused"].size(), 1);
+    EXPECT_EQ(chunk["refused"][0]["file"].toString(), "lead.p1_temp0a1b2c3d.json");
+
+    for (const auto pid : alive) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    // Once its writer is gone, the last one goes with the next listing.
+    send("listPatches");
+    listing(2);
+    EXPECT_FALSE(folder_.getChildFile(".lead.p2_temp1234abcd.json").exists());
+    EXPECT_TRUE(folder_.getChildFile(".my notes_temp12345678.json").exists());
+}
+
+} // namespace
