@@ -11,6 +11,10 @@ void OrvaneAudioProcessorEditor::WebView::pageFinishedLoading(const juce::String
 
 OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor(OrvaneAudioProcessor& processor)
     : juce::AudioProcessorEditor(processor), processor_(processor) {
+    // The framework's desktop object starts its probes when it is made (here at the latest).
+    juce::Desktop::getInstance();
+    probes_.adoptProbes();
+
     using Browser = orvane::WebBrowserComponent;
     const std::weak_ptr<Life> weak = life_;
 

@@ -28,6 +28,7 @@
 #include "editor/UpdateThreadOwner.h"
 #include "editor/WindowFit.h"
 #include "platform/DesktopOpener.h"
+#include "platform/ProbeReaper.h"
 #include "webview/WebBrowserComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -165,6 +166,8 @@ private:
     // Set by the update thread as it ends (see UpdateThreadOwner).
     UpdateThreadOwner::DoneFlag updateDone_;
     std::shared_ptr<Life> life_ = std::make_shared<Life>();
+    // Waits for the desktop probes the framework gave up on (see ProbeReaper).
+    ProbeReaper probes_;
     // Starts the system's browser for launchUrl.
     DesktopOpener desktop_;
     OrvaneAudioProcessor& processor_;

@@ -1,5 +1,9 @@
 #include "editor/WindowFit.h"
 
+#include "editor/HostWindowFrame.h"
+
+#include <utility>
+
 namespace orvane {
 
 namespace {
@@ -29,6 +33,7 @@ EditorWindowFit::EditorWindowFit(juce::Component& editor, juce::Component& view,
 }
 
 EditorWindowFit::~EditorWindowFit() {
+    cancelPendingUpdate();
     editor_.removeComponentListener(this);
     if (topLevel_ != nullptr && topLevel_ != &editor_) topLevel_->removeComponentListener(this);
 }
@@ -43,6 +48,21 @@ void EditorWindowFit::followTopLevel() {
     }
     carryLimits();
     fitView();
+    if (!attachedInHost_ && hostFrame().has_value()) attachAtMinimum();
+}
+
+void EditorWindowFit::attachAtMinimum() {
+    attachedInHost_ = true;
+    sizeAfterAttach_ = juce::Point<int>(editor_.getWidth(), editor_.getHeight());
+    editor_.setSize(limits_.minWidth, limits_.minHeight);
+    triggerAsyncUpdate();
+}
+
+// A host that gave the editor a size of its own meanwhile has chosen the size.
+void EditorWindowFit::handleAsyncUpdate() {
+    const auto wanted = std::exchange(sizeAfterAttach_, std::nullopt);
+    if (!wanted.has_value() || editor_.getWidth() != limits_.minWidth || editor_.getHeight() != limits_.minHeight) return;
+    resizeEditor(wanted->x, wanted->y);
 }
 
 // A resize may change what the window draws around the editor, and so the window's limits.
@@ -78,12 +98,23 @@ juce::Point<int> EditorWindowFit::furniture() const {
             juce::jmax(0, topLevel_->getHeight() - inTop.getHeight())};
 }
 
+std::optional<juce::Point<int>> EditorWindowFit::hostFrame() const {
+    auto* peer = topLevel_ != nullptr ? topLevel_->getPeer() : nullptr;
+    if (peer == nullptr) return std::nullopt;
+    const auto frame = hostFrameAround(peer->getNativeHandle());
+    if (!frame.embedded) return std::nullopt;
+    const double factor = peer->getPlatformScaleFactor();
+    return juce::Point<int>(juce::roundToInt(frame.width / factor), juce::roundToInt(frame.height / factor));
+}
+
 juce::Rectangle<int> EditorWindowFit::screenRoom() const {
     if (topLevel_ == nullptr || topLevel_->getPeer() == nullptr) return {};
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(topLevel_->getScreenBounds());
     if (display == nullptr) return {};
-    const auto area = frameOf(*topLevel_).subtractedFrom(display->userArea);
-    const auto around = furniture();
+    // A host's window around the editor's: its frame is part of what the host adds.
+    const auto host = hostFrame();
+    const auto area = host.has_value() ? display->userArea : frameOf(*topLevel_).subtractedFrom(display->userArea);
+    const auto around = furniture() + host.value_or(juce::Point<int>());
     return area.withSize(juce::jmax(0, area.getWidth() - around.x), juce::jmax(0, area.getHeight() - around.y));
 }
 

@@ -88,6 +88,19 @@ std::vector<juce::Colour> sampleScreenGrid(juce::Rectangle<int> area, int column
         || !screenBounds(x.get()).contains(area))
         return {};
     XSync(x.get(), False);
+    // The rows are read with the server held for this connection alone, so that they show one
+    // moment of the screen: read while other clients draw, the top of a sample could come from
+    // before a window's repaint and the rest from after it. (Reading the whole area in one
+    // request would take the server a hundred times as long.)
+    struct Hold {
+        Display* x;
+        explicit Hold(Display* display) : x(display) { XGrabServer(x); }
+        ~Hold()
+        {
+            XUngrabServer(x);
+            XFlush(x);
+        }
+    } hold(x.get());
     std::vector<juce::Colour> colours;
     colours.reserve(static_cast<size_t>(columns * rows));
     for (int row = 0; row < rows; ++row) {

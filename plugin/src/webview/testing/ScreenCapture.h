@@ -17,8 +17,9 @@ juce::Image captureScreenArea(juce::Rectangle<int> area);
 
 // The screen's colours at `columns` x `rows` points spread evenly over `area` (row by
 // row, each point at the middle of its cell), read one screen row at a time so that a
-// test can sample a window many times a second; empty when the display cannot be read or
-// a point lies off the screen.
+// test can sample a window many times a second, all from one moment of the screen (the
+// server serves no other client meanwhile); empty when the display cannot be read or a
+// point lies off the screen.
 std::vector<juce::Colour> sampleScreenGrid(juce::Rectangle<int> area, int columns, int rows);
 
 // Captures `area` and writes it to `file` as a PNG (through a sibling
