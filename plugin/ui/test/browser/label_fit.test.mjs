@@ -1,22 +1,27 @@
 // Every word the page prints fits where it is printed, measured in headless Chromium at the
-// two window sizes a player meets most (1600 x 1000 and 1024 x 700) and at the console scale's
-// two ends, on every page, in the preset browser and in the settings dialog: no text is cut by
-// its box ("WAVETA" for WAVETABLE, "FREI SYN" for FREE / SYNC, the sixteen step cells' PLAY),
-// none meant to be one line wraps (MACRO 1 over two lines, "More tags"), and no two printed
-// texts overlap ("CONEOFF-AXIS" under the cabinet's microphone knob). The only texts allowed to
+// two window sizes a player meets most (1600 x 1000 and 1024 x 700) and the smallest (900 x
+// 640), and at the console scale's two ends, on every page, in the preset browser and in the
+// settings dialog: no text is cut by its box ("WAVETA" for WAVETABLE, "FREI SYN" for FREE /
+// SYNC, the sixteen step cells' PLAY, the last chip of a folded tag row, a drop-down without
+// its chevron), none meant to be one line wraps (MACRO 1 over two lines, "More tags"), and no
+// two printed texts overlap or touch ("CONEOFF-AXIS" under the cabinet's microphone knob,
+// "0.00st0.00st"). The only texts allowed to
 // be shortened are those the page shortens on purpose, and the only ones allowed to wrap are
 // its sentences: the tables of the page-side walk (test/support/label_misfits.js), which the
 // real editor's checks run in WebKitGTK as well.
 //
 // A preset row's tag line gives the category and tags first: a long "based on <name>" gives way
 // before them, and the separators stand only between texts.
+//
+// Every shipped patch's name shows whole in the header's chip at the default window and at
+// 70 %, with the output meter showing (it appears with the first sound, beside the title row).
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { readyPayload, UI_DIR } from '../support/fixture.mjs';
-import { nextFrames, openPage, startHarness } from '../support/browser.mjs';
+import { engineFixture, readyPayload, UI_DIR } from '../support/fixture.mjs';
+import { nextFrames, openPage, startHarness, waitInPage } from '../support/browser.mjs';
 import {
   FOLDER, app, openBrowser, rowSel,
 } from '../support/preset_browser.mjs';
@@ -25,7 +30,7 @@ import { listedFile, listingChunks } from '../support/store.mjs';
 // The page-side walk, shared with the real editor's checks in WebKitGTK.
 const FIND_MISFITS = readFileSync(path.join(UI_DIR, 'test/support/label_misfits.js'), 'utf8');
 
-const SIZES = [{ width: 1600, height: 1000 }, { width: 1024, height: 700 }];
+const SIZES = [{ width: 1600, height: 1000 }, { width: 1024, height: 700 }, { width: 900, height: 640 }];
 const SCALES = [0.7, 1, 2];
 const PAGES = ['voice', 'arp', 'circuit'];
 // As long as a name may be, in one word.
@@ -138,4 +143,33 @@ test('a row based on a long name shows its category and tags first, and separato
 
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+test('every shipped patch\'s name shows whole in the header at the default window and at 70 %, the output meter showing', async () => {
+  // 70 % in the window it asks for (952 x 640, the console laid out 1360 px wide as at 100 %).
+  const stops = [[{ width: 1360, height: 860 }, 1], [{ width: 952, height: 640 }, 0.7]];
+  for (const [viewport, scale] of stops) {
+    const at = `${viewport.width} x ${viewport.height} at ${scale * 100} %`;
+    const { context, page, native, errors } = await pageWithLongNames(viewport);
+    await native.push('analysis', engineFixture().analysis);
+    // The meter grows its rows on the display loop's next frame.
+    await waitInPage(page, async () => (await import('./app.js')).meterGeometry().rows.length === 2);
+    const cut = await page.evaluate(async (s) => {
+      const a = await import('./app.js');
+      a.setUiScale(s, false);
+      const { presets } = a.factoryBankDocument();
+      const name = document.getElementById('patch-chip-name');
+      const out = [];
+      for (const entry of presets) {
+        a.presetLoad(entry.id);
+        if (name.textContent !== entry.name) out.push(`${entry.id} shows "${name.textContent}"`);
+        else if (name.scrollWidth > name.clientWidth) out.push(`"${entry.name}": ${name.scrollWidth} px in ${name.clientWidth}`);
+      }
+      return { out, count: presets.length };
+    }, scale);
+    assert.ok(cut.count > 50, `${at}: ${cut.count} shipped patches`);
+    assert.deepEqual(cut.out, [], at);
+    assert.deepEqual(errors, []);
+    await context.close();
+  }
 });
