@@ -81,7 +81,8 @@ protected:
 };
 
 // Every view a player meets at the editor's standard window (1360 x 860) at 70, 100 and 200 %,
-// and at its smallest window (900 x 640): the console's three pages (with the header, the
+// at its smallest window (900 x 640), and at 200 % in the window a 1600 x 1000 screen leaves
+// it (1592 x 966, laid out 796 px wide): the console's three pages (with the header, the
 // performance bar and, on the Seq page, the step sequencer and the keyboard), the preset
 // browser (with its folded tag rows) holding a patch with a name as long as a name may be and
 // one based on it, just after a save, and the settings dialog. Nothing is cut without an
@@ -97,7 +98,9 @@ TEST_F(TextFit, EveryTextOfEveryViewFitsAtEachZoom)
     const juce::String saveLongName = "app.presetLoad('factory:square-lead'); app.presetSaveAsCopy('" + longName + "');";
     runAndSettle(saveLongName + "app.presetSaveAsCopy('Copy of a long name');");
 
-    const Stop stops[] = { { { 1360, 860 }, 70 }, { { 1360, 860 }, 100 }, { { 1360, 860 }, 200 }, { { 900, 640 }, 100 } };
+    const Stop stops[] = {
+        { { 1360, 860 }, 70 }, { { 1360, 860 }, 100 }, { { 1360, 860 }, 200 }, { { 900, 640 }, 100 }, { { 1592, 966 }, 200 },
+    };
     juce::StringArray found;
     for (const Stop& stop : stops) {
         const juce::String at = stop.name();

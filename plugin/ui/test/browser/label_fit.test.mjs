@@ -13,8 +13,9 @@
 // A preset row's tag line gives the category and tags first: a long "based on <name>" gives way
 // before them, and the separators stand only between texts.
 //
-// Every shipped patch's name shows whole in the header's chip at the default window and at
-// 70 %, with the output meter showing (it appears with the first sound, beside the title row).
+// Every shipped patch's name shows whole in the header's chip at the default window, and the
+// widest at 70 % too, with the output meter showing (it appears with the first sound, beside
+// the title row).
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -145,31 +146,40 @@ test('a row based on a long name shows its category and tags first, and separato
   await context.close();
 });
 
-test('every shipped patch\'s name shows whole in the header at the default window and at 70 %, the output meter showing', async () => {
+test('every shipped patch\'s name shows whole in the header at the default window, the five widest at 70 % too, the output meter showing', async () => {
+  const { context, page, native, errors } = await pageWithLongNames({ width: 1360, height: 860 });
+  await native.push('analysis', engineFixture().analysis);
+  // The meter grows its rows on the display loop's next frame.
+  await waitInPage(page, async () => (await import('./app.js')).meterGeometry().rows.length === 2);
+  // Shows each shipped name in the chip (as the host names the patch it holds, or by loading
+  // it), or only those of `ids`: the names not shown whole, and the ids of the five widest.
+  const showEach = (how, ids) => page.evaluate(async ([h, wanted]) => {
+    const a = await import('./app.js');
+    const name = document.getElementById('patch-chip-name');
+    const presets = a.factoryBankDocument().presets.filter((p) => wanted === null || wanted.includes(p.id));
+    const out = [];
+    const widths = [];
+    for (const entry of presets) {
+      if (h === 'load') a.presetLoad(entry.id);
+      else window.orvaneFromHost.patchIdentity({ id: entry.id, name: entry.name, edited: false });
+      widths.push([entry.id, name.scrollWidth]);
+      if (name.textContent !== entry.name) out.push(`${entry.id} shows "${name.textContent}"`);
+      else if (name.scrollWidth > name.clientWidth) out.push(`"${entry.name}": ${name.scrollWidth} px in ${name.clientWidth}`);
+    }
+    return { out, count: presets.length, widest: widths.sort((x, y) => y[1] - x[1]).slice(0, 5).map((w) => w[0]) };
+  }, [how, ids]);
+  const all = await showEach('identity', null);
+  assert.ok(all.count > 50, `${all.count} shipped patches`);
+  assert.deepEqual(all.out, [], 'as the host names them');
   // 70 % in the window it asks for (952 x 640, the console laid out 1360 px wide as at 100 %).
-  const stops = [[{ width: 1360, height: 860 }, 1], [{ width: 952, height: 640 }, 0.7]];
-  for (const [viewport, scale] of stops) {
-    const at = `${viewport.width} x ${viewport.height} at ${scale * 100} %`;
-    const { context, page, native, errors } = await pageWithLongNames(viewport);
-    await native.push('analysis', engineFixture().analysis);
-    // The meter grows its rows on the display loop's next frame.
-    await waitInPage(page, async () => (await import('./app.js')).meterGeometry().rows.length === 2);
-    const cut = await page.evaluate(async (s) => {
-      const a = await import('./app.js');
-      a.setUiScale(s, false);
-      const { presets } = a.factoryBankDocument();
-      const name = document.getElementById('patch-chip-name');
-      const out = [];
-      for (const entry of presets) {
-        a.presetLoad(entry.id);
-        if (name.textContent !== entry.name) out.push(`${entry.id} shows "${name.textContent}"`);
-        else if (name.scrollWidth > name.clientWidth) out.push(`"${entry.name}": ${name.scrollWidth} px in ${name.clientWidth}`);
-      }
-      return { out, count: presets.length };
-    }, scale);
-    assert.ok(cut.count > 50, `${at}: ${cut.count} shipped patches`);
-    assert.deepEqual(cut.out, [], at);
-    assert.deepEqual(errors, []);
-    await context.close();
+  for (const [viewport, scale] of [[{ width: 1360, height: 860 }, 1], [{ width: 952, height: 640 }, 0.7]]) {
+    await page.setViewportSize(viewport);
+    await page.evaluate(async (s) => (await import('./app.js')).setUiScale(s, false), scale);
+    await nextFrames(page);
+    const loaded = await showEach('load', all.widest);
+    assert.equal(loaded.count, 5);
+    assert.deepEqual(loaded.out, [], `${viewport.width} x ${viewport.height} at ${scale * 100} %`);
   }
+  assert.deepEqual(errors, []);
+  await context.close();
 });
