@@ -458,4 +458,77 @@ TEST_F(EditorInItsOwnWindow, AtTwoHundredPercentTheWindowStaysOnTheScreen)
     openAndCloseSettingsInside(input, screen);
 }
 
+// The console at 150 % and 200 % on a 1600 x 1000 screen, in the window the screen leaves it
+// (each scale asks for more), on the Voice page and on the Seq page (where the keyboard opens):
+// - the header is laid out by the width the console has at the scale (the window's width
+//   divided by it): up to 1271 layout pixels its title row takes the full width;
+// - the controls pane keeps at least half the window's height; the header gives way to it no
+//   further than its title row, which stays whole; the header, the pane, the keyboard and the
+//   performance bar all lie inside the window;
+// - each cell of the performance bar keeps its meter in the column its name starts in, and
+//   the bar takes no more rows than its cells need (one of them, ENV FOLLOWER, may span two
+//   columns).
+TEST_F(EditorInItsOwnWindow, AtLargeScalesInAWindowTooSmallTheConsoleStaysUsable)
+{
+    openScaledConsole();
+    if (HasFatalFailure())
+        return;
+    const juce::String measure =
+        "(function(){ const app = window.__realEditorCheck.app; const box = (sel) => { const el = document.querySelector(sel);"
+        "    if (!el || el.getClientRects().length === 0) return null; const r = app.clientBox(el);"
+        "    return [r.left, r.top, r.right, r.bottom].map((v) => Math.round(v)); };"
+        "  const top = box('#topbar'), side = box('#chrome-side');"
+        // The bar's columns in layout pixels, its cells' rows, and the cells whose meter lies
+        // a column or more from where their name starts.
+        "  const tracks = getComputedStyle(document.getElementById('perf-jacks')).gridTemplateColumns.split(' ').map(parseFloat);"
+        "  const cells = [...document.querySelectorAll('.perf-cell')];"
+        "  const apart = cells.filter((c) => c.querySelector('.perf-meter').offsetLeft - c.firstElementChild.offsetLeft >= Math.min(...tracks))"
+        "    .map((c) => c.firstElementChild.textContent);"
+        "  return JSON.stringify({ win: [innerWidth, innerHeight], drawn: app.uiScaleState().drawn,"
+        "    sideBeside: side[1] < top[3], titleWhole: top[3] <= box('#chrome')[3] + 1, pane: box('#controls-pane'), chrome: box('#chrome'),"
+        "    keyboard: box('#keyboard-dock'), perf: box('.perf-bar'), columns: tracks.length, cells: cells.length,"
+        "    rows: new Set(cells.map((c) => c.offsetTop)).size, apart }); })();";
+    for (const int percent : { 150, 200 }) {
+        SCOPED_TRACE(juce::String(percent) + " %");
+        ASSERT_TRUE(evaluate("window.__realEditorCheck.choose(" + juce::String(percent) + ");").has_value());
+        ASSERT_TRUE(pollPage("window.__realEditorCheck.app.uiScaleState().drawn;",
+                             [&](const juce::var& v) { return std::abs(static_cast<double>(v) - percent / 100.0) < 1e-9; })
+                        .has_value());
+        ASSERT_TRUE(pumpMessagesUntil([&] { return editor_->getWidth() != 1360; }, kStepTimeoutMs));
+        waitForViewport(editor_->getWidth(), editor_->getHeight());
+        if (HasFatalFailure())
+            return;
+        for (const char* pageKey : { "voice", "arp" }) {
+            SCOPED_TRACE(pageKey);
+            ASSERT_TRUE(evaluate("window.__realEditorCheck.app.clickPageTab('" + juce::String(pageKey) + "'); true;").has_value());
+            const auto seen = settledEvaluate(measure);
+            ASSERT_TRUE(seen.has_value());
+            std::cout << "[ figures  ] " << percent << " %, " << pageKey << ": " << seen->toString() << std::endl;
+            const juce::var m = juce::JSON::parse(seen->toString());
+            const int width = m["win"][0], height = m["win"][1];
+            const double layoutWidth = width / static_cast<double>(m["drawn"]);
+            EXPECT_EQ(static_cast<bool>(m["sideBeside"]), layoutWidth > 1271.0)
+                << "the header's layout does not follow its " << layoutWidth << " layout pixels";
+            const juce::var pane = m["pane"];
+            EXPECT_GE(static_cast<int>(pane[3]) - static_cast<int>(pane[1]), height / 2) << "the controls pane";
+            EXPECT_TRUE(static_cast<bool>(m["titleWhole"])) << "the title row is cut";
+            if (juce::String(pageKey) == "arp") {
+                EXPECT_TRUE(m["keyboard"].isArray()) << "the keyboard did not open on the Seq page";
+            }
+            for (const char* part : { "chrome", "pane", "keyboard", "perf" }) {
+                const juce::var b = m[part];
+                if (!b.isArray())
+                    continue;
+                EXPECT_TRUE(static_cast<int>(b[0]) >= -1 && static_cast<int>(b[1]) >= -1 && static_cast<int>(b[2]) <= width + 1
+                            && static_cast<int>(b[3]) <= height + 1)
+                    << part << " lies outside the window: " << juce::JSON::toString(b);
+            }
+            const int columns = m["columns"], cells = m["cells"];
+            ASSERT_GT(columns, 0);
+            EXPECT_LE(static_cast<int>(m["rows"]), (cells + 1 + columns - 1) / columns) << "the performance bar's rows";
+            EXPECT_EQ(m["apart"].size(), 0) << "meters a column away from their names: " << juce::JSON::toString(m["apart"], true);
+        }
+    }
+}
+
 }  // namespace

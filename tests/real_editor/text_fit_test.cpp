@@ -57,20 +57,39 @@ protected:
         runAndSettle("app.setUiScale(" + juce::String(percent / 100.0) + ", false);");
     }
 
+    // A window size and a console scale.
+    struct Stop {
+        WindowSize window;
+        int percent;
+
+        juce::String name() const
+        {
+            return juce::String(window.width) + " x " + juce::String(window.height) + ", " + juce::String(percent) + " %";
+        }
+    };
+
+    // Makes the window the stop's size, then the scale the stop's, each waited for.
+    void goTo(const Stop& stop)
+    {
+        resizeWindow(stop.window.width, stop.window.height);
+        if (HasFatalFailure())
+            return;
+        setZoom(stop.percent);
+    }
+
     juce::String walk_;
 };
 
-// Every view a player meets at the editor's standard window (1360 x 860) and at 70, 100 and
-// 200 %: the console's three pages (with the header and the performance bar), the preset
-// browser holding a patch with a name as long as a name may be and one based on it, just
-// after a save, and the settings dialog. Nothing is cut without an ellipsis, nothing meant to
-// be one line wraps, no text covers another.
+// Every view a player meets at the editor's standard window (1360 x 860) at 70, 100 and 200 %,
+// at its smallest window (900 x 640), and at 200 % in the window a 1600 x 1000 screen leaves
+// it (1592 x 966, laid out 796 px wide): the console's three pages (with the header, the
+// performance bar and, on the Seq page, the step sequencer and the keyboard), the preset
+// browser (with its folded tag rows) holding a patch with a name as long as a name may be and
+// one based on it, just after a save, and the settings dialog. Nothing is cut without an
+// ellipsis, nothing meant to be one line wraps, no text covers or touches another.
 TEST_F(TextFit, EveryTextOfEveryViewFitsAtEachZoom)
 {
     openConsoleWithFolderListed();
-    if (HasFatalFailure())
-        return;
-    resizeWindow(1360, 860);
     if (HasFatalFailure())
         return;
     // A name of the longest a name may be, saved from a shipped patch, and a copy saved from
@@ -79,21 +98,28 @@ TEST_F(TextFit, EveryTextOfEveryViewFitsAtEachZoom)
     const juce::String saveLongName = "app.presetLoad('factory:square-lead'); app.presetSaveAsCopy('" + longName + "');";
     runAndSettle(saveLongName + "app.presetSaveAsCopy('Copy of a long name');");
 
+    const Stop stops[] = {
+        { { 1360, 860 }, 70 }, { { 1360, 860 }, 100 }, { { 1360, 860 }, 200 }, { { 900, 640 }, 100 }, { { 1592, 966 }, 200 },
+    };
     juce::StringArray found;
-    for (const int percent : kZoomPercents) {
-        SCOPED_TRACE(juce::String(percent) + " %");
-        setZoom(percent);
-        const juce::String at = juce::String(percent) + " %, ";
+    for (const Stop& stop : stops) {
+        const juce::String at = stop.name();
+        SCOPED_TRACE(at);
+        goTo(stop);
+        if (HasFatalFailure())
+            return;
+        const int before = found.size();
         for (const char* pageKey : { "voice", "arp", "circuit" }) {
             runAndSettle("app.renderPage('" + juce::String(pageKey) + "'); app.packColumns();");
-            collectMisfits("{}", at + pageKey, found);
+            collectMisfits("{}", at + ", " + pageKey, found);
         }
         // Saved again with the browser open, so it says so in its save line.
         runAndSettle("app.setPresetBrowser(true);" + saveLongName);
-        collectMisfits("{ root: '#preset-browser' }", at + "preset browser", found);
+        collectMisfits("{ root: '#preset-browser' }", at + ", preset browser", found);
         runAndSettle("app.setPresetBrowser(false); app.openSettingsModal();");
-        collectMisfits("{ root: '#settings-modal' }", at + "settings", found);
+        collectMisfits("{ root: '#settings-modal' }", at + ", settings", found);
         runAndSettle("app.closeSettingsModal();");
+        std::cout << "[ misfits  ] " << at << ": " << (found.size() - before) << std::endl;
     }
     for (const auto& line : found)
         std::cout << "[ misfit   ] " << line << std::endl;
@@ -206,4 +232,59 @@ TEST_F(TextFit, HeaderControlsKeepOneLineAndTheirPlacesWhateverTheName)
     }
 }
 
+
+// Every shipped patch's name in the header's chip at the editor's standard window, as the host
+// names the patch it holds (the chip then also shows the edited dot: what plays is not that
+// patch), shows whole; and the five widest names, each loaded as a player loads it, show whole
+// there and at 70 % (in the window 70 % asks for, 952 x 640). The instrument plays first, so
+// the output meter beside the title row shows its rows, as it does once a player has heard a
+// note.
+TEST_F(TextFit, EveryShippedNameShowsWholeInTheHeader)
+{
+    openConsole();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(evaluate("window.__realEditorCheck.app.postToEngine({ type: 'noteOn', note: 60, vel: 0.8 }); true;")
+                    .has_value());
+    const auto meter = renderUntil("JSON.stringify({ rows: window.__realEditorCheck.app.meterGeometry().rows.length });",
+                                   [](const juce::var& m) { return static_cast<int>(m["rows"]) == 2; });
+    ASSERT_EQ(static_cast<int>(meter["rows"]), 2) << "the output meter shows no rows";
+    // Shows each shipped patch's name (`how` puts the patch `entry` in the chip), or only
+    // those of `ids` (a list, or null for all), and answers {count, out: the names not shown
+    // whole, widest: the ids of the five widest names}.
+    const auto showEach = [this](const juce::String& how, const juce::String& ids) {
+        return evaluate(
+            "(function(){ const app = window.__realEditorCheck.app; const name = document.getElementById('patch-chip-name');"
+            "  const wanted = " + ids + "; const presets = app.factoryBankDocument().presets"
+            "    .filter((p) => wanted === null || wanted.includes(p.id));"
+            "  const out = [], widths = [];"
+            "  for (const entry of presets) { " + how + "; widths.push([entry.id, name.scrollWidth]);"
+            "    if (name.textContent !== entry.name) out.push(entry.id + ' shows ' + name.textContent);"
+            "    else if (name.scrollWidth > name.clientWidth) out.push(entry.name + ': ' + name.scrollWidth + ' px in ' + name.clientWidth); }"
+            "  const widest = widths.sort((a, b) => b[1] - a[1]).slice(0, 5).map((w) => w[0]);"
+            "  return JSON.stringify({ count: presets.length, out, widest }); })();");
+    };
+    const auto expectWhole = [](const std::optional<juce::var>& shown, int atLeast) {
+        if (!shown.has_value())
+            return juce::var();
+        const juce::var seen = juce::JSON::parse(shown->toString());
+        EXPECT_GE(static_cast<int>(seen["count"]), atLeast);
+        EXPECT_EQ(seen["out"].size(), 0) << juce::JSON::toString(seen["out"], true);
+        return seen["widest"];
+    };
+    const Stop standard{ { 1360, 860 }, 100 };
+    goTo(standard);
+    if (HasFatalFailure())
+        return;
+    const juce::var widest = expectWhole(
+        showEach("window.orvaneFromHost.patchIdentity({ id: entry.id, name: entry.name, edited: false })", "null"), 50);
+    ASSERT_EQ(widest.size(), 5);
+    for (const Stop stop : { standard, Stop{ { 952, 640 }, 70 } }) {
+        SCOPED_TRACE(stop.name());
+        goTo(stop);
+        if (HasFatalFailure())
+            return;
+        expectWhole(showEach("app.presetLoad(entry.id)", juce::JSON::toString(widest, true)), 5);
+    }
+}
 }  // namespace

@@ -164,13 +164,15 @@ export function paintSaveButton() {
 }
 
 // The save line: outcomes in the accent colour, errors in the danger colour, warnings in the
-// warning ink; empty hides it.
+// warning ink; empty hides it. Its tooltip carries the sentence whole (an outcome keeps to two
+// lines, cut with an ellipsis).
 export function paintSaveLine() {
   const warn = browserView.presetSaveFields?.warn;
   if (!warn) return;
   const line = presetSaveLineState();
   setText(warn, line ? line.text : '');
   setAttr(warn, 'data-kind', line ? line.kind : null);
+  setAttr(warn, 'title', line ? line.text : null);
   setHidden(warn, !line);
 }
 

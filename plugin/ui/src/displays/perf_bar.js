@@ -3,7 +3,7 @@
 // console and painted by the display loop from the live frames; the sustain pedal's cell is
 // a switch reading DOWN or UP. `perfBarGeometry` reads back what the cells show.
 
-import { $, make, setAttr, setStyle, setText } from '../util/dom.js';
+import { $, make, setAttr, setClass, setStyle, setText } from '../util/dom.js';
 import { callStep, registerStep, runHinge } from '../util/hinge.js';
 import { MOD_SOURCE_JACKS } from '../data/mod_source_jacks.js';
 import { PATCH_PERF_RAIL } from '../data/patch_families.js';
@@ -51,8 +51,10 @@ function buildCell(row) {
 }
 
 // The bar's columns are 144 px wide at least; a cell whose name does not fit one column
-// beside its meter and value (ENV FOLLOWER) spans two, whatever the font sets it at, so no
-// name is cut and the bar keeps as many columns (and as few rows) as its width holds.
+// beside its meter and value (ENV FOLLOWER) spans two (class "perf-cell--wide"), whatever the
+// font sets it at, so no name is cut and the bar keeps as many columns (and as few rows) as
+// its width holds; its meter and value follow its name there rather than standing in the
+// second column.
 // Measured once the bar has been laid out (a resize observer's first report after each
 // build, and after any change of its size), so the console's build forces no layout for it.
 let fitter = null;
@@ -76,23 +78,27 @@ function fitAfterLayout(host) {
 
 // Returns whether a cell changed its span. Each cell is measured in one column: a cell that
 // spans two has let its name grow into the room, and measured there it would keep its span
-// however wide the columns have grown since (as after a scale or window change).
+// however wide the columns have grown since (as after a scale or window change). A name
+// needs the second column when its text is wider than the box one column leaves it (its
+// meter and value have fixed widths): the two are compared as the name's own scrolled and
+// client widths, which the engine rounds alike, rather than as a sum of rounded widths
+// against the track's (at 150 % WebKit rounds each part up, and every cell took two).
 function fitPerfCells(host) {
   const spans = new Map();
   for (const { cell } of cells.values()) {
     spans.set(cell, cell.style.getPropertyValue('grid-column'));
     setStyle(cell, 'grid-column', null);
+    setClass(cell, 'perf-cell--wide', false);
   }
   const tracks = getComputedStyle(host).gridTemplateColumns.split(' ').map(parseFloat).filter(Number.isFinite);
-  const column = tracks.length > 0 ? Math.min(...tracks) : 0;
   let respanned = false;
   for (const [cell, was] of spans) {
-    const gap = parseFloat(getComputedStyle(cell).columnGap) || 0;
-    let need = gap * Math.max(0, cell.children.length - 1);
-    for (const part of cell.children) need += Math.max(part.scrollWidth, part.offsetWidth);
-    const span = tracks.length > 1 && need > column + 0.5 ? 'span 2' : '';
+    const name = cell.firstElementChild;
+    const wide = tracks.length > 1 && name !== null && name.scrollWidth > name.clientWidth;
+    const span = wide ? 'span 2' : '';
     if (span !== was) respanned = true;
     setStyle(cell, 'grid-column', span || null);
+    setClass(cell, 'perf-cell--wide', wide);
   }
   return respanned;
 }

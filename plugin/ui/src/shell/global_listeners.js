@@ -1,7 +1,8 @@
 // The page-wide listeners, installed once at start-up. Each hands its event to a hinge, so
 // the features that care (cables, floating panels, menus, undo) join as they are built:
-// - window resize, and scrolling of the controls pane at most once per animation frame:
-//   the layout hinge (cables redrawn, floating panels repositioned);
+// - window resize, and scrolling of the controls pane or of the header (which scrolls in a
+//   console too short for it) at most once per animation frame: the layout hinge (cables
+//   redrawn, floating panels repositioned);
 // - pointer move and up anywhere: a cable drag continues or ends;
 // - Escape: an open dialog first, then the cable gestures and the menus;
 // - pointer down anywhere, in the capture phase: menus and panels close when it lands
@@ -22,22 +23,16 @@ export function installGlobalListeners() {
 
   window.addEventListener('resize', () => runHinge('layoutChanged'));
 
-  const pane = $('controls-pane');
-  if (pane) {
-    let framePending = false;
-    pane.addEventListener(
-      'scroll',
-      () => {
-        if (framePending) return;
-        framePending = true;
-        requestAnimationFrame(() => {
-          framePending = false;
-          runHinge('layoutChanged');
-        });
-      },
-      { passive: true },
-    );
-  }
+  let framePending = false;
+  const followScroll = () => {
+    if (framePending) return;
+    framePending = true;
+    requestAnimationFrame(() => {
+      framePending = false;
+      runHinge('layoutChanged');
+    });
+  };
+  for (const id of ['controls-pane', 'chrome']) $(id)?.addEventListener('scroll', followScroll, { passive: true });
 
   window.addEventListener('pointermove', (ev) => runHinge('pointerMove', ev));
   window.addEventListener('pointerup', (ev) => runHinge('pointerUp', ev));

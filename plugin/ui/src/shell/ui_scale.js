@@ -25,8 +25,8 @@ import { registerStep, runHinge } from '../util/hinge.js';
 import { readStored, writeStored } from '../util/storage.js';
 import { CONSOLE_ELEMENT_ID, replaceUiScale, uiScale } from '../util/client_px.js';
 import {
-  clampUiScale, consoleFit, UI_SCALE_DEFAULT, UI_SCALE_MAX, UI_SCALE_MIN, UI_SCALE_STOPS, uiScaleOptions, uiScalePercent,
-  uiScaleWindowSize,
+  clampUiScale, consoleFit, consoleLayoutWidth, consoleWidthClasses, UI_SCALE_DEFAULT, UI_SCALE_MAX, UI_SCALE_MIN,
+  UI_SCALE_STOPS, uiScaleOptions, uiScalePercent, uiScaleWindowSize,
 } from './ui_scale_model.js';
 
 export { fromClientPx } from '../util/client_px.js';
@@ -63,13 +63,19 @@ export function uiScaleState() {
 }
 
 // Draws the console at the player's scale times the fit (see the head of this file for the
-// two ways); returns whether the factor drawn moved.
+// two ways), and gives it the layout rules of the width it has at that factor; returns
+// whether the factor drawn or a rule moved.
 function drawConsoleScale() {
   const drawn = chosen * fit;
-  const moved = drawn !== uiScale;
+  let moved = drawn !== uiScale;
   if (moved) replaceUiScale(drawn);
   setStyle(document.documentElement, '--console-scale', String(drawn));
-  setClass($(CONSOLE_ELEMENT_ID), 'app--shrunk', drawn < 1);
+  const app = $(CONSOLE_ELEMENT_ID);
+  setClass(app, 'app--shrunk', drawn < 1);
+  for (const { className, on } of consoleWidthClasses(consoleLayoutWidth(window.innerWidth, drawn))) {
+    if (app && app.classList.contains(className) !== on) moved = true;
+    setClass(app, className, on);
+  }
   return moved;
 }
 
@@ -120,8 +126,8 @@ export function wireUiScalePicker(select) {
   select.addEventListener('change', () => setUiScale(Number(select.value) / 100));
 }
 
-// The window's fit, measured again: a change redraws the console and its followers measure
-// again, as after a change of the scale.
+// The window's fit and the console's width, measured again: a change redraws the console and
+// its followers measure again, as after a change of the scale.
 function followWindow() {
   fit = consoleFit(window.innerWidth, window.innerHeight);
   if (!drawConsoleScale()) return;
@@ -129,12 +135,35 @@ function followWindow() {
   runHinge('uiScaleChanged', chosen);
 }
 
-// Start-up: both pickers filled and wired, the window's fit followed, then the stored scale
-// applied without resizing the window (1 when none is stored or storage cannot be read).
+// The header gives way to the controls pane no further than its title row and the band's
+// row of tools (CABLES, the keyboard, the gear), which stays in sight at its foot: their
+// heights and the header's gap between rows, kept on the header as --header-floor (layout
+// pixels) whenever either changes size.
+let headerFloorWatch = null;
+
+function watchHeaderFloor() {
+  const row = $('topbar');
+  const tools = $('header-tools');
+  const header = $('chrome');
+  if (!row || !tools || !header || typeof ResizeObserver !== 'function') return;
+  headerFloorWatch?.disconnect();
+  headerFloorWatch = new ResizeObserver(() => {
+    const toolRow = tools.closest('.perf-band-group') || tools;
+    const gap = parseFloat(getComputedStyle(header).rowGap) || 0;
+    setStyle(header, '--header-floor', `${row.offsetHeight + gap + toolRow.offsetHeight}px`);
+  });
+  headerFloorWatch.observe(row);
+  headerFloorWatch.observe(tools);
+}
+
+// Start-up: both pickers filled and wired, the window's fit followed, the header's floor
+// kept, then the stored scale applied without resizing the window (1 when none is stored or
+// storage cannot be read).
 export function initUiScale() {
   for (const id of UI_SCALE_PICKER_IDS) wireUiScalePicker($(id));
   fit = consoleFit(window.innerWidth, window.innerHeight);
   window.addEventListener('resize', followWindow);
+  watchHeaderFloor();
   return setUiScale(readStored(UI_SCALE_KEY, '1'), false);
 }
 

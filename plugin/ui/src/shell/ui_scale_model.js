@@ -64,3 +64,35 @@ export function consoleFit(width, height) {
   if (!(width > 0 && height > 0)) return 1;
   return Math.min(1, width / MIN_WINDOW_WIDTH, height / MIN_WINDOW_HEIGHT);
 }
+
+// The console's layout rules that depend on its width, each the class the console element
+// carries while its layout width is at most `maxWidth` layout pixels. The width is the one the
+// console really has at the scale drawn (the window's width divided by it), not the window's:
+// at 200 % a 1592 px window lays the console out 796 px wide, and its header must take the
+// narrow arrangement there as it does in a 796 px window at 100 %.
+export const CONSOLE_WIDTH_RULES = Object.freeze([
+  // The header's title row takes the full width; the performance band and the side column
+  // share the line under it.
+  Object.freeze({ className: 'app--narrow', maxWidth: 1271 }),
+  // The title row's gaps tighten.
+  Object.freeze({ className: 'app--tight', maxWidth: 1270 }),
+  // The effects chain strip drops its hint, so every chip stays in view.
+  Object.freeze({ className: 'app--chain-narrow', maxWidth: 1100 }),
+  // The console's padding and gaps tighten.
+  Object.freeze({ className: 'app--small', maxWidth: 960 }),
+]);
+
+// The console's layout width in a window `windowWidth` screen pixels wide, drawn at `drawn`;
+// the window's own width when either is not a positive number.
+export function consoleLayoutWidth(windowWidth, drawn) {
+  if (!(windowWidth > 0)) return windowWidth;
+  return drawn > 0 ? windowWidth / drawn : windowWidth;
+}
+
+// For each of CONSOLE_WIDTH_RULES, whether the console carries its class at `layoutWidth`:
+// [{className, on}], in the table's order. A console not laid out yet (no width) carries none.
+export function consoleWidthClasses(layoutWidth) {
+  return CONSOLE_WIDTH_RULES.map(({ className, maxWidth }) => ({
+    className, on: layoutWidth > 0 && layoutWidth <= maxWidth,
+  }));
+}

@@ -1,5 +1,6 @@
 // The console's look measured in headless Chromium: the widths the packer counts on at
-// several window sizes, the header's two layouts either side of 1272 px, the family stripes
+// several window sizes, the header's two layouts either side of a 1272 px console (at any
+// scale, by the width the console has at it), the family stripes
 // of both themes, text that cannot be selected, the display boxes' states and a title row
 // that wraps instead of clipping.
 
@@ -64,7 +65,7 @@ test('a column and a rail are 210 px and a module n x 210 + (n - 1) x 8 px, what
   await context.close();
 });
 
-test('the side column rides beside both header rows from 1272 px, and beside the band alone at 1271 px', async () => {
+test('the side column rides beside both header rows from a 1272 px console, and beside the band alone below, at any scale', async () => {
   const { context, page, errors } = await consolePage({ width: 1272, height: 860 });
   const header = () => page.evaluate(() => {
     const rect = (id) => document.getElementById(id).getBoundingClientRect();
@@ -76,12 +77,26 @@ test('the side column rides beside both header rows from 1272 px, and beside the
       titleFull: Math.abs(top.width - chrome.width) < 1,
     };
   });
-  const wide = await header();
-  assert.deepEqual([wide.besideTitle, wide.besideBand, wide.titleFull], [true, false, false], JSON.stringify(wide));
-  assert.ok(Math.abs(wide.sideTop) < 1, 'the side column starts with the title row');
-  await page.setViewportSize({ width: 1271, height: 860 });
-  const narrow = await header();
-  assert.deepEqual([narrow.besideTitle, narrow.besideBand, narrow.titleFull], [false, true, true], JSON.stringify(narrow));
+  const rows = [
+    // [window, scale, wide: the console's width (window / scale) is 1272 px or more]
+    [{ width: 1272, height: 860 }, 1, true],
+    [{ width: 1271, height: 860 }, 1, false],
+    // A window the scale's own size could not be had in (the screen's): 796 and 1061 px.
+    [{ width: 1592, height: 966 }, 2, false],
+    [{ width: 1592, height: 966 }, 1.5, false],
+    [{ width: 1908, height: 1200 }, 1.5, true],
+    [{ width: 1906, height: 1200 }, 1.5, false],
+    // 70 % in its own window: a 1360 px console.
+    [{ width: 952, height: 640 }, 0.7, true],
+  ];
+  for (const [viewport, scale, wide] of rows) {
+    const at = `${viewport.width} px at ${scale * 100} %`;
+    await page.setViewportSize(viewport);
+    await page.evaluate(async (s) => (await import('./app.js')).setUiScale(s, false), scale);
+    const seen = await header();
+    assert.deepEqual([seen.besideTitle, seen.besideBand, seen.titleFull], [wide, !wide, !wide], `${at}: ${JSON.stringify(seen)}`);
+    if (wide) assert.ok(Math.abs(seen.sideTop) < 1, `${at}: the side column starts with the title row`);
+  }
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -1,7 +1,9 @@
 // The console scale against the window in headless Chromium, as a player meets it: a scale
 // change keeps the FX tab's effects in view until the player scrolls away; the performance
-// bar gives back the span a cell no longer needs when the window widens; a window below the
-// editor's minimum shows the whole console, shrunk, and the gear still opens Settings.
+// bar gives back the span a cell no longer needs when the window widens, and a cell spanning
+// two columns keeps its meter and value by its name; a window below the editor's minimum
+// shows the whole console, shrunk, and the gear still opens Settings; a window smaller than a
+// large scale asks for keeps half its height for the controls pane, keyboard open or not.
 // (What only WebKitGTK does differently, the real-window tests check.)
 
 import assert from 'node:assert/strict';
@@ -117,6 +119,81 @@ test('the performance bar gives back a span its cell no longer needs when the wi
     if (spanning > fresh.spans.filter(Boolean).length) bites += 1;
   }
   assert.ok(bites > 0, 'no narrow window made a cell span that the wide one frees');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a cell spanning two columns of the performance bar keeps its meter and value by its name, and leaves no hole', async () => {
+  // 200 % in the window a 1600 x 1000 screen leaves: ENV FOLLOWER needs two of the 796 px
+  // console's columns.
+  const { context, page, errors } = await consolePage({ viewport: { width: 1592, height: 966 } });
+  await page.evaluate(async () => (await import('./app.js')).setUiScale(2, false));
+  await settledPerfBar(page);
+  const bar = await page.evaluate(() => {
+    const host = document.getElementById('perf-jacks');
+    const tracks = getComputedStyle(host).gridTemplateColumns.split(' ').map(parseFloat);
+    const cells = [...document.querySelectorAll('.perf-cell')];
+    return {
+      columns: tracks.length,
+      column: Math.min(...tracks),
+      cells: cells.length,
+      rows: new Set(cells.map((c) => c.offsetTop)).size,
+      wide: cells.filter((c) => c.style.getPropertyValue('grid-column') !== '').map((c) => ({
+        name: c.firstElementChild.textContent,
+        // From the name's start to its meter's, and from the meter's end to the value's.
+        meterAt: c.querySelector('.perf-meter').offsetLeft - c.firstElementChild.offsetLeft,
+        valueGap: c.querySelector('.perf-value').offsetLeft
+          - (c.querySelector('.perf-meter').offsetLeft + c.querySelector('.perf-meter').offsetWidth),
+      })),
+    };
+  });
+  assert.deepEqual(bar.wide.map((c) => c.name), ['Env Follower'], JSON.stringify(bar));
+  for (const c of bar.wide) {
+    assert.ok(c.meterAt < bar.column, `${c.name}'s meter stands ${c.meterAt} px from its name's start, a column is ${bar.column}`);
+    assert.ok(c.valueGap < 10, `${c.name}'s value stands ${c.valueGap} px from its meter`);
+  }
+  assert.ok(bar.rows <= Math.ceil((bar.cells + 1) / bar.columns), `${bar.rows} rows for ${bar.cells} cells in ${bar.columns} columns`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a window smaller than a large scale asks for keeps half its height for the controls pane, the keyboard open or not', async () => {
+  // 150 % and 200 % on a 1600 x 1000 screen: the window the screen leaves the editor.
+  const viewport = { width: 1592, height: 966 };
+  const { context, page, errors } = await consolePage({ viewport });
+  for (const scale of [1.5, 2]) {
+    for (const tab of ['voice', 'arp']) {
+      const at = `${scale * 100} %, ${tab}`;
+      await page.evaluate(async ([s, k]) => {
+        const a = await import('./app.js');
+        a.setUiScale(s, false);
+        a.clickPageTab(k);
+      }, [scale, tab]);
+      await settledPerfBar(page);
+      const seen = await page.evaluate(async () => {
+        const a = await import('./app.js');
+        const box = (sel) => {
+          const el = document.querySelector(sel);
+          if (!el || el.getClientRects().length === 0) return null;
+          const r = a.clientBox(el);
+          return { top: r.top, bottom: r.bottom, left: r.left, right: r.right };
+        };
+        const title = box('#topbar');
+        return {
+          pane: box('#controls-pane'), chrome: box('#chrome'), title, keyboard: box('#keyboard-dock'), perf: box('.perf-bar'),
+          titleWhole: title.bottom <= box('#chrome').bottom + 0.5,
+        };
+      });
+      assert.ok(seen.pane.bottom - seen.pane.top >= viewport.height / 2 - 0.5, `${at}: the pane is ${seen.pane.bottom - seen.pane.top} px`);
+      assert.equal(Boolean(seen.keyboard), tab === 'arp', `${at}: the keyboard opens on the Seq page only`);
+      assert.ok(seen.titleWhole, `${at}: the title row is cut`);
+      for (const [name, b] of Object.entries(seen)) {
+        if (!b || typeof b !== 'object') continue;
+        assert.ok(b.left >= -0.5 && b.top >= -0.5 && b.right <= viewport.width + 0.5 && b.bottom <= viewport.height + 0.5,
+          `${at}: ${name} lies outside the window ${JSON.stringify(b)}`);
+      }
+    }
+  }
   assert.deepEqual(errors, []);
   await context.close();
 });

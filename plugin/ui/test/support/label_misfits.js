@@ -6,14 +6,22 @@
 // overlays out; `{ root: '#preset-browser' }` or `{ root: '#settings-modal' }` walks one
 // overlay instead. Returns {cut, wrapped, overlaps}, lists of descriptions:
 // - cut: a text whose box is too small for it: its scroll width beyond its client width, or,
-//   where the box clips, its scroll height beyond its client height. A box may shorten its
+//   where the box clips, its scroll height beyond its client height; or a text that a box
+//   around it (one that hides its overflow, rather than scrolling it) shows only in part, by
+//   half a pixel or more ("1.0C" for 1.00, its last digit cut by its cell). A box may shorten its
 //   text only where the table SHORTENED below says so, and then so that the player can read
-//   it whole.
+//   it whole; a box that hides whole items (a folded row of chips) still shows each item it
+//   shows whole ("swe" of a chip "sweep" is cut). A drop-down whose chevron is not drawn, or
+//   is drawn where its text runs, is cut as well.
 // - wrapped: a text laid out on more than one line. Every text is meant to be one line
-//   except the sentences of the table PROSE.
-// - overlaps: two printed texts whose boxes (clipped by what clips them) overlap. Texts inside
-//   the console's scrolling pane are compared with each other as laid out (however far the
-//   pane is scrolled), the others as on screen.
+//   except the sentences of the table PROSE, and those of them the table AT_MOST limits show
+//   no more lines than it allows.
+// - overlaps: two printed texts whose boxes (clipped by what clips them) overlap, or touch on
+//   one line (less than a pixel apart, so that they read as one word: "0.00st0.00st"). Texts
+//   inside the console's scrolling pane are compared with each other as laid out (however far
+//   the pane is scrolled), the others as on screen; a text scrolled under a row that stays in
+//   sight over its scrolling box (a sticky one, drawn over what passes under it) is hidden
+//   there, not printed.
 (function findMisfits({ root = null } = {}) {
   // The texts shortened on purpose, each with why, and how the player reads them whole: by
   // default an ellipsis (or a clamp to its lines) with the whole text in its own or an
@@ -31,10 +39,13 @@
     // "based on <name>" gives way before the category and tags.
     { selector: '.preset-row-name' }, { selector: '.preset-row-author' }, { selector: '.preset-row-desc' },
     { selector: '.preset-row-taglist' }, { selector: '.preset-row-based' },
-    // The loaded patch's heading in the preset browser is at most two lines.
+    // The loaded patch's heading in the preset browser is at most two lines, and so is the
+    // outcome of a save in the save line.
     { selector: '.preset-current-name' },
-    // The preset browser's tag rows, folded, are one line each; "More tags" unfolds them.
-    { selector: '.preset-tag-bar:not([data-expanded="1"]) .preset-tag-row', shownBy: '.preset-tag-more' },
+    { selector: '.preset-warn[data-kind="saved"], .preset-warn[data-kind="updated"]' },
+    // The preset browser's tag rows, folded, are one line each, of whole chips; "More tags"
+    // unfolds them.
+    { selector: '.preset-tag-bar:not([data-expanded="1"]) .preset-tag-row', shownBy: '.preset-tag-more', wholeItems: true },
   ];
   // The texts that are sentences (or, for the loaded patch's name, allowed two lines), laid out
   // on as many lines as they need.
@@ -43,6 +54,14 @@
     '.preset-row-desc', '.preset-description', '.preset-warn', '.preset-strip-text', '.preset-newer',
     '.preset-empty', '.preset-store-line', '.preset-release', '.preset-bank-note', '.preset-bank-question',
     '.preset-move-note', '.preset-move-report', '.preset-factory-folder-text', '.preset-factory-folder-report',
+  ];
+  // The texts shown in a few lines at most: two sentences (the lines beyond them clipped, with
+  // an ellipsis: SHORTENED), and the step sequencer's values at two columns wide, whose unit
+  // goes under the number.
+  const AT_MOST = [
+    { selector: '.preset-current-name', lines: 2 },
+    { selector: '.preset-warn[data-kind="saved"], .preset-warn[data-kind="updated"]', lines: 2 },
+    { selector: '.control-module--seq[data-span="2"] .seq-cell .k-value', lines: 2 },
   ];
   const OVERLAYS = '#patch-layer, #scope-park, #prefs-park, .modal, #preset-browser';
 
@@ -83,6 +102,32 @@
 
   const pane = document.getElementById('controls-pane');
   const cut = [];
+  // The items a box hides on purpose are hidden whole: an item partly inside it is cut.
+  for (const entry of SHORTENED.filter((e) => e.wholeItems)) {
+    for (const box of scope.querySelectorAll(entry.selector)) {
+      if (outside(box) || !visible(box)) continue;
+      const b = box.getBoundingClientRect();
+      for (const item of box.children) {
+        if (!visible(item) || !textOf(item)) continue;
+        const r = item.getBoundingClientRect();
+        const within = r.left >= b.left - 0.5 && r.right <= b.right + 0.5 && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5;
+        const apart = r.left >= b.right - 0.5 || r.right <= b.left + 0.5 || r.top >= b.bottom - 0.5 || r.bottom <= b.top + 0.5;
+        if (!within && !apart) cut.push(`${describe(item)}: shown in part by its folded row`);
+      }
+    }
+  }
+  // A drop-down draws its chevron in the room its padding keeps clear of its text: beside it
+  // (the right padding as wide as the chevron and its offset) or under it (the bottom one).
+  for (const el of scope.querySelectorAll('.ctl-select')) {
+    if (outside(el) || !visible(el)) continue;
+    const cs = getComputedStyle(el);
+    const chevron = getComputedStyle(el, '::after');
+    const drawn = chevron.display !== 'none' && chevron.content !== 'none' && chevron.visibility !== 'hidden';
+    const beside = parseFloat(cs.paddingRight) >= parseFloat(chevron.right) + parseFloat(chevron.width);
+    const under = parseFloat(cs.paddingBottom) >= parseFloat(chevron.bottom) + parseFloat(chevron.height);
+    if (!drawn) cut.push(`${describe(el)}: its chevron is not drawn`);
+    else if (!beside && !under) cut.push(`${describe(el)}: its chevron lies over its text`);
+  }
   for (const el of scope.querySelectorAll('*')) {
     if (outside(el) || el === pane || el.closest('svg')) continue;
     if (!textOf(el) || !visible(el) || inline(el)) continue;
@@ -106,57 +151,102 @@
   };
   const boxes = [];
   const linesOf = new Map();
+  const partly = new Set();
+  const stickies = [...scope.querySelectorAll('*')]
+    .filter((e) => !outside(e) && getComputedStyle(e).position === 'sticky' && visible(e))
+    .map((e) => ({ e, r: e.getBoundingClientRect() }));
+  const underSticky = (el, box) => {
+    const x = (box.left + box.right) / 2;
+    const y = (box.top + box.bottom) / 2;
+    return stickies.some(({ e, r }) => !e.contains(el) && x > r.left && x < r.right && y > r.top && y < r.bottom);
+  };
   const walker = document.createTreeWalker(scope, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     const el = node.parentElement;
     if (!node.textContent.trim() || !el || outside(el) || el.closest('svg')) continue;
     if (!visible(el)) continue;
+    // The printed characters, without the spaces a text may begin or end with (a separator's
+    // leading space sets it apart from what it follows; the space is no part of the ink).
+    const text = node.textContent;
     const range = document.createRange();
-    range.selectNodeContents(node);
+    range.setStart(node, text.length - text.trimStart().length);
+    range.setEnd(node, text.trimEnd().length);
     const rects = [...range.getClientRects()].filter((r) => r.width > 0.5 && r.height > 0.5);
     const owner = lineOwner(el);
     if (!linesOf.has(owner)) linesOf.set(owner, []);
     linesOf.get(owner).push(...rects);
+    const hides = (overflow) => overflow === 'hidden' || overflow === 'clip';
     for (const r of rects) {
       let box = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+      // The box that hides part of this text without shortening it on purpose, if any.
+      let cutBy = null;
       for (let e = el; e && e !== pane && e !== document.body; e = e.parentElement) {
         const ecs = getComputedStyle(e);
         if (ecs.overflowX === 'visible' && ecs.overflowY === 'visible') continue;
         const c = e.getBoundingClientRect();
+        // A box that ends its text with an ellipsis does so at its content's edge, not its
+        // padding's (its rectangle's units per layout pixel: the engines differ under zoom).
+        const k = e.offsetWidth > 0 ? c.width / e.offsetWidth : 1;
+        const inset = ecs.textOverflow === 'ellipsis'
+          ? { left: (parseFloat(ecs.paddingLeft) + parseFloat(ecs.borderLeftWidth)) * k,
+            right: (parseFloat(ecs.paddingRight) + parseFloat(ecs.borderRightWidth)) * k }
+          : { left: 0, right: 0 };
+        const partX = hides(ecs.overflowX) && (r.left < c.left + inset.left - 0.5 || r.right > c.right - inset.right + 0.5);
+        const partY = hides(ecs.overflowY) && (r.top < c.top - 0.5 || r.bottom > c.bottom + 0.5);
+        if ((partX || partY) && !cutBy && !shortenedOnPurpose(e)) cutBy = e;
         box = {
           left: Math.max(box.left, c.left), top: Math.max(box.top, c.top),
           right: Math.min(box.right, c.right), bottom: Math.min(box.bottom, c.bottom),
         };
       }
-      if (box.right - box.left > 0.5 && box.bottom - box.top > 0.5) {
-        boxes.push({ ...box, el, inPane: pane !== null && pane.contains(el) });
+      if (box.right - box.left > 0.5 && box.bottom - box.top > 0.5 && !underSticky(el, box)) {
+        boxes.push({ ...box, el, owner, inPane: pane !== null && pane.contains(el) });
+        if (cutBy && !shortenedOnPurpose(owner)) partly.add(owner);
       }
     }
   }
 
+  for (const owner of partly) cut.push(`${describe(owner)}: shown in part by a box around it`);
+
   // A box's texts are on more than one line when one of its rectangles shares less than half
   // its height with every line before it.
   const wrapped = [];
-  for (const [owner, rects] of linesOf) {
-    if (owner.closest(PROSE.join(', '))) continue;
+  const linesIn = (rects) => {
     const lines = [];
     for (const r of [...rects].sort((a, b) => a.top - b.top)) {
       const onLine = lines.some((l) => Math.min(l.bottom, r.bottom) - Math.max(l.top, r.top) >= Math.min(l.bottom - l.top, r.height) / 2);
       if (!onLine) lines.push({ top: r.top, bottom: r.bottom });
     }
-    if (lines.length > 1) wrapped.push(`${describe(owner)}: ${lines.length} lines`);
+    return lines.length;
+  };
+  for (const [owner, rects] of linesOf) {
+    const limit = AT_MOST.find((e) => owner.matches(e.selector));
+    if (limit) {
+      // The lines shown: those inside the box (a clamped box clips the rest).
+      const b = owner.getBoundingClientRect();
+      const shown = linesIn(rects.filter((r) => r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5));
+      if (shown > limit.lines) wrapped.push(`${describe(owner)}: ${shown} lines, at most ${limit.lines}`);
+      continue;
+    }
+    if (owner.closest(PROSE.join(', '))) continue;
+    const lines = linesIn(rects);
+    if (lines > 1) wrapped.push(`${describe(owner)}: ${lines} lines`);
   }
 
   boxes.sort((a, b) => a.left - b.left);
   const overlaps = [];
   for (let i = 0; i < boxes.length; i += 1) {
     const a = boxes[i];
-    for (let j = i + 1; j < boxes.length && boxes[j].left < a.right - 0.5; j += 1) {
+    for (let j = i + 1; j < boxes.length && boxes[j].left < a.right + 1; j += 1) {
       const b = boxes[j];
       if (a.el === b.el || a.inPane !== b.inPane) continue;
+      // The runs of one line (a word set in a span of its own) are meant to meet.
+      const oneLine = a.owner === b.owner;
       const w = Math.min(a.right, b.right) - Math.max(a.left, b.left);
       const h = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
-      if (w > 0.5 && h > 0.5) overlaps.push(`${describe(a.el)} and ${describe(b.el)}`);
+      // Touching: side by side on one line (sharing most of their height), under a pixel apart.
+      const touching = w > -1 && h >= Math.min(a.bottom - a.top, b.bottom - b.top) / 2;
+      if ((w > 0.5 && h > 0.5) || (touching && !oneLine)) overlaps.push(`${describe(a.el)} and ${describe(b.el)}`);
     }
   }
   return { cut, wrapped, overlaps: [...new Set(overlaps)] };

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { installStorage, memoryStorage } from '../support/library.mjs';
 import {
-  clampUiScale, consoleFit, UI_SCALE_STOPS, uiScaleOptions, uiScaleWindowSize,
+  clampUiScale, consoleFit, consoleLayoutWidth, consoleWidthClasses, UI_SCALE_STOPS, uiScaleOptions, uiScaleWindowSize,
 } from '../../src/shell/ui_scale_model.js';
 
 afterEach(() => {
@@ -47,6 +47,40 @@ test('the fit: 1 in any window the editor allows, the tighter side\'s share of t
     [0, 0, 1], [0, 450, 1], [NaN, 640, 1], [-5, 640, 1],
   ];
   for (const [width, height, fit] of rows) assert.equal(consoleFit(width, height), fit, `${width} x ${height}`);
+});
+
+test('the width rules follow the width the console has at the scale drawn, not the window\'s', () => {
+  const rows = [
+    // [window width, scale drawn, the classes the console carries]
+    [1360, 1, []],
+    [1272, 1, []],
+    [1271, 1, ['app--narrow']],
+    [1270, 1, ['app--narrow', 'app--tight']],
+    [1101, 1, ['app--narrow', 'app--tight']],
+    [1100, 1, ['app--narrow', 'app--tight', 'app--chain-narrow']],
+    [961, 1, ['app--narrow', 'app--tight', 'app--chain-narrow']],
+    [960, 1, ['app--narrow', 'app--tight', 'app--chain-narrow', 'app--small']],
+    // 200 % in a 1592 px window: laid out 796 px wide.
+    [1592, 2, ['app--narrow', 'app--tight', 'app--chain-narrow', 'app--small']],
+    // 150 %: 1061.3 px.
+    [1592, 1.5, ['app--narrow', 'app--tight', 'app--chain-narrow']],
+    // 1271.3 px is past the narrow layout's last width, 1270.7 px within it.
+    [1907, 1.5, []],
+    [1906, 1.5, ['app--narrow']],
+    // 70 % in its own window (952 px): 1360 px.
+    [952, 0.7, []],
+    // A window below the minimum, shrunk: laid out at the minimum's width.
+    [700, 700 / 900, ['app--narrow', 'app--tight', 'app--chain-narrow', 'app--small']],
+    // Not laid out yet.
+    [0, 1, []],
+  ];
+  for (const [width, drawn, on] of rows) {
+    const classes = consoleWidthClasses(consoleLayoutWidth(width, drawn));
+    assert.deepEqual(classes.filter((c) => c.on).map((c) => c.className), on, `${width} px at ${drawn}`);
+    assert.deepEqual(classes.map((c) => c.className), ['app--narrow', 'app--tight', 'app--chain-narrow', 'app--small']);
+  }
+  assert.equal(consoleLayoutWidth(1592, 2), 796);
+  assert.equal(consoleLayoutWidth(1592, 0), 1592, 'no scale: the window\'s own width');
 });
 
 // A stand-in storage holding `entries` (its Map is returned), or one that throws at every
