@@ -42,8 +42,8 @@
 // stays open, it runs the plug-in's descriptors). The module is then left
 // and unloaded as above.
 //
-// A sequence that does not end within its limit (a call that never returns)
-// fails the run at once, naming the step. Prints one line per check and
+// A group of checks that does not end within its limit (a call that never
+// returns) fails the run at once, naming the step. Prints one line per check and
 // "N passed, N failed"; exit status 0 when every check passed, 1 otherwise,
 // 2 on a usage error. A check that crashes the plug-in ends the program with
 // the signal.
@@ -96,7 +96,8 @@ constexpr auto kNoticeWait = std::chrono::seconds(20);
 // The longest wait for an open editor's first request from the host's loop,
 // and for the plug-in's threads to end once the module is left.
 constexpr auto kEditorWait = std::chrono::seconds(120);
-// The longest a sequence of instances may take before it counts as hung.
+// The longest a group of checks (a sequence of instances, say) may take
+// before it counts as hung.
 constexpr auto kSequenceLimit = std::chrono::seconds(300);
 
 struct Tally {
@@ -106,6 +107,65 @@ struct Tally {
         ++(ok ? passed : failed);
         std::printf("%s: %s (%s)\n", ok ? "ok" : "FAILED", what.c_str(), detail.c_str());
     }
+};
+
+// Ends the run, with a failed check naming the step, when a group of checks
+// (a sequence of instances, say) does not end within its limit: a call into
+// the plug-in that never returns would otherwise hold the run until the test
+// runner's own limit, saying nothing of where.
+class Watchdog {
+public:
+    Watchdog() : thread_([this] { watch(); }) {}
+    ~Watchdog() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    void begin(const std::string& checks) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        checks_ = checks;
+        step_ = "its start";
+        until_ = std::chrono::steady_clock::now() + kSequenceLimit;
+        wake_.notify_all();
+    }
+    void step(const std::string& step) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        step_ = step;
+    }
+    void end() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        until_.reset();
+    }
+
+private:
+    void watch() {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (!done_) {
+            if (until_ && std::chrono::steady_clock::now() >= *until_) {
+                std::printf("FAILED: %s (not ended within %lld s: hung at %s)\n", checks_.c_str(),
+                            static_cast<long long>(kSequenceLimit.count()), step_.c_str());
+                std::fflush(stdout);
+                std::_Exit(1);
+            }
+            if (until_)
+                wake_.wait_until(hold, *until_);
+            else
+                wake_.wait(hold);
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::optional<std::chrono::steady_clock::time_point> until_;
+    std::string checks_, step_;
+    std::thread thread_;
 };
 
 template <class T>
@@ -417,7 +477,7 @@ const char* answerName(tresult r) {
     }
 }
 
-void checkBlockSizes(Module& module, Tally& tally) {
+void checkBlockSizes(Module& module, Watchdog& watchdog, Tally& tally) {
     struct Row {
         int32 maximum;
         bool taken;  // the setup is taken (else refused with an error code)
@@ -429,12 +489,15 @@ void checkBlockSizes(Module& module, Tally& tally) {
         {(1 << 16) + 1, true},            {1 << 20, true},
         {std::numeric_limits<int32>::max(), true},
     };
+    watchdog.begin("setups of every maximum block size");
     for (const Row& r : rows) {
+        watchdog.step("a setup for at most " + std::to_string(r.maximum) + " samples a block");
         Handler handler;
         Instance instance;
         std::string error;
         if (!instance.open(module, handler, true, error)) {
             tally.check(false, "an instance opens", error);
+            watchdog.end();
             return;
         }
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, r.maximum, kRate};
@@ -446,6 +509,7 @@ void checkBlockSizes(Module& module, Tally& tally) {
                     "a setup for at most " + std::to_string(r.maximum) + " samples a block, then blocks of 256",
                     std::string("setup answered ") + answerName(answer) + ", peak " + std::to_string(peak));
     }
+    watchdog.end();
 }
 
 // The component state as the host stores it.
@@ -492,14 +556,16 @@ Vst::ParamID idOf(const char* id) {
     return static_cast<Vst::ParamID>(juce::String(id).hashCode()) & 0x7fffffffu;
 }
 
-void checkStateLoads(Module& module, Tally& tally) {
+void checkStateLoads(Module& module, Watchdog& watchdog, Tally& tally) {
     for (const bool handlerFirst : {true, false}) {
         const std::string order = handlerFirst ? " (handler given before the connection)" : " (handler given after it)";
+        watchdog.begin("state loads" + order);
         Handler handler;
         Instance instance;
         std::string error;
         if (!instance.open(module, handler, handlerFirst, error)) {
             tally.check(false, "an instance opens", error);
+            watchdog.end();
             return;
         }
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, kRate};
@@ -540,69 +606,11 @@ void checkStateLoads(Module& module, Tally& tally) {
                     "the host hears the latency of the loaded effects" + order,
                     "restart flags " + std::to_string(latency) + ", latency " +
                         std::to_string(instance.audio->getLatencySamples()) + " samples, 279 expected");
+        watchdog.end();
     }
 }
 
 // --- Instances made and released as a host makes them ----------------------
-
-// Ends the run, with a failed check naming the step, when a sequence does
-// not end within its limit: a call into the plug-in that never returns
-// would otherwise hold the run until the test runner's own limit, saying
-// nothing of where.
-class Watchdog {
-public:
-    Watchdog() : thread_([this] { watch(); }) {}
-    ~Watchdog() {
-        {
-            const std::lock_guard<std::mutex> hold(lock_);
-            done_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-
-    void begin(const std::string& sequence) {
-        const std::lock_guard<std::mutex> hold(lock_);
-        sequence_ = sequence;
-        step_ = "its start";
-        until_ = std::chrono::steady_clock::now() + kSequenceLimit;
-        wake_.notify_all();
-    }
-    void step(const std::string& step) {
-        const std::lock_guard<std::mutex> hold(lock_);
-        step_ = step;
-    }
-    void end() {
-        const std::lock_guard<std::mutex> hold(lock_);
-        until_.reset();
-    }
-
-private:
-    void watch() {
-        std::unique_lock<std::mutex> hold(lock_);
-        while (!done_) {
-            if (until_ && std::chrono::steady_clock::now() >= *until_) {
-                std::printf("FAILED: %s (not ended within %lld s: hung at %s)\n", sequence_.c_str(),
-                            static_cast<long long>(kSequenceLimit.count()), step_.c_str());
-                std::fflush(stdout);
-                std::_Exit(1);
-            }
-            if (until_)
-                wake_.wait_until(hold, *until_);
-            else
-                wake_.wait(hold);
-        }
-    }
-
-    std::mutex lock_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    std::optional<std::chrono::steady_clock::time_point> until_;
-    std::string sequence_, step_;
-    std::thread thread_;
-};
 
 // The editor's view in a host window of its own, given the host's run loop
 // through its frame; the host's window follows the sizes the view asks for.
@@ -912,8 +920,8 @@ int main(int argc, char** argv) {
         checkSequences(module, sequencesWithEditors(), &loop, watchdog, tally);
         checkLeaving(module, before, watchdog, tally);
     } else {
-        checkBlockSizes(module, tally);
-        checkStateLoads(module, tally);
+        checkBlockSizes(module, watchdog, tally);
+        checkStateLoads(module, watchdog, tally);
         checkSequences(module, sequencesWithoutEditors(), nullptr, watchdog, tally);
         const bool dropped = checkLeaving(module, before, watchdog, tally);
         // A host that scans its plug-ins again loads the module again.
