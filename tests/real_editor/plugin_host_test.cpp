@@ -13,6 +13,7 @@
 // What the host is given and asked is recorded: the size at attachment, the limits, and each
 // size a console scale asks for (70 %, 80 %, 200 %, 100 %), the largest held to the screen
 // less the host's toolbar.
+#include "host_run_loop.h"
 #include "host_window.h"
 #include "real_editor_fixture.h"
 
@@ -23,8 +24,6 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <pluginterfaces/vst/ivstmessage.h>
-
-#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -82,7 +81,7 @@ public:
 };
 
 // The host's side of the view: its frame and run loop, and the window it keeps.
-class ArdourLikeHost : public IPlugFrame, public Linux::IRunLoop {
+class ArdourLikeHost : public IPlugFrame {
 public:
     explicit ArdourLikeHost(PixelSize initial) : window_(kToolbarHeight, initial), requested_(initial) {}
 
@@ -143,40 +142,14 @@ public:
         return view->onSize(r);
     }
 
-    // Linux::IRunLoop
-    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
-    {
-        handlers_.push_back({ handler, fd });
-        return kResultTrue;
-    }
-    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
-    {
-        handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(), [&](const Handler& h) { return h.handler == handler; }),
-                        handlers_.end());
-        return kResultTrue;
-    }
-    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override
-    {
-        timers_.push_back({ handler, ms, juce::Time::getMillisecondCounterHiRes() + static_cast<double>(ms) });
-        return kResultTrue;
-    }
-    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
-    {
-        timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.handler == handler; }),
-                      timers_.end());
-        return kResultTrue;
-    }
-
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
     {
         if (FUnknownPrivate::iidEqual(iid, IPlugFrame_iid) || FUnknownPrivate::iidEqual(iid, FUnknown_iid)) {
             *obj = static_cast<IPlugFrame*>(this);
             return kResultOk;
         }
-        if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop_iid)) {
-            *obj = static_cast<Linux::IRunLoop*>(this);
-            return kResultOk;
-        }
+        if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop_iid))
+            return loop_.queryInterface(iid, obj);
         *obj = nullptr;
         return kNoInterface;
     }
@@ -184,16 +157,6 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 
 private:
-    struct Handler {
-        Linux::IEventHandler* handler;
-        Linux::FileDescriptor fd;
-    };
-    struct Timer {
-        Linux::ITimerHandler* handler;
-        Linux::TimerInterval interval;
-        double due;
-    };
-
     // The toolkit lays the window out: its view part gets the size asked for, or its size
     // request where that is larger, and the view is told when its size differs.
     void layOut()
@@ -214,30 +177,7 @@ private:
             layoutPending_ = false;
             layOut();
         }
-        const double now = juce::Time::getMillisecondCounterHiRes();
-        int wait = maxWaitMs;
-        for (const auto& t : timers_)
-            wait = std::min(wait, std::max(0, static_cast<int>(t.due - now)));
-        std::vector<pollfd> fds;
-        for (const auto& h : handlers_)
-            fds.push_back({ h.fd, POLLIN, 0 });
-        ::poll(fds.data(), fds.size(), wait);
-        for (const auto& p : fds) {
-            if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-                continue;
-            // A handler may have gone (or moved) while an earlier one ran.
-            const auto it = std::find_if(handlers_.begin(), handlers_.end(), [&](const Handler& h) { return h.fd == p.fd; });
-            if (it != handlers_.end())
-                it->handler->onFDIsSet(p.fd);
-        }
-        const double after = juce::Time::getMillisecondCounterHiRes();
-        for (auto t : std::vector<Timer>(timers_))
-            if (t.due <= after) {
-                for (auto& kept : timers_)
-                    if (kept.handler == t.handler)
-                        kept.due = after + kept.interval;
-                t.handler->onTimer();
-            }
+        loop_.step(maxWaitMs);
     }
 
     HostWindow window_;
@@ -246,8 +186,7 @@ private:
     PixelSize requested_{};
     bool layoutPending_ = false;
     std::vector<PixelSize> asked_;
-    std::vector<Handler> handlers_;
-    std::vector<Timer> timers_;
+    realeditor::HostRunLoop loop_;
 };
 
 template <typename Interface>
@@ -261,8 +200,12 @@ Interface* query(FUnknown* object, const TUID iid)
 
 // The plug-in as the host holds it: the module entered, the audio module and its edit
 // controller made and connected. One for the whole program, as a host keeps a plug-in while
-// it opens and closes its editor: the framework's message thread of the plug-in goes with its
-// last object, and a later one would find the message manager told to quit.
+// it opens and closes its editor. The wrapper here shares the framework with the test program,
+// whose own initialisation keeps the message manager for the whole run: the plug-in's message
+// thread, going with the wrapper's last object, tells that message manager to quit for good,
+// and a later object would wait for its lock forever. (A module a host loads has a framework
+// of its own, whose message manager goes with the last object and is made anew with the next:
+// orvane_host_calls_check makes and releases instances through the built bundle.)
 struct HeldPlugin {
     TestHostApplication hostApplication;
     IPluginFactory* factory = nullptr;

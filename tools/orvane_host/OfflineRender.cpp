@@ -1,5 +1,7 @@
 #include "OfflineRender.h"
 
+#include "patches/PatchFileWriter.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -85,6 +87,20 @@ private:
     juce::MidiBuffer buffer_;
 };
 
+// The stream a WAV writer writes to, passing everything on to the file's
+// own stream (the writer deletes the stream it was given; this one only).
+class PassOn final : public juce::OutputStream {
+public:
+    explicit PassOn(juce::OutputStream& to) : to_(to) {}
+    bool write(const void* data, size_t bytes) override { return to_.write(data, bytes); }
+    bool setPosition(juce::int64 position) override { return to_.setPosition(position); }
+    juce::int64 getPosition() override { return to_.getPosition(); }
+    void flush() override { to_.flush(); }
+
+private:
+    juce::OutputStream& to_;
+};
+
 }  // namespace
 
 double renderSeconds(const juce::MidiMessageSequence& sequence, const RenderSettings& settings) {
@@ -157,30 +173,19 @@ RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSeq
 }
 
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error) {
-    // Written beside the target and moved over it once complete; the
-    // temporary file goes with this object when anything fails.
-    juce::TemporaryFile temporary(file);
-    {
-        auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile());
-        if (!stream->openedOk()) {
-            error = "cannot write " + file.getFullPathName();
-            return false;
-        }
+    const juce::Result written = writeStreamAtomically(file, [&](juce::OutputStream& stream) {
         juce::WavAudioFormat wav;
+        auto passOn = std::make_unique<PassOn>(stream);
         std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-            stream.get(), sampleRate, static_cast<unsigned int>(audio.getNumChannels()), 32, {}, 0));
-        if (writer == nullptr) {
-            error = "the WAV writer refused the format";
-            return false;
-        }
-        stream.release();  // the writer owns the stream now
-        if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples())) {
-            error = "writing " + file.getFullPathName() + " failed";
-            return false;
-        }
-    }  // the writer completes the header and closes the file here
-    if (!temporary.overwriteTargetFileWithTemporary()) {
-        error = "cannot write " + file.getFullPathName();
+            passOn.get(), sampleRate, static_cast<unsigned int>(audio.getNumChannels()), 32, {}, 0));
+        if (writer == nullptr) return false;
+        passOn.release();  // the writer owns it now
+        const bool samples = writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+        writer.reset();  // completes the header
+        return samples;
+    });
+    if (written.failed()) {
+        error = "cannot write " + file.getFullPathName() + " (" + written.getErrorMessage() + ")";
         return false;
     }
     return true;

@@ -47,8 +47,10 @@ struct RenderStats {
 RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
                    const RenderSettings& settings, juce::AudioBuffer<float>& out);
 
-// Writes audio to file as a 32-bit float WAV, complete or not at all: false
-// with error set leaves any older file of that name as it was.
+// Writes audio to file as a 32-bit float WAV, complete or not at all (every
+// byte checked on its way to the disk, and synced, before the file takes its
+// name): false with error set ("cannot write PATH (the disk is full; ...)")
+// leaves any older file of that name as it was, and no file of its own.
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error);
 
 }  // namespace orvanehost

@@ -18,13 +18,43 @@
 //    either call runs, its parameters come back as stored, and the notices
 //    of the load (the parameter values changed; the latency of the loaded
 //    effects) reach the host after the calls returned. The handler is given
-//    before the connection (as Ardour does) and after it.
-// Prints one line per check and "N passed, N failed"; exit status 0 when
-// every check passed, 1 otherwise, 2 on a usage error. A check that crashes
-// the plug-in ends the program with the signal.
+//    before the connection (as Ardour does) and after it;
+//  - instances made and released in the orders a host makes them, each step
+//    answered: one instance after the last one went, two at once with the
+//    first released, in both orders a host releases an instance's component
+//    and controller in. Each instance in use plays (finite and audible) and
+//    hears the notice of a state load, which the plug-in's message thread
+//    delivers;
+//  - the module left by the host (ModuleExit) with no thread of the plug-in's
+//    running, unloaded, then loaded again and an instance played.
+//
+//   orvane_host_calls_check BUNDLE --editor
+//
+// makes the editor's sequences instead, on an X display (one that has no
+// window manager will do): the editor's view opened in a host's window with
+// the host's run loop (Linux::IRunLoop, one loop for every view, as a
+// desktop host's event loop), and closed, in one instance that is then
+// released before another opens its editor, in the first of two instances
+// before the second opens its own, and in two instances at once, the first
+// closed and released while the second is used with its editor open. An
+// open view asks the host for its size from the host's loop; once the last
+// view is closed the loop runs nothing of the plug-in's (and, while a view
+// stays open, it runs the plug-in's descriptors). The module is then left
+// and unloaded as above.
+//
+// A group of checks that does not end within its limit (a call that never
+// returns) fails the run at once, naming the step. Prints one line per check and
+// "N passed, N failed"; exit status 0 when every check passed, 1 otherwise,
+// 2 on a usage error. A check that crashes the plug-in ends the program with
+// the signal.
+#include "host_run_loop.h"
+#include "host_window.h"
+#include "webview/testing/TestDisplay.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -33,6 +63,7 @@
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <public.sdk/source/common/memorystream.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -40,10 +71,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <limits>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +93,12 @@ constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 256;
 // The longest wait for a notice the plug-in sends later (a loaded machine).
 constexpr auto kNoticeWait = std::chrono::seconds(20);
+// The longest wait for an open editor's first request from the host's loop,
+// and for the plug-in's threads to end once the module is left.
+constexpr auto kEditorWait = std::chrono::seconds(120);
+// The longest a group of checks (a sequence of instances, say) may take
+// before it counts as hung.
+constexpr auto kSequenceLimit = std::chrono::seconds(300);
 
 struct Tally {
     int passed = 0;
@@ -64,6 +107,65 @@ struct Tally {
         ++(ok ? passed : failed);
         std::printf("%s: %s (%s)\n", ok ? "ok" : "FAILED", what.c_str(), detail.c_str());
     }
+};
+
+// Ends the run, with a failed check naming the step, when a group of checks
+// (a sequence of instances, say) does not end within its limit: a call into
+// the plug-in that never returns would otherwise hold the run until the test
+// runner's own limit, saying nothing of where.
+class Watchdog {
+public:
+    Watchdog() : thread_([this] { watch(); }) {}
+    ~Watchdog() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    void begin(const std::string& checks) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        checks_ = checks;
+        step_ = "its start";
+        until_ = std::chrono::steady_clock::now() + kSequenceLimit;
+        wake_.notify_all();
+    }
+    void step(const std::string& step) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        step_ = step;
+    }
+    void end() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        until_.reset();
+    }
+
+private:
+    void watch() {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (!done_) {
+            if (until_ && std::chrono::steady_clock::now() >= *until_) {
+                std::printf("FAILED: %s (not ended within %lld s: hung at %s)\n", checks_.c_str(),
+                            static_cast<long long>(kSequenceLimit.count()), step_.c_str());
+                std::fflush(stdout);
+                std::_Exit(1);
+            }
+            if (until_)
+                wake_.wait_until(hold, *until_);
+            else
+                wake_.wait(hold);
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::optional<std::chrono::steady_clock::time_point> until_;
+    std::string checks_, step_;
+    std::thread thread_;
 };
 
 template <class T>
@@ -167,15 +269,18 @@ private:
     int32 count_ = 0;
 };
 
-// The module, opened as a host opens it; left loaded until the program ends.
+// The module, opened as a host opens it, and left as a host leaves it.
 struct Module {
     IPluginFactory* factory = nullptr;
     FUID component, controller;
+    void* handle = nullptr;
+    std::string path;
 
     bool open(const juce::File& bundle, std::string& error) {
         const juce::File binary = bundle.getChildFile("Contents/x86_64-linux").getChildFile(
             bundle.getFileNameWithoutExtension() + ".so");
-        void* handle = dlopen(binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        path = binary.getFullPathName().toStdString();
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             error = dlerror();
             return false;
@@ -198,6 +303,26 @@ struct Module {
             return false;
         }
         return true;
+    }
+
+    // The factory released and the module left (ModuleExit); false when the
+    // module says it could not be left.
+    bool leave() {
+        factory->release();
+        factory = nullptr;
+        using Exit = bool (*)();
+        auto exit = reinterpret_cast<Exit>(dlsym(handle, "ModuleExit"));
+        return exit != nullptr && exit();
+    }
+
+    // The module unloaded; whether the system dropped it from the process
+    // (a module whose objects it cannot unload stays, harmlessly).
+    bool unload() {
+        dlclose(handle);
+        handle = nullptr;
+        void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (still != nullptr) dlclose(still);
+        return still == nullptr;
     }
 };
 
@@ -228,7 +353,8 @@ public:
 } gHostApplication;
 
 // One instance: component and controller, connected, the controller holding
-// the handler; torn down as a host does.
+// the handler; torn down as a host does, the controller released before the
+// component (as Ardour 8 does) or after it (as Ardour 6 did).
 struct Instance {
     Vst::IComponent* component = nullptr;
     Vst::IAudioProcessor* audio = nullptr;
@@ -236,6 +362,7 @@ struct Instance {
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
     bool active = false;
+    bool componentReleasedFirst = false;
 
     bool open(Module& module, Handler& handler, bool handlerBeforeConnection, std::string& error) {
         TUID cid;
@@ -291,15 +418,21 @@ struct Instance {
         for (FUnknown* p : {static_cast<FUnknown*>(componentPoint), static_cast<FUnknown*>(controllerPoint),
                             static_cast<FUnknown*>(audio)})
             if (p != nullptr) p->release();
+        if (componentReleasedFirst) releaseComponent();
         if (controller != nullptr) {
             controller->setComponentHandler(nullptr);
             controller->terminate();
             controller->release();
         }
-        if (component != nullptr) {
-            component->terminate();
-            component->release();
-        }
+        releaseComponent();
+    }
+
+private:
+    void releaseComponent() {
+        if (component == nullptr) return;
+        component->terminate();
+        component->release();
+        component = nullptr;
     }
 };
 
@@ -344,7 +477,7 @@ const char* answerName(tresult r) {
     }
 }
 
-void checkBlockSizes(Module& module, Tally& tally) {
+void checkBlockSizes(Module& module, Watchdog& watchdog, Tally& tally) {
     struct Row {
         int32 maximum;
         bool taken;  // the setup is taken (else refused with an error code)
@@ -356,12 +489,15 @@ void checkBlockSizes(Module& module, Tally& tally) {
         {(1 << 16) + 1, true},            {1 << 20, true},
         {std::numeric_limits<int32>::max(), true},
     };
+    watchdog.begin("setups of every maximum block size");
     for (const Row& r : rows) {
+        watchdog.step("a setup for at most " + std::to_string(r.maximum) + " samples a block");
         Handler handler;
         Instance instance;
         std::string error;
         if (!instance.open(module, handler, true, error)) {
             tally.check(false, "an instance opens", error);
+            watchdog.end();
             return;
         }
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, r.maximum, kRate};
@@ -373,6 +509,7 @@ void checkBlockSizes(Module& module, Tally& tally) {
                     "a setup for at most " + std::to_string(r.maximum) + " samples a block, then blocks of 256",
                     std::string("setup answered ") + answerName(answer) + ", peak " + std::to_string(peak));
     }
+    watchdog.end();
 }
 
 // The component state as the host stores it.
@@ -397,13 +534,18 @@ tresult load(Instance& instance, Handler& handler, const std::vector<char>& stat
     return answer;
 }
 
+// What the host does while it waits: nothing but wait, or turn its event loop
+// (where the plug-in's messages run once a view gave it the loop).
+using Pump = std::function<void()>;
+void sleepABit() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+
 // Waits (up to the limit) for restart flags that hold all of `flags`; the flags seen.
-int32 waitForRestart(Handler& handler, int32 flags) {
+int32 waitForRestart(Handler& handler, int32 flags, const Pump& pump = sleepABit) {
     int32 seen = 0;
     const auto until = std::chrono::steady_clock::now() + kNoticeWait;
     while ((seen & flags) != flags && std::chrono::steady_clock::now() < until) {
         seen |= handler.takeRestarts();
-        if ((seen & flags) != flags) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if ((seen & flags) != flags) pump();
     }
     return seen;
 }
@@ -414,14 +556,16 @@ Vst::ParamID idOf(const char* id) {
     return static_cast<Vst::ParamID>(juce::String(id).hashCode()) & 0x7fffffffu;
 }
 
-void checkStateLoads(Module& module, Tally& tally) {
+void checkStateLoads(Module& module, Watchdog& watchdog, Tally& tally) {
     for (const bool handlerFirst : {true, false}) {
         const std::string order = handlerFirst ? " (handler given before the connection)" : " (handler given after it)";
+        watchdog.begin("state loads" + order);
         Handler handler;
         Instance instance;
         std::string error;
         if (!instance.open(module, handler, handlerFirst, error)) {
             tally.check(false, "an instance opens", error);
+            watchdog.end();
             return;
         }
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, kRate};
@@ -462,26 +606,338 @@ void checkStateLoads(Module& module, Tally& tally) {
                     "the host hears the latency of the loaded effects" + order,
                     "restart flags " + std::to_string(latency) + ", latency " +
                         std::to_string(instance.audio->getLatencySamples()) + " samples, 279 expected");
+        watchdog.end();
     }
+}
+
+// --- Instances made and released as a host makes them ----------------------
+
+// The editor's view in a host window of its own, given the host's run loop
+// through its frame; the host's window follows the sizes the view asks for.
+class EditorWindow final : public IPlugFrame {
+public:
+    explicit EditorWindow(realeditor::HostRunLoop& loop) : loop_(loop) {}
+    ~EditorWindow() {
+        if (view_ != nullptr) {
+            if (attached_) view_->removed();
+            view_->setFrame(nullptr);
+            view_->release();
+        }
+    }
+    EditorWindow(const EditorWindow&) = delete;
+    EditorWindow& operator=(const EditorWindow&) = delete;
+
+    // Opens the view in its window: empty, or why it did not open.
+    std::string open(Vst::IEditController& controller) {
+        view_ = controller.createView(Vst::ViewType::kEditor);
+        ViewRect r;
+        if (view_ == nullptr || view_->getSize(&r) != kResultTrue) return "no editor view";
+        window_ = std::make_unique<realeditor::HostWindow>(0, realeditor::PixelSize{r.right - r.left, r.bottom - r.top});
+        if (!window_->isOpen()) return "no host window";
+        view_->setFrame(this);
+        if (view_->attached(window_->viewParent(), kPlatformTypeX11EmbedWindowID) != kResultTrue)
+            return "the view refused the host's window";
+        attached_ = true;
+        asks_ = 0;
+        return {};
+    }
+    // The sizes the view asked for since it was attached.
+    int asks() const { return asks_; }
+
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* r) override {
+        if (view == nullptr || r == nullptr) return kInvalidArgument;
+        ++asks_;
+        window_->setContentSize({r->right - r->left, r->bottom - r->top});
+        return view->onSize(r);
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+        if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = static_cast<IPlugFrame*>(this);
+            return kResultOk;
+        }
+        return loop_.queryInterface(iid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    realeditor::HostRunLoop& loop_;
+    std::unique_ptr<realeditor::HostWindow> window_;
+    IPlugView* view_ = nullptr;
+    bool attached_ = false;
+    int asks_ = 0;
+};
+
+// A host's use of an instance: blocks with a note in them play, finite and
+// audible, and the notice of a state load (which the plug-in sends from its
+// message thread, or the host's loop once a view gave it the loop) reaches
+// the host. Empty, or what went wrong.
+std::string use(Instance& instance, Handler& handler, const Pump& pump) {
+    const float peak = play(instance, 40);
+    if (!std::isfinite(peak) || peak <= 1e-4f)
+        return std::isfinite(peak) ? "it played silence" : "it played samples that are not finite, or refused a block";
+    const std::vector<char> state = saveState(instance);
+    handler.takeRestarts();
+    if (load(instance, handler, state) != kResultOk) return "it refused its own state";
+    if ((waitForRestart(handler, Vst::kParamValuesChanged, pump) & Vst::kParamValuesChanged) == 0)
+        return "the notice of a state load did not reach the host in " + std::to_string(kNoticeWait.count()) + " s";
+    return {};
+}
+
+enum class Act { open, use, openEditor, closeEditor, release };
+struct Step {
+    Act act;
+    int slot;  // which of the host's two instances
+};
+struct Sequence {
+    const char* name;
+    bool componentReleasedFirst;
+    std::vector<Step> steps;
+};
+
+std::string describe(const Step& step) {
+    const std::string which = "instance " + std::to_string(step.slot + 1);
+    switch (step.act) {
+        case Act::open: return "making " + which;
+        case Act::use: return "using " + which;
+        case Act::openEditor: return "opening the editor of " + which;
+        case Act::closeEditor: return "closing the editor of " + which;
+        case Act::release: return "releasing " + which;
+    }
+    return which;
+}
+
+// Runs one sequence; empty, or the step that went wrong and how. `loop` is
+// the host's run loop for the views (none in a sequence without editors).
+std::string runSequence(Module& module, const Sequence& sequence, realeditor::HostRunLoop* loop, Watchdog& watchdog) {
+    struct Slot {
+        Handler handler;
+        std::unique_ptr<Instance> instance;
+        std::unique_ptr<EditorWindow> editor;  // released before the instance
+    };
+    std::array<Slot, 2> slots;
+    const auto editorsOpen = [&] {
+        return std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return s.editor != nullptr; });
+    };
+    const Pump pump = [&] {
+        if (loop != nullptr && editorsOpen())
+            loop->step(5);
+        else
+            sleepABit();
+    };
+    for (size_t i = 0; i < sequence.steps.size(); ++i) {
+        const Step& step = sequence.steps[i];
+        Slot& slot = slots[static_cast<size_t>(step.slot)];
+        watchdog.step("step " + std::to_string(i + 1) + ", " + describe(step));
+        std::string problem;
+        switch (step.act) {
+            case Act::open: {
+                slot.instance = std::make_unique<Instance>();
+                slot.instance->componentReleasedFirst = sequence.componentReleasedFirst;
+                if (!slot.instance->open(module, slot.handler, true, problem)) break;
+                Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, kRate};
+                if (slot.instance->audio->setupProcessing(setup) != kResultOk) problem = "the setup was refused";
+                slot.instance->activate();
+                break;
+            }
+            case Act::use: problem = use(*slot.instance, slot.handler, pump); break;
+            case Act::openEditor: {
+                slot.editor = std::make_unique<EditorWindow>(*loop);
+                problem = slot.editor->open(*slot.instance->controller);
+                const auto until = std::chrono::steady_clock::now() + kEditorWait;
+                while (problem.empty() && slot.editor->asks() == 0 && std::chrono::steady_clock::now() < until)
+                    loop->step(5);
+                if (problem.empty() && slot.editor->asks() == 0)
+                    problem = "the open view asked nothing of the host's loop in " +
+                              std::to_string(kEditorWait.count()) + " s";
+                break;
+            }
+            case Act::closeEditor:
+                slot.editor.reset();
+                if (editorsOpen() && loop->handlerCount() == 0)
+                    problem = "the host's loop runs none of the plug-in's descriptors while another view is open";
+                if (!editorsOpen() && (loop->handlerCount() != 0 || loop->timerCount() != 0))
+                    problem = "the host's loop still runs " + std::to_string(loop->handlerCount()) +
+                              " descriptors and " + std::to_string(loop->timerCount()) +
+                              " timers of the plug-in's after its last view closed";
+                break;
+            case Act::release: slot.instance.reset(); break;
+        }
+        if (!problem.empty()) return "step " + std::to_string(i + 1) + ", " + describe(step) + ": " + problem;
+    }
+    return {};
+}
+
+void checkSequences(Module& module, const std::vector<Sequence>& sequences, realeditor::HostRunLoop* loop,
+                    Watchdog& watchdog, Tally& tally) {
+    for (const Sequence& sequence : sequences) {
+        const std::string name = std::string(sequence.name) + (sequence.componentReleasedFirst
+                                                                    ? " (components released before controllers)"
+                                                                    : " (controllers released before components)");
+        watchdog.begin(name);
+        const std::string problem = runSequence(module, sequence, loop, watchdog);
+        watchdog.end();
+        tally.check(problem.empty(), name,
+                    problem.empty() ? "each of its " + std::to_string(sequence.steps.size()) + " steps answered"
+                                    : problem);
+    }
+}
+
+constexpr int kFirst = 0, kSecond = 1;
+
+// The host's instances one after another and side by side, without editors.
+std::vector<Sequence> sequencesWithoutEditors() {
+    const std::vector<Step> oneAfterAnother = {
+        {Act::open, kFirst},  {Act::use, kFirst}, {Act::release, kFirst}, {Act::open, kFirst},
+        {Act::use, kFirst},   {Act::release, kFirst}, {Act::open, kFirst}, {Act::use, kFirst},
+        {Act::release, kFirst}};
+    const std::vector<Step> twoAtOnce = {
+        {Act::open, kFirst},     {Act::open, kSecond}, {Act::use, kFirst},      {Act::use, kSecond},
+        {Act::release, kFirst},  {Act::use, kSecond},  {Act::open, kFirst},     {Act::use, kFirst},
+        {Act::release, kSecond}, {Act::use, kFirst},   {Act::release, kFirst}};
+    return {
+        {"an instance made, played and released, three times over", false, oneAfterAnother},
+        {"an instance made, played and released, three times over", true, oneAfterAnother},
+        {"two instances at once, the first released and the second used, then a new one", false, twoAtOnce},
+        {"two instances at once, the first released and the second used, then a new one", true, twoAtOnce},
+    };
+}
+
+// The host's instances with the editor's view opened and closed.
+std::vector<Sequence> sequencesWithEditors() {
+    return {
+        {"the editor opened and closed, the instance released, then a new instance and its editor", false,
+         {{Act::open, kFirst},
+          {Act::openEditor, kFirst},
+          {Act::use, kFirst},
+          {Act::closeEditor, kFirst},
+          {Act::release, kFirst},
+          {Act::open, kFirst},
+          {Act::openEditor, kFirst},
+          {Act::use, kFirst},
+          {Act::closeEditor, kFirst},
+          {Act::use, kFirst},
+          {Act::release, kFirst}}},
+        {"two instances, the editor opened and closed in the first and the first released, then the second's "
+         "editor",
+         true,
+         {{Act::open, kFirst},
+          {Act::open, kSecond},
+          {Act::openEditor, kFirst},
+          {Act::closeEditor, kFirst},
+          {Act::release, kFirst},
+          {Act::openEditor, kSecond},
+          {Act::use, kSecond},
+          {Act::closeEditor, kSecond},
+          {Act::release, kSecond}}},
+        {"two editors open at once, the first closed and released while the second is used, then all gone and "
+         "one added again with its editor",
+         false,
+         {{Act::open, kFirst},
+          {Act::open, kSecond},
+          {Act::openEditor, kFirst},
+          {Act::openEditor, kSecond},
+          {Act::closeEditor, kFirst},
+          {Act::release, kFirst},
+          {Act::use, kSecond},
+          {Act::closeEditor, kSecond},
+          {Act::release, kSecond},
+          {Act::open, kFirst},
+          {Act::openEditor, kFirst},
+          {Act::use, kFirst},
+          {Act::closeEditor, kFirst},
+          {Act::release, kFirst}}},
+    };
+}
+
+// The threads of this process, by id, with their names.
+std::map<std::string, std::string> threads() {
+    std::map<std::string, std::string> found;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            found[entry->d_name] = name;
+        }
+        closedir(dir);
+    }
+    return found;
+}
+
+// Leaves the module (its factory released, ModuleExit) and checks that no
+// thread the plug-in started runs on (waiting up to the limit for those that
+// are ending); `before` are the threads of the program before it loaded the
+// module. Then unloads it. Whether the system dropped the module, for the
+// report.
+bool checkLeaving(Module& module, const std::map<std::string, std::string>& before, Watchdog& watchdog,
+                  Tally& tally) {
+    watchdog.begin("leaving the module");
+    const bool answered = module.leave();
+    std::string left;
+    const auto until = std::chrono::steady_clock::now() + kEditorWait;
+    for (;;) {
+        left.clear();
+        for (const auto& [id, name] : threads())
+            if (before.count(id) == 0) left += (left.empty() ? "" : ", ") + name;
+        if (left.empty() || std::chrono::steady_clock::now() >= until) break;
+        sleepABit();
+    }
+    tally.check(answered && left.empty(), "the module is left with no thread of the plug-in's running",
+                std::string("ModuleExit answered ") + (answered ? "true" : "false") +
+                    "; threads left: " + (left.empty() ? "none" : left));
+    const bool dropped = module.unload();
+    watchdog.end();
+    return dropped;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line out before a crash could lose it
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: orvane_host_calls_check BUNDLE\n");
+    const bool editors = argc == 3 && std::strcmp(argv[2], "--editor") == 0;
+    if (argc != 2 && !editors) {
+        std::fprintf(stderr, "usage: orvane_host_calls_check BUNDLE [--editor]\n");
         return 2;
     }
+    if (editors && !orvane::TestDisplay::get().isAvailable()) {
+        std::fprintf(stderr, "orvane_host_calls_check: %s\n", orvane::TestDisplay::get().getProblem().toRawUTF8());
+        return 2;
+    }
+    Watchdog watchdog;
+    const auto before = threads();
+    const juce::File bundle = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
     Module module;
     std::string error;
-    if (!module.open(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]), error)) {
+    if (!module.open(bundle, error)) {
         std::fprintf(stderr, "orvane_host_calls_check: %s\n", error.c_str());
         return 2;
     }
     Tally tally;
-    checkBlockSizes(module, tally);
-    checkStateLoads(module, tally);
+    if (editors) {
+        realeditor::HostRunLoop loop;
+        checkSequences(module, sequencesWithEditors(), &loop, watchdog, tally);
+        checkLeaving(module, before, watchdog, tally);
+    } else {
+        checkBlockSizes(module, watchdog, tally);
+        checkStateLoads(module, watchdog, tally);
+        checkSequences(module, sequencesWithoutEditors(), nullptr, watchdog, tally);
+        const bool dropped = checkLeaving(module, before, watchdog, tally);
+        // A host that scans its plug-ins again loads the module again.
+        const bool reopened = module.open(bundle, error);
+        const Sequence again{"the module loaded again after it was left and unloaded: an instance made, played "
+                             "and released",
+                             false,
+                             {{Act::open, kFirst}, {Act::use, kFirst}, {Act::release, kFirst}}};
+        watchdog.begin(again.name);
+        const std::string problem = reopened ? runSequence(module, again, nullptr, watchdog) : error;
+        watchdog.end();
+        tally.check(problem.empty(), again.name,
+                    std::string("the module was ") + (dropped ? "" : "not ") + "dropped from the process at its unload; " +
+                        (problem.empty() ? "each step answered" : problem));
+        if (reopened) checkLeaving(module, before, watchdog, tally);
+    }
     std::printf("%d passed, %d failed\n", tally.passed, tally.failed);
     std::fflush(stdout);
     return tally.failed == 0 ? 0 : 1;

@@ -7,8 +7,9 @@
 // and bundle, files a host once fed the plug-in wrongly, through the host
 // program itself: MIDI files whose system-exclusive messages crashed the
 // plug-in or silenced the render, and states whose framework part held the
-// host for minutes or took its memory. Each run of the host has a deadline;
-// one that passes it fails its test.
+// host for minutes or took its memory; and the host's outputs on a disk that
+// is nearly full. Each run of the host has a deadline; one that passes it
+// fails its test.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "MidiFileReader.h"
+#include "own_mounts.h"
 
 extern char** environ;
 
@@ -218,6 +220,13 @@ std::string slurp(const std::string& path) {
     juce::MemoryBlock block;
     juce::File(path).loadFileAsData(block);
     return block.toString().toStdString();
+}
+
+// A file's bytes as they are (binary files too).
+std::string bytesOf(const std::string& path) {
+    juce::MemoryBlock block;
+    juce::File(path).loadFileAsData(block);
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
 }
 
 // Runs the host with these arguments, its output into files; a run still
@@ -582,18 +591,101 @@ TEST_F(ThroughTheHost, AStateCutShortIsNotTakenAndTheRunSaysSo) {
     }
 }
 
+// The WAVs of renders and a saved state, each written on a disk that is
+// nearly full, on a real file system: a tmpfs mounted in the test's own mount
+// namespace (own_mounts.h), with an older file under the output's name,
+// filled until a chosen number of bytes is free. For a table of free-space
+// amounts around the output's size, the run either writes the whole output
+// (byte for byte what it writes on a roomy disk) and says so, or ends with a
+// non-zero status and one line saying the disk is full, the older file as it
+// was and no other file left beside it.
+TEST_F(ThroughTheHost, OutputsOnANearlyFullDiskAreWholeOrTheRunSaysWhy) {
+    if (!patchtest::runsInOwnMounts()) return;
+    constexpr juce::int64 kPage = 4096;
+    struct Output {
+        const char* name;
+        std::vector<std::string> args;  // the run, the output's path after them
+        const char* done;               // the start of the line a run that wrote it prints
+        const char* refused;            // the start of the reason a run that did not gives
+    };
+    // A short render (its samples written in one piece, smaller than a file
+    // stream's buffer), a longer one, and a state.
+    const Output outputs[] = {
+        {"short.wav", {"--notes", "60", "--hold", "0.1", "--tail", "0.1", "--rate", "8000", "--out"}, "wrote: ",
+         "cannot write "},
+        {"long.wav", {"--notes", "60", "--hold", "0.5", "--tail", "0.5", "--rate", "8000", "--out"}, "wrote: ",
+         "cannot write "},
+        {"saved.state", {"--set", "cutoff=1234", "--state-out"}, "saved state: ", "cannot write state "},
+    };
+    struct Space {
+        const char* what;
+        juce::int64 (*freeFor)(juce::int64 size);
+        bool fits;
+    };
+    const Space spaces[] = {
+        {"no byte free", [](juce::int64) { return juce::int64{0}; }, false},
+        {"half the output", [](juce::int64 size) { return size / 2 / kPage * kPage; }, false},
+        {"all but the output's last bytes", [](juce::int64 size) { return size / kPage * kPage; }, false},
+        {"exactly enough", [](juce::int64 size) { return (size + kPage - 1) / kPage * kPage; }, true},
+        {"a page to spare", [](juce::int64 size) { return (size + kPage - 1) / kPage * kPage + kPage; }, true},
+    };
+    const Bytes older(3000, 'o');
+    for (const Output& output : outputs) {
+        std::vector<std::string> args = output.args;
+        args.push_back(gPaths.work + "/roomy-" + output.name);
+        const HostRun roomy = runHost(args);
+        ASSERT_EQ(roomy.status, 0) << output.name << ":\n" << roomy.out << roomy.err;
+        const std::string whole = bytesOf(args.back());
+        ASSERT_NE(whole.size() % kPage, 0u) << output.name << " fills its last page: \"all but the last bytes\" is no case";
+        for (const Space& space : spaces) {
+            SCOPED_TRACE(std::string(output.name) + ", " + space.what);
+            patchtest::SmallDisk disk(juce::File(gPaths.work).getChildFile("small-disk"), 256 * 1024);
+            ASSERT_TRUE(disk.mounted);
+            const juce::File target = disk.folder.getChildFile(output.name);
+            ASSERT_TRUE(target.replaceWithData(older.data(), older.size()));
+            ASSERT_TRUE(disk.leaveFree(space.freeFor(static_cast<juce::int64>(whole.size()))));
+            args.back() = target.getFullPathName().toStdString();
+            const HostRun run = runHost(args);
+            ASSERT_TRUE(run.finished) << run.err;
+            juce::StringArray names;
+            for (const auto& f : disk.folder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+                if (f.getFileName() != "filler") names.add(f.getFileName());
+            EXPECT_EQ(names.joinIntoString(" "), output.name) << "files beside the output";
+            if (space.fits) {
+                EXPECT_EQ(run.status, 0) << run.err;
+                EXPECT_NE(run.out.find(output.done), std::string::npos) << run.out;
+                EXPECT_TRUE(bytesOf(args.back()) == whole) << "the output is not what the run writes on a roomy disk";
+            } else {
+                EXPECT_NE(run.status, 0);
+                EXPECT_EQ(run.out.find(output.done), std::string::npos) << run.out;
+                const std::string reason = "orvane_host: " + std::string(output.refused) + args.back() + " (the disk is full";
+                EXPECT_EQ(run.err.rfind(reason, 0), 0u) << run.err;
+                EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+                EXPECT_TRUE(bytesOf(args.back()) == std::string(older.begin(), older.end())) << "the older file changed";
+            }
+        }
+    }
+}
+
 }  // namespace
 
+// A test that runs again in a mount namespace of its own (own_mounts.h) is
+// given only its name on the command line: the paths reach it through the
+// environment, where main() leaves them.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const auto value = [&](const char* key, std::string& into) {
-            if (a.rfind(key, 0) == 0) into = a.substr(std::strlen(key));
-        };
-        value("--host=", gPaths.host);
-        value("--bundle=", gPaths.bundle);
-        value("--work=", gPaths.work);
+    const struct {
+        const char* option;
+        const char* variable;
+        std::string& into;
+    } paths[] = {{"--host=", "ORVANE_HOST_TEST_HOST", gPaths.host},
+                 {"--bundle=", "ORVANE_HOST_TEST_BUNDLE", gPaths.bundle},
+                 {"--work=", "ORVANE_HOST_TEST_WORK", gPaths.work}};
+    for (const auto& p : paths) {
+        if (const char* inherited = std::getenv(p.variable)) p.into = inherited;
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], p.option, std::strlen(p.option)) == 0) p.into = argv[i] + std::strlen(p.option);
+        if (!p.into.empty()) ::setenv(p.variable, p.into.c_str(), 1);
     }
     return RUN_ALL_TESTS();
 }

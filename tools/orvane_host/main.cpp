@@ -35,6 +35,7 @@
 #include "PluginReport.h"
 #include "Snapshot.h"
 #include "StateFiles.h"
+#include "patches/PatchFileWriter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -270,8 +271,10 @@ int run(const Options& o) {
     if (o.stateOut.isNotEmpty() || o.dumpState) {
         const juce::MemoryBlock state = orvanehost::saveComponentState(*plugin);
         if (o.stateOut.isNotEmpty()) {
-            if (!pathOf(o.stateOut).replaceWithData(state.getData(), state.getSize()))
-                return fail("cannot write state " + o.stateOut);
+            const juce::Result written = writeStreamAtomically(pathOf(o.stateOut), [&](juce::OutputStream& out) {
+                return out.write(state.getData(), state.getSize());
+            });
+            if (written.failed()) return fail("cannot write state " + o.stateOut + " (" + written.getErrorMessage() + ")");
             std::printf("saved state: %zu bytes\n", state.getSize());
         }
         if (o.dumpState) orvanehost::printStateSummary("out", state);

@@ -89,23 +89,33 @@ juce::String targetOfTemporaryName(const juce::String& name)
 FolderLock::FolderLock(const juce::File&, Mode, int) {}
 FolderLock::~FolderLock() = default;
 
-juce::Result writeFileAtomically(const juce::File& target, const juce::String& text, bool)
+juce::Result writeStreamAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& produce, bool)
 {
-    const auto bytes = withoutCarriageReturns(text);
     juce::TemporaryFile temp(target, juce::TemporaryFile::useHiddenFile);
+    juce::int64 end = 0;
     {
         juce::FileOutputStream out(temp.getFile());
         if (out.failedToOpen())
             return juce::Result::fail(out.getStatus().getErrorMessage());
-        out.write(bytes.data(), bytes.size());
+        const bool produced = produce(out);
+        end = out.getPosition();
         out.flush();
         if (out.getStatus().failed())
             return juce::Result::fail(out.getStatus().getErrorMessage());
+        if (!produced)
+            return juce::Result::fail("the file's contents could not be made");
     }
     // The stream does not report a short write of its buffer: the size does.
-    if (temp.getFile().getSize() != static_cast<juce::int64>(bytes.size()))
+    if (temp.getFile().getSize() < end)
         return juce::Result::fail("the disk is full");
     return temp.overwriteTargetFileWithTemporary() ? juce::Result::ok() : juce::Result::fail("the file could not be replaced");
+}
+
+juce::Result writeFileAtomically(const juce::File& target, const juce::String& text, bool folderLocked)
+{
+    const auto bytes = withoutCarriageReturns(text);
+    return writeStreamAtomically(target, [&](juce::OutputStream& out) { return out.write(bytes.data(), bytes.size()); },
+                                 folderLocked);
 }
 
 int removeAbandonedTemporaryFiles(const juce::File&, const std::function<bool(const juce::String&)>&,
@@ -146,9 +156,65 @@ FolderLock::~FolderLock()
         ::close(fd_);  // closing the descriptor releases the lock
 }
 
-juce::Result writeFileAtomically(const juce::File& target, const juce::String& text, bool folderLocked)
+namespace {
+
+// The temporary file's stream: each write goes to the disk whole (a short
+// write is continued), or the stream keeps the system's reason and takes
+// nothing more.
+class TemporaryFileStream final : public juce::OutputStream {
+public:
+    explicit TemporaryFileStream(int fd) : fd_(fd) {}
+
+    bool write(const void* data, size_t bytes) override
+    {
+        if (error_ != 0)
+            return false;
+        const auto* from = static_cast<const char*>(data);
+        size_t done = 0;
+        while (done < bytes) {
+            const ssize_t n = ::write(fd_, from + done, bytes - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error_ = n < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        position_ += static_cast<juce::int64>(done);
+        end_ = juce::jmax(end_, position_);
+        return error_ == 0;
+    }
+    bool setPosition(juce::int64 position) override
+    {
+        if (error_ != 0)
+            return false;
+        if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
+            error_ = errno;
+            return false;
+        }
+        position_ = position;
+        return true;
+    }
+    juce::int64 getPosition() override { return position_; }
+    void flush() override {}
+
+    // The system's reason for the first refused write or move (0: none).
+    int error() const noexcept { return error_; }
+    // The furthest the stream wrote: the size the file should have.
+    juce::int64 end() const noexcept { return end_; }
+
+private:
+    int fd_;
+    int error_ = 0;
+    juce::int64 position_ = 0, end_ = 0;
+};
+
+// The writer of both public forms; `expectedBytes` (negative: unknown) is
+// named in the reason for a refused write.
+juce::Result writeAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& produce,
+                             juce::int64 expectedBytes, bool folderLocked)
 {
-    const auto bytes = withoutCarriageReturns(text);
     const auto folder = target.getParentDirectory();
 
     // The temporary file is created and locked under the folder's shared lock,
@@ -177,25 +243,21 @@ juce::Result writeFileAtomically(const juce::File& target, const juce::String& t
         ::close(fd);
         return juce::Result::fail(why);
     };
-    const auto total = bytes.size();
-    size_t done = 0;
-    while (done < total) {
-        const ssize_t n = ::write(fd, bytes.data() + done, total - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return abandon(fileErrorText(n < 0 ? errno : ENOSPC) + "; " + juce::String(static_cast<juce::int64>(done))
-                           + " of " + juce::String(static_cast<juce::int64>(total)) + " bytes written");
-        done += static_cast<size_t>(n);
-    }
+    TemporaryFileStream stream(fd);
+    const bool produced = produce(stream);
+    if (stream.error() != 0)
+        return abandon(fileErrorText(stream.error()) + "; " + juce::String(stream.end())
+                       + (expectedBytes >= 0 ? " of " + juce::String(expectedBytes) : juce::String()) + " bytes written");
+    if (!produced)
+        return abandon("the file's contents could not be made");
     if (::fsync(fd) != 0)
         return abandon(fileErrorText(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return abandon(fileErrorText(errno));
-    if (st.st_size != static_cast<off_t>(total))
+    if (st.st_size != static_cast<off_t>(stream.end()))
         return abandon("the file holds " + juce::String(static_cast<juce::int64>(st.st_size)) + " of "
-                       + juce::String(static_cast<juce::int64>(total)) + " bytes");
+                       + juce::String(stream.end()) + " bytes");
     if (::rename(tempPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         return abandon(fileErrorText(errno));
     // The rename is a change of the folder: synced too, so that after a power
@@ -206,6 +268,22 @@ juce::Result writeFileAtomically(const juce::File& target, const juce::String& t
     }
     ::close(fd);
     return juce::Result::ok();
+}
+
+} // namespace
+
+juce::Result writeFileAtomically(const juce::File& target, const juce::String& text, bool folderLocked)
+{
+    const auto bytes = withoutCarriageReturns(text);
+    return writeAtomically(
+        target, [&](juce::OutputStream& out) { return out.write(bytes.data(), bytes.size()); },
+        static_cast<juce::int64>(bytes.size()), folderLocked);
+}
+
+juce::Result writeStreamAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& produce,
+                                   bool folderLocked)
+{
+    return writeAtomically(target, produce, -1, folderLocked);
 }
 
 int removeAbandonedTemporaryFiles(const juce::File& folder, const std::function<bool(const juce::String&)>& isOwnTarget,

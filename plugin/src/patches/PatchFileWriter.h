@@ -33,6 +33,16 @@
 // the reason alone (no path), for "could not write <path> (<reason>)".
 juce::Result writeFileAtomically(const juce::File& target, const juce::String& text, bool folderLocked = false);
 
+// Writes over `target`, as above, the bytes `produce` writes to the stream it
+// is given, as they are (binary files: no byte left out). The stream may be
+// moved back over what it wrote (a WAV writer completes its header last);
+// the file's size is the furthest it reached. A write the disk refuses fails,
+// and so does every later one: `produce` then answers false, and the reason
+// is the disk's ("the disk is full; 8192 bytes written"). `produce` answering
+// false on its own fails the write as well.
+juce::Result writeStreamAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& produce,
+                                   bool folderLocked = false);
+
 // The reason for a failed file operation, from the system's error number:
 // the few a player can act on in plain words, the others as the system says.
 juce::String fileErrorText(int errorNumber);
