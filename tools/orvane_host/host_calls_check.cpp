@@ -47,6 +47,7 @@
 // "N passed, N failed"; exit status 0 when every check passed, 1 otherwise,
 // 2 on a usage error. A check that crashes the plug-in ends the program with
 // the signal.
+#include "FixedEventList.h"
 #include "host_run_loop.h"
 #include "host_window.h"
 #include "webview/testing/TestDisplay.h"
@@ -58,7 +59,6 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
-#include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <public.sdk/source/common/memorystream.h>
@@ -237,37 +237,7 @@ private:
     std::vector<std::string> inside_;
 };
 
-// Note events of one block.
-class Events final : public Vst::IEventList {
-public:
-    void clear() { count_ = 0; }
-    void noteOn(int32 offset, int16 pitch) {
-        Vst::Event& e = events_[static_cast<size_t>(count_++)];
-        e = {};
-        e.type = Vst::Event::kNoteOnEvent;
-        e.sampleOffset = offset;
-        e.noteOn.pitch = pitch;
-        e.noteOn.velocity = 0.8f;
-        e.noteOn.noteId = -1;
-    }
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    int32 PLUGIN_API getEventCount() override { return count_; }
-    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override {
-        if (index < 0 || index >= count_) return kResultFalse;
-        e = events_[static_cast<size_t>(index)];
-        return kResultTrue;
-    }
-    tresult PLUGIN_API addEvent(Vst::Event&) override { return kResultFalse; }
-
-private:
-    std::array<Vst::Event, 4> events_{};
-    int32 count_ = 0;
-};
+using Events = FixedEventList<4>;
 
 // The module, opened as a host opens it, and left as a host leaves it.
 struct Module {

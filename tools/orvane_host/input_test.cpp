@@ -269,6 +269,15 @@ HostRun runHost(const std::vector<std::string>& args, int deadlineSeconds = 120)
     return run;
 }
 
+// A state saved by the host with a cutoff of 1234 Hz, the bytes of the file
+// written to path; empty (and the test failed) where the run did not save one.
+Bytes savedState(const std::string& path) {
+    const HostRun saved = runHost({"--set", "cutoff=1234", "--state-out", path});
+    EXPECT_EQ(saved.status, 0) << saved.out << saved.err;
+    const std::string bytes = saved.status == 0 ? bytesOf(path) : std::string();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
 class ThroughTheHost : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -383,12 +392,8 @@ TEST_F(ThroughTheHost, EventsPiledUpAtOneTimeAreReadAndPlayedInTimeThatGrowsWith
 
 TEST_F(ThroughTheHost, AStateWhoseFrameworkPartCannotBeReadLoadsThePluginPartAndSaysSo) {
     const std::string good = gPaths.work + "/good.state";
-    const HostRun saved = runHost({"--set", "cutoff=1234", "--state-out", good});
-    ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
-    juce::MemoryBlock block;
-    ASSERT_TRUE(juce::File(good).loadFileAsData(block));
-    const Bytes state(static_cast<const uint8_t*>(block.getData()),
-                      static_cast<const uint8_t*>(block.getData()) + block.getSize());
+    const Bytes state = savedState(good);
+    ASSERT_FALSE(state.empty());
     // The framework part: the zero field, the private data, their size, the identifier.
     const std::string id = "JUCEPrivateData";
     uint64_t privateBytes = 0;
@@ -537,12 +542,8 @@ TEST_F(ThroughTheHost, SnapshotsAndStatesNestedTooDeepAreRefusedInOneLine) {
 // state, and goes on.
 TEST_F(ThroughTheHost, AStateCutShortIsNotTakenAndTheRunSaysSo) {
     const std::string good = gPaths.work + "/whole.state";
-    const HostRun saved = runHost({"--set", "cutoff=1234", "--state-out", good});
-    ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
-    juce::MemoryBlock block;
-    ASSERT_TRUE(juce::File(good).loadFileAsData(block));
-    const Bytes state(static_cast<const uint8_t*>(block.getData()),
-                      static_cast<const uint8_t*>(block.getData()) + block.getSize());
+    const Bytes state = savedState(good);
+    ASSERT_FALSE(state.empty());
     // The plug-in's part: the 8-byte header, the document its length names, a zero.
     ASSERT_GT(state.size(), 9u);
     uint32_t documentBytes = 0;

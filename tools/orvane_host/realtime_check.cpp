@@ -19,6 +19,7 @@
 //    instance each).
 // Prints one line per check and "N passed, N failed"; exit status 0 when every
 // check passed, 1 otherwise, 2 on a usage error.
+#include "FixedEventList.h"
 #include "ParameterKeys.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -26,7 +27,6 @@
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
-#include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <array>
@@ -132,50 +132,7 @@ private:
     bool pending_ = false;
 };
 
-// Note events of one block, made before it.
-class Events final : public Vst::IEventList {
-public:
-    void clear() { count_ = 0; }
-    void noteOn(int32 offset, int16 pitch) {
-        if (count_ >= static_cast<int32>(events_.size())) return;
-        Vst::Event& e = events_[static_cast<size_t>(count_++)];
-        e = {};
-        e.type = Vst::Event::kNoteOnEvent;
-        e.sampleOffset = offset;
-        e.noteOn.pitch = pitch;
-        e.noteOn.velocity = 0.8f;
-        e.noteOn.noteId = -1;
-    }
-    // A system-exclusive data event whose size the host states.
-    void data(int32 offset, uint32 size, const uint8* bytes) {
-        if (count_ >= static_cast<int32>(events_.size())) return;
-        Vst::Event& e = events_[static_cast<size_t>(count_++)];
-        e = {};
-        e.type = Vst::Event::kDataEvent;
-        e.sampleOffset = offset;
-        e.data.type = Vst::DataEvent::kMidiSysEx;
-        e.data.size = size;
-        e.data.bytes = bytes;
-    }
-
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    int32 PLUGIN_API getEventCount() override { return count_; }
-    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override {
-        if (index < 0 || index >= count_) return kResultFalse;
-        e = events_[static_cast<size_t>(index)];
-        return kResultTrue;
-    }
-    tresult PLUGIN_API addEvent(Vst::Event&) override { return kResultFalse; }
-
-private:
-    std::array<Vst::Event, 16> events_{};
-    int32 count_ = 0;
-};
+using Events = FixedEventList<16>;
 
 // A loaded, prepared instance and the buffers its blocks use.
 struct Rig {
