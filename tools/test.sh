@@ -139,10 +139,11 @@ asan_suites() {
     ctest --test-dir "$root/build-asan" -j "$test_jobs" -L '^(editor|webview|real_editor)$' --output-on-failure || status=1
   # The leak checker stops every thread of a process before it looks; a
   # thread starting or ending at that moment (a busy machine makes it likelier)
-  # only gives a notice that false leaks are possible. A false leak would still
-  # be reported as a leak, so a file holding nothing but such notices is no
-  # report.
-  local notice='^==[0-9]+==Running thread [0-9]+ was not suspended\. False leaks are possible\.$'
+  # only gives a notice: that false leaks are possible, or that it could not
+  # read the thread's registers (it then takes the thread's whole stack as
+  # reachable). A leak would still be reported as a leak, so a file holding
+  # nothing but such notices is no report.
+  local notice='^==[0-9]+==(Running thread [0-9]+ was not suspended\. False leaks are possible|Unable to get registers from thread [0-9]+)\.$'
   local file
   for file in "$reports"/*; do
     [[ -e "$file" ]] || continue
@@ -151,7 +152,7 @@ asan_suites() {
       echo "Sanitizer report above (kept in $file)."
       status=1
     else
-      echo "Leak checker notices only, no report: $(wc -l <"$file") threads not suspended ($file)."
+      echo "Leak checker notices only, no report: $(wc -l <"$file") threads not stopped ($file)."
     fi
   done
   return "$status"
