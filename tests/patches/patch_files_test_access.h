@@ -42,6 +42,12 @@ struct PatchFilesTestAccess {
         return files.exportFactoryBank(force, {}, written, error);
     }
     static void list(PatchFiles& files) { files.handleList(); }
+    static void read(PatchFiles& files, const juce::String& id)
+    {
+        auto* event = new juce::DynamicObject();
+        event->setProperty("id", id);
+        files.handleReadPatch(juce::var(event));
+    }
     // What the file index keeps of one file: its patch's members, in order,
     // and the byte count of the whole patch as single-line JSON (-1 when the
     // file is not indexed).

@@ -76,6 +76,59 @@ TEST_F(PatchFolderTest, ListRequestsCoalesceOnlyDirectlyBehindEachOther)
     }
 }
 
+// After a listing the page may ask for many large files at once. A save, a
+// star change and a delete sent behind those reads are answered before them,
+// the read in progress giving way too; the reads then follow in the order
+// they were asked, each answering from the folder as it is by then.
+TEST_F(PatchFolderTest, SavesStarsAndDeletesGoAheadOfQueuedReads)
+{
+    constexpr int kFiles = 20;
+    const auto zeros = "0" + juce::String::repeatedString(",0", 19999);
+    for (int i = 0; i < kFiles; ++i)
+        writeFile("big" + juce::String(i) + ".json",
+                  patchText("big" + juce::String(i), "Big", ", \"modulation\": [" + zeros + "]"));
+    useEmptyFactoryBank();
+    std::atomic<bool> armed { false };
+    WorkerGate gate;  // holds the first read once its file is being read
+    gate.matches = [&armed](const juce::String& s) { return armed.load() && s == "read:big0.json"; };
+    gate.install(files());
+    send("listPatches");
+    listing(1);
+    files().setListingWanted(false);
+    armed = true;
+
+    for (int i = 0; i < kFiles; ++i)
+        send("readPatch", obj({ { "id", "big" + juce::String(i) } }));
+    ASSERT_TRUE(gate.entered.wait(ovtest::kEventWaitMs));
+    send("writePatch", obj({ { "patch", parse(patchText("big5", "Saved")) } }));
+    send("writeFavorites", obj({ { "favorites", obj({ { "big2", "gold" } }) }, { "acknowledged", obj({}) } }));
+    send("deletePatch", obj({ { "id", "big7" } }));
+    gate.release.signal();
+
+    waitFor("patchRead", kFiles);
+    juce::StringArray order;
+    for (const auto& a : *answers_)
+        if (a.name != "patchesListed" && a.name != "folderStatus")
+            order.add(a.name == "patchRead" ? a.json["id"].toString() : a.name);
+    juce::StringArray expected { "patchWritten", "favoritesWritten", "patchDeleted" };
+    for (int i = 0; i < kFiles; ++i)
+        expected.add("big" + juce::String(i));
+    EXPECT_EQ(order.joinIntoString(" "), expected.joinIntoString(" "));
+
+    for (const auto& a : *answers_) {
+        if (a.name != "patchRead")
+            continue;
+        const auto id = a.json["id"].toString();
+        if (id == "big7") {
+            EXPECT_EQ(a.json["error"].toString(), "no patch with that id");
+            continue;
+        }
+        EXPECT_TRUE(static_cast<bool>(a.json["ok"])) << id;
+        EXPECT_EQ(a.json["patch"]["name"].toString(), id == "big5" ? "Saved" : "Big") << id;
+        EXPECT_EQ(a.json["patch"]["modulation"].size(), id == "big5" ? 0 : 20000) << id;
+    }
+}
+
 TEST_F(PatchFolderTest, WhileWatchingTheWorkerPollsAndListsChanges)
 {
     send("listPatches");

@@ -2,6 +2,7 @@
 // the disk, the answers and their exact error texts, and the atomic write
 // underneath them.
 #include "patches/PatchFileWriter.h"
+#include "support/allocation_counter.h"
 #include "test_paths.h"
 #include "patch_test_support.h"
 
@@ -169,6 +170,30 @@ TEST_F(PatchFolderTest, ReadPatchAnswers)
     writeFile("spoiled.json", "[]");
     send("readPatch", obj({ { "id", "spoiled" } }));
     EXPECT_EQ(waitFor("patchRead", ++n)["error"].toString(), "not a JSON object");
+}
+
+// A read sends a large patch on from its file's text: its sound is never
+// built as a tree of values (an object per route here), which made a read of
+// a few megabytes take seconds. The answer is the whole patch all the same.
+TEST_F(PatchFolderTest, AReadOfALargePatchBuildsNoTreeOfItsSound)
+{
+    constexpr int kRoutes = 20000;
+    juce::MemoryOutputStream routes;
+    for (int i = 0; i < kRoutes; ++i)
+        routes << (i == 0 ? "" : ", ") << "{\"slot\": " << i << ", \"source\": 3, \"destination\": 7, \"depth\": 0.25}";
+    writeFile("large.json", patchText("large", "Large", ", \"modulation\": [" + routes.toString() + "]"));
+    useEmptyFactoryBank();
+    PatchFilesTestAccess::list(files());
+
+    const ovtest::ThreadAllocationScope allocations;
+    PatchFilesTestAccess::read(files(), "large");
+    const auto made = allocations.count();
+    const auto read = waitFor("patchRead");
+    EXPECT_LT(made, static_cast<std::size_t>(kRoutes / 10));
+    EXPECT_TRUE(static_cast<bool>(read["ok"]));
+    ASSERT_EQ(read["patch"]["modulation"].size(), kRoutes);
+    EXPECT_EQ(static_cast<int>(read["patch"]["modulation"][kRoutes - 1]["slot"]), kRoutes - 1);
+    EXPECT_EQ(keysOf(read["patch"]), "schema,format,id,name,values,routes,modulation");
 }
 
 TEST_F(PatchFolderTest, DeletePatchAnswers)

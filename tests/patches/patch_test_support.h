@@ -265,7 +265,8 @@ protected:
     }
 
     // Every request sent before it has been served and answered once this
-    // returns: the queue is first in, first out, and so are posted answers.
+    // returns: reads are served in their order and nothing else waits behind
+    // a later read, and posted answers are first in, first out.
     void barrier()
     {
         // An id the id rule refuses, so the read touches nothing; unique, so

@@ -291,6 +291,29 @@ bool writePlainPatchMembers(const void* data, const PlainPatch& p, juce::MemoryO
     return !first;
 }
 
+// The entry parseListedBytes makes of a plain patch text: the listed members
+// alone, the id and the byte count of the whole patch.
+void listPlainPatch(PatchEntry& entry, const PlainPatch& p)
+{
+    auto* listed = new juce::DynamicObject();
+    entry.patch = juce::var(listed);
+    for (size_t i = 0; i < p.members.size(); ++i) {
+        const auto& m = p.members[i];
+        if (p.dropped[i] || !p.parsed[i] || !isListedMember(m.key))
+            continue;
+        const auto& value = m.key == "id" ? juce::var(p.id) : p.values[i];
+        const bool bounded = m.key == "id" || m.key == "name" || m.valueBytes <= static_cast<size_t>(kMaxListedMemberBytes);
+        if (bounded)
+            listed->setProperty(m.key, value);
+    }
+    if (p.idAppended)
+        listed->setProperty("id", p.id);
+    entry.id = p.id;
+    entry.jsonBytes = static_cast<int>(p.jsonBytes);
+    entry.error.clear();
+    entry.ok = true;
+}
+
 } // namespace
 
 namespace {
@@ -325,23 +348,38 @@ void parseListedBytes(PatchEntry& entry, const void* data, size_t numBytes)
         keepListedMembers(entry);
         return;
     }
-    auto* listed = new juce::DynamicObject();
-    entry.patch = juce::var(listed);
-    for (size_t i = 0; i < p.members.size(); ++i) {
-        const auto& m = p.members[i];
-        if (p.dropped[i] || !p.parsed[i] || !isListedMember(m.key))
-            continue;
-        const auto& value = m.key == "id" ? juce::var(p.id) : p.values[i];
-        const bool bounded = m.key == "id" || m.key == "name" || m.valueBytes <= static_cast<size_t>(kMaxListedMemberBytes);
-        if (bounded)
-            listed->setProperty(m.key, value);
+    listPlainPatch(entry, p);
+}
+
+bool readWholePatch(const juce::File& file, const juce::File& folder, juce::int64 size, juce::int64 mtime, PatchEntry& entry,
+                    juce::MemoryOutputStream& out, const std::function<bool()>& giveWay)
+{
+    entry = candidateEntry(file, size, mtime);
+    const auto stop = [&] { return giveWay && giveWay(); };
+    juce::MemoryBlock bytes;
+    if (!readCandidate(entry, file, folder, bytes))
+        return true;
+    if (stop())
+        return false;
+    PlainPatch p;
+    if (describePlainPatch(bytes.getData(), bytes.getSize(), entry.file, p)) {
+        if (stop())
+            return false;
+        listPlainPatch(entry, p);
+        out << "{";
+        writePlainPatchMembers(bytes.getData(), p, out);
+        out << "}";
+        return true;
     }
-    if (p.idAppended)
-        listed->setProperty("id", p.id);
-    entry.id = p.id;
-    entry.jsonBytes = static_cast<int>(p.jsonBytes);
-    entry.error.clear();
-    entry.ok = true;
+    parsePatchBytes(entry, bytes.getData(), bytes.getSize());
+    bytes.reset();
+    if (!entry.ok)
+        return true;
+    if (stop())
+        return false;
+    writeSingleLineJson(out, entry.patch);
+    keepListedMembers(entry);
+    return true;
 }
 
 bool writeWholePatchMembers(const juce::File& file, const juce::File& folder, const PatchEntry& listed,

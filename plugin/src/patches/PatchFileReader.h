@@ -14,6 +14,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <functional>
 
 // Largest patch text in bytes, read or written (4 MiB).
 inline constexpr juce::int64 kMaxPatchFileBytes = 4194304;
@@ -85,6 +86,17 @@ void keepListedMembers(PatchEntry& entry);
 // over the file, and a parse of the few members kept.
 PatchEntry readListedEntry(const juce::File& file, const juce::File& folder, juce::int64 size, juce::int64 mtime);
 void parseListedBytes(PatchEntry& entry, const void* data, size_t numBytes);
+
+// The whole reading of a file a read request asks for: `entry` is the one
+// readListedEntry makes, and the whole normalised patch (readPatchFile's) goes
+// to `out` as one line of JSON (toSingleLineJson's text), streamed from the
+// file's text when it is plain JSON, so that a large sound is neither built nor
+// written twice; nothing is written when the file is refused. `giveWay` is
+// asked between the steps (the bytes read, checked, written out): once it says
+// yes the reading stops and returns false, having written nothing, for the
+// caller to do it again later. Cost as readListedEntry, and one pass writing.
+bool readWholePatch(const juce::File& file, const juce::File& folder, juce::int64 size, juce::int64 mtime, PatchEntry& entry,
+                    juce::MemoryOutputStream& out, const std::function<bool()>& giveWay);
 
 // Writes the whole normalised patch of a listed file (readPatchFile's, in
 // single-line form, members only, without the braces) to `out`, streamed from

@@ -163,16 +163,7 @@ void PatchFiles::serveUntilExit()
 {
     while (!threadShouldExit()) {
         Request request;
-        bool have = false;
-        {
-            const juce::ScopedLock lock(queueLock_);
-            if (!requests_.empty()) {
-                request = std::move(requests_.front());
-                requests_.pop_front();
-                have = true;
-            }
-        }
-        if (!have) {
+        if (!takeRequest(request)) {
             const bool watching = listingWanted_.load();
             const int timeoutMs = watching ? pollIntervalMs_.load() : -1;
             if (idleProbe_)
@@ -319,6 +310,40 @@ bool PatchFiles::requestWaiting()
         if (request.kind != 0)
             return true;
     return false;
+}
+
+std::deque<PatchFiles::Request>::iterator PatchFiles::firstUrgentRequest()
+{
+    auto it = requests_.begin();
+    while (it != requests_.end() && (it->kind == 0 || it->kind == 1))
+        ++it;
+    const bool urgent = it != requests_.end() && (it->kind == 2 || it->kind == 3 || it->kind == 4);
+    return urgent ? it : requests_.end();
+}
+
+bool PatchFiles::takeRequest(Request& request)
+{
+    const juce::ScopedLock lock(queueLock_);
+    if (requests_.empty())
+        return false;
+    auto taken = firstUrgentRequest();
+    if (taken == requests_.end())
+        taken = requests_.begin();
+    request = std::move(*taken);
+    requests_.erase(taken);
+    return true;
+}
+
+bool PatchFiles::urgentRequestWaiting()
+{
+    const juce::ScopedLock lock(queueLock_);
+    return firstUrgentRequest() != requests_.end();
+}
+
+void PatchFiles::putBack(int kind, const juce::var& payload)
+{
+    const juce::ScopedLock lock(queueLock_);
+    requests_.push_front({ kind, payload });
 }
 
 bool PatchFiles::removeFile(const juce::File& file)

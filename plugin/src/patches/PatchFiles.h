@@ -15,6 +15,13 @@
 // again when a file or "library.json" changed (another instance of the
 // plug-in on the same folder writes it too: see writeLibrary).
 //
+// Order. Requests are served first in, first out, but for a save, a delete or
+// a star change: those go ahead of the reads and listings queued before them
+// (a page may ask for many large files at once), and a read in progress gives
+// way to one and is done again right after it. Reads keep their order among
+// themselves, as the other requests do, and answers leave in the order the
+// requests are served.
+//
 // Memory. The file index keeps of each file only what the browser lists;
 // a listing streams the files it sends whole into its chunks one at a time,
 // and a scan of a file in plain JSON never builds its sound (PatchJson.h),
@@ -132,6 +139,19 @@ private:
     void run() override;
     void serveUntilExit();
     void enqueue(int kind, const juce::var& payload);
+    // The next request to serve (false when none waits): the front one, or a
+    // save, delete or star change ahead of the reads and listings queued
+    // before it, so that a click is answered within a read's time however
+    // many reads wait. Reads keep their order among themselves, and so do
+    // the others; nothing passes an export or a migration.
+    bool takeRequest(Request& request);
+    // The request takeRequest would serve ahead of the front, or the end
+    // (queueLock_ held).
+    std::deque<Request>::iterator firstUrgentRequest();
+    // True when such a request waits: a read in progress gives way to it.
+    bool urgentRequestWaiting();
+    // Puts a request that gave way back at the front of the queue.
+    void putBack(int kind, const juce::var& payload);
     void serve(const Request& request);
     void emit(const juce::String& name, const juce::var& payload);
     // An answer whose single-line JSON text is already made.
@@ -157,8 +177,6 @@ private:
     void indexWrittenFile(const juce::File& written, const juce::File& removed);
     // The file's entry as the index keeps it: what the browser lists.
     PatchEntry readEntry(const juce::File& file, juce::int64 size, juce::int64 mtime);
-    // The file's whole entry (a read, or a listing that sends it whole).
-    PatchEntry readWholeEntry(const juce::File& file, juce::int64 size, juce::int64 mtime);
     void emitFolderStatus();
     void emitListing();
     void handleList();

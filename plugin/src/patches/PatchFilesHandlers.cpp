@@ -212,13 +212,26 @@ void PatchFiles::handleReadPatch(const juce::var& event)
         reply({}, "no patch with that id");
         return;
     }
-    auto entry = readWholeEntry(file, file.getSize(), modificationTimeMs(file));
+    // The patch is written into the answer's text as it is read.
+    probe("read:" + file.getFileName());
+    juce::MemoryOutputStream answer;
+    answer << "{\"id\": ";
+    writeSingleLineJson(answer, id);
+    answer << ", \"patch\": ";
+    PatchEntry entry;
+    if (!readWholePatch(file, folder_, file.getSize(), modificationTimeMs(file), entry, answer,
+                        [this] { return urgentRequestWaiting(); })) {
+        // A save, delete or star change came meanwhile: it goes first, and
+        // this read again after it, still ahead of the reads queued behind it.
+        putBack(1, event);
+        return;
+    }
     if (!entry.ok) {
         reply({}, entry.error);
         return;
     }
-    reply(entry.patch, {});
-    keepListedMembers(entry);
+    answer << ", \"ok\": true, \"error\": null}";
+    emitText("patchRead", answer.toUTF8());
     storeEntry(entry);
 }
 

@@ -235,12 +235,6 @@ PatchEntry PatchFiles::readEntry(const juce::File& file, juce::int64 size, juce:
     return readListedEntry(file, folder_, size, mtime);
 }
 
-PatchEntry PatchFiles::readWholeEntry(const juce::File& file, juce::int64 size, juce::int64 mtime)
-{
-    probe("read:" + file.getFileName());
-    return readPatchFile(file, folder_, size, mtime);
-}
-
 bool PatchFiles::scan(bool yields)
 {
     scanStopped_ = false;

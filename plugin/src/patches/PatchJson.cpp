@@ -604,7 +604,9 @@ private:
             put(out, bytes, isObject ? "}" : "]", 1);
             return true;
         }
-        std::vector<std::string> keys;
+        // The keys of this object go on one stack shared by every level, so
+        // that a walk over many small objects allocates no list for each.
+        const size_t base = keys_.size();
         for (bool firstItem = true;; firstItem = false) {
             if (!firstItem)
                 put(out, bytes, ", ", 2);
@@ -612,7 +614,7 @@ private:
                 std::string key;
                 if (pos >= n_ || s_[pos] != '"' || !string(pos, out, bytes, &key) || key.empty())
                     return false;
-                keys.push_back(std::move(key));
+                keys_.push_back(std::move(key));
                 space(pos);
                 if (pos >= n_ || s_[pos] != ':')
                     return false;
@@ -638,12 +640,16 @@ private:
         put(out, bytes, isObject ? "}" : "]", 1);
         // A repeated key keeps the first one's place with the last one's value
         // in the framework's reader: not plain.
-        std::sort(keys.begin(), keys.end());
-        return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+        const auto first = keys_.begin() + static_cast<std::ptrdiff_t>(base);
+        std::sort(first, keys_.end());
+        const bool unique = std::adjacent_find(first, keys_.end()) == keys_.end();
+        keys_.resize(base);
+        return unique;
     }
 
     const unsigned char* s_;
     size_t n_;
+    std::vector<std::string> keys_;
 };
 
 size_t byteOrderMark(const unsigned char* s, size_t n)
