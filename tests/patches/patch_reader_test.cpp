@@ -446,8 +446,8 @@ TEST(PatchFileReader, MutatedInputsAreRefusedOrCleanlyRead)
 
 // The scan reads a file in plain JSON without building its sound: the entry
 // it makes (the listed members, the id, the refusal, the byte count of the
-// whole patch) is the one the whole reading gives, and a listing streams the
-// same whole patch a read sends. Checked over mutations of patch texts, plain
+// whole patch) is the one the whole reading gives, and a listing and a read
+// stream the same whole patch the tree of the whole reading writes. Checked over mutations of patch texts, plain
 // and not (escapes, single quotes, trailing commas, repeated keys, bad ids,
 // members the normalising drops), so both ways of reading are taken.
 TEST(PatchFileReader, TheLeanReadingOfAListingMatchesTheWholeReading)
@@ -490,15 +490,32 @@ TEST(PatchFileReader, TheLeanReadingOfAListingMatchesTheWholeReading)
         keepListedMembers(whole);
         ASSERT_EQ(lean.ok, whole.ok) << "input " << i << ": " << s.substr(0, 200);
         EXPECT_EQ(lean.error, whole.error) << "input " << i;
+
+        // A read's answer: the same entry, and the whole patch as one line.
+        // An empty text is written by hand: the framework deletes a file replaced with no bytes.
+        if (s.empty()) {
+            file.deleteFile();
+            file.create();
+        } else {
+            file.replaceWithData(s.data(), s.size());
+        }
+        PatchEntry read;
+        juce::MemoryOutputStream answer;
+        ASSERT_TRUE(readWholePatch(file, folder, lean.size, 0, read, answer, [] { return false; }));
+        EXPECT_EQ(read.ok, whole.ok) << "input " << i;
+        EXPECT_EQ(read.error, whole.error) << "input " << i;
+        EXPECT_EQ(answer.toUTF8(), whole.ok ? toSingleLineJson(wholePatch) : juce::String()) << "input " << i << ": " << s.substr(0, 200);
         if (!whole.ok)
             continue;
+        EXPECT_EQ(read.id, whole.id) << "input " << i;
+        EXPECT_EQ(read.jsonBytes, whole.jsonBytes) << "input " << i;
+        EXPECT_EQ(toSingleLineJson(read.patch), toSingleLineJson(whole.patch)) << "input " << i;
         (isPlain ? plainAccepted : wholeAccepted) += 1;
         EXPECT_EQ(lean.id, whole.id) << "input " << i;
         EXPECT_EQ(lean.jsonBytes, whole.jsonBytes) << "input " << i << ": " << s.substr(0, 200);
         EXPECT_EQ(toSingleLineJson(lean.patch), toSingleLineJson(whole.patch)) << "input " << i << ": " << s.substr(0, 200);
 
         // The whole patch as a listing streams it from the file.
-        file.replaceWithData(s.data(), s.size());
         juce::MemoryOutputStream streamed;
         streamed << "{";
         bool wroteAny = false;
