@@ -463,10 +463,24 @@ TEST(PatchFileReader, TheLeanReadingOfAListingMatchesTheWholeReading)
         R"({"values": {"a": [], "b": {}, "c": [[], {}]}, "name": "No id"})",
         // Valid, and not plain: escapes, a single-quoted string, trailing commas, a repeated key.
         R"({"id": "e1", "name": "esc "q" é", "values": {"a": 'single', "b": [1, 2,],}, "name": "again"})",
+        // JSON's escapes, in keys and values: plain.
+        R"({"id": "e2", "name": "tab\there \"q\" \\ \/ \u00e9\u20AC \ud83c\udfb9 \b\f\n\r", "k\u00e9y": {"a\nb": ["\u0041"]}})",
+        // Escapes the framework's reader takes and JSON does not, NUL, halves of a UTF-16 pair alone: not plain.
+        R"({"id": "e3", "name": "bell\a \' \ud800 \udc00 x", "values": {"z": "\u0000"}, "routes": []})",
     };
     const std::string tokens[] = { "{", "}", "[", "]", "\"", "'", "\\", ":", ",", ", ", "-", "0", "1.5", "1e999",
-                                   "\\u00e9", "\t", "\f", "\x07", " ", "null", "true", "\"id\": ", "\"name\": \"x\", ",
+                                   "\\u00e9", "\\n", "\\ud83c\\udfb9", "\\ud800", "\\u0000", "\\\"", "\t", "\f", "\x07", " ",
+                                   "null", "true", "\"id\": ", "\"name\": \"x\", ",
                                    "\"values\": ", "\"bank\": \"My patches\", ", "\xC3\xA9" };
+    // Which seeds are plain; and what this library writes is, escapes and all.
+    const bool seedPlain[] = { true, true, true, true, false, true, false };
+    static_assert(std::size(seedPlain) == std::size(seeds));
+    std::vector<PlainMember> seedMembers;
+    for (size_t k = 0; k < std::size(seeds); ++k)
+        EXPECT_EQ(splitPlainObject(seeds[k].data(), seeds[k].size(), seedMembers), seedPlain[k]) << "seed " << k;
+    const auto written = toMultiLineJson(readBytes(seeds[5]).patch);
+    EXPECT_TRUE(splitPlainObject(written.toRawUTF8(), written.getNumBytesAsUTF8(), seedMembers)) << written;
+
     const auto folder = juce::File::createTempFile("orvane-lean");
     folder.createDirectory();
     const auto file = folder.getChildFile("lean.json");

@@ -466,9 +466,11 @@ juce::String toJson(const juce::var& value, bool oneLine)
 // Checks one plain JSON value and writes its single-line form (as writeJson
 // writes what parseJsonBytes makes of it) to `out`, or only counts its bytes
 // when `out` is null. The text is already known to be clean UTF-8. Anything
-// outside plain JSON answers false: escapes and control characters in
-// strings, other white space, a trailing comma, a repeated key, an empty key,
-// nesting past kMaxJsonDepth, a number parseJsonBytes would refuse.
+// outside plain JSON answers false: control characters in strings, escapes
+// other than JSON's own (and "\u0000", which the reader refuses, and half of
+// a UTF-16 pair alone, which it reads as U+FFFD), other white space, a
+// trailing comma, a repeated key, an empty key, nesting past kMaxJsonDepth, a
+// number parseJsonBytes would refuse.
 class PlainWalker {
 public:
     PlainWalker(const unsigned char* s, size_t n) : s_(s), n_(n) {}
@@ -512,40 +514,83 @@ public:
                 pos = i + 1;
                 return true;
             }
-            if (c == '\\' || c < 0x20)
+            if (c < 0x20)
                 return false;
-            size_t length = 1;
             juce::uint32 cp = c;
-            if (c >= 0xF0) {
-                length = 4;
-                cp = c & 0x07u;
-            } else if (c >= 0xE0) {
-                length = 3;
-                cp = c & 0x0Fu;
-            } else if (c >= 0xC0) {
-                length = 2;
-                cp = c & 0x1Fu;
+            size_t length = 1;
+            if (c == '\\') {
+                length = escape(i, cp);
+                if (length == 0)
+                    return false;
+            } else if (c >= 0x80) {
+                length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+                if (i + length > n_)
+                    return false;
+                cp = c & (length == 4 ? 0x07u : length == 3 ? 0x0Fu : 0x1Fu);
+                for (size_t k = 1; k < length; ++k)
+                    cp = (cp << 6) | (s_[i + k] & 0x3Fu);
             }
-            if (i + length > n_)
-                return false;
-            for (size_t k = 1; k < length; ++k)
-                cp = (cp << 6) | (s_[i + k] & 0x3Fu);
             if (raw != nullptr)
-                raw->append(reinterpret_cast<const char*>(s_ + i), length);
-            if (cp >= 32 && cp < 127) {
-                put(out, bytes, reinterpret_cast<const char*>(s_ + i), 1);
-            } else if (cp > 0xFFFF) {
-                escaped(out, bytes, 0xD800 + ((cp - 0x10000) >> 10));
-                escaped(out, bytes, 0xDC00 + ((cp - 0x10000) & 0x3FF));
-            } else {
-                escaped(out, bytes, cp);
-            }
+                appendUtf8(*raw, cp);
+            character(out, bytes, cp);
             i += length;
         }
         return false;
     }
 
 private:
+    // The character of the escape at s_[i] (a backslash) in `cp`, and the
+    // length of its text; 0 when it is none of JSON's, "\u0000", or half of a
+    // UTF-16 pair alone.
+    size_t escape(size_t i, juce::uint32& cp) const
+    {
+        if (i + 1 >= n_)
+            return 0;
+        static const char shortForms[] = "\"\"\\\\//b\bf\fn\nr\rt\t";
+        for (const char* f = shortForms; *f != 0; f += 2) {
+            if (static_cast<unsigned char>(f[0]) == s_[i + 1]) {
+                cp = static_cast<unsigned char>(f[1]);
+                return 2;
+            }
+        }
+        const int unit = escapedUnit(s_, n_, i);
+        if (unit <= 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
+            return 0;
+        if (unit < 0xD800 || unit > 0xDBFF) {
+            cp = static_cast<juce::uint32>(unit);
+            return 6;
+        }
+        const int low = escapedUnit(s_, n_, i + 6);
+        if (low < 0xDC00 || low > 0xDFFF)
+            return 0;
+        cp = 0x10000u + (static_cast<juce::uint32>(unit - 0xD800) << 10) + static_cast<juce::uint32>(low - 0xDC00);
+        return 12;
+    }
+
+    // One character of a string as writeString writes it.
+    static void character(juce::MemoryOutputStream* out, size_t& bytes, juce::uint32 cp)
+    {
+        if (cp >= 32 && cp < 127 && cp != '"' && cp != '\\') {
+            const char text = static_cast<char>(cp);
+            put(out, bytes, &text, 1);
+            return;
+        }
+        static const char shortForms[] = "\"\"\\\\\bb\ff\tt\rr\nn";
+        for (const char* f = shortForms; *f != 0; f += 2) {
+            if (static_cast<unsigned char>(f[0]) == cp) {
+                const char text[2] = { '\\', f[1] };
+                put(out, bytes, text, 2);
+                return;
+            }
+        }
+        if (cp > 0xFFFF) {
+            escaped(out, bytes, 0xD800 + ((cp - 0x10000) >> 10));
+            escaped(out, bytes, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            escaped(out, bytes, cp);
+        }
+    }
+
     static void put(juce::MemoryOutputStream* out, size_t& bytes, const char* text, size_t length)
     {
         if (out != nullptr)

@@ -39,9 +39,11 @@ bool isCleanUtf8(const void* data, size_t numBytes);
 juce::String toSingleLineJson(const juce::var& value);
 
 // Plain JSON read without building it. Most files the library reads are in
-// plain JSON: strings without escapes or control characters, standard
-// numbers, no repeated key in an object, none of the framework reader's
-// leniencies (single quotes, trailing commas). For such a text, the members
+// plain JSON: strings without control characters and with JSON's own escapes
+// only (this library's writer escapes every character outside printable
+// ASCII), standard numbers, no repeated key in an object, none of the
+// framework reader's leniencies (single quotes, trailing commas, other
+// escapes). For such a text, the members
 // of its top-level object are found, checked and measured, and any value can
 // be written in the single-line form toSingleLineJson would give it after
 // parseJsonBytes, without a tree of values in memory (a file of two million
