@@ -34,8 +34,9 @@ struct PatchFilesTestAccess {
     {
         files.bankModule_ = moduleText;
     }
-    // The factory export and the list request run on the calling thread, for
-    // programs that measure them without the worker (no request queued).
+    // The factory export, the list request and a read run on the calling
+    // thread, for programs that measure them without the worker (no request
+    // queued).
     static bool exportFactory(PatchFiles& files, bool force, int& written, juce::String& error)
     {
         files.ensureChecked();
