@@ -41,6 +41,9 @@ protected:
             editor_ = nullptr;
             closed_ = true;
             embeddingLivedOnAfterTheClose_ = embedding_ != nullptr;
+            // Messages run in the order posted: once this one has, so has every one posted
+            // before the close (the embedding's own among them).
+            juce::MessageManager::callAsync([this] { earlierMessagesRan_ = true; });
         };
     }
 
@@ -54,6 +57,7 @@ protected:
     juce::Component::SafePointer<juce::Component> embedding_;
     bool closed_ = false;
     bool embeddingLivedOnAfterTheClose_ = false;
+    bool earlierMessagesRan_ = false;
 };
 
 // The window's close request reaches the framework in the same read of its display connection
@@ -76,6 +80,8 @@ TEST_F(EditorClosingInTheWindow, TheWebViewsEmbeddingOutlivesTheMessageItPostedF
         << "the helper's window did not take a new size";
     ASSERT_TRUE(pumpMessagesUntil([&] { return closed_; }, kStepTimeoutMs)) << "the close request never arrived";
     EXPECT_TRUE(embeddingLivedOnAfterTheClose_) << "the embedding was deleted with a message for it still to run";
+    ASSERT_TRUE(pumpMessagesUntil([&] { return earlierMessagesRan_; }, kStepTimeoutMs))
+        << "the messages posted before the close never ran";
     EXPECT_TRUE(pumpMessagesUntil([&] { return embedding_ == nullptr; }, kStepTimeoutMs))
         << "the embedding was never deleted";
 }
