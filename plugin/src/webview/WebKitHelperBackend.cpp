@@ -37,6 +37,47 @@ EvaluationResult::Error::Type errorTypeOf(const char* kind)
     return EvaluationResult::Error::Type::unknown;
 }
 
+// Embedded views let go of and not yet deleted. On each ConfigureNotify from the window it
+// embeds, the framework's embedding posts a message that holds a plain pointer to itself (to fit
+// that window to the component again), so a view let go of is deleted only from a message posted
+// after it: messages run in the order they were posted, so every one already posted for the view
+// has run by then, and a view whose window was handed back no longer hears of that window, so no
+// further message is posted for it. Views whose message never runs (the message manager shut down
+// first) are deleted with the framework's other shut-down objects, before the display connection
+// their own windows are destroyed on. Message thread only.
+class RetiredViews final : private juce::DeletedAtShutdown {
+public:
+    static void retire(std::unique_ptr<juce::XEmbedComponent> view)
+    {
+        // The embedded window goes back to the root, unmapped, with none of its events selected;
+        // leaving its parent takes the embedding's own window out of the editor's window, which
+        // may be destroyed before this view is.
+        view->removeClient();
+        if (auto* parent = view->getParentComponent())
+            parent->removeChildComponent(view.get());
+
+        if (instance_ == nullptr)
+            instance_ = new RetiredViews();
+        const auto id = ++instance_->lastId_;
+        instance_->views_.emplace(id, std::move(view));
+        const bool posted = juce::MessageManager::callAsync([id] {
+            if (instance_ != nullptr)
+                instance_->views_.erase(id);
+        });
+        // With no message queue, nothing can have been posted for the view either.
+        if (!posted)
+            instance_->views_.erase(id);
+    }
+
+private:
+    RetiredViews() = default;
+    ~RetiredViews() override { instance_ = nullptr; }
+
+    static inline RetiredViews* instance_ = nullptr;
+    std::map<std::uint64_t, std::unique_ptr<juce::XEmbedComponent>> views_;
+    std::uint64_t lastId_ = 0;
+};
+
 }  // namespace
 
 // The helper's window embedded here. Where that window has not drawn (while it is mapped,
@@ -74,7 +115,8 @@ WebKitHelperBackend::~WebKitHelperBackend()
     // Let go of the helper's window while it still exists (the embedding
     // unmaps it and hands it back to the root), then close the view; the
     // helper itself ends with the process's last view.
-    view_.reset();
+    if (view_ != nullptr)
+        RetiredViews::retire(std::move(view_));
     process_->detach(viewId_);
 }
 
@@ -229,7 +271,7 @@ void WebKitHelperBackend::helperEnded(const juce::String& reason)
         failure_ = reason;
     const std::weak_ptr<int> alive = alive_;
     if (view_ != nullptr) {
-        view_.reset();
+        RetiredViews::retire(std::move(view_));
         client_.viewComponentChanged();
         if (alive.expired())
             return;

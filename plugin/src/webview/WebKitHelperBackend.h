@@ -20,6 +20,9 @@
 //
 // Liveness: callbacks run only while the backend lives; a callback or
 // listener may destroy the backend, after which nothing more is delivered.
+// The embedded view, when the backend is destroyed or the helper ends, leaves
+// its parent and hands the helper's window back at once, and is deleted from
+// a later message (after those the framework had posted for it).
 // Message thread only.
 #pragma once
 
