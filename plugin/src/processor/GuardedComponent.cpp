@@ -348,7 +348,7 @@ public:
     // A host state call: the plug-in's notices to the host wait until it ends.
     tresult PLUGIN_API setState(IBStream* state) override {
         if (state == nullptr) return kInvalidArgument;
-        const StateCallScope scope;
+        const StateCallScope scope(StateCall::componentSetState);
         std::vector<char> bytes;
         if (!readWhole(state, bytes)) return kResultFalse;
         const pluginstate::TrailerCheck check = pluginstate::checkWrapperTrailer(bytes.data(), bytes.size());
