@@ -342,8 +342,25 @@ TEST_F(GuardedControllerTest, OutsideStateCallsTheHostIsCalledAtOnceAndFirstHear
     stateCall(false);
     EXPECT_EQ(seenAfterDelivery(), Seen{});
 
+    // A player's gesture that began before a load and ends during it: its end
+    // waits for the load's end (the host would hold the parameter as touched
+    // for good); the end of one it never heard begin does not come.
+    host.clear();
+    framework.beginEdit(5);
+    FrameworkController::insideStateCall = [](Vst::IComponentHandler& h) {
+        std::thread player([&h] {
+            h.endEdit(5);
+            h.beginEdit(6);
+            h.endEdit(6);
+        });
+        player.join();
+    };
+    stateCall(false);
+    EXPECT_EQ(seenAfterDelivery(), (Seen{"begin 5", "end 5"}));
+
     // A notice held by a state call goes to the host ahead of the next one
     // made after it, even before the message thread delivers it.
+    host.clear();
     FrameworkController::insideStateCall = nullptr;
     stateCall(true);
     framework.performEdit(3, 0.5);

@@ -4,6 +4,7 @@
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -86,18 +87,25 @@ public:
         host_ = nullptr;
         host2_ = nullptr;
         restartFlags_ = 0;
+        open_.clear();
+        heldEnds_.clear();
     }
 
     // An edit made while a load runs, on whatever thread, is the load's
     // doing (the framework's controller following the loaded values, or the
     // editor showing them), not a player's: the host hears the values
-    // changed, never an edit that would mark its preset modified.
+    // changed, never an edit that would mark its preset modified. Only the
+    // end of a gesture the host heard begin waits for the load's end: the
+    // host would otherwise hold the parameter as touched for good.
     tresult edit(Edit kind, Vst::ParamID id, Vst::ParamValue value) {
         if (loadRunning()) {
             if (kind == Edit::perform) holdRestart(Vst::kParamValuesChanged);
+            if (kind == Edit::end && closeGesture(id)) holdEnd(id);
             return kResultOk;
         }
         deliver();
+        if (kind == Edit::begin) openGesture(id);
+        if (kind == Edit::end) closeGesture(id);
         Hosts h = hosts();
         tresult r = kResultFalse;
         if (h.one != nullptr) r = send(*h.one, kind, id, value);
@@ -142,16 +150,22 @@ public:
 
     // The restart flags gathered while a load ran. Message thread, no load
     // running.
+    // And the gestures' ends. Message thread, no load running.
     void deliver() {
         int32 flags = 0;
+        std::vector<Vst::ParamID> ends;
         Hosts h;
         {
             const std::lock_guard<std::mutex> hold(lock_);
             flags = std::exchange(restartFlags_, 0);
-            if (flags == 0) return;
+            ends.swap(heldEnds_);
+            if (flags == 0 && ends.empty()) return;
             h = hostsLocked();
         }
-        if (h.one != nullptr) h.one->restartComponent(flags);
+        if (h.one != nullptr) {
+            for (const Vst::ParamID id : ends) h.one->endEdit(id);
+            if (flags != 0) h.one->restartComponent(flags);
+        }
         h.release();
     }
 
@@ -200,6 +214,27 @@ private:
         return h;
     }
 
+    // The gestures whose beginning the host heard and whose end it has not.
+    void openGesture(Vst::ParamID id) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (std::find(open_.begin(), open_.end(), id) == open_.end()) open_.push_back(id);
+    }
+    // Whether the gesture was open.
+    bool closeGesture(Vst::ParamID id) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        const auto at = std::find(open_.begin(), open_.end(), id);
+        if (at == open_.end()) return false;
+        open_.erase(at);
+        return true;
+    }
+    void holdEnd(Vst::ParamID id) {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            heldEnds_.push_back(id);
+        }
+        deliverLater();
+    }
+
     void holdRestart(int32 flags) {
         {
             const std::lock_guard<std::mutex> hold(lock_);
@@ -236,6 +271,7 @@ private:
     Vst::IComponentHandler* host_ = nullptr;
     Vst::IComponentHandler2* host2_ = nullptr;
     int32 restartFlags_ = 0;
+    std::vector<Vst::ParamID> open_, heldEnds_;
 };
 
 // The component handler the framework's controller is given: the host's,

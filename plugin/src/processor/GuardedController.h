@@ -31,9 +31,10 @@
 //    thread, are the load's doing (the framework's controller, or the editor,
 //    following the loaded values), not a player's: a load is no edit, and a
 //    host hearing one would mark its preset modified. They are dropped, a
-//    value an edit sent becoming a values-changed restart;
+//    value an edit sent becoming a values-changed restart, except the end of
+//    a gesture whose beginning the host heard, which waits;
 //  - requestOpenEditor and group edits are refused (kResultFalse).
-// Once the load is over, the gathered restart goes to the host on the
+// Once the load is over, what waited goes to the host on the
 // message thread (posted when the load ends, so after the host's call has
 // returned), ahead of any later notice; outside loads every call goes
 // through at once, as the framework made it. A controller's setState after
