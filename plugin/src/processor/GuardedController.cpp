@@ -137,7 +137,7 @@ public:
     }
 
     // Calls of the second handler interface that have no place inside a
-    // state call: refused there, otherwise made at once.
+    // load: refused there, otherwise made at once.
     template <class Call>
     tresult outsideStateCalls(Call call) {
         if (loadRunning()) return kResultFalse;
@@ -148,9 +148,8 @@ public:
         return r;
     }
 
-    // The restart flags gathered while a load ran. Message thread, no load
-    // running.
-    // And the gestures' ends. Message thread, no load running.
+    // What waited while a load ran: the gestures' ends, then the restart
+    // flags gathered. Message thread, no load running.
     void deliver() {
         int32 flags = 0;
         std::vector<Vst::ParamID> ends;
@@ -169,7 +168,7 @@ public:
         h.release();
     }
 
-    // Posts the delivery to the message thread (after a state call ended).
+    // Posts the delivery to the message thread (after a load ended).
     void post() {
         juce::MessageManager::callAsync([weak = weak_from_this()] {
             if (const std::shared_ptr<HostNotices> self = weak.lock()) self->deliverUnlessLoading();
