@@ -270,7 +270,7 @@ protected:
 
 using Seen = std::vector<std::string>;
 
-TEST_F(GuardedControllerTest, NothingReachesTheHostInsideAStateCallAndEverythingArrivesAfterIt) {
+TEST_F(GuardedControllerTest, NothingReachesTheHostInsideAStateCallAndAfterItOnlyARestart) {
     const auto editsOfAnotherThread = [](Vst::IComponentHandler& h) {
         std::thread player([&h] {
             h.beginEdit(9);
@@ -292,7 +292,10 @@ TEST_F(GuardedControllerTest, NothingReachesTheHostInsideAStateCallAndEverything
         {"nothing more", nullptr, {"restart 4"}, {}},
         {"a restart of its own", [](Vst::IComponentHandler& h) { h.restartComponent(Vst::kLatencyChanged); },
          {"restart 12"}, {"restart 8"}},
-        // An edit made by the load itself is no player's edit: the host hears the values changed.
+        // An edit made during a load, on its thread or on another (the
+        // editor following the loaded values), is no player's edit and the
+        // dirty flag is the load's: the host hears the values changed, and
+        // nothing that would mark its preset modified.
         {"an edit of the load's own",
          [](Vst::IComponentHandler& h) {
              h.beginEdit(7);
@@ -300,9 +303,8 @@ TEST_F(GuardedControllerTest, NothingReachesTheHostInsideAStateCallAndEverything
              h.endEdit(7);
          },
          {"restart 4"}, {"restart 4"}},
-        {"the dirty flag", dirty, {"restart 4", "dirty 1"}, {"dirty 1"}},
-        {"a player's edit on another thread meanwhile", editsOfAnotherThread,
-         {"begin 9", "perform 9=0.25", "end 9", "restart 4"}, {"begin 9", "perform 9=0.25", "end 9"}},
+        {"the dirty flag", dirty, {"restart 4"}, {}},
+        {"an edit on another thread meanwhile", editsOfAnotherThread, {"restart 4"}, {"restart 4"}},
     };
     for (const Row& r : rows) {
         for (const bool componentState : {true, false}) {
@@ -340,13 +342,59 @@ TEST_F(GuardedControllerTest, OutsideStateCallsTheHostIsCalledAtOnceAndFirstHear
     stateCall(false);
     EXPECT_EQ(seenAfterDelivery(), Seen{});
 
+    // A player's gesture that began before a load and ends during it: its end
+    // waits for the load's end (the host would hold the parameter as touched
+    // for good); the end of one it never heard begin does not come.
+    host.clear();
+    framework.beginEdit(5);
+    FrameworkController::insideStateCall = [](Vst::IComponentHandler& h) {
+        std::thread player([&h] {
+            h.endEdit(5);
+            h.beginEdit(6);
+            h.endEdit(6);
+        });
+        player.join();
+    };
+    stateCall(false);
+    EXPECT_EQ(seenAfterDelivery(), (Seen{"begin 5", "end 5"}));
+
     // A notice held by a state call goes to the host ahead of the next one
     // made after it, even before the message thread delivers it.
+    host.clear();
     FrameworkController::insideStateCall = nullptr;
     stateCall(true);
     framework.performEdit(3, 0.5);
     EXPECT_EQ(host.seen(), (Seen{"restart 4", "perform 3=0.50"}));
     EXPECT_EQ(seenAfterDelivery(), (Seen{"restart 4", "perform 3=0.50"})) << "delivered twice";
+}
+
+// A host holds its lock from the component's setState to the controller's
+// setComponentState; the message thread, running in between, must not reach
+// it. A host that leaves the controller's call out has ended its load when it
+// next calls the controller.
+TEST_F(GuardedControllerTest, ALoadLastsFromTheComponentsSetStateToTheControllersSetComponentState) {
+    Vst::IComponentHandler& framework = *FrameworkController::last->handler;
+    for (const bool controllerCall : {true, false}) {
+        SCOPED_TRACE(controllerCall ? "setComponentState follows" : "the host calls the controller otherwise");
+        host.clear();
+        host.insideStateCall = true;
+        {
+            const wrapperguard::StateCallScope component(wrapperguard::StateCall::componentSetState);
+            framework.restartComponent(Vst::kLatencyChanged);
+        }
+        // Between the host's two calls: what was posted runs, and a notice
+        // comes from another thread.
+        drain();
+        std::thread([&framework] { framework.restartComponent(Vst::kIoChanged); }).join();
+        drain();
+        EXPECT_EQ(host.seen(), Seen{}) << "the host was called between its two calls";
+        if (controllerCall)
+            controller->setComponentState(nullptr);
+        else
+            controller->getParamNormalized(0);
+        host.insideStateCall = false;
+        EXPECT_EQ(seenAfterDelivery(), controllerCall ? Seen{"restart 14"} : Seen{"restart 10"});
+    }
 }
 
 TEST_F(GuardedControllerTest, AHandlerTheHostReplacedOrTookBackHearsNothingMore) {

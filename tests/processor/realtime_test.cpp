@@ -1,4 +1,4 @@
-// The audio thread in steady state allocates nothing and takes no lock, while
+// The audio thread in steady state (a host's bypass too) allocates nothing and takes no lock, while
 // the editor's side keeps writing routes, keyboard notes, tuning tables and
 // parameters (among them the ones that change the latency) and measuring the
 // filter curves, and MIDI arrives in every block. Latency changes reach the host from the message thread.
@@ -89,7 +89,11 @@ TEST_F(ProcessorTest, SteadyStateBlocksNeitherAllocateNorLock) {
                     buffer.setSize(2, n, false, false, true);
                     fillMidi(b);
                 }
-                proc->processBlock(buffer, midi);
+                // Now and then a host's bypass, whose first block cuts every note.
+                if (b % 5 >= 3)
+                    proc->processBlockBypassed(buffer, midi);
+                else
+                    proc->processBlock(buffer, midi);
             }
             allocations = spy::allocations();
             locks = spy::mutexLocks();

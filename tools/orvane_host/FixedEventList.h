@@ -21,6 +21,13 @@ public:
         e->noteOn.noteId = -1;
     }
 
+    void noteOff(Steinberg::int32 offset, Steinberg::int16 pitch) {
+        Steinberg::Vst::Event* e = next(offset, Steinberg::Vst::Event::kNoteOffEvent);
+        if (e == nullptr) return;
+        e->noteOff.pitch = pitch;
+        e->noteOff.noteId = -1;
+    }
+
     // A system-exclusive data event whose size the host states.
     void data(Steinberg::int32 offset, Steinberg::uint32 size, const Steinberg::uint8* bytes) {
         Steinberg::Vst::Event* e = next(offset, Steinberg::Vst::Event::kDataEvent);

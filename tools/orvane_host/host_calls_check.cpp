@@ -14,11 +14,18 @@
 //    them play afterwards, finite and audible, at every maximum;
 //  - a saved state loaded as a host that holds a lock around its state
 //    calls loads it (the component's setState, then the controller's
-//    setComponentState): the plug-in calls nothing of the host's while
-//    either call runs, its parameters come back as stored, and the notices
-//    of the load (the parameter values changed; the latency of the loaded
-//    effects) reach the host after the calls returned. The handler is given
-//    before the connection (as Ardour does) and after it;
+//    setComponentState), its audio thread playing blocks in between: the
+//    plug-in calls nothing of the host's while either call runs nor between
+//    them (once the plug-in took up the latency those blocks worked out), its
+//    parameters come back as stored, and the notices of the load (the
+//    parameter values changed; the latency of the loaded effects) reach the
+//    host after the calls returned, as restarts and nothing else (no edit, no
+//    dirty flag: a load is not an edit). The handler is given before the
+//    connection (as Ardour does) and after it;
+//  - a chord through the host's bypass (the framework's bypass parameter set
+//    by a parameter change, the chord's note-offs while bypassed, a loud
+//    sidechain meanwhile): silence while bypassed, nothing sounding after,
+//    the latency reported unchanged;
 //  - instances made and released in the orders a host makes them, each step
 //    answered: one instance after the last one went, two at once with the
 //    first released, in both orders a host releases an instance's component
@@ -48,6 +55,7 @@
 // 2 on a usage error. A check that crashes the plug-in ends the program with
 // the signal.
 #include "FixedEventList.h"
+#include "OneChange.h"
 #include "host_run_loop.h"
 #include "host_window.h"
 #include "webview/testing/TestDisplay.h"
@@ -176,8 +184,8 @@ T* query(FUnknown* object, const TUID iid) {
 }
 
 // The component handler a host gives the controller. It records every call,
-// and every call made while the host is inside one of its state calls (where
-// a host that holds a lock around them would wait for itself for good).
+// and every call made while the host is inside its load (where a host that
+// holds a lock around its state calls would wait for itself for good).
 class Handler final : public Vst::IComponentHandler, public Vst::IComponentHandler2 {
 public:
     std::atomic<bool> insideStateCall{false};
@@ -214,6 +222,15 @@ public:
 
     // The restart flags heard outside state calls since the last call, cleared.
     int32 takeRestarts() { return restarts_.exchange(0); }
+    // Every call since the last look, as text.
+    std::vector<std::string> takeCalls() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return std::exchange(calls_, {});
+    }
+    int callCount() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return static_cast<int>(calls_.size());
+    }
     // The calls made inside a state call since the last look, as text.
     std::string takeReentries() {
         const std::lock_guard<std::mutex> hold(lock_);
@@ -225,19 +242,21 @@ public:
 
 private:
     tresult note(const std::string& call) {
-        if (insideStateCall.load()) {
-            const std::lock_guard<std::mutex> hold(lock_);
-            inside_.push_back(call);
-        }
+        const std::lock_guard<std::mutex> hold(lock_);
+        calls_.push_back(call);
+        if (insideStateCall.load()) inside_.push_back(call);
         return kResultOk;
     }
 
     std::atomic<int32> restarts_{0};
     std::mutex lock_;
-    std::vector<std::string> inside_;
+    std::vector<std::string> calls_, inside_;
 };
 
 using Events = FixedEventList<4>;
+
+// A loud signal on the sidechain while the host bypasses the plug-in.
+constexpr float kSidechainLevel = 0.5f;
 
 // The module, opened as a host opens it, and left as a host leaves it.
 struct Module {
@@ -406,35 +425,64 @@ private:
     }
 };
 
-// Plays `blocks` blocks of 256 samples, a note struck in the first; the
-// peak of the output, or NaN when a sample was not finite or a block was
-// not played.
-float play(Instance& instance, int blocks) {
-    std::vector<float> left(kBlock), right(kBlock);
+// One block of 256 samples with these events and parameter changes, the
+// sidechain's input (its bus on) at `sidechain`; the peak of the output, or
+// NaN when a sample was not finite or the block was not played.
+float playBlock(Instance& instance, Events& events, Vst::IParameterChanges* changes = nullptr,
+                std::optional<float> sidechain = std::nullopt) {
+    std::vector<float> left(kBlock), right(kBlock), inLeft(kBlock), inRight(kBlock);
+    const float level = sidechain.value_or(0.0f);
+    for (size_t i = 0; i < inLeft.size(); ++i) inLeft[i] = inRight[i] = i % 2 == 0 ? level : -level;
     float* channels[2] = {left.data(), right.data()};
-    Vst::AudioBusBuffers out{};
-    out.numChannels = 2;
+    float* inputs[2] = {inLeft.data(), inRight.data()};
+    Vst::AudioBusBuffers out{}, in{};
+    out.numChannels = in.numChannels = 2;
     out.channelBuffers32 = channels;
+    in.channelBuffers32 = inputs;
+    Vst::ProcessData data{};
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = kBlock;
+    data.numInputs = sidechain ? 1 : 0;
+    data.inputs = sidechain ? &in : nullptr;
+    data.numOutputs = 1;
+    data.outputs = &out;
+    data.inputEvents = &events;
+    data.inputParameterChanges = changes;
+    if (instance.audio->process(data) != kResultOk) return std::numeric_limits<float>::quiet_NaN();
+    float peak = 0.0f;
+    for (const auto* channel : {&left, &right})
+        for (const float v : *channel) {
+            if (!std::isfinite(v)) return std::numeric_limits<float>::quiet_NaN();
+            peak = std::max(peak, std::fabs(v));
+        }
+    return peak;
+}
+
+// Plays `blocks` blocks, a note struck in the first; the peak of the output,
+// or NaN as playBlock.
+float play(Instance& instance, int blocks) {
     Events events;
     float peak = 0.0f;
     for (int b = 0; b < blocks; ++b) {
         events.clear();
         if (b == 0) events.noteOn(0, 60);
-        Vst::ProcessData data{};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = kBlock;
-        data.numOutputs = 1;
-        data.outputs = &out;
-        data.inputEvents = &events;
-        if (instance.audio->process(data) != kResultOk) return std::numeric_limits<float>::quiet_NaN();
-        for (const auto* channel : {&left, &right})
-            for (const float v : *channel) {
-                if (!std::isfinite(v)) return std::numeric_limits<float>::quiet_NaN();
-                peak = std::max(peak, std::fabs(v));
-            }
+        const float p = playBlock(instance, events);
+        if (!std::isfinite(p)) return p;
+        peak = std::max(peak, p);
     }
     return peak;
+}
+
+// Opens the instance; when it does not open, a failed check says why and the
+// watchdog's group ends.
+bool opened(Instance& instance, Module& module, Handler& handler, bool handlerBeforeConnection, Watchdog& watchdog,
+            Tally& tally) {
+    std::string error;
+    if (instance.open(module, handler, handlerBeforeConnection, error)) return true;
+    tally.check(false, "an instance opens", error);
+    watchdog.end();
+    return false;
 }
 
 const char* answerName(tresult r) {
@@ -464,12 +512,7 @@ void checkBlockSizes(Module& module, Watchdog& watchdog, Tally& tally) {
         watchdog.step("a setup for at most " + std::to_string(r.maximum) + " samples a block");
         Handler handler;
         Instance instance;
-        std::string error;
-        if (!instance.open(module, handler, true, error)) {
-            tally.check(false, "an instance opens", error);
-            watchdog.end();
-            return;
-        }
+        if (!opened(instance, module, handler, true, watchdog, tally)) return;
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, r.maximum, kRate};
         const tresult answer = instance.audio->setupProcessing(setup);
         instance.activate();
@@ -491,13 +534,16 @@ std::vector<char> saveState(Instance& instance) {
 }
 
 // A load as a host that holds a lock around its state calls makes it: the
-// component's setState, then the controller's setComponentState; the
-// component's answer (the framework's controller answers that it does not
-// implement the call, whatever it did).
-tresult load(Instance& instance, Handler& handler, const std::vector<char>& state) {
+// component's setState, then (after `between`, which the host does holding
+// its lock) the controller's setComponentState; the component's answer (the
+// framework's controller answers that it does not implement the call,
+// whatever it did).
+tresult load(Instance& instance, Handler& handler, const std::vector<char>& state,
+             const std::function<void()>& between = nullptr) {
     handler.insideStateCall = true;
     MemoryStream first(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
     const tresult answer = instance.component->setState(&first);
+    if (between) between();
     MemoryStream second(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
     instance.controller->setComponentState(&second);
     handler.insideStateCall = false;
@@ -520,6 +566,12 @@ int32 waitForRestart(Handler& handler, int32 flags, const Pump& pump = sleepABit
     return seen;
 }
 
+// The latency of the stomp, amplifier and cabinet engaged, in samples.
+constexpr uint32 kLoadedLatency = 279;
+// How long a host waits between its two state calls for a notice that would
+// come at once.
+constexpr auto kBetweenCallsWait = std::chrono::milliseconds(500);
+
 // The VST3 id the framework's wrapper gives the parameter with this id (its
 // text's hash, without the top bit).
 Vst::ParamID idOf(const char* id) {
@@ -532,12 +584,7 @@ void checkStateLoads(Module& module, Watchdog& watchdog, Tally& tally) {
         watchdog.begin("state loads" + order);
         Handler handler;
         Instance instance;
-        std::string error;
-        if (!instance.open(module, handler, handlerFirst, error)) {
-            tally.check(false, "an instance opens", error);
-            watchdog.end();
-            return;
-        }
+        if (!opened(instance, module, handler, handlerFirst, watchdog, tally)) return;
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, kRate};
         instance.audio->setupProcessing(setup);
         instance.activate();
@@ -556,28 +603,111 @@ void checkStateLoads(Module& module, Watchdog& watchdog, Tally& tally) {
         handler.takeReentries();
         const double before = instance.controller->getParamNormalized(cutoff);
 
-        const tresult answer = load(instance, handler, stored);
+        // As a host whose audio thread plays on while it loads, its lock held
+        // from the one call to the other: blocks between the calls work out
+        // the loaded effects' latency, which the plug-in's message thread (a
+        // thread of its own: no run loop was given) takes up; once the
+        // plug-in has it, a while for a notice of it, which would come at
+        // once.
+        handler.takeCalls();
+        const tresult answer = load(instance, handler, stored, [&] {
+            play(instance, 2);
+            const auto until = std::chrono::steady_clock::now() + kNoticeWait;
+            while (instance.audio->getLatencySamples() != kLoadedLatency && std::chrono::steady_clock::now() < until)
+                sleepABit();
+            const int calls = handler.callCount();
+            const auto quiet = std::chrono::steady_clock::now() + kBetweenCallsWait;
+            while (handler.callCount() == calls && std::chrono::steady_clock::now() < quiet) sleepABit();
+        });
         const std::string inside = handler.takeReentries();
-        tally.check(inside.empty(), "nothing of the host's is called inside its state calls" + order,
+        tally.check(inside.empty(), "nothing of the host's is called inside its load, nor between its calls" + order,
                     inside.empty() ? "none" : inside);
         tally.check(back == kResultOk && answer == kResultOk && before != 0.25 &&
                         std::fabs(instance.controller->getParamNormalized(cutoff) - 0.25) < 1e-6,
                     "the state loads" + order,
                     std::string("answered ") + answerName(answer) + "; cutoff from " + std::to_string(before) +
                         " to " + std::to_string(instance.controller->getParamNormalized(cutoff)));
-        const int32 values = waitForRestart(handler, Vst::kParamValuesChanged);
-        tally.check((values & Vst::kParamValuesChanged) != 0,
-                    "the host hears the values changed, after the calls" + order,
-                    "restart flags " + std::to_string(values));
-        // The loaded effects' latency: heard once a block ran with them.
-        play(instance, 2);
-        const int32 latency = waitForRestart(handler, Vst::kLatencyChanged);
-        tally.check((latency & Vst::kLatencyChanged) != 0 && instance.audio->getLatencySamples() == 279,
-                    "the host hears the latency of the loaded effects" + order,
-                    "restart flags " + std::to_string(latency) + ", latency " +
-                        std::to_string(instance.audio->getLatencySamples()) + " samples, 279 expected");
+        // A load is not an edit: the host hears restarts and nothing that
+        // would mark its preset modified.
+        const int32 flags = waitForRestart(handler, Vst::kParamValuesChanged | Vst::kLatencyChanged);
+        std::string calls, others;
+        for (const std::string& call : handler.takeCalls()) {
+            calls += (calls.empty() ? "" : ", ") + call;
+            if (call.rfind("restartComponent ", 0) != 0) others += (others.empty() ? "" : ", ") + call;
+        }
+        tally.check((flags & Vst::kParamValuesChanged) != 0 && (flags & Vst::kLatencyChanged) != 0 &&
+                        others.empty() && instance.audio->getLatencySamples() == kLoadedLatency,
+                    "after the calls, the host hears the values changed and the loaded effects' latency, and no "
+                    "edit or dirty flag" + order,
+                    "calls: " + (calls.empty() ? std::string("none") : calls) + "; latency " +
+                        std::to_string(instance.audio->getLatencySamples()) + " samples, " +
+                        std::to_string(kLoadedLatency) + " expected");
         watchdog.end();
     }
+}
+
+// The framework's bypass parameter, found by its flag as a host finds it.
+std::optional<Vst::ParamID> bypassParameter(Vst::IEditController& controller) {
+    for (int32 i = 0, n = controller.getParameterCount(); i < n; ++i) {
+        Vst::ParameterInfo info{};
+        if (controller.getParameterInfo(i, info) == kResultOk && (info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+            return info.id;
+    }
+    return std::nullopt;
+}
+
+// A chord through the host's bypass, as a host plays it: the chord struck,
+// the bypass parameter on, the chord's note-offs while bypassed (with a loud
+// signal on the sidechain, whose input shares the framework's buffer with
+// the output), 1.5 s bypassed, the bypass off, then a second. Bypassed, the
+// host hears silence; afterwards nothing sounds; the latency it was told
+// stays as it was.
+void checkBypass(Module& module, Watchdog& watchdog, Tally& tally) {
+    const std::string what = "a chord whose note-offs come while the host's bypass is on";
+    watchdog.begin(what);
+    Handler handler;
+    Instance instance;
+    if (!opened(instance, module, handler, true, watchdog, tally)) return;
+    instance.component->activateBus(Vst::kAudio, Vst::kInput, 0, true);
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, kRate};
+    instance.audio->setupProcessing(setup);
+    instance.activate();
+    const std::optional<Vst::ParamID> bypass = bypassParameter(*instance.controller);
+    if (!bypass) {
+        tally.check(false, what, "the plug-in has no bypass parameter");
+        watchdog.end();
+        return;
+    }
+    const uint32 latency = instance.audio->getLatencySamples();
+    const int16 chord[] = {60, 64, 67};
+    const int seconds = static_cast<int>(kRate / kBlock);
+    Events events;
+    OneChange change;
+    // Plays `blocks` blocks, the first with the events and change given
+    // (then cleared); the peak.
+    const auto blocks = [&](int count, float sidechain) {
+        float peak = 0.0f;
+        for (int b = 0; b < count; ++b) {
+            peak = std::max(peak, playBlock(instance, events, &change, sidechain));
+            events.clear();
+            change.clear();
+        }
+        return peak;
+    };
+    for (const int16 note : chord) events.noteOn(0, note);
+    const float before = blocks(seconds / 2, 0.0f);
+    change.set(*bypass, 1.0);
+    float during = blocks(1, kSidechainLevel);
+    for (const int16 note : chord) events.noteOff(0, note);
+    during = std::max(during, blocks(seconds * 3 / 2, kSidechainLevel));
+    change.set(*bypass, 0.0);
+    const float after = blocks(seconds, 0.0f);
+    tally.check(before > 1e-3f && during == 0.0f && after < 1e-4f && instance.audio->getLatencySamples() == latency,
+                what + ": silence while bypassed, nothing sounds after",
+                "peak " + std::to_string(before) + " before, " + std::to_string(during) + " bypassed, " +
+                    std::to_string(after) + " after; latency " + std::to_string(latency) + " then " +
+                    std::to_string(instance.audio->getLatencySamples()) + " samples");
+    watchdog.end();
 }
 
 // --- Instances made and released as a host makes them ----------------------
@@ -892,6 +1022,7 @@ int main(int argc, char** argv) {
     } else {
         checkBlockSizes(module, watchdog, tally);
         checkStateLoads(module, watchdog, tally);
+        checkBypass(module, watchdog, tally);
         checkSequences(module, sequencesWithoutEditors(), nullptr, watchdog, tally);
         const bool dropped = checkLeaving(module, before, watchdog, tally);
         // A host that scans its plug-ins again loads the module again.

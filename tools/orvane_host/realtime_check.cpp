@@ -20,6 +20,7 @@
 // Prints one line per check and "N passed, N failed"; exit status 0 when every
 // check passed, 1 otherwise, 2 on a usage error.
 #include "FixedEventList.h"
+#include "OneChange.h"
 #include "ParameterKeys.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -86,51 +87,6 @@ using namespace Steinberg;
 
 constexpr double kRate = 48000.0;
 constexpr int kMaxBlock = 512;
-
-// One parameter change at the start of the next block.
-class OneChange final : public Vst::IParameterChanges, public Vst::IParamValueQueue {
-public:
-    void set(Vst::ParamID id, double value) {
-        id_ = id;
-        value_ = value;
-        pending_ = true;
-    }
-    void clear() { pending_ = false; }
-
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    int32 PLUGIN_API getParameterCount() override { return pending_ ? 1 : 0; }
-    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override {
-        return pending_ && index == 0 ? this : nullptr;
-    }
-    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID&, int32& index) override {
-        index = 0;
-        return nullptr;
-    }
-
-    Vst::ParamID PLUGIN_API getParameterId() override { return id_; }
-    int32 PLUGIN_API getPointCount() override { return 1; }
-    tresult PLUGIN_API getPoint(int32 index, int32& sampleOffset, Vst::ParamValue& value) override {
-        if (index != 0) return kResultFalse;
-        sampleOffset = 0;
-        value = value_;
-        return kResultTrue;
-    }
-    tresult PLUGIN_API addPoint(int32, Vst::ParamValue, int32& index) override {
-        index = 0;
-        return kResultFalse;
-    }
-
-private:
-    Vst::ParamID id_ = 0;
-    double value_ = 0.0;
-    bool pending_ = false;
-};
 
 using Events = FixedEventList<16>;
 

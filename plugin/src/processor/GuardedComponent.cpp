@@ -345,10 +345,11 @@ public:
     tresult PLUGIN_API getState(IBStream* state) override { return inner_->getState(state); }
 
     // The wrapper seeks the stream back to its start itself before it reads.
-    // A host state call: the plug-in's notices to the host wait until it ends.
+    // A host state call, which starts a load that the controller's
+    // setComponentState ends: the plug-in's notices to the host wait for it.
     tresult PLUGIN_API setState(IBStream* state) override {
         if (state == nullptr) return kInvalidArgument;
-        const StateCallScope scope;
+        const StateCallScope scope(StateCall::componentSetState);
         std::vector<char> bytes;
         if (!readWhole(state, bytes)) return kResultFalse;
         const pluginstate::TrailerCheck check = pluginstate::checkWrapperTrailer(bytes.data(), bytes.size());

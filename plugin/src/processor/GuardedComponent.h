@@ -18,8 +18,9 @@
 //    when the plug-in took that part whole (noteStateLoad); one it refused
 //    (cut short, not its own) or took only part of, or a blob with no part
 //    for the plug-in at all, is answered kResultFalse.
-//  - setState is a host state call (GuardedController.h): what the plug-in
-//    would tell the host meanwhile waits until it has returned.
+//  - setState is a host state call that starts a load (GuardedController.h):
+//    what the plug-in would tell the host meanwhile waits until the load is
+//    over, once the controller's setComponentState has returned.
 //  - setupProcessing refuses (kInvalidArgument, the wrapper not asked, the
 //    last setup kept) a maximum block size below one sample, and hands the
 //    wrapper at most kMaxPreparedBlock for a larger one: the wrapper sizes

@@ -4,11 +4,11 @@
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,12 +21,23 @@ bool is(const TUID a, const TUID b) { return FUnknownPrivate::iidEqual(a, b); }
 
 class HostNotices;
 
-// The host state calls in progress (any thread), and the notices waiting for
-// them to end.
+// The host's load in progress (any thread), and the notices waiting for it
+// to end. A load runs while one of its state calls is inside the plug-in,
+// and from a component's setState until the controller's setComponentState
+// that a host makes next to bring the controller up to the component's new
+// state: a host holds its lock from the one to the other, and a notice from
+// the plug-in's own message thread in between (a latency worked out by a
+// block the host played meanwhile, a restart held by the first call) would
+// reach it there. A host that leaves the controller's call out has gone on
+// once it calls its controller otherwise (hostWentOn).
 struct Gate {
     std::mutex lock;
     int calls = 0;
+    int componentStatesUnmatched = 0;
+    std::atomic<bool> anyUnmatched{false};  // componentStatesUnmatched > 0, read without the lock
     std::vector<std::weak_ptr<HostNotices>> waiting;
+
+    bool loadRunning() const { return calls > 0 || componentStatesUnmatched > 0; }
 };
 
 Gate& gate() {
@@ -34,8 +45,10 @@ Gate& gate() {
     return g;
 }
 
-// The state calls in progress on this thread.
-thread_local int tCallsHere = 0;
+// Hands what waited to the message thread when no load runs any more; gate
+// lock not held.
+void postWaitingUnlessLoading();
+void hostWentOn();
 
 // What the plug-in tells one host handler, and what of it waits.
 class HostNotices : public std::enable_shared_from_this<HostNotices> {
@@ -73,35 +86,35 @@ public:
         if (host_ != nullptr) host_->release();
         host_ = nullptr;
         host2_ = nullptr;
-        edits_.clear();
         restartFlags_ = 0;
-        dirty_.reset();
+        open_.clear();
+        heldEnds_.clear();
     }
 
+    // An edit made while a load runs, on whatever thread, is the load's
+    // doing (the framework's controller following the loaded values, or the
+    // editor showing them), not a player's: the host hears the values
+    // changed, never an edit that would mark its preset modified. Only the
+    // end of a gesture the host heard begin waits for the load's end: the
+    // host would otherwise hold the parameter as touched for good.
     tresult edit(Edit kind, Vst::ParamID id, Vst::ParamValue value) {
-        if (stateCallRunning()) {
-            if (tCallsHere == 0) {
-                const std::lock_guard<std::mutex> hold(lock_);
-                edits_.push_back({kind, id, value});
-            } else if (kind == Edit::perform) {
-                holdRestart(Vst::kParamValuesChanged);
-                return kResultOk;
-            } else {
-                return kResultOk;
-            }
-            deliverLater();
+        if (loadRunning()) {
+            if (kind == Edit::perform) holdRestart(Vst::kParamValuesChanged);
+            if (kind == Edit::end && closeGesture(id)) holdEnd(id);
             return kResultOk;
         }
         deliver();
+        if (kind == Edit::begin) openGesture(id);
+        if (kind == Edit::end) closeGesture(id);
         Hosts h = hosts();
         tresult r = kResultFalse;
-        if (h.one != nullptr) r = send(*h.one, {kind, id, value});
+        if (h.one != nullptr) r = send(*h.one, kind, id, value);
         h.release();
         return r;
     }
 
     tresult restart(int32 flags) {
-        if (stateCallRunning()) {
+        if (loadRunning()) {
             holdRestart(flags);
             return kResultOk;
         }
@@ -112,15 +125,10 @@ public:
         return r;
     }
 
+    // The dirty flag a load raises says nothing the host does not know: a
+    // load is not an edit. Dropped while one runs.
     tresult setDirty(TBool state) {
-        if (stateCallRunning()) {
-            {
-                const std::lock_guard<std::mutex> hold(lock_);
-                dirty_ = state;
-            }
-            deliverLater();
-            return kResultOk;
-        }
+        if (loadRunning()) return kResultOk;
         deliver();
         Hosts h = hosts();
         const tresult r = h.two != nullptr ? h.two->setDirty(state) : kResultFalse;
@@ -129,10 +137,10 @@ public:
     }
 
     // Calls of the second handler interface that have no place inside a
-    // state call: refused there, otherwise made at once.
+    // load: refused there, otherwise made at once.
     template <class Call>
     tresult outsideStateCalls(Call call) {
-        if (stateCallRunning()) return kResultFalse;
+        if (loadRunning()) return kResultFalse;
         deliver();
         Hosts h = hosts();
         const tresult r = h.two != nullptr ? call(*h.two) : kResultFalse;
@@ -140,42 +148,34 @@ public:
         return r;
     }
 
-    // Everything that waited, in order: the edits, then the restart flags
-    // gathered, then the dirty state. Message thread, outside state calls.
+    // What waited while a load ran: the gestures' ends, then the restart
+    // flags gathered. Message thread, no load running.
     void deliver() {
-        std::vector<Held> edits;
         int32 flags = 0;
-        std::optional<TBool> dirty;
+        std::vector<Vst::ParamID> ends;
         Hosts h;
         {
             const std::lock_guard<std::mutex> hold(lock_);
-            if (edits_.empty() && restartFlags_ == 0 && !dirty_) return;
-            edits.swap(edits_);
             flags = std::exchange(restartFlags_, 0);
-            dirty = std::exchange(dirty_, std::nullopt);
+            ends.swap(heldEnds_);
+            if (flags == 0 && ends.empty()) return;
             h = hostsLocked();
         }
         if (h.one != nullptr) {
-            for (const Held& e : edits) send(*h.one, e);
+            for (const Vst::ParamID id : ends) h.one->endEdit(id);
             if (flags != 0) h.one->restartComponent(flags);
         }
-        if (h.two != nullptr && dirty) h.two->setDirty(*dirty);
         h.release();
     }
 
-    // Posts the delivery to the message thread (after a state call ended).
+    // Posts the delivery to the message thread (after a load ended).
     void post() {
         juce::MessageManager::callAsync([weak = weak_from_this()] {
-            if (const std::shared_ptr<HostNotices> self = weak.lock()) self->deliverUnlessStateCall();
+            if (const std::shared_ptr<HostNotices> self = weak.lock()) self->deliverUnlessLoading();
         });
     }
 
 private:
-    struct Held {
-        Edit kind;
-        Vst::ParamID id;
-        Vst::ParamValue value;
-    };
     // The host's handlers, each with a reference held for one call.
     struct Hosts {
         Vst::IComponentHandler* one = nullptr;
@@ -188,16 +188,16 @@ private:
         }
     };
 
-    static bool stateCallRunning() {
+    static bool loadRunning() {
         const std::lock_guard<std::mutex> hold(gate().lock);
-        return gate().calls > 0;
+        return gate().loadRunning();
     }
 
-    static tresult send(Vst::IComponentHandler& host, const Held& e) {
-        switch (e.kind) {
-            case Edit::begin: return host.beginEdit(e.id);
-            case Edit::perform: return host.performEdit(e.id, e.value);
-            case Edit::end: return host.endEdit(e.id);
+    static tresult send(Vst::IComponentHandler& host, Edit kind, Vst::ParamID id, Vst::ParamValue value) {
+        switch (kind) {
+            case Edit::begin: return host.beginEdit(id);
+            case Edit::perform: return host.performEdit(id, value);
+            case Edit::end: return host.endEdit(id);
         }
         return kResultFalse;
     }
@@ -213,6 +213,27 @@ private:
         return h;
     }
 
+    // The gestures whose beginning the host heard and whose end it has not.
+    void openGesture(Vst::ParamID id) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (std::find(open_.begin(), open_.end(), id) == open_.end()) open_.push_back(id);
+    }
+    // Whether the gesture was open.
+    bool closeGesture(Vst::ParamID id) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        const auto at = std::find(open_.begin(), open_.end(), id);
+        if (at == open_.end()) return false;
+        open_.erase(at);
+        return true;
+    }
+    void holdEnd(Vst::ParamID id) {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            heldEnds_.push_back(id);
+        }
+        deliverLater();
+    }
+
     void holdRestart(int32 flags) {
         {
             const std::lock_guard<std::mutex> hold(lock_);
@@ -221,12 +242,12 @@ private:
         deliverLater();
     }
 
-    // Delivery once no state call runs: queued for the end of the last one,
-    // or posted now when that has already come.
+    // Delivery once no load runs: queued for the end of the load, or posted
+    // now when that has already come.
     void deliverLater() {
         {
             const std::lock_guard<std::mutex> hold(gate().lock);
-            if (gate().calls > 0) {
+            if (gate().loadRunning()) {
                 gate().waiting.push_back(weak_from_this());
                 return;
             }
@@ -234,10 +255,10 @@ private:
         post();
     }
 
-    void deliverUnlessStateCall() {
+    void deliverUnlessLoading() {
         {
             const std::lock_guard<std::mutex> hold(gate().lock);
-            if (gate().calls > 0) {
+            if (gate().loadRunning()) {
                 gate().waiting.push_back(weak_from_this());
                 return;
             }
@@ -248,9 +269,8 @@ private:
     std::mutex lock_;
     Vst::IComponentHandler* host_ = nullptr;
     Vst::IComponentHandler2* host2_ = nullptr;
-    std::vector<Held> edits_;
     int32 restartFlags_ = 0;
-    std::optional<TBool> dirty_;
+    std::vector<Vst::ParamID> open_, heldEnds_;
 };
 
 // The component handler the framework's controller is given: the host's,
@@ -342,41 +362,61 @@ public:
     }
 
     tresult PLUGIN_API setComponentState(IBStream* state) override {
-        const StateCallScope scope;
+        const StateCallScope scope(StateCall::controllerSetComponentState);
         return inner_->setComponentState(state);
     }
     tresult PLUGIN_API setState(IBStream* state) override {
-        const StateCallScope scope;
+        const StateCallScope scope(StateCall::controllerSetState);
         return inner_->setState(state);
     }
-    tresult PLUGIN_API getState(IBStream* state) override { return inner_->getState(state); }
-    int32 PLUGIN_API getParameterCount() override { return inner_->getParameterCount(); }
+    // Every other call of the host's tells that it went on from a load.
+    tresult PLUGIN_API getState(IBStream* state) override {
+        hostWentOn();
+        return inner_->getState(state);
+    }
+    int32 PLUGIN_API getParameterCount() override {
+        hostWentOn();
+        return inner_->getParameterCount();
+    }
     tresult PLUGIN_API getParameterInfo(int32 index, Vst::ParameterInfo& info) override {
+        hostWentOn();
         return inner_->getParameterInfo(index, info);
     }
     tresult PLUGIN_API getParamStringByValue(Vst::ParamID id, Vst::ParamValue value, Vst::String128 text) override {
+        hostWentOn();
         return inner_->getParamStringByValue(id, value, text);
     }
     tresult PLUGIN_API getParamValueByString(Vst::ParamID id, Vst::TChar* text, Vst::ParamValue& value) override {
+        hostWentOn();
         return inner_->getParamValueByString(id, text, value);
     }
     Vst::ParamValue PLUGIN_API normalizedParamToPlain(Vst::ParamID id, Vst::ParamValue value) override {
+        hostWentOn();
         return inner_->normalizedParamToPlain(id, value);
     }
     Vst::ParamValue PLUGIN_API plainParamToNormalized(Vst::ParamID id, Vst::ParamValue value) override {
+        hostWentOn();
         return inner_->plainParamToNormalized(id, value);
     }
-    Vst::ParamValue PLUGIN_API getParamNormalized(Vst::ParamID id) override { return inner_->getParamNormalized(id); }
+    Vst::ParamValue PLUGIN_API getParamNormalized(Vst::ParamID id) override {
+        hostWentOn();
+        return inner_->getParamNormalized(id);
+    }
     tresult PLUGIN_API setParamNormalized(Vst::ParamID id, Vst::ParamValue value) override {
+        hostWentOn();
         return inner_->setParamNormalized(id, value);
     }
     tresult PLUGIN_API setComponentHandler(Vst::IComponentHandler* handler) override {
+        hostWentOn();
         dropHandler();
         if (handler == nullptr) return inner_->setComponentHandler(nullptr);
         handler_ = new HandlerLayer(handler);
         return inner_->setComponentHandler(handler_);
     }
-    IPlugView* PLUGIN_API createView(FIDString name) override { return inner_->createView(name); }
+    IPlugView* PLUGIN_API createView(FIDString name) override {
+        hostWentOn();
+        return inner_->createView(name);
+    }
 
 private:
     ~ControllerLayer() {
@@ -491,21 +531,49 @@ private:
 
 }  // namespace
 
-StateCallScope::StateCallScope() {
-    const std::lock_guard<std::mutex> hold(gate().lock);
-    ++gate().calls;
-    ++tCallsHere;
-}
+namespace {
 
-StateCallScope::~StateCallScope() {
+void postWaitingUnlessLoading() {
     std::vector<std::weak_ptr<HostNotices>> waiting;
     {
         const std::lock_guard<std::mutex> hold(gate().lock);
-        --tCallsHere;
-        if (--gate().calls == 0) waiting.swap(gate().waiting);
+        if (!gate().loadRunning()) waiting.swap(gate().waiting);
     }
     for (const std::weak_ptr<HostNotices>& w : waiting)
         if (const std::shared_ptr<HostNotices> notices = w.lock()) notices->post();
+}
+
+// The host called its controller otherwise than with a state: a component's
+// setState that no setComponentState followed ends its load here.
+void hostWentOn() {
+    if (!gate().anyUnmatched.load(std::memory_order_acquire)) return;
+    {
+        const std::lock_guard<std::mutex> hold(gate().lock);
+        gate().componentStatesUnmatched = 0;
+        gate().anyUnmatched.store(false, std::memory_order_release);
+    }
+    postWaitingUnlessLoading();
+}
+
+}  // namespace
+
+StateCallScope::StateCallScope(StateCall call) : call_(call) {
+    const std::lock_guard<std::mutex> hold(gate().lock);
+    ++gate().calls;
+}
+
+StateCallScope::~StateCallScope() {
+    {
+        const std::lock_guard<std::mutex> hold(gate().lock);
+        Gate& g = gate();
+        --g.calls;
+        if (call_ == StateCall::componentSetState)
+            ++g.componentStatesUnmatched;
+        else if (call_ == StateCall::controllerSetComponentState && g.componentStatesUnmatched > 0)
+            --g.componentStatesUnmatched;
+        g.anyUnmatched.store(g.componentStatesUnmatched > 0, std::memory_order_release);
+    }
+    postWaitingUnlessLoading();
 }
 
 IPluginFactory* guardedFactory(IPluginFactory* (*frameworkEntry)()) {

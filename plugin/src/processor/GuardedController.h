@@ -1,5 +1,5 @@
 // GuardedController: the plug-in's notices to the host held back while the
-// host is inside one of its state calls, and the layer in front of the
+// host loads a state, and the layer in front of the
 // framework's VST3 factory and edit controller that does it.
 //
 // A host may hold a lock of its own around the state calls it makes (a
@@ -15,19 +15,32 @@
 // controller it makes is wrapped: the host's calls reach the framework's
 // controller as they came, and the component handler the host gives it is
 // wrapped too, so that every call the controller makes of the host passes
-// here. While a state call runs (StateCallScope: the controller's
-// setComponentState and setState, and the component's setState in
-// GuardedComponent), nothing reaches the host:
-//  - restartComponent's flags are gathered, and setDirty's last state kept;
-//  - an edit (beginEdit, performEdit, endEdit) made on the thread of the
-//    state call is the load's own doing, not a player's: it is dropped, a
-//    value it sent becoming a values-changed restart; one made on another
-//    thread (a player turning a knob meanwhile) waits, in order;
+// here. While the host loads a state, nothing reaches the host, from any
+// thread. A load runs while one of its state calls is inside the plug-in
+// (StateCallScope: the controller's setComponentState and setState, and the
+// component's setState in GuardedComponent), and also from a component's
+// setState until the controller's setComponentState that a host makes next:
+// a host holds its lock across both, and the plug-in's message thread, a
+// thread of its own when the host gave no run loop, would otherwise reach
+// it in between (with a restart held by the first call, or the latency of a
+// block the host played meanwhile). A host that leaves the controller's call
+// out has ended its load once it calls the controller otherwise. While a
+// load runs:
+//  - restartComponent's flags are gathered;
+//  - an edit (beginEdit, performEdit, endEdit) and the dirty flag, on any
+//    thread, are the load's doing (the framework's controller, or the editor,
+//    following the loaded values), not a player's: a load is no edit, and a
+//    host hearing one would mark its preset modified. They are dropped, a
+//    value an edit sent becoming a values-changed restart, except the end of
+//    a gesture whose beginning the host heard, which waits;
 //  - requestOpenEditor and group edits are refused (kResultFalse).
-// Once no state call runs, what waited goes to the host on the message
-// thread (posted when the last state call ends, so after the host's call
-// has returned), ahead of any later notice; outside state calls every call
-// goes through at once, as the framework made it.
+// Once the load is over, what waited goes to the host on the
+// message thread (posted when the load ends, so after the host's call has
+// returned), ahead of any later notice; outside loads every call goes
+// through at once, as the framework made it. A controller's setState after
+// its setComponentState is a load of its own: a host that makes it from the
+// plug-in's message thread (as one that gave a run loop does) hears nothing
+// in between, since the delivery is posted there.
 //
 // Every other interface of the controller (connection point, unit and MIDI
 // mapping info, IEditController2 ...) is the framework's own, as are the
@@ -38,13 +51,19 @@
 
 namespace wrapperguard {
 
+// The host's state calls.
+enum class StateCall { componentSetState, controllerSetComponentState, controllerSetState };
+
 // A host state call in progress, for its lifetime (any thread).
 class StateCallScope {
 public:
-    StateCallScope();
+    explicit StateCallScope(StateCall call);
     ~StateCallScope();
     StateCallScope(const StateCallScope&) = delete;
     StateCallScope& operator=(const StateCallScope&) = delete;
+
+private:
+    StateCall call_;
 };
 
 // The module's factory: the framework's (made by frameworkEntry on the first

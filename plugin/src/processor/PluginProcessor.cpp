@@ -210,6 +210,28 @@ bool OrvaneAudioProcessor::readOutputPeaks(float out[4]) {
 // --- Per block (audio thread) ---------------------------------------------
 
 void OrvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) {
+    bypassCut_ = false;
+    process(buffer, midi, false);
+}
+
+void OrvaneAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) {
+    process(buffer, midi, true);
+    // Every channel: the outputs, and the sidechain's input sharing the buffer.
+    buffer.clear();
+}
+
+void OrvaneAudioProcessor::cutEverything(OvEngine* engine) noexcept {
+    constexpr int kSustain = 64, kAllSoundOff = 120;
+    // Every channel: under MPE a member channel ignores both, its zone's
+    // master channel takes them.
+    for (int channel = 0; channel < 16; ++channel) {
+        ov_midi_cc(engine, channel, kSustain, 0);
+        ov_midi_cc(engine, channel, kAllSoundOff, 0);
+    }
+    heldNotes_.clearChannels();
+}
+
+void OrvaneAudioProcessor::process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept {
     const juce::ScopedNoDenormals noDenormals;
     const int length = buffer.getNumSamples();
 
@@ -226,6 +248,10 @@ void OrvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
         clearOutputs();
         return;
     }
+    if (bypassed && !bypassCut_) {
+        cutEverything(engine);
+        bypassCut_ = true;
+    }
     if (length <= 0) {
         installTunings(engine);
         clearOutputs();
@@ -241,7 +267,7 @@ void OrvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     // were scanned (a change counted after the scan is scanned next block).
     if (paramsScanned) postLatency();
     updateTempo(engine);
-    playUiNotes(engine);
+    playUiNotes(engine, bypassed);
 
     int current = 0;
     for (const juce::MidiMessageMetadata event : midi) {
@@ -249,13 +275,14 @@ void OrvaneAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
         if (at < 0 || at > length || event.numBytes < 2) continue;
         const int kind = event.data[0] >> 4;
         if (kind != 0x8 && kind != 0x9 && kind != 0xA && kind != 0xB && kind != 0xD && kind != 0xE) continue;
+        if (bypassed && kind == 0x9 && event.numBytes >= 3 && (event.data[2] & 0x7F) != 0) continue;
         if (at > current) {
-            renderSpan(engine, buffer, current, at);
+            renderSpan(engine, buffer, current, at, bypassed);
             current = at;
         }
         handleMidi(engine, event.data, event.numBytes);
     }
-    if (current < length) renderSpan(engine, buffer, current, length);
+    if (current < length) renderSpan(engine, buffer, current, length, bypassed);
 
     activeVoices_.store(ov_active_voices(engine), std::memory_order_relaxed);
     audioPatchRejected_.store(ov_audio_patch_rejected(engine), std::memory_order_relaxed);
@@ -330,8 +357,9 @@ void OrvaneAudioProcessor::updateTempo(OvEngine* engine) noexcept {
     lastTempo_ = *bpm;
 }
 
-void OrvaneAudioProcessor::playUiNotes(OvEngine* engine) noexcept {
+void OrvaneAudioProcessor::playUiNotes(OvEngine* engine, bool bypassed) noexcept {
     uiNotes_.drain([&](const UiNoteEvent& e) {
+        if (e.on && bypassed) return;
         if (e.on) {
             ov_note_on(engine, e.note, e.velocity, 0);
             heldNotes_.set(HeldNoteMasks::kKeyboardMask, e.note);
@@ -343,9 +371,11 @@ void OrvaneAudioProcessor::playUiNotes(OvEngine* engine) noexcept {
     });
 }
 
-void OrvaneAudioProcessor::renderSpan(OvEngine* engine, juce::AudioBuffer<float>& buffer, int from, int to) noexcept {
+void OrvaneAudioProcessor::renderSpan(OvEngine* engine, juce::AudioBuffer<float>& buffer, int from, int to,
+                                      bool bypassed) noexcept {
     // The engine writes straight into the first output channels (two distinct ones when
     // stereo), the others copy them; with no output channel it renders into the scratch lines.
+    // Bypassed, what it wrote is silenced before anything copies or shows it.
     const bool direct = outputCount_ >= 1 && (!stereo_ || outputs_[0] != outputs_[1]);
     while (from < to) {
         const int n = std::min(to - from, kSpanSamples);
@@ -356,16 +386,21 @@ void OrvaneAudioProcessor::renderSpan(OvEngine* engine, juce::AudioBuffer<float>
         if (stereo_) {
             float* right = direct ? outputs_[1] + from : renderRight_.data();
             ov_render_io_stereo(engine, sidechain, left, right, n);
+            if (bypassed) {
+                std::fill_n(left, n, 0.0f);
+                std::fill_n(right, n, 0.0f);
+            }
             if (!direct) {
                 std::copy_n(left, n, outputs_[0] + from);
                 std::copy_n(right, n, outputs_[1] + from);
             }
             for (int c = 2; c < outputCount_; ++c) std::copy_n(left, n, outputs_[static_cast<size_t>(c)] + from);
-            outputScope_.write(left, right, n, ov_last_render_silent(engine) != 0);
+            outputScope_.write(left, right, n, bypassed || ov_last_render_silent(engine) != 0);
         } else {
             ov_render_io(engine, sidechain, left, n);
+            if (bypassed) std::fill_n(left, n, 0.0f);
             for (int c = direct ? 1 : 0; c < outputCount_; ++c) std::copy_n(left, n, outputs_[static_cast<size_t>(c)] + from);
-            outputScope_.write(left, nullptr, n, ov_last_render_silent(engine) != 0);
+            outputScope_.write(left, nullptr, n, bypassed || ov_last_render_silent(engine) != 0);
         }
         from += n;
     }

@@ -65,6 +65,19 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // A block while the host's "Bypass" parameter (the framework's own) is
+    // on. The first block of a bypass cuts every voice, lets go of the
+    // sustain pedal and clears the arpeggiators' held and latched notes (all
+    // sound off on every channel): the note-offs a host sends meanwhile would
+    // otherwise never reach the engine, and a latched chord or a pedal is
+    // ended by no note-off at all. While bypassed the engine runs on, its
+    // output discarded (the host hears silence, the sidechain never passes),
+    // so its clock keeps time and the effects' tails die away; it hears the
+    // block's MIDI except note-ons (note-offs, the pedal and controllers keep
+    // it in step with what the host holds). Parameters keep reaching it, so
+    // the latency reported is the one of the same settings unbypassed.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return kTailSeconds; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
@@ -186,8 +199,13 @@ private:
     // The latency of the engaged stages, posted for the message thread.
     void postLatency() noexcept;
     void updateTempo(OvEngine* engine) noexcept;
-    void playUiNotes(OvEngine* engine) noexcept;
-    void renderSpan(OvEngine* engine, juce::AudioBuffer<float>& buffer, int from, int to) noexcept;
+    // The on-screen keyboard's notes; while bypassed only its note-offs.
+    void playUiNotes(OvEngine* engine, bool bypassed) noexcept;
+    // The block's work; bypassed: as processBlockBypassed says.
+    void process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept;
+    // All sound off and the pedal up on every channel.
+    void cutEverything(OvEngine* engine) noexcept;
+    void renderSpan(OvEngine* engine, juce::AudioBuffer<float>& buffer, int from, int to, bool bypassed) noexcept;
     const float* mixSidechain(const juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
     void handleMidi(OvEngine* engine, const juce::uint8* data, int size) noexcept;
 
@@ -233,6 +251,8 @@ private:
     std::atomic<int32_t> lastNote_{-1};
     HeldNoteMasks heldNotes_;
     UiNoteRing uiNotes_;
+    // Whether the bypass in progress has cut the engine's notes (audio thread).
+    bool bypassCut_ = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvaneAudioProcessor)
 };
