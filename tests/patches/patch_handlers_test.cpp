@@ -5,6 +5,12 @@
 #include "support/allocation_counter.h"
 #include "test_paths.h"
 #include "patch_test_support.h"
+#include "pipe_reader.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -309,26 +315,34 @@ TEST_F(PatchFolderTest, WriteFavoritesRefusalsChangeNothing)
     EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", ++n)["ok"]));
 }
 
-TEST_F(PatchFolderTest, WritesReplaceLinksInsteadOfFollowingThemOutOfTheFolder)
+// A player keeps the index and a patch in a synced folder, linked from the
+// patch folder (the patch by a relative link). Both are written through their
+// links: each link stays, its target is replaced whole, the index keeps the
+// stars it held (it is read through its link as well), and neither folder
+// keeps a temporary file.
+TEST_F(PatchFolderTest, WritesGoThroughLinksToTheirTargetsAndKeepTheLinks)
 {
     folder_.createDirectory();
-    const auto outsidePatch = root_.getChildFile("outside-patch.json");
-    const auto outsideLibrary = root_.getChildFile("outside-library.json");
-    outsidePatch.replaceWithText("precious");
-    outsideLibrary.replaceWithText("precious");
-    ASSERT_TRUE(outsidePatch.createSymbolicLink(folder_.getChildFile("lead.l1.json"), true));
-    ASSERT_TRUE(outsideLibrary.createSymbolicLink(folder_.getChildFile("library.json"), true));
+    const auto synced = root_.getChildFile("synced");
+    synced.createDirectory();
+    const auto library = synced.getChildFile("library.json");
+    const auto patch = synced.getChildFile("lead.l1.json");
+    library.replaceWithText(R"({"favorites": {"a1": "blue"}})");
+    patch.replaceWithText("older");
+    ASSERT_TRUE(library.createSymbolicLink(folder_.getChildFile("library.json"), true));
+    ASSERT_EQ(::symlink("../synced/lead.l1.json", folder_.getChildFile("lead.l1.json").getFullPathName().toRawUTF8()), 0);
 
     send("writePatch", obj({ { "patch", parse(patchText("l1", "Lead")) } }));
     EXPECT_TRUE(static_cast<bool>(waitFor("patchWritten")["ok"]));
     send("writeFavorites", obj({ { "favorites", obj({ { "l1", "gold" } }) } }));
     EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten")["ok"]));
 
-    EXPECT_EQ(outsidePatch.loadFileAsString(), "precious");
-    EXPECT_EQ(outsideLibrary.loadFileAsString(), "precious");
-    EXPECT_FALSE(folder_.getChildFile("lead.l1.json").isSymbolicLink());
-    EXPECT_FALSE(folder_.getChildFile("library.json").isSymbolicLink());
-    EXPECT_EQ(parse(folder_.getChildFile("lead.l1.json").loadFileAsString())["id"].toString(), "l1");
+    EXPECT_TRUE(folder_.getChildFile("library.json").isSymbolicLink());
+    EXPECT_TRUE(folder_.getChildFile("lead.l1.json").isSymbolicLink());
+    EXPECT_EQ(parse(patch.loadFileAsString())["id"].toString(), "l1");
+    EXPECT_EQ(keysOf(parse(library.loadFileAsString())["favorites"]), "a1,l1");
+    EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "lead.l1.json library.json");
+    EXPECT_EQ(visibleAndHidden(synced).joinIntoString(" "), "lead.l1.json library.json");
 }
 
 TEST(PatchFileWriter, ReplacesWholeOrLeavesTheTargetAlone)
@@ -351,6 +365,152 @@ TEST(PatchFileWriter, ReplacesWholeOrLeavesTheTargetAlone)
     EXPECT_FALSE(writeFileAtomically(dir.getChildFile("missing").getChildFile("x.json"), "new"));
 
     EXPECT_EQ(visibleAndHidden(dir).joinIntoString(" "), "d.json t.json");
+    dir.deleteRecursively(false);
+}
+
+// What a folder holds, name by name in order: "t.json=text" (a regular file),
+// "t.json->to" (a link), "d/" (a folder), "p|" (a pipe), "n(chr)" and "n(blk)"
+// (devices). `home` is written as "~" in a link's text.
+std::string describeFolder(const juce::File& folder, const std::string& home)
+{
+    std::vector<std::string> names;
+    for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        names.push_back(f.getFileName().toStdString());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const auto& name : names) {
+        const auto path = folder.getFullPathName().toStdString() + "/" + name;
+        struct stat st {};
+        ::lstat(path.c_str(), &st);
+        out += (out.empty() ? "" : " ") + name;
+        if (S_ISLNK(st.st_mode)) {
+            char to[4096] = {};
+            const auto n = ::readlink(path.c_str(), to, sizeof to - 1);
+            const std::string text(to, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+            const bool inHome = text.compare(0, home.size(), home) == 0;
+            out += inHome ? "->~" : "->";
+            out.append(text, inHome ? home.size() : 0, std::string::npos);
+        } else if (S_ISREG(st.st_mode)) {
+            const auto text = juce::File(path).loadFileAsString().toStdString();
+            out += "=" + (text.size() <= 16 ? text : std::to_string(text.size()) + " bytes");
+        } else {
+            out += S_ISDIR(st.st_mode) ? "/" : S_ISFIFO(st.st_mode) ? "|" : S_ISCHR(st.st_mode) ? "(chr)" : "(blk)";
+        }
+    }
+    return out;
+}
+
+// Writes to names that are links, or that hold no regular file, on the real
+// file system: "here" holds the name written, "there" what links lead to. The
+// plug-in's writer (writeFileAtomically) follows links to the end of their
+// chain and replaces the file there, and a new file takes the name of a pipe
+// or device, which it never opens; the writer of a user's output
+// (writeOutputFile) writes into a pipe or character device, and replaces only
+// regular files. What is refused leaves every name as it was, and no write
+// leaves a temporary file. Device nodes are made for the test (as root), so
+// the machine's own are never written; without root the character devices
+// are links to the machine's, which a user cannot replace.
+TEST(PatchFileWriter, LinksAreWrittenThroughAndPipesAndDevicesAreWrittenIntoOrRefused)
+{
+    const auto dir = juce::File::createTempFile("orvane-writer");
+    ASSERT_TRUE(dir.createDirectory());
+    const auto home = dir.getFullPathName().toStdString();
+    const auto here = dir.getChildFile("here"), there = dir.getChildFile("there");
+    const auto at = [&](const char* path) { return home + "/" + path; };
+    const auto link = [&](const std::string& to, const char* name) { return ::symlink(to.c_str(), at(name).c_str()) == 0; };
+    const auto file = [&](const char* name) { return juce::File(at(name)).replaceWithText("old"); };
+    const auto pipe = [&](const char* name) { return ::mkfifo(at(name).c_str(), 0644) == 0; };
+    const bool root = ::geteuid() == 0;
+    const auto device = [&](const char* name, unsigned minor, const char* machines) {
+        return root ? ::mknod(at(name).c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0 : link(machines, name);
+    };
+    const std::string null = root ? "t.json(chr)" : "t.json->/dev/null";
+    const std::string bigText(1 << 20, 'x');
+
+    enum class Writer { plugin, output };
+    enum class Reader { none, reads, closes };
+    struct Row {
+        const char* what;
+        std::function<bool()> make;
+        Writer writer;
+        std::string error;  // the start of the reason; empty: written
+        std::string here, there;
+        Reader reader = Reader::none;
+        const char* pipeAt = "here/t.json";  // where the reader reads
+        const std::string* text = nullptr;   // "new" unless given
+    };
+    const Row rows[] = {
+        { "a link to a file in another folder", [&] { return file("there/t.json") && link(at("there/t.json"), "here/t.json"); },
+          Writer::plugin, "", "t.json->~/there/t.json", "t.json=new" },
+        { "a chain of links, relative and absolute",
+          [&] { return file("there/t.json") && link("b.json", "here/a.json") && link(at("there/t.json"), "here/b.json"); },
+          Writer::plugin, "", "a.json->b.json b.json->~/there/t.json", "t.json=new" },
+        { "a link to a file not there yet", [&] { return link("../there/t.json", "here/t.json"); }, Writer::plugin, "",
+          "t.json->../there/t.json", "t.json=new" },
+        { "a link into a folder that does not exist", [&] { return link("../gone/t.json", "here/t.json"); }, Writer::plugin,
+          "it is a symbolic link to " + at("here/../gone/t.json") + ", in a folder that does not exist",
+          "t.json->../gone/t.json", "" },
+        { "a link to a folder", [&] { return link("../there", "here/t.json"); }, Writer::plugin,
+          "it is a symbolic link to " + at("here/../there") + ", a folder", "t.json->../there", "" },
+        { "links in a loop", [&] { return link("b.json", "here/t.json") && link("t.json", "here/b.json"); }, Writer::plugin,
+          "Too many levels of symbolic links", "b.json->t.json t.json->b.json", "" },
+        { "a folder", [&] { return juce::File(at("here/t.json")).createDirectory().wasOk(); }, Writer::plugin,
+          "Is a directory", "t.json/", "" },
+        { "a pipe, for the plug-in", [&] { return pipe("here/t.json"); }, Writer::plugin, "", "t.json=new", "",
+          Reader::reads },
+        { "a link to a pipe, for the plug-in", [&] { return pipe("there/p") && link("../there/p", "here/t.json"); },
+          Writer::plugin, "", "t.json=new", "p|", Reader::reads, "there/p" },
+        { "a link to a file, for an output", [&] { return file("there/t.json") && link("../there/t.json", "here/t.json"); },
+          Writer::output, "", "t.json->../there/t.json", "t.json=new" },
+        { "a pipe, for an output", [&] { return pipe("here/t.json"); }, Writer::output, "", "t.json|", "", Reader::reads },
+        { "a link to a pipe, for an output", [&] { return pipe("there/p") && link("../there/p", "here/t.json"); },
+          Writer::output, "", "t.json->../there/p", "p|", Reader::reads, "there/p" },
+        { "a pipe whose reader closes it, for an output", [&] { return pipe("here/t.json"); }, Writer::output,
+          "the pipe's reader closed it; ", "t.json|", "", Reader::closes, "here/t.json", &bigText },
+        { "a character device, for an output", [&] { return device("here/t.json", 3, "/dev/null"); }, Writer::output, "",
+          null, "" },
+        { "a full device, for an output", [&] { return device("here/t.json", 7, "/dev/full"); }, Writer::output,
+          "the disk is full; 0 of 3 bytes written", root ? "t.json(chr)" : "t.json->/dev/full", "" },
+        { "a block device, for an output",
+          [&] { return root && ::mknod(at("here/t.json").c_str(), S_IFBLK | 0600, makedev(0, 0)) == 0; }, Writer::output,
+          "it is a block device; a regular file, a pipe or a character device is written", "t.json(blk)", "" },
+        { "a directory, for an output", [&] { return juce::File(at("here/t.json")).createDirectory().wasOk(); },
+          Writer::output, "Is a directory", "t.json/", "" },
+    };
+    const std::string newText = "new";
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(here.getFullPathName().toStdString());
+        std::filesystem::remove_all(there.getFullPathName().toStdString());
+        ASSERT_TRUE(here.createDirectory() && there.createDirectory());
+        if (!r.make()) {
+            // Only a block device needs root with no stand-in.
+            EXPECT_FALSE(root) << "could not make the name: " << std::strerror(errno);
+            continue;
+        }
+        const auto& text = r.text != nullptr ? *r.text : newText;
+        std::unique_ptr<patchtest::PipeReader> reader;
+        if (r.reader != Reader::none)
+            reader = std::make_unique<patchtest::PipeReader>(at(r.pipeAt), r.reader == Reader::closes);
+        // The chain's first link is "a.json"; every other row writes "t.json".
+        const auto target = here.getChildFile(r.here.rfind("a.json", 0) == 0 ? "a.json" : "t.json");
+        const auto result = r.writer == Writer::plugin
+                                ? writeFileAtomically(target, text)
+                                : writeOutputFile(target, [&](juce::OutputStream& out) { return out.write(text.data(), text.size()); });
+        if (r.error.empty())
+            EXPECT_TRUE(result.wasOk()) << result.getErrorMessage();
+        else
+            EXPECT_EQ(result.getErrorMessage().toStdString().substr(0, r.error.size()), r.error);
+        if (reader != nullptr) {
+            const auto& got = reader->finish();
+            // A pipe the plug-in's writer takes the name of is never opened.
+            if (r.reader == Reader::reads) {
+                EXPECT_EQ(got, r.writer == Writer::output ? text : "");
+            }
+        }
+        EXPECT_EQ(describeFolder(here, home), r.here);
+        EXPECT_EQ(describeFolder(there, home), r.there);
+    }
     dir.deleteRecursively(false);
 }
 

@@ -7,8 +7,10 @@
 #include "patch_test_support.h"
 
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,9 +170,13 @@ TEST_F(PatchFolderTest, AnInstanceShowsAnotherInstancesStarWithoutBeingAsked)
 // A writer that died leaves its temporary file, which nothing else holds; a
 // live writer holds its own. Writers here are child processes that create
 // and lock a temporary file as the writer does, write, and wait; some are
-// killed in the middle. The next listing takes away the dead writers' files
-// and leaves the live one's, a player's hidden files, and names this library
-// never writes.
+// killed in the middle. Each file is then dated: an hour old, or written just
+// now (a writer of an older version, which took no lock, may still be
+// writing such a file). The next listing takes away the dead writers' old
+// files of the writer's exact form (a dot, the target's name, "_temp", 8
+// lower-case hex digits, the extension) and leaves the live one's, the young
+// ones, a player's hidden files that look alike, and names this library never
+// writes.
 TEST_F(PatchFolderTest, AListingRemovesWhatKilledWritesLeftAndNothingElse)
 {
     useEmptyFactoryBank();
@@ -181,18 +187,26 @@ TEST_F(PatchFolderTest, AListingRemovesWhatKilledWritesLeftAndNothingElse)
         juce::File folder;
         const char* name;
         bool killed;
+        bool old;
         bool removed;
     } writers[] = {
-        { folder_, ".lead.p1_temp0a1b2c3d.json", true, true },
-        { folder_, ".library_tempdeadbeef.json", true, true },
-        { folder_, ".lead.p2_temp1234abcd.json", false, false },  // alive: its writer holds it
-        { factory, ".pad_temp00c0ffee.json", true, true },
-        { factory, "._temp7e57e57e.bank-version", true, true },
+        { folder_, ".lead.p1_temp0a1b2c3d.json", true, true, true },
+        { folder_, ".library_tempdeadbeef.json", true, true, true },
+        { folder_, ".lead.p2_temp1234abcd.json", false, true, false },  // alive: its writer holds it
+        { factory, ".pad_temp00c0ffee.json", true, true, true },
+        { factory, "._temp7e57e57e.bank-version", true, true, true },
+        { folder_, ".lead.p3_temp0badc0de.json", true, false, false },  // young
+        // A player's hidden files, of a form other than the writer's.
+        { folder_, ".lead.p1_temp1.json", true, true, false },
+        { folder_, ".library_temp0.json", true, true, false },
+        { factory, ".bass_temp1.json", true, true, false },
+        { folder_, ".lead.p1_temp0A1B2C3D.json", true, true, false },
+        { folder_, ".lead.p1_temp0a1b2c3d4.json", true, true, false },
         // Not names this library writes: a player's, or another program's.
-        { folder_, ".my notes_temp12345678.json", true, false },
-        { folder_, ".lead.p1_tempXYZ.json", true, false },
-        { folder_, ".lead.p1_temp0a1b2c3d.txt", true, false },
-        { folder_, "lead.p1_temp0a1b2c3d.json", true, false },
+        { folder_, ".my notes_temp12345678.json", true, true, false },
+        { folder_, ".lead.p1_tempXYZ.json", true, true, false },
+        { folder_, ".lead.p1_temp0a1b2c3d.txt", true, true, false },
+        { folder_, "lead.p1_temp0a1b2c3d.json", true, true, false },
     };
     std::vector<pid_t> alive;
     for (const auto& w : writers) {
@@ -222,6 +236,11 @@ TEST_F(PatchFolderTest, AListingRemovesWhatKilledWritesLeftAndNothingElse)
         } else {
             alive.push_back(child);
         }
+        if (w.old) {
+            const timespec hourAgo { ::time(nullptr) - 3600, 0 };
+            const timespec times[2] = { hourAgo, hourAgo };
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << w.name;
+        }
     }
 
     send("listPatches");
@@ -240,6 +259,7 @@ TEST_F(PatchFolderTest, AListingRemovesWhatKilledWritesLeftAndNothingElse)
     send("listPatches");
     listing(2);
     EXPECT_FALSE(folder_.getChildFile(".lead.p2_temp1234abcd.json").exists());
+    EXPECT_TRUE(folder_.getChildFile(".lead.p3_temp0badc0de.json").exists());
     EXPECT_TRUE(folder_.getChildFile(".my notes_temp12345678.json").exists());
 }
 

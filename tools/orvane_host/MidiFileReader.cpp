@@ -165,10 +165,12 @@ public:
                     juce::MidiMessage off = juce::MidiMessage::noteOff(e.getChannel(), e.getNoteNumber());
                     off.setTimeStamp(e.getTimeStamp());
                     out.sequence.addEvent(off);
+                    out.hostEvents.push_back(true);
                 }
                 held = e.isNoteOn();
             }
             out.sequence.addEvent(e);
+            out.hostEvents.push_back(false);
         }
         for (const LeftOut& w : leftOut_) {
             if (out.warnings.size() == kMaxWarnings) {

@@ -33,10 +33,13 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 namespace orvanehost {
 
 struct MidiFileEvents {
     juce::MidiMessageSequence sequence;  // the events to play, times in seconds
+    std::vector<bool> hostEvents;        // by event of sequence: true for a note-off the reader put in
     double endSeconds = 0.0;             // the file's length: its last track end or event
     juce::StringArray warnings;          // one line per message left out
 };

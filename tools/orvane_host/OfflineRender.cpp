@@ -109,7 +109,8 @@ double renderSeconds(const juce::MidiMessageSequence& sequence, const RenderSett
 }
 
 RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
-                   const RenderSettings& settings, juce::AudioBuffer<float>& out) {
+                   const RenderSettings& settings, juce::AudioBuffer<float>& out,
+                   const std::vector<bool>& hostEvents) {
     const double rate = settings.sampleRate;
     const int block = juce::jmax(1, settings.blockSize);
     const int64_t total = static_cast<int64_t>(std::ceil(renderSeconds(sequence, settings) * rate));
@@ -139,7 +140,8 @@ RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSeq
             const int64_t at = static_cast<int64_t>(std::llround(m.getTimeStamp() * rate));
             if (at >= start + n) break;
             if (++inBlock > kMaxEventsPerBlock) {
-                if (stats.eventsLeftOut++ == 0) stats.firstLeftOutSeconds = m.getTimeStamp();
+                const bool hosts = static_cast<size_t>(next) < hostEvents.size() && hostEvents[static_cast<size_t>(next)];
+                if (!hosts && stats.eventsLeftOut++ == 0) stats.firstLeftOutSeconds = m.getTimeStamp();
                 continue;
             }
             midi.append(m, static_cast<int>(juce::jmax<int64_t>(0, at - start)));
@@ -173,7 +175,7 @@ RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSeq
 }
 
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error) {
-    const juce::Result written = writeStreamAtomically(file, [&](juce::OutputStream& stream) {
+    const juce::Result written = writeOutputFile(file, [&](juce::OutputStream& stream) {
         juce::WavAudioFormat wav;
         auto passOn = std::make_unique<PassOn>(stream);
         std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(

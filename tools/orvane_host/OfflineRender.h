@@ -7,6 +7,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 namespace orvanehost {
 
 struct RenderSettings {
@@ -36,21 +38,28 @@ struct RenderStats {
     float peak = 0.0f;       // largest finite magnitude
     double rms = 0.0;        // over every finite sample of every channel
     int64_t nonFinite = 0;   // NaN or infinite samples
-    int64_t eventsLeftOut = 0;       // past kMaxEventsPerBlock in their block
+    int64_t eventsLeftOut = 0;       // the source's own events past kMaxEventsPerBlock in their block
     double firstLeftOutSeconds = 0.0;  // the time of the first of them
 };
 
 // Prepares the plug-in, plays the sequence (times in seconds) into out and
 // releases it. The plug-in keeps its current bus layout. Each event goes
 // into its block in constant time, so a render costs time in proportion to
-// its blocks and events, however many events share one block.
+// its blocks and events, however many events share one block. `hostEvents`
+// marks (true at its index) an event the host put in the sequence itself
+// (MidiFileEvents::hostEvents): played as the others, but not counted among
+// the events left out, which are the source's.
 RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
-                   const RenderSettings& settings, juce::AudioBuffer<float>& out);
+                   const RenderSettings& settings, juce::AudioBuffer<float>& out,
+                   const std::vector<bool>& hostEvents = {});
 
 // Writes audio to file as a 32-bit float WAV, complete or not at all (every
 // byte checked on its way to the disk, and synced, before the file takes its
 // name): false with error set ("cannot write PATH (the disk is full; ...)")
-// leaves any older file of that name as it was, and no file of its own.
+// leaves any older file of that name as it was, and no file of its own. A
+// link is written through (its target replaced, the link kept); a pipe or a
+// character device is written into, every byte or false; a folder, a block
+// device or a socket is refused (writeOutputFile).
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error);
 
 }  // namespace orvanehost

@@ -8,11 +8,13 @@
 // program itself: MIDI files whose system-exclusive messages crashed the
 // plug-in or silenced the render, and states whose framework part held the
 // host for minutes or took its memory; and the host's outputs on a disk that
-// is nearly full. Each run of the host has a deadline; one that passes it
+// is nearly full, and outputs that are pipes, devices or links. Each run of the host has a deadline; one that passes it
 // fails its test.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,13 +22,17 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "MidiFileReader.h"
 #include "own_mounts.h"
+#include "pipe_reader.h"
 
 extern char** environ;
 
@@ -366,9 +372,11 @@ TEST_F(ThroughTheHost, EventsPiledUpAtOneTimeAreReadAndPlayedInTimeThatGrowsWith
          "1 MIDI event left out, the first at 0.000 s: more than 2048 fell in one block of 512 samples", false},
         {"controllers-1000000.mid", midiFile({repeated(controller, 1000000) + laterNote}),
          "997952 MIDI events left out, the first at 0.000 s", true},
-        // Each strike after the first is ended just before it: 3999999 events at once.
+        // Each strike after the first is ended just before it: 3999999 events at once, of which the
+        // block's 2048 take 1024 strikes; the note-offs the host puts in are not the file's, and are
+        // not counted among the events the file loses.
         {"strikes-2000000.mid", midiFile({repeated(Bytes{0x00, 0x90, 0x3c, 0x64}, 2000000) + laterNote}),
-         "3997951 MIDI events left out, the first at 0.000 s", true},
+         "1998976 MIDI events left out, the first at 0.000 s", true},
         {"tracks-65535.mid", midiFile(tracks, 1), "653302 MIDI events left out, the first at 0.000 s", true},
     };
     for (const Row& r : rows) {
@@ -664,6 +672,111 @@ TEST_F(ThroughTheHost, OutputsOnANearlyFullDiskAreWholeOrTheRunSaysWhy) {
                 EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
                 EXPECT_TRUE(bytesOf(args.back()) == std::string(older.begin(), older.end())) << "the older file changed";
             }
+        }
+    }
+}
+
+// --out and --state-out naming what is no regular file, or a link. A pipe
+// is written into: its reader gets the very bytes a regular file gets; so is
+// a character device (a node made for the test, so that the machine's own
+// are never at stake; without root, a link to the machine's, which a user
+// cannot replace). A link's target is replaced whole and the link stays. A
+// full device, a pipe whose reader closes it early, a folder and a block
+// device end the run with one line, and no "wrote". The name itself is
+// never replaced.
+TEST_F(ThroughTheHost, OutputsThatAreNoRegularFileAreWrittenIntoOrThroughOrRefused) {
+    const std::vector<std::string> shortWav{"--notes", "60", "--hold", "0.1", "--tail", "0.1", "--rate", "8000", "--out"};
+    // 16000 frames of 8 bytes: more than a pipe holds, so a reader that closes early is seen.
+    const std::vector<std::string> longWav{"--notes", "60", "--hold", "1", "--tail", "1", "--rate", "8000", "--out"};
+    const std::vector<std::string> state{"--set", "cutoff=1234", "--state-out"};
+    const std::string folder = gPaths.work + "/kinds";
+    const auto reference = [&](std::vector<std::string> args, const std::string& name) {
+        args.push_back(gPaths.work + "/" + name);
+        const HostRun run = runHost(args);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        return bytesOf(args.back());
+    };
+    const std::string wavBytes = reference(shortWav, "kinds-reference.wav");
+    const std::string stateBytes = reference(state, "kinds-reference.state");
+    ASSERT_FALSE(wavBytes.empty() || stateBytes.empty());
+
+    const std::string out = folder + "/out", target = folder + "/target", pipe = folder + "/pipe";
+    const bool root = ::geteuid() == 0;
+    const auto device = [&](unsigned minor, const char* machines) {
+        return root ? ::mknod(out.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0 : ::symlink(machines, out.c_str()) == 0;
+    };
+    const auto kind = [](const std::string& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return std::string("none");
+        return std::string(S_ISLNK(st.st_mode) ? "link" : S_ISFIFO(st.st_mode) ? "pipe" : S_ISCHR(st.st_mode) ? "chr"
+                           : S_ISBLK(st.st_mode) ? "blk" : S_ISDIR(st.st_mode) ? "folder" : "file");
+    };
+    enum class Reader { none, reads, closes };
+    struct Row {
+        const char* what;
+        const std::vector<std::string>* args;
+        std::function<bool()> make;
+        Reader reader;
+        const char* readAt;       // the pipe the reader reads
+        const std::string* want;  // the bytes the pipe's reader or the link's target get (none: refused)
+        std::string refused;      // what the one line says after the path (empty: written)
+    };
+    const Row rows[] = {
+        {"a pipe, --out", &shortWav, [&] { return ::mkfifo(out.c_str(), 0644) == 0; }, Reader::reads, "out", &wavBytes, ""},
+        {"a pipe, --state-out", &state, [&] { return ::mkfifo(out.c_str(), 0644) == 0; }, Reader::reads, "out",
+         &stateBytes, ""},
+        {"a link to a pipe", &shortWav, [&] { return ::mkfifo(pipe.c_str(), 0644) == 0 && ::symlink("pipe", out.c_str()) == 0; },
+         Reader::reads, "pipe", &wavBytes, ""},
+        {"a link to a file, --out", &shortWav,
+         [&] { return juce::File(target).replaceWithText("older") && ::symlink("target", out.c_str()) == 0; }, Reader::none,
+         "", &wavBytes, ""},
+        {"a link to a file, --state-out", &state,
+         [&] { return juce::File(target).replaceWithText("older") && ::symlink("target", out.c_str()) == 0; }, Reader::none,
+         "", &stateBytes, ""},
+        {"a character device", &shortWav, [&] { return device(3, "/dev/null"); }, Reader::none, "", nullptr, ""},
+        {"a full device", &shortWav, [&] { return device(7, "/dev/full"); }, Reader::none, "", nullptr,
+         " (the disk is full; 0 of " + std::to_string(wavBytes.size()) + " bytes written)"},
+        {"a pipe whose reader closes it", &longWav, [&] { return ::mkfifo(out.c_str(), 0644) == 0; }, Reader::closes, "out",
+         nullptr, " (the pipe's reader closed it; "},
+        {"a folder", &shortWav, [&] { return juce::File(out).createDirectory().wasOk(); }, Reader::none, "", nullptr,
+         " (Is a directory)"},
+        {"a block device", &shortWav, [&] { return root && ::mknod(out.c_str(), S_IFBLK | 0600, makedev(0, 0)) == 0; },
+         Reader::none, "", nullptr, " (it is a block device; a regular file, a pipe or a character device is written)"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(juce::File(folder).createDirectory());
+        if (!r.make()) {
+            EXPECT_FALSE(root) << "could not make the output: " << std::strerror(errno);  // a block device needs root
+            continue;
+        }
+        const std::string before = kind(out);
+        std::unique_ptr<patchtest::PipeReader> reader;
+        if (r.reader != Reader::none)
+            reader = std::make_unique<patchtest::PipeReader>(folder + "/" + r.readAt, r.reader == Reader::closes);
+        std::vector<std::string> args = *r.args;
+        args.push_back(out);
+        const HostRun run = runHost(args);
+        const std::string read = reader != nullptr ? reader->finish() : std::string();
+        ASSERT_TRUE(run.finished) << run.err;
+        const bool wav = r.args != &state;
+        const char* done = wav ? "wrote: " : "saved state: ";
+        EXPECT_EQ(kind(out), before) << "the output's name was replaced";
+        if (r.refused.empty()) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_NE(run.out.find(done), std::string::npos) << run.out;
+            if (r.reader == Reader::reads) {
+                EXPECT_TRUE(read == *r.want) << read.size() << " bytes came through the pipe";
+            } else if (r.want != nullptr) {
+                EXPECT_TRUE(bytesOf(target) == *r.want) << "the link's target is not the whole output";
+            }
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out.find(done), std::string::npos) << run.out;
+            const std::string line = std::string("orvane_host: cannot write ") + (wav ? "" : "state ") + out + r.refused;
+            EXPECT_EQ(run.err.substr(0, line.size()), line);
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         }
     }
 }

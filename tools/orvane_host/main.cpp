@@ -21,9 +21,12 @@
 // plug-in did not take whole (its component answered that it refused part
 // or all of it), each message of a MIDI file that a host may not send a
 // plug-in, which is left out (MidiFileReader.h), and the events past the
-// most a block carries (OfflineRender.h), counted in one line. The WAV file
-// is written beside its place and moved there once complete, so a failed
-// run leaves no partial file (and an older file of that name as it was).
+// most a block carries (OfflineRender.h), counted in one line (the file's
+// own events: not the note-offs the reader puts in). The WAV file is written
+// beside its place and moved there once complete, so a failed run leaves no
+// partial file (and an older file of that name as it was); --out and
+// --state-out naming a link write its target, and a pipe or a character
+// device is written into, never replaced (writeOutputFile).
 //
 // Exit status: 0 on success (and for --help), 1 when loading, a setting or
 // rendering fails, 2 on a usage error.
@@ -271,7 +274,7 @@ int run(const Options& o) {
     if (o.stateOut.isNotEmpty() || o.dumpState) {
         const juce::MemoryBlock state = orvanehost::saveComponentState(*plugin);
         if (o.stateOut.isNotEmpty()) {
-            const juce::Result written = writeStreamAtomically(pathOf(o.stateOut), [&](juce::OutputStream& out) {
+            const juce::Result written = writeOutputFile(pathOf(o.stateOut), [&](juce::OutputStream& out) {
                 return out.write(state.getData(), state.getSize());
             });
             if (written.failed()) return fail("cannot write state " + o.stateOut + " (" + written.getErrorMessage() + ")");
@@ -282,6 +285,7 @@ int run(const Options& o) {
 
     if (o.outFile.isEmpty()) return 0;
     juce::MidiMessageSequence sequence;
+    std::vector<bool> hostEvents;  // the note-offs the MIDI file reader put in
     orvanehost::RenderSettings settings = o.render;
     if (o.phrase) {
         sequence = orvanehost::demoPhrase();
@@ -292,6 +296,7 @@ int run(const Options& o) {
         if (!orvanehost::loadMidiFile(pathOf(o.midiFile), file, error)) return fail(error);
         for (const juce::String& w : file.warnings) warn(o.midiFile + ": " + w);
         sequence = std::move(file.sequence);
+        hostEvents = std::move(file.hostEvents);
         settings.endSeconds = file.endSeconds;
     }
     if (const double seconds = orvanehost::renderSeconds(sequence, settings); seconds > orvanehost::kMaxRenderSeconds)
@@ -303,7 +308,7 @@ int run(const Options& o) {
         if (!plugin->setBusesLayout(layout)) return fail("the plug-in refused a stereo sidechain");
     }
     juce::AudioBuffer<float> audio;
-    const orvanehost::RenderStats stats = orvanehost::render(*plugin, sequence, settings, audio);
+    const orvanehost::RenderStats stats = orvanehost::render(*plugin, sequence, settings, audio, hostEvents);
     if (stats.eventsLeftOut > 0)
         warn(juce::String(stats.eventsLeftOut) + (stats.eventsLeftOut == 1 ? " MIDI event" : " MIDI events")
              + " left out, the first at "

@@ -1,13 +1,16 @@
 #include "patches/PatchFileWriter.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 
 #if !JUCE_WINDOWS
     #include <dirent.h>
     #include <fcntl.h>
+    #include <pthread.h>
     #include <sys/file.h>
     #include <sys/stat.h>
     #include <unistd.h>
@@ -19,7 +22,8 @@ namespace {
 // leftovers or an index update, each a few milliseconds of work).
 constexpr int kFolderLockWaitMs = 10000;
 constexpr int kMaxTemporaryNameTries = 16;
-constexpr int kMaxHexDigits = 12;
+// The random part of a temporary name: always this many lower-case hex digits.
+constexpr int kHexDigits = 8;
 
 std::string withoutCarriageReturns(const juce::String& text)
 {
@@ -33,16 +37,21 @@ std::string withoutCarriageReturns(const juce::String& text)
     return out;
 }
 
-juce::String temporaryNameFor(const juce::File& target)
+// The extension is what follows the name's last dot (".bank-version" is all
+// extension), as the framework splits a file name.
+juce::String temporaryNameFor(const juce::String& fileName)
 {
     const auto random = static_cast<juce::uint32>(juce::Random::getSystemRandom().nextInt());
-    return "." + target.getFileNameWithoutExtension() + "_temp"
-           + juce::String::toHexString(static_cast<juce::int64>(random)).paddedLeft('0', 8) + target.getFileExtension();
+    const int dot = fileName.lastIndexOfChar('.');
+    const auto stem = dot >= 0 ? fileName.substring(0, dot) : fileName;
+    const auto extension = dot >= 0 ? fileName.substring(dot) : juce::String();
+    return "." + stem + "_temp" + juce::String::toHexString(static_cast<juce::int64>(random)).paddedLeft('0', kHexDigits)
+           + extension;
 }
 
-bool isHexDigit(juce::juce_wchar c)
+bool isLowerHexDigit(juce::juce_wchar c)
 {
-    return juce::CharacterFunctions::getHexDigitValue(c) >= 0;
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
 
 } // namespace
@@ -57,6 +66,8 @@ juce::String fileErrorText(int errorNumber)
         return "the disk quota is used up";
     case EROFS:
         return "the disk is read-only";
+    case EPIPE:
+        return "the pipe's reader closed it";
 #endif
     default:
         return juce::String(std::strerror(errorNumber));
@@ -70,15 +81,14 @@ juce::String targetOfTemporaryName(const juce::String& name)
     const int mark = name.lastIndexOf("_temp");
     if (mark < 1)
         return {};
-    int end = mark + 5;
-    while (end < name.length() && isHexDigit(name[end]))
-        ++end;
-    const int digits = end - (mark + 5);
-    if (digits < 1 || digits > kMaxHexDigits)
+    const int end = mark + 5 + kHexDigits;
+    if (end > name.length())
         return {};
+    for (int i = mark + 5; i < end; ++i)
+        if (!isLowerHexDigit(name[i]))
+            return {};
+    // The extension is what follows the target's last dot.
     const auto extension = name.substring(end);
-    // JUCE's own temporary files (of older versions of this writer) carry the
-    // extension too; the extension is what follows the target's last dot.
     if (extension.isNotEmpty() && (!extension.startsWithChar('.') || extension.lastIndexOfChar('.') != 0))
         return {};
     return name.substring(1, mark) + extension;
@@ -116,6 +126,11 @@ juce::Result writeFileAtomically(const juce::File& target, const juce::String& t
     const auto bytes = withoutCarriageReturns(text);
     return writeStreamAtomically(target, [&](juce::OutputStream& out) { return out.write(bytes.data(), bytes.size()); },
                                  folderLocked);
+}
+
+juce::Result writeOutputFile(const juce::File& target, const std::function<bool(juce::OutputStream&)>& produce)
+{
+    return writeStreamAtomically(target, produce, false);
 }
 
 int removeAbandonedTemporaryFiles(const juce::File&, const std::function<bool(const juce::String&)>&,
@@ -158,6 +173,26 @@ FolderLock::~FolderLock()
 
 namespace {
 
+// Writes the bytes to the descriptor, a short write continued; how many went,
+// with `error` the system's reason when not all did (a write of nothing: the
+// disk took no more).
+size_t writeWhole(int fd, const void* data, size_t bytes, int& error)
+{
+    const auto* from = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::write(fd, from + done, bytes - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
 // The temporary file's stream: each write goes to the disk whole (a short
 // write is continued), or the stream keeps the system's reason and takes
 // nothing more.
@@ -169,18 +204,7 @@ public:
     {
         if (error_ != 0)
             return false;
-        const auto* from = static_cast<const char*>(data);
-        size_t done = 0;
-        while (done < bytes) {
-            const ssize_t n = ::write(fd_, from + done, bytes - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                error_ = n < 0 ? errno : ENOSPC;
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
+        const size_t done = writeWhole(fd_, data, bytes, error_);
         position_ += static_cast<juce::int64>(done);
         end_ = juce::jmax(end_, position_);
         return error_ == 0;
@@ -210,25 +234,174 @@ private:
     juce::int64 position_ = 0, end_ = 0;
 };
 
-// The writer of both public forms; `expectedBytes` (negative: unknown) is
+// Where a write to a name lands. A symbolic link is followed to the end of
+// its chain (a relative link read from its own folder, as the system reads
+// it), so that the link stays and its target is what is written.
+struct Destination {
+    std::string path;       // the name at the end of the chain (the name itself when it is no link)
+    bool throughLink = false;
+    bool exists = false;
+    mode_t kind = 0;        // S_IFREG, S_IFDIR, S_IFIFO ... when it exists
+};
+
+constexpr int kMaxLinksFollowed = 40;  // the system's own limit
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+juce::String nameOf(const std::string& path)
+{
+    return juce::String::fromUTF8(path.c_str() + path.find_last_of('/') + 1);
+}
+
+juce::Result findDestination(const std::string& start, Destination& d)
+{
+    d = {};
+    d.path = start;
+    for (int followed = 0;; ++followed) {
+        struct stat st {};
+        if (::lstat(d.path.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return juce::Result::ok();
+            return juce::Result::fail(fileErrorText(errno));
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            d.exists = true;
+            d.kind = st.st_mode & S_IFMT;
+            return juce::Result::ok();
+        }
+        if (followed == kMaxLinksFollowed)
+            return juce::Result::fail(fileErrorText(ELOOP));
+        std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(d.path.c_str(), to.data(), to.size());
+        if (n < 0)
+            return juce::Result::fail(fileErrorText(errno));
+        if (static_cast<size_t>(n) >= to.size())
+            return juce::Result::fail("a symbolic link changed while it was read");
+        if (n == 0)
+            return juce::Result::fail("a symbolic link to nothing");
+        to.resize(static_cast<size_t>(n));
+        d.path = to.front() == '/' ? to : folderOf(d.path) + "/" + to;
+        d.throughLink = true;
+    }
+}
+
+// What a destination of this kind is, for a reason: "a folder", "a pipe" ...
+juce::String kindText(mode_t kind)
+{
+    switch (kind) {
+    case S_IFDIR: return "a folder";
+    case S_IFIFO: return "a pipe";
+    case S_IFCHR: return "a character device";
+    case S_IFBLK: return "a block device";
+    case S_IFSOCK: return "a socket";
+    default: return "not a regular file";
+    }
+}
+
+// The start of a reason about the destination: "it is a pipe" or "it is a
+// symbolic link to /x/y, a pipe".
+juce::String destinationText(const Destination& d, const juce::String& what)
+{
+    return d.throughLink ? "it is a symbolic link to " + juce::String::fromUTF8(d.path.c_str()) + ", " + what
+                         : "it is " + what;
+}
+
+bool sameFolder(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Writes the bytes `produce` makes into an open pipe or device, in order:
+// they are made in memory first (the stream may be moved back, as a WAV
+// writer does), then written whole or the reason said. A reader that closes
+// the pipe early is an error (EPIPE), never the end of the process.
+juce::Result writeInto(const Destination& d, const std::function<bool(juce::OutputStream&)>& produce)
+{
+    juce::MemoryOutputStream bytes;
+    if (!produce(bytes))
+        return juce::Result::fail("the file's contents could not be made");
+    // A pipe opens once a reader has it open, as for any program writing to one.
+    const int fd = ::open(d.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return juce::Result::fail(fileErrorText(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (st.st_mode & S_IFMT) != d.kind) {
+        ::close(fd);
+        return juce::Result::fail("it changed from " + kindText(d.kind) + " while it was written");
+    }
+    sigset_t pipeSignal, before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    const size_t total = bytes.getDataSize();
+    int error = 0;
+    const size_t done = writeWhole(fd, bytes.getData(), total, error);
+    if (error == EPIPE) {
+        // The signal the failed write raised for this thread, taken before it is let through.
+        const timespec none {};
+        ::sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (::close(fd) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error != 0)
+        return juce::Result::fail(fileErrorText(error) + "; " + juce::String(static_cast<juce::int64>(done)) + " of "
+                                  + juce::String(static_cast<juce::int64>(total)) + " bytes written");
+    return juce::Result::ok();
+}
+
+enum class OtherKinds {
+    takeTheirName,  // a pipe, device or socket at the name (or at the end of its links) keeps its place: the new file takes the name
+    writeInto,      // a pipe or character device is written into; a block device or socket is refused
+};
+
+// The writer of every public form; `expectedBytes` (negative: unknown) is
 // named in the reason for a refused write.
 juce::Result writeAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& produce,
-                             juce::int64 expectedBytes, bool folderLocked)
+                             juce::int64 expectedBytes, bool folderLocked, OtherKinds others)
 {
-    const auto folder = target.getParentDirectory();
+    const std::string named = target.getFullPathName().toStdString();
+    Destination d;
+    if (const auto found = findDestination(named, d); found.failed())
+        return found;
+    if (d.exists && d.kind == S_IFDIR)
+        return juce::Result::fail(d.throughLink ? destinationText(d, "a folder") : fileErrorText(EISDIR));
+    // The name replaced: the end of the links, unless that is no file to replace.
+    std::string replaced = d.path;
+    if (d.exists && d.kind != S_IFREG) {
+        if (others == OtherKinds::writeInto) {
+            if (d.kind == S_IFIFO || d.kind == S_IFCHR)
+                return writeInto(d, produce);
+            return juce::Result::fail(destinationText(d, kindText(d.kind))
+                                      + "; a regular file, a pipe or a character device is written");
+        }
+        replaced = named;
+    }
+    const auto folder = folderOf(replaced);
+    const auto folderName = juce::String::fromUTF8(folder.c_str());
 
     // The temporary file is created and locked under the folder's shared lock,
     // so a sweep (which holds it exclusively) never finds it created but not
-    // yet locked, and takes it for a leftover.
+    // yet locked, and takes it for a leftover. The caller's lock is the
+    // target's folder's; the end of a link may be in another.
     int fd = -1;
-    juce::File temp;
+    std::string temp;
     {
         std::optional<FolderLock> creating;
-        if (!folderLocked)
-            creating.emplace(folder, FolderLock::Mode::shared, kFolderLockWaitMs);
+        if (!folderLocked || (d.throughLink && !sameFolder(folder, folderOf(named))))
+            creating.emplace(juce::File(folderName), FolderLock::Mode::shared, kFolderLockWaitMs);
         for (int attempt = 0; attempt < kMaxTemporaryNameTries && fd < 0; ++attempt) {
-            temp = folder.getChildFile(temporaryNameFor(target));
-            fd = ::open(temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+            temp = folder + "/" + temporaryNameFor(nameOf(replaced)).toStdString();
+            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd < 0 && errno == ENOENT && d.throughLink)
+                return juce::Result::fail(destinationText(d, "in a folder that does not exist"));
             if (fd < 0 && errno != EEXIST)
                 return juce::Result::fail(fileErrorText(errno));
         }
@@ -237,9 +410,8 @@ juce::Result writeAtomically(const juce::File& target, const std::function<bool(
         ::flock(fd, LOCK_EX | LOCK_NB);
     }
 
-    const auto tempPath = temp.getFullPathName();
     auto abandon = [&](const juce::String& why) {
-        ::unlink(tempPath.toRawUTF8());
+        ::unlink(temp.c_str());
         ::close(fd);
         return juce::Result::fail(why);
     };
@@ -258,11 +430,12 @@ juce::Result writeAtomically(const juce::File& target, const std::function<bool(
     if (st.st_size != static_cast<off_t>(stream.end()))
         return abandon("the file holds " + juce::String(static_cast<juce::int64>(st.st_size)) + " of "
                        + juce::String(stream.end()) + " bytes");
-    if (::rename(tempPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (::rename(temp.c_str(), replaced.c_str()) != 0)
         return abandon(fileErrorText(errno));
-    // The rename is a change of the folder: synced too, so that after a power
-    // cut the folder holds the new file under its name, not the old one.
-    if (const int dir = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    // The rename is a change of the folder it happened in: synced too, so
+    // that after a power cut the folder holds the new file under its name,
+    // not the old one.
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
@@ -277,13 +450,18 @@ juce::Result writeFileAtomically(const juce::File& target, const juce::String& t
     const auto bytes = withoutCarriageReturns(text);
     return writeAtomically(
         target, [&](juce::OutputStream& out) { return out.write(bytes.data(), bytes.size()); },
-        static_cast<juce::int64>(bytes.size()), folderLocked);
+        static_cast<juce::int64>(bytes.size()), folderLocked, OtherKinds::takeTheirName);
 }
 
 juce::Result writeStreamAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& produce,
                                    bool folderLocked)
 {
-    return writeAtomically(target, produce, -1, folderLocked);
+    return writeAtomically(target, produce, -1, folderLocked, OtherKinds::takeTheirName);
+}
+
+juce::Result writeOutputFile(const juce::File& target, const std::function<bool(juce::OutputStream&)>& produce)
+{
+    return writeAtomically(target, produce, -1, false, OtherKinds::writeInto);
 }
 
 int removeAbandonedTemporaryFiles(const juce::File& folder, const std::function<bool(const juce::String&)>& isOwnTarget,
@@ -312,11 +490,14 @@ int removeAbandonedTemporaryFiles(const juce::File& folder, const std::function<
         if (fd < 0)
             continue;
         struct stat opened {}, named {};
-        // Taken only when no writer holds it: a write in progress keeps its lock
-        // until its file has its final name.
-        const bool abandoned = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-                               && ::lstat(path.toRawUTF8(), &named) == 0 && named.st_dev == opened.st_dev
-                               && named.st_ino == opened.st_ino;
+        // Taken only when no writer holds it (a write in progress keeps its
+        // lock until its file has its final name) and it has not been written
+        // for a while (an older writer held no lock). A time ahead of the
+        // clock counts as young.
+        const bool abandoned = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)
+                               && ::time(nullptr) - opened.st_mtim.tv_sec >= kAbandonedAfterSeconds
+                               && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.toRawUTF8(), &named) == 0
+                               && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
         if (abandoned) {
             beforeRemoving(name);
             removed += ::unlink(path.toRawUTF8()) == 0 ? 1 : 0;

@@ -11,6 +11,15 @@
 // bytes written"). Carriage-return bytes are left out, so lines end with a
 // single line feed.
 //
+// A target that is a symbolic link is written through: the link is followed
+// to the end of its chain (40 links at most, as the system follows), the
+// temporary file is made in that folder and renamed over the file there, and
+// that folder is synced; the link stays a link. A link whose file is not
+// there yet makes it (as a missing target is made); one into a folder that
+// does not exist, to a folder, or in a loop is refused with the reason, and
+// nothing changes. A target (or the end of its links) that is a pipe, a
+// device or a socket is never opened: the new file takes the target's name.
+//
 // Other instances of the plug-in (two plug-ins in one project, or the
 // Standalone beside one) write to the same folder. A temporary file is
 // flock()ed by its writer from before it is given its name until after the
@@ -43,6 +52,15 @@ juce::Result writeFileAtomically(const juce::File& target, const juce::String& t
 juce::Result writeStreamAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& produce,
                                    bool folderLocked = false);
 
+// Writes a file a user names as an output (the offline host's WAV and state
+// files), as writeStreamAtomically, but for what the name holds (or what its
+// links lead to) when it is no regular file: a pipe or a character device is
+// written into, in order, every byte or the reason (a reader that closed the
+// pipe: "the pipe's reader closed it; 8192 of 614444 bytes written"), the
+// bytes made in memory first; a folder, block device or socket is refused.
+// Nothing but a regular file is ever replaced.
+juce::Result writeOutputFile(const juce::File& target, const std::function<bool(juce::OutputStream&)>& produce);
+
 // The reason for a failed file operation, from the system's error number:
 // the few a player can act on in plain words, the others as the system says.
 juce::String fileErrorText(int errorNumber);
@@ -68,12 +86,16 @@ private:
 
 // The target a temporary file of this writer stands for (".lead.p1_temp0a1b2c3d.json"
 // gives "lead.p1.json", "._temp0a1b2c3d.bank-version" gives ".bank-version"), or
-// an empty string for any other name.
+// an empty string for any other name: the writer's random part is exactly 8
+// lower-case hex digits.
 juce::String targetOfTemporaryName(const juce::String& name);
 
 // Removes the temporary files directly in `folder` whose target `isOwnTarget`
-// accepts and whose writer no longer holds them, each announced to
-// `beforeRemoving` first. Does nothing while another instance holds the
-// folder's lock, or where files cannot be locked. Returns how many went.
+// accepts, whose writer no longer holds them and that nothing has written for
+// kAbandonedAfterSeconds (a writer of an older version, which took no lock,
+// may still be writing a younger one), each announced to `beforeRemoving`
+// first. Does nothing while another instance holds the folder's lock, or
+// where files cannot be locked. Returns how many went.
+inline constexpr int kAbandonedAfterSeconds = 300;
 int removeAbandonedTemporaryFiles(const juce::File& folder, const std::function<bool(const juce::String&)>& isOwnTarget,
                                   const std::function<void(const juce::String&)>& beforeRemoving);

@@ -154,8 +154,9 @@ PatchFiles::FileStamp PatchFiles::libraryStampOnDisk() const
 {
     FileStamp stamp;
 #if !JUCE_WINDOWS
+    // Through a link: a write replaces the file the link leads to.
     struct stat st {};
-    if (::lstat(libraryFile_.getFullPathName().toRawUTF8(), &st) == 0) {
+    if (::stat(libraryFile_.getFullPathName().toRawUTF8(), &st) == 0) {
         stamp.device = static_cast<juce::uint64>(st.st_dev);
         stamp.inode = static_cast<juce::uint64>(st.st_ino);
         stamp.size = static_cast<juce::int64>(st.st_size);
@@ -175,13 +176,17 @@ PatchFiles::LibraryIndex PatchFiles::readLibraryFile()
     LibraryIndex index { juce::var(new juce::DynamicObject()), juce::var(new juce::DynamicObject()),
                          juce::var(new juce::DynamicObject()), 0 };
 
-    // The index is read like a patch file: a link out of the folder, a pipe
-    // or an endless device is refused, and the read is bounded.
-    if (patchFileKind(libraryFile_, folder_) != PatchFileKind::regular)
+    // The index may be a link to a file kept elsewhere (a synced folder): it
+    // is read through the link, as it is written. A pipe or an endless device
+    // is refused, and the read is bounded.
+    const auto kind = patchFileKind(libraryFile_, folder_);
+    if (kind != PatchFileKind::regular && kind != PatchFileKind::linkOutside)
         return index;
     probe("read:" + libraryFile_.getFileName());
     juce::MemoryBlock bytes;
-    if (!readFolderFile(libraryFile_, folder_, kMaxLibraryFileBytes, bytes))
+    juce::String unreadable;
+    if (!readBounded(libraryFile_, kMaxLibraryFileBytes, bytes, unreadable)
+        || bytes.getSize() > static_cast<size_t>(kMaxLibraryFileBytes))
         return index;
     juce::var parsed;
     if (parseJsonBytes(bytes.getData(), bytes.getSize(), parsed).failed())
