@@ -67,7 +67,7 @@ const std::vector<TypeFields>& knownTypes() {
         {"readPatch", {"id"}},
         {"writePatch", {"id", "name", "patch"}},
         {"deletePatch", {"id"}},
-        {"writeFavorites", {"favorites"}},
+        {"writeFavorites", {"changes"}},
         {"exportFactory", {"bank"}},
         {"migrateFromBrowserStore", {"presets"}},
         {"revealFolder", {}},

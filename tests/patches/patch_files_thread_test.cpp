@@ -13,6 +13,7 @@
 namespace {
 
 using patchtest::obj;
+using patchtest::starChanges;
 using patchtest::parse;
 using patchtest::PatchFolderTest;
 using patchtest::WorkerGate;
@@ -404,7 +405,7 @@ TEST_F(PatchFolderTest, NoLockIsHeldDuringFileIo)
     send("writePatch", obj({ { "patch", parse(patchText("b1", "B renamed")) } }));
     send("readPatch", obj({ { "id", "a1" } }));
     send("deletePatch", obj({ { "id", "a1" } }));
-    send("writeFavorites", obj({ { "favorites", obj({ { "b1", "gold" } }) }, { "acknowledged", obj({}) } }));
+    send("writeFavorites", starChanges({ { "favorites", "b1", "gold" } }));
     waitFor("favoritesWritten");
     files_.reset();  // a later poll's rescan would call the probe after its state is gone
 

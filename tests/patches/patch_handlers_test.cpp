@@ -18,6 +18,8 @@ using patchtest::keysOf;
 using patchtest::obj;
 using patchtest::parse;
 using patchtest::PatchFolderTest;
+using patchtest::starChanges;
+using patchtest::StarChange;
 using patchtest::visibleAndHidden;
 
 TEST_F(PatchFolderTest, WritePatchStoresTheValidatedDocument)
@@ -255,51 +257,78 @@ TEST_F(PatchFolderTest, DeleteRemovesEveryFileOfThePatch)
     EXPECT_EQ(waitFor("patchDeleted", 2)["error"].toString(), "no patch with that id");
 }
 
-TEST_F(PatchFolderTest, WriteFavoritesReplacesTheLibraryIndex)
+// Each change is applied in order over what the file holds, and only the
+// members it names change: a star taken off and put back in one request
+// ends on, and a map no change names stays as it is.
+TEST_F(PatchFolderTest, WriteFavoritesAppliesEachChangeInOrder)
 {
-    send("writeFavorites", obj({ { "favorites", obj({ { "p1", "gold" }, { "factory:init", "" } }) },
-                                 { "acknowledged", obj({ { "p1", "DEADBEEF" } }) },
-                                 { "banks", obj({ { "Leads", obj({ { "ships", true } }) } }) } }));
+    const juce::var gone;
+    send("writeFavorites", starChanges({ { "favorites", "p1", "gold" },
+                                         { "favorites", "factory:init", "" },
+                                         { "acknowledged", "p1", "DEADBEEF" },
+                                         { "banks", "Leads", obj({ { "ships", true } }) },
+                                         { "favorites", "p2", "red" },
+                                         { "favorites", "p2", gone },
+                                         { "favorites", "p3", "red" },
+                                         { "favorites", "p3", gone },
+                                         { "favorites", "p3", "blue" } }));
     EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten")["ok"]));
     const auto library = parse(folder_.getChildFile("library.json").loadFileAsString());
     EXPECT_EQ(juce::JSON::toString(library, true),
-              R"({"schema": "orvane.library", "version": 1, "favorites": {"p1": "gold", "factory:init": ""}, )"
+              R"({"schema": "orvane.library", "version": 1, "favorites": {"p1": "gold", "factory:init": "", "p3": "blue"}, )"
               R"("acknowledged": {"p1": "DEADBEEF"}, "factoryExported": 0, "banks": {"Leads": {"ships": true}}})");
 
-    // Without "banks" the banks stay; the listing reports what is on disk.
-    send("writeFavorites", obj({ { "favorites", obj({}) } }));
+    send("writeFavorites", starChanges({ { "favorites", "p1", gone },
+                                         { "favorites", "factory:init", gone },
+                                         { "favorites", "p3", gone },
+                                         { "acknowledged", "p1", gone },
+                                         { "favorites", "never-starred", gone } }));
     EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", 2)["ok"]));
     send("listPatches");
     const auto chunk = listing(1)[0];
     EXPECT_EQ(juce::JSON::toString(chunk["favorites"], true), "{}");
     EXPECT_EQ(juce::JSON::toString(chunk["acknowledged"], true), "{}");
     EXPECT_EQ(juce::JSON::toString(chunk["banks"], true), R"({"Leads": {"ships": true}})");
+    EXPECT_TRUE(chunk["libraryError"].isVoid());
 }
 
 TEST_F(PatchFolderTest, WriteFavoritesRefusalsChangeNothing)
 {
-    auto many = [](int n) {
-        auto* o = new juce::DynamicObject();
-        for (int i = 0; i < n; ++i)
-            o->setProperty("p" + juce::String(i), "gold");
-        return juce::var(o);
+    auto stars = [](int from, int to) {
+        std::vector<StarChange> changes;
+        for (int i = from; i < to; ++i)
+            changes.push_back({ "favorites", "p" + juce::String(i), "gold" });
+        return changes;
     };
+    auto tooMany = stars(0, PatchFiles::kMaxLibraryChanges + 1);
+    auto validThenBad = stars(100, 101);
+    validThenBad.push_back({ "favorites", "p1", "pink" });
     const struct {
         juce::var request;
         juce::String error;
     } cases[] = {
-        { obj({ { "favorites", "x" } }), "favorites must be an object" },
-        { obj({ { "acknowledged", 3 } }), "acknowledged must be an object" },
-        { obj({ { "favorites", many(4097) } }), "more than 4096 favourites" },
-        { obj({ { "favorites", obj({ { "a:b", "gold" } }) } }), "favorites: bad id a:b" },
-        { obj({ { "favorites", obj({ { "p1", "pink" } }) } }), "favorites: bad colour for p1" },
-        { obj({ { "acknowledged", obj({ { "p1", "xyz" } }) } }), "acknowledged: bad hash for p1" },
-        { obj({ { "acknowledged", obj({ { "..", "00" } }) } }), "acknowledged: bad id .." },
-        { obj({ { "banks", juce::Array<juce::var>() } }), "banks must be an object" },
-        { obj({ { "banks", obj({ { "Factory", obj({}) } }) } }), "banks: Factory is reserved" },
+        { obj({}), "changes must be an array" },
+        { obj({ { "changes", obj({}) } }), "changes must be an array" },
+        { starChanges(tooMany), "more than 8448 changes" },
+        { obj({ { "changes", juce::Array<juce::var>({ 3 }) } }), "changes: each change must be an object" },
+        { starChanges({ { "stars", "p1", "gold" } }), "changes: unknown map stars" },
+        { starChanges({ { "favorites", "", "gold" } }), "changes: key must be a non-empty string" },
+        { obj({ { "changes", juce::Array<juce::var>({ obj({ { "map", "favorites" }, { "key", "p1" } }) }) } }),
+          "changes: no value (to) for p1" },
+        { starChanges({ { "favorites", "a:b", "gold" } }), "favorites: bad id a:b" },
+        { starChanges({ { "favorites", "a:b", juce::var() } }), "favorites: bad id a:b" },
+        { starChanges({ { "favorites", "p1", "pink" } }), "favorites: bad colour for p1" },
+        { starChanges({ { "acknowledged", "p1", "xyz" } }), "acknowledged: bad hash for p1" },
+        { starChanges({ { "acknowledged", "..", "00" } }), "acknowledged: bad id .." },
+        { starChanges({ { "banks", "Factory", obj({}) } }), "banks: Factory is reserved" },
+        { starChanges({ { "banks", "Factory", juce::var() } }), "banks: Factory is reserved" },
+        { starChanges({ { "banks", "Leads", 3 } }), "banks: Leads must be an object" },
+        { starChanges(validThenBad), "favorites: bad colour for p1" },
+        // The index may hold at most 4096 stars: one past them is refused whole.
+        { starChanges(stars(0, 4097)), "more than 4096 favourites" },
     };
     // A known state first; each refused request must leave it as it is.
-    send("writeFavorites", obj({ { "favorites", obj({ { "p9", "red" } }) } }));
+    send("writeFavorites", starChanges({ { "favorites", "p9", "red" } }));
     waitFor("favoritesWritten");
     const auto before = folder_.getChildFile("library.json").loadFileAsString();
     int n = 1;
@@ -311,8 +340,73 @@ TEST_F(PatchFolderTest, WriteFavoritesRefusalsChangeNothing)
         EXPECT_EQ(reply["error"].toString(), c.error);
     }
     EXPECT_EQ(folder_.getChildFile("library.json").loadFileAsString(), before);
-    send("writeFavorites", obj({ { "favorites", many(4096) } }));
+    send("writeFavorites", starChanges(stars(0, 4096)));
     EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", ++n)["ok"]));
+}
+
+// A library index that is there but cannot be read is never written over:
+// the listing shows no stars and says why (with line and column), and every
+// path that writes the index (a star, the factory copy refreshed by a
+// listing, an export, the first-run move) leaves it as it is and says so.
+// Once it is fixed, its stars are back and writes go on. An empty file holds
+// nothing to lose and is written over.
+TEST_F(PatchFolderTest, AnUnreadableLibraryIndexIsKeptAndSaysWhy)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        const char* reason;  // the start of the reason the listing gives
+    } cases[] = {
+        { "a quote lost", "{\n  \"favorites\": {\n    \"p1: \"gold\",\n    \"p2\": \"red\"\n  }\n}\n", "not JSON: 4:7: error: " },
+        { "cut short", "{\"favorites\": {\"p1\": \"gold\"", "not JSON: 1:" },
+        { "not an object", "[\"p1\"]", "not a JSON object" },
+        { "empty", "", nullptr },
+    };
+    const auto library = folder_.getChildFile("library.json");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        root_.getChildFile("Presets").deleteRecursively();
+        folder_.createDirectory();
+        ASSERT_TRUE(library.replaceWithText(c.text, false, false, "\n"));
+        answers_->clear();
+        files_.reset();  // the compiled bank: the first listing exports it and records that in the index
+        PatchFilesTestAccess::setPollInterval(files(), 3600 * 1000);
+
+        send("listPatches");
+        const auto chunks = listing(1);
+        ASSERT_FALSE(chunks.empty());
+        EXPECT_EQ(juce::JSON::toString(chunks.back()["favorites"], true), "{}");
+        send("writeFavorites", starChanges({ { "favorites", "p3", "gold" } }));
+        const auto starred = waitFor("favoritesWritten");
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(chunks.back()["libraryError"].isVoid());
+            EXPECT_TRUE(static_cast<bool>(starred["ok"]));
+            EXPECT_EQ(parse(library.loadFileAsString())["favorites"]["p3"].toString(), "gold");
+            continue;
+        }
+        const auto reason = chunks.back()["libraryError"].toString();
+        EXPECT_TRUE(reason.startsWith(c.reason)) << reason;
+        EXPECT_TRUE(folder_.getChildFile("Factory").isDirectory()) << "the factory copy was refreshed";
+        EXPECT_FALSE(static_cast<bool>(starred["ok"]));
+        EXPECT_EQ(starred["error"].toString(), "could not write " + library.getFullPathName() + " (it could not be read: "
+                                                   + reason + "; it is left as it is until it is fixed or removed)");
+        send("exportFactory", obj({ { "bankVersion", 9 } }));
+        EXPECT_FALSE(static_cast<bool>(waitFor("factoryExported")["ok"]));
+        send("migrateFromBrowserStore", obj({ { "patches", juce::Array<juce::var>() }, { "favorites", obj({ { "p4", "red" } }) } }));
+        EXPECT_EQ(waitFor("patchesMigrated")["error"].toString(), starred["error"].toString());
+        EXPECT_EQ(library.loadFileAsString(), c.text);
+
+        // Fixed by hand: the next listing shows its stars, and a star is kept.
+        ASSERT_TRUE(library.replaceWithText(R"({"favorites": {"p1": "gold", "p2": "red"}})"));
+        send("listPatches");
+        const auto fixed = listing(3).back();
+        EXPECT_TRUE(fixed["libraryError"].isVoid());
+        EXPECT_EQ(juce::JSON::toString(fixed["favorites"], true), R"({"p1": "gold", "p2": "red"})");
+        send("writeFavorites", starChanges({ { "favorites", "p3", "gold" } }));
+        EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", 2)["ok"]));
+        EXPECT_EQ(juce::JSON::toString(parse(library.loadFileAsString())["favorites"], true),
+                  R"({"p1": "gold", "p2": "red", "p3": "gold"})");
+    }
 }
 
 // A player keeps the index and a patch in a synced folder, linked from the
@@ -334,7 +428,7 @@ TEST_F(PatchFolderTest, WritesGoThroughLinksToTheirTargetsAndKeepTheLinks)
 
     send("writePatch", obj({ { "patch", parse(patchText("l1", "Lead")) } }));
     EXPECT_TRUE(static_cast<bool>(waitFor("patchWritten")["ok"]));
-    send("writeFavorites", obj({ { "favorites", obj({ { "l1", "gold" } }) } }));
+    send("writeFavorites", starChanges({ { "favorites", "l1", "gold" } }));
     EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten")["ok"]));
 
     EXPECT_TRUE(folder_.getChildFile("library.json").isSymbolicLink());

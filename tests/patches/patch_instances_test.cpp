@@ -19,6 +19,8 @@ namespace {
 using patchtest::obj;
 using patchtest::parse;
 using patchtest::PatchFolderTest;
+using patchtest::starChanges;
+using patchtest::WorkerGate;
 using patchtest::visibleAndHidden;
 
 // A second PatchFiles on the fixture's folder, with its own answers.
@@ -57,11 +59,6 @@ private:
     std::shared_ptr<std::vector<patchtest::Answer>> answers_ = std::make_shared<std::vector<patchtest::Answer>>();
 };
 
-juce::var stars(std::initializer_list<std::pair<const char*, juce::var>> members)
-{
-    return obj(members);
-}
-
 juce::var libraryOnDisk(const juce::File& folder)
 {
     return parse(folder.getChildFile("library.json").loadFileAsString());
@@ -77,9 +74,15 @@ juce::String keysSorted(const juce::var& object)
     return keys.joinIntoString(" ");
 }
 
-// Each instance's page sends its whole maps, as it knows them, after each
-// gesture. The stars, answers and bank flags one instance changes are kept
-// when the other writes, and the other's page is shown them.
+// The stars of the index as "key=colour" words, sorted.
+juce::String starsOnDisk(const juce::File& folder)
+{
+    return keysSorted(libraryOnDisk(folder)["favorites"]);
+}
+
+// Each instance's page sends each change as the player made it. The stars,
+// answers and bank flags one instance changes are kept when the other
+// writes, and the other's page is shown them.
 TEST_F(PatchFolderTest, TwoInstancesKeepEachOthersChangesOfTheLibraryIndex)
 {
     useEmptyFactoryBank();
@@ -94,10 +97,9 @@ TEST_F(PatchFolderTest, TwoInstancesKeepEachOthersChangesOfTheLibraryIndex)
     b.waitFor("patchesListed", 1);
 
     // A stars a1; B, whose page never heard of it, stars b1 and flags a bank.
-    send("writeFavorites", obj({ { "favorites", stars({ { "a1", "gold" } }) }, { "acknowledged", obj({ { "a1", "0A" } }) } }));
+    send("writeFavorites", starChanges({ { "favorites", "a1", "gold" }, { "acknowledged", "a1", "0A" } }));
     EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten")["ok"]));
-    b.send("writeFavorites", obj({ { "favorites", stars({ { "b1", "red" } }) }, { "acknowledged", obj({}) },
-                                   { "banks", obj({ { "Leads", obj({ { "ships", true } }) } }) } }));
+    b.send("writeFavorites", starChanges({ { "favorites", "b1", "red" }, { "banks", "Leads", obj({ { "ships", true } }) } }));
     EXPECT_TRUE(static_cast<bool>(b.waitFor("favoritesWritten", 1)["ok"]));
     auto library = libraryOnDisk(folder_);
     EXPECT_EQ(keysSorted(library["favorites"]), "a1=gold b1=red");
@@ -107,42 +109,96 @@ TEST_F(PatchFolderTest, TwoInstancesKeepEachOthersChangesOfTheLibraryIndex)
     const auto shownToB = b.waitFor("patchesListed", 2);
     EXPECT_EQ(keysSorted(shownToB["favorites"]), "a1=gold b1=red");
 
-    // A takes its star away and flags no bank (its page never saw B's): B's
-    // star and bank stay.
-    send("writeFavorites", obj({ { "favorites", obj({}) }, { "acknowledged", obj({ { "a1", "0A" } }) }, { "banks", obj({}) } }));
+    // A takes its star away: B's star and bank stay, and A's page, which
+    // never saw them, is shown them.
+    send("writeFavorites", starChanges({ { "favorites", "a1", juce::var() } }));
     EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", 2)["ok"]));
     library = libraryOnDisk(folder_);
     EXPECT_EQ(keysSorted(library["favorites"]), "b1=red");
     EXPECT_EQ(keysSorted(library["banks"]), "Leads={\"ships\": true}");
+    EXPECT_EQ(keysSorted(firstChunk(2)["favorites"]), "b1=red");
 }
 
-// A page that says which maps its change was made on ("was") has only that
-// change written, whatever listing crossed it on the way; two instances
-// starring at once, 51 stars each, lose none.
+// Clicks queued while an instance's worker is held (each its own change, in
+// order) and the other instance's clicks served meanwhile: every change
+// answered ok stands, the last one served for a star deciding it.
+TEST_F(PatchFolderTest, StarChangesQueuedBehindABusyWorkerAllStandInOneAndTwoInstances)
+{
+    struct Click {
+        char instance;  // 'a' held until B's clicks are done, 'b' served at once
+        const char* key;
+        bool on;
+    };
+    const struct {
+        const char* what;
+        std::vector<Click> clicks;
+        const char* expected;
+    } cases[] = {
+        { "unstar x, star y, unstar y, star x", { { 'a', "x", false }, { 'a', "y", true }, { 'a', "y", false }, { 'a', "x", true } }, "x=" },
+        { "star y, unstar x, unstar y", { { 'a', "y", true }, { 'a', "x", false }, { 'a', "y", false } }, "" },
+        { "the other instance stars z meanwhile", { { 'a', "x", false }, { 'b', "z", true }, { 'a', "x", true } }, "x= z=" },
+        { "the other unstars x meanwhile, then this one stars y", { { 'b', "x", false }, { 'a', "y", true } }, "y=" },
+        { "the other stars y meanwhile, this one takes it off later", { { 'a', "y", false }, { 'b', "y", true } }, "x=gold" },
+        { "both flip x", { { 'a', "x", false }, { 'b', "x", false }, { 'b', "x", true }, { 'a', "x", true }, { 'a', "x", false } }, "" },
+    };
+    folder_.createDirectory();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder_.getChildFile("library.json").replaceWithText(R"({"favorites": {"x": "gold"}})");
+        answers_->clear();
+        useEmptyFactoryBank();
+        SecondInstance b;
+        PatchFilesTestAccess::setFactoryBankModule(b.files(), "");
+        WorkerGate gate;
+        gate.matches = [](const juce::String& stage) { return stage == "request:4"; };
+        gate.install(files());
+
+        int aSent = 0, bSent = 0;
+        for (const auto& click : c.clicks) {
+            const auto request = starChanges({ { "favorites", click.key, click.on ? juce::var("") : juce::var() } });
+            if (click.instance == 'a') {
+                send("writeFavorites", request);
+                // The first waits at the gate; the others queue behind it.
+                if (++aSent == 1) {
+                    ASSERT_TRUE(gate.entered.wait(20000));
+                }
+            } else {
+                b.send("writeFavorites", request);
+                EXPECT_TRUE(static_cast<bool>(b.waitFor("favoritesWritten", ++bSent)["ok"]));
+            }
+        }
+        gate.release.signal();
+        for (int i = 1; i <= aSent; ++i)
+            waitFor("favoritesWritten", i);
+        for (const auto& answer : *answers_) {
+            if (answer.name == "favoritesWritten") {
+                EXPECT_TRUE(static_cast<bool>(answer.json["ok"])) << answer.text;
+            }
+        }
+        EXPECT_EQ(starsOnDisk(folder_), c.expected);
+        files_.reset();  // before the gate its probe holds goes
+    }
+}
+
+// Two instances starring at once, 51 stars each, lose none.
 TEST_F(PatchFolderTest, StarsMadeAtOnceInTwoInstancesAreAllKept)
 {
     useEmptyFactoryBank();
     SecondInstance b;
     PatchFilesTestAccess::setFactoryBankModule(b.files(), "");
     constexpr int kStars = 51;
-    auto gesture = [](const char* prefix, int n) {
-        auto* now = new juce::DynamicObject();
-        auto* was = new juce::DynamicObject();
-        for (int i = 0; i <= n; ++i) {
-            now->setProperty(prefix + juce::String(i), "gold");
-            if (i < n)
-                was->setProperty(prefix + juce::String(i), "gold");
-        }
-        return obj({ { "favorites", juce::var(now) }, { "acknowledged", obj({}) },
-                     { "was", obj({ { "favorites", juce::var(was) }, { "acknowledged", obj({}) } }) } });
-    };
     // Queued all at once: the two workers write side by side.
     for (int i = 0; i < kStars; ++i) {
-        send("writeFavorites", gesture("a", i));
-        b.send("writeFavorites", gesture("b", i));
+        send("writeFavorites", starChanges({ { "favorites", "a" + juce::String(i), "gold" } }));
+        b.send("writeFavorites", starChanges({ { "favorites", "b" + juce::String(i), "gold" } }));
     }
     waitFor("favoritesWritten", kStars);
     b.waitFor("favoritesWritten", kStars);
+    for (const auto& answer : *answers_) {
+        if (answer.name == "favoritesWritten") {
+            EXPECT_TRUE(static_cast<bool>(answer.json["ok"])) << answer.text;
+        }
+    }
     const auto favourites = libraryOnDisk(folder_)["favorites"];
     EXPECT_EQ(favourites.getDynamicObject()->getProperties().size(), 2 * kStars);
     for (int i = 0; i < kStars; ++i) {
@@ -152,7 +208,9 @@ TEST_F(PatchFolderTest, StarsMadeAtOnceInTwoInstancesAreAllKept)
 }
 
 // While its page is open, an instance shows another's change of the index
-// without being asked: its poll sees library.json change.
+// without being asked: its poll sees library.json change. A star its page
+// sent before taking that listing in keeps the other's: what the poll read
+// is no base for what the page changed.
 TEST_F(PatchFolderTest, AnInstanceShowsAnotherInstancesStarWithoutBeingAsked)
 {
     useEmptyFactoryBank();
@@ -161,10 +219,13 @@ TEST_F(PatchFolderTest, AnInstanceShowsAnotherInstancesStarWithoutBeingAsked)
     listing(1);
     SecondInstance b;
     PatchFilesTestAccess::setFactoryBankModule(b.files(), "");
-    b.send("writeFavorites", obj({ { "favorites", stars({ { "b1", "blue" } }) } }));
+    b.send("writeFavorites", starChanges({ { "favorites", "b1", "blue" } }));
     EXPECT_TRUE(static_cast<bool>(b.waitFor("favoritesWritten", 1)["ok"]));
     const auto chunk = firstChunk(2);
     EXPECT_EQ(keysSorted(chunk["favorites"]), "b1=blue");
+    send("writeFavorites", starChanges({ { "favorites", "a1", "gold" } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten")["ok"]));
+    EXPECT_EQ(starsOnDisk(folder_), "a1=gold b1=blue");
 }
 
 // A writer that died leaves its temporary file, which nothing else holds; a

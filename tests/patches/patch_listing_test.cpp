@@ -44,9 +44,9 @@ TEST_F(PatchFolderTest, EmptyFolderGivesStatusAndOneEmptyChunk)
 
     const auto chunks = listing(1);
     ASSERT_EQ(chunks.size(), 1u);
-    EXPECT_EQ(keysOf(chunks[0]), "generation,chunk,chunks,entries,favorites,acknowledged,factoryExported,banks,refused");
+    EXPECT_EQ(keysOf(chunks[0]), "generation,chunk,chunks,entries,favorites,acknowledged,factoryExported,banks,libraryError,refused");
     EXPECT_EQ(text(chunks[0]), R"({"generation": 1, "chunk": 0, "chunks": 1, "entries": [], "favorites": {}, )"
-                               R"("acknowledged": {}, "factoryExported": 3, "banks": {}, "refused": []})");
+                               R"("acknowledged": {}, "factoryExported": 3, "banks": {}, "libraryError": null, "refused": []})");
     // The probe is gone again; the shipped bank was exported: "Factory" holds
     // its 52 patches, read-only, and its marker, and the library records the
     // exported version.

@@ -10,6 +10,7 @@ namespace {
 
 using patchtest::keysOf;
 using patchtest::obj;
+using patchtest::starChanges;
 using patchtest::parse;
 using patchtest::PatchFolderTest;
 using patchtest::visibleAndHidden;
@@ -127,7 +128,7 @@ TEST_F(PatchFolderTest, AnIndexThatCannotBeWrittenFailsTheMoveAndTheExport)
     const auto exported = waitFor("factoryExported");
     EXPECT_EQ(juce::JSON::toString(exported, true),
               "{\"ok\": false, \"written\": 0, \"error\": " + juce::JSON::toString(migrated["error"]) + "}");
-    send("writeFavorites", obj({ { "favorites", obj({ { "a1", "red" } }) } }));
+    send("writeFavorites", starChanges({ { "favorites", "a1", "red" } }));
     EXPECT_FALSE(static_cast<bool>(waitFor("favoritesWritten")["ok"]));
     send("listPatches");
     chunks = listing(2);

@@ -13,6 +13,8 @@
 namespace {
 
 using patchtest::obj;
+using patchtest::settingEach;
+using patchtest::starChanges;
 using patchtest::PatchFolderTest;
 using patchtest::SmallDisk;
 using patchtest::visibleAndHidden;
@@ -127,7 +129,7 @@ TEST_F(SmallDiskTest, APatchWriteIsDoneWholeOrSaysTheDiskIsFullAndKeepsTheOlderF
         useEmptyFactoryBank();
         send("writePatch", obj({ { "patch", patchOfSize("p1", "Lead", 600) } }));
         ASSERT_TRUE(static_cast<bool>(waitFor("patchWritten")["ok"]));
-        send("writeFavorites", obj({ { "favorites", obj({ { "p1", "gold" } }) } }));
+        send("writeFavorites", starChanges({ { "favorites", "p1", "gold" } }));
         ASSERT_TRUE(static_cast<bool>(waitFor("favoritesWritten")["ok"]));
         const auto file = folder_.getChildFile("lead.p1.json");
         const auto older = file.loadFileAsString();
@@ -157,18 +159,20 @@ TEST_F(SmallDiskTest, ALibraryIndexWriteIsDoneWholeOrSaysTheDiskIsFullAndKeepsTh
         SCOPED_TRACE(c.what);
         onFreshDisk();
         useEmptyFactoryBank();
-        send("writeFavorites", obj({ { "favorites", obj({ { "p1", "gold" } }) },
-                                     { "acknowledged", obj({ { "p1", "DEADBEEF" } }) },
-                                     { "banks", obj({ { "Leads", obj({ { "ships", true } }) } }) } }));
+        send("writeFavorites", starChanges({ { "favorites", "p1", "gold" },
+                                             { "acknowledged", "p1", "DEADBEEF" },
+                                             { "banks", "Leads", obj({ { "ships", true } }) } }));
         ASSERT_TRUE(static_cast<bool>(waitFor("favoritesWritten")["ok"]));
         const auto library = folder_.getChildFile("library.json");
         const auto older = library.loadFileAsString();
         ASSERT_TRUE(disk_->leaveFree(c.freeBytes));
 
-        // The banks are not sent: they stay as the file has them. The
-        // acknowledgements are sent empty, so the index shrinks by theirs.
+        // No change names the banks: they stay as the file has them. The
+        // acknowledgement is taken away, so the index shrinks by it.
         const auto favourites = favouritesForIndexOfSize(c.textBytes);
-        send("writeFavorites", obj({ { "favorites", favourites }, { "acknowledged", obj({}) } }));
+        auto changes = settingEach("favorites", favourites);
+        changes.push_back({ "acknowledged", "p1", juce::var() });
+        send("writeFavorites", starChanges(changes));
         expectWholeOrUntouched(waitFor("favoritesWritten", 2), c.fits, library, older);
 
         send("listPatches");

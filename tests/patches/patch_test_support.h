@@ -49,6 +49,34 @@ inline juce::var obj(std::initializer_list<std::pair<const char*, juce::var>> me
     return juce::var(o);
 }
 
+// One change of a "writeFavorites" request: the member `key` of one map
+// ("favorites", "acknowledged", "banks") set to `to`, or taken away when
+// `to` is void (null in the page's JSON).
+struct StarChange {
+    juce::String map;
+    juce::String key;
+    juce::var to;
+};
+
+// A "writeFavorites" request carrying these changes, in order.
+inline juce::var starChanges(const std::vector<StarChange>& changes)
+{
+    juce::Array<juce::var> list;
+    for (const auto& c : changes)
+        list.add(obj({ { "map", c.map }, { "key", c.key }, { "to", c.to } }));
+    return obj({ { "changes", list } });
+}
+
+// The changes that set every member of `members` in `map`.
+inline std::vector<StarChange> settingEach(const juce::String& map, const juce::var& members)
+{
+    std::vector<StarChange> changes;
+    if (auto* o = members.getDynamicObject())
+        for (const auto& m : o->getProperties())
+            changes.push_back({ map, m.name.toString(), m.value });
+    return changes;
+}
+
 // "a,b,c": the member names of an object in order.
 inline juce::String keysOf(const juce::var& object)
 {

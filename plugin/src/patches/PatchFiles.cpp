@@ -63,7 +63,6 @@ PatchFiles::PatchFiles()
       favorites_(emptyObject()),
       acknowledged_(emptyObject()),
       banks_(emptyObject()),
-      pageView_ { emptyObject(), emptyObject(), emptyObject(), 0 },
       reveal_([this](const juce::File& f) { showInFileManager(f); })
 {
 }

@@ -94,6 +94,8 @@ public:
     static constexpr int kMaxNameChars = 120;
     static constexpr int kMaxFactoryExtras = 256;
     static constexpr int kMaxMigratedStars = 4096;
+    // The most changes one "writeFavorites" may carry.
+    static constexpr int kMaxLibraryChanges = kMaxFavourites + kMaxAcknowledgements + kMaxBanks;
 
     // The longest time letting go of a PatchFiles waits for its worker.
     static constexpr int kStopWaitMs = 2000;
@@ -195,11 +197,14 @@ private:
                        juce::String& error);
     bool writePatchFile(const juce::var& stored, const juce::String& id, const juce::String& name,
                         juce::File& path, juce::String& error);
-    // The library index: the four maps of "library.json", and what tells one
-    // version of the file from another (a rename gives it a new inode).
+    // The library index: the four maps of "library.json" (and why the file
+    // could not be read, when it is there but could not be: the maps are then
+    // empty and the file is never written over), and what tells one version
+    // of the file from another (a rename gives it a new inode).
     struct LibraryIndex {
         juce::var favorites, acknowledged, banks;
         juce::int32 factoryExported = 0;
+        juce::String unreadable;
     };
     struct FileStamp {
         juce::uint64 device = 0, inode = 0;
@@ -210,14 +215,16 @@ private:
         }
         bool operator!=(const FileStamp& o) const { return !(*this == o); }
     };
-    using LibraryChange = std::function<void(LibraryIndex&)>;
+    // Changes the index in place; a text says why it must not be written.
+    using LibraryChange = std::function<juce::String(LibraryIndex&)>;
     LibraryIndex readLibraryFile();
     FileStamp libraryStampOnDisk() const;
     void adoptLibrary(const LibraryIndex& index);
     // Applies `change` to the index as the file holds it now (another
     // instance may have written it since this one read it), under the
     // folder's exclusive lock, and writes the result; the index in memory
-    // becomes what the file holds, written or not. False with the reason.
+    // becomes what the file holds, written or not. A file that is there but
+    // cannot be read is left as it is. False with the reason.
     bool writeLibrary(const LibraryChange& change, juce::String& error);
     static juce::var libraryDocument(const LibraryIndex& index);
     void storeEntry(const PatchEntry& entry);
@@ -270,11 +277,10 @@ private:
     juce::var banks_;
     juce::int32 factoryExported_ = 0;
     FileStamp libraryStamp_;
+    // Why "library.json" could not be read when it was last read (empty: it
+    // was read, or is not there); listings carry it.
+    juce::String libraryUnreadable_;
     bool scanStopped_ = false;
-    // The maps as the page last had them from this instance: the last ones
-    // listed to it, or the last ones it sent. A page that does not say what
-    // it had ("was") changed what differs from these.
-    LibraryIndex pageView_;
 
     // The compiled factory bank, parsed on first use (worker); a bank that
     // does not parse is not tried again. Tests may hand their own module text.

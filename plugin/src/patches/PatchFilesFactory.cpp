@@ -217,7 +217,12 @@ void PatchFiles::handleExportFactory(const juce::var& event)
         const auto version = isNumber ? integerOf(asked) : bankVersionOf(compiledBank());
         // The index records the export: without it the page would not know
         // to export again, so its failure is the export's.
-        ok = writeLibrary([version](LibraryIndex& index) { index.factoryExported = version; }, error);
+        ok = writeLibrary(
+            [version](LibraryIndex& index) {
+                index.factoryExported = version;
+                return juce::String();
+            },
+            error);
         lastFolderMtime_ = folder_.isDirectory() ? modificationTimeMs(folder_) : 0;
     }
     emit("factoryExported", jsonObject({ { "ok", ok }, { "written", written }, { "error", nullIfEmpty(error) } }));

@@ -8,6 +8,10 @@
 #include "patches/PatchFileWriter.h"
 #include "patches/PatchJson.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace {
 
 juce::String stringOrEmpty(const juce::var& value)
@@ -18,45 +22,59 @@ juce::String stringOrEmpty(const juce::var& value)
 // How long an index update waits for another instance's (a few milliseconds of work).
 constexpr int kLibraryLockWaitMs = 10000;
 
-bool sameValue(const juce::var& a, const juce::var& b)
+// The maps of the library index a change may name, in the order of LibraryIndex.
+constexpr const char* kLibraryMaps[] = { "favorites", "acknowledged", "banks" };
+
+// One change: the member `key` of map `map` (an index of kLibraryMaps) set to
+// `to`, or taken away when `to` is void.
+struct LibraryEdit {
+    int map = 0;
+    juce::Identifier key;
+    juce::var to;
+};
+
+// Checks one change the page sent ({"map", "key", "to"}; "to" null takes the
+// member away) and fills `edit`; the error text, empty when it is acceptable.
+juce::String readLibraryEdit(const juce::var& given, LibraryEdit& edit)
 {
-    return toSingleLineJson(a) == toSingleLineJson(b);
+    auto* change = given.getDynamicObject();
+    if (change == nullptr)
+        return "changes: each change must be an object";
+    const auto mapName = stringOrEmpty(change->getProperty("map"));
+    const auto* const found = std::find(std::begin(kLibraryMaps), std::end(kLibraryMaps), mapName);
+    if (found == std::end(kLibraryMaps))
+        return "changes: unknown map " + mapName.substring(0, 40);
+    edit.map = static_cast<int>(found - std::begin(kLibraryMaps));
+    const auto& key = change->getProperty("key");
+    if (!key.isString() || key.toString().isEmpty())
+        return "changes: key must be a non-empty string";
+    if (!change->hasProperty("to"))
+        return "changes: no value (to) for " + key.toString().substring(0, 80);
+    edit.key = key.toString();
+    edit.to = change->getProperty("to");
+    const bool removes = edit.to.isVoid();
+    const auto name = key.toString();
+    if (edit.map < 2) {
+        // The stars and the answers: a library key, and a colour or a hash.
+        const bool stars = edit.map == 0;
+        if (!isLibraryKey(name))
+            return mapName + ": bad id " + name.substring(0, 80);
+        if (!removes && !(stars ? isFavoriteColour(edit.to) : isHashValue(edit.to)))
+            return mapName + (stars ? ": bad colour for " : ": bad hash for ") + name;
+        return {};
+    }
+    // A bank's name is checked whether its flags are set or taken away.
+    if (const auto error = bankError(name, removes ? juce::var(new juce::DynamicObject()) : edit.to); error.isNotEmpty())
+        return error;
+    if (!removes)
+        edit.to = normaliseBankFlags(edit.to);
+    return {};
 }
 
-// Writes into `target` each member `now` sets differently from `was`, and
-// removes from it each member `was` had that `now` has not.
-void applyChanges(juce::var& target, const juce::var& was, const juce::var& now)
+int memberCount(const juce::var& map)
 {
-    auto* into = target.getDynamicObject();
-    if (into == nullptr)
-        return;
-    auto* before = was.getDynamicObject();
-    auto* after = now.getDynamicObject();
-    if (after != nullptr)
-        for (const auto& member : after->getProperties())
-            if (before == nullptr || !before->hasProperty(member.name) || !sameValue(before->getProperty(member.name), member.value))
-                into->setProperty(member.name, member.value);
-    if (before != nullptr)
-        for (const auto& member : before->getProperties())
-            if (after == nullptr || !after->hasProperty(member.name))
-                into->removeProperty(member.name);
-}
-
-// The same keys with the same values, in any order.
-bool sameMembers(const juce::var& a, const juce::var& b)
-{
-    auto* x = a.getDynamicObject();
-    auto* y = b.getDynamicObject();
-    const int xs = x != nullptr ? x->getProperties().size() : 0;
-    const int ys = y != nullptr ? y->getProperties().size() : 0;
-    if (xs != ys)
-        return false;
-    if (xs == 0)
-        return true;
-    for (const auto& member : x->getProperties())
-        if (!y->hasProperty(member.name) || !sameValue(y->getProperty(member.name), member.value))
-            return false;
-    return true;
+    auto* object = map.getDynamicObject();
+    return object != nullptr ? object->getProperties().size() : 0;
 }
 
 } // namespace
@@ -289,124 +307,61 @@ void PatchFiles::handleWriteFavorites(const juce::var& event)
     auto fail = [&](const juce::String& error) {
         emit("favoritesWritten", jsonObject({ { "ok", false }, { "error", error } }));
     };
-    auto* request = event.getDynamicObject();
-    const auto given = [&](const char* key) { return request != nullptr ? request->getProperty(key) : juce::var(); };
-    const auto f = given("favorites");
-    const auto a = given("acknowledged");
-    if (!f.isVoid() && f.getDynamicObject() == nullptr) {
-        fail("favorites must be an object");
+    // The page sends each change the player made as it was made: a member of
+    // one map set to a value, or taken away. Applied in order over what the
+    // file holds now, they touch nothing else, so a star another instance
+    // (or an earlier change still on its way) wrote stays as it is.
+    const auto* given = event.getProperty("changes", {}).getArray();
+    if (given == nullptr) {
+        fail("changes must be an array");
         return;
     }
-    if (!a.isVoid() && a.getDynamicObject() == nullptr) {
-        fail("acknowledged must be an object");
+    if (given->size() > kMaxLibraryChanges) {
+        fail("more than " + juce::String(kMaxLibraryChanges) + " changes");
         return;
     }
-
-    auto* favourites = new juce::DynamicObject();
-    juce::var newFavourites(favourites);
-    if (auto* obj = f.getDynamicObject()) {
-        if (obj->getProperties().size() > kMaxFavourites) {
-            fail("more than 4096 favourites");
+    std::vector<LibraryEdit> edits(static_cast<size_t>(given->size()));
+    for (int i = 0; i < given->size(); ++i) {
+        if (const auto error = readLibraryEdit(given->getReference(i), edits[static_cast<size_t>(i)]); error.isNotEmpty()) {
+            fail(error);
             return;
-        }
-        for (const auto& member : obj->getProperties()) {
-            const auto key = member.name.toString();
-            if (!isLibraryKey(key)) {
-                fail("favorites: bad id " + key);
-                return;
-            }
-            if (!isFavoriteColour(member.value)) {
-                fail("favorites: bad colour for " + key);
-                return;
-            }
-            favourites->setProperty(member.name, member.value);
-        }
-    }
-
-    auto* acknowledgements = new juce::DynamicObject();
-    juce::var newAcknowledged(acknowledgements);
-    if (auto* obj = a.getDynamicObject()) {
-        if (obj->getProperties().size() > kMaxAcknowledgements) {
-            fail("more than 4096 acknowledgements");
-            return;
-        }
-        for (const auto& member : obj->getProperties()) {
-            const auto key = member.name.toString();
-            if (!isLibraryKey(key)) {
-                fail("acknowledged: bad id " + key);
-                return;
-            }
-            if (!isHashValue(member.value)) {
-                fail("acknowledged: bad hash for " + key);
-                return;
-            }
-            acknowledgements->setProperty(member.name, member.value);
-        }
-    }
-
-    const bool hasBanks = request != nullptr && request->hasProperty("banks");
-    juce::var newBanks;
-    if (hasBanks) {
-        auto* obj = request->getProperty("banks").getDynamicObject();
-        if (obj == nullptr) {
-            fail("banks must be an object");
-            return;
-        }
-        if (obj->getProperties().size() > kMaxBanks) {
-            fail("more than 256 banks");
-            return;
-        }
-        auto* banks = new juce::DynamicObject();
-        newBanks = juce::var(banks);
-        for (const auto& member : obj->getProperties()) {
-            if (const auto error = bankError(member.name.toString(), member.value); error.isNotEmpty()) {
-                fail(error);
-                return;
-            }
-            banks->setProperty(member.name, normaliseBankFlags(member.value));
         }
     }
 
     ensureChecked();
-    // The page sends its whole maps; what it changed is what differs from the
-    // maps it had ("was", when it says so; else the maps this instance last
-    // listed to it or had from it). Only those keys are written over what the
-    // file holds now, so the stars of another instance are kept.
-    const auto was = given("was");
-    auto base = [&](const char* key, const juce::var& listed) {
-        const auto& sent = was.getProperty(key, {});
-        return sent.getDynamicObject() != nullptr ? sent : listed;
-    };
-    const auto favouritesWere = base("favorites", pageView_.favorites);
-    const auto acknowledgementsWere = base("acknowledged", pageView_.acknowledged);
-    const auto banksWere = base("banks", pageView_.banks);
-
+    // The file as this instance last read or wrote it: a file that changed
+    // since holds another instance's changes, which the page is then shown.
+    const auto known = libraryStamp_;
+    bool othersWrote = false;
     juce::String error;
     const bool written = writeLibrary(
-        [&](LibraryIndex& index) {
-            applyChanges(index.favorites, favouritesWere, newFavourites);
-            applyChanges(index.acknowledged, acknowledgementsWere, newAcknowledged);
-            if (hasBanks)
-                applyChanges(index.banks, banksWere, newBanks);
+        [&](LibraryIndex& index) -> juce::String {
+            othersWrote = libraryStampOnDisk() != known;
+            for (const auto& edit : edits) {
+                auto& target = edit.map == 0 ? index.favorites : edit.map == 1 ? index.acknowledged : index.banks;
+                auto* map = target.getDynamicObject();
+                if (edit.to.isVoid())
+                    map->removeProperty(edit.key);
+                else
+                    map->setProperty(edit.key, edit.to);
+            }
+            if (memberCount(index.favorites) > kMaxFavourites)
+                return "more than 4096 favourites";
+            if (memberCount(index.acknowledged) > kMaxAcknowledgements)
+                return "more than 4096 acknowledgements";
+            if (memberCount(index.banks) > kMaxBanks)
+                return "more than 256 banks";
+            return {};
         },
         error);
     if (!written) {
-        // The page's view stays what it was, so its next write brings this
-        // change again.
         fail(error);
         return;
     }
-    pageView_.favorites = newFavourites;
-    pageView_.acknowledged = newAcknowledged;
-    if (hasBanks)
-        pageView_.banks = newBanks;
     // The folder changed because of this write alone: keep the poll quiet.
     lastFolderMtime_ = modificationTimeMs(folder_);
     emit("favoritesWritten", jsonObject({ { "ok", true }, { "error", juce::var() } }));
-    // The file held changes of another instance the page has not seen: it
-    // gets the index as it now stands.
-    if (!sameMembers(favorites_, newFavourites) || !sameMembers(acknowledged_, newAcknowledged)
-        || (hasBanks && !sameMembers(banks_, newBanks)))
+    if (othersWrote)
         emitListing();
 }
 
@@ -440,7 +395,20 @@ bool PatchFiles::writeLibrary(const LibraryChange& change, juce::String& error)
         return false;
     }
     auto index = readLibraryFile();
-    change(index);
+    // An index that is there but cannot be read is never written over: the
+    // stars, answers and bank flags it holds would go with it.
+    if (index.unreadable.isNotEmpty()) {
+        error = couldNotWrite(libraryFile_, juce::Result::fail("it could not be read: " + index.unreadable
+                                                               + "; it is left as it is until it is fixed or removed"));
+        libraryStamp_ = libraryStampOnDisk();
+        adoptLibrary(index);
+        return false;
+    }
+    if (const auto refused = change(index); refused.isNotEmpty()) {
+        error = refused;
+        loadLibrary();
+        return false;
+    }
     const auto written = writeText(libraryFile_, toMultiLineJson(libraryDocument(index)), lock.held());
     if (written.failed())
         error = couldNotWrite(libraryFile_, written);

@@ -80,7 +80,12 @@ void PatchFiles::handleList()
         juce::String error;
         if (exportFactoryBank(false, {}, written, error) && written > 0) {
             const auto version = bankVersionOf(compiledBank());
-            writeLibrary([version](LibraryIndex& index) { index.factoryExported = version; }, error);
+            writeLibrary(
+                [version](LibraryIndex& index) {
+                    index.factoryExported = version;
+                    return juce::String();
+                },
+                error);
         }
     }
     scan(true);
@@ -174,26 +179,38 @@ PatchFiles::FileStamp PatchFiles::libraryStampOnDisk() const
 PatchFiles::LibraryIndex PatchFiles::readLibraryFile()
 {
     LibraryIndex index { juce::var(new juce::DynamicObject()), juce::var(new juce::DynamicObject()),
-                         juce::var(new juce::DynamicObject()), 0 };
+                         juce::var(new juce::DynamicObject()), 0, {} };
 
     // The index may be a link to a file kept elsewhere (a synced folder): it
     // is read through the link, as it is written. A pipe or an endless device
-    // is refused, and the read is bounded.
+    // is not read, and the read is bounded. No file (or a pipe or device,
+    // which holds no index a write could lose) is an empty index; a file that
+    // is there but cannot be read says why.
     const auto kind = patchFileKind(libraryFile_, folder_);
     if (kind != PatchFileKind::regular && kind != PatchFileKind::linkOutside)
         return index;
     probe("read:" + libraryFile_.getFileName());
     juce::MemoryBlock bytes;
-    juce::String unreadable;
-    if (!readBounded(libraryFile_, kMaxLibraryFileBytes, bytes, unreadable)
-        || bytes.getSize() > static_cast<size_t>(kMaxLibraryFileBytes))
+    if (!readBounded(libraryFile_, kMaxLibraryFileBytes, bytes, index.unreadable))
+        return index;
+    if (bytes.getSize() > static_cast<size_t>(kMaxLibraryFileBytes)) {
+        index.unreadable = "larger than 16 MB";
+        return index;
+    }
+    // An empty file holds nothing that a write could lose.
+    const auto* text = static_cast<const char*>(bytes.getData());
+    if (std::all_of(text, text + bytes.getSize(), [](char c) { return juce::CharacterFunctions::isWhitespace(c); }))
         return index;
     juce::var parsed;
-    if (parseJsonBytes(bytes.getData(), bytes.getSize(), parsed).failed())
+    if (const auto parse = parseJsonBytes(bytes.getData(), bytes.getSize(), parsed); parse.failed()) {
+        index.unreadable = "not JSON: " + parse.getErrorMessage();
         return index;
+    }
     auto* library = parsed.getDynamicObject();
-    if (library == nullptr)
+    if (library == nullptr) {
+        index.unreadable = "not a JSON object";
         return index;
+    }
 
     if (auto* given = library->getProperty("favorites").getDynamicObject())
         for (const auto& member : given->getProperties())
@@ -225,6 +242,7 @@ void PatchFiles::adoptLibrary(const LibraryIndex& index)
     acknowledged_ = index.acknowledged;
     banks_ = index.banks;
     factoryExported_ = index.factoryExported;
+    libraryUnreadable_ = index.unreadable;
 }
 
 void PatchFiles::loadLibrary()
@@ -346,7 +364,6 @@ void PatchFiles::emitFolderStatus()
 void PatchFiles::emitListing()
 {
     ++listingGeneration_;
-    pageView_ = { favorites_, acknowledged_, banks_, factoryExported_ };
 
     std::vector<PatchEntry> entries;
     juce::Array<juce::var> refused;
@@ -415,6 +432,10 @@ void PatchFiles::emitListing()
         writeSingleLineJson(text, acknowledged_);
         text << ", \"factoryExported\": " << factoryExported_ << ", \"banks\": ";
         writeSingleLineJson(text, banks_);
+        // An index that could not be read is shown with its reason, as a
+        // refused patch file is: its stars are not in this listing.
+        text << ", \"libraryError\": ";
+        writeSingleLineJson(text, nullIfEmpty(libraryUnreadable_));
         text << ", \"refused\": ";
         writeSingleLineJson(text, k == chunks - 1 ? juce::var(refused) : juce::var(juce::Array<juce::var>()));
         text << "}";

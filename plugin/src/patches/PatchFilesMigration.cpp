@@ -81,7 +81,7 @@ void PatchFiles::handleMigrate(const juce::var& event)
     // page must not take the move as done.
     juce::String libraryError;
     writeLibrary(
-        [&](LibraryIndex& index) {
+        [&](LibraryIndex& index) -> juce::String {
             auto* favourites = index.favorites.getDynamicObject();
             int added = 0;
             for (int i = 0; i < static_cast<int>(stars.size()); ++i) {
@@ -94,6 +94,7 @@ void PatchFiles::handleMigrate(const juce::var& event)
                 favourites->setProperty(key, stars[static_cast<size_t>(i)].second);
                 added += fromTheMap ? 1 : 0;
             }
+            return {};
         },
         libraryError);
     scan();

@@ -178,9 +178,13 @@ export function storeLineModel(s) {
   };
 }
 
-// The store's notes, each said once: the first-run move and the last store error.
+// The store's notes: the folder's library index while it cannot be read, and, each said
+// once, the first-run move and the last store error.
 function storeNotes(s) {
   const notes = [];
+  if (s.libraryError) {
+    notes.push(`library.json in the patch folder could not be read (${s.libraryError}). Its stars, answers and bank flags are not shown, and it is left as it is: no star set now is kept until it is fixed or removed.`);
+  }
   const m = s.migration;
   if (m && m.failed.length > 0) {
     const who = m.failed.map((f) => `${f.name || f.id} (${f.error || 'unknown error'})`).join(', ');

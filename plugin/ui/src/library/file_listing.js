@@ -17,6 +17,7 @@ import {
   mapAsObject, presetAdoptStoredMaps, presetValidAnswers, presetValidBankFlags, presetValidStars,
 } from './stored_maps.js';
 import { presetRowFromFile, readBrowserEntries, storedStar } from './stored_rows.js';
+import { libraryMaps, withLibraryChanges } from './library_changes.js';
 import { storedJson } from './browser_store.js';
 import { fileStore } from './file_store.js';
 import { patchStore } from './store_seam.js';
@@ -160,7 +161,8 @@ function fingerprint() {
     return [r.id, r.name, r.file, r.readOnly === true, r.stub === true, r.unsynced === true,
       r.basedOn ? [r.basedOn.id, r.basedOn.name, r.basedOn.hash] : null, facts ? [facts.size, facts.mtime] : null];
   });
-  return JSON.stringify([rows, [...favOverlay], [...acknowledged], [...bankFlags], storeState.patchStoreRefusedFiles]);
+  return JSON.stringify([rows, [...favOverlay], [...acknowledged], [...bankFlags], storeState.patchStoreRefusedFiles,
+    storeState.libraryError]);
 }
 
 function adopt(listing) {
@@ -169,17 +171,19 @@ function adopt(listing) {
   if (storeState.patchStoreFallback) {
     library = withBrowserStorage(listing, found);
   } else {
+    // The folder's maps with the stars writes still on their way applied over them, in
+    // order: a listing the folder made before a change landed does not take it back.
+    // Changes whose write failed are not: the list shows what the folder holds.
     library = {
       rows: found.rows,
       shadowed: [],
       refused: found.refused,
-      maps: { favorites: listing.favorites, acknowledged: listing.acknowledged, banks: listing.banks },
+      maps: withLibraryChanges(
+        { favorites: listing.favorites, acknowledged: listing.acknowledged, banks: listing.banks },
+        storeState.postedChanges.flat(),
+      ),
     };
-    storeState.confirmedMaps = {
-      favorites: isPlainObject(listing.favorites) ? listing.favorites : {},
-      acknowledged: isPlainObject(listing.acknowledged) ? listing.acknowledged : {},
-      banks: isPlainObject(listing.banks) ? listing.banks : {},
-    };
+    storeState.unkeptChanges = [];
   }
   storeState.presetStoreShadowed = library.shadowed;
   replacePresetUserRefused(library.refused);
@@ -187,6 +191,8 @@ function adopt(listing) {
   for (const row of library.rows) presetStore.push(row);
   presetAdoptStoredMaps(library.maps);
   presetMirrorStars();
+  if (!storeState.patchStoreFallback) storeState.sentMaps = libraryMaps();
+  storeState.libraryError = typeof listing.libraryError === 'string' ? listing.libraryError : '';
   if (isFiniteNumber(listing.factoryExported)) storeState.factoryExportedVersion = listing.factoryExported;
   storeState.patchStoreRefusedFiles = refusedFilesOf(listing.refused);
   storeState.patchListedGeneration = listing.generation;
@@ -231,7 +237,7 @@ export function presetAdoptFileList(m) {
   if (!partial || partial.generation !== generation) {
     partial = {
       generation, chunks, seen: new Set(), broken: false, entries: [], refused: [],
-      favorites: undefined, acknowledged: undefined, banks: undefined, factoryExported: undefined,
+      favorites: undefined, acknowledged: undefined, banks: undefined, factoryExported: undefined, libraryError: '',
     };
     storeState.patchListPartial = partial;
   }
@@ -242,6 +248,7 @@ export function presetAdoptFileList(m) {
   if (Array.isArray(m.refused)) for (const f of m.refused) partial.refused.push(f);
   for (const key of ['favorites', 'acknowledged', 'banks']) if (isPlainObject(m[key])) partial[key] = m[key];
   if (isFiniteNumber(m.factoryExported)) partial.factoryExported = m.factoryExported;
+  if (typeof m.libraryError === 'string') partial.libraryError = m.libraryError;
   if (partial.seen.size < partial.chunks) return false;
 
   storeState.patchListPartial = null;

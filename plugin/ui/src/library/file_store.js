@@ -5,9 +5,7 @@
 // deleted patch.
 
 import { postToEngine } from '../bridge/transport.js';
-import { acknowledged, favOverlay } from './library_state.js';
-import { mapAsObject } from './stored_maps.js';
-import { presetBankFlagsState } from './banks.js';
+import { libraryChanges, libraryMaps } from './library_changes.js';
 import { presetFileBody } from './file_body.js';
 import { countUp, notePosted, storeState } from './store_state.js';
 
@@ -30,22 +28,21 @@ export const fileStore = Object.freeze({
     notePosted();
     postToEngine({ type: 'deletePatch', id });
   },
-  // The whole star map, the answers and the bank flags, whichever changed, and the maps
-  // they were changed from ("was": what the folder last confirmed), so that the host writes
-  // only the change over what the folder holds now.
+  // What the player changed in the star map, the answers and the bank flags since the
+  // last stars write was posted (or the last listing adopted), each member as it is now
+  // ({map, key, to}; `to` null takes it away), with the changes of a write that failed
+  // brought again. The host applies them in order over what the folder holds, so a star
+  // taken off and put back between two answers is sent as both changes, and nothing else
+  // (another window's stars, an earlier change still on its way) is touched.
   writeFavorites() {
+    const maps = libraryMaps();
+    const changes = libraryChanges(storeState.sentMaps, maps, storeState.unkeptChanges);
+    storeState.sentMaps = maps;
+    storeState.unkeptChanges = [];
+    if (changes.length === 0) return;
     notePosted();
-    const maps = {
-      favorites: mapAsObject(favOverlay),
-      acknowledged: mapAsObject(acknowledged),
-      banks: presetBankFlagsState(),
-    };
-    storeState.postedMaps.push(maps);
-    postToEngine({
-      type: 'writeFavorites',
-      ...maps,
-      ...(storeState.confirmedMaps === null ? {} : { was: storeState.confirmedMaps }),
-    });
+    storeState.postedChanges.push(changes);
+    postToEngine({ type: 'writeFavorites', changes });
   },
   read(id) {
     notePosted();

@@ -97,6 +97,7 @@ export function patchStoreState() {
     listedGeneration: storeState.patchListedGeneration,
     refusedFiles: copied(storeState.patchStoreRefusedFiles),
     storeError: storeState.patchStoreError,
+    libraryError: storeState.libraryError,
     migration: copied(storeState.presetMigrationReport),
     migrationPosted: storeState.presetMigrationPosted,
     migrated: migrated !== null && typeof migrated === 'object' && !Array.isArray(migrated) ? migrated : null,

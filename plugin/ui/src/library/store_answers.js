@@ -161,16 +161,14 @@ export function adoptPatchDeleted(m) {
   fileStore.requestList();
 }
 
-// "favoritesWritten". A write that landed is what the folder now holds of this page's
-// changes; a failed one leaves the confirmed maps, so the next write brings its change again.
+// "favoritesWritten". A write that landed is in the folder; the changes of a failed one
+// are brought again by the next stars write (a listing shows the folder's truth first).
 export function adoptFavoritesWritten(m) {
   noteAnswered();
   const o = answer(m);
-  const posted = storeState.postedMaps.shift();
-  if (o.ok === true) {
-    if (posted !== undefined) storeState.confirmedMaps = posted;
-    return;
-  }
+  const changes = storeState.postedChanges.shift() ?? [];
+  if (o.ok === true) return;
+  for (const { map, key } of changes) storeState.unkeptChanges.push({ map, key });
   storeState.patchStoreError = `The stars could not be written: ${errorText(o.error)}`;
   repaintStoreLine();
 }

@@ -52,13 +52,18 @@ function freshState() {
     factoryExportedVersion: null,
     // Every id the last adopted listing named, adopted as a row or not.
     listedIds: new Set(),
-    // The stars, answers and bank flags as the folder last confirmed them to this page (the
-    // last adopted listing's, or those of the last stars write that was answered ok), or
-    // null before any; a stars write says it was made on these, so that the host writes
-    // only what the player changed and keeps what another window wrote meanwhile.
-    confirmedMaps: null,
-    // The maps of each stars write in flight, oldest first.
-    postedMaps: [],
+    // The stars, answers and bank flags as the page had them when it last posted a stars
+    // write or adopted a listing, or null before either: the next write sends what changed
+    // since.
+    sentMaps: null,
+    // The changes of each stars write in flight, oldest first.
+    postedChanges: [],
+    // {map, key} of the changes of stars writes that failed: the next write brings them
+    // again, as the page then has them.
+    unkeptChanges: [],
+    // Why the folder's library index could not be read, as the last listing said ("" when
+    // it was read): its stars are not shown, and nothing is written over it.
+    libraryError: '',
   };
 }
 

@@ -177,7 +177,8 @@ test('the chip: "…" until the registry, its words after; favourites only names
   assert.deepEqual((await cluster(page)).next, ['Next favourite — 2 in the list', 'Next favourite']);
   await page.evaluate(async () => (await import('./app.js')).presetSetFilter({ favoritesOnly: false }));
   const posted = (await native.events()).filter((e) => e.id === 'orvane').map((e) => e.payload);
-  assert.deepEqual(posted.filter((m) => m.type === 'writeFavorites').map((m) => Object.keys(m.favorites).length), [1, 2]);
+  assert.deepEqual(posted.filter((m) => m.type === 'writeFavorites').map((m) => m.changes.map((c) => c.to)), [[''], ['gold']],
+    'each star goes as its own change');
   assert.deepEqual(posted.filter((m) => m.type === 'writePatch'), [], 'a star writes no patch');
 
   // Initialize asks before it discards an edit, as a row of the list does.

@@ -10,7 +10,7 @@ import { startHarness, waitInPage } from '../support/browser.mjs';
 import {
   FOLDER, app, folderFiles, openBrowser, playerPage, posted, rowSel,
 } from '../support/preset_browser.mjs';
-import { listedFile } from '../support/store.mjs';
+import { listedFile, listingChunks } from '../support/store.mjs';
 
 let harness;
 before(async () => {
@@ -369,6 +369,51 @@ test('choosing rows with Ctrl and Shift, moving them into a new bank, renaming a
   await page.click('.preset-bank-menu button:has-text("Delete bank")');
   assert.equal(await page.locator('.preset-bank-tab:has-text("Drumz")').count(), 0);
   assert.equal(await page.textContent('.preset-move-report'), 'Deleted the bank Drumz: 3 patches moved to My patches.');
+  assert.deepEqual(errors, []);
+});
+
+// The player clicks stars faster than the host answers (its worker busy): each click goes
+// as its own change, a listing the folder made between them does not take back the ones on
+// their way, and a library.json the host cannot read is said in the store line, its reason
+// with line and column, with the star refused for it.
+test('stars clicked while the host is busy: unstar x, star y, unstar y, star x ends with x; an unreadable library.json is said', async () => {
+  const { page, native, errors } = await playerPage(harness, { listing: { favorites: { f1: 'gold' } } });
+  await openBrowser(page);
+  const starOf = (id) => page.textContent(`${rowSel(id)} .preset-star`);
+  const listing = async (generation, fields) => {
+    for (const chunk of listingChunks(folderFiles(), { generation, ...fields })) await native.emitToPage('patchesListed', chunk);
+  };
+  for (const id of ['f1', 'f2', 'f2', 'f1']) await page.click(`${rowSel(id)} .preset-star`);
+  assert.deepEqual((await posted(native, 'writeFavorites')).map((m) => m.changes), [
+    [{ map: 'favorites', key: 'f1', to: null }],
+    [{ map: 'favorites', key: 'f2', to: '' }],
+    [{ map: 'favorites', key: 'f2', to: null }],
+    [{ map: 'favorites', key: 'f1', to: '' }],
+  ]);
+  // The host has written the first two when it lists the folder (another window wrote it).
+  await native.emitToPage('favoritesWritten', { ok: true, error: null });
+  await native.emitToPage('favoritesWritten', { ok: true, error: null });
+  await listing(2, { favorites: { f2: '', f9: 'red' } });
+  assert.deepEqual([await starOf('f1'), await starOf('f2')], ['★', '☆'], 'the clicks on their way stand');
+  await native.emitToPage('favoritesWritten', { ok: true, error: null });
+  await native.emitToPage('favoritesWritten', { ok: true, error: null });
+
+  // The index cannot be read: the store line says why, and a star set now is refused.
+  const reason = 'not JSON: 3:12: error: Expected \':\'';
+  await listing(3, { libraryError: reason });
+  await waitInPage(page, () => document.querySelectorAll('.preset-store-note').length > 0);
+  const notes = () => page.evaluate(() => [...document.querySelectorAll('.preset-store-note')].map((n) => n.textContent));
+  assert.deepEqual(await notes(), [`library.json in the patch folder could not be read (${reason}). Its stars, answers and bank flags are not shown, and it is left as it is: no star set now is kept until it is fixed or removed.`]);
+  assert.equal(await starOf('f1'), '☆');
+  await page.click(`${rowSel('f2')} .preset-star`);
+  const refusal = `could not write /home/player/Orvane/library.json (it could not be read: ${reason}; it is left as it is until it is fixed or removed)`;
+  await native.emitToPage('favoritesWritten', { ok: false, error: refusal });
+  await waitInPage(page, () => document.querySelectorAll('.preset-store-note').length > 1);
+  assert.equal((await notes())[1], `The stars could not be written: ${refusal}`);
+  // Fixed: the next listing shows its stars and the note goes.
+  await listing(4, { favorites: { f1: 'gold' } });
+  await waitInPage(page, () => !document.querySelector('.preset-store-note')?.textContent.startsWith('library.json'));
+  assert.equal(await starOf('f1'), '★');
   assert.deepEqual(errors, []);
 });
 

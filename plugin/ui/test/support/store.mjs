@@ -95,6 +95,7 @@ export function listedFile(id, name, fields = {}) {
 // library maps, the refused files in the last chunk only.
 export function listingChunks(entries, {
   generation = 1, per = 16, favorites = {}, acknowledged = {}, banks = {}, factoryExported = 0, refused = [],
+  libraryError = null,
 } = {}) {
   const chunks = Math.max(1, Math.ceil(entries.length / per));
   return Array.from({ length: chunks }, (_, chunk) => ({
@@ -106,6 +107,7 @@ export function listingChunks(entries, {
     acknowledged,
     factoryExported,
     banks,
+    libraryError,
     refused: chunk === chunks - 1 ? refused : [],
   }));
 }

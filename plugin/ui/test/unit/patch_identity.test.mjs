@@ -354,7 +354,7 @@ test('the factory offer: said once per factory version, with the build when know
   assert.equal(presetOfferState(), null);
   assert.equal(acknowledged.get('p2'), '11111111');
   assert.equal(ofType('writeFavorites').length, 1);
-  assert.equal(ofType('writeFavorites')[0].acknowledged.p2, '11111111');
+  assert.deepEqual(ofType('writeFavorites')[0].changes, [{ map: 'acknowledged', key: 'p2', to: '11111111' }]);
   presetLoad('p2');
   assert.equal(presetOfferState(), null, 'not asked again for this version');
   presetLoad('p1');

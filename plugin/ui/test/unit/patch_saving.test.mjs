@@ -234,7 +234,7 @@ test('stars: a shipped patch\'s star writes no patch file; a colour always makes
     shipped: [shippedRow('factory:iron', 'Iron Ladder Bass')], mine: [userRow('p1', 'Bass')],
   });
   assert.deepEqual(presetToggleFavorite('factory:iron'), { favorite: true, color: '' });
-  assert.deepEqual(ofType('writeFavorites').at(-1).favorites, { 'factory:iron': '' });
+  assert.deepEqual(ofType('writeFavorites').at(-1).changes, [{ map: 'favorites', key: 'factory:iron', to: '' }]);
   assert.deepEqual(ofType('writePatch'), []);
   const rows = [
     [() => presetSetFavoriteColor('p1', 'red'), 'red', { favorite: true, color: 'red' }],

@@ -20,6 +20,7 @@ import { presetSaveLineState } from '../../src/library/save_line.js';
 import { presetAdoptFactoryBank } from '../../src/library/factory_adoption.js';
 import { factoryBankDocument } from '../../src/library/factory_bank.js';
 import { presetLoad } from '../../src/library/preset_load.js';
+import { presetToggleFavorite } from '../../src/library/favorites.js';
 import { adoptRegistryForTags } from '../../src/library/auto_tags.js';
 import { adoptRegistry } from '../../src/registry/adopt_registry.js';
 import { defsById, state } from '../../src/registry/page_state.js';
@@ -169,38 +170,88 @@ test('a save and a delete made while a listing was on its way survive it; a fail
     '"Brand New" could not be written to the patch folder: unknown error. It stays in the list for this session only.');
 });
 
-test('a stars write says what it was made on: the last listing\'s maps, then each write answered ok; a failed one leaves them', () => {
-  const { ofType } = freshStore();
-  presetStoreInit();
-  patchStore.writeFavorites('p1');
-  assert.equal('was' in ofType('writeFavorites')[0], false, 'before any listing the host takes its own view');
-  presetStoreHostHandlers().favoritesWritten({ ok: true, error: null });
+// A folder as the host keeps it, for the stars: each write posted is applied, in order, as
+// the host applies it, when the host comes to it; a listing shows the folder as it is then.
+function starsHost(sent, favorites) {
+  const disk = { favorites: { ...favorites }, acknowledged: {}, banks: {} };
+  let served = 0;
+  let generation = 1;
+  const writes = () => sent.filter((m) => m.type === 'writeFavorites');
+  return {
+    disk,
+    serve(ok = true) {
+      const write = writes()[served++];
+      if (ok) {
+        for (const { map, key, to } of write.changes) {
+          if (to === null) delete disk[map][key];
+          else disk[map][key] = to;
+        }
+      }
+      presetStoreHostHandlers().favoritesWritten(ok ? { ok, error: null } : { ok, error: 'the disk is full' });
+    },
+    serveAll() { while (served < writes().length) this.serve(); },
+    list() {
+      generation += 1;
+      for (const chunk of listingChunks([listedFile('x', 'X'), listedFile('y', 'Y'), listedFile('z', 'Z')], { generation, favorites: { ...disk.favorites } })) {
+        presetAdoptFileList(chunk);
+      }
+    },
+  };
+}
 
-  // Another window starred b1; this page is told in a listing, and then stars p1.
-  for (const chunk of listingChunks([listedFile('p1', 'One')], { favorites: { b1: 'red' }, banks: { Leads: { ships: true } } })) {
-    presetAdoptFileList(chunk);
+test('each stars write sends the click\'s own change: unstar x, star y, unstar y, star x before any answer ends with x alone', () => {
+  const { sent, ofType } = freshStore();
+  const host = starsHost(sent, { x: 'gold' });
+  host.list();
+  presetToggleFavorite('x');
+  presetToggleFavorite('y');
+  presetToggleFavorite('y');
+  presetToggleFavorite('x');
+  assert.deepEqual(ofType('writeFavorites').map((m) => m.changes), [
+    [{ map: 'favorites', key: 'x', to: null }],
+    [{ map: 'favorites', key: 'y', to: '' }],
+    [{ map: 'favorites', key: 'y', to: null }],
+    [{ map: 'favorites', key: 'x', to: '' }],
+  ]);
+  // The host answers the third and, having seen another window's write meanwhile, lists
+  // the folder before the fourth lands: the page keeps x, starred on its way.
+  host.serve();
+  host.serve();
+  host.serve();
+  host.list();
+  assert.deepEqual([...favOverlay.keys()], ['x']);
+  host.serveAll();
+  assert.deepEqual(host.disk.favorites, { x: '' });
+  assert.equal(patchStoreState().pending, 0);
+});
+
+test('stars writes, answers, listings and another window in any order: every click stands, and a failed one is brought again', () => {
+  // Steps: a click (toggle x, y or z), "serve" (the host writes the oldest write), "fail"
+  // (it fails), "list" (a listing of the folder now), "other" (another window stars w).
+  const rows = [
+    ['clicks then answers', ['x', 'y', 'y', 'x', 'serve', 'serve', 'serve', 'serve'], { x: '' }],
+    ['listings between', ['x', 'list', 'y', 'serve', 'list', 'y', 'x', 'list', 'serve', 'list'], { x: '' }],
+    ['another window meanwhile', ['x', 'other', 'y', 'serve', 'list', 'x', 'serve'], { w: 'red', x: '', y: '' }],
+    ['a failed write', ['x', 'y', 'fail', 'serve', 'z', 'serve'], { y: '', z: '' }],
+    ['a failed write, undone before the next', ['y', 'fail', 'y', 'serve'], { x: 'gold' }],
+    ['a failed write, then a listing', ['y', 'fail', 'list', 'z', 'serve'], { x: 'gold', z: '' }],
+  ];
+  for (const [label, steps, expected] of rows) {
+    const { sent } = freshStore();
+    const host = starsHost(sent, { x: 'gold' });
+    host.list();
+    for (const step of steps) {
+      if (step === 'serve') host.serve();
+      else if (step === 'fail') host.serve(false);
+      else if (step === 'list') host.list();
+      else if (step === 'other') host.disk.favorites.w = 'red';
+      else presetToggleFavorite(step);
+    }
+    host.serveAll();
+    host.list();
+    assert.deepEqual({ ...host.disk.favorites }, expected, label);
+    assert.deepEqual(Object.fromEntries(favOverlay), expected, label);
   }
-  favOverlay.set('p1', 'gold');
-  patchStore.writeFavorites('p1');
-  const starred = ofType('writeFavorites')[1];
-  assert.deepEqual(starred.favorites, { b1: 'red', p1: 'gold' });
-  assert.deepEqual(starred.was, { favorites: { b1: 'red' }, acknowledged: {}, banks: { Leads: { ships: true } } });
-
-  // Two more gestures before the answers: each is made on what the folder confirmed.
-  favOverlay.set('p1', 'blue');
-  patchStore.writeFavorites('p1');
-  assert.deepEqual(ofType('writeFavorites')[2].was.favorites, { b1: 'red' });
-  presetStoreHostHandlers().favoritesWritten({ ok: true, error: null });
-  favOverlay.delete('b1');
-  patchStore.writeFavorites('b1');
-  assert.deepEqual(ofType('writeFavorites')[3].was.favorites, { b1: 'red', p1: 'gold' }, 'the first write landed');
-  // The second fails (the disk is full): the next write is made on the first one's maps
-  // again, so it carries the blue star too.
-  presetStoreHostHandlers().favoritesWritten({ ok: false, error: 'could not write /p/library.json (the disk is full)' });
-  assert.equal(patchStoreState().storeError, 'The stars could not be written: could not write /p/library.json (the disk is full)');
-  presetStoreHostHandlers().favoritesWritten({ ok: true, error: null });
-  patchStore.writeFavorites('p1');
-  assert.deepEqual(ofType('writeFavorites')[4].was.favorites, { p1: 'blue' });
 });
 
 test('a folder that cannot be written: saves go to the page\'s own storage, the files are listed read-only; writable again moves them', () => {
@@ -466,7 +517,7 @@ test('a listed row without its values is read at once; a load waits for the read
   assert.deepEqual(sent, [{ type: 'revealFolder', id: 'p1' }, { type: 'revealFolder' }]);
   assert.deepEqual(Object.keys(patchStoreState()), [
     'kind', 'wantsFiles', 'fallback', 'folder', 'exists', 'writable', 'source', 'error', 'pending', 'lastWrite',
-    'listedGeneration', 'refusedFiles', 'storeError', 'migration', 'migrationPosted', 'migrated', 'factoryExported',
+    'listedGeneration', 'refusedFiles', 'storeError', 'libraryError', 'migration', 'migrationPosted', 'migrated', 'factoryExported',
     'factoryExport', 'factoryExportPosted', 'bankVersion', 'acknowledged', 'keys',
   ]);
   assert.deepEqual(patchStoreState().keys, {
