@@ -206,8 +206,15 @@ TEST_F(EditorTest, TypesTheEditorDoesNotHandleGoWholeToThePatchLibrary) {
              R"({"type":"listPatches"})",
          })
         event(json);
+    // The worker serves a save, star or delete ahead of a read still waiting,
+    // so the read's place among them depends on whether the worker had taken
+    // it up already: each kind is served once, and the listing, behind the
+    // export and the migration, last.
     ASSERT_TRUE(orvane::pumpMessagesUntil([&] { return servedSoFar().contains("0"); }, ovtest::kEventWaitMs));
-    EXPECT_EQ(servedSoFar().joinIntoString(",").toStdString(), "1,2,3,4,5,6,0");
+    auto kinds = servedSoFar();
+    EXPECT_EQ(kinds[kinds.size() - 1], "0");
+    kinds.sort(false);
+    EXPECT_EQ(kinds.joinIntoString(",").toStdString(), "0,1,2,3,4,5,6");
 
     // The library got the whole event: its answer names the id the page sent.
     ASSERT_TRUE(orvane::pumpMessagesUntil([&] { return !guardedCalls("patchRead").empty(); }, ovtest::kEventWaitMs));
