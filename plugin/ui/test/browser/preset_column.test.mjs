@@ -178,7 +178,9 @@ test('Save As over a typed name: a shipped name offers the free name, another of
   await page.keyboard.type('Molten Acid Bass');
   await page.click('#preset-save');
   await warnReads(page,
-    '"Molten Acid Bass" is a shipped patch and cannot be overwritten. Your copy will be saved as "Molten Acid Bass 2" — press Save to keep that name, or type one of your own.');
+    '"Molten Acid Bass" is a shipped patch and cannot be overwritten. Your copy will be saved as "Molten Acid Bass 2" — press "Save patch" to keep that name, or type one of your own.');
+  // The line names the button as the player sees it.
+  assert.equal(await page.textContent('#preset-save'), 'Save patch');
   assert.equal(await page.inputValue('#preset-name'), 'Molten Acid Bass 2');
   // Changing the text takes the message down; the second press saves under the name.
   await page.focus('#preset-name');
@@ -197,7 +199,8 @@ test('Save As over a typed name: a shipped name offers the free name, another of
   await page.keyboard.type('Pad');
   await page.click('#preset-save');
   await warnReads(page,
-    '"Pad" is another patch you saved. Saving OVERWRITES it — press Save again to replace it, or change the name to keep both.');
+    '"Pad" is another patch you saved. Saving OVERWRITES it — press "Save patch" to replace it, or change the name to keep both.');
+  assert.equal(await page.textContent('#preset-save'), 'Save patch');
   const cursor = (await native.events()).length;
   await page.click('#preset-save');
   const written = (await native.events()).slice(cursor).filter((e) => e.payload?.type === 'writePatch').map((e) => e.payload.patch);
