@@ -149,7 +149,14 @@ test('on a shipped patch only the name opens, and Enter saves a copy; below 760 
     return right.top < left.top;
   });
   assert.equal(order, true);
+  // A shipped name typed: the line names the button as it reads on a shipped patch.
+  const other = await app(page, (a) => a.factoryStore[1].name);
   await page.click('.preset-current-name');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type(other);
+  await page.keyboard.press('Enter');
+  assert.equal(await page.textContent('#preset-save'), 'Save as my patch');
+  await warnReads(page, `"${other}" is a shipped patch and cannot be overwritten. Your copy will be saved as "${other} 2" — press "Save as my patch" to keep that name, or type one of your own.`);
   await page.keyboard.press('Control+A');
   await page.keyboard.type('My Ladder');
   await page.keyboard.press('Enter');
