@@ -3,8 +3,14 @@
 // answers as Ardour 7 (Debian 12's VST3 host) does, in a real window on the display server.
 //
 // That host puts the view in a window part under a toolbar (34 pixels here), and:
+// - opens its window at the size the view had before it was attached, toolbar included (so
+//   its window part is 34 pixels short of it), or at the size a reopened project left it at;
+// - answers a resize the view asks for while it is being attached without resizing the
+//   window (the toolkit lays the window out afterwards);
 // - takes the view's size after attaching it as the least its window part may have (the
 //   toolkit's size request), the window kept at least that large whatever it is asked;
+// - lays the window out and tells the view its window part's size either before or after
+//   the plug-in's own pending messages run (both happen, in either order, in the host);
 // - on a resize the view asks for, resizes its window to the view's size plus the toolbar,
 //   tells the view the size it asked for at once, and the window part's size once the
 //   toolkit has laid the window out (when the view's size differs from it);
@@ -28,6 +34,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -81,24 +88,41 @@ public:
 };
 
 // The host's side of the view: its frame and run loop, and the window it keeps.
+// Which runs first once the view is attached: the host's layout of its window, or the
+// plug-in's pending messages.
+enum class FirstAfterAttaching { hostsLayout, pluginsMessages };
+
 class ArdourLikeHost : public IPlugFrame {
 public:
-    explicit ArdourLikeHost(PixelSize initial) : window_(kToolbarHeight, initial), requested_(initial) {}
+    // A window of `window` in all, its toolbar included.
+    explicit ArdourLikeHost(PixelSize window)
+        : window_(kToolbarHeight, contentOf(window)), requested_(contentOf(window)) {}
 
     HostWindow& window() { return window_; }
     // Every size the view asked for, in order.
     const std::vector<PixelSize>& asked() const { return asked_; }
     PixelSize floor() const { return floor_; }
 
-    void attach(IPlugView& view)
+    void attach(IPlugView& view, FirstAfterAttaching first)
     {
         view_ = &view;
         view.setFrame(this);
+        attaching_ = true;
         ASSERT_EQ(view.attached(window_.viewParent(), kPlatformTypeX11EmbedWindowID), kResultTrue);
+        attaching_ = false;
         // The toolkit's size request of the window part, from here on.
         ViewRect r;
         ASSERT_EQ(view.getSize(&r), kResultTrue);
         floor_ = sizeOf(r);
+        if (first == FirstAfterAttaching::hostsLayout) {
+            layOut();
+            return;
+        }
+        // The plug-in's messages until the view has asked for a size (or the step's time).
+        const size_t before = asked_.size();
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + realeditor::kStepTimeoutMs;
+        while (asked_.size() == before && juce::Time::getMillisecondCounterHiRes() < deadline)
+            loop_.step(20);
         layoutPending_ = true;
     }
 
@@ -136,6 +160,8 @@ public:
     {
         if (view == nullptr || r == nullptr)
             return kInvalidArgument;
+        if (attaching_)
+            return view->onSize(r);
         asked_.push_back(sizeOf(*r));
         requested_ = sizeOf(*r);
         layoutPending_ = true;
@@ -157,6 +183,8 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 
 private:
+    static PixelSize contentOf(PixelSize window) { return { window.width, window.height - kToolbarHeight }; }
+
     // The toolkit lays the window out: its view part gets the size asked for, or its size
     // request where that is larger, and the view is told when its size differs.
     void layOut()
@@ -185,6 +213,7 @@ private:
     PixelSize floor_{};
     PixelSize requested_{};
     bool layoutPending_ = false;
+    bool attaching_ = false;
     std::vector<PixelSize> asked_;
     realeditor::HostRunLoop loop_;
 };
@@ -292,27 +321,39 @@ protected:
             plugin_->problem = plugin_->make();
         }
         ASSERT_TRUE(plugin_->problem.empty()) << plugin_->problem;
+    }
 
+    void TearDown() override
+    {
+        closeEditor();
+        ::unsetenv("XDG_DATA_HOME");
+        ::unsetenv("ORVANE_PATCH_DIR");
+    }
+
+    // The host opens the editor: a new view, a window of `window` in all (the view's size
+    // before attaching when none is given, as a host opens it the first time), and the view
+    // attached, the host's layout or the plug-in's messages running first.
+    void openEditor(std::optional<PixelSize> window = std::nullopt,
+                    FirstAfterAttaching first = FirstAfterAttaching::hostsLayout)
+    {
         view_ = plugin_->controller->createView(Vst::ViewType::kEditor);
         ASSERT_NE(view_, nullptr);
         ViewRect r;
         ASSERT_EQ(view_->getSize(&r), kResultTrue);
         sizeBeforeAttaching_ = sizeOf(r);
-        // The host's window opens at the view's size.
-        host_ = std::make_unique<ArdourLikeHost>(sizeBeforeAttaching_);
+        host_ = std::make_unique<ArdourLikeHost>(window.value_or(sizeBeforeAttaching_));
         ASSERT_TRUE(host_->window().isOpen());
-        host_->attach(*view_);
+        host_->attach(*view_, first);
     }
 
-    void TearDown() override
+    void closeEditor()
     {
         if (host_ != nullptr)
             host_->detach();
         if (view_ != nullptr)
             view_->release();
+        view_ = nullptr;
         host_.reset();
-        ::unsetenv("XDG_DATA_HOME");
-        ::unsetenv("ORVANE_PATCH_DIR");
     }
 
     // The editor the view shows, found among the framework's windows.
@@ -394,6 +435,7 @@ protected:
 // checks with the editor's limits.
 TEST_F(EditorInAHost, IsAttachedAtItsMinimumAndTheHostsWindowFollowsThePlayersDrag)
 {
+    ASSERT_NO_FATAL_FAILURE(openEditor());
     std::cout << "[ host     ] before attaching: " << sizeBeforeAttaching_ << "; the host's size request: "
               << host_->floor() << "; asked since: " << askedSince(0) << std::endl;
     EXPECT_EQ(host_->floor(), (PixelSize{ 900, 640 })) << "the host's smallest window part";
@@ -427,6 +469,7 @@ TEST_F(EditorInAHost, IsAttachedAtItsMinimumAndTheHostsWindowFollowsThePlayersDr
 // screen less the host's toolbar.
 TEST_F(EditorInAHost, EachScaleSizesTheHostsWindowWithinTheScreen)
 {
+    ASSERT_NO_FATAL_FAILURE(openEditor());
     ASSERT_TRUE(host_->runUntil([&] { return editor() != nullptr && editor()->isReadyDelivered(); }, realeditor::kPageTimeoutMs))
         << "no confirmed ready payload";
     ASSERT_TRUE(evaluate(realeditor::kLoadApp).has_value());
@@ -455,6 +498,34 @@ TEST_F(EditorInAHost, EachScaleSizesTheHostsWindowWithinTheScreen)
         EXPECT_TRUE(shown) << "the window part is " << host_->window().contentSize() << ", not " << scale.shown;
         ASSERT_FALSE(host_->asked().size() == first) << "the view asked the host for nothing";
         EXPECT_EQ(host_->asked().back(), scale.shown);
+    }
+}
+
+// The editor opens at 1360 x 860 every time, whatever window the host opened it in and
+// whichever of the host's layout and the plug-in's messages runs first: in the window a host
+// opens the first time (the view's size with the toolbar in it, 34 pixels short) and in the
+// larger one a reopened project left it at, where the host's window has room to spare around
+// the editor at its minimum that is no furniture of the host's.
+TEST_F(EditorInAHost, OpensAtItsDefaultSizeWhateverWindowTheHostOpenedItIn)
+{
+    struct Opening {
+        const char* name;
+        std::optional<PixelSize> window;
+        FirstAfterAttaching first;
+    };
+    const PixelSize leftAt{ 1500, 930 };
+    for (const Opening& opening : { Opening{ "first opened, the host's layout first", std::nullopt, FirstAfterAttaching::hostsLayout },
+                                    Opening{ "first opened, the plug-in's messages first", std::nullopt, FirstAfterAttaching::pluginsMessages },
+                                    Opening{ "reopened at 1500 x 930, the host's layout first", leftAt, FirstAfterAttaching::hostsLayout },
+                                    Opening{ "reopened at 1500 x 930, the plug-in's messages first", leftAt, FirstAfterAttaching::pluginsMessages } }) {
+        SCOPED_TRACE(opening.name);
+        ASSERT_NO_FATAL_FAILURE(openEditor(opening.window, opening.first));
+        const bool shown = static_cast<bool>(waitUntilShownAt({ 1360, 860 }));
+        std::cout << "[ host     ] " << opening.name << ": asked " << askedSince(0) << "; the host's window "
+                  << host_->window().outerSize() << std::endl;
+        EXPECT_TRUE(shown) << "the window part is " << host_->window().contentSize() << ", the view " << viewSize();
+        EXPECT_EQ(host_->window().outerSize(), (PixelSize{ 1360, 860 + kToolbarHeight }));
+        closeEditor();
     }
 }
 

@@ -64,25 +64,32 @@ HostFrame hostFrameAround(void* nativeWindow) {
     if (display == nullptr) return frame;
     const auto own = static_cast<::Window>(reinterpret_cast<std::uintptr_t>(nativeWindow));
 
-    // Up the tree to the window just below the root.
-    ::Window top = own;
+    // Up the tree to the window just below the root, noting the window the editor's lies in.
+    ::Window top = own, holder = 0;
     for (;;) {
         ::Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
         if (XQueryTree(display.get(), top, &root, &parent, &children, &count) == 0) return frame;
         if (children != nullptr) XFree(children);
         if (parent == 0 || parent == root) break;
+        if (holder == 0) holder = parent;
         top = parent;
     }
     if (top == own || isClientTopLevel(display.get(), own)) return frame;
 
-    int ownWidth = 0, ownHeight = 0, outerWidth = 0, outerHeight = 0;
-    if (!outerSize(display.get(), own, ownWidth, ownHeight) || !outerSize(display.get(), top, outerWidth, outerHeight))
+    // Measured from the window the host gave the view, not from the editor's own: the two
+    // differ while the host's window has not yet followed the editor's size (a window opened
+    // at another size, the editor just gone to its minimum), and what the host's window
+    // leaves over around a smaller editor is room of the editor's, not the host's furniture.
+    // A host that holds the editor's window in its outermost one itself: from the editor's.
+    const ::Window inner = holder == top ? own : holder;
+    int innerWidth = 0, innerHeight = 0, outerWidth = 0, outerHeight = 0;
+    if (!outerSize(display.get(), inner, innerWidth, innerHeight) || !outerSize(display.get(), top, outerWidth, outerHeight))
         return frame;
     addFrameExtents(display.get(), top, outerWidth, outerHeight);
     frame.embedded = true;
-    frame.width = std::max(0, outerWidth - ownWidth);
-    frame.height = std::max(0, outerHeight - ownHeight);
+    frame.width = std::max(0, outerWidth - innerWidth);
+    frame.height = std::max(0, outerHeight - innerHeight);
     return frame;
 }
 

@@ -3,9 +3,10 @@
 // which may add a toolbar, a title bar of the window manager, borders... none of which the
 // framework knows of. The host's outermost window (the child of the root window the editor's
 // window lies under, with the frame a window manager that draws it without reparenting
-// declares in _NET_FRAME_EXTENTS) less the editor's own window is what the host adds. A
-// window the window manager marks as a client's top-level one (WM_STATE) is no embedded one,
-// even inside the manager's frame.
+// declares in _NET_FRAME_EXTENTS) less the window the host gave the editor's (the one the
+// editor's window lies in; the editor's own when that is the outermost) is what the host adds,
+// whatever size the editor has in it. A window the window manager marks as a client's
+// top-level one (WM_STATE) is no embedded one, even inside the manager's frame.
 //
 // Message thread only. Kept apart from the framework's GUI headers, which do not mix with
 // Xlib's.

@@ -58,11 +58,13 @@ void EditorWindowFit::attachAtMinimum() {
     triggerAsyncUpdate();
 }
 
-// A host that gave the editor a size of its own meanwhile has chosen the size.
+// Asked whatever size the host gave the editor meanwhile: that is its window's as the host
+// opened it (the editor's size before it was attached, toolbar included, or the size a
+// reopened project left it at), told the editor or not depending on which of the two ran
+// first. So the editor opens at the same size every time.
 void EditorWindowFit::handleAsyncUpdate() {
     const auto wanted = std::exchange(sizeAfterAttach_, std::nullopt);
-    if (!wanted.has_value() || editor_.getWidth() != limits_.minWidth || editor_.getHeight() != limits_.minHeight) return;
-    resizeEditor(wanted->x, wanted->y);
+    if (wanted.has_value()) resizeEditor(wanted->x, wanted->y);
 }
 
 // A resize may change what the window draws around the editor, and so the window's limits.

@@ -10,11 +10,13 @@
 //   that area when the new size leaves part of it off the screen; a host's window is the
 //   host's to place.
 // - An editor taken into a host's window starts there at its minimum size and asks for the
-//   size it had once the host has taken it in. A host learns the plug-in view's size when it
-//   attaches the view, and some take that size as the least their window may have (the
-//   toolkit's size request of the window part the view lives in, in Ardour): attached at its
-//   minimum, the editor's window can be made as small as the editor allows, by the player and
-//   by the page's smaller scales. The size it then asks for is kept within the screen too.
+//   size it had once the host has taken it in (the editor opens at 1360 x 860, so that is its
+//   size in every host window, however the host's window was sized when it opened). A host
+//   learns the plug-in view's size when it attaches the view, and some take that size as the
+//   least their window may have (the toolkit's size request of the window part the view lives
+//   in, in Ardour): attached at its minimum, the editor's window can be made as small as the
+//   editor allows, by the player and by the page's smaller scales. The size it then asks for
+//   is kept within the screen too, less what the host draws around its view.
 // - A ResizableWindow holding the editor carries the editor's limits, its furniture added, in
 //   its constrainer and in the window manager's size hints (written again after every move or
 //   resize: see WindowManagerHints), so the window manager offers no size outside them. (A
@@ -64,7 +66,8 @@ private:
     void componentParentHierarchyChanged(juce::Component&) override;
     void componentBeingDeleted(juce::Component&) override;
 
-    // Asks for the size the editor had before a host took it in at its minimum.
+    // Asks for the size the editor had before a host took it in at its minimum, whatever size
+    // the host has given it since.
     void handleAsyncUpdate() override;
 
     void followTopLevel();

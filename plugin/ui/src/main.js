@@ -494,7 +494,7 @@ export {
   endPatchDrag, endPatchDragAt, cancelPatchDrag, deleteCable, refusePatch, lastRefusalState, patchDragState,
 } from './modulation/cable_drag.js';
 export { CABLE_YANK_PX } from './modulation/cable_gestures.js';
-export { dragTooltipsState } from './modulation/drag_tooltips.js';
+export { dragTooltipsState } from './shell/drag_tooltips.js';
 export { PATCH_MODE_KEY, patchModeFrom, patchModeState, setPatchMode } from './modulation/patch_mode.js';
 export { audioPatchAllowed, audioDropVerdict } from './modulation/audio_patch.js';
 export {

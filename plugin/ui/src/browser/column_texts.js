@@ -10,6 +10,8 @@ export const WAITING_LABEL = 'Loaded patch: waiting for the engine';
 export const IDENTITY_WAITING = 'Waiting for the engine.';
 export const IDENTITY_NOT_SAVED = 'Not saved as a patch yet.';
 export const AUTHOR_YOU = 'by You';
+// A shipped patch that names no author.
+export const AUTHOR_NONE = '—';
 export const NO_CATEGORY = 'No category';
 export const DESCRIPTION_EMPTY = 'No description yet. Click to add one.';
 export const DESCRIPTION_PLACEHOLDER = 'What this patch is for, and what to try on it.';
@@ -48,8 +50,11 @@ export function headingWords(chip) {
   };
 }
 
-export function authorWords(author) {
-  return author ? `by ${author}` : AUTHOR_YOU;
+// The author as the row and the loaded patch's column both print it: a patch of the
+// player's own (`own`) that names nobody is the player's.
+export function authorWords(author, own) {
+  if (author) return `by ${author}`;
+  return own ? AUTHOR_YOU : AUTHOR_NONE;
 }
 
 export function editableTitle(label) {

@@ -190,7 +190,7 @@ function paintIdentity(row, target) {
     className: 'preset-bank-label', text: bank, attrs: { 'data-bank': bankKind(bank), 'data-field': 'bank' },
   });
   const author = make('span', {
-    className: 'preset-identity-author', text: authorWords((row.author ?? '').trim()), attrs: { 'data-field': 'author' },
+    className: 'preset-identity-author', text: authorWords((row.author ?? '').trim(), !isShippedRow(row)), attrs: { 'data-field': 'author' },
   });
   const category = make('span', {
     className: 'preset-identity-category', text: presetCategoryOf(row) || NO_CATEGORY, attrs: { 'data-field': 'category' },

@@ -28,6 +28,7 @@ import {
   READ_ONLY_BADGE, READ_ONLY_TITLE, TWIN_TITLE, basedOnWords, routeCountText, unsyncedTitle,
 } from './list_texts.js';
 import { presetStarUnit } from './star_unit.js';
+import { AUTHOR_NONE, authorWords } from './column_texts.js';
 import { routingPictureEl } from './routing_picture.js';
 import { deleteButton } from './delete_button.js';
 
@@ -151,7 +152,7 @@ export function presetRowEl(p, { twin = false } = {}) {
   const nameEl = make('span', { className: 'preset-row-name' }, [
     make('span', { className: 'preset-row-bang' }), make('span', { text: name }),
   ]);
-  const author = text(p.author).trim();
+  const author = authorWords(text(p.author).trim(), !isShippedRow(p));
   const bankLabel = make('span', { className: 'preset-bank-label', text: bank, attrs: { 'data-bank': bankKind(bank) } });
   // In Sound Designer Mode the bank is followed by where the row stands for the next release.
   const release = soundDesignerState() ? presetReleaseState(p) : null;
@@ -165,7 +166,7 @@ export function presetRowEl(p, { twin = false } = {}) {
   }
   const line = make('div', { className: 'preset-row-line' }, [
     nameEl, unit.el, make('span', {
-      className: 'preset-row-author', text: author ? `by ${author}` : '—', attrs: author ? { title: `by ${author}` } : {},
+      className: 'preset-row-author', text: author, attrs: author !== AUTHOR_NONE ? { title: author } : {},
     }), bankLabel,
   ]);
   if (p.readOnly === true) {

@@ -10,7 +10,7 @@ import {
 } from './bank_names.js';
 import { presetBankOf, presetBankShips, storedBankName } from './bank_of.js';
 import { presetRetargetBankFilter } from './query.js';
-import { isShippedRow, presetAll } from './rows.js';
+import { isInitRow, isShippedRow, presetAll } from './rows.js';
 import { presetClearSelection } from './selection.js';
 import { presetShadowedShipped } from './shadowed.js';
 import { soundDesignerState } from './sound_designer.js';
@@ -31,9 +31,10 @@ export function replacePresetBankReport(report) {
 
 // The listing, in order: Factory; the other banks holding a shipped row, by name; My
 // patches; the player's other banks, by name. Counts skip shipped rows a file stands for
-// (their bank stays a shipped bank);
-// Init counts in Factory; a named bank without rows is listed (count 0) while it carries a
-// flag. Entries {name, count, shipped, ships}.
+// (their bank stays a shipped bank), and Init, the starting sound, which is no patch of a
+// bank (Factory counts the shipped patches, as the category list counts patches); a named
+// bank without rows is listed (count 0) while it carries a flag. Entries {name, count,
+// shipped, ships}.
 export function presetBanks() {
   const counts = new Map([[BANK_FACTORY, 0], [BANK_MINE, 0]]);
   const shipped = new Set([BANK_FACTORY]);
@@ -43,6 +44,7 @@ export function presetBanks() {
     // A shipped row a file stands for still makes its bank a shipped one (the tabs keep
     // their places when the bank is brought into the folder); it is only not counted.
     if (isShippedRow(p)) shipped.add(bank);
+    if (isInitRow(p)) continue;
     if (shadowed.size > 0 && shadowed.has(p.id) && isShippedRow(p)) {
       if (!counts.has(bank)) counts.set(bank, 0);
       continue;

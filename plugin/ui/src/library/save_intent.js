@@ -11,10 +11,8 @@ import { nameKey, presetFirstAnswering, presetFreeName, presetUserMatch } from '
 import { isShippedRow } from './rows.js';
 import { patchNameText } from './patch_texts.js';
 
-function intent(kind, name, suggestion = '', message = '') {
-  return {
-    kind, name, suggestion, message,
-  };
+function intent(kind, name, suggestion = '') {
+  return { kind, name, suggestion };
 }
 
 // Whether `name` is the loaded patch's (the chip's name, not "Unsaved").
@@ -23,24 +21,38 @@ export function isLoadedName(name) {
   return typeof loaded === 'string' && loaded !== PATCH_UNNAMED && nameKey(loaded) === nameKey(name);
 }
 
-// {kind, name, suggestion, message}: kind "none", "overwrite", "overwrite-other", "factory"
-// or "readonly"; `suggestion` only where the name cannot be used at all.
+// {kind, name, suggestion}: kind "none", "overwrite", "overwrite-other", "factory" or
+// "readonly"; `suggestion` only where the name cannot be used at all.
 export function presetSaveIntent(typed) {
   const name = patchNameText(typed);
   if (name === '') return intent('none', '');
   if (presetUserMatch(name)) {
     return isLoadedName(name)
-      ? intent('overwrite', name, '', `${quoted(name)} is the patch you have loaded. Saving OVERWRITES it — press Save again to replace it, or change the name to keep both.`)
-      : intent('overwrite-other', name, '', `${quoted(name)} is another patch you saved. Saving OVERWRITES it — press Save again to replace it, or change the name to keep both.`);
+      ? intent('overwrite', name)
+      : intent('overwrite-other', name);
   }
   const first = presetFirstAnswering(name);
   if (first && isShippedRow(first)) {
     const suggestion = presetFreeName(name);
-    return intent('factory', name, suggestion, `${quoted(name)} is a shipped patch and cannot be overwritten. Your copy will be saved as ${quoted(suggestion)} — press Save to keep that name, or type one of your own.`);
+    return intent('factory', name, suggestion);
   }
   if (first && first.readOnly === true) {
     const suggestion = presetFreeName(name);
-    return intent('readonly', name, suggestion, `${quoted(name)} is a patch file this window cannot write over. Your copy will be saved as ${quoted(suggestion)} — press Save to keep that name, or type one of your own.`);
+    return intent('readonly', name, suggestion);
   }
   return intent('none', name);
+}
+
+// What the save line says of an intent that needs a word before saving; `button` is what the
+// save button reads while the line is up (the line names the button the player sees).
+export function saveIntentMessage({ kind, name, suggestion }, button) {
+  const overwrites = `Saving OVERWRITES it — press ${quoted(button)} to replace it, or change the name to keep both.`;
+  const offered = `Your copy will be saved as ${quoted(suggestion)} — press ${quoted(button)} to keep that name, or type one of your own.`;
+  switch (kind) {
+    case 'overwrite': return `${quoted(name)} is the patch you have loaded. ${overwrites}`;
+    case 'overwrite-other': return `${quoted(name)} is another patch you saved. ${overwrites}`;
+    case 'factory': return `${quoted(name)} is a shipped patch and cannot be overwritten. ${offered}`;
+    case 'readonly': return `${quoted(name)} is a patch file this window cannot write over. ${offered}`;
+    default: return '';
+  }
 }

@@ -14,7 +14,7 @@ import { askBeforeOverwriteState, defaultAuthorName } from '../shell/machine_pre
 import { identifyLoadedPatch, presetLoadedEntry } from './loaded_patch.js';
 import { nameKey, presetUserMatch } from './name_match.js';
 import { patchAuthorText, patchNameText, presetKeptTagsOf } from './patch_texts.js';
-import { presetSaveIntent } from './save_intent.js';
+import { presetSaveIntent, saveIntentMessage } from './save_intent.js';
 import { presetSave } from './preset_save.js';
 import { presetSaveAsCopy } from './save_copy.js';
 import { presetEditTarget, presetFactoryTarget, presetSaveFactoryTarget } from './save_targets.js';
@@ -88,24 +88,30 @@ function saveFactory(shipped) {
   return result.entry;
 }
 
+// Says what the intent needs before saving, naming the button as it reads now (after the
+// warning it may read otherwise).
+function sayIntent(intent) {
+  presetSay(saveIntentMessage(intent, presetSaveButtonWords().label), intent.kind);
+}
+
 // A name other than the writable target's own: judged as a typed name.
 function saveUnder(wanted, editorText) {
   const intent = presetSaveIntent(wanted);
   if (intent.kind === 'factory' || intent.kind === 'readonly') {
     const remembered = presetSaveSuggestion();
     if (remembered !== null) return presetSaveAsCopy(editorText || remembered);
-    presetSay(intent.message, intent.kind);
     // Remembered as a warning for the offered name too, so typing another text takes the
     // message down and the next press judges that text afresh.
     noteSaveWarning(intent.suggestion);
     noteSaveSuggestion(intent.suggestion);
+    sayIntent(intent);
     callStep('presetBrowser', 'openInlineEdit', 'name', { saveAs: true, text: intent.suggestion });
     return null;
   }
   if (intent.kind === 'overwrite' || intent.kind === 'overwrite-other') {
     if (asks() && presetSaveWarnedFor() !== intent.name) {
       noteSaveWarning(intent.name);
-      presetSay(intent.message, intent.kind);
+      sayIntent(intent);
       return null;
     }
     return saveOver(presetUserMatch(intent.name), intent.name);
@@ -117,9 +123,10 @@ function saveUnder(wanted, editorText) {
 function saveOverTarget(target, wanted) {
   if (asks() && presetSaveWarnedFor() !== wanted) {
     const intent = presetSaveIntent(wanted);
-    const message = intent.kind === 'overwrite' || intent.kind === 'overwrite-other' ? intent.message
-      : `Saving replaces the sound stored in ${quoted(target.name)} with what you hear now. Press Replace sound to do it.`;
     noteSaveWarning(wanted);
+    const button = presetSaveButtonWords().label;
+    const message = intent.kind === 'overwrite' || intent.kind === 'overwrite-other' ? saveIntentMessage(intent, button)
+      : `Saving replaces the sound stored in ${quoted(target.name)} with what you hear now. Press ${quoted(button)} to do it.`;
     presetSay(message, 'overwrite');
     return null;
   }

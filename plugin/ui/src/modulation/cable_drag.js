@@ -20,7 +20,7 @@ import {
   MATRIX_FULL, ONLY_A_SOURCE, REFUSED_PREFIX, RELEASED_ON_NOTHING, patchValidity, resolveJackKey,
 } from './patch_validity.js';
 import { paintCableLayer, setBandPointer, updateBand } from './cable_layer.js';
-import { holdTooltips, releaseTooltips } from './drag_tooltips.js';
+import { holdTooltips, releaseTooltips } from '../shell/drag_tooltips.js';
 
 export const REFUSAL_FLASH_MS = 700;
 export const REFUSAL_SPOKEN_MS = 1400;

@@ -8,11 +8,13 @@
 // - pointer down anywhere, in the capture phase: menus and panels close when it lands
 //   outside them;
 // - the undo keys (not while typing into a text field);
-// - a click on the wordmark opens the About screen.
+// - a click on the wordmark opens the About screen;
+// - every drag, of whatever kind, holds the help tooltips off (drag_tooltips.js).
 
 import { $ } from '../util/dom.js';
 import { callStep, runHinge } from '../util/hinge.js';
 import { openAboutDialog } from './about.js';
+import { installDragTooltips } from './drag_tooltips.js';
 import { editsText, undoKeyAction } from './undo_keys.js';
 
 let installed = false;
@@ -37,6 +39,7 @@ export function installGlobalListeners() {
   window.addEventListener('pointermove', (ev) => runHinge('pointerMove', ev));
   window.addEventListener('pointerup', (ev) => runHinge('pointerUp', ev));
   document.addEventListener('pointerdown', (ev) => runHinge('pointerDownOutside', ev), true);
+  installDragTooltips();
 
   document.addEventListener('keydown', (ev) => {
     if (ev.key === 'Escape') {

@@ -118,10 +118,10 @@ test('the list: rows as text, marks, stars that never move the list, and the emp
     factory: a.factoryStore.length,
     tabs: [...document.querySelectorAll('.preset-bank-tab')].map((b) => b.textContent),
   }));
-  // Init, the 52 shipped patches and the player's 45.
+  // Init, the 52 shipped patches and the player's 45; the tabs count patches, not Init.
   assert.equal(all.factory, 52);
   assert.equal(all.shown, 1 + 52 + 45);
-  assert.deepEqual(all.tabs, ['All banks98', 'Factory53', 'My patches44', 'Drums1']);
+  assert.deepEqual(all.tabs, ['All banks97', 'Factory52', 'My patches44', 'Drums1']);
 
   const rows = await page.evaluate(() => {
     const r = (id) => document.querySelector(`.preset-row[data-preset-id="${id}"]`);
@@ -167,7 +167,9 @@ test('the list: rows as text, marks, stars that never move the list, and the emp
   assert.equal(rows.shipped.name, 'Iron Ladder Bass');
   await page.fill('#preset-search', '');
   assert.equal(rows.bass.name, 'Bass');
-  assert.equal(rows.bass.author, '—');
+  // The player's own patch naming no author is the player's, as the loaded patch's column says.
+  assert.equal(rows.bass.author, 'by You');
+  assert.match(await page.textContent('.preset-identity-author'), /^by You$/);
   assert.deepEqual(rows.bass.loaded, ['1', 'true']);
   assert.deepEqual(rows.bass.picture, ['0 0 96 54', '80', '45']);
   assert.equal(rows.bass.routes, ' · 0 route(s)');
@@ -313,13 +315,15 @@ test('the star strip, the tag palette and the category list', async () => {
     b.querySelector('.preset-category-name').textContent, b.querySelector('.preset-count').textContent, b.disabled,
   ]));
   assert.equal(cats.length, 1 + 17 + 1);
-  assert.deepEqual(cats[0], ['All', '97', false]);
+  assert.deepEqual(cats[0], ['All', '97', false], 'as many as All banks counts');
   assert.equal(cats.at(-1)[0], 'No category');
   await page.click('.preset-bank-tab:has-text("Drums")');
   const inDrums = await page.evaluate(() => Object.fromEntries([...document.querySelectorAll('.preset-category')].map((b) => [
     b.querySelector('.preset-category-name').textContent, [b.querySelector('.preset-count').textContent, b.disabled],
   ])));
   assert.deepEqual([inDrums.All, inDrums.Pad, inDrums.Bass], [['1', false], ['1', false], ['0', true]]);
+  await page.click('.preset-bank-tab[data-bank="factory"]');
+  assert.equal(await page.textContent('.preset-category[data-category="*"] .preset-count'), '52', 'as many as Factory counts');
   assert.deepEqual(errors, []);
 });
 

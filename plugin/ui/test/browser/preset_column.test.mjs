@@ -149,7 +149,14 @@ test('on a shipped patch only the name opens, and Enter saves a copy; below 760 
     return right.top < left.top;
   });
   assert.equal(order, true);
+  // A shipped name typed: the line names the button as it reads on a shipped patch.
+  const other = await app(page, (a) => a.factoryStore[1].name);
   await page.click('.preset-current-name');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type(other);
+  await page.keyboard.press('Enter');
+  assert.equal(await page.textContent('#preset-save'), 'Save as my patch');
+  await warnReads(page, `"${other}" is a shipped patch and cannot be overwritten. Your copy will be saved as "${other} 2" — press "Save as my patch" to keep that name, or type one of your own.`);
   await page.keyboard.press('Control+A');
   await page.keyboard.type('My Ladder');
   await page.keyboard.press('Enter');
@@ -178,7 +185,9 @@ test('Save As over a typed name: a shipped name offers the free name, another of
   await page.keyboard.type('Molten Acid Bass');
   await page.click('#preset-save');
   await warnReads(page,
-    '"Molten Acid Bass" is a shipped patch and cannot be overwritten. Your copy will be saved as "Molten Acid Bass 2" — press Save to keep that name, or type one of your own.');
+    '"Molten Acid Bass" is a shipped patch and cannot be overwritten. Your copy will be saved as "Molten Acid Bass 2" — press "Save patch" to keep that name, or type one of your own.');
+  // The line names the button as the player sees it.
+  assert.equal(await page.textContent('#preset-save'), 'Save patch');
   assert.equal(await page.inputValue('#preset-name'), 'Molten Acid Bass 2');
   // Changing the text takes the message down; the second press saves under the name.
   await page.focus('#preset-name');
@@ -197,7 +206,8 @@ test('Save As over a typed name: a shipped name offers the free name, another of
   await page.keyboard.type('Pad');
   await page.click('#preset-save');
   await warnReads(page,
-    '"Pad" is another patch you saved. Saving OVERWRITES it — press Save again to replace it, or change the name to keep both.');
+    '"Pad" is another patch you saved. Saving OVERWRITES it — press "Save patch" to replace it, or change the name to keep both.');
+  assert.equal(await page.textContent('#preset-save'), 'Save patch');
   const cursor = (await native.events()).length;
   await page.click('#preset-save');
   const written = (await native.events()).slice(cursor).filter((e) => e.payload?.type === 'writePatch').map((e) => e.payload.patch);

@@ -128,8 +128,9 @@ test('presetBanks: order, counts, collation, flagged empty banks and shadowed sh
   bankFlags.set('Zeta', { ships: true });
   bankFlags.set('Empty', { ships: false });
   const listing = () => presetBanks().map((b) => [b.name, b.count, b.shipped, b.ships]);
+  // Factory counts "A" and the file standing for "C"; Init, listed first, is no bank's patch.
   assert.deepEqual(listing(), [
-    ['Factory', 3, true, true], ['Expansion', 1, true, false], ['My patches', 1, false, false],
+    ['Factory', 2, true, true], ['Expansion', 1, true, false], ['My patches', 1, false, false],
     ['bank 2', 1, false, false], ['Bank 10', 1, false, false], ['Drums', 1, false, false], ['eb', 1, false, false],
     ['Élan', 1, false, false], ['Empty', 0, false, false], ['Ez', 1, false, false], ['Zeta', 0, false, true],
   ]);
@@ -348,7 +349,7 @@ test('a shipped row leaves the list while a shipping file stands for it, by its 
   presetStore[1].tags = ['FACTORY '];
   bankFlags.set('Live', { ships: true });
   assert.deepEqual(listed(), []);
-  assert.deepEqual(presetBanks().map((b) => [b.name, b.count]), [['Factory', 3], ['Live', 1], ['My patches', 1]]);
+  assert.deepEqual(presetBanks().map((b) => [b.name, b.count]), [['Factory', 2], ['Live', 1], ['My patches', 1]]);
   // Moved to My patches, the file stops standing for its entry.
   presetMovePatches(['p1'], 'My patches');
   assert.deepEqual(listed(), ['factory:a']);

@@ -19,7 +19,7 @@ import { presetLoad } from '../../src/library/preset_load.js';
 import { presetSetFilter } from '../../src/library/query.js';
 import { presetSaveLineState } from '../../src/library/save_line.js';
 import { presetFreeName } from '../../src/library/name_match.js';
-import { presetSaveIntent } from '../../src/library/save_intent.js';
+import { presetSaveIntent, saveIntentMessage } from '../../src/library/save_intent.js';
 import { presetSave } from '../../src/library/preset_save.js';
 import { presetDelete } from '../../src/library/preset_delete.js';
 import { presetRelabel } from '../../src/library/relabel.js';
@@ -136,18 +136,18 @@ test('the intent of a typed name, and the free name offered for one that cannot 
   presetLoad('p1');
   const rows = [
     ['   ', 'none', '', ''],
-    [' bass ', 'overwrite', '', '"bass" is the patch you have loaded. Saving OVERWRITES it — press Save again to replace it, or change the name to keep both.'],
-    ['Pad', 'overwrite-other', '', '"Pad" is another patch you saved. Saving OVERWRITES it — press Save again to replace it, or change the name to keep both.'],
-    ['glass keys', 'overwrite-other', '', '"glass keys" is another patch you saved. Saving OVERWRITES it — press Save again to replace it, or change the name to keep both.'],
-    ['Iron Ladder Bass', 'factory', 'Iron Ladder Bass 2', '"Iron Ladder Bass" is a shipped patch and cannot be overwritten. Your copy will be saved as "Iron Ladder Bass 2" — press Save to keep that name, or type one of your own.'],
-    ['init', 'factory', 'init 2', '"init" is a shipped patch and cannot be overwritten. Your copy will be saved as "init 2" — press Save to keep that name, or type one of your own.'],
-    ['Locked', 'readonly', 'Locked 2', '"Locked" is a patch file this window cannot write over. Your copy will be saved as "Locked 2" — press Save to keep that name, or type one of your own.'],
+    [' bass ', 'overwrite', '', '"bass" is the patch you have loaded. Saving OVERWRITES it — press "Save as my patch" to replace it, or change the name to keep both.'],
+    ['Pad', 'overwrite-other', '', '"Pad" is another patch you saved. Saving OVERWRITES it — press "Save as my patch" to replace it, or change the name to keep both.'],
+    ['glass keys', 'overwrite-other', '', '"glass keys" is another patch you saved. Saving OVERWRITES it — press "Save as my patch" to replace it, or change the name to keep both.'],
+    ['Iron Ladder Bass', 'factory', 'Iron Ladder Bass 2', '"Iron Ladder Bass" is a shipped patch and cannot be overwritten. Your copy will be saved as "Iron Ladder Bass 2" — press "Save as my patch" to keep that name, or type one of your own.'],
+    ['init', 'factory', 'init 2', '"init" is a shipped patch and cannot be overwritten. Your copy will be saved as "init 2" — press "Save as my patch" to keep that name, or type one of your own.'],
+    ['Locked', 'readonly', 'Locked 2', '"Locked" is a patch file this window cannot write over. Your copy will be saved as "Locked 2" — press "Save as my patch" to keep that name, or type one of your own.'],
     ['Something New', 'none', '', ''],
   ];
   for (const [typed, kind, suggestion, message] of rows) {
-    assert.deepEqual(presetSaveIntent(typed), {
-      kind, name: typed.trim(), suggestion, message,
-    }, typed);
+    const intent = presetSaveIntent(typed);
+    assert.deepEqual(intent, { kind, name: typed.trim(), suggestion }, typed);
+    assert.equal(saveIntentMessage(intent, 'Save as my patch'), message, typed);
   }
   presetStore.push(userRow('p5', 'iron ladder bass 2'));
   assert.equal(presetSaveIntent('Iron Ladder Bass').suggestion, 'Iron Ladder Bass 3', 'the next free number');
@@ -372,7 +372,7 @@ test('the pinned button: a warning first, then the confirming press writes over 
   presetLoad('factory:bass');
   setParam(d('cutoff'), 2222);
   assert.equal(presetSaveLoadedSound(), null);
-  assert.deepEqual(line(), { text: '"Bass" is the patch you have loaded. Saving OVERWRITES it — press Save again to replace it, or change the name to keep both.', kind: 'overwrite' });
+  assert.deepEqual(line(), { text: '"Bass" is the patch you have loaded. Saving OVERWRITES it — press "Save as my patch" to replace it, or change the name to keep both.', kind: 'overwrite' });
   const over = presetSaveLoadedSound();
   assert.deepEqual([over.id, over.replaced, over.values.cutoff], ['p1', true, 2222], 'the player\'s "Bass" is overwritten, not copied');
 

@@ -6,7 +6,7 @@ import { pickInitialTheme, themeToggleFace } from '../../src/shell/theme.js';
 import { aboutFacts } from '../../src/shell/about.js';
 import { editsText, undoKeyAction } from '../../src/shell/undo_keys.js';
 import { hostInfoFrom } from '../../src/bridge/boot.js';
-import { REPO_DIR, fixtureEntry } from '../support/fixture.mjs';
+import { REPO_DIR, engineParams, fixtureEntry } from '../support/fixture.mjs';
 
 test('the opening theme: the stored choice, else the system preference', () => {
   const rows = [
@@ -41,6 +41,29 @@ test('the README, the About box and the registry give the same polyphony', () =>
   assert.equal(aboutFacts({}, poly).voices, `${poly.max} polyphonic · analogue and wavetable oscillators`);
   assert.match(readme, new RegExp(`"Polyphony" runs from ${poly.min} to ${poly.max} notes \\(${poly.def} by default\\)`));
   assert.match(readme, new RegExp(`About box in the editor\\s+\\(click the logo\\) says the same: "${poly.max} polyphonic"`));
+});
+
+// Ardour gives lanes to the first 513 parameters in the host's order (the registry's, which
+// --params lists from 0): every place the paragraph names carries the registry's name there,
+// and its list of the rest covers every later place once, in order.
+test('the README\'s Ardour paragraph names the parameters without a lane by their places in the registry', () => {
+  const params = engineParams();
+  const readme = readFileSync(path.join(REPO_DIR, 'README.md'), 'utf8');
+  const paragraph = readme.slice(readme.indexOf('Ardour offers automation lanes'), readme.indexOf('That is Ardour\'s own limit'));
+  const lanes = 513;
+  assert.match(paragraph, new RegExp(`for the first ${lanes} parameters`));
+  assert.match(paragraph, new RegExp(`0 "${params[0].name}" to ${lanes - 1} "${params[lanes - 1].name}"`));
+  assert.match(paragraph, new RegExp(`The other ${params.length - lanes} are missing`));
+  const named = [...paragraph.matchAll(/\b(\d+) "([^"]+)"/g)].map((m) => [Number(m[1]), m[2]]);
+  assert.ok(named.length > 20);
+  for (const [place, name] of named) assert.equal(name, params[place]?.name, `place ${place}`);
+  const groups = [...paragraph.matchAll(/^- (\d+) "[^"]+" to (\d+) "[^"]+"/gm)].map((m) => [Number(m[1]), Number(m[2])]);
+  let next = lanes;
+  for (const [first, last] of groups) {
+    assert.deepEqual([first, last >= first], [next, true], `the group from ${first}`);
+    next = last + 1;
+  }
+  assert.equal(next, params.length, 'the groups end with the last parameter');
 });
 
 test('host info: version and format as text, empty when missing', () => {
