@@ -28,6 +28,7 @@ import {
   clampUiScale, consoleFit, consoleLayoutWidth, consoleWidthClasses, UI_SCALE_DEFAULT, UI_SCALE_MAX, UI_SCALE_MIN,
   UI_SCALE_STOPS, uiScaleOptions, uiScalePercent, uiScaleWindowSize,
 } from './ui_scale_model.js';
+import { fitHeader, watchHeaderRoom } from './header_room.js';
 
 export { fromClientPx } from '../util/client_px.js';
 
@@ -135,38 +136,18 @@ function followWindow() {
   runHinge('uiScaleChanged', chosen);
 }
 
-// The header gives way to the controls pane no further than its title row and the band's
-// row of tools (CABLES, the keyboard, the gear), which stays in sight at its foot: their
-// heights and the header's gap between rows, kept on the header as --header-floor (layout
-// pixels) whenever either changes size.
-let headerFloorWatch = null;
-
-function watchHeaderFloor() {
-  const row = $('topbar');
-  const tools = $('header-tools');
-  const header = $('chrome');
-  if (!row || !tools || !header || typeof ResizeObserver !== 'function') return;
-  headerFloorWatch?.disconnect();
-  headerFloorWatch = new ResizeObserver(() => {
-    const toolRow = tools.closest('.perf-band-group') || tools;
-    const gap = parseFloat(getComputedStyle(header).rowGap) || 0;
-    setStyle(header, '--header-floor', `${row.offsetHeight + gap + toolRow.offsetHeight}px`);
-  });
-  headerFloorWatch.observe(row);
-  headerFloorWatch.observe(tools);
-}
-
-// Start-up: both pickers filled and wired, the window's fit followed, the header's floor
-// kept, then the stored scale applied without resizing the window (1 when none is stored or
+// Start-up: both pickers filled and wired, the window's fit followed, the header's room
+// kept (header_room.js), then the stored scale applied without resizing the window (1 when none is stored or
 // storage cannot be read).
 export function initUiScale() {
   for (const id of UI_SCALE_PICKER_IDS) wireUiScalePicker($(id));
   fit = consoleFit(window.innerWidth, window.innerHeight);
   window.addEventListener('resize', followWindow);
-  watchHeaderFloor();
+  watchHeaderRoom();
   return setUiScale(readStored(UI_SCALE_KEY, '1'), false);
 }
 
 export function registerUiScaleSteps() {
   registerStep('startUp', 'consoleScale', initUiScale);
+  registerStep('buildSections', 'headerRoom', fitHeader);
 }
