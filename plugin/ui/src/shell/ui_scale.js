@@ -136,21 +136,29 @@ function followWindow() {
 }
 
 // The header gives way to the controls pane no further than its title row and the band's
-// row of tools (CABLES, the keyboard, the gear), which stays in sight at its foot: their
-// heights and the header's gap between rows, kept on the header as --header-floor (layout
-// pixels) whenever either changes size.
+// row of tools (CABLES, the keyboard, the gear), which stays in sight at its foot, and never so
+// far that the room above that row is too short to show its tallest control (a knob of the
+// band, scrolled into view there). Its floor, --header-floor on the console (layout pixels;
+// the controls pane's own floor reads it too), is the taller of the title row and that control,
+// the header's gap between rows and the tools' row, measured whenever the title row or the
+// tools change size.
 let headerFloorWatch = null;
 
 function watchHeaderFloor() {
   const row = $('topbar');
   const tools = $('header-tools');
   const header = $('chrome');
-  if (!row || !tools || !header || typeof ResizeObserver !== 'function') return;
+  const app = $(CONSOLE_ELEMENT_ID);
+  if (!row || !tools || !header || !app || typeof ResizeObserver !== 'function') return;
   headerFloorWatch?.disconnect();
   headerFloorWatch = new ResizeObserver(() => {
     const toolRow = tools.closest('.perf-band-group') || tools;
     const gap = parseFloat(getComputedStyle(header).rowGap) || 0;
-    setStyle(header, '--header-floor', `${row.offsetHeight + gap + toolRow.offsetHeight}px`);
+    let tallest = row.offsetHeight;
+    for (const el of header.querySelectorAll('.knob, .ctl, button')) {
+      if (!toolRow.contains(el)) tallest = Math.max(tallest, el.offsetHeight);
+    }
+    setStyle(app, '--header-floor', `${tallest + gap + toolRow.offsetHeight}px`);
   });
   headerFloorWatch.observe(row);
   headerFloorWatch.observe(tools);
