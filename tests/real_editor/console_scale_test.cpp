@@ -461,7 +461,7 @@ TEST_F(EditorInItsOwnWindow, AtTwoHundredPercentTheWindowStaysOnTheScreen)
 // The console at 150 % and 200 % on a 1600 x 1000 screen, in the window the screen leaves it
 // (each scale asks for more), on the Voice page and on the Seq page (where the keyboard opens):
 // - the header is laid out by the width the console has at the scale (the window's width
-//   divided by it): up to 1271 layout pixels its title row takes the full width;
+//   divided by it): up to 1359 layout pixels its title row takes the full width;
 // - the controls pane keeps at least half the window's height; the header gives way to it no
 //   further than its title row, which stays whole; the header, the pane, the keyboard and the
 //   performance bar all lie inside the window;
@@ -507,7 +507,7 @@ TEST_F(EditorInItsOwnWindow, AtLargeScalesInAWindowTooSmallTheConsoleStaysUsable
             const juce::var m = juce::JSON::parse(seen->toString());
             const int width = m["win"][0], height = m["win"][1];
             const double layoutWidth = width / static_cast<double>(m["drawn"]);
-            EXPECT_EQ(static_cast<bool>(m["sideBeside"]), layoutWidth > 1271.0)
+            EXPECT_EQ(static_cast<bool>(m["sideBeside"]), layoutWidth > 1359.0)
                 << "the header's layout does not follow its " << layoutWidth << " layout pixels";
             const juce::var pane = m["pane"];
             EXPECT_GE(static_cast<int>(pane[3]) - static_cast<int>(pane[1]), height / 2) << "the controls pane";

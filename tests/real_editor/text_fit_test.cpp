@@ -15,6 +15,18 @@ namespace {
 // The console scales a player can choose at either end and in between.
 constexpr int kZoomPercents[] = { 70, 100, 200 };
 
+// The console scales a player can choose, each in the window it asks for (1360 x 860 times the
+// scale, held to the editor's smallest height, 640) where that fits a 1600 x 1000 screen, else
+// in the window that screen leaves beside a host's frame (1598 x 975); and windows the player
+// made narrower than the default (1291 px, where the header's side column still rode beside
+// its title row) or that a host gave a larger scale.
+constexpr struct {
+    int width, height, percent;
+} kScaleStops[] = {
+    { 952, 640, 70 },   { 1088, 688, 80 },   { 1224, 774, 90 },  { 1360, 860, 100 }, { 1598, 975, 125 },
+    { 1598, 975, 150 }, { 1598, 975, 200 },  { 1291, 860, 100 }, { 1598, 975, 100 },
+};
+
 class TextFit : public RealEditor {
 protected:
     // The page-side walk, read once.
@@ -77,8 +89,26 @@ protected:
         setZoom(stop.percent);
     }
 
+    // Runs `each(stop)` at every stop of kScaleStops, the window and the scale made the
+    // stop's first; ends at the first fatal failure.
+    template <typename Each>
+    void atEachScaleStop(Each each)
+    {
+        for (const auto& at : kScaleStops) {
+            const Stop stop{ { at.width, at.height }, at.percent };
+            SCOPED_TRACE(stop.name());
+            goTo(stop);
+            if (HasFatalFailure())
+                return;
+            each(stop);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+
     juce::String walk_;
 };
+
 
 // Every view a player meets at the editor's standard window (1360 x 860) at 70, 100 and 200 %,
 // at its smallest window (900 x 640), and at 200 % in the window a 1600 x 1000 screen leaves
@@ -121,6 +151,41 @@ TEST_F(TextFit, EveryTextOfEveryViewFitsAtEachZoom)
         runAndSettle("app.closeSettingsModal();");
         std::cout << "[ misfits  ] " << at << ": " << (found.size() - before) << std::endl;
     }
+    for (const auto& line : found)
+        std::cout << "[ misfit   ] " << line << std::endl;
+    EXPECT_EQ(found.size(), 0) << found.joinIntoString("\n");
+}
+
+
+// The console (the header, the Voice page and the performance bar) at each scale in the window
+// it asks for, and in narrower windows: no text is cut, wraps or overlaps another, nothing is
+// drawn over a text (the header's row of tools over the band's values), the header at rest
+// shows each text whole or not at all (where it gives way to the controls pane and scrolls),
+// and Undo and Redo share a line of the title row. The header's figures are printed per stop.
+TEST_F(TextFit, NothingCoversOrCutsATextAtAnyScale)
+{
+    openConsole();
+    if (HasFatalFailure())
+        return;
+    const juce::String figures =
+        "(function(){ const box = (id) => { const el = document.getElementById(id); return [el.offsetLeft, el.offsetTop,"
+        "  el.offsetWidth, el.offsetHeight]; };"
+        "  const tools = document.querySelector('.perf-band-group[data-group=\"toggles\"]');"
+        "  const undo = document.getElementById('undo-btn').getBoundingClientRect();"
+        "  const redo = document.getElementById('redo-btn').getBoundingClientRect();"
+        "  return JSON.stringify({ header: box('chrome'), toolsIn: tools.parentElement.id, tools: [tools.offsetTop, tools.offsetHeight],"
+        "    chip: box('patch-chip')[2], undoRedoApart: Math.abs(undo.top - redo.top) > 0.5 }); })();";
+    juce::StringArray found;
+    atEachScaleStop([&](const Stop& at) {
+        runAndSettle("app.renderPage('voice'); app.packColumns();");
+        collectMisfits("{}", at.name(), found);
+        const auto seen = evaluate(figures);
+        ASSERT_TRUE(seen.has_value());
+        std::cout << "[ figures  ] " << at.name() << ": " << seen->toString() << std::endl;
+        EXPECT_FALSE(static_cast<bool>(juce::JSON::parse(seen->toString())["undoRedoApart"])) << "Undo and Redo on two lines";
+    });
+    if (HasFatalFailure())
+        return;
     for (const auto& line : found)
         std::cout << "[ misfit   ] " << line << std::endl;
     EXPECT_EQ(found.size(), 0) << found.joinIntoString("\n");
@@ -236,9 +301,9 @@ TEST_F(TextFit, HeaderControlsKeepOneLineAndTheirPlacesWhateverTheName)
 // Every shipped patch's name in the header's chip at the editor's standard window, as the host
 // names the patch it holds (the chip then also shows the edited dot: what plays is not that
 // patch), shows whole; and the five widest names, each loaded as a player loads it, show whole
-// there and at 70 % (in the window 70 % asks for, 952 x 640). The instrument plays first, so
-// the output meter beside the title row shows its rows, as it does once a player has heard a
-// note.
+// at every scale in the window it asks for and in the narrower windows (kScaleStops), wherever
+// the chip's line of the title row lies. The instrument plays first, so the output meter
+// beside the title row shows its rows, as it does once a player has heard a note.
 TEST_F(TextFit, EveryShippedNameShowsWholeInTheHeader)
 {
     openConsole();
@@ -251,7 +316,9 @@ TEST_F(TextFit, EveryShippedNameShowsWholeInTheHeader)
     ASSERT_EQ(static_cast<int>(meter["rows"]), 2) << "the output meter shows no rows";
     // Shows each shipped patch's name (`how` puts the patch `entry` in the chip), or only
     // those of `ids` (a list, or null for all), and answers {count, out: the names not shown
-    // whole, widest: the ids of the five widest names}.
+    // whole, widest: the ids of the five widest names}. A name is whole when its width is
+    // within a pixel of the chip's room, as the walk holds every text: WebKit rounds a zoomed
+    // box's scroll width up and its client width down.
     const auto showEach = [this](const juce::String& how, const juce::String& ids) {
         return evaluate(
             "(function(){ const app = window.__realEditorCheck.app; const name = document.getElementById('patch-chip-name');"
@@ -260,7 +327,7 @@ TEST_F(TextFit, EveryShippedNameShowsWholeInTheHeader)
             "  const out = [], widths = [];"
             "  for (const entry of presets) { " + how + "; widths.push([entry.id, name.scrollWidth]);"
             "    if (name.textContent !== entry.name) out.push(entry.id + ' shows ' + name.textContent);"
-            "    else if (name.scrollWidth > name.clientWidth) out.push(entry.name + ': ' + name.scrollWidth + ' px in ' + name.clientWidth); }"
+            "    else if (name.scrollWidth > name.clientWidth + 1) out.push(entry.name + ': ' + name.scrollWidth + ' px in ' + name.clientWidth); }"
             "  const widest = widths.sort((a, b) => b[1] - a[1]).slice(0, 5).map((w) => w[0]);"
             "  return JSON.stringify({ count: presets.length, out, widest }); })();");
     };
@@ -279,12 +346,6 @@ TEST_F(TextFit, EveryShippedNameShowsWholeInTheHeader)
     const juce::var widest = expectWhole(
         showEach("window.orvaneFromHost.patchIdentity({ id: entry.id, name: entry.name, edited: false })", "null"), 50);
     ASSERT_EQ(widest.size(), 5);
-    for (const Stop stop : { standard, Stop{ { 952, 640 }, 70 } }) {
-        SCOPED_TRACE(stop.name());
-        goTo(stop);
-        if (HasFatalFailure())
-            return;
-        expectWhole(showEach("app.presetLoad(entry.id)", juce::JSON::toString(widest, true)), 5);
-    }
+    atEachScaleStop([&](const Stop&) { expectWhole(showEach("app.presetLoad(entry.id)", juce::JSON::toString(widest, true)), 5); });
 }
 }  // namespace

@@ -101,14 +101,15 @@ export const HINGE_STEPS = Object.freeze({
   // the parameters no rail claims, the tabs, VCA 2's dot and the VCA envelope inputs; the
   // special modules' furniture; the custom order; packing, the audio patch surface, packing
   // again (the surface adds height) and the cables with the model gates; the signal-flow
-  // overlay, one forced repaint of the live modulation, and the band's spacing.
+  // overlay, one forced repaint of the live modulation, the band's spacing, and the header's
+  // room for the band just built.
   buildSections: [
     'parkDisplays', 'clearPanes', 'clearRegistries', 'emptyRegistry',
     'masterRail', 'masterMeter', 'perfBar',
     'rails', 'leftovers', 'pageTabs', 'vca2Lamp', 'vcaEnvInputs',
     'mapEditor', 'combinerFormula', 'displayToggles', 'tuningPicker',
     'customOrder', 'packColumns', 'audioSurface', 'repack', 'renderCables', 'modelGates',
-    'signalFlow', 'liveModRepaint', 'distributeBand',
+    'signalFlow', 'liveModRepaint', 'distributeBand', 'headerRoom',
   ],
   // The registries that point into a built page, emptied before the next build.
   pageTeardown: [

@@ -28,6 +28,7 @@ import {
   clampUiScale, consoleFit, consoleLayoutWidth, consoleWidthClasses, UI_SCALE_DEFAULT, UI_SCALE_MAX, UI_SCALE_MIN,
   UI_SCALE_STOPS, uiScaleOptions, uiScalePercent, uiScaleWindowSize,
 } from './ui_scale_model.js';
+import { fitHeader, watchHeaderRoom } from './header_room.js';
 
 export { fromClientPx } from '../util/client_px.js';
 
@@ -135,46 +136,18 @@ function followWindow() {
   runHinge('uiScaleChanged', chosen);
 }
 
-// The header gives way to the controls pane no further than its title row and the band's
-// row of tools (CABLES, the keyboard, the gear), which stays in sight at its foot, and never so
-// far that the room above that row is too short to show its tallest control (a knob of the
-// band, scrolled into view there). Its floor, --header-floor on the console (layout pixels;
-// the controls pane's own floor reads it too), is the taller of the title row and that control,
-// the header's gap between rows and the tools' row, measured whenever the title row or the
-// tools change size.
-let headerFloorWatch = null;
-
-function watchHeaderFloor() {
-  const row = $('topbar');
-  const tools = $('header-tools');
-  const header = $('chrome');
-  const app = $(CONSOLE_ELEMENT_ID);
-  if (!row || !tools || !header || !app || typeof ResizeObserver !== 'function') return;
-  headerFloorWatch?.disconnect();
-  headerFloorWatch = new ResizeObserver(() => {
-    const toolRow = tools.closest('.perf-band-group') || tools;
-    const gap = parseFloat(getComputedStyle(header).rowGap) || 0;
-    let tallest = row.offsetHeight;
-    for (const el of header.querySelectorAll('.knob, .ctl, button')) {
-      if (!toolRow.contains(el)) tallest = Math.max(tallest, el.offsetHeight);
-    }
-    setStyle(app, '--header-floor', `${tallest + gap + toolRow.offsetHeight}px`);
-  });
-  headerFloorWatch.observe(row);
-  headerFloorWatch.observe(tools);
-}
-
-// Start-up: both pickers filled and wired, the window's fit followed, the header's floor
-// kept, then the stored scale applied without resizing the window (1 when none is stored or
+// Start-up: both pickers filled and wired, the window's fit followed, the header's room
+// kept (header_room.js), then the stored scale applied without resizing the window (1 when none is stored or
 // storage cannot be read).
 export function initUiScale() {
   for (const id of UI_SCALE_PICKER_IDS) wireUiScalePicker($(id));
   fit = consoleFit(window.innerWidth, window.innerHeight);
   window.addEventListener('resize', followWindow);
-  watchHeaderFloor();
+  watchHeaderRoom();
   return setUiScale(readStored(UI_SCALE_KEY, '1'), false);
 }
 
 export function registerUiScaleSteps() {
   registerStep('startUp', 'consoleScale', initUiScale);
+  registerStep('buildSections', 'headerRoom', fitHeader);
 }

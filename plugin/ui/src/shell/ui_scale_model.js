@@ -72,8 +72,9 @@ export function consoleFit(width, height) {
 // narrow arrangement there as it does in a 796 px window at 100 %.
 export const CONSOLE_WIDTH_RULES = Object.freeze([
   // The header's title row takes the full width; the performance band and the side column
-  // share the line under it.
-  Object.freeze({ className: 'app--narrow', maxWidth: 1271 }),
+  // share the line under it. Beside the side column (from the default window's width up) the
+  // title row keeps one line with the patch chip wide enough for every shipped name.
+  Object.freeze({ className: 'app--narrow', maxWidth: 1359 }),
   // The title row's gaps tighten.
   Object.freeze({ className: 'app--tight', maxWidth: 1270 }),
   // The effects chain strip drops its hint, so every chip stays in view.

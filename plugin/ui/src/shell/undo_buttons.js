@@ -1,5 +1,5 @@
-// The undo and redo buttons in the header row, before the master output, and the undo
-// keys' actions. A button is disabled while its history is empty.
+// The undo and redo buttons in the header row, a pair before the master output that a
+// wrapped row never parts, and the undo keys' actions. A button is disabled while its history is empty.
 
 import { $, make, setAttr } from '../util/dom.js';
 import { registerStep } from '../util/hinge.js';
@@ -47,19 +47,19 @@ export function refreshUndoButtons() {
   setAttr(redoButton, 'disabled', model.redoDepth === 0 ? '' : null);
 }
 
-// Builds the two buttons before "#master-out" unless they exist already.
+// Builds the two buttons in their pair ("#undo-pair") unless they exist already.
 export function initUndoButtons() {
-  const anchor = $('master-out');
+  const pair = $('undo-pair');
   const [undoEl, redoEl] = BUTTONS.map((spec) => {
     const existing = $(spec.id);
-    if (existing || !anchor) return existing;
+    if (existing || !pair) return existing;
     const button = make('button', {
       id: spec.id,
       className: 'btn small',
       attrs: { type: 'button', 'aria-label': spec.label, title: spec.title },
     }, [arcIcon(spec.mirrored)]);
     button.addEventListener('click', () => spec.act());
-    anchor.before(button);
+    pair.append(button);
     return button;
   });
   undoButton = undoEl;

@@ -14,8 +14,8 @@
 // before them, and the separators stand only between texts.
 //
 // Every shipped patch's name shows whole in the header's chip at the default window, and the
-// widest at 70 % too, with the output meter showing (it appears with the first sound, beside
-// the title row).
+// widest at other scales and windows too, with the output meter showing (it appears with the
+// first sound, beside the title row).
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -146,7 +146,7 @@ test('a row based on a long name shows its category and tags first, and separato
   await context.close();
 });
 
-test('every shipped patch\'s name shows whole in the header at the default window, the five widest at 70 % too, the output meter showing', async () => {
+test('every shipped patch\'s name shows whole in the header at the default window, the five widest at other scales and windows too, the output meter showing', async () => {
   const { context, page, native, errors } = await pageWithLongNames({ width: 1360, height: 860 });
   await native.push('analysis', engineFixture().analysis);
   // The meter grows its rows on the display loop's next frame.
@@ -171,8 +171,14 @@ test('every shipped patch\'s name shows whole in the header at the default windo
   const all = await showEach('identity', null);
   assert.ok(all.count > 50, `${all.count} shipped patches`);
   assert.deepEqual(all.out, [], 'as the host names them');
-  // 70 % in the window it asks for (952 x 640, the console laid out 1360 px wide as at 100 %).
-  for (const [viewport, scale] of [[{ width: 1360, height: 860 }, 1], [{ width: 952, height: 640 }, 0.7]]) {
+  // 70 % in the window it asks for (952 x 640, the console laid out 1360 px wide as at 100 %);
+  // a window narrower than the default (1291 px); 125 % and 200 % in the window a 1600 x 1000
+  // screen leaves beside a host's frame (the title row on two lines at 200 %).
+  const stops = [
+    [{ width: 1360, height: 860 }, 1], [{ width: 952, height: 640 }, 0.7], [{ width: 1291, height: 860 }, 1],
+    [{ width: 1598, height: 975 }, 1.25], [{ width: 1598, height: 975 }, 2],
+  ];
+  for (const [viewport, scale] of stops) {
     await page.setViewportSize(viewport);
     await page.evaluate(async (s) => (await import('./app.js')).setUiScale(s, false), scale);
     await nextFrames(page);

@@ -34,19 +34,19 @@ function buttons(page) {
       className: b.className,
       icon: [b.querySelector('svg').getAttribute('width'), b.querySelector('svg').getAttribute('height')],
     });
-    const master = document.getElementById('master-out');
+    const pair = document.getElementById('master-out').previousElementSibling;
     return {
-      before: [master.previousElementSibling?.previousElementSibling?.id, master.previousElementSibling?.id],
+      before: [pair?.id, ...[...(pair?.children ?? [])].map((b) => b.id)],
       undo: face(document.getElementById('undo-btn')),
       redo: face(document.getElementById('redo-btn')),
     };
   });
 }
 
-test('the undo buttons: before the master output, disabled while empty; clicks undo and redo page writes', async () => {
+test('the undo buttons: a pair before the master output, disabled while empty; clicks undo and redo page writes', async () => {
   const { context, page, native, errors } = await openPage(harness);
   const shown = await buttons(page);
-  assert.deepEqual(shown.before, ['undo-btn', 'redo-btn']);
+  assert.deepEqual(shown.before, ['undo-pair', 'undo-btn', 'redo-btn']);
   assert.deepEqual(shown.undo, {
     disabled: true, label: 'Undo', title: 'Undo the last change (Cmd/Ctrl+Z)', className: 'btn small', icon: ['22', '15'],
   });

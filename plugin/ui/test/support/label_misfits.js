@@ -21,7 +21,11 @@
 //   inside the console's scrolling pane are compared with each other as laid out (however far
 //   the pane is scrolled), the others as on screen; a text scrolled under a row that stays in
 //   sight over its scrolling box (a sticky one, drawn over what passes under it) is hidden
-//   there, not printed.
+//   there, not printed, once that box is scrolled (at rest, nothing passes under it). A text that something else is drawn over where it shows (a row of
+//   buttons over a knob's value) is an overlap too: "covered by" what covers it.
+// The header rests where it shows each text whole or not at all: its scrolling box (the
+// header gives way to the controls pane and scrolls) cuts a text it shows in part, as a box
+// that hides its overflow does.
 (function findMisfits({ root = null } = {}) {
   // The texts shortened on purpose, each with why, and how the player reads them whole: by
   // default an ellipsis (or a clamp to its lines) with the whole text in its own or an
@@ -64,6 +68,8 @@
     { selector: '.control-module--seq[data-span="2"] .seq-cell .k-value', lines: 2 },
   ];
   const OVERLAYS = '#patch-layer, #scope-park, #prefs-park, .modal, #preset-browser';
+  // Scrolling boxes whose resting view shows whole texts (see the head of this file).
+  const RESTS_WHOLE = '#chrome';
 
   const scope = root ? document.querySelector(root) : document.body;
   if (!scope) return { cut: [`nothing matches ${root}`], wrapped: [], overlaps: [] };
@@ -152,8 +158,12 @@
   const boxes = [];
   const linesOf = new Map();
   const partly = new Set();
+  const scrolled = (e) => {
+    for (let a = e.parentElement; a; a = a.parentElement) if (a.scrollTop > 0 || a.scrollLeft > 0) return true;
+    return false;
+  };
   const stickies = [...scope.querySelectorAll('*')]
-    .filter((e) => !outside(e) && getComputedStyle(e).position === 'sticky' && visible(e))
+    .filter((e) => !outside(e) && getComputedStyle(e).position === 'sticky' && visible(e) && scrolled(e))
     .map((e) => ({ e, r: e.getBoundingClientRect() }));
   const underSticky = (el, box) => {
     const x = (box.left + box.right) / 2;
@@ -191,8 +201,9 @@
           ? { left: (parseFloat(ecs.paddingLeft) + parseFloat(ecs.borderLeftWidth)) * k,
             right: (parseFloat(ecs.paddingRight) + parseFloat(ecs.borderRightWidth)) * k }
           : { left: 0, right: 0 };
-        const partX = hides(ecs.overflowX) && (r.left < c.left + inset.left - 0.5 || r.right > c.right - inset.right + 0.5);
-        const partY = hides(ecs.overflowY) && (r.top < c.top - 0.5 || r.bottom > c.bottom + 0.5);
+        const whole = e.matches(RESTS_WHOLE);
+        const partX = (whole || hides(ecs.overflowX)) && (r.left < c.left + inset.left - 0.5 || r.right > c.right - inset.right + 0.5);
+        const partY = (whole || hides(ecs.overflowY)) && (r.top < c.top - 0.5 || r.bottom > c.bottom + 0.5);
         if ((partX || partY) && !cutBy && !shortenedOnPurpose(e)) cutBy = e;
         box = {
           left: Math.max(box.left, c.left), top: Math.max(box.top, c.top),
@@ -233,8 +244,56 @@
     if (lines > 1) wrapped.push(`${describe(owner)}: ${lines} lines`);
   }
 
-  boxes.sort((a, b) => a.left - b.left);
+  // What is drawn over each printed text where it shows, looked for at nine points a pixel
+  // inside its edges and along its middles: anything that paints (a control, a text, a
+  // background or a border) other than the text's own element, what lies inside it or what
+  // holds it, and is placed over the flow (itself or a box around it positioned), covers it;
+  // an empty box that paints nothing (a row's wrapper) does not, nor does a neighbour in the
+  // flow whose line reaches into the text's (a label over its value). (Texts of the scrolling pane are looked for inside the pane's view only, where
+  // they can be seen; a point outside the window finds nothing.) A point is asked for in
+  // window pixels, which WebKit's rectangles inside the zoomed console are not: the console
+  // spans the window's width, so its rectangle gives their units (an overlay outside it is
+  // not zoomed).
   const overlaps = [];
+  const seen = (color) => !/^(transparent|rgba\(.*,\s*0\))$/.test(color);
+  const paints = (el) => {
+    if (el.matches('button, input, select, textarea, img, svg, canvas') || el.closest('svg') || ownText(el)) return true;
+    const cs = getComputedStyle(el);
+    if (seen(cs.backgroundColor) || cs.backgroundImage !== 'none') return true;
+    return ['Top', 'Right', 'Bottom', 'Left'].some((side) => parseFloat(cs[`border${side}Width`]) > 0 && seen(cs[`border${side}Color`]));
+  };
+  const raised = (hit, el) => {
+    for (let e = hit; e && !e.contains(el); e = e.parentElement) if (getComputedStyle(e).position !== 'static') return true;
+    return false;
+  };
+  const view = pane ? pane.getBoundingClientRect() : null;
+  const console = document.getElementById('app');
+  const zoomed = console && console.getBoundingClientRect().width > 0 ? innerWidth / console.getBoundingClientRect().width : 1;
+  for (const b of boxes) {
+    let { left, right, top, bottom } = b;
+    if (b.inPane) {
+      left = Math.max(left, view.left);
+      right = Math.min(right, view.right);
+      top = Math.max(top, view.top);
+      bottom = Math.min(bottom, view.bottom);
+    }
+    if (right - left < 2 || bottom - top < 2) continue;
+    const unit = console && console.contains(b.el) ? zoomed : 1;
+    const points = [left + 1, (left + right) / 2, right - 1]
+      .flatMap((x) => [top + 1, (top + bottom) / 2, bottom - 1].map((y) => [x, y]));
+    for (const [x, y] of points) {
+      const hit = document.elementFromPoint(x * unit, y * unit);
+      if (!hit || hit === b.el || b.el.contains(hit) || hit.contains(b.el) || !paints(hit) || !raised(hit, b.el)) continue;
+      // A box that only meets the point where the engine's hit test rounds it (a socket just
+      // under a value, under a transform) does not cover it.
+      const h = hit.getBoundingClientRect();
+      if (!(x > h.left + 0.25 && x < h.right - 0.25 && y > h.top + 0.25 && y < h.bottom - 0.25)) continue;
+      overlaps.push(`${describe(b.el)} covered by ${hit.id ? `#${hit.id}` : describe(hit)}`);
+      break;
+    }
+  }
+
+  boxes.sort((a, b) => a.left - b.left);
   for (let i = 0; i < boxes.length; i += 1) {
     const a = boxes[i];
     for (let j = i + 1; j < boxes.length && boxes[j].left < a.right + 1; j += 1) {

@@ -53,8 +53,8 @@ test('the width rules follow the width the console has at the scale drawn, not t
   const rows = [
     // [window width, scale drawn, the classes the console carries]
     [1360, 1, []],
-    [1272, 1, []],
-    [1271, 1, ['app--narrow']],
+    [1359, 1, ['app--narrow']],
+    [1291, 1, ['app--narrow']],
     [1270, 1, ['app--narrow', 'app--tight']],
     [1101, 1, ['app--narrow', 'app--tight']],
     [1100, 1, ['app--narrow', 'app--tight', 'app--chain-narrow']],
@@ -64,9 +64,11 @@ test('the width rules follow the width the console has at the scale drawn, not t
     [1592, 2, ['app--narrow', 'app--tight', 'app--chain-narrow', 'app--small']],
     // 150 %: 1061.3 px.
     [1592, 1.5, ['app--narrow', 'app--tight', 'app--chain-narrow']],
-    // 1271.3 px is past the narrow layout's last width, 1270.7 px within it.
-    [1907, 1.5, []],
-    [1906, 1.5, ['app--narrow']],
+    // 1359.3 px is past the narrow layout's last width, 1358.7 px within it.
+    [2039, 1.5, []],
+    [2038, 1.5, ['app--narrow']],
+    // 125 % in the window a 1600 x 1000 screen leaves beside a host's frame: 1278.4 px.
+    [1598, 1.25, ['app--narrow']],
     // 70 % in its own window (952 px): 1360 px.
     [952, 0.7, []],
     // A window below the minimum, shrunk: laid out at the minimum's width.
