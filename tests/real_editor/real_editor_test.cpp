@@ -225,17 +225,16 @@ TEST_F(PlayerInTheWindow, EveryJackStartsACableAndOpensItsMenuAtBothWindowSizes)
         "      .filter((el) => el.getClientRects().length > 0).filter((el) => { const r = el.getBoundingClientRect();"
         "        return el.dataset.jack.startsWith('src:') || r.left + r.width / 2 > pane.right - 48; })"
         "      .map((el) => el.dataset.jack)); };"
-        // Scrolls the jack into the pane's view when it is in the pane and out of view, and
-        // gives its centre.
-        "  c.centre = (key) => { const el = document.querySelector('.jack[data-jack=\"' + key + '\"]');"
-        "    const pane = document.getElementById('controls-pane');"
-        "    let r = el.getBoundingClientRect(); const b = pane.getBoundingClientRect();"
-        "    if (pane.contains(el) && (r.top < b.top || r.bottom > b.bottom)) {"
+        // Scrolls a jack (or the Pan knob's dial) into its scrolling box's view when it is
+        // out of view there (the pane, or a header that gave way to it and rests short of
+        // the jack), as a player scrolls to it, and gives its centre.
+        "  const shown = (el) => { const box = el.closest('#controls-pane, #chrome');"
+        "    let r = el.getBoundingClientRect(); const b = box ? box.getBoundingClientRect() : null;"
+        "    if (b && (r.top < b.top || r.bottom > b.bottom)) {"
         "      el.scrollIntoView({ block: 'center' }); r = el.getBoundingClientRect(); }"
         "    return JSON.stringify([Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]); };"
-        "  c.pan = () => { const r = document.querySelector('.knob[data-jack=\"anchor:voice_pan\"] svg')"
-        "    .getBoundingClientRect(); return JSON.stringify([Math.round(r.left + r.width / 2),"
-        "    Math.round(r.top + r.height / 2)]); };"
+        "  c.centre = (key) => shown(document.querySelector('.jack[data-jack=\"' + key + '\"]'));"
+        "  c.pan = () => shown(document.querySelector('.knob[data-jack=\"anchor:voice_pan\"] svg'));"
         "  return true; })();")
                     .has_value());
 

@@ -67,6 +67,8 @@ export function fitHeader() {
   const tools = band.querySelector(`:scope > ${TOOLS_SELECTOR}`) || foot.querySelector(TOOLS_SELECTOR);
   if (!tools) return;
   const before = `${foot.hidden} ${header.style.maxHeight}`;
+  // Where the player scrolled the header: the trial below may clamp it.
+  const scrolled = header.scrollTop;
   const wasInFoot = tools.parentElement === foot;
   foot.replaceChildren();
   setHidden(foot, true);
@@ -96,6 +98,7 @@ export function fitHeader() {
     // left out. (Thousandths, as the style reads back.)
     const px = Math.round((height + header.offsetHeight - header.clientHeight) * 1000) / 1000;
     setStyle(header, 'max-height', `${px}px`);
+    if (header.scrollTop !== scrolled) header.scrollTop = scrolled;
   } else if (wasInFoot) {
     // Back among the band's lines: the band spaces them again.
     callStep('buildSections', 'distributeBand');

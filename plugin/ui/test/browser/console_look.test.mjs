@@ -1,5 +1,5 @@
 // The console's look measured in headless Chromium: the widths the packer counts on at
-// several window sizes, the header's two layouts either side of a 1272 px console (at any
+// several window sizes, the header's two layouts either side of a 1360 px console (at any
 // scale, by the width the console has at it), the family stripes
 // of both themes, text that cannot be selected, the display boxes' states and a title row
 // that wraps instead of clipping.
@@ -65,8 +65,8 @@ test('a column and a rail are 210 px and a module n x 210 + (n - 1) x 8 px, what
   await context.close();
 });
 
-test('the side column rides beside both header rows from a 1272 px console, and beside the band alone below, at any scale', async () => {
-  const { context, page, errors } = await consolePage({ width: 1272, height: 860 });
+test('the side column rides beside both header rows from a 1360 px console, and beside the band alone below, at any scale', async () => {
+  const { context, page, errors } = await consolePage({ width: 1360, height: 860 });
   const header = () => page.evaluate(() => {
     const rect = (id) => document.getElementById(id).getBoundingClientRect();
     const [top, band, side, chrome] = ['topbar', 'perf-band', 'chrome-side', 'chrome'].map(rect);
@@ -78,14 +78,14 @@ test('the side column rides beside both header rows from a 1272 px console, and 
     };
   });
   const rows = [
-    // [window, scale, wide: the console's width (window / scale) is 1272 px or more]
-    [{ width: 1272, height: 860 }, 1, true],
-    [{ width: 1271, height: 860 }, 1, false],
+    // [window, scale, wide: the console's width (window / scale) is 1360 px or more]
+    [{ width: 1360, height: 860 }, 1, true],
+    [{ width: 1359, height: 860 }, 1, false],
     // A window the scale's own size could not be had in (the screen's): 796 and 1061 px.
     [{ width: 1592, height: 966 }, 2, false],
     [{ width: 1592, height: 966 }, 1.5, false],
-    [{ width: 1908, height: 1200 }, 1.5, true],
-    [{ width: 1906, height: 1200 }, 1.5, false],
+    [{ width: 2040, height: 1200 }, 1.5, true],
+    [{ width: 2038, height: 1200 }, 1.5, false],
     // 70 % in its own window: a 1360 px console.
     [{ width: 952, height: 640 }, 0.7, true],
   ];
