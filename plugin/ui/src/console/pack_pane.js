@@ -14,6 +14,7 @@
 // measured plan differs.
 
 import { $, make, setAttr, setStyle } from '../util/dom.js';
+import { layoutBox } from '../util/client_px.js';
 import { runHinge } from '../util/hinge.js';
 import {
   gridRowMajor, packColumnCount, packPlan, packSpanFor, PACK_COL_GAP, PACK_COL_WIDTH, PACK_RAIL_MARGIN,
@@ -194,8 +195,10 @@ function packAll(panes) {
     if (!showing(w.pane, guess)) show(w.pane, guess);
   }
 
+  // The width in layout pixels as laid out, fractions kept: a width rounded up to a whole
+  // pixel could count a column more than fits.
   const measure = (w) => {
-    w.width = w.pane.clientWidth;
+    w.width = layoutBox(w.pane).width;
     w.heights = new Map(w.rails.map((r) => [r, r.offsetHeight + PACK_RAIL_MARGIN]));
   };
   work.forEach(measure);

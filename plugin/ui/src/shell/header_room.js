@@ -14,8 +14,9 @@
 // values even where the header had all the room it needed.
 
 import { $, setHidden, setStyle } from '../util/dom.js';
+import { CONSOLE_ELEMENT_ID } from '../util/client_px.js';
 import { callStep, runHinge } from '../util/hinge.js';
-import { restingHeight } from './header_room_model.js';
+import { restingFloor, restingHeight } from './header_room_model.js';
 
 const TOOLS_SELECTOR = '.perf-band-group[data-group="toggles"]';
 
@@ -51,12 +52,16 @@ function printedSpans(measure) {
 // Lays the header out for the room it has (see the head of this file), and has the layout's
 // followers measure again when that moved anything. Idempotent: run again with nothing
 // changed, it leaves every box as it found it.
+// The floors are kept on the console, where the controls pane's own floor reads them too
+// (shell.css): --header-floor, the least the header gives way to, and --header-foot, the foot
+// row's height with the console's gap above it (0 while the tools are in the band).
 export function fitHeader() {
+  const app = $(CONSOLE_ELEMENT_ID);
   const header = $('chrome');
   const row = $('topbar');
   const band = $('perf-band');
   const foot = $('chrome-foot');
-  if (!header || !row || !band || !foot) return;
+  if (!app || !header || !row || !band || !foot) return;
   // A header rebuilt since (a page build makes the band's groups anew) leaves an old group
   // in the foot: the band's own is the one in force.
   const tools = band.querySelector(`:scope > ${TOOLS_SELECTOR}`) || foot.querySelector(TOOLS_SELECTOR);
@@ -70,15 +75,25 @@ export function fitHeader() {
   if (wasInFoot) band.append(tools);
   setStyle(header, 'max-height', null);
   const gap = parseFloat(getComputedStyle(header).rowGap) || 0;
-  // The header gives way no further than its title row and its tools.
-  setStyle(header, '--header-floor', `${row.offsetHeight + gap + tools.offsetHeight}px`);
+  // The header gives way no further than its title row and its tools, nor so far that its
+  // tallest control (a knob of the band) cannot be scrolled into view whole.
+  let least = row.offsetHeight;
+  for (const el of header.querySelectorAll('.knob, .ctl, button')) {
+    if (!tools.contains(el)) least = Math.max(least, el.offsetHeight);
+  }
+  setStyle(app, '--header-floor', `${least + gap + tools.offsetHeight}px`);
+  setStyle(app, '--header-foot', null);
   if (header.scrollHeight > header.clientHeight + 1) {
     foot.append(tools);
     setHidden(foot, false);
-    setStyle(header, '--header-floor', `${row.offsetHeight}px`);
+    const appGap = parseFloat(getComputedStyle(app).rowGap) || 0;
+    setStyle(app, '--header-foot', `${foot.offsetHeight + appGap}px`);
     const measure = headerRuler(header);
-    const floor = measure(row.getBoundingClientRect())[1];
-    const height = restingHeight(printedSpans(measure), header.clientHeight, floor);
+    const spans = printedSpans(measure);
+    // The floor: the title row and the tallest control, raised past any text it would cut.
+    const floor = restingFloor(spans, Math.max(measure(row.getBoundingClientRect())[1], least));
+    setStyle(app, '--header-floor', `${Math.round((floor + header.offsetHeight - header.clientHeight) * 1000) / 1000}px`);
+    const height = restingHeight(spans, header.clientHeight, floor);
     // Not rounded to whole pixels: a text that ends where the next begins is whole, the next
     // left out. (Thousandths, as the style reads back.)
     const px = Math.round((height + header.offsetHeight - header.clientHeight) * 1000) / 1000;
@@ -93,8 +108,9 @@ export function fitHeader() {
 
 let watch = null;
 
-// Fits the header again whenever the console, the header's rows or the controls pane change
-// size (a window or scale change, a page build, the keyboard opening).
+// Fits the header again whenever the console, the header's rows, the controls pane or the
+// performance bar change size (a window or scale change, a page build, the keyboard opening,
+// the bar taking another row once its cells are fitted).
 export function watchHeaderRoom() {
   if (typeof ResizeObserver !== 'function') return;
   watch?.disconnect();
@@ -103,6 +119,5 @@ export function watchHeaderRoom() {
     const el = $(id);
     if (el) watch.observe(el);
   }
-  const console = document.querySelector('.rig-console');
-  if (console) watch.observe(console);
+  for (const el of document.querySelectorAll('.rig-console, .perf-bar')) watch.observe(el);
 }

@@ -124,10 +124,9 @@ test('the performance bar gives back a span its cell no longer needs when the wi
 });
 
 test('a cell spanning two columns of the performance bar keeps its meter and value by its name, and leaves no hole', async () => {
-  // 200 % in the window a 1600 x 1000 screen leaves: ENV FOLLOWER needs two of the 796 px
-  // console's columns.
-  const { context, page, errors } = await consolePage({ viewport: { width: 1592, height: 966 } });
-  await page.evaluate(async () => (await import('./app.js')).setUiScale(2, false));
+  // 100 % in a 1000 px window: the bar's five columns are too narrow for ENV FOLLOWER, which
+  // needs two of them.
+  const { context, page, errors } = await consolePage({ viewport: { width: 1000, height: 860 } });
   await settledPerfBar(page);
   const bar = await page.evaluate(() => {
     const host = document.getElementById('perf-jacks');

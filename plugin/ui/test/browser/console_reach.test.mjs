@@ -1,0 +1,92 @@
+// Every control of the console within the player's reach in headless Chromium, at every scale
+// in every window from the editor's minimum up, with the page-side walk the real editor's
+// check runs in WebKitGTK (test/support/reach_walk.js): no control that no scrolling brings
+// into sight (the performance bar's jacks below the window's edge, the VCA stacks' switches
+// under the header's tools), none and no text under another element, no text cut or out of
+// sight, the performance bar's cells whole, the keyboard's keys a finger's height, and no
+// column's room left empty in a packed pane. One page stays open; each case changes the
+// window, the scale, the page and the keyboard in place and is measured by one page script.
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { readyPayload, UI_DIR } from '../support/fixture.mjs';
+import { nextFrames, openPage, startHarness } from '../support/browser.mjs';
+
+const REACH_WALK = readFileSync(path.join(UI_DIR, 'test/support/reach_walk.js'), 'utf8');
+const FIND_MISFITS = readFileSync(path.join(UI_DIR, 'test/support/label_misfits.js'), 'utf8');
+
+// The windows from the editor's minimum to what a 1600 x 1000 screen leaves inside a host's
+// frame, the scales at either end and between, the console's three pages, the keyboard shut
+// and open.
+const WINDOWS = [[900, 640], [1000, 700], [1360, 860], [1598, 975]];
+const PERCENTS = [70, 100, 150, 200];
+const PAGES = ['voice', 'arp', 'fx'];
+const KEYBOARD = [false, true];
+const KINDS = ['unreachable', 'covered', 'cut', 'keys', 'holes'];
+
+let harness;
+before(async () => {
+  harness = await startHarness();
+});
+after(async () => {
+  await harness?.close();
+});
+
+// The page's layout, for waiting until a change has settled (the performance bar fits its
+// cells after its own layout, the pane's height follows).
+function layoutShape(page) {
+  return page.evaluate(() => JSON.stringify([
+    ...['chrome', 'controls-pane', 'keyboard-dock', 'perf-jacks'].map((id) => {
+      const el = document.getElementById(id);
+      return [el.offsetWidth, el.offsetHeight];
+    }),
+    [...document.querySelectorAll('#sections > *, #sections-fx > *')].map((c) => c.childElementCount),
+    [...document.querySelectorAll('.perf-cell')].map((c) => c.style.gridColumn).join(),
+  ]));
+}
+
+test('every control is within reach at every scale in every window, on every page, keyboard shut or open', async () => {
+  const { context, page, native, errors } = await openPage(harness, { viewport: { width: 1360, height: 860 } });
+  assert.equal(await native.offerReady(readyPayload()), true);
+  const failing = [];
+  for (const [width, height] of WINDOWS) {
+    await page.setViewportSize({ width, height });
+    for (const percent of PERCENTS) {
+      for (const pageKey of PAGES) {
+        for (const keyboard of KEYBOARD) {
+          const at = `${width} x ${height}, ${percent} %, ${pageKey}${keyboard ? ', keyboard' : ''}`;
+          // The columns are packed for the new size at once (as the window's resize does a
+          // moment later), then the frames after it lay out what follows.
+          await page.evaluate(async ([scale, key, open]) => {
+            const a = await import('./app.js');
+            a.setUiScale(scale, false);
+            a.clickPageTab(key);
+            a.setKeyboardOpen(open, { auto: true });
+            a.packColumns();
+          }, [percent / 100, pageKey, keyboard]);
+          let shape = null;
+          for (let i = 0; i < 20; i += 1) {
+            await nextFrames(page);
+            const now = await layoutShape(page);
+            if (now === shape) break;
+            shape = now;
+          }
+          const found = await page.evaluate(async ([walk, misfits]) => {
+            const a = await import('./app.js');
+            const { cut } = (0, eval)(`(${misfits})`)();
+            return (0, eval)(`(${walk})`)({ scale: a.uiScaleState().drawn, cut });
+          }, [REACH_WALK, FIND_MISFITS]);
+          const counts = KINDS.map((k) => `${k} ${found[k].length}`).join(', ');
+          if (KINDS.some((k) => found[k].length > 0)) {
+            failing.push(`${at}: ${counts}${KINDS.flatMap((k) => found[k].slice(0, 6).map((line) => `\n    ${k}: ${line}`)).join('')}`);
+          }
+        }
+      }
+    }
+  }
+  assert.deepEqual(failing, [], failing.join('\n'));
+  assert.deepEqual(errors, []);
+  await context.close();
+});
