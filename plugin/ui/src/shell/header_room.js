@@ -49,8 +49,18 @@ function printedSpans(measure) {
   return spans;
 }
 
+// What the controls pane's place depends on in the header's room: the header's and the foot
+// row's heights and the floors. (A page build makes the band's groups anew and puts the CABLES
+// button and the tools in the new one: until the header is fitted again, the foot holds the
+// old group without them, a few pixels shorter, and the cables were drawn over that layout.)
+function roomLayout(app, header, foot) {
+  const floors = ['--header-floor', '--header-foot'].map((name) => app.style.getPropertyValue(name));
+  return [header.getBoundingClientRect().height, foot.getBoundingClientRect().height, ...floors].join(' ');
+}
+
 // Lays the header out for the room it has (see the head of this file), and has the layout's
-// followers measure again when that moved anything. Idempotent: run again with nothing
+// followers measure again when the header's room ends laid out otherwise than it was found
+// (whatever changed it since they last measured). Idempotent: run again with nothing
 // changed, it leaves every box as it found it.
 // The floors are kept on the console, where the controls pane's own floor reads them too
 // (shell.css): --header-floor, the least the header gives way to, and --header-foot, the foot
@@ -66,7 +76,7 @@ export function fitHeader() {
   // in the foot: the band's own is the one in force.
   const tools = band.querySelector(`:scope > ${TOOLS_SELECTOR}`) || foot.querySelector(TOOLS_SELECTOR);
   if (!tools) return;
-  const before = `${foot.hidden} ${header.style.maxHeight}`;
+  const before = roomLayout(app, header, foot);
   // Where the player scrolled the header: the trial below may clamp it.
   const scrolled = header.scrollTop;
   const wasInFoot = tools.parentElement === foot;
@@ -103,7 +113,7 @@ export function fitHeader() {
     // Back among the band's lines: the band spaces them again.
     callStep('buildSections', 'distributeBand');
   }
-  if (`${foot.hidden} ${header.style.maxHeight}` !== before) runHinge('layoutChanged');
+  if (roomLayout(app, header, foot) !== before) runHinge('layoutChanged');
 }
 
 let watch = null;

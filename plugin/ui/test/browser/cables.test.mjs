@@ -443,6 +443,47 @@ test('a cable to a module scrolled out of view is drawn inside the controls pane
   await context.close();
 });
 
+// A page built at 200 % in a window of the screen's size, where the header gives way (its tools
+// in the foot row under it): the build makes the band's groups anew and lays the header out
+// again after the cables are drawn, the pane moving under them. The pane's clip and every
+// cable end follow it.
+test('a page built while the header gives way keeps the pane\'s clip and the cable ends on the pane', async () => {
+  const { context, page, native, errors } = await openPage(harness, {
+    viewport: { width: 1920, height: 1200 }, storage: { ...CABLES, 'orvane-ui-scale': '2' },
+  });
+  assert.equal(await native.offerReady(readyPayload({ routes: SHARED_ROUTES })), true);
+  const seen = await page.evaluate(async () => {
+    const app = await import('./app.js');
+    const mid = (el) => {
+      const r = app.clientBox(el);
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    };
+    app.renderPage('voice');
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    // Each drawn end's distance from its jack's centre, and the clip's [x, y, width, height]
+    // less the pane's visible box, in pixels.
+    const ends = [];
+    for (const cable of app.cableModel({ onPage: () => true })) {
+      const dots = [...document.querySelectorAll(`#patch-layer g[data-slot="${cable.slot}"] .cable-dot`)].map(mid);
+      const jacks = [cable.from, cable.to].map((k) => app.anchorFor(k)).filter((a) => a?.onPage).map((a) => mid(a.el));
+      if (dots.length === 0 || dots.length !== jacks.length) ends.push(-1);
+      else dots.forEach(([x, y], i) => ends.push(Math.hypot(x - jacks[i][0], y - jacks[i][1])));
+    }
+    const rect = document.querySelector('#patch-pane-clip rect');
+    const pane = document.getElementById('controls-pane');
+    const p = app.layoutBox(pane);
+    const l = app.layoutBox(document.getElementById('patch-layer'));
+    const want = [p.left - l.left + pane.clientLeft, p.top - l.top + pane.clientTop, pane.clientWidth, pane.clientHeight];
+    const clip = ['x', 'y', 'width', 'height'].map((a, i) => Number(rect.getAttribute(a)) - want[i]);
+    return { foot: !document.getElementById('chrome-foot').hidden, ends, clip };
+  });
+  assert.equal(seen.foot, true, 'the header gives way');
+  assert.ok(seen.ends.length > 0 && seen.ends.every((d) => d >= 0 && d <= 1), `cable ends off their jacks: ${seen.ends}`);
+  assert.ok(seen.clip.every((d) => Math.abs(d) <= 1), `the pane's clip is off: ${seen.clip}`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 // A route push whose cable ends on a header knob's plug that the same change reveals (the
 // plug is shown with the jacks, after the cables are drawn): the cable is drawn once the
 // page is laid out, without anything else redrawing the layer.
