@@ -616,7 +616,20 @@ TEST_F(PlayerInTheWindow, NoTooltipCoversACableDragAndAClosedOneLeavesNothing)
     // The yardstick: the knob's tooltip opens after the pointer rests on it.
     input.moveTo(rest);
     ASSERT_TRUE(evaluate("1;").has_value());
-    const juce::Image before = orvane::captureScreenArea(window_.getScreenBounds());
+    // The picture the closed tooltip's rectangle is held to is taken once the window stands
+    // still: on a busy machine the page may still be settling its layout or painting when the
+    // pointer comes to rest, and a picture of that moment is one it never shows again.
+    juce::Image before = orvane::captureScreenArea(window_.getScreenBounds());
+    const auto standsStill = [&] {
+        juce::Image next = orvane::captureScreenArea(window_.getScreenBounds());
+        bool still = next.getBounds() == before.getBounds();
+        for (int y = 0; still && y < next.getHeight(); ++y)
+            for (int x = 0; still && x < next.getWidth(); ++x)
+                still = next.getPixelAt(x, y) == before.getPixelAt(x, y);
+        before = next;
+        return still;
+    };
+    pumpMessagesUntil(standsStill, kStepTimeoutMs);
     input.moveTo(knob);
     const double hoverStart = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE(pumpMessagesUntil([&] { return popups().size() > baseline; }, kStepTimeoutMs))
