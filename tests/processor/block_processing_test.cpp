@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 #include "processor_fixture.h"
 
@@ -89,12 +90,52 @@ TEST_F(BlockProcessingTest, MidiEventsCutTheSpansAndTakeEffectAtTheirSample) {
     const juce::uint8 sysex[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
     midi.addEvent(sysex, 6, 200);
     midi.addEvent(juce::MidiMessage::noteOff(1, 60), 256);  // at the end: after the block
-    midi.addEvent(juce::MidiMessage::noteOff(1, 64), 300);   // past the end: ignored
     block(256, midi);
     const std::string on = "midi:" + std::to_string(static_cast<int>(Call::NoteOn)) + ":";
     const std::string off = "midi:" + std::to_string(static_cast<int>(Call::NoteOff)) + ":";
     EXPECT_EQ(renderAndMidiTrace(),
               (std::vector<std::string>{on + "60,0,0", "render:100", on + "64,0,0", "render:156", off + "60,0,0"}));
+}
+
+// A host may stamp an event before its block or past its end: it is taken at
+// the block's nearest edge, in its order, never dropped (a lost note-off or
+// pedal release would leave a note sounding). A block of no samples takes its
+// events too.
+TEST_F(BlockProcessingTest, EventsOutsideTheirBlockAreTakenAtItsNearestEdge) {
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    const std::string off = "midi:" + std::to_string(static_cast<int>(Call::NoteOff)) + ":60,0,0";
+    const std::string pedalUp = "midi:" + std::to_string(static_cast<int>(Call::Cc)) + ":0,64,0";
+    struct Row {
+        int length, at;
+        std::vector<std::string> trace;
+    };
+    const Row rows[] = {
+        {256, kMin, {off, pedalUp, "render:256"}},
+        {256, -1, {off, pedalUp, "render:256"}},
+        {256, 0, {off, pedalUp, "render:256"}},
+        {256, 255, {"render:255", off, pedalUp, "render:1"}},
+        {256, 256, {"render:256", off, pedalUp}},
+        {256, 600, {"render:256", off, pedalUp}},
+        {256, 100000, {"render:256", off, pedalUp}},
+        {256, kMax, {"render:256", off, pedalUp}},
+        {0, 0, {off, pedalUp}},
+        {0, 600, {off, pedalUp}},
+        {0, -1, {off, pedalUp}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.at) + " in a block of " + std::to_string(r.length));
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60, juce::uint8{100}), 0);
+        block(256, midi);
+        ASSERT_TRUE(proc->heldNotes().isHeld(0, 60));
+        spy::reset();
+        midi.clear();
+        midi.addEvent(juce::MidiMessage::noteOff(1, 60), r.at);
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 64, 0), r.at);
+        block(r.length, midi);
+        EXPECT_EQ(renderAndMidiTrace(), r.trace);
+        EXPECT_FALSE(proc->heldNotes().isHeld(0, 60));
+    }
 }
 
 TEST_F(BlockProcessingTest, ProgramChangesSysExAndTruncatedMessagesChangeNothing) {

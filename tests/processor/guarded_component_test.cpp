@@ -11,9 +11,13 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstevents.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "processor_fixture.h"
@@ -116,7 +120,10 @@ public:
         return kResultFalse;
     }
     tresult PLUGIN_API canProcessSampleSize(int32) override { return kResultOk; }
-    uint32 PLUGIN_API getLatencySamples() override { return 0; }
+    // As the wrapper answers: the processor's own figure.
+    uint32 PLUGIN_API getLatencySamples() override {
+        return static_cast<uint32>(std::max(0, processor_.getLatencySamples()));
+    }
     tresult PLUGIN_API setupProcessing(Vst::ProcessSetup& setup) override {
         preparedFor.push_back(setup.maxSamplesPerBlock);
         processor_.setRateAndBufferSizeDetails(setup.sampleRate, setup.maxSamplesPerBlock);
@@ -380,6 +387,46 @@ TEST_F(GuardedComponentTest, EverySetupEndsInOneTheWrapperCanBePreparedFor) {
             EXPECT_EQ(total, samples);
         }
     }
+}
+
+// A host asks for the latency on a thread of its own while the message
+// thread reports changes of it. The two threads share nothing but relaxed
+// atomics (no ordering between them), so under the thread sanitizer a read
+// of a figure the report writes unguarded is a reported race: the host
+// thread reads before and after every report, each report waits until the
+// host has read the new figure.
+TEST_F(GuardedComponentTest, TheHostReadsTheLatencyOnItsOwnThreadWhileItIsReported) {
+    prepare();
+    block();
+    std::atomic<bool> done{false};
+    std::atomic<uint32> lastRead{~0u};
+    std::set<uint32> seen;  // the host thread's, read after the join
+    std::thread host([&] {
+        while (!done.load(std::memory_order_relaxed)) {
+            const uint32 samples = audio->getLatencySamples();
+            seen.insert(samples);
+            lastRead.store(samples, std::memory_order_relaxed);
+        }
+    });
+    const auto hostRead = [&](uint32 samples) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ovtest::kEventWaitMs);
+        while (lastRead.load(std::memory_order_relaxed) != samples && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        return lastRead.load(std::memory_order_relaxed) == samples;
+    };
+    EXPECT_TRUE(hostRead(0));
+    for (int round = 0; round < 6; ++round) {
+        const bool engaged = round % 2 == 0;
+        const int expected = engaged ? 279 : 0;  // stomp, amplifier and cabinet
+        for (const char* id : {"stomp_on", "amp_on", "cab_on"}) setPlain(id, engaged ? 1.0f : 0.0f);
+        setPlain("stomp_mix", 1.0f);
+        block();
+        EXPECT_EQ(reportedLatencyAfterBlocks(expected), expected) << round;
+        EXPECT_TRUE(hostRead(static_cast<uint32>(expected))) << round;
+    }
+    done.store(true, std::memory_order_relaxed);
+    host.join();
+    EXPECT_EQ(seen, (std::set<uint32>{0, 279}));
 }
 
 }  // namespace

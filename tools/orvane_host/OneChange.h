@@ -1,15 +1,17 @@
 #pragma once
 
-// One parameter change a test host hands the plug-in at the start of the next
-// block (nothing allocated to make it), or none.
+// One parameter change a test host hands the plug-in with the next block, at
+// the sample offset given (the block's start unless said; a host may give any
+// offset, even one outside the block), nothing allocated to make it; or none.
 
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 class OneChange final : public Steinberg::Vst::IParameterChanges, public Steinberg::Vst::IParamValueQueue {
 public:
-    void set(Steinberg::Vst::ParamID id, double value) {
+    void set(Steinberg::Vst::ParamID id, double value, Steinberg::int32 sampleOffset = 0) {
         id_ = id;
         value_ = value;
+        offset_ = sampleOffset;
         pending_ = true;
     }
     void clear() { pending_ = false; }
@@ -36,7 +38,7 @@ public:
     Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& sampleOffset,
                                            Steinberg::Vst::ParamValue& value) override {
         if (index != 0) return Steinberg::kResultFalse;
-        sampleOffset = 0;
+        sampleOffset = offset_;
         value = value_;
         return Steinberg::kResultTrue;
     }
@@ -49,5 +51,6 @@ public:
 private:
     Steinberg::Vst::ParamID id_ = 0;
     double value_ = 0.0;
+    Steinberg::int32 offset_ = 0;
     bool pending_ = false;
 };

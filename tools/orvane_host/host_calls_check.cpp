@@ -26,6 +26,9 @@
 //    by a parameter change, the chord's note-offs while bypassed, a loud
 //    sidechain meanwhile): silence while bypassed, nothing sounding after,
 //    the latency reported unchanged;
+//  - a note's release stamped outside its block (a note-off, or the sustain
+//    pedal's release through the controller's parameter, at -1, past the
+//    block's end, at the ends of the offset's range): nothing sounds after;
 //  - instances made and released in the orders a host makes them, each step
 //    answered: one instance after the last one went, two at once with the
 //    first released, in both orders a host releases an instance's component
@@ -67,6 +70,7 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <public.sdk/source/common/memorystream.h>
@@ -459,6 +463,21 @@ float playBlock(Instance& instance, Events& events, Vst::IParameterChanges* chan
     return peak;
 }
 
+// Plays `count` blocks, the first with the events and the change given (both
+// cleared after it); the peak of the output, or NaN once a block gave NaN.
+float playBlocks(Instance& instance, Events& events, OneChange& change, int count,
+                 std::optional<float> sidechain = std::nullopt) {
+    float peak = 0.0f;
+    for (int b = 0; b < count; ++b) {
+        const float p = playBlock(instance, events, &change, sidechain);
+        events.clear();
+        change.clear();
+        if (!std::isfinite(p)) return p;
+        peak = std::max(peak, p);
+    }
+    return peak;
+}
+
 // Plays `blocks` blocks, a note struck in the first; the peak of the output,
 // or NaN as playBlock.
 float play(Instance& instance, int blocks) {
@@ -683,16 +702,8 @@ void checkBypass(Module& module, Watchdog& watchdog, Tally& tally) {
     const int seconds = static_cast<int>(kRate / kBlock);
     Events events;
     OneChange change;
-    // Plays `blocks` blocks, the first with the events and change given
-    // (then cleared); the peak.
     const auto blocks = [&](int count, float sidechain) {
-        float peak = 0.0f;
-        for (int b = 0; b < count; ++b) {
-            peak = std::max(peak, playBlock(instance, events, &change, sidechain));
-            events.clear();
-            change.clear();
-        }
-        return peak;
+        return playBlocks(instance, events, change, count, sidechain);
     };
     for (const int16 note : chord) events.noteOn(0, note);
     const float before = blocks(seconds / 2, 0.0f);
@@ -707,6 +718,68 @@ void checkBypass(Module& module, Watchdog& watchdog, Tally& tally) {
                 "peak " + std::to_string(before) + " before, " + std::to_string(during) + " bypassed, " +
                     std::to_string(after) + " after; latency " + std::to_string(latency) + " then " +
                     std::to_string(instance.audio->getLatencySamples()) + " samples");
+    watchdog.end();
+}
+
+// The parameter a host sets for a MIDI controller on the first channel (the
+// framework's wrapper offers one per controller through IMidiMapping).
+std::optional<Vst::ParamID> controllerParameter(Vst::IEditController& controller, int16 number) {
+    auto* mapping = query<Vst::IMidiMapping>(&controller, Vst::IMidiMapping::iid);
+    if (mapping == nullptr) return std::nullopt;
+    Vst::ParamID id = Vst::kNoParamId;
+    const bool mapped = mapping->getMidiControllerAssignment(0, 0, number, id) == kResultOk;
+    mapping->release();
+    return mapped ? std::optional<Vst::ParamID>(id) : std::nullopt;
+}
+
+// A note's release stamped outside its block, as a host may send it (before
+// the block's start, past its end, at the ends of the offset's range): the
+// note-off itself, or the sustain pedal's release (a parameter change of the
+// controller's parameter) after a note-off the pedal held. Each is taken at
+// the block's nearest edge: 3 s later nothing sounds. Offsets inside the
+// block and at its end are rows too.
+void checkReleasesOutsideTheirBlock(Module& module, Watchdog& watchdog, Tally& tally) {
+    const std::string what = "a note's release stamped outside its block";
+    watchdog.begin(what);
+    Handler handler;
+    Instance instance;
+    if (!opened(instance, module, handler, true, watchdog, tally)) return;
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, kRate};
+    instance.audio->setupProcessing(setup);
+    instance.activate();
+    const std::optional<Vst::ParamID> sustain = controllerParameter(*instance.controller, Vst::kCtrlSustainOnOff);
+    if (!sustain) {
+        tally.check(false, what, "no parameter for the sustain pedal");
+        watchdog.end();
+        return;
+    }
+    const int second = static_cast<int>(kRate / kBlock);
+    const int32 offsets[] = {600, 100000, -1, std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max(),
+                             0, kBlock - 1, kBlock};
+    Events events;
+    OneChange change;
+    const auto blocks = [&](int count) { return playBlocks(instance, events, change, count); };
+    for (const bool pedal : {false, true}) {
+        for (const int32 offset : offsets) {
+            const std::string row = std::string(pedal ? "pedal release" : "note-off") + " at " +
+                                    std::to_string(offset) + " in a block of " + std::to_string(kBlock);
+            watchdog.step(row);
+            events.noteOn(0, 60);
+            if (pedal) change.set(*sustain, 1.0);
+            const float held = blocks(second / 4);
+            if (pedal) {
+                events.noteOff(10, 60);
+                change.set(*sustain, 0.0, offset);
+            } else {
+                events.noteOff(offset, 60);
+            }
+            blocks(1);
+            blocks(second * 5 / 2);
+            const float after = blocks(second / 2);
+            tally.check(held > 1e-3f && after < 1e-4f, what + ": " + row,
+                        "peak " + std::to_string(held) + " while held, " + std::to_string(after) + " 3 s later");
+        }
+    }
     watchdog.end();
 }
 
@@ -1023,6 +1096,7 @@ int main(int argc, char** argv) {
         checkBlockSizes(module, watchdog, tally);
         checkStateLoads(module, watchdog, tally);
         checkBypass(module, watchdog, tally);
+        checkReleasesOutsideTheirBlock(module, watchdog, tally);
         checkSequences(module, sequencesWithoutEditors(), nullptr, watchdog, tally);
         const bool dropped = checkLeaving(module, before, watchdog, tally);
         // A host that scans its plug-ins again loads the module again.

@@ -387,7 +387,9 @@ public:
         return audio_->getBusArrangement(dir, index, arr);
     }
     tresult PLUGIN_API canProcessSampleSize(int32 size) override { return audio_->canProcessSampleSize(size); }
-    uint32 PLUGIN_API getLatencySamples() override { return audio_->getLatencySamples(); }
+    uint32 PLUGIN_API getLatencySamples() override {
+        return static_cast<uint32>(std::max(0, slot_.latencySamples.load(std::memory_order_acquire)));
+    }
     tresult PLUGIN_API setupProcessing(Vst::ProcessSetup& setup) override {
         if (setup.maxSamplesPerBlock < 1) return kInvalidArgument;
         Vst::ProcessSetup bounded = setup;

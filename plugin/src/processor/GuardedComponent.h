@@ -30,6 +30,10 @@
 //    (setupProcessing, which the wrapper passes on as the processor's block
 //    size) as consecutive pieces of at most that length; the wrapper's
 //    buffers are sized for the maximum and it would write past them.
+//  - getLatencySamples answers the latency the host was last told from an
+//    atomic (LayerSlot::latencySamples): the host asks on threads of its
+//    own, while the framework's figure is a plain int the message thread
+//    writes when it reports a change.
 //  - process leaves out a data event (system exclusive) without bytes or
 //    whose size is more than a MIDI message can hold: the wrapper copies as
 //    many bytes as the size says (a size of -1 from a host that misread a
@@ -46,6 +50,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -65,6 +70,10 @@ struct LayerSlot {
     std::mutex lock;
     void* layer = nullptr;
     StateLoad stateLoad = StateLoad::notAsked;  // message thread
+    // The latency the host was last told (LatencyReport), which the layer
+    // answers getLatencySamples with: the host may ask on any thread, and the
+    // framework's own figure is a plain int written by the report.
+    std::atomic<int32_t> latencySamples{0};
 };
 
 // The processor's setStateInformation: what it did with the state it was

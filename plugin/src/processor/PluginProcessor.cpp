@@ -255,6 +255,9 @@ void OrvaneAudioProcessor::process(juce::AudioBuffer<float>& buffer, juce::MidiB
     if (length <= 0) {
         installTunings(engine);
         clearOutputs();
+        // A block without samples still carries its events: a note-off or a
+        // pedal release dropped here would leave a note sounding.
+        playMidi(engine, buffer, midi, 0, bypassed);
         return;
     }
     pushRoutes(engine);
@@ -269,10 +272,23 @@ void OrvaneAudioProcessor::process(juce::AudioBuffer<float>& buffer, juce::MidiB
     updateTempo(engine);
     playUiNotes(engine, bypassed);
 
+    playMidi(engine, buffer, midi, length, bypassed);
+
+    activeVoices_.store(ov_active_voices(engine), std::memory_order_relaxed);
+    audioPatchRejected_.store(ov_audio_patch_rejected(engine), std::memory_order_relaxed);
+}
+
+void OrvaneAudioProcessor::playMidi(OvEngine* engine, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
+                                    int length, bool bypassed) noexcept {
     int current = 0;
     for (const juce::MidiMessageMetadata event : midi) {
-        const int at = event.samplePosition;
-        if (at < 0 || at > length || event.numBytes < 2) continue;
+        // A host may stamp an event before its block or past its end (a
+        // sequencer's rounding, a block cut short): it is taken at the nearest
+        // edge of the block, never dropped, so that every note-off and pedal
+        // release reaches the engine. The buffer keeps its events in time
+        // order, so the clamped ones keep their order too.
+        const int at = std::clamp(event.samplePosition, 0, length);
+        if (event.numBytes < 2) continue;
         const int kind = event.data[0] >> 4;
         if (kind != 0x8 && kind != 0x9 && kind != 0xA && kind != 0xB && kind != 0xD && kind != 0xE) continue;
         if (bypassed && kind == 0x9 && event.numBytes >= 3 && (event.data[2] & 0x7F) != 0) continue;
@@ -283,9 +299,6 @@ void OrvaneAudioProcessor::process(juce::AudioBuffer<float>& buffer, juce::MidiB
         handleMidi(engine, event.data, event.numBytes);
     }
     if (current < length) renderSpan(engine, buffer, current, length, bypassed);
-
-    activeVoices_.store(ov_active_voices(engine), std::memory_order_relaxed);
-    audioPatchRejected_.store(ov_audio_patch_rejected(engine), std::memory_order_relaxed);
 }
 
 void OrvaneAudioProcessor::installTunings(OvEngine* engine) noexcept {

@@ -205,6 +205,10 @@ private:
     void process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept;
     // All sound off and the pedal up on every channel.
     void cutEverything(OvEngine* engine) noexcept;
+    // Renders samples [0, length) in spans cut at the MIDI events, each event
+    // dispatched between spans; an event outside the block at its nearest edge.
+    void playMidi(OvEngine* engine, juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int length,
+                  bool bypassed) noexcept;
     void renderSpan(OvEngine* engine, juce::AudioBuffer<float>& buffer, int from, int to, bool bypassed) noexcept;
     const float* mixSidechain(const juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
     void handleMidi(OvEngine* engine, const juce::uint8* data, int size) noexcept;
@@ -239,7 +243,7 @@ private:
     uint32_t scannedChanges_ = 0;
     bool pushAll_ = true;
     std::array<int32_t, fxlatency::kParamCount> latencyParams_{};
-    LatencyReport latencyReport_{*this};
+    LatencyReport latencyReport_{*this, wrapperLayer_.latencySamples};
     TuningHandoff tuningHandoff_;
     double lastTempo_ = 0.0;
     RouteTable routes_;
