@@ -216,6 +216,14 @@ TEST(MidiFileReader, AFileWhoseStructureCannotBeFollowedIsRefusedWithTheReason) 
         EXPECT_FALSE(orvanehost::readMidiFile(r.file.data(), r.file.size(), events, error)) << r.reason;
         EXPECT_EQ(error.toStdString(), r.reason);
     }
+    // A file of the four bytes "RIFF": the reader looks for the header in the
+    // wrapper no further than the file's end, whatever lies after it in memory
+    // (here a whole file, which a read past the end would take for the header).
+    const Bytes riff = Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0} + midiFile({kNote});
+    orvanehost::MidiFileEvents events;
+    juce::String error;
+    EXPECT_FALSE(orvanehost::readMidiFile(riff.data(), 4, events, error));
+    EXPECT_EQ(error.toStdString(), "no MIDI file header (\"MThd\")");
 }
 
 // Which events each block passes when more fall in it than it may carry: a
