@@ -193,7 +193,8 @@ private:
 
     bool header(size_t& at, juce::String& error) {
         const auto chunk = [&](size_t p, const char* id) {
-            return size_ - p >= 4 && be32(data_ + p) == be32(reinterpret_cast<const uint8_t*>(id));
+            // p may lie past the end of a short file (the wrapper's words are looked at up to byte 32).
+            return p <= size_ && size_ - p >= 4 && be32(data_ + p) == be32(reinterpret_cast<const uint8_t*>(id));
         };
         // A file in a RIFF wrapper ("RMID") holds the header a few words in.
         if (chunk(0, "RIFF"))

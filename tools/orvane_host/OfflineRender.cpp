@@ -128,28 +128,19 @@ RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSeq
     out.setSize(outChannels, static_cast<int>(total));
     out.clear();
 
-    int next = 0;
+    EventsPerBlock events(sequence, hostEvents, rate);
     for (int64_t start = 0; start < total; start += block) {
         const int n = static_cast<int>(juce::jmin<int64_t>(block, total - start));
         buffer.setSize(bufferChannels, n, false, false, true);
         buffer.clear();  // silence on every input, the sidechain included
         midi.clear();
-        int inBlock = 0;
-        for (; next < sequence.getNumEvents(); ++next) {
-            const juce::MidiMessage& m = sequence.getEventPointer(next)->message;
-            const int64_t at = static_cast<int64_t>(std::llround(m.getTimeStamp() * rate));
-            if (at >= start + n) break;
-            if (++inBlock > kMaxEventsPerBlock) {
-                const bool hosts = static_cast<size_t>(next) < hostEvents.size() && hostEvents[static_cast<size_t>(next)];
-                if (!hosts && stats.eventsLeftOut++ == 0) stats.firstLeftOutSeconds = m.getTimeStamp();
-                continue;
-            }
-            midi.append(m, static_cast<int>(juce::jmax<int64_t>(0, at - start)));
-        }
+        for (const auto& [message, position] : events.block(start, n)) midi.append(*message, position);
         playHead.setSamplePosition(start);
         plugin.processBlock(buffer, midi.buffer());
         for (int c = 0; c < outChannels; ++c) out.copyFrom(c, static_cast<int>(start), buffer, c, 0, n);
     }
+    events.finish();
+    stats.events = events.notPassed();
     plugin.releaseResources();
     plugin.setPlayHead(nullptr);
 

@@ -4,6 +4,8 @@
 // float WAV file.
 #pragma once
 
+#include "EventsPerBlock.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,12 +24,6 @@ struct RenderSettings {
 // The longest render the host makes (the whole render is held in memory).
 inline constexpr double kMaxRenderSeconds = 3600.0;
 
-// The most events the framework's VST3 hosting passes a plug-in in one block
-// (it stops there, as the VST3 host checker allows no more). The render puts
-// no more than these in a block and counts the rest as left out, so that a
-// file's burst of events is said in a warning rather than lost unseen.
-inline constexpr int kMaxEventsPerBlock = 2048;
-
 // The seconds a render of this sequence lasts: its end and the tail.
 double renderSeconds(const juce::MidiMessageSequence& sequence, const RenderSettings& settings);
 
@@ -38,17 +34,18 @@ struct RenderStats {
     float peak = 0.0f;       // largest finite magnitude
     double rms = 0.0;        // over every finite sample of every channel
     int64_t nonFinite = 0;   // NaN or infinite samples
-    int64_t eventsLeftOut = 0;       // the source's own events past kMaxEventsPerBlock in their block
-    double firstLeftOutSeconds = 0.0;  // the time of the first of them
+    EventsNotPassed events;  // the source's own events a block had no room for (EventsPerBlock.h)
 };
 
 // Prepares the plug-in, plays the sequence (times in seconds) into out and
-// releases it. The plug-in keeps its current bus layout. Each event goes
-// into its block in constant time, so a render costs time in proportion to
-// its blocks and events, however many events share one block. `hostEvents`
-// marks (true at its index) an event the host put in the sequence itself
-// (MidiFileEvents::hostEvents): played as the others, but not counted among
-// the events left out, which are the source's.
+// releases it. The plug-in keeps its current bus layout. A block passes at
+// most the kMaxEventsPerBlock events the framework's hosting passes a plug-in,
+// chosen so that none that ends sound is left out (EventsPerBlock.h). Each
+// event goes into its block in constant time, so a render costs time in
+// proportion to its blocks and events, however many events share one block.
+// `hostEvents` marks (true at its index) an event the host put in the
+// sequence itself (MidiFileEvents::hostEvents): played as the others, but not
+// counted among the events not passed, which are the source's.
 RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
                    const RenderSettings& settings, juce::AudioBuffer<float>& out,
                    const std::vector<bool>& hostEvents = {});

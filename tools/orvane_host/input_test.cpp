@@ -27,9 +27,13 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "EventsPerBlock.h"
 #include "MidiFileReader.h"
 #include "own_mounts.h"
 #include "pipe_reader.h"
@@ -212,6 +216,111 @@ TEST(MidiFileReader, AFileWhoseStructureCannotBeFollowedIsRefusedWithTheReason) 
         EXPECT_FALSE(orvanehost::readMidiFile(r.file.data(), r.file.size(), events, error)) << r.reason;
         EXPECT_EQ(error.toStdString(), r.reason);
     }
+    // A file of the four bytes "RIFF": the reader looks for the header in the
+    // wrapper no further than the file's end, whatever lies after it in memory
+    // (here a whole file, which a read past the end would take for the header).
+    const Bytes riff = Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0} + midiFile({kNote});
+    orvanehost::MidiFileEvents events;
+    juce::String error;
+    EXPECT_FALSE(orvanehost::readMidiFile(riff.data(), 4, events, error));
+    EXPECT_EQ(error.toStdString(), "no MIDI file header (\"MThd\")");
+}
+
+// Which events each block passes when more fall in it than it may carry: a
+// block of 10 samples at 1000 Hz (a sample a millisecond) carrying at most 4
+// events, so that each case is a handful of events. Each row's events are
+// (sample, bytes, put in by the host), played for `blocks` blocks; `passed`
+// gives each block's events as position:bytes, blocks apart by " | ".
+TEST(EventsPerBlock, EventsThatEndSoundAreAlwaysPassedAndTheRestFillTheRoomInTimeOrder) {
+    struct Event {
+        int sample;
+        const char* hex;
+        bool host = false;
+    };
+    struct Row {
+        const char* what;
+        std::vector<Event> events;
+        int blocks;
+        std::string passed;
+        std::string warning;  // after "...: more than 4 fell in one block of 10 samples, ..." is cut off
+    };
+    const Row rows[] = {
+        {"within the room, all passed", {{0, "903C64"}, {1, "B00140"}, {2, "803C00"}}, 1,
+         "0:903C64 1:B00140 2:803C00", ""},
+        {"a note-off after a burst of controllers", {{0, "903C64"}, {1, "B00101"}, {1, "B00102"}, {1, "B00103"},
+                                                     {1, "B00104"}, {1, "B00105"}, {2, "803C00"}},
+         1, "0:903C64 1:B00101 1:B00102 2:803C00",
+         "3 MIDI events left out (controllers 3), the first at 0.001 s"},
+        {"a note-on of velocity 0 ends its note", {{0, "903C64"}, {1, "B00101"}, {1, "B00102"}, {1, "B00103"},
+                                                  {1, "B00104"}, {2, "903C00"}},
+         1, "0:903C64 1:B00101 1:B00102 2:903C00", "2 MIDI events left out (controllers 2), the first at 0.001 s"},
+        {"pedal releases and channel-mode messages are kept, a pedal pressed is not",
+         {{0, "903C64"}, {1, "B0407F"}, {10, "B00101"}, {10, "B04240"}, {11, "B0403F"}, {12, "B04300"},
+          {13, "B04200"}, {20, "B00102"}, {20, "B00103"}, {21, "B07B00"}, {22, "B07900"}, {23, "B07E01"},
+          {24, "B07F00"}},
+         3, "0:903C64 1:B0407F | 0:B00101 1:B0403F 2:B04300 3:B04200 | 1:B07B00 2:B07900 3:B07E01 4:B07F00",
+         "3 MIDI events left out (controllers 3), the first at 0.010 s"},
+        {"kinds counted, the most first, ties in a fixed order",
+         {{0, "C005"}, {0, "E00040"}, {0, "E00041"}, {0, "D010"}, {0, "A03C10"}, {0, "F07E7F0901F7"}, {0, "D011"},
+          {0, "933C64"}, {0, "B00101"}, {0, "B00102"}},
+         1, "0:C005 0:E00040 0:E00041 0:D010",
+         "6 MIDI events left out (controllers 2, note-ons 1, channel pressure 1, key pressure 1, "
+         "system-exclusive 1), the first at 0.000 s"},
+        {"those that end sound overflow: nothing else passes, the rest wait for the next block's start",
+         {{0, "903C64"}, {1, "903D64"}, {2, "903E64"}, {10, "803C00"}, {10, "803D00"}, {11, "B00140"},
+          {11, "B07B00"}, {12, "803E00"}, {12, "B07800"}, {25, "903F64"}},
+         3, "0:903C64 1:903D64 2:903E64 | 0:803C00 0:803D00 1:B07B00 2:803E00 | 0:B07800 5:903F64",
+         "1 MIDI event left out (controllers 1), the first at 0.011 s; 1 event that ends sound passed in a later "
+         "block, up to 0.008 s late"},
+        {"... and those still waiting when the render ends are said",
+         {{0, "903C64"}, {1, "903D64"}, {2, "903E64"}, {10, "803C00"}, {10, "803D00"}, {11, "B07B00"},
+          {12, "803E00"}, {12, "B07800"}, {12, "B07900"}},
+         2, "0:903C64 1:903D64 2:903E64 | 0:803C00 0:803D00 1:B07B00 2:803E00",
+         "2 events that end sound still waiting at the render's end, not passed"},
+        {"an overflowing block leaves out a note-off that ends nothing (a note open on another channel counts)",
+         {{0, "903C64"}, {10, "813C00"}, {10, "813C00"}, {10, "803C00"}, {10, "803C00"}, {10, "803C00"},
+          {10, "803D00"}},
+         2, "0:903C64 | 0:813C00 0:813C00 0:803C00",
+         "3 MIDI events left out (note-offs of notes already ended 3), the first at 0.010 s"},
+        // The MIDI file reader ends a note struck again just before the new strike.
+        {"one note struck again and again at once: the host's note-offs are not counted",
+         {{0, "903C64"}, {0, "803C00", true}, {0, "903C64"}, {0, "803C00", true}, {0, "903C64"},
+          {0, "803C00", true}, {0, "903C64"}},
+         1, "0:903C64 0:803C00 0:803C00 0:803C00", "3 MIDI events left out (note-ons 3), the first at 0.000 s"},
+        {"... so often that its note-offs overflow the block",
+         {{0, "903C64"}, {0, "803C00", true}, {0, "903C64"}, {0, "803C00", true}, {0, "903C64"},
+          {0, "803C00", true}, {0, "903C64"}, {0, "803C00", true}, {0, "903C64"}, {0, "803C00", true},
+          {0, "903C64"}, {12, "903D64"}},
+         2, "- | 2:903D64", "6 MIDI events left out (note-ons 6), the first at 0.000 s"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        juce::MidiMessageSequence sequence;
+        std::vector<bool> host;
+        for (const Event& e : r.events) {
+            juce::MemoryBlock bytes;
+            bytes.loadFromHexString(e.hex);
+            sequence.addEvent(juce::MidiMessage(bytes.getData(), static_cast<int>(bytes.getSize()), e.sample / 1000.0));
+            host.push_back(e.host);
+        }
+        orvanehost::EventsPerBlock events(sequence, host, 1000.0, 4);
+        std::string passed;
+        for (int b = 0; b < r.blocks; ++b) {
+            juce::StringArray block;
+            for (const auto& [m, position] : events.block(b * 10, 10))
+                block.add(juce::String(position) + ":" +
+                          juce::String::toHexString(m->getRawData(), m->getRawDataSize(), 0).toUpperCase());
+            if (b > 0) passed += " | ";
+            passed += block.isEmpty() ? std::string("-") : block.joinIntoString(" ").toStdString();
+        }
+        events.finish();
+        EXPECT_EQ(passed, r.passed);
+        const std::string warning = orvanehost::notPassedWarning(events.notPassed(), 10, 4).toStdString();
+        const std::string reason = ": more than 4 fell in one block of 10 samples, and a VST3 host passes a plug-in no "
+                                   "more at once; note-offs, pedal releases and all-notes-off are always kept, ahead "
+                                   "of other events";
+        EXPECT_EQ(warning, r.warning.empty() ? "" : r.warning + reason);
+    }
 }
 
 // --- Through the host program ----------------------------------------------
@@ -235,12 +344,31 @@ std::string bytesOf(const std::string& path) {
     return std::string(static_cast<const char*>(block.getData()), block.getSize());
 }
 
-// Runs the host with these arguments, its output into files; a run still
-// going at the deadline is killed and counts as not finished.
-HostRun runHost(const std::vector<std::string>& args, int deadlineSeconds = 120) {
+// The RMS level over every channel of a WAV file's last `seconds`; -1 when
+// the file cannot be read as one.
+double rmsOfLast(const std::string& path, double seconds) {
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(new juce::FileInputStream(juce::File(path)), true));
+    if (reader == nullptr || reader->lengthInSamples <= 0) return -1.0;
+    const auto n = static_cast<int>(
+        std::min<juce::int64>(reader->lengthInSamples, std::llround(seconds * reader->sampleRate)));
+    const auto channels = static_cast<int>(reader->numChannels);
+    juce::AudioBuffer<float> audio(channels, n);
+    if (!reader->read(&audio, 0, n, reader->lengthInSamples - n, true, true)) return -1.0;
+    double sum = 0.0;
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < n; ++i) sum += static_cast<double>(audio.getSample(c, i)) * audio.getSample(c, i);
+    return std::sqrt(sum / (static_cast<double>(n) * channels));
+}
+
+// Runs the host on the bundle (the built one unless said) with these
+// arguments, its output into files; a run still going at the deadline is
+// killed and counts as not finished.
+HostRun runHost(const std::vector<std::string>& args, int deadlineSeconds = 120, const std::string& bundle = gPaths.bundle) {
     HostRun run;
     const std::string out = gPaths.work + "/run.out", err = gPaths.work + "/run.err";
-    std::vector<std::string> all{gPaths.host, gPaths.bundle};
+    std::vector<std::string> all{gPaths.host, bundle};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -340,7 +468,7 @@ TEST_F(ThroughTheHost, MidiFilesWithHostileSystemExclusiveMessagesRenderTheirNot
 
 // Files whose events pile up at one time. A block carries at most the 2048
 // events a VST3 host passes a plug-in at once; the rest are left out with
-// one warning. Each file is read and rendered in time that grows with its
+// one warning, counted by kind. Each file is read and rendered in time that grows with its
 // size: these once took time in the square of their events (each event put in
 // its block by a walk from the block's start: the 10^6 controller changes
 // took 24 minutes of processor time; a note-off inserted after a walk forward
@@ -369,15 +497,19 @@ TEST_F(ThroughTheHost, EventsPiledUpAtOneTimeAreReadAndPlayedInTimeThatGrowsWith
     const Row rows[] = {
         {"controllers-2047.mid", midiFile({repeated(controller, 2047) + kNote}), "", true},
         {"controllers-2048.mid", midiFile({repeated(controller, 2048) + kNote}),
-         "1 MIDI event left out, the first at 0.000 s: more than 2048 fell in one block of 512 samples", false},
+         "1 MIDI event left out (note-ons 1), the first at 0.000 s: more than 2048 fell in one block of 512 samples",
+         false},
         {"controllers-1000000.mid", midiFile({repeated(controller, 1000000) + laterNote}),
-         "997952 MIDI events left out, the first at 0.000 s", true},
-        // Each strike after the first is ended just before it: 3999999 events at once, of which the
-        // block's 2048 take 1024 strikes; the note-offs the host puts in are not the file's, and are
-        // not counted among the events the file loses.
+         "997952 MIDI events left out (controllers 997952), the first at 0.000 s", true},
+        // Each strike after the first is ended just before it: 3999999 events at once, 1999999 of
+        // them note-offs, more than a block carries. The block passes none of the strikes, so
+        // the note-offs end nothing and are left out rather than carried on, which would crowd out
+        // the later note for seconds; being the host's, they are not counted among the events the
+        // file loses.
         {"strikes-2000000.mid", midiFile({repeated(Bytes{0x00, 0x90, 0x3c, 0x64}, 2000000) + laterNote}),
-         "1998976 MIDI events left out, the first at 0.000 s", true},
-        {"tracks-65535.mid", midiFile(tracks, 1), "653302 MIDI events left out, the first at 0.000 s", true},
+         "2000000 MIDI events left out (note-ons 2000000), the first at 0.000 s", true},
+        {"tracks-65535.mid", midiFile(tracks, 1), "653302 MIDI events left out (controllers 653302), the first at 0.000 s",
+         true},
     };
     for (const Row& r : rows) {
         const HostRun run = runHost({"--midi", file(r.name, r.file), "--out", gPaths.work + "/render.wav"});
@@ -395,6 +527,186 @@ TEST_F(ThroughTheHost, EventsPiledUpAtOneTimeAreReadAndPlayedInTimeThatGrowsWith
         const size_t peak = run.out.find("peak: ");
         ASSERT_NE(peak, std::string::npos) << r.name << ":\n" << run.out;
         EXPECT_EQ(std::stod(run.out.substr(peak + 6)) > 0.001, r.audible) << r.name << ":\n" << run.out;
+    }
+}
+
+// Bursts of thousands of events at one time, among them the event that ends
+// a note: a note-off one tick after its note-on, the sustain pedal's release
+// or an all-notes-off. Each once sat past the 2048 a block carries and was
+// left out, and the note sounded to the end of the 10 s render (RMS 0.034
+// over its last 2 s). Now what ends sound is passed, whatever the burst
+// around it, the render ends in silence, and the warning names the kinds
+// left out; a note no event ends sounds on (the measure hears it).
+TEST_F(ThroughTheHost, EventsThatEndSoundAreNeverLeftOutOfABurst) {
+    const auto times = [](const std::function<Bytes(int)>& event, int n) {
+        Bytes out;
+        for (int i = 0; i < n; ++i) out = out + event(i);
+        return out;
+    };
+    const auto controllers = [&](int n) {
+        return times([](int i) { return Bytes{0x00, 0xb0, 0x01, static_cast<uint8_t>(i % 128)}; }, n);
+    };
+    const Bytes strike{0x00, 0x90, 0x3c, 0x64};
+    const Bytes releaseOneTickOn = vlq(1) + Bytes{0x80, 0x3c, 0x00};
+    const auto moveAfter = [](uint32_t ticks) { return vlq(ticks) + Bytes{0xb0, 0x01, 0x00}; };
+    // The files last 8.5 s (8160 ticks at 120 bpm), the render 10 s with its tail.
+    const auto tenSeconds = [](const Bytes& track, uint32_t ticksSoFar) {
+        return midiFile({track + vlq(8160 - ticksSoFar) + Bytes{0xff, 0x01, 0x00}});
+    };
+    const std::string why = ": more than 2048 fell in one block of 512 samples, and a VST3 host passes a plug-in no "
+                            "more at once; note-offs, pedal releases and all-notes-off are always kept, ahead of "
+                            "other events";
+    struct Row {
+        const char* name;
+        Bytes file;
+        std::string warning;
+        bool soundsAtTheEnd;
+    };
+    const Row rows[] = {
+        {"note-off.mid", tenSeconds(strike + controllers(3000) + releaseOneTickOn, 1),
+         "954 MIDI events left out (controllers 954), the first at 0.000 s", false},
+        {"pedal-release.mid",
+         tenSeconds(strike + Bytes{0x00, 0xb0, 0x40, 0x7f} + releaseOneTickOn + moveAfter(479) + controllers(2499) +
+                        Bytes{0x00, 0xb0, 0x40, 0x00} + controllers(500),
+                    480),
+         "953 MIDI events left out (controllers 953), the first at 0.500 s", false},
+        {"all-notes-off.mid",
+         tenSeconds(strike + moveAfter(480) + controllers(2499) + Bytes{0x00, 0xb0, 0x7b, 0x00} + controllers(500), 480),
+         "953 MIDI events left out (controllers 953), the first at 0.500 s", false},
+        {"kinds.mid",
+         tenSeconds(strike + controllers(1200) +
+                        times([](int i) { return Bytes{0x00, 0xe0, 0x00, static_cast<uint8_t>(i % 128)}; }, 1200) +
+                        times([](int i) { return Bytes{0x00, 0xd0, static_cast<uint8_t>(i % 128)}; }, 600) +
+                        releaseOneTickOn,
+                    1),
+         "954 MIDI events left out (channel pressure 600, pitch bends 354), the first at 0.000 s", false},
+        // More that end sound than a block carries: those past it come in the next block.
+        {"all-notes-off-3000.mid",
+         tenSeconds(strike + vlq(480) + Bytes{0xb0, 0x7b, 0x00} +
+                        times([](int) { return Bytes{0x00, 0xb0, 0x7b, 0x00}; }, 2999),
+                    480),
+         "952 events that end sound passed in a later block, up to 0.001 s late", false},
+        // ... where a note-off that ends nothing (its note ended by the first) is left out.
+        {"note-off-3000.mid",
+         tenSeconds(strike + vlq(480) + Bytes{0x80, 0x3c, 0x00} +
+                        times([](int) { return Bytes{0x00, 0x80, 0x3c, 0x00}; }, 2999),
+                    480),
+         "2999 MIDI events left out (note-offs of notes already ended 2999), the first at 0.500 s", false},
+        {"held.mid", tenSeconds(strike + controllers(3000), 0),
+         "953 MIDI events left out (controllers 953), the first at 0.000 s", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string wav = gPaths.work + "/burst.wav";
+        std::filesystem::remove(wav);
+        const HostRun run = runHost({"--midi", file(r.name, r.file), "--out", wav});
+        ASSERT_TRUE(run.finished) << run.err;
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("length: 10.000 s (480000 samples"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "orvane_host: warning: " + r.warning + why + "\n");
+        const double rms = rmsOfLast(wav, 2.0);
+        if (r.soundsAtTheEnd)
+            EXPECT_GT(rms, 0.01) << "the held note is not heard";
+        else
+            EXPECT_TRUE(rms >= 0.0 && rms < 1e-4) << "RMS of the last 2 s: " << rms;
+    }
+}
+
+// Arguments are UTF-8 text: paths named in other letters are the files
+// read and written under those very names (a state file named as the
+// Latin-1 misreading of another's name lies beside it, holding another
+// cutoff, so that reading the wrong one shows), the names and values of
+// --set are read as given, and every line quotes them as given. An
+// argument that is not UTF-8 is refused in one line that names its position
+// and shows its bytes, with the status of a usage error and no file written.
+TEST_F(ThroughTheHost, ArgumentsAreUtf8TextAndOtherBytesAreRefused) {
+    const std::string dir = gPaths.work + "/utf8";
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    const auto stateWith = [&](const char* cutoff, const std::string& name) {
+        const std::string ascii = dir + "/fixture.state";
+        const HostRun saved = runHost({"--set", std::string("cutoff=") + cutoff, "--state-out", ascii});
+        ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+        std::filesystem::rename(ascii, dir + "/" + name);
+    };
+    stateWith("800", "stäte.bin");
+    stateWith("300", "stÃ¤te.bin");  // the name above, its UTF-8 bytes taken for Latin-1 characters
+    file("utf8/nö.mid", midiFile({kNote}));
+    juce::File(dir + "/snäp.json").replaceWithText("{\"values\": {\"cutoff\": 800}}");
+    std::filesystem::create_directory(dir + "/bündel");
+    std::filesystem::create_directory_symlink(std::filesystem::absolute(gPaths.bundle), dir + "/bündel/Orvane.vst3");
+
+    const auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) found.insert(entry.path().filename().string());
+        return found;
+    };
+    const std::set<std::string> fixtures = names();
+    const std::vector<std::string> shortRender{"--notes", "60", "--hold", "0.1", "--tail", "0.1", "--out"};
+    const auto render = [&](const std::string& out) {
+        std::vector<std::string> args = shortRender;
+        args.push_back(out);
+        return args;
+    };
+    const std::string notUtf8 = "\" (\\xNN marks a byte that is not, or a control character) (orvane_host --help "
+                                "lists the options)\n";
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        std::string bundle;  // the built one when empty
+        int status;
+        std::string out;  // a line the output holds (none when empty)
+        std::string err;  // the whole error stream (when it ends in "...", how it starts)
+        std::set<std::string> written;
+    };
+    const Row rows[] = {
+        {"--out", render(dir + "/ü.wav"), "", 0, "wrote: " + dir + "/ü.wav\n", "", {"ü.wav"}},
+        {"--state-in, beside the misread name", {"--state-in", dir + "/stäte.bin", "--dump-state"}, "", 0,
+         "state out param cutoff=800\n", "", {}},
+        {"--state-out", {"--set", "cutoff=1234", "--state-out", dir + "/状態.bin"}, "", 0, "saved state: ", "",
+         {"状態.bin"}},
+        {"--midi", {"--midi", dir + "/nö.mid", "--out", dir + "/nö.wav"}, "", 0, "wrote: " + dir + "/nö.wav\n", "",
+         {"nö.wav"}},
+        {"--snapshot", {"--snapshot", dir + "/snäp.json", "--dump-state"}, "", 0, "applied snapshot: 1 values, 0 routes\n",
+         "", {}},
+        {"the bundle", {"--info"}, dir + "/bündel/Orvane.vst3", 0, "name: Orvane\n", "", {}},
+        {"a missing MIDI file", {"--midi", dir + "/fehlt-ö.mid", "--out", dir + "/x.wav"}, "", 1, "",
+         "orvane_host: no such MIDI file: " + dir + "/fehlt-ö.mid\n", {}},
+        {"a --set value in full-width digits", {"--set", "cutoff=８００"}, "", 1, "",
+         "orvane_host: \"Cutoff\" has no value \"８００\"; it takes a number from 20.0000000 to 20000.0000000 Hz\n", {}},
+        {"a --set name no parameter has", {"--set", "cütoff=800"}, "", 1, "",
+         "orvane_host: no parameter \"cütoff\"; close: ...", {}},
+        {"--out of a byte 0xFF", render(dir + "/\xff.wav"), "", 2, "",
+         "orvane_host: argument 9 is not UTF-8 text: \"" + dir + "/\\xFF.wav" + notUtf8, {}},
+        {"--state-out ending in a lone lead byte", {"--set", "cutoff=1", "--state-out", dir + "/st\xc3"}, "", 2, "",
+         "orvane_host: argument 5 is not UTF-8 text: \"" + dir + "/st\\xC3" + notUtf8, {}},
+        {"--out with an overlong '/' and a tab", render(dir + "/a\xc0\xaf" "b\t.wav"), "", 2, "",
+         "orvane_host: argument 9 is not UTF-8 text: \"" + dir + "/a\\xC0\\xAFb\\x09.wav" + notUtf8, {}},
+        {"--midi with a surrogate", {"--midi", dir + "/\xed\xa0\x80.mid", "--out", dir + "/y.wav"}, "", 2, "",
+         "orvane_host: argument 3 is not UTF-8 text: \"" + dir + "/\\xED\\xA0\\x80.mid" + notUtf8, {}},
+        {"a --set value", {"--set", "cutoff=8\xe4" "0"}, "", 2, "",
+         "orvane_host: argument 3 is not UTF-8 text: \"cutoff=8\\xE40" + notUtf8, {}},
+        {"the bundle", {"--info"}, dir + "/b\xfcndel/Orvane.vst3", 2, "",
+         "orvane_host: argument 1 is not UTF-8 text: \"" + dir + "/b\\xFCndel/Orvane.vst3" + notUtf8, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const HostRun run = runHost(r.args, 120, r.bundle.empty() ? gPaths.bundle : r.bundle);
+        ASSERT_TRUE(run.finished) << run.err;
+        EXPECT_EQ(run.status, r.status) << run.out << run.err;
+        if (!r.out.empty()) {
+            EXPECT_NE(run.out.find(r.out), std::string::npos) << run.out;
+        }
+        if (r.err.size() > 3 && r.err.compare(r.err.size() - 3, 3, "...") == 0) {
+            EXPECT_EQ(run.err.rfind(r.err.substr(0, r.err.size() - 3), 0), 0u) << run.err;
+        } else {
+            EXPECT_EQ(run.err, r.err);
+        }
+        std::set<std::string> written;
+        for (const std::string& name : names())
+            if (fixtures.count(name) == 0) written.insert(name);
+        EXPECT_EQ(written, r.written);
+        for (const std::string& name : written) std::filesystem::remove(dir + "/" + name);
     }
 }
 

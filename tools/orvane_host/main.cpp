@@ -10,8 +10,10 @@
 // prints the plug-in state read from --state-in ("state in") and the one the
 // plug-in saves after the settings ("state out"), line by line.
 //
-// Every input is checked before anything is written: an unknown option, a
-// missing file, a --set that names no parameter or value (ParameterKeys.h),
+// Arguments are read as UTF-8 text, as a Linux shell passes them (paths,
+// --set names and values), and everything printed is UTF-8. Every input is
+// checked before anything is written: an argument that is not UTF-8 text, an
+// unknown option, a missing file, a --set that names no parameter or value (ParameterKeys.h),
 // a snapshot that is not JSON (nested too deep included) or names a
 // parameter the plug-in lacks, a state file in the framework host's form
 // whose XML cannot be read safely (StateFiles.h), a note outside 0..127, a
@@ -20,9 +22,10 @@
 // said in a warning line each ("orvane_host: warning: ..."): a state the
 // plug-in did not take whole (its component answered that it refused part
 // or all of it), each message of a MIDI file that a host may not send a
-// plug-in, which is left out (MidiFileReader.h), and the events past the
-// most a block carries (OfflineRender.h), counted in one line (the file's
-// own events: not the note-offs the reader puts in). The WAV file is written
+// plug-in, which is left out (MidiFileReader.h), and the events a block had
+// no room for (EventsPerBlock.h: those that end sound are never among them),
+// counted by kind in one line (the file's own events: not the note-offs the
+// reader puts in). The WAV file is written
 // beside its place and moved there once complete, so a failed run leaves no
 // partial file (and an older file of that name as it was); --out and
 // --state-out naming a link write its target, and a pipe or a character
@@ -45,6 +48,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -126,15 +131,70 @@ bool unsignedIn(const juce::String& text, double max, double& out) {
     return out >= 0.0 && out <= max;
 }
 
-bool parse(int argc, char** argv, Options& o, juce::String& error) {
+// The length of the well-formed UTF-8 sequence at the start of s (n bytes
+// left), or 0 where none starts there: a stray continuation byte, a sequence
+// cut short, an overlong form, a surrogate or a code point past U+10FFFF.
+int utf8SequenceAt(const unsigned char* s, size_t n) {
+    const unsigned char b = s[0];
+    if (b < 0x80) return 1;
+    const int length = b >= 0xc2 && b <= 0xdf ? 2 : (b & 0xf0) == 0xe0 ? 3 : b >= 0xf0 && b <= 0xf4 ? 4 : 0;
+    if (length == 0 || n < static_cast<size_t>(length)) return 0;
+    // The second byte's range rules out the overlong forms, the surrogates and what lies past U+10FFFF.
+    const unsigned char lo = b == 0xe0 ? 0xa0 : b == 0xf0 ? 0x90 : 0x80;
+    const unsigned char hi = b == 0xed ? 0x9f : b == 0xf4 ? 0x8f : 0xbf;
+    if (s[1] < lo || s[1] > hi) return 0;
+    for (int k = 2; k < length; ++k)
+        if ((s[k] & 0xc0) != 0x80) return 0;
+    return length;
+}
+
+// The command line's arguments as the UTF-8 text a Linux shell passes (the
+// framework's String from a char pointer would take each byte for a Latin-1
+// character); false with error naming the first argument that is no such
+// text by its position, shown with each byte out of place and each control
+// character as \xNN and a backslash doubled.
+bool utf8Arguments(int argc, char** argv, juce::StringArray& out, juce::String& error) {
     for (int i = 1; i < argc; ++i) {
-        const juce::String a = argv[i];
+        const auto* s = reinterpret_cast<const unsigned char*>(argv[i]);
+        const size_t n = std::strlen(argv[i]);
+        std::string shown;
+        bool valid = true;
+        for (size_t at = 0; at < n;) {
+            const int length = utf8SequenceAt(s + at, n - at);
+            if (length == 0 || s[at] < 0x20 || s[at] == 0x7f) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", s[at]);
+                shown += escaped;
+                valid = valid && length != 0;
+                at += 1;
+            } else if (s[at] == '\\') {
+                shown += "\\\\";
+                at += 1;
+            } else {
+                shown.append(argv[i] + at, static_cast<size_t>(length));
+                at += static_cast<size_t>(length);
+            }
+        }
+        if (!valid) {
+            error = "argument " + juce::String(i) + " is not UTF-8 text: \"" + juce::String::fromUTF8(shown.c_str()) +
+                    "\" (\\xNN marks a byte that is not, or a control character)";
+            return false;
+        }
+        out.add(juce::String::fromUTF8(argv[i], static_cast<int>(n)));
+    }
+    return true;
+}
+
+bool parse(const juce::StringArray& args, Options& o, juce::String& error) {
+    const int count = args.size();
+    for (int i = 0; i < count; ++i) {
+        const juce::String& a = args[i];
         auto value = [&](juce::String& into) {
-            if (i + 1 >= argc) {
+            if (i + 1 >= count) {
                 error = a + " needs a value";
                 return false;
             }
-            into = argv[++i];
+            into = args[++i];
             return true;
         };
         juce::String v;
@@ -309,12 +369,7 @@ int run(const Options& o) {
     }
     juce::AudioBuffer<float> audio;
     const orvanehost::RenderStats stats = orvanehost::render(*plugin, sequence, settings, audio, hostEvents);
-    if (stats.eventsLeftOut > 0)
-        warn(juce::String(stats.eventsLeftOut) + (stats.eventsLeftOut == 1 ? " MIDI event" : " MIDI events")
-             + " left out, the first at "
-             + juce::String(stats.firstLeftOutSeconds, 3) + " s: more than "
-             + juce::String(orvanehost::kMaxEventsPerBlock) + " fell in one block of "
-             + juce::String(settings.blockSize) + " samples, and a VST3 host passes a plug-in no more at once");
+    if (const juce::String w = orvanehost::notPassedWarning(stats.events, settings.blockSize); w.isNotEmpty()) warn(w);
     const juce::File out = pathOf(o.outFile);
     if (!orvanehost::writeWav(out, audio, settings.sampleRate, error)) return fail(error);
     const double peakDb = stats.peak > 0.0f ? 20.0 * std::log10(static_cast<double>(stats.peak)) : -HUGE_VAL;
@@ -332,8 +387,9 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
     Options options;
+    juce::StringArray args;
     juce::String error;
-    if (!parse(argc, argv, options, error)) return usage(error);
+    if (!utf8Arguments(argc, argv, args, error) || !parse(args, options, error)) return usage(error);
     if (options.help) {
         std::fputs(kUsage, stdout);
         return 0;
