@@ -15,14 +15,6 @@ namespace {
 
 constexpr int kMaxLinksFollowed = 40;  // the system's own limit
 
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 std::string realPathOf(const std::string& path)
 {
     char buffer[PATH_MAX];
@@ -38,11 +30,19 @@ bool isDirectlyInside(const std::string& path, const juce::File& folder)
     const auto name = path.substr(path.find_last_of('/') + 1);
     if (name.empty() || name == "." || name == "..")
         return false;
-    const auto parent = realPathOf(folderOf(path));
+    const auto parent = realPathOf(folderOfPath(path));
     return !parent.empty() && parent == realPathOf(folder.getFullPathName().toStdString());
 }
 
 } // namespace
+
+std::string folderOfPath(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
 
 juce::Result followLinkChain(const std::string& start, LinkChainEnd& end)
 {
@@ -71,7 +71,7 @@ juce::Result followLinkChain(const std::string& start, LinkChainEnd& end)
         if (n == 0)
             return juce::Result::fail("a symbolic link to nothing");
         to.resize(static_cast<size_t>(n));
-        end.path = to.front() == '/' ? to : folderOf(end.path) + "/" + to;
+        end.path = to.front() == '/' ? to : folderOfPath(end.path) + "/" + to;
         end.throughLink = true;
     }
 }

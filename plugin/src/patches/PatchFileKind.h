@@ -42,6 +42,9 @@ struct LinkChainEnd {
     unsigned kind = 0;         // S_IFREG, S_IFDIR, S_IFIFO ... when it exists
 };
 
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string folderOfPath(const std::string& path);
+
 // Follows `start` to the end of its chain (40 links at most, as the system
 // follows); fails with the reason ("Too many levels of symbolic links", "a
 // symbolic link to nothing" ...) when the chain cannot be followed.

@@ -254,14 +254,6 @@ private:
 // (PatchFileKind.h), so that the link stays and its target is what is written.
 using Destination = LinkChainEnd;
 
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 juce::String nameOf(const std::string& path)
 {
     return juce::String::fromUTF8(path.c_str() + path.find_last_of('/') + 1);
@@ -393,12 +385,12 @@ juce::Result writeAtomically(const juce::File& target, const std::function<bool(
         }
         replaced = named;
     }
-    const auto folder = folderOf(replaced);
+    const auto folder = folderOfPath(replaced);
 
     // The caller's lock is the target's folder's; the end of a link may be in another.
     std::string temp;
     int error = 0;
-    const bool lockHeld = folderLocked && !(d.throughLink && !sameFolder(folder, folderOf(named)));
+    const bool lockHeld = folderLocked && !(d.throughLink && !sameFolder(folder, folderOfPath(named)));
     const int fd = createTemporaryFile(folder, nameOf(replaced), lockHeld, temp, error);
     if (fd < 0 && error == ENOENT && d.throughLink)
         return juce::Result::fail(destinationText(d, "in a folder that does not exist"));
