@@ -489,8 +489,9 @@ TEST_F(PatchFolderTest, AnUnreadableLibraryIndexIsKeptAndSaysWhy)
 
 // A player keeps the index in a synced folder, linked from the patch folder.
 // It is written through its link: the link stays, its target is replaced
-// whole, the index keeps the stars it held (it is read through its link as
-// well), and neither folder keeps a temporary file. (A patch file linked out
+// whole (or made, when it is not there yet), the index keeps the stars it held
+// (it is read through its link as well), and neither folder keeps a temporary
+// file. (A patch file linked out
 // of the folder is not written: SavesOverWhatTheListingRefusesAreRefusedAlike.)
 TEST_F(PatchFolderTest, TheIndexIsWrittenThroughItsLinkAndTheLinkStays)
 {
@@ -508,6 +509,16 @@ TEST_F(PatchFolderTest, TheIndexIsWrittenThroughItsLinkAndTheLinkStays)
     EXPECT_EQ(keysOf(parse(library.loadFileAsString())["favorites"]), "a1,l1");
     EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "library.json");
     EXPECT_EQ(visibleAndHidden(synced).joinIntoString(" "), "library.json");
+
+    // The synced file not made yet (a fresh machine): the index is empty, and
+    // the next star makes the file through the link.
+    ASSERT_TRUE(library.deleteFile());
+    send("listPatches");
+    EXPECT_TRUE(listing(1)[0]["libraryError"].isVoid());
+    send("writeFavorites", starChanges({ { "favorites", "l2", "red" } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", 2)["ok"]));
+    EXPECT_TRUE(folder_.getChildFile("library.json").isSymbolicLink());
+    EXPECT_EQ(keysOf(parse(library.loadFileAsString())["favorites"]), "l2");
 }
 
 TEST(PatchFileWriter, ReplacesWholeOrLeavesTheTargetAlone)

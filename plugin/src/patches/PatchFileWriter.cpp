@@ -2,6 +2,7 @@
 
 #include "patches/PatchFileKind.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -14,6 +15,7 @@
     #include <fcntl.h>
     #include <pthread.h>
     #include <sys/file.h>
+    #include <sys/random.h>
     #include <sys/stat.h>
     #include <unistd.h>
 #endif
@@ -39,11 +41,27 @@ std::string withoutCarriageReturns(const juce::String& text)
     return out;
 }
 
+// 32 random bits for a temporary name, drawn from the system at each call:
+// the framework's shared generator is not safe to draw from on two threads at
+// once (two instances' workers write and probe at the same time), and names
+// must differ between processes as well. Without the system's entropy, a count
+// mixed with the clock; the exclusive creation turns away a name in use.
+juce::uint32 randomWord()
+{
+#if !JUCE_WINDOWS
+    juce::uint32 word = 0;
+    if (::getrandom(&word, sizeof word, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof word))
+        return word;
+#endif
+    static std::atomic<juce::uint32> drawn { 0 };
+    return drawn.fetch_add(0x9E3779B9u) ^ static_cast<juce::uint32>(juce::Time::getHighResolutionTicks());
+}
+
 // The extension is what follows the name's last dot (".bank-version" is all
 // extension), as the framework splits a file name.
 juce::String temporaryNameFor(const juce::String& fileName)
 {
-    const auto random = static_cast<juce::uint32>(juce::Random::getSystemRandom().nextInt());
+    const auto random = randomWord();
     const int dot = fileName.lastIndexOfChar('.');
     const auto stem = dot >= 0 ? fileName.substring(0, dot) : fileName;
     const auto extension = dot >= 0 ? fileName.substring(dot) : juce::String();
