@@ -1,6 +1,6 @@
-// Small disks for the tests of a full disk: a tmpfs of a chosen size, mounted
-// in a mount namespace of the test's own, so that nothing outside the test
-// sees it and nothing is left mounted after it.
+// Small disks for the tests of a full disk (a tmpfs of a chosen size) and
+// read-only folders, mounted in a mount namespace of the test's own, so that
+// nothing outside the test sees them and nothing is left mounted after it.
 //
 // A test that needs one starts with
 //     if (!patchtest::runsInOwnMounts()) return;
@@ -197,6 +197,33 @@ struct SmallDisk {
         }
         return freeBytes() == left;
     }
+};
+
+// A folder made read-only where it is: bind-mounted over itself, then
+// remounted read-only, so that creating a file in it really fails (EROFS)
+// whoever runs the test, root included, while what it holds stays readable.
+// Only inside the namespace runInOwnMounts() made.
+struct ReadOnlyFolder {
+    juce::File folder;
+    bool mounted = false;
+
+    explicit ReadOnlyFolder(const juce::File& where) : folder(where)
+    {
+        const auto path = folder.getFullPathName().toRawUTF8();
+        mounted = ::mount(path, path, nullptr, MS_BIND, nullptr) == 0;
+        EXPECT_TRUE(mounted) << "bind-mounting " << path << ": " << std::strerror(errno);
+        if (mounted) {
+            EXPECT_EQ(::mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+                << "making " << path << " read-only: " << std::strerror(errno);
+        }
+    }
+    ~ReadOnlyFolder()
+    {
+        if (mounted)
+            ::umount2(folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
 };
 
 } // namespace patchtest

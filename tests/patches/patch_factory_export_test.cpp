@@ -3,9 +3,11 @@
 // the page's extras, its refusals, and what a failed write leaves behind.
 #include "patches/FactoryBank.h"
 #include "patches/PatchFileWriter.h"
+#include "own_mounts.h"
 #include "patch_test_support.h"
 
 #include <cerrno>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -44,7 +46,7 @@ protected:
         PatchFilesTestAccess::setFactoryBankModule(files(), module);
         auto log = writes_;
         PatchFilesTestAccess::setProbe(files(), [log](const juce::String& stage) {
-            if (stage.startsWith("write:") && !stage.startsWith("write:.orvane-write-probe")) {
+            if (stage.startsWith("write:") && !stage.contains("orvane-write-probe")) {
                 const std::lock_guard<std::mutex> lock(log->first);
                 log->second.add(stage.fromFirstOccurrenceOf("write:", false, false));
             }
@@ -237,16 +239,18 @@ TEST_F(FactoryExportTest, RefusalsWriteNothing)
         juce::String module;
         std::function<void(const juce::File& folder)> prepare;
         juce::String error;  // "<folder>" stands for the folder's path
+        bool readOnly = false;
     } cases[] = {
         { "module without a bank", "export default {};", {}, "the compiled factory bank did not parse" },
         { "bank without presets", "\nexport const FACTORY_BANK = {\"presets\": {}};", {},
           "the compiled factory bank has no presets" },
-        { "folder not writable", bankWith,
-          [](const juce::File& f) { f.getChildFile(".orvane-write-probe").getChildFile("x").create(); },
-          "folder not writable" },
+        // A read-only folder (mounted so in the test's own mount namespace).
+        { "folder not writable", bankWith, {}, "folder not writable", true },
         { "Factory is a file", bankWith,
           [](const juce::File& f) { f.getChildFile("Factory").create(); }, "could not create <folder>/Factory" },
     };
+    if (!patchtest::runsInOwnMounts())
+        return;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         files_.reset();
@@ -255,6 +259,9 @@ TEST_F(FactoryExportTest, RefusalsWriteNothing)
         folder_.createDirectory();
         if (c.prepare)
             c.prepare(folder_);
+        std::optional<patchtest::ReadOnlyFolder> readOnly;
+        if (c.readOnly)
+            readOnly.emplace(folder_);
         const auto before = visibleAndHidden(folder_);
         PatchFilesTestAccess::setFactoryBankModule(files(), c.module);
         send("exportFactory", obj({ { "bankVersion", 4 }, { "patches", juce::Array<juce::var> {} } }));

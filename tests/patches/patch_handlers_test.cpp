@@ -4,9 +4,12 @@
 #include "patches/PatchFileWriter.h"
 #include "support/allocation_counter.h"
 #include "test_paths.h"
+#include "own_mounts.h"
 #include "patch_test_support.h"
 #include "pipe_reader.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -132,7 +135,10 @@ TEST_F(PatchFolderTest, ThePagesFileBodiesAreWrittenAsSent)
 
 TEST_F(PatchFolderTest, WriteToAFolderThatCannotBeWritten)
 {
-    folder_.getChildFile(".orvane-write-probe").getChildFile("x").create();
+    if (!patchtest::runsInOwnMounts())
+        return;
+    folder_.createDirectory();
+    const patchtest::ReadOnlyFolder readOnly(folder_);
     send("writePatch", obj({ { "patch", parse(patchText("w", "W")) } }));
     const auto reply = waitFor("patchWritten");
     EXPECT_EQ(reply["error"].toString(), "folder not writable: " + folder_.getFullPathName());
@@ -344,6 +350,78 @@ TEST_F(PatchFolderTest, WriteFavoritesRefusalsChangeNothing)
     EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", ++n)["ok"]));
 }
 
+// An index past its limits (stars merged by hand): 5000 stars, 5000 answers
+// and 256 bank flags. It is read whole, and each change is judged by what it
+// does to the count: one that lowers or keeps it is written; one that raises
+// a map past its limit is refused with the limit's text and the file stays
+// byte for byte as it was.
+TEST_F(PatchFolderTest, AnIndexPastItsLimitsTakesEveryChangeThatDoesNotRaiseTheCount)
+{
+    useEmptyFactoryBank();
+    auto* favourites = new juce::DynamicObject();
+    auto* answers = new juce::DynamicObject();
+    auto* banks = new juce::DynamicObject();
+    for (int i = 0; i < 5000; ++i) {
+        favourites->setProperty("f" + juce::String(i), "gold");
+        answers->setProperty("a" + juce::String(i), "0A");
+    }
+    for (int i = 0; i < PatchFiles::kMaxBanks; ++i)
+        banks->setProperty("Bank " + juce::String(i), obj({ { "ships", false } }));
+    const auto library = writeFile("library.json", juce::JSON::toString(obj({ { "favorites", juce::var(favourites) },
+                                                                           { "acknowledged", juce::var(answers) },
+                                                                           { "banks", juce::var(banks) } })));
+    send("listPatches");
+    const auto listed = listing(1)[0];
+    EXPECT_EQ(listed["favorites"].getDynamicObject()->getProperties().size(), 5000);
+    EXPECT_EQ(listed["acknowledged"].getDynamicObject()->getProperties().size(), 5000);
+
+    const juce::var gone;
+    const struct {
+        const char* what;
+        std::vector<StarChange> changes;
+        juce::String refusal;  // empty: taken
+        const char* map;
+        int count;             // members of `map` on disk afterwards
+    } rows[] = {
+        { "unstar", { { "favorites", "f0", gone } }, "", "favorites", 4999 },
+        { "recolour", { { "favorites", "f1", "red" } }, "", "favorites", 4999 },
+        { "a new star", { { "favorites", "new1", "gold" } }, "more than 4096 favourites", "favorites", 4999 },
+        { "unstar one, star another", { { "favorites", "f2", gone }, { "favorites", "new2", "blue" } }, "", "favorites", 4999 },
+        { "unstar one, star two", { { "favorites", "f3", gone }, { "favorites", "new3", "" }, { "favorites", "new4", "" } },
+          "more than 4096 favourites", "favorites", 4999 },
+        { "a new star put back at once", { { "favorites", "new5", "" }, { "favorites", "new5", gone } }, "", "favorites", 4999 },
+        { "an answer taken back", { { "acknowledged", "a0", gone } }, "", "acknowledged", 4999 },
+        { "an answer changed", { { "acknowledged", "a1", "0B" } }, "", "acknowledged", 4999 },
+        { "a new answer", { { "acknowledged", "b1", "0C" } }, "more than 4096 acknowledgements", "acknowledged", 4999 },
+        { "a bank flag changed", { { "banks", "Bank 1", obj({ { "ships", true } }) } }, "", "banks", 256 },
+        { "a new bank", { { "banks", "Leads", obj({}) } }, "more than 256 banks", "banks", 256 },
+        { "a bank taken away, another made", { { "banks", "Bank 0", gone }, { "banks", "Leads", obj({}) } }, "", "banks", 256 },
+    };
+    int n = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const auto before = library.loadFileAsString();
+        send("writeFavorites", starChanges(r.changes));
+        const auto reply = waitFor("favoritesWritten", ++n);
+        const auto onDisk = parse(library.loadFileAsString());
+        if (r.refusal.isEmpty()) {
+            EXPECT_TRUE(static_cast<bool>(reply["ok"])) << reply["error"].toString();
+            for (const auto& c : r.changes) {
+                const auto& member = onDisk[r.map].getProperty(juce::Identifier(c.key), {});
+                // The last change of a key decides it.
+                const auto last = std::find_if(r.changes.rbegin(), r.changes.rend(), [&](const StarChange& o) { return o.key == c.key; });
+                const auto expected = juce::String(r.map) == "banks" && !last->to.isVoid() ? normaliseBankFlags(last->to) : last->to;
+                EXPECT_EQ(juce::JSON::toString(member, true), juce::JSON::toString(expected, true)) << c.key;
+            }
+        } else {
+            EXPECT_FALSE(static_cast<bool>(reply["ok"]));
+            EXPECT_EQ(reply["error"].toString(), r.refusal);
+            EXPECT_EQ(library.loadFileAsString(), before);
+        }
+        EXPECT_EQ(onDisk[r.map].getDynamicObject()->getProperties().size(), r.count);
+    }
+}
+
 // A library index that is there but cannot be read is never written over:
 // the listing shows no stars and says why (with line and column), and every
 // path that writes the index (a star, the factory copy refreshed by a
@@ -409,34 +487,38 @@ TEST_F(PatchFolderTest, AnUnreadableLibraryIndexIsKeptAndSaysWhy)
     }
 }
 
-// A player keeps the index and a patch in a synced folder, linked from the
-// patch folder (the patch by a relative link). Both are written through their
-// links: each link stays, its target is replaced whole, the index keeps the
-// stars it held (it is read through its link as well), and neither folder
-// keeps a temporary file.
-TEST_F(PatchFolderTest, WritesGoThroughLinksToTheirTargetsAndKeepTheLinks)
+// A player keeps the index in a synced folder, linked from the patch folder.
+// It is written through its link: the link stays, its target is replaced
+// whole (or made, when it is not there yet), the index keeps the stars it held
+// (it is read through its link as well), and neither folder keeps a temporary
+// file. (A patch file linked out
+// of the folder is not written: SavesOverWhatTheListingRefusesAreRefusedAlike.)
+TEST_F(PatchFolderTest, TheIndexIsWrittenThroughItsLinkAndTheLinkStays)
 {
     folder_.createDirectory();
     const auto synced = root_.getChildFile("synced");
     synced.createDirectory();
     const auto library = synced.getChildFile("library.json");
-    const auto patch = synced.getChildFile("lead.l1.json");
     library.replaceWithText(R"({"favorites": {"a1": "blue"}})");
-    patch.replaceWithText("older");
     ASSERT_TRUE(library.createSymbolicLink(folder_.getChildFile("library.json"), true));
-    ASSERT_EQ(::symlink("../synced/lead.l1.json", folder_.getChildFile("lead.l1.json").getFullPathName().toRawUTF8()), 0);
 
-    send("writePatch", obj({ { "patch", parse(patchText("l1", "Lead")) } }));
-    EXPECT_TRUE(static_cast<bool>(waitFor("patchWritten")["ok"]));
     send("writeFavorites", starChanges({ { "favorites", "l1", "gold" } }));
     EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten")["ok"]));
 
     EXPECT_TRUE(folder_.getChildFile("library.json").isSymbolicLink());
-    EXPECT_TRUE(folder_.getChildFile("lead.l1.json").isSymbolicLink());
-    EXPECT_EQ(parse(patch.loadFileAsString())["id"].toString(), "l1");
     EXPECT_EQ(keysOf(parse(library.loadFileAsString())["favorites"]), "a1,l1");
-    EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "lead.l1.json library.json");
-    EXPECT_EQ(visibleAndHidden(synced).joinIntoString(" "), "lead.l1.json library.json");
+    EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "library.json");
+    EXPECT_EQ(visibleAndHidden(synced).joinIntoString(" "), "library.json");
+
+    // The synced file not made yet (a fresh machine): the index is empty, and
+    // the next star makes the file through the link.
+    ASSERT_TRUE(library.deleteFile());
+    send("listPatches");
+    EXPECT_TRUE(listing(1)[0]["libraryError"].isVoid());
+    send("writeFavorites", starChanges({ { "favorites", "l2", "red" } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", 2)["ok"]));
+    EXPECT_TRUE(folder_.getChildFile("library.json").isSymbolicLink());
+    EXPECT_EQ(keysOf(parse(library.loadFileAsString())["favorites"]), "l2");
 }
 
 TEST(PatchFileWriter, ReplacesWholeOrLeavesTheTargetAlone)
@@ -464,8 +546,10 @@ TEST(PatchFileWriter, ReplacesWholeOrLeavesTheTargetAlone)
 
 // What a folder holds, name by name in order: "t.json=text" (a regular file),
 // "t.json->to" (a link), "d/" (a folder), "p|" (a pipe), "n(chr)" and "n(blk)"
-// (devices). `home` is written as "~" in a link's text.
-std::string describeFolder(const juce::File& folder, const std::string& home)
+// (devices). `home` is written as "~" in a link's text. A file's text is
+// shown as `shown` words it, when given, else whole up to 16 bytes.
+std::string describeFolder(const juce::File& folder, const std::string& home,
+                           const std::function<std::string(const std::string&)>& shown = {})
 {
     std::vector<std::string> names;
     for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
@@ -486,7 +570,7 @@ std::string describeFolder(const juce::File& folder, const std::string& home)
             out.append(text, inHome ? home.size() : 0, std::string::npos);
         } else if (S_ISREG(st.st_mode)) {
             const auto text = juce::File(path).loadFileAsString().toStdString();
-            out += "=" + (text.size() <= 16 ? text : std::to_string(text.size()) + " bytes");
+            out += "=" + (shown ? shown(text) : text.size() <= 16 ? text : std::to_string(text.size()) + " bytes");
         } else {
             out += S_ISDIR(st.st_mode) ? "/" : S_ISFIFO(st.st_mode) ? "|" : S_ISCHR(st.st_mode) ? "(chr)" : "(blk)";
         }
@@ -606,6 +690,116 @@ TEST(PatchFileWriter, LinksAreWrittenThroughAndPipesAndDevicesAreWrittenIntoOrRe
         EXPECT_EQ(describeFolder(there, home), r.there);
     }
     dir.deleteRecursively(false);
+}
+
+// A save over each kind of name the patch folder may hold, on the real file
+// system: "Presets" is the folder, "outside" a folder beside it. The save and
+// the listing agree: a save answered ok is listed under the patch's id, and a
+// name the listing refuses is refused by the save with the same reason,
+// leaving every name (link, its target, pipe, folder) as it was. Links that
+// end directly in the folder are written through and stay links.
+TEST_F(PatchFolderTest, SavesOverWhatTheListingRefusesAreRefusedAlike)
+{
+    const auto outside = root_.getChildFile("outside");
+    const auto home = root_.getFullPathName().toStdString();
+    const auto at = [&](const char* path) { return home + "/" + path; };
+    const auto file = [&](const char* path) { return juce::File(at(path)).replaceWithText("old"); };
+    const auto link = [&](const std::string& to, const char* name) { return ::symlink(to.c_str(), at(name).c_str()) == 0; };
+    const auto pipe = [&](const char* name) { return ::mkfifo(at(name).c_str(), 0644) == 0; };
+    const char* const name = "Presets/lead.l1.json";
+    const juce::String outsideTheFolder = "a symbolic link to a file outside the folder";
+    const juce::String notRegular = "not a regular file";
+    const juce::String loop = std::strerror(ELOOP);
+
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        juce::String refusal;  // empty: saved
+        std::string here;      // "Presets" afterwards; "new" is the saved patch
+        std::string there;     // "outside" afterwards
+        bool listedAtAll = true;  // false: the listing neither lists nor refuses the name
+    } rows[] = {
+        { "nothing there yet", [] { return true; }, "", "lead.l1.json=new", "" },
+        { "an older file", [&] { return file(name); }, "", "lead.l1.json=new", "" },
+        { "a link to a file in the folder", [&] { return file("Presets/kept.txt") && link("kept.txt", name); }, "",
+          "kept.txt=new lead.l1.json->kept.txt", "" },
+        { "a chain of links in the folder",
+          [&] { return file("Presets/kept.txt") && link("b.txt", name) && link(at("Presets/kept.txt"), "Presets/b.txt"); },
+          "", "b.txt->~/Presets/kept.txt kept.txt=new lead.l1.json->b.txt", "" },
+        { "a link out and back into the folder",
+          [&] { return file("Presets/kept.txt") && link("../outside/back", name) && link("../Presets/kept.txt", "outside/back"); },
+          "", "kept.txt=new lead.l1.json->../outside/back", "back->../Presets/kept.txt" },
+        { "a link to a name in the folder not there yet", [&] { return link("made.txt", name); }, "",
+          "lead.l1.json->made.txt made.txt=new", "" },
+        { "a link to a file outside", [&] { return file("outside/t.json") && link("../outside/t.json", name); },
+          outsideTheFolder, "lead.l1.json->../outside/t.json", "t.json=old" },
+        { "a link to a link to a file outside",
+          [&] { return file("outside/t.json") && link("b.txt", name) && link(at("outside/t.json"), "Presets/b.txt"); },
+          outsideTheFolder, "b.txt->~/outside/t.json lead.l1.json->b.txt", "t.json=old" },
+        { "a link to a file outside not there yet", [&] { return link("../outside/t.json", name); }, outsideTheFolder,
+          "lead.l1.json->../outside/t.json", "" },
+        { "a link into a folder that is not there", [&] { return link("../gone/t.json", name); }, outsideTheFolder,
+          "lead.l1.json->../gone/t.json", "" },
+        { "a link into Factory",
+          [&] { return juce::File(at("Presets/Factory")).createDirectory().wasOk() && file("Presets/Factory/lead.json")
+                       && link("Factory/lead.json", name); },
+          outsideTheFolder, "Factory/ lead.l1.json->Factory/lead.json", "" },
+        { "a pipe", [&] { return pipe(name); }, notRegular, "lead.l1.json|", "" },
+        { "a link to a pipe in the folder", [&] { return pipe("Presets/p") && link("p", name); }, notRegular,
+          "lead.l1.json->p p|", "" },
+        { "a link to a pipe outside", [&] { return pipe("outside/p") && link("../outside/p", name); }, outsideTheFolder,
+          "lead.l1.json->../outside/p", "p|" },
+        { "a folder", [&] { return juce::File(at(name)).createDirectory().wasOk(); }, notRegular, "lead.l1.json/", "",
+          false },
+        { "links in a loop", [&] { return link("b.txt", name) && link("lead.l1.json", "Presets/b.txt"); }, loop,
+          "b.txt->lead.l1.json lead.l1.json->b.txt", "" },
+    };
+    // The saved patch is "new"; any other text is shown as it is.
+    const auto shown = [](const std::string& text) {
+        return juce::String(text).contains("\"id\": \"l1\"") ? std::string("new") : text;
+    };
+    const auto target = folder_.getChildFile("lead.l1.json");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        files_.reset();
+        answers_->clear();
+        std::filesystem::remove_all(folder_.getFullPathName().toStdString());
+        std::filesystem::remove_all(outside.getFullPathName().toStdString());
+        ASSERT_TRUE(folder_.createDirectory() && outside.createDirectory());
+        ASSERT_TRUE(r.make()) << std::strerror(errno);
+        useEmptyFactoryBank();
+
+        send("writePatch", obj({ { "patch", parse(patchText("l1", "Lead")) } }));
+        const auto reply = waitFor("patchWritten");
+        if (r.refusal.isEmpty()) {
+            EXPECT_TRUE(static_cast<bool>(reply["ok"])) << reply["error"].toString();
+            EXPECT_EQ(reply["path"].toString(), target.getFullPathName());
+        } else {
+            EXPECT_FALSE(static_cast<bool>(reply["ok"]));
+            EXPECT_EQ(reply["error"].toString(), "could not write " + target.getFullPathName() + " (" + r.refusal + ")");
+        }
+        EXPECT_EQ(describeFolder(folder_, home, shown), r.here);
+        EXPECT_EQ(describeFolder(outside, home, shown), r.there);
+        if (juce::String(r.what) == "a link into Factory") {
+            EXPECT_EQ(folder_.getChildFile("Factory/lead.json").loadFileAsString(), "old");
+        }
+
+        // The listing: the saved patch under its id, or the name refused for the same reason.
+        send("listPatches");
+        const auto chunks = listing(1);
+        juce::StringArray listed, refused;
+        for (const auto& chunk : chunks) {
+            for (const auto& e : *chunk["entries"].getArray())
+                listed.add(e["file"].toString() + "=" + e["id"].toString() + "/" + e["name"].toString());
+            for (const auto& f : *chunk["refused"].getArray())
+                refused.add(f["file"].toString() + ": " + f["reason"].toString());
+        }
+        EXPECT_EQ(listed.joinIntoString(" "), r.refusal.isEmpty() ? "lead.l1.json=l1/Lead" : "");
+        const auto expectedRefused = r.refusal.isEmpty() || !r.listedAtAll
+                                         ? juce::String()
+                                         : "lead.l1.json: could not be opened for reading: " + r.refusal;
+        EXPECT_EQ(refused.joinIntoString(" "), expectedRefused);
+    }
 }
 
 } // namespace

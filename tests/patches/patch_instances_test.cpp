@@ -228,6 +228,58 @@ TEST_F(PatchFolderTest, AnInstanceShowsAnotherInstancesStarWithoutBeingAsked)
     EXPECT_EQ(starsOnDisk(folder_), "a1=gold b1=blue");
 }
 
+// Instances checking one folder at once. Each of the held ones is stopped
+// between the making and the removing of its write probe while the others
+// (and the held ones after it) check the folder: every instance finds it
+// writable, and no probe is left in the folder.
+TEST_F(PatchFolderTest, InstancesCheckingTheFolderAtOnceAllFindItWritable)
+{
+    folder_.createDirectory();
+    const struct {
+        int instances;
+        int held;
+    } cases[] = { { 2, 1 }, { 4, 1 }, { 4, 3 } };
+    const auto holdsItsProbe = [](const juce::String& stage) {
+        return stage.startsWith("delete:") && stage.contains("orvane-write-probe");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(juce::String(c.instances) + " instances, " + juce::String(c.held) + " held");
+        // The gates outlive the instances whose probes they are.
+        std::vector<std::unique_ptr<WorkerGate>> gates;
+        std::vector<std::unique_ptr<SecondInstance>> instances;
+        for (int i = 0; i < c.instances; ++i) {
+            instances.push_back(std::make_unique<SecondInstance>());
+            PatchFilesTestAccess::setFactoryBankModule(instances.back()->files(), "");
+            if (i < c.held) {
+                gates.push_back(std::make_unique<WorkerGate>());
+                gates.back()->matches = holdsItsProbe;
+                gates.back()->install(instances.back()->files());
+            }
+        }
+        for (int i = 0; i < c.held; ++i) {
+            instances[static_cast<size_t>(i)]->send("listPatches");
+            ASSERT_TRUE(gates[static_cast<size_t>(i)]->entered.wait(20000)) << "instance " << i << " made no probe";
+        }
+        for (int i = c.held; i < c.instances; ++i) {
+            instances[static_cast<size_t>(i)]->send("listPatches");
+            instances[static_cast<size_t>(i)]->waitFor("folderStatus", 1);
+        }
+        for (auto& gate : gates)
+            gate->release.signal();
+        for (int i = 0; i < c.instances; ++i) {
+            const auto status = instances[static_cast<size_t>(i)]->waitFor("folderStatus", 1);
+            EXPECT_TRUE(static_cast<bool>(status["writable"])) << "instance " << i << ": " << juce::JSON::toString(status, true);
+            EXPECT_EQ(status["source"].toString(), "files") << "instance " << i;
+            EXPECT_TRUE(status["error"].isVoid()) << "instance " << i;
+        }
+        for (auto& instance : instances)
+            instance->waitFor("patchesListed", 1);
+        instances.clear();
+        for (const auto& name : visibleAndHidden(folder_))
+            EXPECT_FALSE(name.contains("orvane-write-probe")) << name;
+    }
+}
+
 // A writer that died leaves its temporary file, which nothing else holds; a
 // live writer holds its own. Writers here are child processes that create
 // and lock a temporary file as the writer does, write, and wait; some are
@@ -237,7 +289,8 @@ TEST_F(PatchFolderTest, AnInstanceShowsAnotherInstancesStarWithoutBeingAsked)
 // files of the writer's exact form (a dot, the target's name, "_temp", 8
 // lower-case hex digits, the extension) and leaves the live one's, the young
 // ones, a player's hidden files that look alike, and names this library never
-// writes.
+// writes. The folder check's probes are temporary files of the same kind; an
+// older version's probe, of one fixed name, goes once it is as old.
 TEST_F(PatchFolderTest, AListingRemovesWhatKilledWritesLeftAndNothingElse)
 {
     useEmptyFactoryBank();
@@ -257,6 +310,11 @@ TEST_F(PatchFolderTest, AListingRemovesWhatKilledWritesLeftAndNothingElse)
         { factory, ".pad_temp00c0ffee.json", true, true, true },
         { factory, "._temp7e57e57e.bank-version", true, true, true },
         { folder_, ".lead.p3_temp0badc0de.json", true, false, false },  // young
+        // The folder check's probes: a killed check's, a running one's, a young one.
+        { folder_, "._temp0a1b2c3d.orvane-write-probe", true, true, true },
+        { folder_, "._temp5eed5eed.orvane-write-probe", false, true, false },
+        { folder_, "._temp0badc0de.orvane-write-probe", true, false, false },
+        { factory, "._temp0a1b2c3d.orvane-write-probe", true, true, false },  // no check probes "Factory"
         // A player's hidden files, of a form other than the writer's.
         { folder_, ".lead.p1_temp1.json", true, true, false },
         { folder_, ".library_temp0.json", true, true, false },
@@ -304,10 +362,19 @@ TEST_F(PatchFolderTest, AListingRemovesWhatKilledWritesLeftAndNothingElse)
         }
     }
 
+    // What an older version's check left: an empty file of the probe's fixed
+    // name, an hour old.
+    const auto oldProbe = folder_.getChildFile(".orvane-write-probe");
+    ASSERT_TRUE(oldProbe.create().wasOk());
+    ASSERT_TRUE(oldProbe.setLastModificationTime(juce::Time::getCurrentTime() - juce::RelativeTime::hours(1)));
+
     send("listPatches");
     const auto chunk = firstChunk(1);
     for (const auto& w : writers)
         EXPECT_EQ(w.folder.getChildFile(w.name).exists(), !w.removed) << w.name;
+    EXPECT_FALSE(oldProbe.exists());
+    // One just made (an older version checking the folder now) stays.
+    ASSERT_TRUE(oldProbe.create().wasOk());
     // Hidden files are never candidates: only the visible one is read (and refused).
     ASSERT_EQ(chunk["refused"].size(), 1);
     EXPECT_EQ(chunk["refused"][0]["file"].toString(), "lead.p1_temp0a1b2c3d.json");
@@ -320,7 +387,9 @@ TEST_F(PatchFolderTest, AListingRemovesWhatKilledWritesLeftAndNothingElse)
     send("listPatches");
     listing(2);
     EXPECT_FALSE(folder_.getChildFile(".lead.p2_temp1234abcd.json").exists());
+    EXPECT_FALSE(folder_.getChildFile("._temp5eed5eed.orvane-write-probe").exists());
     EXPECT_TRUE(folder_.getChildFile(".lead.p3_temp0badc0de.json").exists());
+    EXPECT_TRUE(oldProbe.existsAsFile());
     EXPECT_TRUE(folder_.getChildFile(".my notes_temp12345678.json").exists());
 }
 

@@ -1,6 +1,7 @@
 // "listPatches": the folder status, the library index as read from disk, and
 // the listing in chunks: order, chunking, duplicate ids, the 8 MiB budget,
 // unusable folders, and a folder full of hostile files.
+#include "own_mounts.h"
 #include "patch_test_support.h"
 
 #include <atomic>
@@ -284,16 +285,18 @@ TEST_F(PatchFolderTest, ASaveSentDuringALongListingIsAnsweredFirst)
 
 TEST_F(PatchFolderTest, UnwritableFolderIsListedReadOnly)
 {
-    // A directory where the write probe would go: the probe cannot be
-    // created as a file, whatever the process's rights.
-    folder_.getChildFile(".orvane-write-probe").getChildFile("x").create();
+    // A read-only folder: no file can be made in it, whatever the process's
+    // rights, and the status says why.
+    if (!patchtest::runsInOwnMounts())
+        return;
     writeFile("a.json", patchText("a", "A"));
+    const patchtest::ReadOnlyFolder readOnly(folder_);
     send("listPatches");
     const auto status = waitFor("folderStatus");
     EXPECT_TRUE(static_cast<bool>(status["exists"]));
     EXPECT_FALSE(static_cast<bool>(status["writable"]));
     EXPECT_EQ(status["source"].toString(), "browser");
-    EXPECT_EQ(status["error"].toString(), "could not write inside " + folder_.getFullPathName());
+    EXPECT_EQ(status["error"].toString(), "could not write inside " + folder_.getFullPathName() + " (the disk is read-only)");
     const auto entries = listedEntries(1);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_TRUE(static_cast<bool>(entries[0]["readOnly"]));
@@ -380,8 +383,10 @@ TEST_F(PatchFolderTest, HostileFilesAreRefusedAndNothingIsWrittenOutside)
             EXPECT_FALSE(e.hasProperty("bank"));
         }
 
-    // The link named like the write probe was replaced, not followed.
+    // The link named like the write probe was neither followed nor taken
+    // for a probe: every check makes a file of its own.
     EXPECT_FALSE(outsideProbeTarget.exists());
+    EXPECT_TRUE(folder_.getChildFile(".orvane-write-probe").isSymbolicLink());
     // Every answer is strict JSON, the bell character included.
     for (const auto& a : *answers_)
         EXPECT_TRUE(StrictJson::valid(a.text)) << a.text.substring(0, 300);

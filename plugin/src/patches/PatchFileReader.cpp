@@ -7,8 +7,6 @@
 #include <iterator>
 
 #if !JUCE_WINDOWS
-    #include <climits>
-    #include <cstdlib>
     #include <cerrno>
     #include <cstring>
     #include <fcntl.h>
@@ -32,42 +30,7 @@ bool isAllSpace(const unsigned char* s, size_t n)
     return true;
 }
 
-#if !JUCE_WINDOWS
-juce::String realPathOf(const juce::String& path)
-{
-    char buffer[PATH_MAX];
-    if (::realpath(path.toRawUTF8(), buffer) == nullptr)
-        return {};
-    return juce::String::fromUTF8(buffer);
-}
-#endif
-
 } // namespace
-
-PatchFileKind patchFileKind(const juce::File& file, const juce::File& folder)
-{
-#if JUCE_WINDOWS
-    juce::ignoreUnused(folder);
-    if (file.isDirectory())
-        return PatchFileKind::notRegular;
-    return file.existsAsFile() ? PatchFileKind::regular : PatchFileKind::missing;
-#else
-    const auto path = file.getFullPathName();
-    struct stat st {};
-    if (::lstat(path.toRawUTF8(), &st) != 0)
-        return PatchFileKind::missing;
-    if (S_ISLNK(st.st_mode)) {
-        if (::stat(path.toRawUTF8(), &st) != 0)
-            return PatchFileKind::missing;
-        const auto target = realPathOf(path);
-        const auto home = realPathOf(folder.getFullPathName());
-        if (target.isEmpty() || home.isEmpty()
-            || juce::File(target).getParentDirectory().getFullPathName() != home)
-            return PatchFileKind::linkOutside;
-    }
-    return S_ISREG(st.st_mode) ? PatchFileKind::regular : PatchFileKind::notRegular;
-#endif
-}
 
 juce::int64 modificationTimeMs(const juce::File& file)
 {
@@ -162,16 +125,9 @@ bool readCandidate(PatchEntry& entry, const juce::File& file, const juce::File& 
         entry.error = "larger than 4 MB";
         return false;
     }
-    switch (patchFileKind(file, folder)) {
-    case PatchFileKind::notRegular:
-        entry.error = "could not be opened for reading: not a regular file";
+    if (const auto refused = patchFileKindReason(patchFileKind(file, folder)); refused.isNotEmpty()) {
+        entry.error = "could not be opened for reading: " + refused;
         return false;
-    case PatchFileKind::linkOutside:
-        entry.error = "could not be opened for reading: a symbolic link to a file outside the folder";
-        return false;
-    case PatchFileKind::regular:
-    case PatchFileKind::missing:
-        break;
     }
     return readBounded(file, kMaxPatchFileBytes, bytes, entry.error);
 }

@@ -5,11 +5,14 @@
 // "could not be opened for reading: ...", "could not be read: ...").
 //
 // Hostile folders are expected: a symbolic link is followed only to a regular
-// file directly inside the folder, pipes and devices are never opened (opening
+// file directly inside the folder (PatchFileKind.h, the rule a save obeys
+// too), pipes and devices are never opened (opening
 // a pipe would block the worker), a file that grew past the bound after it
 // was listed is still read only up to the bound, and the JSON guards of
 // PatchJson apply. Cost: one bounded read of about 4 MiB at most and one parse.
 #pragma once
+
+#include "patches/PatchFileKind.h"
 
 #include <juce_core/juce_core.h>
 
@@ -30,15 +33,6 @@ struct PatchEntry {
     juce::var patch;          // the normalised object, when ok
     int jsonBytes = 0;        // UTF-8 bytes of the object as single-line JSON, when ok
 };
-
-// What a directory entry is, as far as reading it goes.
-enum class PatchFileKind {
-    regular,          // a regular file, or a link to one directly inside the folder
-    missing,          // gone, or a dangling link
-    notRegular,       // a directory, pipe, socket or device (or a link to one)
-    linkOutside,      // a link whose target is not directly inside the folder
-};
-PatchFileKind patchFileKind(const juce::File& file, const juce::File& folder);
 
 // Last modification time in milliseconds since 1970 UTC, 0 when unreadable.
 // Millisecond resolution: JUCE's own reading on this platform keeps whole

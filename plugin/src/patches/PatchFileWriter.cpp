@@ -1,5 +1,8 @@
 #include "patches/PatchFileWriter.h"
 
+#include "patches/PatchFileKind.h"
+
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -12,6 +15,7 @@
     #include <fcntl.h>
     #include <pthread.h>
     #include <sys/file.h>
+    #include <sys/random.h>
     #include <sys/stat.h>
     #include <unistd.h>
 #endif
@@ -37,11 +41,27 @@ std::string withoutCarriageReturns(const juce::String& text)
     return out;
 }
 
+// 32 random bits for a temporary name, drawn from the system at each call:
+// the framework's shared generator is not safe to draw from on two threads at
+// once (two instances' workers write and probe at the same time), and names
+// must differ between processes as well. Without the system's entropy, a count
+// mixed with the clock; the exclusive creation turns away a name in use.
+juce::uint32 randomWord()
+{
+#if !JUCE_WINDOWS
+    juce::uint32 word = 0;
+    if (::getrandom(&word, sizeof word, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof word))
+        return word;
+#endif
+    static std::atomic<juce::uint32> drawn { 0 };
+    return drawn.fetch_add(0x9E3779B9u) ^ static_cast<juce::uint32>(juce::Time::getHighResolutionTicks());
+}
+
 // The extension is what follows the name's last dot (".bank-version" is all
 // extension), as the framework splits a file name.
 juce::String temporaryNameFor(const juce::String& fileName)
 {
-    const auto random = static_cast<juce::uint32>(juce::Random::getSystemRandom().nextInt());
+    const auto random = randomWord();
     const int dot = fileName.lastIndexOfChar('.');
     const auto stem = dot >= 0 ? fileName.substring(0, dot) : fileName;
     const auto extension = dot >= 0 ? fileName.substring(dot) : juce::String();
@@ -139,6 +159,20 @@ int removeAbandonedTemporaryFiles(const juce::File&, const std::function<bool(co
     return 0;
 }
 
+juce::Result probeFolderWrite(const juce::File& folder, const juce::String& name,
+                              const std::function<void(const juce::String&)>& whileThere)
+{
+    const juce::TemporaryFile temp(folder.getChildFile(name), juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temp.getFile());
+        if (out.failedToOpen())
+            return juce::Result::fail(out.getStatus().getErrorMessage());
+    }
+    if (whileThere)
+        whileThere(temp.getFile().getFileName());
+    return juce::Result::ok();
+}
+
 #else
 
 FolderLock::FolderLock(const juce::File& folder, Mode mode, int waitMs)
@@ -234,65 +268,17 @@ private:
     juce::int64 position_ = 0, end_ = 0;
 };
 
-// Where a write to a name lands. A symbolic link is followed to the end of
-// its chain (a relative link read from its own folder, as the system reads
-// it), so that the link stays and its target is what is written.
-struct Destination {
-    std::string path;       // the name at the end of the chain (the name itself when it is no link)
-    bool throughLink = false;
-    bool exists = false;
-    mode_t kind = 0;        // S_IFREG, S_IFDIR, S_IFIFO ... when it exists
-};
-
-constexpr int kMaxLinksFollowed = 40;  // the system's own limit
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
+// Where a write to a name lands: the end of its chain of symbolic links
+// (PatchFileKind.h), so that the link stays and its target is what is written.
+using Destination = LinkChainEnd;
 
 juce::String nameOf(const std::string& path)
 {
     return juce::String::fromUTF8(path.c_str() + path.find_last_of('/') + 1);
 }
 
-juce::Result findDestination(const std::string& start, Destination& d)
-{
-    d = {};
-    d.path = start;
-    for (int followed = 0;; ++followed) {
-        struct stat st {};
-        if (::lstat(d.path.c_str(), &st) != 0) {
-            if (errno == ENOENT)
-                return juce::Result::ok();
-            return juce::Result::fail(fileErrorText(errno));
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            d.exists = true;
-            d.kind = st.st_mode & S_IFMT;
-            return juce::Result::ok();
-        }
-        if (followed == kMaxLinksFollowed)
-            return juce::Result::fail(fileErrorText(ELOOP));
-        std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(d.path.c_str(), to.data(), to.size());
-        if (n < 0)
-            return juce::Result::fail(fileErrorText(errno));
-        if (static_cast<size_t>(n) >= to.size())
-            return juce::Result::fail("a symbolic link changed while it was read");
-        if (n == 0)
-            return juce::Result::fail("a symbolic link to nothing");
-        to.resize(static_cast<size_t>(n));
-        d.path = to.front() == '/' ? to : folderOf(d.path) + "/" + to;
-        d.throughLink = true;
-    }
-}
-
 // What a destination of this kind is, for a reason: "a folder", "a pipe" ...
-juce::String kindText(mode_t kind)
+juce::String kindText(unsigned kind)
 {
     switch (kind) {
     case S_IFDIR: return "a folder";
@@ -357,6 +343,39 @@ juce::Result writeInto(const Destination& d, const std::function<bool(juce::Outp
     return juce::Result::ok();
 }
 
+// Makes a new temporary file standing for `name` in `folder`, as every write
+// starts: a fresh random name, created exclusively and never through a link,
+// under the folder's shared lock (unless the caller holds its exclusive one),
+// then flock()ed for as long as it is open. So a sweep of leftovers, which
+// holds the folder exclusively, never finds it created but not yet locked and
+// takes it for a writer's that died. The open descriptor and its path, or -1
+// with the system's error number (EEXIST: no free name was found).
+int createTemporaryFile(const std::string& folder, const juce::String& name, bool folderLocked, std::string& path,
+                        int& error)
+{
+    std::optional<FolderLock> creating;
+    if (!folderLocked)
+        creating.emplace(juce::File(juce::String::fromUTF8(folder.c_str())), FolderLock::Mode::shared, kFolderLockWaitMs);
+    for (int attempt = 0; attempt < kMaxTemporaryNameTries; ++attempt) {
+        path = folder + "/" + temporaryNameFor(name).toStdString();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    error = errno;
+    return -1;
+}
+
+// Why createTemporaryFile failed, from its error number.
+juce::String temporaryFileError(int error)
+{
+    return error == EEXIST ? juce::String("no free name for a temporary file") : fileErrorText(error);
+}
+
 enum class OtherKinds {
     takeTheirName,  // a pipe, device or socket at the name (or at the end of its links) keeps its place: the new file takes the name
     writeInto,      // a pipe or character device is written into; a block device or socket is refused
@@ -369,7 +388,7 @@ juce::Result writeAtomically(const juce::File& target, const std::function<bool(
 {
     const std::string named = target.getFullPathName().toStdString();
     Destination d;
-    if (const auto found = findDestination(named, d); found.failed())
+    if (const auto found = followLinkChain(named, d); found.failed())
         return found;
     if (d.exists && d.kind == S_IFDIR)
         return juce::Result::fail(d.throughLink ? destinationText(d, "a folder") : fileErrorText(EISDIR));
@@ -384,31 +403,17 @@ juce::Result writeAtomically(const juce::File& target, const std::function<bool(
         }
         replaced = named;
     }
-    const auto folder = folderOf(replaced);
-    const auto folderName = juce::String::fromUTF8(folder.c_str());
+    const auto folder = folderOfPath(replaced);
 
-    // The temporary file is created and locked under the folder's shared lock,
-    // so a sweep (which holds it exclusively) never finds it created but not
-    // yet locked, and takes it for a leftover. The caller's lock is the
-    // target's folder's; the end of a link may be in another.
-    int fd = -1;
+    // The caller's lock is the target's folder's; the end of a link may be in another.
     std::string temp;
-    {
-        std::optional<FolderLock> creating;
-        if (!folderLocked || (d.throughLink && !sameFolder(folder, folderOf(named))))
-            creating.emplace(juce::File(folderName), FolderLock::Mode::shared, kFolderLockWaitMs);
-        for (int attempt = 0; attempt < kMaxTemporaryNameTries && fd < 0; ++attempt) {
-            temp = folder + "/" + temporaryNameFor(nameOf(replaced)).toStdString();
-            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-            if (fd < 0 && errno == ENOENT && d.throughLink)
-                return juce::Result::fail(destinationText(d, "in a folder that does not exist"));
-            if (fd < 0 && errno != EEXIST)
-                return juce::Result::fail(fileErrorText(errno));
-        }
-        if (fd < 0)
-            return juce::Result::fail("no free name for a temporary file");
-        ::flock(fd, LOCK_EX | LOCK_NB);
-    }
+    int error = 0;
+    const bool lockHeld = folderLocked && !(d.throughLink && !sameFolder(folder, folderOfPath(named)));
+    const int fd = createTemporaryFile(folder, nameOf(replaced), lockHeld, temp, error);
+    if (fd < 0 && error == ENOENT && d.throughLink)
+        return juce::Result::fail(destinationText(d, "in a folder that does not exist"));
+    if (fd < 0)
+        return juce::Result::fail(temporaryFileError(error));
 
     auto abandon = [&](const juce::String& why) {
         ::unlink(temp.c_str());
@@ -462,6 +467,22 @@ juce::Result writeStreamAtomically(const juce::File& target, const std::function
 juce::Result writeOutputFile(const juce::File& target, const std::function<bool(juce::OutputStream&)>& produce)
 {
     return writeAtomically(target, produce, -1, false, OtherKinds::writeInto);
+}
+
+juce::Result probeFolderWrite(const juce::File& folder, const juce::String& name,
+                              const std::function<void(const juce::String&)>& whileThere)
+{
+    std::string path;
+    int error = 0;
+    const int fd = createTemporaryFile(folder.getFullPathName().toStdString(), name, false, path, error);
+    if (fd < 0)
+        return juce::Result::fail(temporaryFileError(error));
+    if (whileThere)
+        whileThere(nameOf(path));
+    // Removed while still locked: a sweep never finds it unheld.
+    ::unlink(path.c_str());
+    ::close(fd);
+    return juce::Result::ok();
 }
 
 int removeAbandonedTemporaryFiles(const juce::File& folder, const std::function<bool(const juce::String&)>& isOwnTarget,

@@ -19,6 +19,9 @@
 // does not exist, to a folder, or in a loop is refused with the reason, and
 // nothing changes. A target (or the end of its links) that is a pipe, a
 // device or a socket is never opened: the new file takes the target's name.
+// (This writer takes any name it is given; a patch file is first held to the
+// patch folder's rule, PatchFileKind.h, which refuses links out of the folder,
+// pipes and devices, as the listing does.)
 //
 // Other instances of the plug-in (two plug-ins in one project, or the
 // Standalone beside one) write to the same folder. A temporary file is
@@ -60,6 +63,17 @@ juce::Result writeStreamAtomically(const juce::File& target, const std::function
 // bytes made in memory first; a folder, block device or socket is refused.
 // Nothing but a regular file is ever replaced.
 juce::Result writeOutputFile(const juce::File& target, const std::function<bool(juce::OutputStream&)>& produce);
+
+// Tries a write into `folder` the way every write starts: a temporary file
+// standing for `name` is made as above (a fresh random name, created
+// exclusively, never through a link, locked while it lives), `whileThere` is
+// called with its file name, and it is removed. Ok, or the reason no file can
+// be made there ("the disk is read-only"). Instances probing one folder at
+// once never meet, each making and removing its own file; one killed in
+// between leaves a temporary file that removeAbandonedTemporaryFiles takes
+// for `name`'s.
+juce::Result probeFolderWrite(const juce::File& folder, const juce::String& name,
+                              const std::function<void(const juce::String& fileName)>& whileThere);
 
 // The reason for a failed file operation, from the system's error number:
 // the few a player can act on in plain words, the others as the system says.

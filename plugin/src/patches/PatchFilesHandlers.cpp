@@ -165,8 +165,15 @@ bool PatchFiles::writePatchFile(const juce::var& stored, const juce::String& id,
         }
     }
     // The name is built from a validated id and a stem of [a-z0-9-] only, so
-    // the target is always a direct child of the folder.
+    // the target is always a direct child of the folder. What is there is held
+    // to the listing's own rule: a file the listing would refuse (a link out
+    // of the folder, a pipe) is refused here with the same reason, and neither
+    // it nor what it leads to is touched, so a save answered ok is listed.
     const auto target = folder_.getChildFile(patchFileName(name, id));
+    if (const auto refused = patchFileKindReason(patchFileKind(target, folder_)); refused.isNotEmpty()) {
+        error = couldNotWrite(target, juce::Result::fail(refused));
+        return false;
+    }
     const auto previous = fileForId(id);
     if (const auto written = writeText(target, text); written.failed()) {
         error = couldNotWrite(target, written);
@@ -337,20 +344,30 @@ void PatchFiles::handleWriteFavorites(const juce::var& event)
     const bool written = writeLibrary(
         [&](LibraryIndex& index) -> juce::String {
             othersWrote = libraryStampOnDisk() != known;
+            juce::var* maps[] = { &index.favorites, &index.acknowledged, &index.banks };
+            const int before[] = { memberCount(index.favorites), memberCount(index.acknowledged), memberCount(index.banks) };
             for (const auto& edit : edits) {
-                auto& target = edit.map == 0 ? index.favorites : edit.map == 1 ? index.acknowledged : index.banks;
-                auto* map = target.getDynamicObject();
+                auto* map = maps[edit.map]->getDynamicObject();
                 if (edit.to.isVoid())
                     map->removeProperty(edit.key);
                 else
                     map->setProperty(edit.key, edit.to);
             }
-            if (memberCount(index.favorites) > kMaxFavourites)
-                return "more than 4096 favourites";
-            if (memberCount(index.acknowledged) > kMaxAcknowledgements)
-                return "more than 4096 acknowledgements";
-            if (memberCount(index.banks) > kMaxBanks)
-                return "more than 256 banks";
+            // Only a request that raises a map's count past its limit is
+            // refused: an index already past it (stars merged by hand, which
+            // are read whole) still takes every change that lowers the count
+            // or keeps it, an unstar or a new colour among them.
+            const struct {
+                int limit;
+                const char* refusal;
+            } limits[] = { { kMaxFavourites, "more than 4096 favourites" },
+                           { kMaxAcknowledgements, "more than 4096 acknowledgements" },
+                           { kMaxBanks, "more than 256 banks" } };
+            for (int m = 0; m < 3; ++m) {
+                const int after = memberCount(*maps[m]);
+                if (after > limits[m].limit && after > before[m])
+                    return limits[m].refusal;
+            }
             return {};
         },
         error);

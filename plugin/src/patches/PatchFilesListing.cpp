@@ -47,11 +47,17 @@ bool isStem(const juce::String& stem)
     return true;
 }
 
-// The names this library writes in the folder: a patch file (stem "." id ".json")
-// or the library index; in "Factory": a factory file (stem ".json") or the marker.
+// What the folder check's probe stands for: each check makes a temporary file
+// for it ("._temp<8 hex digits>.orvane-write-probe") and removes it at once.
+// Older versions made a file of exactly this name.
+const char* const kWriteProbeName = ".orvane-write-probe";
+
+// The names this library writes in the folder: a patch file (stem "." id ".json"),
+// the library index or the write probe; in "Factory": a factory file (stem
+// ".json") or the marker.
 bool isOwnFolderFile(const juce::String& name)
 {
-    if (name == "library.json")
+    if (name == "library.json" || name == kWriteProbeName)
         return true;
     if (!name.endsWith(".json"))
         return false;
@@ -103,10 +109,19 @@ void PatchFiles::handleList()
 
 void PatchFiles::removeLeftovers()
 {
+    // The temporary files of killed writes, and the probes of killed checks.
     const auto announce = [this](const juce::String& name) { probe("delete:" + name); };
     removeAbandonedTemporaryFiles(folder_, isOwnFolderFile, announce);
     if (factoryFolder_.isDirectory())
         removeAbandonedTemporaryFiles(factoryFolder_, isOwnFactoryFile, announce);
+    // An older version's probe, an empty file of the fixed name, once it is as
+    // old as an abandoned temporary file: such a version checking the folder
+    // beside this one right now keeps the probe it just made.
+    const auto oldProbe = folder_.getChildFile(kWriteProbeName);
+    const auto age = juce::Time::getCurrentTime() - oldProbe.getLastModificationTime();
+    if (!oldProbe.isSymbolicLink() && oldProbe.existsAsFile() && oldProbe.getSize() == 0
+        && age.inSeconds() >= kAbandonedAfterSeconds)
+        removeFile(oldProbe);
 }
 
 void PatchFiles::ensureChecked()
@@ -133,23 +148,18 @@ void PatchFiles::checkFolder()
 
     writable_ = false;
     if (folderExists_) {
-        const auto cannotWrite = "could not write inside " + folder_.getFullPathName();
-        const auto probeFile = folder_.getChildFile(".orvane-write-probe");
-        // A leftover probe is removed first; so is a link of that name, which
-        // must not lead the probe's creation to a file outside the folder.
-        if ((probeFile.existsAsFile() || probeFile.isSymbolicLink()) && !removeFile(probeFile)) {
-            folderError_ = cannotWrite;
-        } else {
-            probe("write:" + probeFile.getFileName());
-            const auto created = probeFile.create();
-            if (created.wasOk() && probeFile.existsAsFile() && !probeFile.isSymbolicLink()) {
-                writable_ = true;
-                removeFile(probeFile);
-            } else {
-                folderError_ = cannotWrite;
-                if (created.failed() && created.getErrorMessage().isNotEmpty())
-                    folderError_ << " (" << created.getErrorMessage() << ")";
-            }
+        // The probe is a file of this check's own (PatchFileWriter.h): another
+        // instance checking the folder at the same time makes and removes its
+        // own, so neither takes the other's for a leftover or sees it vanish,
+        // and the folder is found not writable only when making a file in it
+        // failed, for the reason it failed.
+        probe("write:" + juce::String(kWriteProbeName));
+        const auto made = probeFolderWrite(folder_, kWriteProbeName, [this](const juce::String& name) { probe("delete:" + name); });
+        writable_ = made.wasOk();
+        if (!writable_) {
+            folderError_ = "could not write inside " + folder_.getFullPathName();
+            if (made.getErrorMessage().isNotEmpty())
+                folderError_ << " (" << made.getErrorMessage() << ")";
         }
     }
     folderChecked_ = true;
@@ -184,10 +194,11 @@ PatchFiles::LibraryIndex PatchFiles::readLibraryFile()
     // The index may be a link to a file kept elsewhere (a synced folder): it
     // is read through the link, as it is written. A pipe or an endless device
     // is not read, and the read is bounded. No file (or a pipe or device,
-    // which holds no index a write could lose) is an empty index; a file that
-    // is there but cannot be read says why.
+    // which holds no index a write could lose, or a link to a file not made
+    // yet) is an empty index; a file that is there but cannot be read says why.
     const auto kind = patchFileKind(libraryFile_, folder_);
-    if (kind != PatchFileKind::regular && kind != PatchFileKind::linkOutside)
+    if (kind == PatchFileKind::missing || kind == PatchFileKind::notRegular
+        || (kind == PatchFileKind::linkOutside && !libraryFile_.exists()))
         return index;
     probe("read:" + libraryFile_.getFileName());
     juce::MemoryBlock bytes;

@@ -30,8 +30,8 @@ export const fileStore = Object.freeze({
   },
   // What the player changed in the star map, the answers and the bank flags since the
   // last stars write was posted (or the last listing adopted), each member as it is now
-  // ({map, key, to}; `to` null takes it away), with the changes of a write that failed
-  // brought again. The host applies them in order over what the folder holds, so a star
+  // ({map, key, to}; `to` null takes it away), with the changes of a write the host could
+  // not make brought again (never those of one it refused as they stand). The host applies them in order over what the folder holds, so a star
   // taken off and put back between two answers is sent as both changes, and nothing else
   // (another window's stars, an earlier change still on its way) is touched.
   writeFavorites() {

@@ -58,3 +58,12 @@ export function withLibraryChanges(maps, changes) {
   }
   return out;
 }
+
+// Whether the host refused a stars write as it stands: a change that would take a map past
+// its limit ("more than 4096 favourites") or one it cannot take. Sent again it would be
+// refused again. A write the host could not make says "could not write " and the file (the
+// disk, a lock, an index it cannot read), which a later write may make; so does an answer
+// without a reason.
+export function starsWriteRefused(error) {
+  return typeof error === 'string' && error !== '' && !error.startsWith('could not write ');
+}

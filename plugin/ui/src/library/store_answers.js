@@ -19,6 +19,7 @@ import {
   countDown, errorText, noteAnswered, quoted, storeState,
 } from './store_state.js';
 import { presetAdoptFileList, presetRowReread } from './file_listing.js';
+import { starsWriteRefused } from './library_changes.js';
 import { presetLoad } from './preset_load.js';
 import { presetBackfillAutoTags } from './backfill.js';
 import { presetSay } from './save_line.js';
@@ -161,16 +162,23 @@ export function adoptPatchDeleted(m) {
   fileStore.requestList();
 }
 
-// "favoritesWritten". A write that landed is in the folder; the changes of a failed one
-// are brought again by the next stars write (a listing shows the folder's truth first).
+// "favoritesWritten". A write that landed is in the folder. The changes of one the host
+// could not write are brought again by the next stars write (a listing shows the folder's
+// truth first). One the host refused as it stands would be refused again with every later
+// click, and take the clicks with it: it is said once and dropped, and the folder is listed
+// again so the refused change leaves the list too.
 export function adoptFavoritesWritten(m) {
   noteAnswered();
   const o = answer(m);
   const changes = storeState.postedChanges.shift() ?? [];
   if (o.ok === true) return;
-  for (const { map, key } of changes) storeState.unkeptChanges.push({ map, key });
+  const refused = starsWriteRefused(o.error);
+  if (!refused) {
+    for (const { map, key } of changes) storeState.unkeptChanges.push({ map, key });
+  }
   storeState.patchStoreError = `The stars could not be written: ${errorText(o.error)}`;
   repaintStoreLine();
+  if (refused) fileStore.requestList();
 }
 
 // "patchesMigrated": the first-run move's report; only a move in which nothing failed, the

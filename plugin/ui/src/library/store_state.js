@@ -58,8 +58,9 @@ function freshState() {
     sentMaps: null,
     // The changes of each stars write in flight, oldest first.
     postedChanges: [],
-    // {map, key} of the changes of stars writes that failed: the next write brings them
-    // again, as the page then has them.
+    // {map, key} of the changes of stars writes the host could not make: the next write
+    // brings them again, as the page then has them. A write the host refused as it stands
+    // (past a limit) is not brought again.
     unkeptChanges: [],
     // Why the folder's library index could not be read, as the last listing said ("" when
     // it was read): its stars are not shown, and nothing is written over it.

@@ -421,6 +421,41 @@ test('stars clicked while the host is busy: unstar x, star y, unstar y, star x e
   assert.deepEqual(errors, []);
 });
 
+// The folder's library.json holds more stars than the host takes new ones for (merged by
+// hand). The player stars Pad: the host refuses it. The store line says so once, the page
+// asks for the folder's list, and the player's next click, taking Bass's star off before
+// that list comes, goes alone and is written; the list then shows neither star.
+test('a star refused past the limit is said once and never sent again; the next unstar is written', async () => {
+  const { page, native, errors } = await playerPage(harness, { listing: { favorites: { f1: 'gold' } } });
+  await openBrowser(page);
+  const starOf = (id) => page.textContent(`${rowSel(id)} .preset-star`);
+  const notes = () => page.evaluate(() => [...document.querySelectorAll('.preset-store-note')].map((n) => n.textContent));
+  const lists = async () => (await posted(native, 'listPatches')).length;
+  const listsBefore = await lists();
+
+  await page.click(`${rowSel('f2')} .preset-star`);
+  const refusal = 'more than 4096 favourites';
+  await native.emitToPage('favoritesWritten', { ok: false, error: refusal });
+  await waitInPage(page, () => document.querySelectorAll('.preset-store-note').length > 0);
+  assert.deepEqual(await notes(), [`The stars could not be written: ${refusal}`]);
+  assert.equal(await lists(), listsBefore + 1, 'the folder is listed again');
+
+  await page.click(`${rowSel('f1')} .preset-star`);
+  assert.deepEqual((await posted(native, 'writeFavorites')).map((m) => m.changes), [
+    [{ map: 'favorites', key: 'f2', to: '' }],
+    [{ map: 'favorites', key: 'f1', to: null }],
+  ]);
+  await native.emitToPage('favoritesWritten', { ok: true, error: null });
+  for (const chunk of listingChunks(folderFiles(), { generation: 2, favorites: {} })) {
+    await native.emitToPage('patchesListed', chunk);
+  }
+  await waitInPage(page, () => document.querySelector('.preset-row[data-preset-id="f2"] .preset-star')?.textContent === '☆');
+  assert.deepEqual([await starOf('f1'), await starOf('f2')], ['☆', '☆']);
+  assert.deepEqual(await notes(), [`The stars could not be written: ${refusal}`], 'said once');
+  assert.equal((await posted(native, 'writeFavorites')).length, 2, 'nothing more was sent');
+  assert.deepEqual(errors, []);
+});
+
 test('the store line: the folder, the fallback, refused files, Reveal and Retry', async () => {
   const { page, native, errors } = await playerPage(harness, {
     listing: { refused: [{ file: 'broken.json', reason: 'not JSON' }, { file: 'odd.json' }] },

@@ -179,7 +179,9 @@ function starsHost(sent, favorites) {
   const writes = () => sent.filter((m) => m.type === 'writeFavorites');
   return {
     disk,
-    serve(ok = true) {
+    // The oldest write in flight: written, or failed with `error` (a write the host could
+    // not make, or one it refused as it stands).
+    serve(ok = true, error = 'could not write /folder/library.json (the disk is full)') {
       const write = writes()[served++];
       if (ok) {
         for (const { map, key, to } of write.changes) {
@@ -187,7 +189,7 @@ function starsHost(sent, favorites) {
           else disk[map][key] = to;
         }
       }
-      presetStoreHostHandlers().favoritesWritten(ok ? { ok, error: null } : { ok, error: 'the disk is full' });
+      presetStoreHostHandlers().favoritesWritten(ok ? { ok, error: null } : { ok, error });
     },
     serveAll() { while (served < writes().length) this.serve(); },
     list() {
@@ -227,7 +229,8 @@ test('each stars write sends the click\'s own change: unstar x, star y, unstar y
 
 test('stars writes, answers, listings and another window in any order: every click stands, and a failed one is brought again', () => {
   // Steps: a click (toggle x, y or z), "serve" (the host writes the oldest write), "fail"
-  // (it fails), "list" (a listing of the folder now), "other" (another window stars w).
+  // (it cannot write it), "refuse" (it refuses it as it stands: its index is past the
+  // limit), "list" (a listing of the folder now), "other" (another window stars w).
   const rows = [
     ['clicks then answers', ['x', 'y', 'y', 'x', 'serve', 'serve', 'serve', 'serve'], { x: '' }],
     ['listings between', ['x', 'list', 'y', 'serve', 'list', 'y', 'x', 'list', 'serve', 'list'], { x: '' }],
@@ -235,6 +238,9 @@ test('stars writes, answers, listings and another window in any order: every cli
     ['a failed write', ['x', 'y', 'fail', 'serve', 'z', 'serve'], { y: '', z: '' }],
     ['a failed write, undone before the next', ['y', 'fail', 'y', 'serve'], { x: 'gold' }],
     ['a failed write, then a listing', ['y', 'fail', 'list', 'z', 'serve'], { x: 'gold', z: '' }],
+    ['a refused star, then an unstar', ['y', 'refuse', 'x', 'serve'], {}],
+    ['a refused star, then a listing and a star', ['y', 'refuse', 'list', 'z', 'serve'], { x: 'gold', z: '' }],
+    ['a failed write and a refused one', ['y', 'fail', 'z', 'refuse', 'x', 'serve'], {}],
   ];
   for (const [label, steps, expected] of rows) {
     const { sent } = freshStore();
@@ -243,6 +249,7 @@ test('stars writes, answers, listings and another window in any order: every cli
     for (const step of steps) {
       if (step === 'serve') host.serve();
       else if (step === 'fail') host.serve(false);
+      else if (step === 'refuse') host.serve(false, 'more than 4096 favourites');
       else if (step === 'list') host.list();
       else if (step === 'other') host.disk.favorites.w = 'red';
       else presetToggleFavorite(step);
@@ -252,6 +259,30 @@ test('stars writes, answers, listings and another window in any order: every cli
     assert.deepEqual({ ...host.disk.favorites }, expected, label);
     assert.deepEqual(Object.fromEntries(favOverlay), expected, label);
   }
+});
+
+// The folder's index holds more stars than the host takes new ones for (merged by hand):
+// a new star is refused as it stands. The refusal is said once, the folder is listed
+// again, and the refused change is never sent again: the next click, an unstar, goes
+// alone and is written.
+test('a star the host refuses as it stands is said once and not sent again; the next unstar is written', () => {
+  const { sent, ofType } = freshStore();
+  const host = starsHost(sent, { x: 'gold' });
+  host.list();
+  presetToggleFavorite('y');
+  host.serve(false, 'more than 4096 favourites');
+  assert.equal(patchStoreState().storeError, 'The stars could not be written: more than 4096 favourites');
+  assert.equal(ofType('listPatches').length, 1, 'the folder is listed again');
+  presetToggleFavorite('x');
+  host.serve();
+  host.list();
+  assert.deepEqual(ofType('writeFavorites').map((m) => m.changes), [
+    [{ map: 'favorites', key: 'y', to: '' }],
+    [{ map: 'favorites', key: 'x', to: null }],
+  ]);
+  assert.deepEqual({ ...host.disk.favorites }, {});
+  assert.deepEqual([...favOverlay.keys()], [], 'the refused star is not shown');
+  assert.equal(patchStoreState().pending, 0);
 });
 
 test('a folder that cannot be written: saves go to the page\'s own storage, the files are listed read-only; writable again moves them', () => {

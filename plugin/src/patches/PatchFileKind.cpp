@@ -1,0 +1,112 @@
+#include "patches/PatchFileKind.h"
+
+#if !JUCE_WINDOWS
+    #include <cerrno>
+    #include <climits>
+    #include <cstdlib>
+    #include <cstring>
+    #include <sys/stat.h>
+    #include <unistd.h>
+#endif
+
+#if !JUCE_WINDOWS
+
+namespace {
+
+constexpr int kMaxLinksFollowed = 40;  // the system's own limit
+
+std::string realPathOf(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer) == nullptr)
+        return {};
+    return buffer;
+}
+
+// True when `path` names an entry directly inside `folder` (followed to its
+// real place), whether or not anything is there yet.
+bool isDirectlyInside(const std::string& path, const juce::File& folder)
+{
+    const auto name = path.substr(path.find_last_of('/') + 1);
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    const auto parent = realPathOf(folderOfPath(path));
+    return !parent.empty() && parent == realPathOf(folder.getFullPathName().toStdString());
+}
+
+} // namespace
+
+std::string folderOfPath(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+juce::Result followLinkChain(const std::string& start, LinkChainEnd& end)
+{
+    end = {};
+    end.path = start;
+    for (int followed = 0;; ++followed) {
+        struct stat st {};
+        if (::lstat(end.path.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return juce::Result::ok();
+            return juce::Result::fail(std::strerror(errno));
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            end.exists = true;
+            end.kind = st.st_mode & S_IFMT;
+            return juce::Result::ok();
+        }
+        if (followed == kMaxLinksFollowed)
+            return juce::Result::fail(std::strerror(ELOOP));
+        std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(end.path.c_str(), to.data(), to.size());
+        if (n < 0)
+            return juce::Result::fail(std::strerror(errno));
+        if (static_cast<size_t>(n) >= to.size())
+            return juce::Result::fail("a symbolic link changed while it was read");
+        if (n == 0)
+            return juce::Result::fail("a symbolic link to nothing");
+        to.resize(static_cast<size_t>(n));
+        end.path = to.front() == '/' ? to : folderOfPath(end.path) + "/" + to;
+        end.throughLink = true;
+    }
+}
+
+#endif
+
+PatchFileKind patchFileKind(const juce::File& file, const juce::File& folder)
+{
+#if JUCE_WINDOWS
+    juce::ignoreUnused(folder);
+    if (file.isDirectory())
+        return PatchFileKind::notRegular;
+    return file.existsAsFile() ? PatchFileKind::regular : PatchFileKind::missing;
+#else
+    LinkChainEnd end;
+    if (followLinkChain(file.getFullPathName().toStdString(), end).failed())
+        return PatchFileKind::missing;
+    if (end.throughLink && !isDirectlyInside(end.path, folder))
+        return PatchFileKind::linkOutside;
+    if (!end.exists)
+        return PatchFileKind::missing;
+    return end.kind == S_IFREG ? PatchFileKind::regular : PatchFileKind::notRegular;
+#endif
+}
+
+juce::String patchFileKindReason(PatchFileKind kind)
+{
+    switch (kind) {
+    case PatchFileKind::notRegular:
+        return "not a regular file";
+    case PatchFileKind::linkOutside:
+        return "a symbolic link to a file outside the folder";
+    case PatchFileKind::regular:
+    case PatchFileKind::missing:
+        break;
+    }
+    return {};
+}

@@ -1,0 +1,52 @@
+// What a name in the patch folder is, for the listing and for a save alike:
+// one rule, so that a save answered ok is always listed, and a name the
+// listing refuses is refused by a save with the same reason, nothing written.
+//
+// A symbolic link counts by where the end of its chain is (or would be,
+// when no file is there yet): directly inside the folder, or anywhere else
+// ("Factory", a synced folder, a folder that does not exist). A link whose
+// chain cannot be followed (a loop) is `missing`: there is nothing to read,
+// and a write fails on the same system error the read gives.
+//
+// The library index "library.json" is the one name of the folder read and
+// written through a link that leads out of it (PatchFiles::readLibraryFile).
+//
+// Cost: one lstat() per link of the chain and one realpath() of a folder.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+enum class PatchFileKind {
+    regular,          // a regular file, or a link whose chain ends at one directly inside the folder
+    missing,          // no such name, a link whose chain ends at a name directly inside the folder that is not there yet, or a loop
+    notRegular,       // a directory, pipe, socket or device (or a link to one inside the folder)
+    linkOutside,      // a link whose chain ends (or would end) anywhere but directly inside the folder
+};
+PatchFileKind patchFileKind(const juce::File& file, const juce::File& folder);
+
+// Why a name of this kind is neither read nor written as a patch file: "a
+// symbolic link to a file outside the folder", "not a regular file"; empty for
+// a regular file or a missing one. The listing says "could not be opened for
+// reading: " and the reason, a save "could not write <path> (<reason>)".
+juce::String patchFileKindReason(PatchFileKind kind);
+
+#if !JUCE_WINDOWS
+// The end of a chain of symbolic links: the name a write to the start lands
+// on. A relative link is read from its own folder, as the system reads it.
+struct LinkChainEnd {
+    std::string path;          // the name at the end of the chain (the start itself when it is no link)
+    bool throughLink = false;
+    bool exists = false;
+    unsigned kind = 0;         // S_IFREG, S_IFDIR, S_IFIFO ... when it exists
+};
+
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string folderOfPath(const std::string& path);
+
+// Follows `start` to the end of its chain (40 links at most, as the system
+// follows); fails with the reason ("Too many levels of symbolic links", "a
+// symbolic link to nothing" ...) when the chain cannot be followed.
+juce::Result followLinkChain(const std::string& start, LinkChainEnd& end);
+#endif
