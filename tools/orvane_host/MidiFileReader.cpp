@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace orvanehost {
@@ -38,6 +39,68 @@ struct LeftOut {
 struct TimedMessage {
     int64_t tick;
     juce::MidiMessage message;
+};
+
+// The order of the events at one time, and which notes sound after them.
+//
+// Each note-off there is placed by the note it ends:
+// - a note of its channel and key sounding before that time (one note-off
+//   per such note): it comes first among the events at that time, so that a
+//   note ended and struck again at once sounds again, whatever the order the
+//   file gives the two;
+// - else a note struck at that time, a note-on of its channel and key before
+//   it in the file not yet ended: it stays after that note-on, so that a note
+//   struck and ended at one tick (a note of no length, which some editors and
+//   generators write) is struck and ended at once, not ended first and left
+//   sounding;
+// - else none: it comes first too, so that it cannot end a note struck at that
+//   time on another channel (outside MPE the plug-in ends a note whatever the
+//   channel of its note-off).
+// The rest keep their order (an earlier track's first, then the file's).
+//
+// "Sounding" is as the plug-in is played: a note struck again while it sounds
+// is ended just before the new strike, so a channel's key sounds once at most.
+class NoteOrder {
+public:
+    bool sounding(const juce::MidiMessage& e) const { return sounding_[key(e)]; }
+
+    // After each note event played, in the order played.
+    void played(const juce::MidiMessage& e) {
+        if (e.isNoteOn() || e.isNoteOff()) sounding_[key(e)] = e.isNoteOn();
+    }
+
+    // For each event of [first, last), all at one time: whether it comes first.
+    // Time in the number of these events only.
+    void placeAtOneTime(const TimedMessage* first, const TimedMessage* last, std::vector<bool>& comesFirst) {
+        comesFirst.assign(static_cast<size_t>(last - first), false);
+        for (const TimedMessage* m = first; m != last; ++m) {
+            const juce::MidiMessage& e = m->message;
+            if (e.isNoteOn()) {
+                ++struckNow_[key(e)];
+            } else if (e.isNoteOff()) {
+                const size_t k = key(e);
+                const bool endsOneBefore = sounding_[k] && !endedBefore_[k];
+                const bool endsOneNow = !endsOneBefore && struckNow_[k] > 0;
+                if (endsOneBefore) endedBefore_[k] = true;
+                if (endsOneNow) --struckNow_[k];
+                comesFirst[static_cast<size_t>(m - first)] = !endsOneNow;
+            }
+        }
+        for (const TimedMessage* m = first; m != last; ++m)
+            if (m->message.isNoteOn() || m->message.isNoteOff()) {
+                struckNow_[key(m->message)] = 0;
+                endedBefore_[key(m->message)] = false;
+            }
+    }
+
+private:
+    static size_t key(const juce::MidiMessage& e) {
+        return static_cast<size_t>((e.getChannel() - 1) * 128 + e.getNoteNumber());
+    }
+
+    std::array<bool, 16 * 128> sounding_{};
+    std::array<uint32_t, 16 * 128> struckNow_{};  // note-ons at this time not yet ended at it
+    std::array<bool, 16 * 128> endedBefore_{};    // the note sounding before this time is ended
 };
 
 // Ticks to seconds: through the tempo map, or the SMPTE frame rate.
@@ -132,45 +195,43 @@ public:
 
         clock_.finish();
         out = {};
+        // A track's events are read in time order; the tracks are merged in
+        // one sort, an earlier track first among events at one time.
         std::vector<TimedMessage> all;
         for (size_t t = 0; t < tracks.size(); ++t) {
-            // Note-offs first among a track's events at one time, so that a note
-            // ended and struck again at once sounds again (as the framework's
-            // reader orders a track); the rest keep the file's order.
-            std::stable_sort(tracks[t].begin(), tracks[t].end(), [](const TimedMessage& a, const TimedMessage& b) {
-                const int rankA = a.message.isNoteOff() ? 0 : 1, rankB = b.message.isNoteOff() ? 0 : 1;
-                return a.tick < b.tick || (a.tick == b.tick && rankA < rankB);
-            });
-            for (TimedMessage& m : tracks[t]) {
-                m.message.setTimeStamp(clock_.seconds(m.tick));
-                all.push_back(std::move(m));
-            }
+            std::move(tracks[t].begin(), tracks[t].end(), std::back_inserter(all));
             tracks[t] = {};
             out.endSeconds = std::max(out.endSeconds, clock_.seconds(trackEnds[t]));
         }
-        // The tracks merged in one sort, an earlier track first among events
-        // at one time.
-        std::stable_sort(all.begin(), all.end(), [](const TimedMessage& a, const TimedMessage& b) {
-            return a.message.getTimeStamp() < b.message.getTimeStamp();
-        });
-        // A note struck again before its note-off gets a note-off just before
-        // the new strike, as the framework's matching of note-ons leaves it.
-        // Appended in time order, each event takes the sequence's end at once.
-        std::array<bool, 16 * 128> sounding{};
-        for (const TimedMessage& m : all) {
-            const juce::MidiMessage& e = m.message;
-            if (e.isNoteOn() || e.isNoteOff()) {
-                bool& held = sounding[static_cast<size_t>((e.getChannel() - 1) * 128 + e.getNoteNumber())];
-                if (e.isNoteOn() && held) {
-                    juce::MidiMessage off = juce::MidiMessage::noteOff(e.getChannel(), e.getNoteNumber());
-                    off.setTimeStamp(e.getTimeStamp());
-                    out.sequence.addEvent(off);
-                    out.hostEvents.push_back(true);
-                }
-                held = e.isNoteOn();
+        std::stable_sort(all.begin(), all.end(),
+                         [](const TimedMessage& a, const TimedMessage& b) { return a.tick < b.tick; });
+        // Then each time's events in the order NoteOrder gives, a note struck
+        // again while it sounds getting a note-off just before the new strike
+        // (as the framework's matching of note-ons leaves it). Appended in time
+        // order, each event takes the sequence's end at once.
+        NoteOrder order;
+        std::vector<bool> comesFirst;
+        const auto add = [&](juce::MidiMessage& e, double seconds) {
+            e.setTimeStamp(seconds);
+            if (e.isNoteOn() && order.sounding(e)) {
+                juce::MidiMessage off = juce::MidiMessage::noteOff(e.getChannel(), e.getNoteNumber());
+                off.setTimeStamp(seconds);
+                out.sequence.addEvent(off);
+                out.hostEvents.push_back(true);
             }
+            order.played(e);
             out.sequence.addEvent(e);
             out.hostEvents.push_back(false);
+        };
+        for (size_t from = 0; from < all.size();) {
+            size_t to = from;
+            while (to < all.size() && all[to].tick == all[from].tick) ++to;
+            order.placeAtOneTime(all.data() + from, all.data() + to, comesFirst);
+            const double seconds = clock_.seconds(all[from].tick);
+            for (const bool first : {true, false})
+                for (size_t i = from; i < to; ++i)
+                    if (comesFirst[i - from] == first) add(all[i].message, seconds);
+            from = to;
         }
         for (const LeftOut& w : leftOut_) {
             if (out.warnings.size() == kMaxWarnings) {

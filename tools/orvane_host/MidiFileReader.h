@@ -23,11 +23,16 @@
 //
 // Times: ticks become seconds through the tempo map of all tracks (120 bpm
 // until the first tempo event), or through the SMPTE frame rate and ticks
-// per frame. Within a track, note-offs come first among events at one time;
-// the tracks are merged in time order, an earlier track's events first among
-// those at one time, and a note struck again before its note-off gets a
-// note-off just before the new strike, as the framework's reader leaves
-// them. Cost: the file is read whole (at most 200 MB); time grows with its
+// per frame. The tracks are merged in time order. Among the events at one
+// time, a note-off that ends a note sounding before then comes first (a note
+// ended and struck again at once sounds again, whichever the file writes
+// first), and so does one that ends no note; one that can only end a note
+// struck at that time (its note-on before it in the file: a note of no
+// length) stays after that note-on, so the plug-in gets the two at the same
+// sample, in that order, and the note is struck and ended at once; the rest
+// keep their order, an earlier track's events first. A note struck again
+// while it sounds gets a note-off just before the new strike (marked in
+// hostEvents), as the framework's reader leaves it. Cost: the file is read whole (at most 200 MB); time grows with its
 // size as n log n (the sorts), however many tracks or events at one time.
 #pragma once
 

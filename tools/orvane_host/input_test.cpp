@@ -6,9 +6,10 @@
 // with which warning, what is refused and why); then, given the built host
 // and bundle, files a host once fed the plug-in wrongly, through the host
 // program itself: MIDI files whose system-exclusive messages crashed the
-// plug-in or silenced the render, and states whose framework part held the
-// host for minutes or took its memory; and the host's outputs on a disk that
-// is nearly full, and outputs that are pipes, devices or links. Each run of the host has a deadline; one that passes it
+// plug-in or silenced the render, or whose notes of no length sounded to its
+// end, and states whose framework part held the host for minutes or took its
+// memory; and the host's outputs on a disk that is nearly full, and outputs
+// that are pipes, devices or links. Each run of the host has a deadline; one that passes it
 // fails its test.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -109,6 +110,11 @@ TEST(MidiFileReader, PlaysWhatAHostMaySendAndLeavesOutTheRestWithAWarning) {
         std::string warnings;  // the warnings, joined by "|"
     };
     const Bytes sysexBefore = Bytes{0x00, 0xf0, 0x05, 0x7e, 0x7f, 0x09, 0x01, 0xf7};
+    // Middle C struck or released `delta` ticks after the event before.
+    const auto on = [](uint32_t delta, uint8_t status = 0x90, uint8_t velocity = 0x64) {
+        return vlq(delta) + Bytes{status, 0x3c, velocity};
+    };
+    const auto off = [](uint32_t delta, uint8_t status = 0x80) { return vlq(delta) + Bytes{status, 0x3c, 0x00}; };
     const Row rows[] = {
         {"a note", midiFile({kNote}), "0.000 903C64; 0.500 803C00; ", ""},
         {"a whole system-exclusive message, then a note", midiFile({sysexBefore + kNote}),
@@ -137,20 +143,45 @@ TEST(MidiFileReader, PlaysWhatAHostMaySendAndLeavesOutTheRestWithAWarning) {
         {"25 frames a second, 40 ticks a frame",
          midiFile({Bytes{0x00, 0x90, 0x3c, 0x64} + vlq(500) + Bytes{0x80, 0x3c, 0x00}}, 0, 0xe728),
          "0.000 903C64; 0.500 803C00; ", ""},
-        {"a note-off before a note-on at the same time",
-         midiFile({Bytes{0x00, 0x90, 0x3c, 0x64, 0x00, 0x80, 0x3c, 0x00}}), "0.000 803C00; 0.000 903C64; ", ""},
+        // At one time a note-off goes first where it ends a note struck before then (or none);
+        // where it can only end a note struck at that time it stays after its note-on.
+        {"a note of no length: struck and ended at once", midiFile({on(0) + off(0)}), "0.000 903C64; 0.000 803C00; ",
+         ""},
+        {"a note of no length where the key's note before it ends, that note-off written first",
+         midiFile({on(0) + off(480) + on(0) + off(0)}), "0.000 903C64; 0.500 803C00; 0.500 903C64; 0.500 803C00; ",
+         ""},
+        {"... written last", midiFile({on(0) + on(480) + off(0) + off(0)}),
+         "0.000 903C64; 0.500 803C00; 0.500 903C64; 0.500 803C00; ", ""},
+        {"a note struck again where its note before ends, the strike written first: it sounds on",
+         midiFile({on(0) + on(480, 0x90, 0x50) + off(0) + off(480)}),
+         "0.000 903C64; 0.500 803C00; 0.500 903C50; 1.000 803C00; ", ""},
+        {"... written last", midiFile({on(0) + off(480) + on(0, 0x90, 0x50) + off(480)}),
+         "0.000 903C64; 0.500 803C00; 0.500 903C50; 1.000 803C00; ", ""},
+        {"a note of no length in one track where another track's note of the key ends",
+         midiFile({on(0) + off(480), on(480) + off(0)}, 1),
+         "0.000 903C64; 0.500 803C00; 0.500 903C64; 0.500 803C00; ", ""},
+        {"a note struck again in one track where another track's note of the key ends: it sounds on",
+         midiFile({on(480) + off(480), on(0) + off(480)}, 1),
+         "0.000 903C64; 0.500 803C00; 0.500 903C64; 1.000 803C00; ", ""},
+        {"a note-on and a note-off of its key on another channel at one time: that note-off ends nothing, the note "
+         "sounds on",
+         midiFile({on(0) + off(0, 0x81) + off(480)}), "0.000 813C00; 0.000 903C64; 0.500 803C00; ", ""},
+        {"a note of no length on one channel while its key sounds on another",
+         midiFile({on(0, 0x91) + on(480) + off(0) + off(480, 0x81)}),
+         "0.000 913C64; 0.500 903C64; 0.500 803C00; 1.000 813C00; ", ""},
         {"a note struck again before its note-off: a note-off just before the second strike",
          midiFile({Bytes{0x00, 0x90, 0x3c, 0x64, 0x00, 0x90, 0x3c, 0x50, 0x00, 0x90, 0x3c, 0x40, 0x00, 0x91, 0x3c,
                          0x30} +
                    vlq(480) + Bytes{0x80, 0x3c, 0x00}}),
          "0.000 903C64; 0.000 803C00; 0.000 903C50; 0.000 803C00; 0.000 903C40; 0.000 913C30; 0.500 803C00; ", ""},
-        {"tracks merged in time order, an earlier track first among events at one time",
+        {"tracks merged in time order, an earlier track first among events at one time, save a note-off that ends "
+         "a note struck before then: it comes first of all",
          midiFile({Bytes{0x00, 0xb0, 0x07, 0x10} + vlq(480) + Bytes{0xb0, 0x07, 0x11},
                    Bytes{0x00, 0xb1, 0x07, 0x20} + vlq(240) + Bytes{0xb1, 0x07, 0x21} + vlq(240) +
                        Bytes{0xb1, 0x07, 0x22},
                    Bytes{0x00, 0x92, 0x3c, 0x64} + vlq(480) + Bytes{0x82, 0x3c, 0x00}},
                   1),
-         "0.000 B00710; 0.000 B10720; 0.000 923C64; 0.250 B10721; 0.500 B00711; 0.500 B10722; 0.500 823C00; ", ""},
+         "0.000 B00710; 0.000 B10720; 0.000 923C64; 0.250 B10721; 0.500 823C00; 0.500 B00711; 0.500 B10722; ", ""},
     };
     for (const Row& r : rows) {
         const orvanehost::MidiFileEvents events = read(r.file);
@@ -362,6 +393,12 @@ double rmsOfLast(const std::string& path, double seconds) {
     return std::sqrt(sum / (static_cast<double>(n) * channels));
 }
 
+// A file of this track (`ticksSoFar` ticks long) that lasts 8.5 s (8160
+// ticks at 120 bpm), so that the render lasts 10 s with its tail.
+Bytes tenSecondFile(const Bytes& track, uint32_t ticksSoFar) {
+    return midiFile({track + vlq(8160 - ticksSoFar) + Bytes{0xff, 0x01, 0x00}});
+}
+
 // Runs the host on the bundle (the built one unless said) with these
 // arguments, its output into files; a run still going at the deadline is
 // killed and counts as not finished.
@@ -423,6 +460,24 @@ protected:
         const std::string path = gPaths.work + "/" + name;
         juce::File(path).replaceWithData(bytes.data(), bytes.size());
         return path;
+    }
+    // Renders a file made by tenSecondFile under this name: the run gives
+    // exactly `err` and its last 2 s are silent, or sound where said.
+    static void renderTenSeconds(const std::string& name, const Bytes& bytes, const std::string& err,
+                                 bool soundsAtTheEnd) {
+        SCOPED_TRACE(name);
+        const std::string wav = gPaths.work + "/ten-seconds.wav";
+        std::filesystem::remove(wav);
+        const HostRun run = runHost({"--midi", file(name, bytes), "--out", wav});
+        ASSERT_TRUE(run.finished) << run.err;
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("length: 10.000 s (480000 samples"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, err);
+        const double rms = rmsOfLast(wav, 2.0);
+        if (soundsAtTheEnd)
+            EXPECT_GT(rms, 0.01) << "the note left sounding is not heard: RMS of the last 2 s: " << rms;
+        else
+            EXPECT_TRUE(rms >= 0.0 && rms < 1e-4) << "RMS of the last 2 s: " << rms;
     }
 };
 
@@ -549,10 +604,6 @@ TEST_F(ThroughTheHost, EventsThatEndSoundAreNeverLeftOutOfABurst) {
     const Bytes strike{0x00, 0x90, 0x3c, 0x64};
     const Bytes releaseOneTickOn = vlq(1) + Bytes{0x80, 0x3c, 0x00};
     const auto moveAfter = [](uint32_t ticks) { return vlq(ticks) + Bytes{0xb0, 0x01, 0x00}; };
-    // The files last 8.5 s (8160 ticks at 120 bpm), the render 10 s with its tail.
-    const auto tenSeconds = [](const Bytes& track, uint32_t ticksSoFar) {
-        return midiFile({track + vlq(8160 - ticksSoFar) + Bytes{0xff, 0x01, 0x00}});
-    };
     const std::string why = ": more than 2048 fell in one block of 512 samples, and a VST3 host passes a plug-in no "
                             "more at once; note-offs, pedal releases and all-notes-off are always kept, ahead of "
                             "other events";
@@ -563,18 +614,19 @@ TEST_F(ThroughTheHost, EventsThatEndSoundAreNeverLeftOutOfABurst) {
         bool soundsAtTheEnd;
     };
     const Row rows[] = {
-        {"note-off.mid", tenSeconds(strike + controllers(3000) + releaseOneTickOn, 1),
+        {"note-off.mid", tenSecondFile(strike + controllers(3000) + releaseOneTickOn, 1),
          "954 MIDI events left out (controllers 954), the first at 0.000 s", false},
         {"pedal-release.mid",
-         tenSeconds(strike + Bytes{0x00, 0xb0, 0x40, 0x7f} + releaseOneTickOn + moveAfter(479) + controllers(2499) +
+         tenSecondFile(strike + Bytes{0x00, 0xb0, 0x40, 0x7f} + releaseOneTickOn + moveAfter(479) + controllers(2499) +
                         Bytes{0x00, 0xb0, 0x40, 0x00} + controllers(500),
                     480),
          "953 MIDI events left out (controllers 953), the first at 0.500 s", false},
         {"all-notes-off.mid",
-         tenSeconds(strike + moveAfter(480) + controllers(2499) + Bytes{0x00, 0xb0, 0x7b, 0x00} + controllers(500), 480),
+         tenSecondFile(
+             strike + moveAfter(480) + controllers(2499) + Bytes{0x00, 0xb0, 0x7b, 0x00} + controllers(500), 480),
          "953 MIDI events left out (controllers 953), the first at 0.500 s", false},
         {"kinds.mid",
-         tenSeconds(strike + controllers(1200) +
+         tenSecondFile(strike + controllers(1200) +
                         times([](int i) { return Bytes{0x00, 0xe0, 0x00, static_cast<uint8_t>(i % 128)}; }, 1200) +
                         times([](int i) { return Bytes{0x00, 0xd0, static_cast<uint8_t>(i % 128)}; }, 600) +
                         releaseOneTickOn,
@@ -582,34 +634,46 @@ TEST_F(ThroughTheHost, EventsThatEndSoundAreNeverLeftOutOfABurst) {
          "954 MIDI events left out (channel pressure 600, pitch bends 354), the first at 0.000 s", false},
         // More that end sound than a block carries: those past it come in the next block.
         {"all-notes-off-3000.mid",
-         tenSeconds(strike + vlq(480) + Bytes{0xb0, 0x7b, 0x00} +
+         tenSecondFile(strike + vlq(480) + Bytes{0xb0, 0x7b, 0x00} +
                         times([](int) { return Bytes{0x00, 0xb0, 0x7b, 0x00}; }, 2999),
                     480),
          "952 events that end sound passed in a later block, up to 0.001 s late", false},
         // ... where a note-off that ends nothing (its note ended by the first) is left out.
         {"note-off-3000.mid",
-         tenSeconds(strike + vlq(480) + Bytes{0x80, 0x3c, 0x00} +
+         tenSecondFile(strike + vlq(480) + Bytes{0x80, 0x3c, 0x00} +
                         times([](int) { return Bytes{0x00, 0x80, 0x3c, 0x00}; }, 2999),
                     480),
          "2999 MIDI events left out (note-offs of notes already ended 2999), the first at 0.500 s", false},
-        {"held.mid", tenSeconds(strike + controllers(3000), 0),
+        {"held.mid", tenSecondFile(strike + controllers(3000), 0),
          "953 MIDI events left out (controllers 953), the first at 0.000 s", true},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
-        const std::string wav = gPaths.work + "/burst.wav";
-        std::filesystem::remove(wav);
-        const HostRun run = runHost({"--midi", file(r.name, r.file), "--out", wav});
-        ASSERT_TRUE(run.finished) << run.err;
-        EXPECT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_NE(run.out.find("length: 10.000 s (480000 samples"), std::string::npos) << run.out;
-        EXPECT_EQ(run.err, "orvane_host: warning: " + r.warning + why + "\n");
-        const double rms = rmsOfLast(wav, 2.0);
-        if (r.soundsAtTheEnd)
-            EXPECT_GT(rms, 0.01) << "the held note is not heard";
-        else
-            EXPECT_TRUE(rms >= 0.0 && rms < 1e-4) << "RMS of the last 2 s: " << rms;
-    }
+    for (const Row& r : rows)
+        renderTenSeconds(r.name, r.file, "orvane_host: warning: " + r.warning + why + "\n", r.soundsAtTheEnd);
+}
+
+// A note struck and ended at one tick (a note of no length) once reached the
+// plug-in ended first and struck after, and sounded to the end of the 10 s
+// render (RMS 0.034 over its last 2 s). Now the plug-in gets the strike and
+// then its note-off at the same sample, and the note ends: the render ends in
+// silence. A note-off that ends a note struck before comes first at its time,
+// and so does one of another channel that ends nothing (outside MPE the
+// plug-in ends a note whatever the channel of its note-off): the note struck
+// then sounds on.
+TEST_F(ThroughTheHost, ANoteStruckAndEndedAtOneTickEnds) {
+    const Bytes strike{0x00, 0x90, 0x3c, 0x64}, release{0x00, 0x80, 0x3c, 0x00};
+    const Bytes strikeLater = vlq(480) + Bytes{0x90, 0x3c, 0x64};
+    struct Row {
+        const char* name;
+        Bytes file;
+        bool soundsAtTheEnd;
+    };
+    const Row rows[] = {
+        {"no-length.mid", tenSecondFile(strike + release, 0), false},
+        {"no-length-where-a-note-ends.mid", tenSecondFile(strike + strikeLater + release + release, 480), false},
+        {"struck-again-where-it-ends.mid", tenSecondFile(strike + strikeLater + release, 480), true},
+        {"other-channel-note-off.mid", tenSecondFile(strike + Bytes{0x00, 0x81, 0x3c, 0x00}, 0), true},
+    };
+    for (const Row& r : rows) renderTenSeconds(r.name, r.file, "", r.soundsAtTheEnd);
 }
 
 // Arguments are UTF-8 text: paths named in other letters are the files
