@@ -107,7 +107,9 @@ public:
         return kResultOk;
     }
     tresult PLUGIN_API setIoMode(Vst::IoMode) override { return kResultOk; }
-    int32 PLUGIN_API getBusCount(Vst::MediaType type, Vst::BusDirection) override { return type == Vst::kAudio ? 1 : 0; }
+    int32 PLUGIN_API getBusCount(Vst::MediaType type, Vst::BusDirection) override {
+        return type == Vst::kAudio ? 1 : 0;
+    }
     tresult PLUGIN_API getBusInfo(Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& bus) override {
         if (type != Vst::kAudio || index != 0) return kInvalidArgument;
         bus = {};
@@ -132,13 +134,15 @@ public:
         if (state == nullptr) return kInvalidArgument;
         double level = level_.load();
         int32 put = 0;
-        return state->write(&level, sizeof(level), &put) == kResultOk && put == sizeof(level) ? kResultOk : kResultFalse;
+        return state->write(&level, sizeof(level), &put) == kResultOk && put == sizeof(level) ? kResultOk
+                                                                                              : kResultFalse;
     }
 
     tresult PLUGIN_API setBusArrangements(Vst::SpeakerArrangement*, int32, Vst::SpeakerArrangement*, int32) override {
         return kResultOk;
     }
-    tresult PLUGIN_API getBusArrangement(Vst::BusDirection, int32 index, Vst::SpeakerArrangement& arrangement) override {
+    tresult PLUGIN_API getBusArrangement(Vst::BusDirection, int32 index,
+                                         Vst::SpeakerArrangement& arrangement) override {
         if (index != 0) return kInvalidArgument;
         arrangement = Vst::SpeakerArr::kStereo;
         return kResultOk;
@@ -191,7 +195,7 @@ Mode modeFromEnvironment() {
 
 class Controller final : public Vst::IEditController, Counted {
 public:
-    ~Controller() override { joinNotice(); }
+    ~Controller() override { stopNotices(); }
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
         if (is(iid, Vst::IEditController_iid) || is(iid, IPluginBase_iid) || is(iid, FUnknown_iid)) {
@@ -207,7 +211,7 @@ public:
 
     tresult PLUGIN_API initialize(FUnknown*) override { return kResultOk; }
     tresult PLUGIN_API terminate() override {
-        joinNotice();
+        stopNotices();
         setComponentHandler(nullptr);
         return kResultOk;
     }
@@ -260,7 +264,9 @@ public:
     }
     Vst::ParamValue PLUGIN_API normalizedParamToPlain(Vst::ParamID, Vst::ParamValue value) override { return value; }
     Vst::ParamValue PLUGIN_API plainParamToNormalized(Vst::ParamID, Vst::ParamValue value) override { return value; }
-    Vst::ParamValue PLUGIN_API getParamNormalized(Vst::ParamID id) override { return id == kLevel ? level_.load() : 0.0; }
+    Vst::ParamValue PLUGIN_API getParamNormalized(Vst::ParamID id) override {
+        return id == kLevel ? level_.load() : 0.0;
+    }
     tresult PLUGIN_API setParamNormalized(Vst::ParamID id, Vst::ParamValue value) override {
         if (id != kLevel) return kInvalidArgument;
         level_.store(std::clamp(value, 0.0, 1.0));
@@ -312,7 +318,7 @@ private:
             hold.lock();
         }
     }
-    void joinNotice() {
+    void stopNotices() {
         {
             const std::lock_guard<std::mutex> hold(noticeLock_);
             stopping_ = true;

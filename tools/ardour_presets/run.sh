@@ -20,9 +20,8 @@
 #                   Ardour's on its GUI thread (gui_hook.lua)
 #   --loads N       loads, alternating the presets EmberA and EmberB (default 10)
 #   --checks LIST   seconds after each load at which the mark is read (1,3,8)
-#   --controller M  PRESET_PROBE_CONTROLLER for tools' PresetProbe.vst3
-#                   (preset_probe.cpp: sync-restart, late-restart,
-#                   late-restart-ok, ok)
+#   --controller M  how build/tools/PresetProbe.vst3 (preset_probe.cpp) answers
+#                   a load: sync-restart, late-restart, late-restart-ok, ok
 #   --preset-a/b    the presets' values, "Label=value;Label=value" with the
 #                   labels Ardour shows (defaults for Orvane, PresetProbe and
 #                   urn:ardour:a-comp)
@@ -189,7 +188,6 @@ EOF
 export PL_RESULT="$home/result"
 : > "$PL_RESULT"
 export PL_SETTLE=20
-status=0
 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash -c '
   ardour -n -a "$PL_DIR/$PL_NAME.ardour" > "$HOME/ardour.log" 2>&1 &
   pid=$!
@@ -204,7 +202,7 @@ xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash -c '
   kill $pid 2>/dev/null || true
   for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 $pid 2>/dev/null || break; sleep 1; done
   kill -9 $pid 2>/dev/null || true
-' _ "$((limit + PL_SETTLE))" || status=$?
+' _ "$((limit + PL_SETTLE))" || true
 cat "$home/windows" 2>/dev/null || true
 [[ -s "$home/windows" ]] || echo "no plug-in window open"
 filter < "$PL_RESULT"

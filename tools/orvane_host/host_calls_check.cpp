@@ -569,11 +569,6 @@ private:
     std::map<Vst::ParamID, float> values_;
 };
 
-// What the controller answered a host's setComponentState.
-struct ControllerAnswer {
-    tresult answer = kResultFalse;
-};
-
 // A load as a host that holds a lock around its state calls makes it: the
 // component's setState, then (after `between`, which the host does holding
 // its lock) the controller's setComponentState, and, when the controller
@@ -583,7 +578,7 @@ struct ControllerAnswer {
 // answer, and the controller's in `took`.
 tresult load(Instance& instance, Handler& handler, const std::vector<char>& state,
              const std::function<void()>& between = nullptr, HostCopy* copy = nullptr,
-             ControllerAnswer* took = nullptr) {
+             tresult* took = nullptr) {
     handler.insideStateCall = true;
     MemoryStream first(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
     const tresult answer = instance.component->setState(&first);
@@ -592,7 +587,7 @@ tresult load(Instance& instance, Handler& handler, const std::vector<char>& stat
     const tresult controllerAnswer = instance.controller->setComponentState(&second);
     handler.insideStateCall = false;
     if (copy != nullptr && controllerAnswer == kResultOk) copy->read(*instance.controller);
-    if (took != nullptr) took->answer = controllerAnswer;
+    if (took != nullptr) *took = controllerAnswer;
     return answer;
 }
 
@@ -660,7 +655,7 @@ void checkStateLoads(Module& module, Watchdog& watchdog, Tally& tally) {
         // plug-in has it, a while for a notice of it, which would come at
         // once.
         handler.takeCalls();
-        ControllerAnswer took;
+        tresult took = kResultFalse;
         const tresult answer = load(instance, handler, stored, [&] {
             play(instance, 2);
             const auto until = std::chrono::steady_clock::now() + kNoticeWait;
@@ -697,12 +692,13 @@ void checkStateLoads(Module& module, Watchdog& watchdog, Tally& tally) {
         // load, and the notice after it brings none it did not have.
         const std::vector<Vst::ParamID> late = copy.changed(*instance.controller);
         std::string lateIds;
-        for (size_t i = 0; i < late.size() && i < 5; ++i) lateIds += (i == 0 ? " (ids " : ", ") + std::to_string(late[i]);
+        for (size_t i = 0; i < late.size() && i < 5; ++i)
+            lateIds += (i == 0 ? " (ids " : ", ") + std::to_string(late[i]);
         if (!late.empty()) lateIds += late.size() > 5 ? ", ...)" : ")";
-        tally.check(took.answer == kResultOk && late.empty(),
+        tally.check(took == kResultOk && late.empty(),
                     "the controller says it took the component state, and the values-changed notice after the load "
                     "brings no value the host's load did not" + order,
-                    std::string("setComponentState answered ") + answerName(took.answer) + "; values that came only "
+                    std::string("setComponentState answered ") + answerName(took) + "; values that came only "
                         "with the notice after the load: " + std::to_string(late.size()) + lateIds);
         watchdog.end();
     }
