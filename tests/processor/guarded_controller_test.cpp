@@ -43,6 +43,10 @@ class FrameworkController final : public Vst::IEditController {
 public:
     // What it does with its handler inside setComponentState and setState.
     static inline std::function<void(Vst::IComponentHandler&)> insideStateCall;
+    // Its answer to setComponentState, and how many parameters it holds (the
+    // framework's holds its processor's once connected to it).
+    static inline tresult componentStateAnswer = kResultOk;
+    static inline int32 parameters = 0;
     static inline FrameworkController* last = nullptr;
 
     FrameworkController() { last = this; }
@@ -66,14 +70,14 @@ public:
             if (insideStateCall) insideStateCall(*handler);
             handler->restartComponent(Vst::kParamValuesChanged);
         }
-        return kResultOk;
+        return componentStateAnswer;
     }
     tresult PLUGIN_API setState(IBStream*) override {
         if (handler != nullptr && insideStateCall) insideStateCall(*handler);
         return kResultOk;
     }
     tresult PLUGIN_API getState(IBStream*) override { return kResultOk; }
-    int32 PLUGIN_API getParameterCount() override { return 0; }
+    int32 PLUGIN_API getParameterCount() override { return parameters; }
     tresult PLUGIN_API getParameterInfo(int32, Vst::ParameterInfo&) override { return kResultFalse; }
     tresult PLUGIN_API getParamStringByValue(Vst::ParamID, Vst::ParamValue, Vst::String128) override {
         return kResultFalse;
@@ -229,6 +233,8 @@ protected:
     }
     void TearDown() override {
         FrameworkController::insideStateCall = nullptr;
+        FrameworkController::componentStateAnswer = kResultOk;
+        FrameworkController::parameters = 0;
         if (controller != nullptr) {
             controller->terminate();
             controller->release();
@@ -315,6 +321,38 @@ TEST_F(GuardedControllerTest, NothingReachesTheHostInsideAStateCallAndAfterItOnl
             EXPECT_EQ(host.seen(), Seen{}) << "the host was called before its call returned";
             EXPECT_EQ(seenAfterDelivery(), componentState ? r.componentState : r.state);
         }
+    }
+}
+
+// The framework's controller copies its processor's values in
+// setComponentState and answers kNotImplemented, its base class's answer:
+// the host hears that the controller took the state (a host that reads the
+// values back only then, Ardour, would otherwise learn them from the notice
+// after its load, as a player's change). An answer of its own, or a
+// controller without its processor's parameters (it copied nothing), goes
+// to the host as it came.
+TEST_F(GuardedControllerTest, SetComponentStateSaysTheStateWasTakenWhenTheFrameworksControllerCopiedItsValues) {
+    struct Row {
+        const char* what;
+        tresult framework;
+        int32 parameters;
+        tresult host;
+    };
+    const Row rows[] = {
+        {"values copied, the base class's answer", kNotImplemented, 3, kResultOk},
+        {"no processor's parameters to copy", kNotImplemented, 0, kNotImplemented},
+        {"the state refused", kResultFalse, 3, kResultFalse},
+        {"taken, and said so", kResultOk, 3, kResultOk},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        FrameworkController::componentStateAnswer = r.framework;
+        FrameworkController::parameters = r.parameters;
+        host.clear();
+        host.insideStateCall = true;
+        EXPECT_EQ(controller->setComponentState(nullptr), r.host);
+        host.insideStateCall = false;
+        EXPECT_EQ(seenAfterDelivery(), Seen{"restart 4"}) << "the notice after the load is the framework's as before";
     }
 }
 

@@ -20,8 +20,12 @@
 //    parameters come back as stored, and the notices of the load (the
 //    parameter values changed; the latency of the loaded effects) reach the
 //    host after the calls returned, as restarts and nothing else (no edit, no
-//    dirty flag: a load is not an edit). The handler is given before the
-//    connection (as Ardour does) and after it;
+//    dirty flag: a load is not an edit). The controller answers
+//    setComponentState with kResultOk, so that a host that reads the values
+//    back only on that answer (Ardour) has them at the end of its own load,
+//    and the values-changed notice after the load brings none it did not
+//    have (Ardour marks the loaded preset modified for such a value). The
+//    handler is given before the connection (as Ardour does) and after it;
 //  - a chord through the host's bypass (the framework's bypass parameter set
 //    by a parameter change, the chord's note-offs while bypassed, a loud
 //    sidechain meanwhile): silence while bypassed, nothing sounding after,
@@ -552,20 +556,57 @@ std::vector<char> saveState(Instance& instance) {
     return std::vector<char>(p, p + stream.getSize());
 }
 
+// The host's own copy of the parameter values, kept in float as Ardour keeps
+// it. Ardour reads the values back at the end of its load when the
+// controller answers setComponentState with kResultOk (it took the state);
+// when the plug-in later says the values changed, it reads them again, and a
+// value that differs from its copy then is one its load did not bring, which
+// it takes for a player's change: the loaded preset shows as modified.
+class HostCopy {
+public:
+    void read(Vst::IEditController& controller) {
+        values_.clear();
+        for (int32 i = 0, n = controller.getParameterCount(); i < n; ++i) {
+            Vst::ParameterInfo info{};
+            if (controller.getParameterInfo(i, info) == kResultOk)
+                values_[info.id] = static_cast<float>(controller.getParamNormalized(info.id));
+        }
+    }
+    // The parameters whose values differ from the copy, which then holds the
+    // controller's values.
+    std::vector<Vst::ParamID> changed(Vst::IEditController& controller) {
+        std::vector<Vst::ParamID> ids;
+        for (auto& [id, value] : values_) {
+            const double now = controller.getParamNormalized(id);
+            if (static_cast<double>(value) != now) ids.push_back(id);
+            value = static_cast<float>(now);
+        }
+        return ids;
+    }
+
+private:
+    std::map<Vst::ParamID, float> values_;
+};
+
 // A load as a host that holds a lock around its state calls makes it: the
 // component's setState, then (after `between`, which the host does holding
-// its lock) the controller's setComponentState; the component's answer (the
-// framework's controller answers that it does not implement the call,
-// whatever it did).
+// its lock) the controller's setComponentState, and, when the controller
+// says it took the state, the host's copy of the values read back before
+// the host lets go of its lock (as Ardour does; a notice from another thread
+// meanwhile comes after the calls and waits for the lock); the component's
+// answer, and the controller's in `took`.
 tresult load(Instance& instance, Handler& handler, const std::vector<char>& state,
-             const std::function<void()>& between = nullptr) {
+             const std::function<void()>& between = nullptr, HostCopy* copy = nullptr,
+             tresult* took = nullptr) {
     handler.insideStateCall = true;
     MemoryStream first(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
     const tresult answer = instance.component->setState(&first);
     if (between) between();
     MemoryStream second(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
-    instance.controller->setComponentState(&second);
+    const tresult controllerAnswer = instance.controller->setComponentState(&second);
     handler.insideStateCall = false;
+    if (copy != nullptr && controllerAnswer == kResultOk) copy->read(*instance.controller);
+    if (took != nullptr) *took = controllerAnswer;
     return answer;
 }
 
@@ -616,9 +657,13 @@ void checkStateLoads(Module& module, Watchdog& watchdog, Tally& tally) {
         instance.controller->setParamNormalized(idOf("stomp_mix"), 0.5);
         for (const Vst::ParamID id : switches) instance.controller->setParamNormalized(id, 1.0);
         const std::vector<char> stored = saveState(instance);
-        // Back to the plain state, and the notice of that load heard.
-        const tresult back = load(instance, handler, plain);
+        // Back to the plain state, and the notice of that load heard (the
+        // host's copy then holds the plain values however the load went).
+        HostCopy copy;
+        copy.read(*instance.controller);
+        const tresult back = load(instance, handler, plain, nullptr, &copy);
         waitForRestart(handler, Vst::kParamValuesChanged);
+        copy.changed(*instance.controller);
         handler.takeReentries();
         const double before = instance.controller->getParamNormalized(cutoff);
 
@@ -629,6 +674,7 @@ void checkStateLoads(Module& module, Watchdog& watchdog, Tally& tally) {
         // plug-in has it, a while for a notice of it, which would come at
         // once.
         handler.takeCalls();
+        tresult took = kResultFalse;
         const tresult answer = load(instance, handler, stored, [&] {
             play(instance, 2);
             const auto until = std::chrono::steady_clock::now() + kNoticeWait;
@@ -637,7 +683,7 @@ void checkStateLoads(Module& module, Watchdog& watchdog, Tally& tally) {
             const int calls = handler.callCount();
             const auto quiet = std::chrono::steady_clock::now() + kBetweenCallsWait;
             while (handler.callCount() == calls && std::chrono::steady_clock::now() < quiet) sleepABit();
-        });
+        }, &copy, &took);
         const std::string inside = handler.takeReentries();
         tally.check(inside.empty(), "nothing of the host's is called inside its load, nor between its calls" + order,
                     inside.empty() ? "none" : inside);
@@ -661,6 +707,18 @@ void checkStateLoads(Module& module, Watchdog& watchdog, Tally& tally) {
                     "calls: " + (calls.empty() ? std::string("none") : calls) + "; latency " +
                         std::to_string(instance.audio->getLatencySamples()) + " samples, " +
                         std::to_string(kLoadedLatency) + " expected");
+        // A load reads as a load: the host has the loaded values from its own
+        // load, and the notice after it brings none it did not have.
+        const std::vector<Vst::ParamID> late = copy.changed(*instance.controller);
+        std::string lateIds;
+        for (size_t i = 0; i < late.size() && i < 5; ++i)
+            lateIds += (i == 0 ? " (ids " : ", ") + std::to_string(late[i]);
+        if (!late.empty()) lateIds += late.size() > 5 ? ", ...)" : ")";
+        tally.check(took == kResultOk && late.empty(),
+                    "the controller says it took the component state, and the values-changed notice after the load "
+                    "brings no value the host's load did not" + order,
+                    std::string("setComponentState answered ") + answerName(took) + "; values that came only "
+                        "with the notice after the load: " + std::to_string(late.size()) + lateIds);
         watchdog.end();
     }
 }

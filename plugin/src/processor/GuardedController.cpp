@@ -361,9 +361,19 @@ public:
         return inner_->terminate();
     }
 
+    // The framework's controller copies every value of its processor, which
+    // has just taken the component's state, and then answers with its base
+    // class's kNotImplemented. A host reads that as a controller that did
+    // not follow the state: Ardour then leaves its own copy of the values
+    // as it was, learns them only from the values-changed restart that
+    // comes after its load, and takes that for a player's change that
+    // marks the loaded preset modified. A controller that holds its
+    // processor's parameters did follow the state, and says so.
     tresult PLUGIN_API setComponentState(IBStream* state) override {
         const StateCallScope scope(StateCall::controllerSetComponentState);
-        return inner_->setComponentState(state);
+        const tresult answer = inner_->setComponentState(state);
+        if (answer == kNotImplemented && inner_->getParameterCount() > 0) return kResultOk;
+        return answer;
     }
     tresult PLUGIN_API setState(IBStream* state) override {
         const StateCallScope scope(StateCall::controllerSetState);

@@ -42,6 +42,13 @@
 // plug-in's message thread (as one that gave a run loop does) hears nothing
 // in between, since the delivery is posted there.
 //
+// The controller's setComponentState answers kResultOk when the framework's
+// controller copied its processor's values (it holds its parameters), where
+// the framework answers its base class's kNotImplemented whatever it did: a
+// host reads the values back inside its load only when the controller says
+// it took the state (Ardour), and a value it first learns from the notice
+// after the load reads to it as a player's change.
+//
 // Every other interface of the controller (connection point, unit and MIDI
 // mapping info, IEditController2 ...) is the framework's own, as are the
 // factory's component and the handler's other interfaces.
