@@ -194,9 +194,23 @@ T* query(FUnknown* object, const TUID iid) {
 // The component handler a host gives the controller. It records every call,
 // and every call made while the host is inside its load (where a host that
 // holds a lock around its state calls would wait for itself for good).
+//
+// The host says where it is in its load (setPhase, on its own thread). A
+// call made during the component's setState or between the two calls is
+// inside the load, as is one made on the host's own thread during the
+// controller's setComponentState. One made on another thread during the
+// controller's call is the plug-in's end of the load: it posts what it held
+// as its part of the call ends, and that may run before the call has quite
+// returned to the host. As a host holding a lock around its state calls
+// does, the handler lets such a call wait until the host's call has
+// returned, and counts it after the load.
 class Handler final : public Vst::IComponentHandler, public Vst::IComponentHandler2 {
 public:
-    std::atomic<bool> insideStateCall{false};
+    enum class Phase { outside, componentState, betweenCalls, controllerState };
+    void setPhase(Phase phase) {
+        if (phase != Phase::outside) hostThread_.store(std::this_thread::get_id());
+        phase_.store(phase);
+    }
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
         if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
@@ -220,8 +234,9 @@ public:
     tresult PLUGIN_API endEdit(Vst::ParamID id) override { return note("endEdit " + std::to_string(id)); }
     // Restarts heard outside the state calls are kept for takeRestarts.
     tresult PLUGIN_API restartComponent(int32 flags) override {
-        if (!insideStateCall.load()) restarts_.fetch_or(flags);
-        return note("restartComponent " + std::to_string(flags));
+        const bool inside = insideLoad();
+        if (!inside) restarts_.fetch_or(flags);
+        return note("restartComponent " + std::to_string(flags), inside);
     }
     tresult PLUGIN_API setDirty(TBool state) override { return note(std::string("setDirty ") + (state ? "1" : "0")); }
     tresult PLUGIN_API requestOpenEditor(FIDString) override { return note("requestOpenEditor"); }
@@ -249,13 +264,26 @@ public:
     }
 
 private:
-    tresult note(const std::string& call) {
+    // Whether a call the plug-in makes now is inside the host's load; one
+    // from the end of the load waits until the host's call has returned.
+    bool insideLoad() {
+        const Phase phase = phase_.load();
+        if (phase == Phase::outside) return false;
+        if (phase != Phase::controllerState || std::this_thread::get_id() == hostThread_.load()) return true;
+        while (phase_.load() == Phase::controllerState) std::this_thread::yield();
+        return false;
+    }
+
+    tresult note(const std::string& call) { return note(call, insideLoad()); }
+    tresult note(const std::string& call, bool inside) {
         const std::lock_guard<std::mutex> hold(lock_);
         calls_.push_back(call);
-        if (insideStateCall.load()) inside_.push_back(call);
+        if (inside) inside_.push_back(call);
         return kResultOk;
     }
 
+    std::atomic<Phase> phase_{Phase::outside};
+    std::atomic<std::thread::id> hostThread_{};
     std::atomic<int32> restarts_{0};
     std::mutex lock_;
     std::vector<std::string> calls_, inside_;
@@ -598,13 +626,15 @@ private:
 tresult load(Instance& instance, Handler& handler, const std::vector<char>& state,
              const std::function<void()>& between = nullptr, HostCopy* copy = nullptr,
              tresult* took = nullptr) {
-    handler.insideStateCall = true;
+    handler.setPhase(Handler::Phase::componentState);
     MemoryStream first(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
     const tresult answer = instance.component->setState(&first);
+    handler.setPhase(Handler::Phase::betweenCalls);
     if (between) between();
     MemoryStream second(const_cast<char*>(state.data()), static_cast<TSize>(state.size()));
+    handler.setPhase(Handler::Phase::controllerState);
     const tresult controllerAnswer = instance.controller->setComponentState(&second);
-    handler.insideStateCall = false;
+    handler.setPhase(Handler::Phase::outside);
     if (copy != nullptr && controllerAnswer == kResultOk) copy->read(*instance.controller);
     if (took != nullptr) *took = controllerAnswer;
     return answer;
