@@ -521,6 +521,31 @@ TEST_F(PatchFolderTest, TheIndexIsWrittenThroughItsLinkAndTheLinkStays)
     EXPECT_EQ(keysOf(parse(library.loadFileAsString())["favorites"]), "l2");
 }
 
+// The index linked to a patch file of the folder (by mistake: the patch is
+// read as a patch, the index would write itself over it): the index is
+// neither read nor written through that link. The listing says why, and the
+// writes of the index (the factory copy's refresh, a star) leave the patch
+// file as it is.
+TEST_F(PatchFolderTest, AnIndexLinkedToAPatchFileNeverWritesOverIt)
+{
+    const auto patch = writeFile("lead.l1.json", patchText("l1", "Lead"));
+    const auto text = patch.loadFileAsString();
+    ASSERT_EQ(::symlink("lead.l1.json", folder_.getChildFile("library.json").getFullPathName().toRawUTF8()), 0);
+    const juce::String why = "a symbolic link to lead.l1.json, a patch file of the folder";
+
+    send("listPatches");
+    const auto listed = listing(1).back();
+    EXPECT_EQ(listed["libraryError"].toString(), why);
+    ASSERT_EQ(listed["entries"].size(), 1);
+    EXPECT_EQ(listed["entries"][0]["name"].toString(), "Lead");
+    send("writeFavorites", starChanges({ { "favorites", "l1", "gold" } }));
+    EXPECT_EQ(waitFor("favoritesWritten")["error"].toString(),
+              "could not write " + folder_.getChildFile("library.json").getFullPathName() + " (it could not be read: " + why
+                  + "; it is left as it is until it is fixed or removed)");
+    EXPECT_EQ(patch.loadFileAsString(), text);
+    EXPECT_TRUE(folder_.getChildFile("library.json").isSymbolicLink());
+}
+
 TEST(PatchFileWriter, ReplacesWholeOrLeavesTheTargetAlone)
 {
     const auto dir = juce::File::createTempFile("orvane-writer");
@@ -697,7 +722,9 @@ TEST(PatchFileWriter, LinksAreWrittenThroughAndPipesAndDevicesAreWrittenIntoOrRe
 // the listing agree: a save answered ok is listed under the patch's id, and a
 // name the listing refuses is refused by the save with the same reason,
 // leaving every name (link, its target, pipe, folder) as it was. Links that
-// end directly in the folder are written through and stay links.
+// end directly in the folder are written through and stay links, but for
+// those that reach a file the folder keeps for itself (the library index, a
+// hidden name), which no save writes over.
 TEST_F(PatchFolderTest, SavesOverWhatTheListingRefusesAreRefusedAlike)
 {
     const auto outside = root_.getChildFile("outside");
@@ -710,6 +737,9 @@ TEST_F(PatchFolderTest, SavesOverWhatTheListingRefusesAreRefusedAlike)
     const juce::String outsideTheFolder = "a symbolic link to a file outside the folder";
     const juce::String notRegular = "not a regular file";
     const juce::String loop = std::strerror(ELOOP);
+    const juce::String ownFile = "a symbolic link to a file the folder keeps for itself";
+    const std::string indexText = R"({"favorites": {"p9": "gold"}})";
+    const auto index = [&] { return juce::File(at("Presets/library.json")).replaceWithText(indexText); };
 
     const struct {
         const char* what;
@@ -753,6 +783,16 @@ TEST_F(PatchFolderTest, SavesOverWhatTheListingRefusesAreRefusedAlike)
           false },
         { "links in a loop", [&] { return link("b.txt", name) && link("lead.l1.json", "Presets/b.txt"); }, loop,
           "b.txt->lead.l1.json lead.l1.json->b.txt", "" },
+        { "a link to the library index", [&] { return index() && link("library.json", name); }, ownFile,
+          "lead.l1.json->library.json library.json=" + indexText, "" },
+        { "a link to a link to the library index",
+          [&] { return index() && link("b.txt", name) && link(at("Presets/library.json"), "Presets/b.txt"); }, ownFile,
+          "b.txt->~/Presets/library.json lead.l1.json->b.txt library.json=" + indexText, "" },
+        { "a link to a hidden file in the folder", [&] { return file("Presets/.kept.json") && link(".kept.json", name); },
+          ownFile, ".kept.json=old lead.l1.json->.kept.json", "" },
+        { "a link to the file the library index leads to",
+          [&] { return file("Presets/index.txt") && link("index.txt", "Presets/library.json") && link("index.txt", name); },
+          ownFile, "index.txt=old lead.l1.json->index.txt library.json->index.txt", "" },
     };
     // The saved patch is "new"; any other text is shown as it is.
     const auto shown = [](const std::string& text) {

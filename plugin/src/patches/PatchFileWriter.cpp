@@ -298,12 +298,6 @@ juce::String destinationText(const Destination& d, const juce::String& what)
                          : "it is " + what;
 }
 
-bool sameFolder(const std::string& a, const std::string& b)
-{
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Writes the bytes `produce` makes into an open pipe or device, in order:
 // they are made in memory first (the stream may be moved back, as a WAV
 // writer does), then written whole or the reason said. A reader that closes
@@ -408,7 +402,7 @@ juce::Result writeAtomically(const juce::File& target, const std::function<bool(
     // The caller's lock is the target's folder's; the end of a link may be in another.
     std::string temp;
     int error = 0;
-    const bool lockHeld = folderLocked && !(d.throughLink && !sameFolder(folder, folderOfPath(named)));
+    const bool lockHeld = folderLocked && !(d.throughLink && !leadToSameFile(folder, folderOfPath(named)));
     const int fd = createTemporaryFile(folder, nameOf(replaced), lockHeld, temp, error);
     if (fd < 0 && error == ENOENT && d.throughLink)
         return juce::Result::fail(destinationText(d, "in a folder that does not exist"));
