@@ -350,11 +350,11 @@ TEST_F(PatchFolderTest, WriteFavoritesRefusalsChangeNothing)
     EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", ++n)["ok"]));
 }
 
-// An index past its limits (stars merged by hand): 5000 stars, 5000 answers
-// and 256 bank flags. It is read whole, and each change is judged by what it
-// does to the count: one that lowers or keeps it is written; one that raises
-// a map past its limit is refused with the limit's text and the file stays
-// byte for byte as it was.
+// An index past its limits (merged by hand): 5000 stars, 5000 answers and
+// 300 bank flags. It is read whole, and each change is judged by what it does
+// to the count: one that lowers or keeps it is written, and the members past
+// the limit stay in the file; one that raises a map past its limit is refused
+// with the limit's text and the file stays byte for byte as it was.
 TEST_F(PatchFolderTest, AnIndexPastItsLimitsTakesEveryChangeThatDoesNotRaiseTheCount)
 {
     useEmptyFactoryBank();
@@ -365,7 +365,7 @@ TEST_F(PatchFolderTest, AnIndexPastItsLimitsTakesEveryChangeThatDoesNotRaiseTheC
         favourites->setProperty("f" + juce::String(i), "gold");
         answers->setProperty("a" + juce::String(i), "0A");
     }
-    for (int i = 0; i < PatchFiles::kMaxBanks; ++i)
+    for (int i = 0; i < 300; ++i)
         banks->setProperty("Bank " + juce::String(i), obj({ { "ships", false } }));
     const auto library = writeFile("library.json", juce::JSON::toString(obj({ { "favorites", juce::var(favourites) },
                                                                            { "acknowledged", juce::var(answers) },
@@ -374,6 +374,7 @@ TEST_F(PatchFolderTest, AnIndexPastItsLimitsTakesEveryChangeThatDoesNotRaiseTheC
     const auto listed = listing(1)[0];
     EXPECT_EQ(listed["favorites"].getDynamicObject()->getProperties().size(), 5000);
     EXPECT_EQ(listed["acknowledged"].getDynamicObject()->getProperties().size(), 5000);
+    EXPECT_EQ(listed["banks"].getDynamicObject()->getProperties().size(), 300);
 
     const juce::var gone;
     const struct {
@@ -393,9 +394,10 @@ TEST_F(PatchFolderTest, AnIndexPastItsLimitsTakesEveryChangeThatDoesNotRaiseTheC
         { "an answer taken back", { { "acknowledged", "a0", gone } }, "", "acknowledged", 4999 },
         { "an answer changed", { { "acknowledged", "a1", "0B" } }, "", "acknowledged", 4999 },
         { "a new answer", { { "acknowledged", "b1", "0C" } }, "more than 4096 acknowledgements", "acknowledged", 4999 },
-        { "a bank flag changed", { { "banks", "Bank 1", obj({ { "ships", true } }) } }, "", "banks", 256 },
-        { "a new bank", { { "banks", "Leads", obj({}) } }, "more than 256 banks", "banks", 256 },
-        { "a bank taken away, another made", { { "banks", "Bank 0", gone }, { "banks", "Leads", obj({}) } }, "", "banks", 256 },
+        { "a bank flag changed", { { "banks", "Bank 1", obj({ { "ships", true } }) } }, "", "banks", 300 },
+        { "a new bank", { { "banks", "Leads", obj({}) } }, "more than 256 banks", "banks", 300 },
+        { "a bank taken away, another made", { { "banks", "Bank 0", gone }, { "banks", "Leads", obj({}) } }, "", "banks", 300 },
+        { "a bank taken away", { { "banks", "Bank 2", gone } }, "", "banks", 299 },
     };
     int n = 0;
     for (const auto& r : rows) {
@@ -420,6 +422,82 @@ TEST_F(PatchFolderTest, AnIndexPastItsLimitsTakesEveryChangeThatDoesNotRaiseTheC
         }
         EXPECT_EQ(onDisk[r.map].getDynamicObject()->getProperties().size(), r.count);
     }
+}
+
+// What the index holds that this version does not take (a member it does not
+// know, a star in a colour or under an id it does not read, another kind of
+// answer, a bank under a reserved name, a bank's member besides its flag) is
+// not listed, but every write keeps it: the factory copy's refresh a listing
+// runs, a star, a move. A change of one of those members' keys decides it: a
+// star put on where an unread one was, then taken off, leaves no star; a
+// bank's flag set keeps the bank's other members.
+TEST_F(PatchFolderTest, EveryWriteOfTheIndexKeepsWhatItsReaderDidNotTake)
+{
+    PatchFilesTestAccess::setFactoryBankModule(
+        files(), "\nexport const FACTORY_BANK =\n{\"bankVersion\": 2, \"presets\": [{\"id\": \"factory:pad\", \"name\": "
+                 "\"Pad\", \"values\": {}}]}\n;\nexport default FACTORY_BANK;\n");
+    const auto library = writeFile("library.json", R"({
+  "schema": "orvane.library",
+  "version": 1,
+  "favorites": {"p1": "gold", "p2": "pink", "a:b": "red", "p4": ""},
+  "acknowledged": {"p1": "0A", "p2": 7},
+  "factoryExported": 1,
+  "banks": {"Leads": {"ships": true}, "Factory": {"ships": true}, "Pads": "yes", "Keys": {"colour": "teal", "ships": false}},
+  "sync": {"device": "laptop", "at": 1700000000123, "ratio": 0.1},
+  "note": "kept by hand"
+})");
+    const auto unread = [&] {
+        const auto onDisk = parse(library.loadFileAsString());
+        juce::StringArray kept;
+        kept.add(juce::JSON::toString(onDisk["sync"], true));
+        kept.add(onDisk["note"].toString());
+        for (const auto* key : { "p2", "a:b" })
+            kept.add(juce::JSON::toString(onDisk["favorites"].getProperty(juce::Identifier(key), "absent"), true));
+        kept.add(juce::JSON::toString(onDisk["acknowledged"]["p2"], true));
+        for (const auto* key : { "Factory", "Pads", "Keys" })
+            kept.add(juce::JSON::toString(onDisk["banks"].getProperty(juce::Identifier(key), "absent"), true));
+        return kept.joinIntoString(" | ");
+    };
+    const juce::String allKept = R"({"device": "laptop", "at": 1700000000123, "ratio": 0.1} | kept by hand | "pink" | "red" | 7)"
+                                 R"( | {"ships": true} | "yes" | {"colour": "teal", "ships": false})";
+
+    // The listing shows what it reads; its refresh of the factory copy records the new bank.
+    send("listPatches");
+    const auto listed = listing(1)[0];
+    EXPECT_EQ(juce::JSON::toString(listed["favorites"], true), R"({"p1": "gold", "p4": ""})");
+    EXPECT_EQ(juce::JSON::toString(listed["acknowledged"], true), R"({"p1": "0A"})");
+    EXPECT_EQ(juce::JSON::toString(listed["banks"], true), R"({"Leads": {"ships": true}, "Keys": {"ships": false}})");
+    EXPECT_EQ(static_cast<int>(listed["factoryExported"]), 2);
+    EXPECT_EQ(static_cast<int>(parse(library.loadFileAsString())["factoryExported"]), 2);
+    EXPECT_EQ(unread(), allKept) << "after the factory refresh";
+
+    send("writeFavorites", starChanges({ { "favorites", "p3", "blue" }, { "banks", "Leads", juce::var() } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten")["ok"]));
+    EXPECT_EQ(unread(), allKept) << "after a star";
+    auto onDisk = parse(library.loadFileAsString());
+    EXPECT_EQ(onDisk["favorites"]["p3"].toString(), "blue");
+    EXPECT_FALSE(onDisk["banks"].hasProperty("Leads"));
+
+    send("migrateFromBrowserStore", obj({ { "patches", juce::Array<juce::var>() }, { "favorites", obj({ { "p5", "red" } }) } }));
+    EXPECT_TRUE(waitFor("patchesMigrated")["error"].isVoid());
+    EXPECT_EQ(unread(), allKept) << "after a move";
+    EXPECT_EQ(parse(library.loadFileAsString())["favorites"]["p5"].toString(), "red");
+
+    // A star where the unread one was replaces it; taken off, nothing comes back.
+    send("writeFavorites", starChanges({ { "favorites", "p2", "green" } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", 2)["ok"]));
+    EXPECT_EQ(parse(library.loadFileAsString())["favorites"]["p2"].toString(), "green");
+    send("writeFavorites", starChanges({ { "favorites", "p2", juce::var() } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", 3)["ok"]));
+    onDisk = parse(library.loadFileAsString());
+    EXPECT_FALSE(onDisk["favorites"].hasProperty("p2"));
+    EXPECT_EQ(keysOf(onDisk["favorites"]), "p1,p4,p3,p5,a:b");
+    EXPECT_EQ(onDisk["sync"]["device"].toString(), "laptop");
+
+    send("writeFavorites", starChanges({ { "banks", "Keys", obj({ { "ships", true } }) } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", 4)["ok"]));
+    EXPECT_EQ(juce::JSON::toString(parse(library.loadFileAsString())["banks"]["Keys"], true),
+              R"({"colour": "teal", "ships": true})");
 }
 
 // A library index that is there but cannot be read is never written over:

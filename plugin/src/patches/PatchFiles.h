@@ -94,6 +94,9 @@ public:
     static constexpr int kMaxNameChars = 120;
     static constexpr int kMaxFactoryExtras = 256;
     static constexpr int kMaxMigratedStars = 4096;
+    // The maps of the library index, by their names in "library.json" (a
+    // "writeFavorites" change names one).
+    static constexpr const char* kLibraryMaps[3] = { "favorites", "acknowledged", "banks" };
     // The most changes one "writeFavorites" may carry.
     static constexpr int kMaxLibraryChanges = kMaxFavourites + kMaxAcknowledgements + kMaxBanks;
 
@@ -201,11 +204,26 @@ private:
     // could not be read, when it is there but could not be: the maps are then
     // empty and the file is never written over), and what tells one version
     // of the file from another (a rename gives it a new inode).
+    //
+    // What the file holds that is not taken into the maps (a member of a map
+    // this version does not read: a colour, a key or a bank name it does not
+    // know, a bank's member besides its flag; a member of the file it does
+    // not know) is kept as it is, in `unread` (one object per map, in the
+    // order of kLibraryMaps: the members not taken, and each bank as the file
+    // holds it when that is more than its flag) and `unknown` (the file's
+    // other members), and every write puts it back (libraryDocument). A
+    // change decides the members it names: a star or an answer it sets or
+    // takes away, a bank it takes away; a bank whose flag it sets keeps its
+    // other members. The maps are taken whole, past their limits too.
     struct LibraryIndex {
         juce::var favorites, acknowledged, banks;
         juce::int32 factoryExported = 0;
         juce::String unreadable;
+        juce::var unread[3];
+        juce::var unknown;
     };
+    // The members of the file this version writes: the maps, and "schema", "version", "factoryExported".
+    static bool isLibraryMember(const juce::String& name);
     struct FileStamp {
         juce::uint64 device = 0, inode = 0;
         juce::int64 size = -1, mtimeNs = 0;
