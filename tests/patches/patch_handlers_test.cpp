@@ -920,4 +920,78 @@ TEST_F(PatchFolderTest, SavesOverWhatTheListingRefusesAreRefusedAlike)
     }
 }
 
+// Copies of a patch under other names, dated in the future (copied from a
+// machine whose clock ran ahead, say), would win the listing's choice of the
+// newest file for the id over a save made now. A save answered ok is the
+// patch listed under its id: it takes the place of every other file holding
+// the id, copies made since the last listing too, as a delete takes them all.
+// Another patch's file stays, and so does the file a saved link leads to.
+TEST_F(PatchFolderTest, ASaveTakesThePlaceOfCopiesDatedInTheFuture)
+{
+    const auto now = juce::Time::currentTimeMillis() / 1000;
+    const auto ahead = [&](int hours) { return now + 86400 + hours * 3600; };
+    const auto home = root_.getFullPathName().toStdString();
+    const struct {
+        const char* what;
+        std::function<void()> before;  // before the listing
+        std::function<void()> after;   // between the listing and the save
+        std::string folder;            // "Presets" afterwards: "new" is the saved patch
+    } rows[] = {
+        { "a copy made since the listing",
+          [&] { writeFile("lead.l1.json", patchText("l1", "Lead was")); },
+          [&] { writeFile("lead copy.json", patchText("l1", "Lead copied"), ahead(0)); },
+          "lead.l1.json=new other.o1.json=other" },
+        { "two copies, the later one listed",
+          [&] {
+              writeFile("lead.l1.json", patchText("l1", "Lead was"));
+              writeFile("copy a.json", patchText("l1", "Lead copied"), ahead(1));
+              writeFile("copy b.json", patchText("l1", "Lead copied"), ahead(2));
+          },
+          {}, "lead.l1.json=new other.o1.json=other" },
+        { "the listed copy under another name",
+          [&] { writeFile("old-name.l1.json", patchText("l1", "Lead copied"), ahead(0)); }, {},
+          "lead.l1.json=new other.o1.json=other" },
+        { "the saved name a link to a copy, and another copy made since",
+          [&] {
+              writeFile("real.json", patchText("l1", "Lead was"), ahead(0));
+              ASSERT_EQ(::symlink("real.json", folder_.getChildFile("lead.l1.json").getFullPathName().toRawUTF8()), 0);
+          },
+          [&] { writeFile("copy.json", patchText("l1", "Lead copied"), ahead(1)); },
+          "lead.l1.json->real.json other.o1.json=other real.json=new" },
+    };
+    const auto shown = [](const std::string& text) {
+        const juce::String t(text);
+        return std::string(t.contains("\"Lead\"") ? "new" : t.contains("\"o1\"") ? "other" : "old");
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        files_.reset();
+        answers_->clear();
+        std::filesystem::remove_all(folder_.getFullPathName().toStdString());
+        ASSERT_TRUE(folder_.createDirectory());
+        useEmptyFactoryBank();
+        PatchFilesTestAccess::setPollInterval(files(), 3600 * 1000);
+        writeFile("other.o1.json", patchText("o1", "Other"), ahead(3));
+        r.before();
+        send("listPatches");
+        listing(1);
+        if (r.after)
+            r.after();
+
+        send("writePatch", obj({ { "patch", parse(patchText("l1", "Lead")) } }));
+        const auto reply = waitFor("patchWritten");
+        EXPECT_TRUE(static_cast<bool>(reply["ok"])) << reply["error"].toString();
+        folder_.getChildFile("Factory").deleteRecursively();
+        EXPECT_EQ(describeFolder(folder_, home, shown), r.folder);
+
+        send("listPatches");
+        juce::StringArray listed;
+        for (const auto& e : listedEntries(2))
+            listed.add(e["file"].toString() + "=" + e["id"].toString() + "/" + e["name"].toString());
+        EXPECT_EQ(listed.joinIntoString(" "), "other.o1.json=o1/Other lead.l1.json=l1/Lead");
+        send("readPatch", obj({ { "id", "l1" } }));
+        EXPECT_EQ(waitFor("patchRead")["patch"]["name"].toString(), "Lead");
+    }
+}
+
 } // namespace

@@ -178,8 +178,8 @@ private:
     // the id map and the refused list made from it.
     void installIndex(std::map<juce::String, PatchEntry>& fresh);
     // The index after this instance wrote one patch file (and removed the
-    // file the patch had before, if any), without a scan of the folder.
-    void indexWrittenFile(const juce::File& written, const juce::File& removed);
+    // other files that held its id), without a scan of the folder.
+    void indexWrittenFile(const juce::File& written, const juce::Array<juce::File>& removed);
     // The file's entry as the index keeps it: what the browser lists.
     PatchEntry readEntry(const juce::File& file, juce::int64 size, juce::int64 mtime);
     void emitFolderStatus();
@@ -198,6 +198,8 @@ private:
     juce::Array<juce::File> filesWithId(const juce::String& id);
     bool validatePatch(const juce::var& page, juce::var& stored, juce::String& id, juce::String& name,
                        juce::String& error);
+    // Writes the patch under its file name and removes every other file of
+    // the index holding its id; the caller has the index up to date.
     bool writePatchFile(const juce::var& stored, const juce::String& id, const juce::String& name,
                         juce::File& path, juce::String& error);
     // The library index: the four maps of "library.json" (and why the file

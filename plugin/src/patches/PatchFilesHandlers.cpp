@@ -172,17 +172,31 @@ bool PatchFiles::writePatchFile(const juce::var& stored, const juce::String& id,
         error = couldNotWrite(target, juce::Result::fail(refused));
         return false;
     }
-    const auto previous = fileForId(id);
     if (const auto written = writeText(target, text); written.failed()) {
         error = couldNotWrite(target, written);
         return false;
     }
+    // The saved file takes the place of every other file the index holds
+    // with the id: the file the patch had under its former name, and copies
+    // made by hand, which the listing, taking the newest file of an id, would
+    // show instead of the save when they are dated ahead of it. (A delete
+    // takes them all as well.) A name that leads to the file just written (a
+    // link, or the file a saved link leads to) is that file, and stays.
     // File's equality follows the platform's rule for names, so the file just
-    // written is never taken for the old one.
-    const bool renamed = previous != juce::File() && previous != target && previous.existsAsFile();
-    if (renamed)
-        removeFile(previous);
-    indexWrittenFile(target, renamed && !previous.existsAsFile() ? previous : juce::File());
+    // written is never taken for another.
+    juce::Array<juce::File> removed;
+    for (const auto& copy : filesWithId(id)) {
+        if (copy == target || isSameFile(copy, target))
+            continue;
+        if (!removeFile(copy)) {
+            indexWrittenFile(target, removed);
+            error = "saved as " + target.getFullPathName() + ", but could not remove " + copy.getFullPathName()
+                    + ", another file holding id " + id;
+            return false;
+        }
+        removed.add(copy);
+    }
+    indexWrittenFile(target, removed);
     path = target;
     return true;
 }
@@ -195,6 +209,9 @@ void PatchFiles::handleWritePatch(const juce::var& event)
     bool ok = validatePatch(event.getProperty("patch", juce::var()), stored, id, name, error);
     if (ok) {
         ensureChecked();
+        // The folder read afresh, so that the save sees a copy of the patch
+        // made since the last scan (writePatchFile).
+        scan();
         juce::File written;
         ok = writePatchFile(stored, id, name, written, error);
         if (ok) {

@@ -368,7 +368,7 @@ void PatchFiles::installIndex(std::map<juce::String, PatchEntry>& fresh)
     }
 }
 
-void PatchFiles::indexWrittenFile(const juce::File& written, const juce::File& removed)
+void PatchFiles::indexWrittenFile(const juce::File& written, const juce::Array<juce::File>& removed)
 {
     auto entry = readEntry(written, written.getSize(), modificationTimeMs(written));
     std::map<juce::String, PatchEntry> fresh;
@@ -377,8 +377,8 @@ void PatchFiles::indexWrittenFile(const juce::File& written, const juce::File& r
         fresh = entriesByFile_;
     }
     fresh[entry.file] = std::move(entry);
-    if (removed != juce::File())
-        fresh.erase(removed.getFileName());
+    for (const auto& file : removed)
+        fresh.erase(file.getFileName());
     installIndex(fresh);
 }
 
