@@ -267,6 +267,8 @@ private:
 
     // File I/O of the worker, each announced to the test probe first.
     juce::Result writeText(const juce::File& target, const juce::String& text, bool folderLocked = false);
+    // A file of the export's own in "Factory": the name itself is replaced, never followed (replaceNameAtomically).
+    juce::Result replaceText(const juce::File& target, const juce::String& text, bool readOnly);
     bool removeFile(const juce::File& file);
     void probe(const juce::String& stage);
     // Removes what killed writes left in the folder and in "Factory".
