@@ -254,8 +254,11 @@ TEST_F(PatchFolderTest, DeleteRemovesEveryFileOfThePatch)
     const auto reply = waitFor("patchDeleted");
     EXPECT_TRUE(static_cast<bool>(reply["ok"])) << reply["error"].toString();
     EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "Factory other.o1.json");
+    // The copy made since the first listing may have been listed by a poll
+    // before the delete: the listing asked for now is the one after the newest.
+    const int next = latestGeneration() + 1;
     send("listPatches");
-    const auto chunk = firstChunk(2);
+    const auto chunk = firstChunk(next);
     ASSERT_EQ(chunk["entries"].size(), 1);
     EXPECT_EQ(chunk["entries"][0]["id"].toString(), "o1");
     EXPECT_EQ(chunk["refused"].size(), 0);
@@ -984,9 +987,10 @@ TEST_F(PatchFolderTest, ASaveTakesThePlaceOfCopiesDatedInTheFuture)
         folder_.getChildFile("Factory").deleteRecursively();
         EXPECT_EQ(describeFolder(folder_, home, shown), r.folder);
 
+        const int next = latestGeneration() + 1;  // a poll may have listed the copy made since the first
         send("listPatches");
         juce::StringArray listed;
-        for (const auto& e : listedEntries(2))
+        for (const auto& e : listedEntries(next))
             listed.add(e["file"].toString() + "=" + e["id"].toString() + "/" + e["name"].toString());
         EXPECT_EQ(listed.joinIntoString(" "), "other.o1.json=o1/Other lead.l1.json=l1/Lead");
         send("readPatch", obj({ { "id", "l1" } }));
