@@ -996,6 +996,26 @@ TEST_F(PatchFolderTest, ASaveTakesThePlaceOfCopiesDatedInTheFuture)
         send("readPatch", obj({ { "id", "l1" } }));
         EXPECT_EQ(waitFor("patchRead")["patch"]["name"].toString(), "Lead");
     }
+
+    // A copy that cannot be removed (a folder full of files takes its name
+    // as the save is about to remove it): the save is written, but not
+    // answered ok, since the copy could still be listed in its place.
+    files_.reset();
+    answers_->clear();
+    std::filesystem::remove_all(folder_.getFullPathName().toStdString());
+    writeFile("lead copy.json", patchText("l1", "Lead copied"), ahead(0));
+    useEmptyFactoryBank();
+    const auto copy = folder_.getChildFile("lead copy.json");
+    PatchFilesTestAccess::setProbe(files(), [copy](const juce::String& stage) {
+        if (stage == "delete:lead copy.json" && copy.deleteFile())
+            copy.getChildFile("kept.txt").create();
+    });
+    send("writePatch", obj({ { "patch", parse(patchText("l1", "Lead")) } }));
+    const auto reply = waitFor("patchWritten");
+    EXPECT_FALSE(static_cast<bool>(reply["ok"]));
+    EXPECT_EQ(reply["error"].toString(), "saved as " + folder_.getChildFile("lead.l1.json").getFullPathName()
+                                             + ", but could not remove " + copy.getFullPathName() + ", another file holding id l1");
+    EXPECT_EQ(parse(folder_.getChildFile("lead.l1.json").loadFileAsString())["name"].toString(), "Lead");
 }
 
 } // namespace
