@@ -368,4 +368,74 @@ TEST_F(FactoryExportTest, PipesAndALinkToADeviceInFactoryNeitherStallNorEndTheEx
     EXPECT_FALSE(marker.isSymbolicLink());
 }
 
+// A name the export writes in "Factory" that is a symbolic link, wherever it
+// leads (out of "Factory", into the player's folder, to a file not made yet,
+// to the marker, to a file of the player's own in "Factory"), is never
+// followed: the exported file takes the link's place, read-only, and what the
+// link led to keeps its text and its mode. The marker is written the same way.
+TEST_F(FactoryExportTest, LinksAtTheExportsNamesAreReplacedNeverFollowed)
+{
+    const auto outside = root_.getChildFile("outside");
+    const struct {
+        const char* what;
+        const char* name;    // in "Factory"
+        const char* to;      // the link's text
+        juce::File led;      // what it leads to
+        bool exists = true;  // the file the link leads to is there
+        bool ours = false;   // it is another of the export's own names, written by the export itself
+    } rows[] = {
+        { "a link out of Factory", "pad.json", "../../outside/pad.json", outside.getChildFile("pad.json") },
+        { "a link into the player's folder", "pad.json", "../lead.l1.json", folder_.getChildFile("lead.l1.json") },
+        { "a link to a file not made yet", "pad.json", "../../outside/new.json", outside.getChildFile("new.json"), false },
+        { "a link to a file of the player's own in Factory", "pad.json", "mine.json", factory().getChildFile("mine.json") },
+        { "the marker, a link out of Factory", ".bank-version", "../../outside/marker.txt", outside.getChildFile("marker.txt") },
+        { "a link to the marker", "pad.json", ".bank-version", factory().getChildFile(".bank-version"), true, true },
+        { "the marker, a link to an exported file", ".bank-version", "pad.json", factory().getChildFile("pad.json"), true, true },
+    };
+    const juce::String marker = "{\"bankVersion\": 1, \"schemaVersion\": 1, \"plugin\": \"0.5.0\", \"entries\": 1}\n";
+    const auto modeOf = [](const juce::File& f) {
+        struct stat st {};
+        return ::lstat(f.getFullPathName().toRawUTF8(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    for (const auto& r : rows) {
+        for (const bool forced : { false, true }) {
+            SCOPED_TRACE(juce::String(r.what) + (forced ? ", forced" : ", by a listing"));
+            files_.reset();
+            answers_->clear();
+            listings_ = 0;
+            folder_.deleteRecursively();
+            outside.deleteRecursively();
+            ASSERT_TRUE(factory().createDirectory().wasOk() && outside.createDirectory().wasOk());
+            const juce::String text = "the player's own, not the export's";
+            if (r.exists) {
+                ASSERT_TRUE(r.led.replaceWithText(text));
+            }
+            const auto link = factory().getChildFile(r.name);
+            ASSERT_EQ(::symlink(r.to, link.getFullPathName().toRawUTF8()), 0);
+            const int mode = modeOf(r.led);
+
+            useBank(bankModule("\"schemaVersion\": 1", entry("factory:pad", "Pad")));
+            if (forced) {
+                send("exportFactory", obj({ { "bankVersion", 1 } }));
+                EXPECT_EQ(juce::JSON::toString(waitFor("factoryExported"), true), R"({"ok": true, "written": 1, "error": null})");
+            } else {
+                EXPECT_EQ(static_cast<int>(list()["factoryExported"]), 1);
+            }
+
+            if (!r.ours) {
+                EXPECT_EQ(r.led.exists() ? r.led.loadFileAsString() : juce::String("absent"), r.exists ? text : "absent");
+                EXPECT_EQ(modeOf(r.led), mode);
+            }
+            for (const auto* name : { "pad.json", ".bank-version" }) {
+                SCOPED_TRACE(name);
+                EXPECT_FALSE(factory().getChildFile(name).isSymbolicLink());
+                EXPECT_TRUE(factory().getChildFile(name).existsAsFile());
+            }
+            EXPECT_EQ(factoryFile("pad.json")["id"].toString(), "factory:pad");
+            EXPECT_TRUE(isReadOnly(factory().getChildFile("pad.json")));
+            EXPECT_EQ(factory().getChildFile(".bank-version").loadFileAsString(), marker);
+        }
+    }
+}
+
 } // namespace

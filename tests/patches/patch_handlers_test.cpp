@@ -254,8 +254,11 @@ TEST_F(PatchFolderTest, DeleteRemovesEveryFileOfThePatch)
     const auto reply = waitFor("patchDeleted");
     EXPECT_TRUE(static_cast<bool>(reply["ok"])) << reply["error"].toString();
     EXPECT_EQ(visibleAndHidden(folder_).joinIntoString(" "), "Factory other.o1.json");
+    // The copy made since the first listing may have been listed by a poll
+    // before the delete: the listing asked for now is the one after the newest.
+    const int next = latestGeneration() + 1;
     send("listPatches");
-    const auto chunk = firstChunk(2);
+    const auto chunk = firstChunk(next);
     ASSERT_EQ(chunk["entries"].size(), 1);
     EXPECT_EQ(chunk["entries"][0]["id"].toString(), "o1");
     EXPECT_EQ(chunk["refused"].size(), 0);
@@ -350,11 +353,11 @@ TEST_F(PatchFolderTest, WriteFavoritesRefusalsChangeNothing)
     EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", ++n)["ok"]));
 }
 
-// An index past its limits (stars merged by hand): 5000 stars, 5000 answers
-// and 256 bank flags. It is read whole, and each change is judged by what it
-// does to the count: one that lowers or keeps it is written; one that raises
-// a map past its limit is refused with the limit's text and the file stays
-// byte for byte as it was.
+// An index past its limits (merged by hand): 5000 stars, 5000 answers and
+// 300 bank flags. It is read whole, and each change is judged by what it does
+// to the count: one that lowers or keeps it is written, and the members past
+// the limit stay in the file; one that raises a map past its limit is refused
+// with the limit's text and the file stays byte for byte as it was.
 TEST_F(PatchFolderTest, AnIndexPastItsLimitsTakesEveryChangeThatDoesNotRaiseTheCount)
 {
     useEmptyFactoryBank();
@@ -365,7 +368,7 @@ TEST_F(PatchFolderTest, AnIndexPastItsLimitsTakesEveryChangeThatDoesNotRaiseTheC
         favourites->setProperty("f" + juce::String(i), "gold");
         answers->setProperty("a" + juce::String(i), "0A");
     }
-    for (int i = 0; i < PatchFiles::kMaxBanks; ++i)
+    for (int i = 0; i < 300; ++i)
         banks->setProperty("Bank " + juce::String(i), obj({ { "ships", false } }));
     const auto library = writeFile("library.json", juce::JSON::toString(obj({ { "favorites", juce::var(favourites) },
                                                                            { "acknowledged", juce::var(answers) },
@@ -374,6 +377,7 @@ TEST_F(PatchFolderTest, AnIndexPastItsLimitsTakesEveryChangeThatDoesNotRaiseTheC
     const auto listed = listing(1)[0];
     EXPECT_EQ(listed["favorites"].getDynamicObject()->getProperties().size(), 5000);
     EXPECT_EQ(listed["acknowledged"].getDynamicObject()->getProperties().size(), 5000);
+    EXPECT_EQ(listed["banks"].getDynamicObject()->getProperties().size(), 300);
 
     const juce::var gone;
     const struct {
@@ -393,9 +397,10 @@ TEST_F(PatchFolderTest, AnIndexPastItsLimitsTakesEveryChangeThatDoesNotRaiseTheC
         { "an answer taken back", { { "acknowledged", "a0", gone } }, "", "acknowledged", 4999 },
         { "an answer changed", { { "acknowledged", "a1", "0B" } }, "", "acknowledged", 4999 },
         { "a new answer", { { "acknowledged", "b1", "0C" } }, "more than 4096 acknowledgements", "acknowledged", 4999 },
-        { "a bank flag changed", { { "banks", "Bank 1", obj({ { "ships", true } }) } }, "", "banks", 256 },
-        { "a new bank", { { "banks", "Leads", obj({}) } }, "more than 256 banks", "banks", 256 },
-        { "a bank taken away, another made", { { "banks", "Bank 0", gone }, { "banks", "Leads", obj({}) } }, "", "banks", 256 },
+        { "a bank flag changed", { { "banks", "Bank 1", obj({ { "ships", true } }) } }, "", "banks", 300 },
+        { "a new bank", { { "banks", "Leads", obj({}) } }, "more than 256 banks", "banks", 300 },
+        { "a bank taken away, another made", { { "banks", "Bank 0", gone }, { "banks", "Leads", obj({}) } }, "", "banks", 300 },
+        { "a bank taken away", { { "banks", "Bank 2", gone } }, "", "banks", 299 },
     };
     int n = 0;
     for (const auto& r : rows) {
@@ -420,6 +425,82 @@ TEST_F(PatchFolderTest, AnIndexPastItsLimitsTakesEveryChangeThatDoesNotRaiseTheC
         }
         EXPECT_EQ(onDisk[r.map].getDynamicObject()->getProperties().size(), r.count);
     }
+}
+
+// What the index holds that this version does not take (a member it does not
+// know, a star in a colour or under an id it does not read, another kind of
+// answer, a bank under a reserved name, a bank's member besides its flag) is
+// not listed, but every write keeps it: the factory copy's refresh a listing
+// runs, a star, a move. A change of one of those members' keys decides it: a
+// star put on where an unread one was, then taken off, leaves no star; a
+// bank's flag set keeps the bank's other members.
+TEST_F(PatchFolderTest, EveryWriteOfTheIndexKeepsWhatItsReaderDidNotTake)
+{
+    PatchFilesTestAccess::setFactoryBankModule(
+        files(), "\nexport const FACTORY_BANK =\n{\"bankVersion\": 2, \"presets\": [{\"id\": \"factory:pad\", \"name\": "
+                 "\"Pad\", \"values\": {}}]}\n;\nexport default FACTORY_BANK;\n");
+    const auto library = writeFile("library.json", R"({
+  "schema": "orvane.library",
+  "version": 1,
+  "favorites": {"p1": "gold", "p2": "pink", "a:b": "red", "p4": ""},
+  "acknowledged": {"p1": "0A", "p2": 7},
+  "factoryExported": 1,
+  "banks": {"Leads": {"ships": true}, "Factory": {"ships": true}, "Pads": "yes", "Keys": {"colour": "teal", "ships": false}},
+  "sync": {"device": "laptop", "at": 1700000000123, "ratio": 0.1},
+  "note": "kept by hand"
+})");
+    const auto unread = [&] {
+        const auto onDisk = parse(library.loadFileAsString());
+        juce::StringArray kept;
+        kept.add(juce::JSON::toString(onDisk["sync"], true));
+        kept.add(onDisk["note"].toString());
+        for (const auto* key : { "p2", "a:b" })
+            kept.add(juce::JSON::toString(onDisk["favorites"].getProperty(juce::Identifier(key), "absent"), true));
+        kept.add(juce::JSON::toString(onDisk["acknowledged"]["p2"], true));
+        for (const auto* key : { "Factory", "Pads", "Keys" })
+            kept.add(juce::JSON::toString(onDisk["banks"].getProperty(juce::Identifier(key), "absent"), true));
+        return kept.joinIntoString(" | ");
+    };
+    const juce::String allKept = R"({"device": "laptop", "at": 1700000000123, "ratio": 0.1} | kept by hand | "pink" | "red" | 7)"
+                                 R"( | {"ships": true} | "yes" | {"colour": "teal", "ships": false})";
+
+    // The listing shows what it reads; its refresh of the factory copy records the new bank.
+    send("listPatches");
+    const auto listed = listing(1)[0];
+    EXPECT_EQ(juce::JSON::toString(listed["favorites"], true), R"({"p1": "gold", "p4": ""})");
+    EXPECT_EQ(juce::JSON::toString(listed["acknowledged"], true), R"({"p1": "0A"})");
+    EXPECT_EQ(juce::JSON::toString(listed["banks"], true), R"({"Leads": {"ships": true}, "Keys": {"ships": false}})");
+    EXPECT_EQ(static_cast<int>(listed["factoryExported"]), 2);
+    EXPECT_EQ(static_cast<int>(parse(library.loadFileAsString())["factoryExported"]), 2);
+    EXPECT_EQ(unread(), allKept) << "after the factory refresh";
+
+    send("writeFavorites", starChanges({ { "favorites", "p3", "blue" }, { "banks", "Leads", juce::var() } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten")["ok"]));
+    EXPECT_EQ(unread(), allKept) << "after a star";
+    auto onDisk = parse(library.loadFileAsString());
+    EXPECT_EQ(onDisk["favorites"]["p3"].toString(), "blue");
+    EXPECT_FALSE(onDisk["banks"].hasProperty("Leads"));
+
+    send("migrateFromBrowserStore", obj({ { "patches", juce::Array<juce::var>() }, { "favorites", obj({ { "p5", "red" } }) } }));
+    EXPECT_TRUE(waitFor("patchesMigrated")["error"].isVoid());
+    EXPECT_EQ(unread(), allKept) << "after a move";
+    EXPECT_EQ(parse(library.loadFileAsString())["favorites"]["p5"].toString(), "red");
+
+    // A star where the unread one was replaces it; taken off, nothing comes back.
+    send("writeFavorites", starChanges({ { "favorites", "p2", "green" } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", 2)["ok"]));
+    EXPECT_EQ(parse(library.loadFileAsString())["favorites"]["p2"].toString(), "green");
+    send("writeFavorites", starChanges({ { "favorites", "p2", juce::var() } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", 3)["ok"]));
+    onDisk = parse(library.loadFileAsString());
+    EXPECT_FALSE(onDisk["favorites"].hasProperty("p2"));
+    EXPECT_EQ(keysOf(onDisk["favorites"]), "p1,p4,p3,p5,a:b");
+    EXPECT_EQ(onDisk["sync"]["device"].toString(), "laptop");
+
+    send("writeFavorites", starChanges({ { "banks", "Keys", obj({ { "ships", true } }) } }));
+    EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", 4)["ok"]));
+    EXPECT_EQ(juce::JSON::toString(parse(library.loadFileAsString())["banks"]["Keys"], true),
+              R"({"colour": "teal", "ships": true})");
 }
 
 // A library index that is there but cannot be read is never written over:
@@ -519,6 +600,31 @@ TEST_F(PatchFolderTest, TheIndexIsWrittenThroughItsLinkAndTheLinkStays)
     EXPECT_TRUE(static_cast<bool>(waitFor("favoritesWritten", 2)["ok"]));
     EXPECT_TRUE(folder_.getChildFile("library.json").isSymbolicLink());
     EXPECT_EQ(keysOf(parse(library.loadFileAsString())["favorites"]), "l2");
+}
+
+// The index linked to a patch file of the folder (by mistake: the patch is
+// read as a patch, the index would write itself over it): the index is
+// neither read nor written through that link. The listing says why, and the
+// writes of the index (the factory copy's refresh, a star) leave the patch
+// file as it is.
+TEST_F(PatchFolderTest, AnIndexLinkedToAPatchFileNeverWritesOverIt)
+{
+    const auto patch = writeFile("lead.l1.json", patchText("l1", "Lead"));
+    const auto text = patch.loadFileAsString();
+    ASSERT_EQ(::symlink("lead.l1.json", folder_.getChildFile("library.json").getFullPathName().toRawUTF8()), 0);
+    const juce::String why = "a symbolic link to lead.l1.json, a patch file of the folder";
+
+    send("listPatches");
+    const auto listed = listing(1).back();
+    EXPECT_EQ(listed["libraryError"].toString(), why);
+    ASSERT_EQ(listed["entries"].size(), 1);
+    EXPECT_EQ(listed["entries"][0]["name"].toString(), "Lead");
+    send("writeFavorites", starChanges({ { "favorites", "l1", "gold" } }));
+    EXPECT_EQ(waitFor("favoritesWritten")["error"].toString(),
+              "could not write " + folder_.getChildFile("library.json").getFullPathName() + " (it could not be read: " + why
+                  + "; it is left as it is until it is fixed or removed)");
+    EXPECT_EQ(patch.loadFileAsString(), text);
+    EXPECT_TRUE(folder_.getChildFile("library.json").isSymbolicLink());
 }
 
 TEST(PatchFileWriter, ReplacesWholeOrLeavesTheTargetAlone)
@@ -697,7 +803,9 @@ TEST(PatchFileWriter, LinksAreWrittenThroughAndPipesAndDevicesAreWrittenIntoOrRe
 // the listing agree: a save answered ok is listed under the patch's id, and a
 // name the listing refuses is refused by the save with the same reason,
 // leaving every name (link, its target, pipe, folder) as it was. Links that
-// end directly in the folder are written through and stay links.
+// end directly in the folder are written through and stay links, but for
+// those that reach a file the folder keeps for itself (the library index, a
+// hidden name), which no save writes over.
 TEST_F(PatchFolderTest, SavesOverWhatTheListingRefusesAreRefusedAlike)
 {
     const auto outside = root_.getChildFile("outside");
@@ -710,6 +818,9 @@ TEST_F(PatchFolderTest, SavesOverWhatTheListingRefusesAreRefusedAlike)
     const juce::String outsideTheFolder = "a symbolic link to a file outside the folder";
     const juce::String notRegular = "not a regular file";
     const juce::String loop = std::strerror(ELOOP);
+    const juce::String ownFile = "a symbolic link to a file the folder keeps for itself";
+    const std::string indexText = R"({"favorites": {"p9": "gold"}})";
+    const auto index = [&] { return juce::File(at("Presets/library.json")).replaceWithText(indexText); };
 
     const struct {
         const char* what;
@@ -753,6 +864,16 @@ TEST_F(PatchFolderTest, SavesOverWhatTheListingRefusesAreRefusedAlike)
           false },
         { "links in a loop", [&] { return link("b.txt", name) && link("lead.l1.json", "Presets/b.txt"); }, loop,
           "b.txt->lead.l1.json lead.l1.json->b.txt", "" },
+        { "a link to the library index", [&] { return index() && link("library.json", name); }, ownFile,
+          "lead.l1.json->library.json library.json=" + indexText, "" },
+        { "a link to a link to the library index",
+          [&] { return index() && link("b.txt", name) && link(at("Presets/library.json"), "Presets/b.txt"); }, ownFile,
+          "b.txt->~/Presets/library.json lead.l1.json->b.txt library.json=" + indexText, "" },
+        { "a link to a hidden file in the folder", [&] { return file("Presets/.kept.json") && link(".kept.json", name); },
+          ownFile, ".kept.json=old lead.l1.json->.kept.json", "" },
+        { "a link to the file the library index leads to",
+          [&] { return file("Presets/index.txt") && link("index.txt", "Presets/library.json") && link("index.txt", name); },
+          ownFile, "index.txt=old lead.l1.json->index.txt library.json->index.txt", "" },
     };
     // The saved patch is "new"; any other text is shown as it is.
     const auto shown = [](const std::string& text) {
@@ -800,6 +921,101 @@ TEST_F(PatchFolderTest, SavesOverWhatTheListingRefusesAreRefusedAlike)
                                          : "lead.l1.json: could not be opened for reading: " + r.refusal;
         EXPECT_EQ(refused.joinIntoString(" "), expectedRefused);
     }
+}
+
+// Copies of a patch under other names, dated in the future (copied from a
+// machine whose clock ran ahead, say), would win the listing's choice of the
+// newest file for the id over a save made now. A save answered ok is the
+// patch listed under its id: it takes the place of every other file holding
+// the id, copies made since the last listing too, as a delete takes them all.
+// Another patch's file stays, and so does the file a saved link leads to.
+TEST_F(PatchFolderTest, ASaveTakesThePlaceOfCopiesDatedInTheFuture)
+{
+    const auto now = juce::Time::currentTimeMillis() / 1000;
+    const auto ahead = [&](int hours) { return now + 86400 + hours * 3600; };
+    const auto home = root_.getFullPathName().toStdString();
+    const struct {
+        const char* what;
+        std::function<void()> before;  // before the listing
+        std::function<void()> after;   // between the listing and the save
+        std::string folder;            // "Presets" afterwards: "new" is the saved patch
+    } rows[] = {
+        { "a copy made since the listing",
+          [&] { writeFile("lead.l1.json", patchText("l1", "Lead was")); },
+          [&] { writeFile("lead copy.json", patchText("l1", "Lead copied"), ahead(0)); },
+          "lead.l1.json=new other.o1.json=other" },
+        { "two copies, the later one listed",
+          [&] {
+              writeFile("lead.l1.json", patchText("l1", "Lead was"));
+              writeFile("copy a.json", patchText("l1", "Lead copied"), ahead(1));
+              writeFile("copy b.json", patchText("l1", "Lead copied"), ahead(2));
+          },
+          {}, "lead.l1.json=new other.o1.json=other" },
+        { "the listed copy under another name",
+          [&] { writeFile("old-name.l1.json", patchText("l1", "Lead copied"), ahead(0)); }, {},
+          "lead.l1.json=new other.o1.json=other" },
+        { "the saved name a link to a copy, and another copy made since",
+          [&] {
+              writeFile("real.json", patchText("l1", "Lead was"), ahead(0));
+              ASSERT_EQ(::symlink("real.json", folder_.getChildFile("lead.l1.json").getFullPathName().toRawUTF8()), 0);
+          },
+          [&] { writeFile("copy.json", patchText("l1", "Lead copied"), ahead(1)); },
+          "lead.l1.json->real.json other.o1.json=other real.json=new" },
+    };
+    const auto shown = [](const std::string& text) {
+        const juce::String t(text);
+        return std::string(t.contains("\"Lead\"") ? "new" : t.contains("\"o1\"") ? "other" : "old");
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        files_.reset();
+        answers_->clear();
+        std::filesystem::remove_all(folder_.getFullPathName().toStdString());
+        ASSERT_TRUE(folder_.createDirectory());
+        useEmptyFactoryBank();
+        PatchFilesTestAccess::setPollInterval(files(), 3600 * 1000);
+        writeFile("other.o1.json", patchText("o1", "Other"), ahead(3));
+        r.before();
+        send("listPatches");
+        listing(1);
+        if (r.after)
+            r.after();
+
+        send("writePatch", obj({ { "patch", parse(patchText("l1", "Lead")) } }));
+        const auto reply = waitFor("patchWritten");
+        EXPECT_TRUE(static_cast<bool>(reply["ok"])) << reply["error"].toString();
+        folder_.getChildFile("Factory").deleteRecursively();
+        EXPECT_EQ(describeFolder(folder_, home, shown), r.folder);
+
+        const int next = latestGeneration() + 1;  // a poll may have listed the copy made since the first
+        send("listPatches");
+        juce::StringArray listed;
+        for (const auto& e : listedEntries(next))
+            listed.add(e["file"].toString() + "=" + e["id"].toString() + "/" + e["name"].toString());
+        EXPECT_EQ(listed.joinIntoString(" "), "other.o1.json=o1/Other lead.l1.json=l1/Lead");
+        send("readPatch", obj({ { "id", "l1" } }));
+        EXPECT_EQ(waitFor("patchRead")["patch"]["name"].toString(), "Lead");
+    }
+
+    // A copy that cannot be removed (a folder full of files takes its name
+    // as the save is about to remove it): the save is written, but not
+    // answered ok, since the copy could still be listed in its place.
+    files_.reset();
+    answers_->clear();
+    std::filesystem::remove_all(folder_.getFullPathName().toStdString());
+    writeFile("lead copy.json", patchText("l1", "Lead copied"), ahead(0));
+    useEmptyFactoryBank();
+    const auto copy = folder_.getChildFile("lead copy.json");
+    PatchFilesTestAccess::setProbe(files(), [copy](const juce::String& stage) {
+        if (stage == "delete:lead copy.json" && copy.deleteFile())
+            copy.getChildFile("kept.txt").create();
+    });
+    send("writePatch", obj({ { "patch", parse(patchText("l1", "Lead")) } }));
+    const auto reply = waitFor("patchWritten");
+    EXPECT_FALSE(static_cast<bool>(reply["ok"]));
+    EXPECT_EQ(reply["error"].toString(), "saved as " + folder_.getChildFile("lead.l1.json").getFullPathName()
+                                             + ", but could not remove " + copy.getFullPathName() + ", another file holding id l1");
+    EXPECT_EQ(parse(folder_.getChildFile("lead.l1.json").loadFileAsString())["name"].toString(), "Lead");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -321,6 +322,18 @@ protected:
             return !chunks.empty() && static_cast<int>(chunks.size()) == static_cast<int>(chunks[0]["chunks"]);
         })) << "listing " << generation << " incomplete";
         return chunks;
+    }
+
+    // The newest listing generation answered so far (0: none). Answers come
+    // in the order they were made, so once a request's answer is in, every
+    // listing made before it (a poll's among them) is in too.
+    int latestGeneration() const
+    {
+        int latest = 0;
+        for (const auto& a : *answers_)
+            if (a.name == "patchesListed")
+                latest = std::max(latest, static_cast<int>(a.json["generation"]));
+        return latest;
     }
 
     // The first chunk of one listing generation (void when it never came,

@@ -23,18 +23,45 @@ std::string realPathOf(const std::string& path)
     return buffer;
 }
 
+std::string nameOfPath(const std::string& path)
+{
+    return path.substr(path.find_last_of('/') + 1);
+}
+
 // True when `path` names an entry directly inside `folder` (followed to its
 // real place), whether or not anything is there yet.
 bool isDirectlyInside(const std::string& path, const juce::File& folder)
 {
-    const auto name = path.substr(path.find_last_of('/') + 1);
+    const auto name = nameOfPath(path);
     if (name.empty() || name == "." || name == "..")
         return false;
     const auto parent = realPathOf(folderOfPath(path));
     return !parent.empty() && parent == realPathOf(folder.getFullPathName().toStdString());
 }
 
+// The names the folder keeps for itself: the library index and every hidden name.
+bool isOwnName(const std::string& name)
+{
+    return name == "library.json" || (!name.empty() && name.front() == '.');
+}
+
+// True when a link of the chain reaches one of the folder's own files: a name
+// of its own directly inside it, or the file its library index leads to.
+bool reachesOwnFile(const LinkChainEnd& end, const juce::File& folder)
+{
+    for (const auto& reached : end.reached)
+        if (isOwnName(nameOfPath(reached)) && isDirectlyInside(reached, folder))
+            return true;
+    return end.exists && leadToSameFile(end.path, folder.getChildFile("library.json").getFullPathName().toStdString());
+}
+
 } // namespace
+
+bool leadToSameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 std::string folderOfPath(const std::string& path)
 {
@@ -73,6 +100,7 @@ juce::Result followLinkChain(const std::string& start, LinkChainEnd& end)
         to.resize(static_cast<size_t>(n));
         end.path = to.front() == '/' ? to : folderOfPath(end.path) + "/" + to;
         end.throughLink = true;
+        end.reached.push_back(end.path);
     }
 }
 
@@ -91,10 +119,36 @@ PatchFileKind patchFileKind(const juce::File& file, const juce::File& folder)
         return PatchFileKind::missing;
     if (end.throughLink && !isDirectlyInside(end.path, folder))
         return PatchFileKind::linkOutside;
+    if (end.throughLink && reachesOwnFile(end, folder))
+        return PatchFileKind::linkToOwnFile;
     if (!end.exists)
         return PatchFileKind::missing;
     return end.kind == S_IFREG ? PatchFileKind::regular : PatchFileKind::notRegular;
 #endif
+}
+
+bool isSameFile(const juce::File& a, const juce::File& b)
+{
+#if JUCE_WINDOWS
+    return a.exists() && a == b;
+#else
+    return leadToSameFile(a.getFullPathName().toStdString(), b.getFullPathName().toStdString());
+#endif
+}
+
+juce::String linkedPatchFileName(const juce::File& link, const juce::File& folder)
+{
+#if JUCE_WINDOWS
+    juce::ignoreUnused(link, folder);
+#else
+    LinkChainEnd end;
+    if (followLinkChain(link.getFullPathName().toStdString(), end).failed() || !end.throughLink)
+        return {};
+    const auto name = juce::String::fromUTF8(nameOfPath(end.path).c_str());
+    if (name.endsWithIgnoreCase(".json") && !isOwnName(name.toStdString()) && isDirectlyInside(end.path, folder))
+        return name;
+#endif
+    return {};
 }
 
 juce::String patchFileKindReason(PatchFileKind kind)
@@ -104,6 +158,8 @@ juce::String patchFileKindReason(PatchFileKind kind)
         return "not a regular file";
     case PatchFileKind::linkOutside:
         return "a symbolic link to a file outside the folder";
+    case PatchFileKind::linkToOwnFile:
+        return "a symbolic link to a file the folder keeps for itself";
     case PatchFileKind::regular:
     case PatchFileKind::missing:
         break;

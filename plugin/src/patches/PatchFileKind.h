@@ -8,27 +8,37 @@
 // chain cannot be followed (a loop) is `missing`: there is nothing to read,
 // and a write fails on the same system error the read gives.
 //
-// The library index "library.json" is the one name of the folder read and
-// written through a link that leads out of it (PatchFiles::readLibraryFile).
+// A link is never a way onto a file the folder keeps for itself: the library
+// index "library.json" (or the file it leads to) and the hidden names (the
+// temporary files of writes in progress, the export's ".bank-version" marker).
+// A chain that reaches one of them, at its end or on the way, is
+// `linkToOwnFile`, so that no save writes a patch over the index.
 //
-// Cost: one lstat() per link of the chain and one realpath() of a folder.
+// The library index is the one name of the folder read and written through a
+// link that leads out of it (PatchFiles::readLibraryFile).
+//
+// Cost: one lstat() per link of the chain, a realpath() of the folder for each
+// name the chain reaches, and two stat() for a link that ends in the folder.
 #pragma once
 
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <vector>
 
 enum class PatchFileKind {
     regular,          // a regular file, or a link whose chain ends at one directly inside the folder
     missing,          // no such name, a link whose chain ends at a name directly inside the folder that is not there yet, or a loop
     notRegular,       // a directory, pipe, socket or device (or a link to one inside the folder)
     linkOutside,      // a link whose chain ends (or would end) anywhere but directly inside the folder
+    linkToOwnFile,    // a link whose chain reaches one of the folder's own files (above)
 };
 PatchFileKind patchFileKind(const juce::File& file, const juce::File& folder);
 
 // Why a name of this kind is neither read nor written as a patch file: "a
-// symbolic link to a file outside the folder", "not a regular file"; empty for
-// a regular file or a missing one. The listing says "could not be opened for
+// symbolic link to a file outside the folder", "a symbolic link to a file the
+// folder keeps for itself", "not a regular file"; empty for a regular file or
+// a missing one. The listing says "could not be opened for
 // reading: " and the reason, a save "could not write <path> (<reason>)".
 juce::String patchFileKindReason(PatchFileKind kind);
 
@@ -40,7 +50,12 @@ struct LinkChainEnd {
     bool throughLink = false;
     bool exists = false;
     unsigned kind = 0;         // S_IFREG, S_IFDIR, S_IFIFO ... when it exists
+    std::vector<std::string> reached;  // every name a link of the chain led to, in order (the last is `path`)
 };
+
+// True when both paths lead to one and the same file or folder (links
+// followed); false when either is not there.
+bool leadToSameFile(const std::string& a, const std::string& b);
 
 // The folder part of a path: "." for a bare name, "/" for a name in the root.
 std::string folderOfPath(const std::string& path);
@@ -50,3 +65,14 @@ std::string folderOfPath(const std::string& path);
 // symbolic link to nothing" ...) when the chain cannot be followed.
 juce::Result followLinkChain(const std::string& start, LinkChainEnd& end);
 #endif
+
+// True when both names lead to one and the same file (links followed); false
+// when either is not there.
+bool isSameFile(const juce::File& a, const juce::File& b);
+
+// The name of the patch file `link` leads to, when it is a symbolic link whose
+// chain ends (or would end) at a name directly inside `folder` that the
+// listing reads as a patch file ("*.json", neither hidden nor "library.json");
+// else empty. The library index is never read or written through such a
+// link: the patch would be taken for the index and written over.
+juce::String linkedPatchFileName(const juce::File& link, const juce::File& folder);

@@ -153,6 +153,21 @@ juce::Result writeOutputFile(const juce::File& target, const std::function<bool(
     return writeStreamAtomically(target, produce, false);
 }
 
+juce::Result replaceNameAtomically(const juce::File& target, const juce::String& text, bool readOnly)
+{
+    if (target.isSymbolicLink() && !target.deleteFile())
+        return juce::Result::fail("the symbolic link could not be replaced");
+    // A read-only file cannot be replaced here: it is made writable for the
+    // write, and read-only again when the write failed.
+    const bool wasReadOnly = target.existsAsFile() && !target.hasWriteAccess();
+    if (wasReadOnly)
+        target.setReadOnly(false);
+    const auto written = writeFileAtomically(target, text);
+    if (written.wasOk() ? readOnly : wasReadOnly)
+        target.setReadOnly(true);
+    return written;
+}
+
 int removeAbandonedTemporaryFiles(const juce::File&, const std::function<bool(const juce::String&)>&,
                                   const std::function<void(const juce::String&)>&)
 {
@@ -298,12 +313,6 @@ juce::String destinationText(const Destination& d, const juce::String& what)
                          : "it is " + what;
 }
 
-bool sameFolder(const std::string& a, const std::string& b)
-{
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Writes the bytes `produce` makes into an open pipe or device, in order:
 // they are made in memory first (the stream may be moved back, as a WAV
 // writer does), then written whole or the reason said. A reader that closes
@@ -379,16 +388,35 @@ juce::String temporaryFileError(int error)
 enum class OtherKinds {
     takeTheirName,  // a pipe, device or socket at the name (or at the end of its links) keeps its place: the new file takes the name
     writeInto,      // a pipe or character device is written into; a block device or socket is refused
+    replaceLinks,   // as takeTheirName, and a symbolic link is not followed either: the new file takes its name
 };
 
+// What the name itself holds, as the end of a chain that stops at once: a
+// link is a name of its own kind (S_IFLNK), which no regular file's rules fit.
+juce::Result lookAtNameAlone(const std::string& named, Destination& d)
+{
+    d = {};
+    d.path = named;
+    struct stat st {};
+    if (::lstat(named.c_str(), &st) == 0) {
+        d.exists = true;
+        d.kind = st.st_mode & S_IFMT;
+    } else if (errno != ENOENT) {
+        return juce::Result::fail(fileErrorText(errno));
+    }
+    return juce::Result::ok();
+}
+
 // The writer of every public form; `expectedBytes` (negative: unknown) is
-// named in the reason for a refused write.
+// named in the reason for a refused write. A `readOnly` file loses its write
+// permission before it takes its name.
 juce::Result writeAtomically(const juce::File& target, const std::function<bool(juce::OutputStream&)>& produce,
-                             juce::int64 expectedBytes, bool folderLocked, OtherKinds others)
+                             juce::int64 expectedBytes, bool folderLocked, OtherKinds others, bool readOnly = false)
 {
     const std::string named = target.getFullPathName().toStdString();
     Destination d;
-    if (const auto found = followLinkChain(named, d); found.failed())
+    const auto found = others == OtherKinds::replaceLinks ? lookAtNameAlone(named, d) : followLinkChain(named, d);
+    if (found.failed())
         return found;
     if (d.exists && d.kind == S_IFDIR)
         return juce::Result::fail(d.throughLink ? destinationText(d, "a folder") : fileErrorText(EISDIR));
@@ -408,7 +436,7 @@ juce::Result writeAtomically(const juce::File& target, const std::function<bool(
     // The caller's lock is the target's folder's; the end of a link may be in another.
     std::string temp;
     int error = 0;
-    const bool lockHeld = folderLocked && !(d.throughLink && !sameFolder(folder, folderOfPath(named)));
+    const bool lockHeld = folderLocked && !(d.throughLink && !leadToSameFile(folder, folderOfPath(named)));
     const int fd = createTemporaryFile(folder, nameOf(replaced), lockHeld, temp, error);
     if (fd < 0 && error == ENOENT && d.throughLink)
         return juce::Result::fail(destinationText(d, "in a folder that does not exist"));
@@ -435,6 +463,8 @@ juce::Result writeAtomically(const juce::File& target, const std::function<bool(
     if (st.st_size != static_cast<off_t>(stream.end()))
         return abandon("the file holds " + juce::String(static_cast<juce::int64>(st.st_size)) + " of "
                        + juce::String(stream.end()) + " bytes");
+    if (readOnly && ::fchmod(fd, st.st_mode & 0555) != 0)
+        return abandon(fileErrorText(errno));
     if (::rename(temp.c_str(), replaced.c_str()) != 0)
         return abandon(fileErrorText(errno));
     // The rename is a change of the folder it happened in: synced too, so
@@ -462,6 +492,14 @@ juce::Result writeStreamAtomically(const juce::File& target, const std::function
                                    bool folderLocked)
 {
     return writeAtomically(target, produce, -1, folderLocked, OtherKinds::takeTheirName);
+}
+
+juce::Result replaceNameAtomically(const juce::File& target, const juce::String& text, bool readOnly)
+{
+    const auto bytes = withoutCarriageReturns(text);
+    return writeAtomically(
+        target, [&](juce::OutputStream& out) { return out.write(bytes.data(), bytes.size()); },
+        static_cast<juce::int64>(bytes.size()), false, OtherKinds::replaceLinks, readOnly);
 }
 
 juce::Result writeOutputFile(const juce::File& target, const std::function<bool(juce::OutputStream&)>& produce)

@@ -45,6 +45,15 @@
 // the reason alone (no path), for "could not write <path> (<reason>)".
 juce::Result writeFileAtomically(const juce::File& target, const juce::String& text, bool folderLocked = false);
 
+// Writes `text` over the name `target` itself, as writeFileAtomically does,
+// but through no symbolic link: a link there is replaced by the new file (as a
+// pipe or a device is), and what it led to, wherever that is, stays as it was.
+// With `readOnly` the new file has no write permission from before it takes
+// its name, so no mode is changed by name afterwards (which would follow a
+// link put there meanwhile). For the files a folder's owner makes whole (the
+// factory copy in "Factory"), where no link is the player's way to a file.
+juce::Result replaceNameAtomically(const juce::File& target, const juce::String& text, bool readOnly);
+
 // Writes over `target`, as above, the bytes `produce` writes to the stream it
 // is given, as they are (binary files: no byte left out). The stream may be
 // moved back over what it wrote (a WAV writer completes its header last);

@@ -294,6 +294,12 @@ juce::Result PatchFiles::writeText(const juce::File& target, const juce::String&
     return writeFileAtomically(target, text, folderLocked);
 }
 
+juce::Result PatchFiles::replaceText(const juce::File& target, const juce::String& text, bool readOnly)
+{
+    probe("write:" + target.getFileName());
+    return replaceNameAtomically(target, text, readOnly);
+}
+
 juce::String PatchFiles::couldNotWrite(const juce::File& file, const juce::Result& result)
 {
     auto text = "could not write " + file.getFullPathName();

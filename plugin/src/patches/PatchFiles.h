@@ -94,6 +94,9 @@ public:
     static constexpr int kMaxNameChars = 120;
     static constexpr int kMaxFactoryExtras = 256;
     static constexpr int kMaxMigratedStars = 4096;
+    // The maps of the library index, by their names in "library.json" (a
+    // "writeFavorites" change names one).
+    static constexpr const char* kLibraryMaps[3] = { "favorites", "acknowledged", "banks" };
     // The most changes one "writeFavorites" may carry.
     static constexpr int kMaxLibraryChanges = kMaxFavourites + kMaxAcknowledgements + kMaxBanks;
 
@@ -175,8 +178,8 @@ private:
     // the id map and the refused list made from it.
     void installIndex(std::map<juce::String, PatchEntry>& fresh);
     // The index after this instance wrote one patch file (and removed the
-    // file the patch had before, if any), without a scan of the folder.
-    void indexWrittenFile(const juce::File& written, const juce::File& removed);
+    // other files that held its id), without a scan of the folder.
+    void indexWrittenFile(const juce::File& written, const juce::Array<juce::File>& removed);
     // The file's entry as the index keeps it: what the browser lists.
     PatchEntry readEntry(const juce::File& file, juce::int64 size, juce::int64 mtime);
     void emitFolderStatus();
@@ -195,17 +198,34 @@ private:
     juce::Array<juce::File> filesWithId(const juce::String& id);
     bool validatePatch(const juce::var& page, juce::var& stored, juce::String& id, juce::String& name,
                        juce::String& error);
+    // Writes the patch under its file name and removes every other file of
+    // the index holding its id; the caller has the index up to date.
     bool writePatchFile(const juce::var& stored, const juce::String& id, const juce::String& name,
                         juce::File& path, juce::String& error);
     // The library index: the four maps of "library.json" (and why the file
     // could not be read, when it is there but could not be: the maps are then
     // empty and the file is never written over), and what tells one version
     // of the file from another (a rename gives it a new inode).
+    //
+    // What the file holds that is not taken into the maps (a member of a map
+    // this version does not read: a colour, a key or a bank name it does not
+    // know, a bank's member besides its flag; a member of the file it does
+    // not know) is kept as it is, in `unread` (one object per map, in the
+    // order of kLibraryMaps: the members not taken, and each bank as the file
+    // holds it when that is more than its flag) and `unknown` (the file's
+    // other members), and every write puts it back (libraryDocument). A
+    // change decides the members it names: a star or an answer it sets or
+    // takes away, a bank it takes away; a bank whose flag it sets keeps its
+    // other members. The maps are taken whole, past their limits too.
     struct LibraryIndex {
         juce::var favorites, acknowledged, banks;
         juce::int32 factoryExported = 0;
         juce::String unreadable;
+        juce::var unread[3];
+        juce::var unknown;
     };
+    // The members of the file this version writes: the maps, and "schema", "version", "factoryExported".
+    static bool isLibraryMember(const juce::String& name);
     struct FileStamp {
         juce::uint64 device = 0, inode = 0;
         juce::int64 size = -1, mtimeNs = 0;
@@ -247,6 +267,8 @@ private:
 
     // File I/O of the worker, each announced to the test probe first.
     juce::Result writeText(const juce::File& target, const juce::String& text, bool folderLocked = false);
+    // A file of the export's own in "Factory": the name itself is replaced, never followed (replaceNameAtomically).
+    juce::Result replaceText(const juce::File& target, const juce::String& text, bool readOnly);
     bool removeFile(const juce::File& file);
     void probe(const juce::String& stage);
     // Removes what killed writes left in the folder and in "Factory".

@@ -13,6 +13,15 @@
 // the write failed: the stale sweep never removes a good older copy under it,
 // and the marker is rewritten only after a run in which every write worked.
 //
+// The export writes its names themselves, never through a link: a symbolic
+// link under a name it writes (wherever it leads: out of "Factory", into the
+// player's folder, to the marker, to a file of the player's own beside it) is
+// replaced by the exported file, as a pipe there is, and what it led to keeps
+// its text and its mode. An exported file is read-only from before it takes
+// its name, so no mode is changed by name. The player's folder is another
+// matter: a save writes through a link it holds to a file of its own
+// (PatchFileKind.h); the export is no player's choice of a file.
+//
 // Cost: the bank is parsed once per PatchFiles; an up-to-date export reads
 // one small file.
 #include "patches/PatchFiles.h"
@@ -43,13 +52,6 @@ juce::var readSmallJson(const juce::File& file, const juce::File& folder)
         || parseJsonBytes(bytes.getData(), bytes.getSize(), value).failed())
         return {};
     return value;
-}
-
-// Whether a name in "Factory" is a file of the folder's own, whose read-only
-// mark may be changed: changing it follows a link, which may lead out of the folder.
-bool isOwnFile(const juce::File& file, const juce::File& folder)
-{
-    return patchFileKind(file, folder) == PatchFileKind::regular;
 }
 
 } // namespace
@@ -141,11 +143,9 @@ bool PatchFiles::exportFactoryBank(bool force, const juce::var& extras, int& wri
         error = run.firstFailure;
         return false;
     }
-    if (isOwnFile(markerFile, factoryFolder_))
-        markerFile.setReadOnly(false);
     // A marker that could not be written leaves the export stale (the next
     // listing tries again), and is said as the export's failure.
-    if (const auto markerWritten = writeText(markerFile, marker + "\n"); markerWritten.failed()) {
+    if (const auto markerWritten = replaceText(markerFile, marker + "\n", false); markerWritten.failed()) {
         error = couldNotWrite(markerFile, markerWritten);
         return false;
     }
@@ -169,19 +169,14 @@ void PatchFiles::writeFactoryFile(const juce::var& body, const juce::String& id,
     bool ok = static_cast<juce::int64>(text.getNumBytesAsUTF8()) <= kMaxPatchFileBytes;
     auto written = ok ? juce::Result::ok() : juce::Result::fail("larger than 4 MB");
     if (ok) {
-        if (isOwnFile(target, factoryFolder_))
-            target.setReadOnly(false);
-        written = writeText(target, text);
+        // A good older copy stays as it was when the write fails.
+        written = replaceText(target, text, true);
         ok = written.wasOk();
     }
     if (ok) {
-        target.setReadOnly(true);
         ++run.written;
         return;
     }
-    // A good older copy stays, read-only as it was.
-    if (isOwnFile(target, factoryFolder_))
-        target.setReadOnly(true);
     ++run.failures;
     if (run.firstFailure.isEmpty())
         run.firstFailure = couldNotWrite(target, written);
@@ -198,7 +193,10 @@ void PatchFiles::removeStaleFactoryFiles(const ExportRun& run)
         const auto& id = document.getProperty("id", {});
         if (document.getDynamicObject() == nullptr || !id.isString() || !id.toString().startsWith("factory:"))
             continue;
-        file.setReadOnly(false);
+        // A link goes alone, and what it leads to keeps its mode; a file is
+        // made writable first, as some platforms remove no read-only file.
+        if (!file.isSymbolicLink())
+            file.setReadOnly(false);
         removeFile(file);
     }
 }

@@ -22,10 +22,7 @@ juce::String stringOrEmpty(const juce::var& value)
 // How long an index update waits for another instance's (a few milliseconds of work).
 constexpr int kLibraryLockWaitMs = 10000;
 
-// The maps of the library index a change may name, in the order of LibraryIndex.
-constexpr const char* kLibraryMaps[] = { "favorites", "acknowledged", "banks" };
-
-// One change: the member `key` of map `map` (an index of kLibraryMaps) set to
+// One change: the member `key` of map `map` (an index of PatchFiles::kLibraryMaps) set to
 // `to`, or taken away when `to` is void.
 struct LibraryEdit {
     int map = 0;
@@ -41,10 +38,11 @@ juce::String readLibraryEdit(const juce::var& given, LibraryEdit& edit)
     if (change == nullptr)
         return "changes: each change must be an object";
     const auto mapName = stringOrEmpty(change->getProperty("map"));
-    const auto* const found = std::find(std::begin(kLibraryMaps), std::end(kLibraryMaps), mapName);
-    if (found == std::end(kLibraryMaps))
+    const auto& maps = PatchFiles::kLibraryMaps;
+    const auto* const found = std::find(std::begin(maps), std::end(maps), mapName);
+    if (found == std::end(maps))
         return "changes: unknown map " + mapName.substring(0, 40);
-    edit.map = static_cast<int>(found - std::begin(kLibraryMaps));
+    edit.map = static_cast<int>(found - std::begin(maps));
     const auto& key = change->getProperty("key");
     if (!key.isString() || key.toString().isEmpty())
         return "changes: key must be a non-empty string";
@@ -174,17 +172,31 @@ bool PatchFiles::writePatchFile(const juce::var& stored, const juce::String& id,
         error = couldNotWrite(target, juce::Result::fail(refused));
         return false;
     }
-    const auto previous = fileForId(id);
     if (const auto written = writeText(target, text); written.failed()) {
         error = couldNotWrite(target, written);
         return false;
     }
+    // The saved file takes the place of every other file the index holds
+    // with the id: the file the patch had under its former name, and copies
+    // made by hand, which the listing, taking the newest file of an id, would
+    // show instead of the save when they are dated ahead of it. (A delete
+    // takes them all as well.) A name that leads to the file just written (a
+    // link, or the file a saved link leads to) is that file, and stays.
     // File's equality follows the platform's rule for names, so the file just
-    // written is never taken for the old one.
-    const bool renamed = previous != juce::File() && previous != target && previous.existsAsFile();
-    if (renamed)
-        removeFile(previous);
-    indexWrittenFile(target, renamed && !previous.existsAsFile() ? previous : juce::File());
+    // written is never taken for another.
+    juce::Array<juce::File> removed;
+    for (const auto& copy : filesWithId(id)) {
+        if (copy == target || isSameFile(copy, target))
+            continue;
+        if (!removeFile(copy)) {
+            indexWrittenFile(target, removed);
+            error = "saved as " + target.getFullPathName() + ", but could not remove " + copy.getFullPathName()
+                    + ", another file holding id " + id;
+            return false;
+        }
+        removed.add(copy);
+    }
+    indexWrittenFile(target, removed);
     path = target;
     return true;
 }
@@ -197,6 +209,9 @@ void PatchFiles::handleWritePatch(const juce::var& event)
     bool ok = validatePatch(event.getProperty("patch", juce::var()), stored, id, name, error);
     if (ok) {
         ensureChecked();
+        // The folder read afresh, so that the save sees a copy of the patch
+        // made since the last scan (writePatchFile).
+        scan();
         juce::File written;
         ok = writePatchFile(stored, id, name, written, error);
         if (ok) {
@@ -348,6 +363,11 @@ void PatchFiles::handleWriteFavorites(const juce::var& event)
             const int before[] = { memberCount(index.favorites), memberCount(index.acknowledged), memberCount(index.banks) };
             for (const auto& edit : edits) {
                 auto* map = maps[edit.map]->getDynamicObject();
+                // What the file held under the key and this version did not
+                // read goes with the member; a bank's other members stay
+                // beside a flag that is set.
+                if (edit.to.isVoid() || edit.map < 2)
+                    index.unread[edit.map].getDynamicObject()->removeProperty(edit.key);
                 if (edit.to.isVoid())
                     map->removeProperty(edit.key);
                 else
@@ -382,14 +402,56 @@ void PatchFiles::handleWriteFavorites(const juce::var& event)
         emitListing();
 }
 
+bool PatchFiles::isLibraryMember(const juce::String& name)
+{
+    return name == "schema" || name == "version" || name == "factoryExported"
+           || std::find(std::begin(kLibraryMaps), std::end(kLibraryMaps), name) != std::end(kLibraryMaps);
+}
+
 juce::var PatchFiles::libraryDocument(const LibraryIndex& index)
 {
-    return jsonObject({ { "schema", "orvane.library" },
-                        { "version", 1 },
-                        { "favorites", index.favorites },
-                        { "acknowledged", index.acknowledged },
-                        { "factoryExported", index.factoryExported },
-                        { "banks", index.banks } });
+    // Each map as this version holds it, then what the file held beside it
+    // and this version did not read. A bank the file held with more than its
+    // flag is written as it was while its flag is unchanged, else with its
+    // members and the flag set over them.
+    const juce::var* taken[] = { &index.favorites, &index.acknowledged, &index.banks };
+    juce::var written[3];
+    for (int m = 0; m < 3; ++m) {
+        auto* unread = index.unread[m].getDynamicObject();
+        if (unread == nullptr || unread->getProperties().isEmpty()) {
+            written[m] = *taken[m];
+            continue;
+        }
+        written[m] = shallowCopyObject(*taken[m]);
+        auto* out = written[m].getDynamicObject();
+        for (const auto& member : unread->getProperties()) {
+            if (!out->hasProperty(member.name)) {
+                out->setProperty(member.name, member.value);
+                continue;
+            }
+            const auto flags = out->getProperty(member.name);
+            if (m != 2 || member.value.getDynamicObject() == nullptr || flags.getDynamicObject() == nullptr)
+                continue;
+            if (toSingleLineJson(normaliseBankFlags(member.value)) == toSingleLineJson(flags)) {
+                out->setProperty(member.name, member.value);
+            } else {
+                auto bank = shallowCopyObject(member.value);
+                for (const auto& flag : flags.getDynamicObject()->getProperties())
+                    bank.getDynamicObject()->setProperty(flag.name, flag.value);
+                out->setProperty(member.name, bank);
+            }
+        }
+    }
+    auto document = jsonObject({ { "schema", "orvane.library" },
+                                 { "version", 1 },
+                                 { "favorites", written[0] },
+                                 { "acknowledged", written[1] },
+                                 { "factoryExported", index.factoryExported },
+                                 { "banks", written[2] } });
+    if (auto* unknown = index.unknown.getDynamicObject())
+        for (const auto& member : unknown->getProperties())
+            document.getDynamicObject()->setProperty(member.name, member.value);
+    return document;
 }
 
 bool PatchFiles::writeLibrary(const LibraryChange& change, juce::String& error)

@@ -188,14 +188,20 @@ PatchFiles::FileStamp PatchFiles::libraryStampOnDisk() const
 
 PatchFiles::LibraryIndex PatchFiles::readLibraryFile()
 {
-    LibraryIndex index { juce::var(new juce::DynamicObject()), juce::var(new juce::DynamicObject()),
-                         juce::var(new juce::DynamicObject()), 0, {} };
+    LibraryIndex index;
+    for (auto* map : { &index.favorites, &index.acknowledged, &index.banks, &index.unread[0], &index.unread[1],
+                       &index.unread[2], &index.unknown })
+        *map = juce::var(new juce::DynamicObject());
 
     // The index may be a link to a file kept elsewhere (a synced folder): it
     // is read through the link, as it is written. A pipe or an endless device
     // is not read, and the read is bounded. No file (or a pipe or device,
     // which holds no index a write could lose, or a link to a file not made
     // yet) is an empty index; a file that is there but cannot be read says why.
+    if (const auto patch = linkedPatchFileName(libraryFile_, folder_); patch.isNotEmpty()) {
+        index.unreadable = "a symbolic link to " + patch + ", a patch file of the folder";
+        return index;
+    }
     const auto kind = patchFileKind(libraryFile_, folder_);
     if (kind == PatchFileKind::missing || kind == PatchFileKind::notRegular
         || (kind == PatchFileKind::linkOutside && !libraryFile_.exists()))
@@ -223,25 +229,39 @@ PatchFiles::LibraryIndex PatchFiles::readLibraryFile()
         return index;
     }
 
-    if (auto* given = library->getProperty("favorites").getDynamicObject())
-        for (const auto& member : given->getProperties())
-            if (isLibraryKey(member.name.toString()) && isFavoriteColour(member.value))
-                index.favorites.getDynamicObject()->setProperty(member.name, member.value);
-    if (auto* given = library->getProperty("acknowledged").getDynamicObject())
-        for (const auto& member : given->getProperties())
-            if (isLibraryKey(member.name.toString()) && isHashValue(member.value))
-                index.acknowledged.getDynamicObject()->setProperty(member.name, member.value);
-    if (auto* given = library->getProperty("banks").getDynamicObject()) {
-        int taken = 0;
+    // Each map is taken whole, however many members it holds past its limit
+    // (a change is judged by what it does to the count: writeFavorites), and
+    // what is not taken is kept aside for the next write.
+    juce::var* taken[] = { &index.favorites, &index.acknowledged, &index.banks };
+    for (int m = 0; m < 3; ++m) {
+        auto* given = library->getProperty(kLibraryMaps[m]).getDynamicObject();
+        if (given == nullptr)
+            continue;
         for (const auto& member : given->getProperties()) {
-            if (taken >= kMaxBanks)
-                break;
-            if (bankError(member.name.toString(), member.value).isEmpty()) {
-                index.banks.getDynamicObject()->setProperty(member.name, normaliseBankFlags(member.value));
-                ++taken;
+            const auto key = member.name.toString();
+            bool takes = false;
+            if (m == 2)
+                takes = bankError(key, member.value).isEmpty();
+            else
+                takes = isLibraryKey(key) && (m == 0 ? isFavoriteColour(member.value) : isHashValue(member.value));
+            if (!takes) {
+                index.unread[m].getDynamicObject()->setProperty(member.name, member.value);
+                continue;
             }
+            if (m < 2) {
+                taken[m]->getDynamicObject()->setProperty(member.name, member.value);
+                continue;
+            }
+            // A bank's flag is what the browser reads of it; the bank as the file holds it is kept when it is more.
+            const auto flags = normaliseBankFlags(member.value);
+            taken[m]->getDynamicObject()->setProperty(member.name, flags);
+            if (toSingleLineJson(flags) != toSingleLineJson(member.value))
+                index.unread[m].getDynamicObject()->setProperty(member.name, member.value);
         }
     }
+    for (const auto& member : library->getProperties())
+        if (!isLibraryMember(member.name.toString()))
+            index.unknown.getDynamicObject()->setProperty(member.name, member.value);
     if (library->hasProperty("factoryExported"))
         index.factoryExported = integerOf(library->getProperty("factoryExported"));
     return index;
@@ -348,7 +368,7 @@ void PatchFiles::installIndex(std::map<juce::String, PatchEntry>& fresh)
     }
 }
 
-void PatchFiles::indexWrittenFile(const juce::File& written, const juce::File& removed)
+void PatchFiles::indexWrittenFile(const juce::File& written, const juce::Array<juce::File>& removed)
 {
     auto entry = readEntry(written, written.getSize(), modificationTimeMs(written));
     std::map<juce::String, PatchEntry> fresh;
@@ -357,8 +377,8 @@ void PatchFiles::indexWrittenFile(const juce::File& written, const juce::File& r
         fresh = entriesByFile_;
     }
     fresh[entry.file] = std::move(entry);
-    if (removed != juce::File())
-        fresh.erase(removed.getFileName());
+    for (const auto& file : removed)
+        fresh.erase(file.getFileName());
     installIndex(fresh);
 }
 
