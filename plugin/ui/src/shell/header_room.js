@@ -165,23 +165,29 @@ let restedScroll = 0;
 let scrollEnd = null;
 let held = false;
 
+// The header and what it shows whole or not at all, as it is laid out now; null before the
+// console is built.
+function headerNow() {
+  const header = $('chrome');
+  const band = $('perf-band');
+  const foot = $('chrome-foot');
+  if (!header || !band || !foot) return null;
+  // The band's own row of tools, else the one in the foot (nothing of the header is in the foot).
+  const tools = band.querySelector(`:scope > ${TOOLS_SELECTOR}`) || foot;
+  return { header, items: wholeItems(header, tools, headerRuler(header)) };
+}
+
 // Hides each text and control the header shows in part where it is scrolled to, and shows
 // again what it shows whole (or not at all). Run by every fit and on every scroll of the
 // header, before the frame that shows it is painted.
 function hideWhatTheHeaderCuts() {
-  const header = $('chrome');
-  const band = $('perf-band');
-  const foot = $('chrome-foot');
-  if (!header || !band || !foot) return;
-  const tools = band.querySelector(`:scope > ${TOOLS_SELECTOR}`) || foot.querySelector(TOOLS_SELECTOR) || foot;
-  const items = wholeItems(header, tools, headerRuler(header));
+  const now = headerNow();
+  if (!now) return;
+  const { header, items } = now;
   const scroll = header.scrollTop;
   const giving = header.scrollHeight > header.clientHeight + 1;
   const cut = giving ? shownInPart(items.map((item) => item.span), scroll, scroll + header.clientHeight) : [];
-  const hide = new Set();
-  items.forEach((item, i) => {
-    if (cut[i] && item.el) hide.add(item.el);
-  });
+  const hide = new Set(items.filter((item, i) => cut[i] && item.el).map((item) => item.el));
   for (const el of header.querySelectorAll(`.${SHOWN_IN_PART}`)) if (!hide.has(el)) setClass(el, SHOWN_IN_PART, false);
   for (const el of hide) setClass(el, SHOWN_IN_PART, true);
   hiddenFor = scroll;
@@ -190,13 +196,11 @@ function hideWhatTheHeaderCuts() {
 // The header at rest again once the player's scrolling has ended (see the head of this file).
 function restAfterScrolling() {
   scrollEnd = null;
-  const header = $('chrome');
-  const band = $('perf-band');
-  const foot = $('chrome-foot');
-  if (held || !header || !band || !foot) return;
+  const now = held ? null : headerNow();
+  if (!now) return;
+  const { header, items } = now;
   const scroll = header.scrollTop;
-  const tools = band.querySelector(`:scope > ${TOOLS_SELECTOR}`) || foot.querySelector(TOOLS_SELECTOR) || foot;
-  const tops = [0, ...wholeItems(header, tools, headerRuler(header)).map((item) => item.span[0])];
+  const tops = [0, ...items.map((item) => item.span[0])];
   const max = header.scrollHeight - header.clientHeight;
   const rest = restingScroll(tops, { scroll, toward: Math.sign(scroll - restedScroll), max });
   if (rest !== scroll) header.scrollTop = rest;
