@@ -56,6 +56,29 @@ void HostWindow::setContentSize(PixelSize content)
     XSync(display, False);
 }
 
+void HostWindow::hide()
+{
+    if (display_ == nullptr)
+        return;
+    XUnmapWindow(asDisplay(display_), top_);
+    XSync(asDisplay(display_), False);
+}
+
+void HostWindow::show()
+{
+    if (display_ == nullptr)
+        return;
+    XMapWindow(asDisplay(display_), top_);
+    XSync(asDisplay(display_), False);
+}
+
+bool HostWindow::isShown() const
+{
+    XWindowAttributes attributes{};
+    return display_ != nullptr && XGetWindowAttributes(asDisplay(display_), top_, &attributes) != 0
+           && attributes.map_state == IsViewable;
+}
+
 PixelSize HostWindow::outerSize() const { return sizeOf(asDisplay(display_), top_); }
 
 PixelSize HostWindow::contentSize() const { return sizeOf(asDisplay(display_), content_); }

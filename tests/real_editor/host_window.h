@@ -25,6 +25,11 @@ public:
     void* viewParent() const;
     // Resizes the window so that its view part is `content`, the toolbar kept.
     void setContentSize(PixelSize content);
+    // Takes the window off the screen and puts it back, as it was (the view part and what is
+    // embedded in it kept).
+    void hide();
+    void show();
+    bool isShown() const;
     // The sizes the display server holds for the whole window and for its view part.
     PixelSize outerSize() const;
     PixelSize contentSize() const;

@@ -15,6 +15,9 @@
 //   tells the view the size it asked for at once, and the window part's size once the
 //   toolkit has laid the window out (when the view's size differs from it);
 // - tells the view the window part's size when the player resizes the window;
+// - when the player closes its window, only hides it for as long as the session is open: the
+//   view stays attached and the editor open, and opening it again shows the same window at
+//   the size it had, laid out again (the view told its size only where that differs);
 // - runs the plug-in's file descriptors (and timers) in its own event loop.
 // What the host is given and asked is recorded: the size at attachment, the limits, and each
 // size a console scale asks for (70 %, 80 %, 200 %, 100 %), the largest held to the screen
@@ -139,6 +142,15 @@ public:
     void drag(PixelSize content)
     {
         requested_ = content;
+        layoutPending_ = true;
+    }
+
+    // The player closes the window (hidden, the view kept attached), and opens it again.
+    void closeWindow() { window_.hide(); }
+    void openWindowAgain()
+    {
+        window_.show();
+        requested_ = window_.contentSize();
         layoutPending_ = true;
     }
 
@@ -527,6 +539,53 @@ TEST_F(EditorInAHost, OpensAtItsDefaultSizeWhateverWindowTheHostOpenedItIn)
         EXPECT_EQ(host_->window().outerSize(), (PixelSize{ 1360, 860 + kToolbarHeight }));
         closeEditor();
     }
+}
+
+// Ardour keeps a plug-in's window until the session is closed: closing it only hides it, and
+// opening the editor again shows the same window with the same editor in it, as the player
+// left it (a window made 1000 x 700, the editor 1000 x 666 under the toolbar). The editor was
+// never closed, and does not take its default size back there (the player's size stands); a
+// view the host makes anew (the session opened again, the window left at 1000 x 700) opens at
+// 1360 x 860. The README says both, with these sizes.
+TEST_F(EditorInAHost, ShowsTheEditorAgainAsThePlayerLeftItWhenTheHostOnlyHidItsWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(openEditor());
+    ASSERT_TRUE(host_->runUntil([&] { return editor() != nullptr && editor()->isReadyDelivered(); }, realeditor::kPageTimeoutMs))
+        << "no confirmed ready payload";
+    ASSERT_TRUE(waitUntilShownAt({ 1360, 860 }));
+    const PixelSize window{ 1000, 700 };
+    const PixelSize left{ window.width, window.height - kToolbarHeight };
+    host_->drag(left);
+    ASSERT_TRUE(waitUntilShownAt(left));
+    auto* const shown = editor();
+
+    host_->closeWindow();
+    ASSERT_FALSE(host_->window().isShown());
+    host_->openWindowAgain();
+    ASSERT_TRUE(host_->window().isShown());
+    // Whatever the editor does on being shown again it has done once the page has answered
+    // a script after the host's layout (the page's viewport follows the editor).
+    ASSERT_TRUE(evaluate("true;").has_value());
+    EXPECT_EQ(editor(), shown) << "the same editor";
+    EXPECT_TRUE(waitUntilShownAt(left));
+    EXPECT_EQ(host_->window().outerSize(), window);
+    std::cout << "[ host     ] shown again: the host's window " << host_->window().outerSize() << ", the view " << viewSize()
+              << std::endl;
+
+    closeEditor();
+    ASSERT_NO_FATAL_FAILURE(openEditor(window));
+    EXPECT_TRUE(waitUntilShownAt({ 1360, 860 }));
+    std::cout << "[ host     ] opened anew in a window left at " << window << ": the view " << viewSize() << std::endl;
+
+    const auto readme = juce::File(ORVANE_README_FILE).loadFileAsString();
+    const auto words = [](const juce::String& text) { return juce::StringArray::fromTokens(text, " \n", "").joinIntoString(" "); };
+    const auto said = words(readme);
+    EXPECT_TRUE(said.contains("The editor opens at 1360 x 860 each time your host opens it")) << "README";
+    EXPECT_TRUE(said.contains("shows it again as you left it: Ardour does so until the session is closed (a plug-in window you made "
+                              + juce::String(window.width) + " x " + juce::String(window.height) + " comes back at "
+                              + juce::String(window.width) + " x " + juce::String(window.height) + ", the editor "
+                              + juce::String(left.width) + " x " + juce::String(left.height) + " under Ardour's toolbar)"))
+        << "README";
 }
 
 }  // namespace

@@ -536,6 +536,7 @@ export {
 export {
   setUiScale, uiScaleState, initUiScale, fromClientPx, autoResizeWindowState, setAutoResizeWindow,
 } from './shell/ui_scale.js';
+export { headerRoomState } from './shell/header_room.js';
 export { clientBox, layoutBox } from './util/client_px.js';
 export { presetConfirmState, setPresetConfirm } from './shell/preset_confirm.js';
 export {

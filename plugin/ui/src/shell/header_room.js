@@ -6,19 +6,39 @@
 // - the band's row of tools moves out of the header into a foot row of its own under it
 //   (#chrome-foot), so it stays in sight and lies over nothing;
 // - the header scrolls the rest into view, and rests at the largest height its room allows
-//   that cuts none of its texts (the title row always whole): each text shows whole or not
-//   at all, and the room left over goes to the controls pane.
+//   that cuts none of its texts and none of its controls, and never below its title row and
+//   tallest control: each text, and each control with its label and value, shows whole or not
+//   at all, and the room left over goes to the controls pane. (A row of dials whose names lie
+//   under the header's foot, or a drop-down cut through its value, is as cut as a text.)
+// - where its edges still run through a control (resting on its floor, or scrolled by the
+//   player through the band's lines and the side column's rows, which do not line up), it
+//   hides each text and control it would show in part; they show again, whole, as the
+//   scrolling brings them in. So wherever it is scrolled to it shows each whole or not at all.
+// - once the player's scrolling of it ends, its top edge moves on, the way the player was
+//   scrolling, to the top of the next text or control, which so shows whole from the top.
+//   (While a button is held on it, a drag of its scroll bar, the scrolling has not ended.) It
+//   is not moved to where less would be hidden: the band's lines and the side column's rows
+//   can leave no place that cuts nothing, and a header that moved the player's scrolling
+//   back there would keep its lower rows out of reach.
 // The tools are not kept in sight as a sticky row inside the scrolling header: that row lay
 // over the band's values, and WebKit places a sticky box by its scrolling box's height times
 // the scale of a console drawn below 100 % (with a transform), which lifted the row over the
 // values even where the header had all the room it needed.
 
-import { $, setHidden, setStyle } from '../util/dom.js';
+import { $, setClass, setHidden, setStyle } from '../util/dom.js';
 import { CONSOLE_ELEMENT_ID } from '../util/client_px.js';
 import { callStep, runHinge } from '../util/hinge.js';
-import { restingFloor, restingHeight } from './header_room_model.js';
+import { restingFloor, restingHeight, restingScroll, shownInPart } from './header_room_model.js';
 
 const TOOLS_SELECTOR = '.perf-band-group[data-group="toggles"]';
+// What the header holds whole as one: a knob with its label and value, a labelled control,
+// and any other control on its own.
+const CONTROLS = 'button, select, input, [role="slider"], .jack';
+const CONTROL_UNITS = '.knob, .ctl';
+// The class that hides what the header would show in part (header.css).
+const SHOWN_IN_PART = 'header-cut';
+// The quiet after the last scroll event that ends the player's scrolling.
+const SCROLL_END_MS = 150;
 
 // Measures boxes inside the header in its layout pixels, from the top of its padding box as
 // at rest (scrolled to its start): {of(rect) -> [top, bottom]}.
@@ -30,23 +50,38 @@ function headerRuler(header) {
   return (r) => [at(r.top), at(r.bottom)];
 }
 
-// The [top, bottom] of every text of the band and of the side column: what the header shows
-// at rest shows each of them whole or not at all. (Only texts: a picture or a panel cut off at
-// the header's foot says there is more to scroll to, and holding them whole too would leave
-// the band's first line out wherever the side column's taller rows straddle its lines.)
-function printedSpans(measure) {
-  const spans = [];
+// What the header shows whole or not at all, each as {el, span, text} (the element hidden
+// when the header shows it in part, its [top, bottom] by `measure`, whether it is a text):
+// every line of its texts, with the element that prints it, and each of its controls with its
+// label (its knob or labelled control, else the control itself); the row of tools (gone to the
+// foot) left out. (Not the panels or pictures around them: a panel cut off at the header's foot says
+// there is more to scroll to, and holding panels whole would leave the band's first line out
+// wherever the side column's taller panels straddle its lines.)
+function wholeItems(header, tools, measure) {
+  const items = [];
+  const units = new Set();
+  for (const el of header.querySelectorAll(CONTROLS)) {
+    if (!tools.contains(el)) units.add(el.closest(CONTROL_UNITS) || el);
+  }
+  for (const el of units) {
+    const r = el.getBoundingClientRect();
+    if (r.height > 0.5) items.push({ el, span: measure(r), text: false });
+  }
   const range = document.createRange();
-  for (const part of [$('perf-band'), $('chrome-side')]) {
-    if (!part) continue;
-    const walker = document.createTreeWalker(part, NodeFilter.SHOW_TEXT);
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      if (!node.textContent.trim()) continue;
-      range.selectNodeContents(node);
-      for (const r of range.getClientRects()) if (r.height > 0.5) spans.push(measure(r));
+  const walker = document.createTreeWalker(header, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const el = node.parentElement;
+    if (!node.textContent.trim() || !el || tools.contains(el)) continue;
+    // A control's own texts go with it; a text beside other items is measured, not hidden.
+    const holder = el.closest(CONTROL_UNITS) || el.closest(CONTROLS);
+    const unit = holder && units.has(holder) ? holder : null;
+    const own = !unit && el.querySelector(CONTROLS) === null;
+    range.selectNodeContents(node);
+    for (const r of range.getClientRects()) {
+      if (r.height > 0.5) items.push({ el: unit || (own ? el : null), span: measure(r), text: true });
     }
   }
-  return spans;
+  return items;
 }
 
 // What the controls pane's place depends on in the header's room: the header's and the foot
@@ -99,9 +134,13 @@ export function fitHeader() {
     const appGap = parseFloat(getComputedStyle(app).rowGap) || 0;
     setStyle(app, '--header-foot', `${foot.offsetHeight + appGap}px`);
     const measure = headerRuler(header);
-    const spans = printedSpans(measure);
-    // The floor: the title row and the tallest control, raised past any text it would cut.
-    const floor = restingFloor(spans, Math.max(measure(row.getBoundingClientRect())[1], least));
+    const items = wholeItems(header, tools, measure);
+    const spans = items.map((item) => item.span);
+    // The floor: the title row and the tallest control, raised past any text it would cut
+    // (not past a control: the controls pane keeps its half, and a control the floor runs
+    // through is hidden there).
+    const texts = items.filter((item) => item.text).map((item) => item.span);
+    const floor = restingFloor(texts, Math.max(measure(row.getBoundingClientRect())[1], least));
     setStyle(app, '--header-floor', `${Math.round((floor + header.offsetHeight - header.clientHeight) * 1000) / 1000}px`);
     const height = restingHeight(spans, header.clientHeight, floor);
     // Not rounded to whole pixels: a text that ends where the next begins is whole, the next
@@ -113,15 +152,113 @@ export function fitHeader() {
     // Back among the band's lines: the band spaces them again.
     callStep('buildSections', 'distributeBand');
   }
+  restedScroll = header.scrollTop;
+  hideWhatTheHeaderCuts();
   if (roomLayout(app, header, foot) !== before) runHinge('layoutChanged');
 }
 
+// The scroll position the header's hidden items were last chosen for; where its last rest
+// left its scrolling (for the way the player scrolled it since); the timer that waits for the
+// player's scrolling to end; whether a button is held on the header.
+let hiddenFor = null;
+let restedScroll = 0;
+let scrollEnd = null;
+let held = false;
+
+// The header and what it shows whole or not at all, as it is laid out now; null before the
+// console is built.
+function headerNow() {
+  const header = $('chrome');
+  const band = $('perf-band');
+  const foot = $('chrome-foot');
+  if (!header || !band || !foot) return null;
+  // The band's own row of tools, else the one in the foot (nothing of the header is in the foot).
+  const tools = band.querySelector(`:scope > ${TOOLS_SELECTOR}`) || foot;
+  return { header, items: wholeItems(header, tools, headerRuler(header)) };
+}
+
+// Hides each text and control the header shows in part where it is scrolled to, and shows
+// again what it shows whole (or not at all). Run by every fit and on every scroll of the
+// header, before the frame that shows it is painted.
+function hideWhatTheHeaderCuts() {
+  const now = headerNow();
+  if (!now) return;
+  const { header, items } = now;
+  const scroll = header.scrollTop;
+  const giving = header.scrollHeight > header.clientHeight + 1;
+  const cut = giving ? shownInPart(items.map((item) => item.span), scroll, scroll + header.clientHeight) : [];
+  const hide = new Set(items.filter((item, i) => cut[i] && item.el).map((item) => item.el));
+  for (const el of header.querySelectorAll(`.${SHOWN_IN_PART}`)) if (!hide.has(el)) setClass(el, SHOWN_IN_PART, false);
+  for (const el of hide) setClass(el, SHOWN_IN_PART, true);
+  hiddenFor = scroll;
+}
+
+// The header at rest again once the player's scrolling has ended (see the head of this file).
+function restAfterScrolling() {
+  scrollEnd = null;
+  const now = held ? null : headerNow();
+  if (!now) return;
+  const { header, items } = now;
+  const scroll = header.scrollTop;
+  const tops = [0, ...items.map((item) => item.span[0])];
+  const max = header.scrollHeight - header.clientHeight;
+  const rest = restingScroll(tops, { scroll, toward: Math.sign(scroll - restedScroll), max });
+  if (rest !== scroll) header.scrollTop = rest;
+  restedScroll = header.scrollTop;
+  hideWhatTheHeaderCuts();
+}
+
+// Each scroll of the header: what it shows in part hidden at once, and its rest once the
+// player's scrolling ends (a scroll the header's own rest made is not the player's).
+function followScrolling() {
+  hideWhatTheHeaderCuts();
+  const header = $('chrome');
+  if (!header || header.scrollTop === restedScroll) return;
+  clearTimeout(scrollEnd);
+  scrollEnd = setTimeout(restAfterScrolling, SCROLL_END_MS);
+}
+
+const holdOn = () => {
+  held = true;
+};
+const holdOff = () => {
+  if (!held) return;
+  held = false;
+  followScrolling();
+};
+
+// The header's scrolling: {scroll, height} (its scroll position and the height it shows,
+// layout pixels), `scrolling` (from the moment the player scrolls it, before the engine's
+// scroll event, until it has come to rest) and `hiddenFor`, the scroll position for which it
+// last hid what it would show in part (equal to `scroll` once it has done so where it is).
+export function headerRoomState() {
+  const header = $('chrome');
+  const scroll = header ? header.scrollTop : 0;
+  return {
+    scroll,
+    height: header ? header.clientHeight : 0,
+    scrolling: held || scrollEnd !== null || scroll !== restedScroll,
+    hiddenFor,
+  };
+}
+
 let watch = null;
+let watchedHeader = null;
 
 // Fits the header again whenever the console, the header's rows, the controls pane or the
 // performance bar change size (a window or scale change, a page build, the keyboard opening,
-// the bar taking another row once its cells are fitted).
+// the bar taking another row once its cells are fitted); hides what it shows in part as the
+// player scrolls it, and brings it to rest once the scrolling ends.
 export function watchHeaderRoom() {
+  watchedHeader?.removeEventListener('scroll', followScrolling);
+  watchedHeader?.removeEventListener('pointerdown', holdOn);
+  watchedHeader = $('chrome');
+  watchedHeader?.addEventListener('scroll', followScrolling, { passive: true });
+  watchedHeader?.addEventListener('pointerdown', holdOn);
+  for (const type of ['pointerup', 'pointercancel', 'blur']) {
+    window.removeEventListener(type, holdOff);
+    window.addEventListener(type, holdOff);
+  }
   if (typeof ResizeObserver !== 'function') return;
   watch?.disconnect();
   watch = new ResizeObserver(() => fitHeader());

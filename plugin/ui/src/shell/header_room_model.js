@@ -1,15 +1,17 @@
-// The height a header that gives way to the controls pane rests at, as arithmetic: the view
+// The view a header that gives way to the controls pane rests at, as arithmetic: the view
 // that measures the header and applies it is header_room.js.
+//
+// Heights and spans are layout pixels from the top of the header's content (as scrolled to
+// its start). A span is the [top, bottom] of something the header shows whole or not at all:
+// a line of a text, or a control with its label and value.
 
 // Whether a height runs through a span: the span starts above it (by any amount: even a
 // sliver of a text is printed) and ends more than half a pixel below it (a span that only
 // touches the height is whole).
 const cuts = (height) => ([top, bottom]) => top < height && bottom > height + 0.5;
 
-// The largest height from `floor` up to `room` (layout pixels from the top of the header's
-// content) that runs through none of `spans` (each a [top, bottom] of a text or a picture in
-// the same pixels), so that what the header shows at rest is whole; `floor` when every
-// height above it cuts one.
+// The largest height from `floor` up to `room` that runs through none of `spans`, so that
+// what the header shows at rest is whole; `floor` when every height above it cuts one.
 export function restingHeight(spans, room, floor) {
   let height = room;
   while (height > floor) {
@@ -20,8 +22,8 @@ export function restingHeight(spans, room, floor) {
   return floor;
 }
 
-// The least height from `least` up (layout pixels from the top of the header's content) that
-// runs through none of `spans`: the header's floor, so that resting there it still cuts no text.
+// The least height from `least` up that runs through none of `spans`: the header's floor, so
+// that resting there it still cuts nothing.
 export function restingFloor(spans, least) {
   let height = least;
   for (;;) {
@@ -29,4 +31,26 @@ export function restingFloor(spans, least) {
     if (cut.length === 0) return height;
     height = Math.max(...cut.map(([, bottom]) => bottom));
   }
+}
+
+// Which of `spans` a view from `top` to `bottom` (the header scrolled away from its start)
+// shows in part: each span's flag, true where the view shows some of it but runs through it
+// at either edge (by more than half a pixel, as above). What the header shows in part it
+// hides, so that it shows each whole or not at all.
+export function shownInPart(spans, top, bottom) {
+  return spans.map(([a, b]) => (a < top - 0.5 && b > top) || (a < bottom && b > bottom + 0.5));
+}
+
+// Where the header's scrolling comes to rest once the player's scrolling ends at `scroll`:
+// on at the next of `tops` (the tops of what it shows whole or not at all, and its start) in
+// the way the player was scrolling (`toward`: 1 down the header, -1 up it), so that what
+// starts there shows whole from the header's top edge; where the scrolling already stopped
+// within half a pixel of one, or nothing says which way, where it stopped. Whole pixels (a
+// top rounded down, so that none of it is cut), within 0 to `max`.
+export function restingScroll(tops, { scroll, toward, max }) {
+  if (toward === 0 || tops.some((top) => Math.abs(top - scroll) <= 0.5)) return scroll;
+  const ahead = tops.filter((top) => (toward > 0 ? top > scroll : top < scroll));
+  if (ahead.length === 0) return toward > 0 ? max : 0;
+  const top = Math.floor(toward > 0 ? Math.min(...ahead) : Math.max(...ahead));
+  return Math.max(0, Math.min(max, top));
 }

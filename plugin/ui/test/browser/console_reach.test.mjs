@@ -6,16 +6,22 @@
 // sight, the performance bar's cells whole, the keyboard's keys a finger's height, and no
 // column's room left empty in a packed pane. One page stays open; each case changes the
 // window, the scale, the page and the keyboard in place and is measured by one page script.
+// Where the header gives way and scrolls, the player then scrolls it with the wheel, down to
+// its foot and back up to its start, a notch at a time: wherever it comes to rest, it shows
+// each of its texts and controls whole or not at all, and the notches down reach its foot.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { readyPayload, UI_DIR } from '../support/fixture.mjs';
-import { nextFrames, openPage, startHarness } from '../support/browser.mjs';
+import { nextFrames, openPage, startHarness, waitInPage } from '../support/browser.mjs';
 
 const REACH_WALK = readFileSync(path.join(UI_DIR, 'test/support/reach_walk.js'), 'utf8');
 const FIND_MISFITS = readFileSync(path.join(UI_DIR, 'test/support/label_misfits.js'), 'utf8');
+const HEADER_SPOT = readFileSync(path.join(UI_DIR, 'test/support/header_spot.js'), 'utf8');
+// A notch of the wheel as Chromium on Linux scrolls it, in pixels.
+const WHEEL_NOTCH = 53;
 
 // The windows from the editor's minimum to what a 1600 x 1000 screen leaves inside a host's
 // frame, the scales at either end and between, the console's three pages, the keyboard shut
@@ -45,6 +51,51 @@ function layoutShape(page) {
     [...document.querySelectorAll('#sections > *, #sections-fx > *')].map((c) => c.childElementCount),
     [...document.querySelectorAll('.perf-cell')].map((c) => c.style.gridColumn).join(),
   ]));
+}
+
+// The header's scrolling box: [scroll position, height shown, content height], layout pixels.
+function headerScroll(page) {
+  return page.evaluate(() => {
+    const header = document.getElementById('chrome');
+    return [header.scrollTop, header.clientHeight, header.scrollHeight];
+  });
+}
+
+// Where the header scrolls: the player's wheel over it, notch by notch down to its foot and
+// back up to its start, what the header shows walked wherever it comes to rest after each
+// notch; the notches down must bring its foot into view. Returns the failing rests.
+async function scrollHeaderAsAPlayer(page, at) {
+  const failing = [];
+  let [scroll, height, content] = await headerScroll(page);
+  if (content <= height + 1) return failing;
+  for (const [way, notch] of [['down', WHEEL_NOTCH], ['up', -WHEEL_NOTCH]]) {
+    for (let i = 0; i < 100; i += 1) {
+      if (notch > 0 ? scroll + height >= content - 1 : scroll <= 0) break;
+      const spot = await page.evaluate((script) => (0, eval)(`(${script})`)(), HEADER_SPOT);
+      if (!spot) {
+        failing.push(`${at}: no point of the header off its controls for the wheel`);
+        return failing;
+      }
+      await page.mouse.move(spot[0], spot[1]);
+      await page.mouse.wheel(0, notch);
+      await waitInPage(page, async (from) => {
+        const state = (await import('./app.js')).headerRoomState();
+        return state.scroll !== from && !state.scrolling && state.hiddenFor === state.scroll;
+      }, scroll);
+      [scroll, height, content] = await headerScroll(page);
+      const found = await page.evaluate(async (walk) => {
+        const a = await import('./app.js');
+        return (0, eval)(`(${walk})`)({ scale: a.uiScaleState().drawn, headerOnly: true });
+      }, REACH_WALK);
+      if (found.cut.length > 0) {
+        failing.push(`${at}, the header scrolled ${way} to ${scroll}: cut ${found.cut.length}${found.cut.slice(0, 6).map((line) => `\n    cut: ${line}`).join('')}`);
+      }
+    }
+    if (way === 'down' && scroll + height < content - 1) {
+      failing.push(`${at}: the wheel leaves the header at ${scroll}..${scroll + height} of ${content}, short of its foot`);
+    }
+  }
+  return failing;
 }
 
 test('every control is within reach at every scale in every window, on every page, keyboard shut or open', async () => {
@@ -82,6 +133,7 @@ test('every control is within reach at every scale in every window, on every pag
           if (KINDS.some((k) => found[k].length > 0)) {
             failing.push(`${at}: ${counts}${KINDS.flatMap((k) => found[k].slice(0, 6).map((line) => `\n    ${k}: ${line}`)).join('')}`);
           }
+          failing.push(...await scrollHeaderAsAPlayer(page, at));
         }
       }
     }

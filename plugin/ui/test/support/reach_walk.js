@@ -17,13 +17,17 @@
 // - cut: the texts `cut` names; a text that no scrolling brings wholly into sight (past the
 //   window's edge, or under the edge of a box that clips it); a cell of the performance bar
 //   whose name, meter and value do not stand on one line, or whose meter stands a column of
-//   the bar away from its name.
+//   the bar away from its name; and what the header, scrolled as it is, shows in part: a
+//   text, or a control with its label and value (a knob, a labelled control, any other
+//   control on its own), of which the header's scrolling box shows some but not all (a row
+//   of dials whose names lie under the header's foot, a drop-down cut through its value).
+//   `{ headerOnly: true }` walks that last part alone, wherever the player scrolled the header.
 // - keys: the on-screen keyboard open with white keys shorter than a finger's press (38
 //   layout pixels, the dock's own floor).
 // - holes: a packed pane (the Voice page's rails, the effects) leaving the room of a column
 //   (210 layout pixels) empty between two of its columns.
 // Rectangles are compared in screen pixels whichever way the engine reports them under zoom.
-(function reachWalk({ scale = 1, cut: cutBefore = [] } = {}) {
+(function reachWalk({ scale = 1, cut: cutBefore = [], headerOnly = false } = {}) {
   const OVERLAYS = '#patch-layer, #scope-park, #prefs-park, .modal, #preset-browser, #patch-menu, #choice-menu, #patch-attenuverter';
   const CONTROLS = 'button, select, input, textarea, [role="slider"], [role="gridcell"], .jack, .key, canvas.map-editor';
   const KEY_MIN_HEIGHT = 38;
@@ -163,8 +167,45 @@
     return { ok: true, moves };
   };
 
+  // The header where it is scrolled to: each text and each control with its label shown whole
+  // or not at all by its scrolling box (a pixel of slack on a side, for the engines' rounding).
+  const headerCut = [];
+  const header = document.getElementById('chrome');
+  if (header && visible(header)) {
+    const outer = boxOf(header);
+    const k = header.offsetHeight > 0 ? (outer.bottom - outer.top) / header.offsetHeight : 1;
+    const top = outer.top + header.clientTop * k;
+    const bottom = top + header.clientHeight * k;
+    const edge = Math.max(1, scale);
+    const rows = (r) => `rows ${Math.round(r.top - top)}..${Math.round(r.bottom - top)} of the ${Math.round(bottom - top)} px it shows`;
+    const partly = (r) => r.bottom > top + edge && r.top < bottom - edge && (r.top < top - edge || r.bottom > bottom + edge);
+    const units = new Set();
+    for (const el of header.querySelectorAll(CONTROLS)) if (visible(el)) units.add(el.closest('.knob, .ctl') || el);
+    const shownInPart = [];
+    for (const unit of units) {
+      const r = boxOf(unit);
+      if (!partly(r)) continue;
+      shownInPart.push(unit);
+      const label = unit.querySelector('.k-label, .ctl-label');
+      const lr = label && visible(label) ? boxOf(label) : null;
+      const labelled = !lr ? '' : lr.bottom <= top + edge || lr.top >= bottom - edge ? ', its label hidden' : partly(lr) ? ', its label cut' : '';
+      headerCut.push(`${describe(unit)}: shown in part by the header${labelled}, ${rows(r)}`);
+    }
+    // The texts (the text-fit walk's `cut` has them already in a whole walk).
+    const walker = document.createTreeWalker(header, NodeFilter.SHOW_TEXT);
+    for (let node = headerOnly ? walker.nextNode() : null; node; node = walker.nextNode()) {
+      const el = node.parentElement;
+      if (!node.textContent.trim() || !el || el.closest('svg') || !visible(el) || shownInPart.some((u) => u.contains(el))) continue;
+      const span = document.createRange();
+      span.selectNodeContents(node);
+      const r = [...span.getClientRects()].map(toScreen).find(partly);
+      if (r) headerCut.push(`"${textOf(el).slice(0, 40)}" (${describe(el)}): shown in part by the header, ${rows(r)}`);
+    }
+  }
+  if (headerOnly) return { unreachable: [], covered: [], cut: headerCut, keys: [], holes: [] };
+
   const unreachable = [];
-  const cut = [...cutBefore];
+  const cut = [...cutBefore, ...headerCut];
   const keys = [];
   // The places to try for cover: {el, point (screen pixels, where nothing is scrolled),
   // moves, allowed (an element the point may find)}.

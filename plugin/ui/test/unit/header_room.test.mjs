@@ -1,9 +1,10 @@
-// The height a header that gives way rests at: the most its room allows that cuts none of its
-// items, never below its title row.
+// The view a header that gives way rests at: the most its room allows that cuts none of its
+// items, never below its title row; and, scrolled by the player, what it hides because it
+// would show it in part, and where it comes to rest once the scrolling ends.
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { restingFloor, restingHeight } from '../../src/shell/header_room_model.js';
+import { restingFloor, restingHeight, restingScroll, shownInPart } from '../../src/shell/header_room_model.js';
 
 test('the header rests at the largest height that cuts no item, between its title row and its room', () => {
   // [spans, room, floor, resting height]
@@ -48,5 +49,54 @@ test('the header\'s floor is the least height from its title row and tallest con
   ];
   for (const [spans, least, expected] of rows) {
     assert.equal(restingFloor(spans, least), expected, JSON.stringify({ spans, least }));
+  }
+});
+
+test('scrolled from its start, the header hides what it shows in part', () => {
+  // The title row's controls, then three rows of knobs with their labels 4 px apart.
+  const spans = [[0, 30], [40, 96], [100, 156], [160, 216]];
+  // [view top, view bottom, shown in part]
+  const rows = [
+    // Edges between the rows: nothing.
+    [0, 98, [false, false, false, false]],
+    // The top edge through the first row, the foot through the third.
+    [50, 180, [false, true, false, true]],
+    // Both edges through one row taller than the view: shown in part.
+    [110, 150, [false, false, true, false]],
+    // Within half a pixel of an edge: whole.
+    [39.6, 156.4, [false, false, false, false]],
+    // Past half a pixel: in part, however little of it shows.
+    [40.6, 155.4, [false, true, true, false]],
+    // Wholly out of the view: not shown, so not in part.
+    [100, 160, [false, false, false, false]],
+  ];
+  for (const [top, bottom, expected] of rows) {
+    assert.deepEqual(shownInPart(spans, top, bottom), expected, JSON.stringify({ top, bottom }));
+  }
+});
+
+test('once the player\'s scrolling ends, the header\'s top rests on the next top the way it was scrolled', () => {
+  // The header's start and the tops of what it holds; 200 px of scrolling at the most.
+  const tops = [0, 5.4, 40, 100.6, 160, 230];
+  const max = 200;
+  // [scroll, toward, resting scroll]
+  const rows = [
+    // Down into a row: on to the next top, rounded down so that none of it is cut.
+    [50, 1, 100],
+    // Up into a row: back to that row's top.
+    [50, -1, 40],
+    // Stopped within half a pixel of a top: where it stopped.
+    [40.3, 1, 40.3],
+    // Nothing says which way (a refit): where it stopped.
+    [50, 0, 50],
+    // Down to a top past the end of the scrolling: the end.
+    [170, 1, 200],
+    // Up above the first top but the start: the start.
+    [3, -1, 0],
+    // Down into the last row the scrolling reaches: its top.
+    [130, 1, 160],
+  ];
+  for (const [scroll, toward, expected] of rows) {
+    assert.equal(restingScroll(tops, { scroll, toward, max }), expected, JSON.stringify({ scroll, toward }));
   }
 });
