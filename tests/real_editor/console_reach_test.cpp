@@ -210,9 +210,12 @@ TEST_F(ConsoleReach, EveryControlIsWithinReachAtEveryScaleInEveryWindow)
                                 report << "\n    " << kind << ": " << found[kind][i].toString();
                         failing.add(report);
                     }
-                    scrollHeaderAsAPlayer(input, at, measureHeader, headerSpot, failing);
-                    if (HasFatalFailure())
-                        return;
+                    // The header is the same above every page: the wheel walks it on the first.
+                    if (pageKey == kPages[0]) {
+                        scrollHeaderAsAPlayer(input, at, measureHeader, headerSpot, failing);
+                        if (HasFatalFailure())
+                            return;
+                    }
                 }
             }
         }

@@ -133,7 +133,8 @@ test('every control is within reach at every scale in every window, on every pag
           if (KINDS.some((k) => found[k].length > 0)) {
             failing.push(`${at}: ${counts}${KINDS.flatMap((k) => found[k].slice(0, 6).map((line) => `\n    ${k}: ${line}`)).join('')}`);
           }
-          failing.push(...await scrollHeaderAsAPlayer(page, at));
+          // The header is the same above every page: the wheel walks it on the first.
+          if (pageKey === PAGES[0]) failing.push(...await scrollHeaderAsAPlayer(page, at));
         }
       }
     }
