@@ -252,6 +252,17 @@ TEST_F(PlayerInTheWindow, EveryJackStartsACableAndOpensItsMenuAtBothWindowSizes)
         return seen.has_value() ? juce::JSON::parse(seen->toString()) : juce::var();
     };
     auto logLength = [&] { return static_cast<int>(*evaluate("window.__realEditorCheck.log.length;")); };
+    // The Pan knob's centre, scrolled into view where the header gave way and taken once the
+    // header has come to rest: its scrolling settles a moment after it ends, as it does after
+    // the player's wheel, and a point taken before then may lie on another control by the time
+    // the cable is dropped.
+    auto restedPan = [&] {
+        screenPointFrom("window.__realEditorCheck.pan();");
+        pollPage("(function(){ const s = window.__realEditorCheck.app.headerRoomState();"
+                 "  return !s.scrolling && (s.hiddenFor === s.scroll || s.hiddenFor === null); })();",
+                 [](const juce::var& v) { return static_cast<bool>(v); });
+        return screenPointFrom("window.__realEditorCheck.pan();");
+    };
     auto routeCount = [&] {
         return static_cast<int>(*evaluate("window.__realEditorCheck.app.slotRoutes.filter(Boolean).length;"));
     };
@@ -306,9 +317,10 @@ TEST_F(PlayerInTheWindow, EveryJackStartsACableAndOpensItsMenuAtBothWindowSizes)
                 // A source jack dragged onto the Pan knob makes a cable, which goes again.
                 ++sources;
                 const int before = routeCount();
+                const auto pan = restedPan();
+                ASSERT_FALSE(HasFatalFailure());
                 input.moveTo(at);
                 input.press(1);
-                const auto pan = screenPointFrom("window.__realEditorCheck.pan();");
                 for (int step = 1; step <= 4; ++step)
                     input.moveTo(at + (pan - at) * step / 4);
                 const auto over = pollPage("JSON.stringify(window.__realEditorCheck.app.patchDragState());",
