@@ -1,21 +1,24 @@
 // Every control of the console within the player's reach in headless Chromium, at every scale
-// in every window from the editor's minimum up, with the page-side walk the real editor's
-// check runs in WebKitGTK (test/support/reach_walk.js): no control that no scrolling brings
-// into sight (the performance bar's jacks below the window's edge, the VCA stacks' switches
-// under the header's tools), none and no text under another element, no text cut or out of
-// sight, the performance bar's cells whole, the keyboard's keys a finger's height, and no
-// column's room left empty in a packed pane. One page stays open; each case changes the
-// window, the scale, the page and the keyboard in place and is measured by one page script.
-// Where the header gives way and scrolls, the player then scrolls it with the wheel, down to
-// its foot and back up to its start, a notch at a time: wherever it comes to rest, it shows
-// each of its texts and controls whole or not at all, and the notches down reach its foot.
+// in one window, with the page-side walk the real editor's check runs in WebKitGTK
+// (test/support/reach_walk.js): no control that no scrolling brings into sight (the
+// performance bar's jacks below the window's edge, the VCA stacks' switches under the header's
+// tools), none and no text under another element, no text cut or out of sight, the performance
+// bar's cells whole, the keyboard's keys a finger's height, and no column's room left empty in a
+// packed pane. One page stays open; each case changes the scale, the page and the keyboard in
+// place and is measured by one page script. Where the header gives way and scrolls, the player
+// then scrolls it with the wheel, down to its foot and back up to its start, a notch at a time:
+// wherever it comes to rest, it shows each of its texts and controls whole or not at all, and
+// the notches down reach its foot.
+// Each window from the editor's minimum up to what a 1600 x 1000 screen leaves inside a host's
+// frame is a test file of its own (test/browser/console_reach_*.test.mjs), so that CTest spreads
+// the windows over the cores and each has a time limit of its own.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { readyPayload, UI_DIR } from '../support/fixture.mjs';
-import { nextFrames, openPage, startHarness, waitInPage } from '../support/browser.mjs';
+import { readyPayload, UI_DIR } from './fixture.mjs';
+import { nextFrames, openPage, startHarness, waitInPage } from './browser.mjs';
 
 const REACH_WALK = readFileSync(path.join(UI_DIR, 'test/support/reach_walk.js'), 'utf8');
 const FIND_MISFITS = readFileSync(path.join(UI_DIR, 'test/support/label_misfits.js'), 'utf8');
@@ -23,22 +26,11 @@ const HEADER_SPOT = readFileSync(path.join(UI_DIR, 'test/support/header_spot.js'
 // A notch of the wheel as Chromium on Linux scrolls it, in pixels.
 const WHEEL_NOTCH = 53;
 
-// The windows from the editor's minimum to what a 1600 x 1000 screen leaves inside a host's
-// frame, the scales at either end and between, the console's three pages, the keyboard shut
-// and open.
-const WINDOWS = [[900, 640], [1000, 700], [1360, 860], [1598, 975]];
+// The scales at either end and between, the console's three pages, the keyboard shut and open.
 const PERCENTS = [70, 100, 150, 200];
 const PAGES = ['voice', 'arp', 'fx'];
 const KEYBOARD = [false, true];
 const KINDS = ['unreachable', 'covered', 'cut', 'keys', 'holes'];
-
-let harness;
-before(async () => {
-  harness = await startHarness();
-});
-after(async () => {
-  await harness?.close();
-});
 
 // The page's layout, for waiting until a change has settled (the performance bar fits its
 // cells after its own layout, the pane's height follows).
@@ -98,12 +90,21 @@ async function scrollHeaderAsAPlayer(page, at) {
   return failing;
 }
 
-test('every control is within reach at every scale in every window, on every page, keyboard shut or open', async () => {
-  const { context, page, native, errors } = await openPage(harness, { viewport: { width: 1360, height: 860 } });
-  assert.equal(await native.offerReady(readyPayload()), true);
-  const failing = [];
-  for (const [width, height] of WINDOWS) {
-    await page.setViewportSize({ width, height });
+// Registers the test of one window: every case at every scale, on every page, keyboard shut
+// or open, in one page that stays open.
+export function reachInWindow(width, height) {
+  let harness;
+  before(async () => {
+    harness = await startHarness();
+  });
+  after(async () => {
+    await harness?.close();
+  });
+
+  test(`every control is within reach at every scale in a ${width} x ${height} window, on every page, keyboard shut or open`, async () => {
+    const { context, page, native, errors } = await openPage(harness, { viewport: { width, height } });
+    assert.equal(await native.offerReady(readyPayload()), true);
+    const failing = [];
     for (const percent of PERCENTS) {
       for (const pageKey of PAGES) {
         for (const keyboard of KEYBOARD) {
@@ -138,8 +139,8 @@ test('every control is within reach at every scale in every window, on every pag
         }
       }
     }
-  }
-  assert.deepEqual(failing, [], failing.join('\n'));
-  assert.deepEqual(errors, []);
-  await context.close();
-});
+    assert.deepEqual(failing, [], failing.join('\n'));
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
