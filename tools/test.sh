@@ -43,12 +43,17 @@ plugin_labels='^(patches|processor|state|webview|editor|ui|ui_fixture|real_edito
 note() { printf '== %s (%d s)\n' "$*" $((SECONDS - started)); }
 
 # Each build and test run records its time and processor time in the logs
-# folder; the run ends with the table.
+# folder; the run ends with the table. The report is written from a subshell
+# whose standard error is the time file for good: with redirections undone
+# around it, a failed run's report once landed in its log instead.
 TIMEFORMAT='%R s wall, %U s user, %S s system'
 timed() {
   local what="$1"
   shift
-  { time "$@" 2>&3; } 3>&2 2>"$logs/time-$what.txt"
+  (
+    exec 3>&2 2>"$logs/time-$what.txt"
+    time "$@" 2>&3
+  )
 }
 
 # A build folder made by another generator is made again.
