@@ -230,8 +230,8 @@ TEST_F(PatchFolderTest, AnInstanceShowsAnotherInstancesStarWithoutBeingAsked)
 
 // Instances checking one folder at once. Each of the held ones is stopped
 // between the making and the removing of its write probe while the others
-// (and the held ones after it) check the folder: every instance finds it
-// writable, and no probe is left in the folder.
+// (and the held ones after it) check the folder: no check removes another's
+// probe, every instance finds the folder writable, and no probe is left in it.
 TEST_F(PatchFolderTest, InstancesCheckingTheFolderAtOnceAllFindItWritable)
 {
     folder_.createDirectory();
@@ -264,6 +264,12 @@ TEST_F(PatchFolderTest, InstancesCheckingTheFolderAtOnceAllFindItWritable)
             instances[static_cast<size_t>(i)]->send("listPatches");
             instances[static_cast<size_t>(i)]->waitFor("folderStatus", 1);
         }
+        // Each held check's probe is still there: no other check took it for
+        // a leftover (which, between its making and its check, fails it).
+        int probes = 0;
+        for (const auto& name : visibleAndHidden(folder_))
+            probes += name.contains("orvane-write-probe") ? 1 : 0;
+        EXPECT_EQ(probes, c.held);
         for (auto& gate : gates)
             gate->release.signal();
         for (int i = 0; i < c.instances; ++i) {
