@@ -1,48 +1,52 @@
-// Which events of a sequence a render passes the plug-in with each block.
+// Where a render cuts its blocks, and which events each block passes.
 //
-// The framework's VST3 hosting passes a plug-in at most kMaxEventsPerBlock
-// events in one block and silently drops the rest (the VST3 host checker
-// allows no more); a controller it turns into a parameter change through the
-// plug-in's MIDI mapping still counts among them. A block the sequence fills
-// past that is therefore thinned here, on purpose and in the open, so that
-// the events the framework would drop are never the ones that end sound:
+// The framework's VST3 hosting hands a plug-in a block's note events (and
+// the other events it has a VST3 event for) at their sample positions, but a
+// controller, pitch bend or channel pressure (becomesParameterChange) goes
+// through the plug-in's MIDI mapping as a parameter change: the parameter's
+// last value in the block, at its first sample, ahead of every note event.
+// Left in one block with others, a move would take effect at the wrong time
+// and in the wrong order: a pedal lifted and pressed again in one block
+// would never be lifted (the note it held sounding on), an all-notes-off
+// after a note-on would come before it and not end it, and whether it did
+// would hang on the block size. The framework also passes at most
+// kMaxEventsPerBlock events in one block and drops the rest without a word.
 //
-// - Events that end sound are always passed: note-offs (a note-on of
-//   velocity 0 included), the release of the sustain, sostenuto or soft
-//   pedal (controller 64, 66 or 67 below 64) and the channel-mode messages
-//   (controllers 120 to 127: all-sound-off, reset-all-controllers,
-//   all-notes-off and the rest). Leaving one out can hold a note to the end
-//   of the render; leaving out a controller move, a strike or a pitch bend
-//   in a burst of thousands at one time loses far less.
-// - The other events fill what room is left, in time order (the ones the
-//   framework itself would have passed); those past it are left out and
-//   counted by kind. They are not carried on to later blocks: a burst of
-//   10^6 controller moves would then hold back everything after it by
-//   seconds.
-// - Should the events that end sound alone overflow a block (only a file
-//   that piles up thousands of them at one time does), the block passes
-//   nothing else, and those past its room are carried to the start of the
-//   next block, never dropped. A note-off in such a block that ends nothing
-//   (no note-on of its note is open on any channel: outside MPE the plug-in
-//   ends a note whatever the channel of its note-off, so another channel's
-//   open note-on keeps it) is left out and counted as such. Without this, a
-//   file striking one note 10^6 times at once would fill the blocks after
-//   it with note-offs of a note that never sounded, crowding out the notes
-//   that follow.
+// The host chooses its block sizes, so it cuts them where the events need:
 //
-// Passed events keep their time order within the block (carried ones come
-// first, at its start). The counts are of the sequence's own events: an
-// event marked in hostEvents (a note-off the MIDI file reader put in) is
-// passed or left out like the others but never counted.
+// - A block ends just before a move that is not at its first sample, so that
+//   every move sits at offset 0, where the framework puts it.
+// - At one sample, a block's moves are followed by its note events (the
+//   plug-in gets them in that order), and the framework passes the moves of
+//   one block in the order of the plug-in's parameter list: the controllers
+//   of channel 1 by number, then its channel pressure and pitch bend, then
+//   those of channel 2 and so on (parameterOrder). A move that would come out
+//   of the file's order there (one after a note event at that sample, or one
+//   that does not follow the block's last move in that order, a second move
+//   of the same controller among them, such as a pedal lifted and pressed
+//   again at one tick) ends the block: what came before goes in a block of no
+//   samples, which the framework and the plug-in take as any other (its
+//   events and parameter changes processed, no audio), and the move starts
+//   the next.
+// - A block holds at most kMaxEventsPerBlock events; where more fall in it,
+//   it ends before the first that does not fit (at that event's sample, in a
+//   block of no samples where they all fall at one), and the rest follow in
+//   the next blocks.
 //
-// Cost: each event is looked at twice in its block (a count, then the pick),
-// and a carried one once more per block it waits; memory is the carried
-// events and a table of 16 x 128 counts.
+// So every event reaches the plug-in at its own sample, in the sequence's
+// order, none left out and none late, whatever the block size. A block ends
+// at the nominal size otherwise: a sequence without moves, and without more
+// events in a block than it holds, is played in the very blocks it always
+// was (the same samples out).
+//
+// Cost: each event is looked at once, or twice when a block ends at its
+// sample after it (it is then the first of the next); a burst of n moves of
+// one controller at one sample takes n blocks of no samples, each a call of
+// the plug-in.
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -52,73 +56,40 @@ namespace orvanehost {
 // The most events the framework's VST3 hosting passes a plug-in in one block.
 inline constexpr int kMaxEventsPerBlock = 2048;
 
-// What a render did not pass as it was, of the sequence's own events.
-struct EventsNotPassed {
-    // The kinds an event left out is counted under, in the order a warning
-    // names them when their counts tie.
-    enum Kind { noteOns, controllers, pitchBends, channelPressure, keyPressure, programChanges, systemExclusive,
-                endedNoteOffs, others, kKinds };
-    static const char* name(Kind kind);
+// True for a message the framework's VST3 hosting turns into a parameter
+// change through the plug-in's MIDI mapping: a controller (the channel-mode
+// messages 120 to 127 among them), channel pressure or pitch bend.
+bool becomesParameterChange(const juce::MidiMessage& m);
 
-    int64_t leftOut = 0;                   // all kinds together
-    std::array<int64_t, kKinds> byKind{};  // by kind
-    double firstLeftOutSeconds = 0.0;      // the time of the first left out
-    int64_t late = 0;                      // events that end sound passed in a later block than their own
-    double mostLateSeconds = 0.0;          // the longest any of them waited
-    int64_t pastEnd = 0;                   // ... still waiting when the render ended, never passed
-
-    bool any() const { return leftOut > 0 || late > 0 || pastEnd > 0; }
-};
-
-// True for an event that ends sound (see above).
-bool endsSound(const juce::MidiMessage& m);
+// The place of such a message's parameter in the plug-in's parameter list,
+// relative to the others (the framework's wrapper lists 130 a channel: the
+// 128 controllers, channel pressure, pitch bend); the framework passes one
+// block's changes in this order.
+int parameterOrder(const juce::MidiMessage& m);
 
 class EventsPerBlock {
 public:
-    // `sequence` (times in seconds) and `hostEvents` must outlive this.
-    EventsPerBlock(const juce::MidiMessageSequence& sequence, const std::vector<bool>& hostEvents, double sampleRate,
+    using Events = std::vector<std::pair<const juce::MidiMessage*, int>>;
+
+    // `sequence` (times in seconds) must outlive this.
+    EventsPerBlock(const juce::MidiMessageSequence& sequence, double sampleRate,
                    int maxPerBlock = kMaxEventsPerBlock);
 
-    // The events to pass with the block of n samples from sample `start`
-    // (blocks asked in order, without gaps), each with its position in the
-    // block, in time order. Valid until the next call.
-    const std::vector<std::pair<const juce::MidiMessage*, int>>& block(int64_t start, int n);
-
-    // Counts the events still carried: called once the render's last block is done.
-    void finish();
-
-    const EventsNotPassed& notPassed() const { return notPassed_; }
+    // Cuts the block that starts at sample `start` (blocks asked in order,
+    // each starting where the one before ended), at most `room` samples long
+    // (room >= 1): returns its length, 0 to room. events() are its events,
+    // each with its position in the block (from 0, below the length; 0 in a
+    // block of no samples), in the sequence's order. An event at or past
+    // start + room waits for a later block.
+    int next(int64_t start, int room);
+    const Events& events() const { return events_; }
 
 private:
-    struct Carried {
-        juce::MidiMessage message;  // its time stamp the time it was due, in seconds
-        bool host = false;
-    };
-
-    bool isHost(int index) const;
-    void leaveOut(const juce::MidiMessage& m, bool host, bool endedNoteOff);
-    void pass(const juce::MidiMessage& m, int position);
-    void passCarried(const Carried& c, int64_t blockStart);
-    bool endsANoteStillOpen(const juce::MidiMessage& m) const;
-    void noteCounts(const juce::MidiMessage& m);
-
     const juce::MidiMessageSequence& sequence_;
-    const std::vector<bool>& hostEvents_;
     const double rate_;
     const int max_;
-    int next_ = 0;                 // the sequence's first event not yet looked at
-    std::vector<Carried> carried_;  // events that end sound, waiting for this block
-    std::vector<Carried> carryOn_;  // ... and those of this block that wait for the next
-    std::vector<std::pair<const juce::MidiMessage*, int>> passed_;
-    // Note-ons passed and not yet ended by a note-off of their channel and note.
-    std::array<std::array<int64_t, 128>, 16> open_{};
-    std::array<int64_t, 128> openByNote_{};
-    EventsNotPassed notPassed_;
+    int next_ = 0;  // the sequence's first event not yet passed
+    Events events_;
 };
-
-// The warning a render's events not passed call for ("3000 MIDI events left
-// out (controllers 2953, note-ons 47), the first at 0.000 s: ..."), or an
-// empty text when every event was passed in its own block.
-juce::String notPassedWarning(const EventsNotPassed& notPassed, int blockSize, int maxPerBlock = kMaxEventsPerBlock);
 
 }  // namespace orvanehost

@@ -1,5 +1,6 @@
 #include "OfflineRender.h"
 
+#include "EventsPerBlock.h"
 #include "patches/PatchFileWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -109,8 +110,7 @@ double renderSeconds(const juce::MidiMessageSequence& sequence, const RenderSett
 }
 
 RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
-                   const RenderSettings& settings, juce::AudioBuffer<float>& out,
-                   const std::vector<bool>& hostEvents) {
+                   const RenderSettings& settings, juce::AudioBuffer<float>& out) {
     const double rate = settings.sampleRate;
     const int block = juce::jmax(1, settings.blockSize);
     const int64_t total = static_cast<int64_t>(std::ceil(renderSeconds(sequence, settings) * rate));
@@ -128,19 +128,22 @@ RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSeq
     out.setSize(outChannels, static_cast<int>(total));
     out.clear();
 
-    EventsPerBlock events(sequence, hostEvents, rate);
-    for (int64_t start = 0; start < total; start += block) {
-        const int n = static_cast<int>(juce::jmin<int64_t>(block, total - start));
+    // Blocks end at the multiples of the block size, and wherever the events
+    // need one to end before (EventsPerBlock.h): the next block then runs to
+    // the same multiple.
+    EventsPerBlock events(sequence, rate);
+    for (int64_t start = 0; start < total;) {
+        const int room = static_cast<int>(juce::jmin<int64_t>(block - start % block, total - start));
+        const int n = events.next(start, room);
         buffer.setSize(bufferChannels, n, false, false, true);
         buffer.clear();  // silence on every input, the sidechain included
         midi.clear();
-        for (const auto& [message, position] : events.block(start, n)) midi.append(*message, position);
+        for (const auto& [message, position] : events.events()) midi.append(*message, position);
         playHead.setSamplePosition(start);
         plugin.processBlock(buffer, midi.buffer());
         for (int c = 0; c < outChannels; ++c) out.copyFrom(c, static_cast<int>(start), buffer, c, 0, n);
+        start += n;
     }
-    events.finish();
-    stats.events = events.notPassed();
     plugin.releaseResources();
     plugin.setPlayHead(nullptr);
 

@@ -4,12 +4,8 @@
 // float WAV file.
 #pragma once
 
-#include "EventsPerBlock.h"
-
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <vector>
 
 namespace orvanehost {
 
@@ -34,21 +30,17 @@ struct RenderStats {
     float peak = 0.0f;       // largest finite magnitude
     double rms = 0.0;        // over every finite sample of every channel
     int64_t nonFinite = 0;   // NaN or infinite samples
-    EventsNotPassed events;  // the source's own events a block had no room for (EventsPerBlock.h)
 };
 
 // Prepares the plug-in, plays the sequence (times in seconds) into out and
-// releases it. The plug-in keeps its current bus layout. A block passes at
-// most the kMaxEventsPerBlock events the framework's hosting passes a plug-in,
-// chosen so that none that ends sound is left out (EventsPerBlock.h). Each
-// event goes into its block in constant time, so a render costs time in
-// proportion to its blocks and events, however many events share one block.
-// `hostEvents` marks (true at its index) an event the host put in the
-// sequence itself (MidiFileEvents::hostEvents): played as the others, but not
-// counted among the events not passed, which are the source's.
+// releases it. The plug-in keeps its current bus layout. Blocks are of the
+// settings' size, cut shorter (down to no samples) where the events need it,
+// so that every event reaches the plug-in at its own sample and in the
+// sequence's order, none left out (EventsPerBlock.h). Each event goes into
+// its block in constant time, so a render costs time in proportion to its
+// blocks and events, however many events share one block.
 RenderStats render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& sequence,
-                   const RenderSettings& settings, juce::AudioBuffer<float>& out,
-                   const std::vector<bool>& hostEvents = {});
+                   const RenderSettings& settings, juce::AudioBuffer<float>& out);
 
 // Writes audio to file as a 32-bit float WAV, complete or not at all (every
 // byte checked on its way to the disk, and synced, before the file takes its

@@ -257,100 +257,76 @@ TEST(MidiFileReader, AFileWhoseStructureCannotBeFollowedIsRefusedWithTheReason) 
     EXPECT_EQ(error.toStdString(), "no MIDI file header (\"MThd\")");
 }
 
-// Which events each block passes when more fall in it than it may carry: a
-// block of 10 samples at 1000 Hz (a sample a millisecond) carrying at most 4
-// events, so that each case is a handful of events. Each row's events are
-// (sample, bytes, put in by the host), played for `blocks` blocks; `passed`
-// gives each block's events as position:bytes, blocks apart by " | ".
-TEST(EventsPerBlock, EventsThatEndSoundAreAlwaysPassedAndTheRestFillTheRoomInTimeOrder) {
+// Where a render cuts its blocks: blocks of 10 samples at 1000 Hz (a sample a
+// millisecond) holding at most 4 events, so that each case is a handful of
+// events. Each row's events are (sample, bytes), played over `samples`
+// samples as the render asks for blocks; `blocks` gives each block as its
+// length, then its events as position:bytes, blocks apart by " | ".
+TEST(EventsPerBlock, BlocksEndWhereAMoveOrAFullBlockNeedsAndEveryEventIsPassedInOrder) {
     struct Event {
         int sample;
         const char* hex;
-        bool host = false;
     };
     struct Row {
         const char* what;
         std::vector<Event> events;
-        int blocks;
-        std::string passed;
-        std::string warning;  // after "...: more than 4 fell in one block of 10 samples, ..." is cut off
+        int samples;
+        std::string blocks;
     };
     const Row rows[] = {
-        {"within the room, all passed", {{0, "903C64"}, {1, "B00140"}, {2, "803C00"}}, 1,
-         "0:903C64 1:B00140 2:803C00", ""},
-        {"a note-off after a burst of controllers", {{0, "903C64"}, {1, "B00101"}, {1, "B00102"}, {1, "B00103"},
-                                                     {1, "B00104"}, {1, "B00105"}, {2, "803C00"}},
-         1, "0:903C64 1:B00101 1:B00102 2:803C00",
-         "3 MIDI events left out (controllers 3), the first at 0.001 s"},
-        {"a note-on of velocity 0 ends its note", {{0, "903C64"}, {1, "B00101"}, {1, "B00102"}, {1, "B00103"},
-                                                  {1, "B00104"}, {2, "903C00"}},
-         1, "0:903C64 1:B00101 1:B00102 2:903C00", "2 MIDI events left out (controllers 2), the first at 0.001 s"},
-        {"pedal releases and channel-mode messages are kept, a pedal pressed is not",
-         {{0, "903C64"}, {1, "B0407F"}, {10, "B00101"}, {10, "B04240"}, {11, "B0403F"}, {12, "B04300"},
-          {13, "B04200"}, {20, "B00102"}, {20, "B00103"}, {21, "B07B00"}, {22, "B07900"}, {23, "B07E01"},
-          {24, "B07F00"}},
-         3, "0:903C64 1:B0407F | 0:B00101 1:B0403F 2:B04300 3:B04200 | 1:B07B00 2:B07900 3:B07E01 4:B07F00",
-         "3 MIDI events left out (controllers 3), the first at 0.010 s"},
-        {"kinds counted, the most first, ties in a fixed order",
-         {{0, "C005"}, {0, "E00040"}, {0, "E00041"}, {0, "D010"}, {0, "A03C10"}, {0, "F07E7F0901F7"}, {0, "D011"},
-          {0, "933C64"}, {0, "B00101"}, {0, "B00102"}},
-         1, "0:C005 0:E00040 0:E00041 0:D010",
-         "6 MIDI events left out (controllers 2, note-ons 1, channel pressure 1, key pressure 1, "
-         "system-exclusive 1), the first at 0.000 s"},
-        {"those that end sound overflow: nothing else passes, the rest wait for the next block's start",
-         {{0, "903C64"}, {1, "903D64"}, {2, "903E64"}, {10, "803C00"}, {10, "803D00"}, {11, "B00140"},
-          {11, "B07B00"}, {12, "803E00"}, {12, "B07800"}, {25, "903F64"}},
-         3, "0:903C64 1:903D64 2:903E64 | 0:803C00 0:803D00 1:B07B00 2:803E00 | 0:B07800 5:903F64",
-         "1 MIDI event left out (controllers 1), the first at 0.011 s; 1 event that ends sound passed in a later "
-         "block, up to 0.008 s late"},
-        {"... and those still waiting when the render ends are said",
-         {{0, "903C64"}, {1, "903D64"}, {2, "903E64"}, {10, "803C00"}, {10, "803D00"}, {11, "B07B00"},
-          {12, "803E00"}, {12, "B07800"}, {12, "B07900"}},
-         2, "0:903C64 1:903D64 2:903E64 | 0:803C00 0:803D00 1:B07B00 2:803E00",
-         "2 events that end sound still waiting at the render's end, not passed"},
-        {"an overflowing block leaves out a note-off that ends nothing (a note open on another channel counts)",
-         {{0, "903C64"}, {10, "813C00"}, {10, "813C00"}, {10, "803C00"}, {10, "803C00"}, {10, "803C00"},
-          {10, "803D00"}},
-         2, "0:903C64 | 0:813C00 0:813C00 0:803C00",
-         "3 MIDI events left out (note-offs of notes already ended 3), the first at 0.010 s"},
-        // The MIDI file reader ends a note struck again just before the new strike.
-        {"one note struck again and again at once: the host's note-offs are not counted",
-         {{0, "903C64"}, {0, "803C00", true}, {0, "903C64"}, {0, "803C00", true}, {0, "903C64"},
-          {0, "803C00", true}, {0, "903C64"}},
-         1, "0:903C64 0:803C00 0:803C00 0:803C00", "3 MIDI events left out (note-ons 3), the first at 0.000 s"},
-        {"... so often that its note-offs overflow the block",
-         {{0, "903C64"}, {0, "803C00", true}, {0, "903C64"}, {0, "803C00", true}, {0, "903C64"},
-          {0, "803C00", true}, {0, "903C64"}, {0, "803C00", true}, {0, "903C64"}, {0, "803C00", true},
-          {0, "903C64"}, {12, "903D64"}},
-         2, "- | 2:903D64", "6 MIDI events left out (note-ons 6), the first at 0.000 s"},
+        {"notes only: the blocks of the nominal size, every event where it falls",
+         {{0, "903C64"}, {3, "803C00"}, {12, "903E64"}, {12, "F07E7F0901F7"}}, 25,
+         "10: 0:903C64 3:803C00 | 10: 2:903E64 2:F07E7F0901F7 | 5: -"},
+        {"a controller, channel pressure or pitch bend inside a block ends it just before, the next runs to "
+         "the block's end",
+         {{0, "903C64"}, {4, "B07B00"}, {6, "D040"}, {8, "903D64"}, {13, "E00050"}}, 20,
+         "4: 0:903C64 | 2: 0:B07B00 | 4: 0:D040 2:903D64 | 3: - | 7: 0:E00050"},
+        {"a pedal lifted and pressed again at one sample: the lift in a block of no samples",
+         {{0, "B0407F"}, {0, "903C64"}, {1, "803C00"}, {5, "B04000"}, {5, "B0407F"}}, 10,
+         "5: 0:B0407F 0:903C64 1:803C00 | 0: 0:B04000 | 5: 0:B0407F"},
+        {"a note event before a move at its sample goes first, in a block of no samples",
+         {{0, "903C64"}, {3, "903D64"}, {3, "B07B00"}, {3, "903E64"}}, 10,
+         "3: 0:903C64 | 0: 0:903D64 | 7: 0:B07B00 0:903E64"},
+        // The framework passes a block's moves channel by channel, each channel's controllers by
+        // number, then its channel pressure and pitch bend.
+        {"moves at one sample share a block while that order is the sequence's, the first out of it "
+         "starts the next",
+         {{2, "B00140"}, {2, "B00740"}, {2, "E00040"}, {2, "B10140"}, {2, "B00A40"}, {2, "D020"}, {2, "B00A41"}},
+         10, "2: - | 0: 0:B00140 0:B00740 0:E00040 0:B10140 | 0: 0:B00A40 0:D020 | 8: 0:B00A41"},
+        {"more events at one sample than a block holds: blocks of no samples until the rest fit",
+         {{1, "903C64"}, {1, "903D64"}, {1, "903E64"}, {1, "903F64"}, {1, "904064"}, {1, "904164"}, {2, "904264"}},
+         10, "1: - | 0: 0:903C64 0:903D64 0:903E64 0:903F64 | 9: 0:904064 0:904164 1:904264"},
+        {"a full block ends at the sample of the event that does not fit",
+         {{0, "903C64"}, {1, "903D64"}, {2, "903E64"}, {3, "903F64"}, {7, "904064"}, {7, "904164"}}, 10,
+         "7: 0:903C64 1:903D64 2:903E64 3:903F64 | 3: 0:904064 0:904164"},
+        {"... where it holds events of that sample already, they go on with it",
+         {{0, "903C64"}, {1, "903D64"}, {3, "903E64"}, {3, "903F64"}, {3, "904064"}}, 10,
+         "3: 0:903C64 1:903D64 | 7: 0:903E64 0:903F64 0:904064"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         juce::MidiMessageSequence sequence;
-        std::vector<bool> host;
         for (const Event& e : r.events) {
             juce::MemoryBlock bytes;
             bytes.loadFromHexString(e.hex);
             sequence.addEvent(juce::MidiMessage(bytes.getData(), static_cast<int>(bytes.getSize()), e.sample / 1000.0));
-            host.push_back(e.host);
         }
-        orvanehost::EventsPerBlock events(sequence, host, 1000.0, 4);
-        std::string passed;
-        for (int b = 0; b < r.blocks; ++b) {
-            juce::StringArray block;
-            for (const auto& [m, position] : events.block(b * 10, 10))
-                block.add(juce::String(position) + ":" +
-                          juce::String::toHexString(m->getRawData(), m->getRawDataSize(), 0).toUpperCase());
-            if (b > 0) passed += " | ";
-            passed += block.isEmpty() ? std::string("-") : block.joinIntoString(" ").toStdString();
+        orvanehost::EventsPerBlock events(sequence, 1000.0, 4);
+        juce::StringArray blocks;
+        int passed = 0;
+        // As the render asks: each block at most to the next multiple of 10 and the end.
+        for (int start = 0; start < r.samples && blocks.size() < 100;) {
+            const int n = events.next(start, std::min(10 - start % 10, r.samples - start));
+            juce::String block = juce::String(n) + ":";
+            for (const auto& [m, position] : events.events())
+                block << " " << position << ":"
+                      << juce::String::toHexString(m->getRawData(), m->getRawDataSize(), 0).toUpperCase();
+            blocks.add(events.events().empty() ? block + " -" : block);
+            passed += static_cast<int>(events.events().size());
+            start += n;
         }
-        events.finish();
-        EXPECT_EQ(passed, r.passed);
-        const std::string warning = orvanehost::notPassedWarning(events.notPassed(), 10, 4).toStdString();
-        const std::string reason = ": more than 4 fell in one block of 10 samples, and a VST3 host passes a plug-in no "
-                                   "more at once; note-offs, pedal releases and all-notes-off are always kept, ahead "
-                                   "of other events";
-        EXPECT_EQ(warning, r.warning.empty() ? "" : r.warning + reason);
+        EXPECT_EQ(blocks.joinIntoString(" | ").toStdString(), r.blocks);
+        EXPECT_EQ(passed, sequence.getNumEvents());
     }
 }
 
@@ -461,14 +437,17 @@ protected:
         juce::File(path).replaceWithData(bytes.data(), bytes.size());
         return path;
     }
-    // Renders a file made by tenSecondFile under this name: the run gives
-    // exactly `err` and its last 2 s are silent, or sound where said.
+    // Renders a file made by tenSecondFile under this name, with these
+    // further arguments: the run gives exactly `err` and its last 2 s are
+    // silent, or sound where said.
     static void renderTenSeconds(const std::string& name, const Bytes& bytes, const std::string& err,
-                                 bool soundsAtTheEnd) {
+                                 bool soundsAtTheEnd, const std::vector<std::string>& args = {}) {
         SCOPED_TRACE(name);
         const std::string wav = gPaths.work + "/ten-seconds.wav";
         std::filesystem::remove(wav);
-        const HostRun run = runHost({"--midi", file(name, bytes), "--out", wav});
+        std::vector<std::string> all{"--midi", file(name, bytes), "--out", wav};
+        all.insert(all.end(), args.begin(), args.end());
+        const HostRun run = runHost(all);
         ASSERT_TRUE(run.finished) << run.err;
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_NE(run.out.find("length: 10.000 s (480000 samples"), std::string::npos) << run.out;
@@ -522,14 +501,18 @@ TEST_F(ThroughTheHost, MidiFilesWithHostileSystemExclusiveMessagesRenderTheirNot
 }
 
 // Files whose events pile up at one time. A block carries at most the 2048
-// events a VST3 host passes a plug-in at once; the rest are left out with
-// one warning, counted by kind. Each file is read and rendered in time that grows with its
+// events a VST3 host passes a plug-in at once (the 2048th once left out the
+// note after 2047 controller moves), and a controller moved again at one
+// time takes a block of its own: the rest go on in further blocks of no
+// samples, none left out, and the note after the pile is heard. Each file is
+// read and rendered in time that grows with its
 // size: these once took time in the square of their events (each event put in
 // its block by a walk from the block's start: the 10^6 controller changes
 // took 24 minutes of processor time; a note-off inserted after a walk forward
 // from each strike: 2 * 10^6 strikes, 17 minutes on a busy machine; all tracks
 // sorted again after each one: 65535 tracks of 10 events, over 18 minutes),
-// while now each run takes a few seconds. The deadline of a run (runHost's
+// while now each run takes seconds (the 2 * 10^6 strikes, every one of them
+// played by the plug-in, about 20). The deadline of a run (runHost's
 // two minutes) leaves room for a busy machine and is far below the old cost.
 TEST_F(ThroughTheHost, EventsPiledUpAtOneTimeAreReadAndPlayedInTimeThatGrowsWithTheirNumber) {
     const auto repeated = [](const Bytes& event, size_t times) {
@@ -546,25 +529,15 @@ TEST_F(ThroughTheHost, EventsPiledUpAtOneTimeAreReadAndPlayedInTimeThatGrowsWith
     struct Row {
         const char* name;
         Bytes file;
-        std::string warning;  // the one warning line, or none
-        bool audible;
     };
     const Row rows[] = {
-        {"controllers-2047.mid", midiFile({repeated(controller, 2047) + kNote}), "", true},
-        {"controllers-2048.mid", midiFile({repeated(controller, 2048) + kNote}),
-         "1 MIDI event left out (note-ons 1), the first at 0.000 s: more than 2048 fell in one block of 512 samples",
-         false},
-        {"controllers-1000000.mid", midiFile({repeated(controller, 1000000) + laterNote}),
-         "997952 MIDI events left out (controllers 997952), the first at 0.000 s", true},
+        {"controllers-2047.mid", midiFile({repeated(controller, 2047) + kNote})},
+        {"controllers-2048.mid", midiFile({repeated(controller, 2048) + kNote})},
+        {"controllers-1000000.mid", midiFile({repeated(controller, 1000000) + laterNote})},
         // Each strike after the first is ended just before it: 3999999 events at once, 1999999 of
-        // them note-offs, more than a block carries. The block passes none of the strikes, so
-        // the note-offs end nothing and are left out rather than carried on, which would crowd out
-        // the later note for seconds; being the host's, they are not counted among the events the
-        // file loses.
-        {"strikes-2000000.mid", midiFile({repeated(Bytes{0x00, 0x90, 0x3c, 0x64}, 2000000) + laterNote}),
-         "2000000 MIDI events left out (note-ons 2000000), the first at 0.000 s", true},
-        {"tracks-65535.mid", midiFile(tracks, 1), "653302 MIDI events left out (controllers 653302), the first at 0.000 s",
-         true},
+        // them note-offs the reader puts in, all passed in the file's order.
+        {"strikes-2000000.mid", midiFile({repeated(Bytes{0x00, 0x90, 0x3c, 0x64}, 2000000) + laterNote})},
+        {"tracks-65535.mid", midiFile(tracks, 1)},
     };
     for (const Row& r : rows) {
         const HostRun run = runHost({"--midi", file(r.name, r.file), "--out", gPaths.work + "/render.wav"});
@@ -573,15 +546,10 @@ TEST_F(ThroughTheHost, EventsPiledUpAtOneTimeAreReadAndPlayedInTimeThatGrowsWith
             continue;
         }
         EXPECT_EQ(run.status, 0) << r.name << ":\n" << run.out << run.err;
-        if (r.warning.empty()) {
-            EXPECT_EQ(run.err, "") << r.name;
-        } else {
-            EXPECT_EQ(run.err.rfind("orvane_host: warning: " + r.warning, 0), 0u) << r.name << ":\n" << run.err;
-            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << r.name << ":\n" << run.err;
-        }
+        EXPECT_EQ(run.err, "") << r.name;
         const size_t peak = run.out.find("peak: ");
         ASSERT_NE(peak, std::string::npos) << r.name << ":\n" << run.out;
-        EXPECT_EQ(std::stod(run.out.substr(peak + 6)) > 0.001, r.audible) << r.name << ":\n" << run.out;
+        EXPECT_GT(std::stod(run.out.substr(peak + 6)), 0.001) << r.name << ": the note is not heard\n" << run.out;
     }
 }
 
@@ -589,9 +557,9 @@ TEST_F(ThroughTheHost, EventsPiledUpAtOneTimeAreReadAndPlayedInTimeThatGrowsWith
 // a note: a note-off one tick after its note-on, the sustain pedal's release
 // or an all-notes-off. Each once sat past the 2048 a block carries and was
 // left out, and the note sounded to the end of the 10 s render (RMS 0.034
-// over its last 2 s). Now what ends sound is passed, whatever the burst
-// around it, the render ends in silence, and the warning names the kinds
-// left out; a note no event ends sounds on (the measure hears it).
+// over its last 2 s). Now every event of a burst is passed, over as many
+// blocks as it fills, and the render ends in silence without a warning; a
+// note no event ends sounds on (the measure hears it).
 TEST_F(ThroughTheHost, EventsThatEndSoundAreNeverLeftOutOfABurst) {
     const auto times = [](const std::function<Bytes(int)>& event, int n) {
         Bytes out;
@@ -604,51 +572,43 @@ TEST_F(ThroughTheHost, EventsThatEndSoundAreNeverLeftOutOfABurst) {
     const Bytes strike{0x00, 0x90, 0x3c, 0x64};
     const Bytes releaseOneTickOn = vlq(1) + Bytes{0x80, 0x3c, 0x00};
     const auto moveAfter = [](uint32_t ticks) { return vlq(ticks) + Bytes{0xb0, 0x01, 0x00}; };
-    const std::string why = ": more than 2048 fell in one block of 512 samples, and a VST3 host passes a plug-in no "
-                            "more at once; note-offs, pedal releases and all-notes-off are always kept, ahead of "
-                            "other events";
     struct Row {
         const char* name;
         Bytes file;
-        std::string warning;
         bool soundsAtTheEnd;
     };
     const Row rows[] = {
-        {"note-off.mid", tenSecondFile(strike + controllers(3000) + releaseOneTickOn, 1),
-         "954 MIDI events left out (controllers 954), the first at 0.000 s", false},
+        {"note-off.mid", tenSecondFile(strike + controllers(3000) + releaseOneTickOn, 1), false},
         {"pedal-release.mid",
          tenSecondFile(strike + Bytes{0x00, 0xb0, 0x40, 0x7f} + releaseOneTickOn + moveAfter(479) + controllers(2499) +
-                        Bytes{0x00, 0xb0, 0x40, 0x00} + controllers(500),
-                    480),
-         "953 MIDI events left out (controllers 953), the first at 0.500 s", false},
+                           Bytes{0x00, 0xb0, 0x40, 0x00} + controllers(500),
+                       480),
+         false},
         {"all-notes-off.mid",
          tenSecondFile(
              strike + moveAfter(480) + controllers(2499) + Bytes{0x00, 0xb0, 0x7b, 0x00} + controllers(500), 480),
-         "953 MIDI events left out (controllers 953), the first at 0.500 s", false},
+         false},
         {"kinds.mid",
          tenSecondFile(strike + controllers(1200) +
-                        times([](int i) { return Bytes{0x00, 0xe0, 0x00, static_cast<uint8_t>(i % 128)}; }, 1200) +
-                        times([](int i) { return Bytes{0x00, 0xd0, static_cast<uint8_t>(i % 128)}; }, 600) +
-                        releaseOneTickOn,
-                    1),
-         "954 MIDI events left out (channel pressure 600, pitch bends 354), the first at 0.000 s", false},
-        // More that end sound than a block carries: those past it come in the next block.
+                           times([](int i) { return Bytes{0x00, 0xe0, 0x00, static_cast<uint8_t>(i % 128)}; }, 1200) +
+                           times([](int i) { return Bytes{0x00, 0xd0, static_cast<uint8_t>(i % 128)}; }, 600) +
+                           releaseOneTickOn,
+                       1),
+         false},
+        // More that end sound than a block holds.
         {"all-notes-off-3000.mid",
          tenSecondFile(strike + vlq(480) + Bytes{0xb0, 0x7b, 0x00} +
-                        times([](int) { return Bytes{0x00, 0xb0, 0x7b, 0x00}; }, 2999),
-                    480),
-         "952 events that end sound passed in a later block, up to 0.001 s late", false},
-        // ... where a note-off that ends nothing (its note ended by the first) is left out.
+                           times([](int) { return Bytes{0x00, 0xb0, 0x7b, 0x00}; }, 2999),
+                       480),
+         false},
         {"note-off-3000.mid",
          tenSecondFile(strike + vlq(480) + Bytes{0x80, 0x3c, 0x00} +
-                        times([](int) { return Bytes{0x00, 0x80, 0x3c, 0x00}; }, 2999),
-                    480),
-         "2999 MIDI events left out (note-offs of notes already ended 2999), the first at 0.500 s", false},
-        {"held.mid", tenSecondFile(strike + controllers(3000), 0),
-         "953 MIDI events left out (controllers 953), the first at 0.000 s", true},
+                           times([](int) { return Bytes{0x00, 0x80, 0x3c, 0x00}; }, 2999),
+                       480),
+         false},
+        {"held.mid", tenSecondFile(strike + controllers(3000), 0), true},
     };
-    for (const Row& r : rows)
-        renderTenSeconds(r.name, r.file, "orvane_host: warning: " + r.warning + why + "\n", r.soundsAtTheEnd);
+    for (const Row& r : rows) renderTenSeconds(r.name, r.file, "", r.soundsAtTheEnd);
 }
 
 // A note struck and ended at one tick (a note of no length) once reached the
@@ -674,6 +634,68 @@ TEST_F(ThroughTheHost, ANoteStruckAndEndedAtOneTickEnds) {
         {"other-channel-note-off.mid", tenSecondFile(strike + Bytes{0x00, 0x81, 0x3c, 0x00}, 0), true},
     };
     for (const Row& r : rows) renderTenSeconds(r.name, r.file, "", r.soundsAtTheEnd);
+}
+
+// Controller moves at their own samples, in order with the notes, whatever
+// the block size. The framework's VST3 hosting turns a controller into a
+// parameter change at its block's first sample, ahead of the block's notes,
+// with the last value only. In blocks of 512 samples each of these once went
+// wrong (the figure: RMS of the last 2 s of the 10 s render): a sustain pedal
+// lifted and pressed again 6 ticks apart, or at one tick, was never lifted
+// and the note it held sounded to the end (0.034); an all-notes-off or
+// all-sound-off 2 ticks after a note-on came before it and the note sounded
+// on (0.034); where 2100 note-offs at one tick filled the block on their own,
+// a note struck 1 tick later was left out (0); and the pedal pressed on
+// channel 2 and lifted on channel 1 at one tick (outside MPE the plug-in has
+// one pedal) came in the framework's parameter order, lifted then pressed,
+// and held the note (0.034). In blocks of 64 the moves a few ticks after the
+// event before them came right, the others went wrong alike. Now each ends
+// its note, or the note sounds, at either block size.
+TEST_F(ThroughTheHost, ControllerMovesTakeEffectAtTheirSampleAndInTheFileOrderWhateverTheBlockSize) {
+    const auto times = [](const Bytes& event, int n) {
+        Bytes out;
+        for (int i = 0; i < n; ++i) out = out + event;
+        return out;
+    };
+    const Bytes strike{0x00, 0x90, 0x3c, 0x64};
+    const Bytes pedalDown{0x00, 0xb0, 0x40, 0x7f};
+    // The pedal down, middle C struck and released under it, then the pedal
+    // lifted at tick 1026 (sample 51300, 100 samples into a block of 512)
+    // and pressed again `ticks` later.
+    const auto liftAndPress = [&](uint32_t ticks) {
+        return tenSecondFile(pedalDown + strike + vlq(480) + Bytes{0x80, 0x3c, 0x00} + vlq(546) +
+                                 Bytes{0xb0, 0x40, 0x00} + vlq(ticks) + Bytes{0xb0, 0x40, 0x7f},
+                             1026 + ticks);
+    };
+    const auto twoTicksAfterTheStrike = [&](uint8_t controller) {
+        return tenSecondFile(strike + vlq(2) + Bytes{0xb0, controller, 0x00}, 2);
+    };
+    const Bytes noteOffsThenAStrike =
+        tenSecondFile(times(Bytes{0x00, 0x80, 0x3c, 0x00}, 2100) + times(Bytes{0x00, 0xb0, 0x01, 0x40}, 3000) + vlq(1) +
+                          Bytes{0x90, 0x40, 0x64},
+                      1);
+    // The pedal pressed on channel 2 and lifted on channel 1 at tick 240, the note released at 480.
+    const Bytes twoPedals = tenSecondFile(strike + pedalDown + vlq(240) + Bytes{0xb1, 0x40, 0x7f} +
+                                              Bytes{0x00, 0xb0, 0x40, 0x00} + vlq(240) + Bytes{0x80, 0x3c, 0x00},
+                                          480);
+    struct Row {
+        const char* name;
+        Bytes file;
+        bool soundsAtTheEnd;
+    };
+    const Row rows[] = {
+        {"pedal-lift-and-press-6-ticks.mid", liftAndPress(6), false},
+        {"pedal-lift-and-press-at-one-tick.mid", liftAndPress(0), false},
+        {"all-notes-off-after-a-strike.mid", twoTicksAfterTheStrike(123), false},
+        {"all-sound-off-after-a-strike.mid", twoTicksAfterTheStrike(120), false},
+        {"a-strike-after-2100-note-offs.mid", noteOffsThenAStrike, true},
+        {"pedals-of-two-channels-at-one-tick.mid", twoPedals, false},
+    };
+    for (const char* block : {"512", "64"})
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string("--block ") + block);
+            renderTenSeconds(r.name, r.file, "", r.soundsAtTheEnd, {"--block", block});
+        }
 }
 
 // Arguments are UTF-8 text: paths named in other letters are the files

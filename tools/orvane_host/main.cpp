@@ -21,11 +21,10 @@
 // hour prints one line and ends the run. Input the run can go on without is
 // said in a warning line each ("orvane_host: warning: ..."): a state the
 // plug-in did not take whole (its component answered that it refused part
-// or all of it), each message of a MIDI file that a host may not send a
-// plug-in, which is left out (MidiFileReader.h), and the events a block had
-// no room for (EventsPerBlock.h: those that end sound are never among them),
-// counted by kind in one line (the file's own events: not the note-offs the
-// reader puts in). The WAV file is written
+// or all of it), and each message of a MIDI file that a host may not send a
+// plug-in, which is left out (MidiFileReader.h). Every other event is played
+// at its own sample and in the file's order, the blocks cut where the events
+// need (EventsPerBlock.h). The WAV file is written
 // beside its place and moved there once complete, so a failed run leaves no
 // partial file (and an older file of that name as it was); --out and
 // --state-out naming a link write its target, and a pipe or a character
@@ -345,7 +344,6 @@ int run(const Options& o) {
 
     if (o.outFile.isEmpty()) return 0;
     juce::MidiMessageSequence sequence;
-    std::vector<bool> hostEvents;  // the note-offs the MIDI file reader put in
     orvanehost::RenderSettings settings = o.render;
     if (o.phrase) {
         sequence = orvanehost::demoPhrase();
@@ -356,7 +354,6 @@ int run(const Options& o) {
         if (!orvanehost::loadMidiFile(pathOf(o.midiFile), file, error)) return fail(error);
         for (const juce::String& w : file.warnings) warn(o.midiFile + ": " + w);
         sequence = std::move(file.sequence);
-        hostEvents = std::move(file.hostEvents);
         settings.endSeconds = file.endSeconds;
     }
     if (const double seconds = orvanehost::renderSeconds(sequence, settings); seconds > orvanehost::kMaxRenderSeconds)
@@ -368,8 +365,7 @@ int run(const Options& o) {
         if (!plugin->setBusesLayout(layout)) return fail("the plug-in refused a stereo sidechain");
     }
     juce::AudioBuffer<float> audio;
-    const orvanehost::RenderStats stats = orvanehost::render(*plugin, sequence, settings, audio, hostEvents);
-    if (const juce::String w = orvanehost::notPassedWarning(stats.events, settings.blockSize); w.isNotEmpty()) warn(w);
+    const orvanehost::RenderStats stats = orvanehost::render(*plugin, sequence, settings, audio);
     const juce::File out = pathOf(o.outFile);
     if (!orvanehost::writeWav(out, audio, settings.sampleRate, error)) return fail(error);
     const double peakDb = stats.peak > 0.0f ? 20.0 * std::log10(static_cast<double>(stats.peak)) : -HUGE_VAL;
