@@ -1,5 +1,7 @@
 #include "MidiFileReader.h"
 
+#include "ShownText.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -422,17 +424,17 @@ bool readMidiFile(const void* data, size_t size, MidiFileEvents& out, juce::Stri
 bool loadMidiFile(const juce::File& file, MidiFileEvents& out, juce::String& error) {
     juce::FileInputStream in(file);
     if (!in.openedOk()) {
-        error = "cannot open " + file.getFullPathName();
+        error = "cannot open " + shown(file.getFullPathName());
         return false;
     }
     juce::MemoryBlock bytes;
     if (in.getTotalLength() > static_cast<juce::int64>(kMaxFileBytes)) {
-        error = file.getFullPathName() + " is larger than 200 MB, more than a MIDI file holds";
+        error = shown(file.getFullPathName()) + " is larger than 200 MB, more than a MIDI file holds";
         return false;
     }
     in.readIntoMemoryBlock(bytes, static_cast<ssize_t>(kMaxFileBytes));
     if (!readMidiFile(bytes.getData(), bytes.getSize(), out, error)) {
-        error = "not a MIDI file the host can read: " + file.getFullPathName() + ": " + error;
+        error = "not a MIDI file the host can read: " + shown(file.getFullPathName()) + ": " + error;
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "OfflineRender.h"
 
 #include "EventsPerBlock.h"
+#include "ShownText.h"
 #include "patches/PatchFileWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -181,7 +182,7 @@ bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, dou
         return samples;
     });
     if (written.failed()) {
-        error = "cannot write " + file.getFullPathName() + " (" + written.getErrorMessage() + ")";
+        error = "cannot write " + shown(file.getFullPathName()) + " (" + written.getErrorMessage() + ")";
         return false;
     }
     return true;

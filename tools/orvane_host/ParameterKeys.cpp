@@ -1,5 +1,6 @@
 #include "ParameterKeys.h"
 
+#include "ShownText.h"
 #include "StateFiles.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, 
     if (key.isNotEmpty() && key.containsOnly("0123456789")) {
         const int index = key.length() <= 9 ? key.getIntValue() : params.size();
         if (index < params.size()) return params[index];
-        error = "no parameter " + key + " (host indexes run 0 to " + juce::String(params.size() - 1) + ")";
+        error = "no parameter " + shown(key) + " (host indexes run 0 to " + juce::String(params.size() - 1) + ")";
         return nullptr;
     }
     const int byId = ids.indexOf(key, true);
@@ -153,7 +154,7 @@ juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, 
     for (auto* p : params)
         if (p->getName(256).equalsIgnoreCase(key)) return p;
     const juce::String close = closeNames(plugin, ids, key);
-    error = "no parameter \"" + key + "\"" +
+    error = "no parameter \"" + shown(key) + "\"" +
             (close.isNotEmpty() ? "; close: " + close : juce::String("; --params lists them all"));
     return nullptr;
 }
@@ -166,13 +167,13 @@ bool valueForText(juce::AudioProcessorParameter& p, const juce::String& text, fl
         const bool numeric = showsNumbers(p);
         if (numeric && !readNumber(text, p.getLabel(), number)) {
             const juce::String unit = p.getLabel().isNotEmpty() ? " " + p.getLabel() : juce::String();
-            error = "\"" + p.getName(256) + "\" has no value \"" + text + "\"; it takes a number from "
+            error = "\"" + p.getName(256) + "\" has no value \"" + shown(text) + "\"; it takes a number from "
                     + p.getText(0.0f, 256) + " to " + p.getText(1.0f, 256) + unit;
             return false;
         }
         normalised = p.getValueForText(numeric ? exactText(number) : text);
         if (!std::isfinite(normalised)) {
-            error = "\"" + p.getName(256) + "\" read \"" + text + "\" as no value";
+            error = "\"" + p.getName(256) + "\" read \"" + shown(text) + "\" as no value";
             return false;
         }
         return true;
@@ -182,7 +183,7 @@ bool valueForText(juce::AudioProcessorParameter& p, const juce::String& text, fl
     if (index < 0 && text.isNotEmpty() && text.containsOnly("0123456789") && text.length() <= 9)
         index = text.getIntValue() < names.size() ? text.getIntValue() : -1;
     if (index < 0) {
-        error = "\"" + p.getName(256) + "\" has no value \"" + text + "\"; it takes " + names.joinIntoString(", ") +
+        error = "\"" + p.getName(256) + "\" has no value \"" + shown(text) + "\"; it takes " + names.joinIntoString(", ") +
                 ", or their positions 0 to " + juce::String(names.size() - 1);
         return false;
     }

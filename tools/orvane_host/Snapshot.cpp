@@ -1,5 +1,6 @@
 #include "Snapshot.h"
 
+#include "ShownText.h"
 #include "StateFiles.h"
 #include "patches/PatchJson.h"
 
@@ -35,9 +36,9 @@ juce::String stateNumber(double value) {
 }  // namespace
 
 bool loadSnapshot(const juce::File& file, const juce::StringArray& parameterIds, Snapshot& out, juce::String& error) {
-    const juce::String where = "snapshot " + file.getFileName() + ": ";
+    const juce::String where = "snapshot " + shown(file.getFileName()) + ": ";
     if (!file.existsAsFile()) {
-        error = "no such snapshot file: " + file.getFullPathName();
+        error = "no such snapshot file: " + shown(file.getFullPathName());
         return false;
     }
     // The patch library's reader: strict JSON, nested no deeper than it
@@ -60,13 +61,13 @@ bool loadSnapshot(const juce::File& file, const juce::StringArray& parameterIds,
     for (const auto& property : values->getProperties()) {
         const juce::String id = property.name.toString();
         if (!parameterIds.contains(id)) {
-            error = where + "the plug-in has no parameter \"" + id + "\"";
+            error = where + "the plug-in has no parameter \"" + shown(id) + "\"";
             return false;
         }
         const juce::var& v = property.value;
         const bool number = v.isInt() || v.isInt64() || v.isDouble();
         if (!number || !std::isfinite(static_cast<double>(v))) {
-            error = where + "\"" + id + "\" is not a finite number";
+            error = where + "\"" + shown(id) + "\" is not a finite number";
             return false;
         }
         out.values.emplace_back(id, static_cast<double>(v));

@@ -702,9 +702,11 @@ TEST_F(ThroughTheHost, ControllerMovesTakeEffectAtTheirSampleAndInTheFileOrderWh
 // read and written under those very names (a state file named as the
 // Latin-1 misreading of another's name lies beside it, holding another
 // cutoff, so that reading the wrong one shows), the names and values of
-// --set are read as given, and every line quotes them as given. An
-// argument that is not UTF-8 is refused in one line that names its position
-// and shows its bytes, with the status of a usage error and no file written.
+// --set are read as given, and every line quotes them as given, save that a
+// control character shows as \xNN and a backslash doubled (a name holding
+// them once went out raw: "x<01>y.wav" showed as "xy.wav"). An argument that
+// is not UTF-8 is refused in one line that names its position and shows its
+// bytes the same way, with the status of a usage error and no file written.
 TEST_F(ThroughTheHost, ArgumentsAreUtf8TextAndOtherBytesAreRefused) {
     const std::string dir = gPaths.work + "/utf8";
     std::filesystem::remove_all(dir);
@@ -718,6 +720,7 @@ TEST_F(ThroughTheHost, ArgumentsAreUtf8TextAndOtherBytesAreRefused) {
     stateWith("800", "stäte.bin");
     stateWith("300", "stÃ¤te.bin");  // the name above, its UTF-8 bytes taken for Latin-1 characters
     file("utf8/nö.mid", midiFile({kNote}));
+    file("utf8/sys\x01" "ex.mid", midiFile({Bytes{0x00, 0xf0, 0x02, 0x80, 0xf7} + kNote}));
     juce::File(dir + "/snäp.json").replaceWithText("{\"values\": {\"cutoff\": 800}}");
     std::filesystem::create_directory(dir + "/bündel");
     std::filesystem::create_directory_symlink(std::filesystem::absolute(gPaths.bundle), dir + "/bündel/Orvane.vst3");
@@ -762,6 +765,20 @@ TEST_F(ThroughTheHost, ArgumentsAreUtf8TextAndOtherBytesAreRefused) {
          "orvane_host: \"Cutoff\" has no value \"８００\"; it takes a number from 20.0000000 to 20000.0000000 Hz\n", {}},
         {"a --set name no parameter has", {"--set", "cütoff=800"}, "", 1, "",
          "orvane_host: no parameter \"cütoff\"; close: ...", {}},
+        {"--out with a control character", render(dir + "/x\x01y.wav"), "", 0, "wrote: " + dir + "/x\\x01y.wav\n", "",
+         {"x\x01y.wav"}},
+        {"--out with a backslash", render(dir + "/a\\b.wav"), "", 0, "wrote: " + dir + "/a\\\\b.wav\n", "",
+         {"a\\b.wav"}},
+        {"a warning on a MIDI file named with a control character",
+         {"--midi", dir + "/sys\x01" "ex.mid", "--out", dir + "/s.wav"}, "", 0, "wrote: " + dir + "/s.wav\n",
+         "orvane_host: warning: " + dir + "/sys\\x01ex.mid: track 1 at 0.000 s (byte 23): left out F0 80 F7: a "
+         "system-exclusive data byte is 0x80 or more\n",
+         {"s.wav"}},
+        {"a missing MIDI file named with an escape sequence",
+         {"--midi", dir + "/fehlt\x1b[2J.mid", "--out", dir + "/x.wav"}, "", 1, "",
+         "orvane_host: no such MIDI file: " + dir + "/fehlt\\x1B[2J.mid\n", {}},
+        {"a --set name with a control character", {"--set", "cut\x7foff=800"}, "", 1, "",
+         "orvane_host: no parameter \"cut\\x7Foff\"...", {}},
         {"--out of a byte 0xFF", render(dir + "/\xff.wav"), "", 2, "",
          "orvane_host: argument 9 is not UTF-8 text: \"" + dir + "/\\xFF.wav" + notUtf8, {}},
         {"--state-out ending in a lone lead byte", {"--set", "cutoff=1", "--state-out", dir + "/st\xc3"}, "", 2, "",

@@ -11,7 +11,8 @@
 // plug-in saves after the settings ("state out"), line by line.
 //
 // Arguments are read as UTF-8 text, as a Linux shell passes them (paths,
-// --set names and values), and everything printed is UTF-8. Every input is
+// --set names and values), and everything printed is UTF-8, a name quoted
+// with its control characters as \xNN (ShownText.h). Every input is
 // checked before anything is written: an argument that is not UTF-8 text, an
 // unknown option, a missing file, a --set that names no parameter or value (ParameterKeys.h),
 // a snapshot that is not JSON (nested too deep included) or names a
@@ -38,6 +39,7 @@
 #include "OfflineRender.h"
 #include "ParameterKeys.h"
 #include "PluginReport.h"
+#include "ShownText.h"
 #include "Snapshot.h"
 #include "StateFiles.h"
 #include "patches/PatchFileWriter.h"
@@ -234,7 +236,7 @@ bool parse(const juce::StringArray& args, Options& o, juce::String& error) {
         } else if (a == "--set") {
             if (!value(v)) return false;
             if (!v.contains("=")) {
-                error = "--set wants KEY=VALUE (an id, name or index, then the value), not \"" + v + "\"";
+                error = "--set wants KEY=VALUE (an id, name or index, then the value), not \"" + orvanehost::shown(v) + "\"";
                 return false;
             }
             o.sets.add(v);
@@ -248,7 +250,7 @@ bool parse(const juce::StringArray& args, Options& o, juce::String& error) {
             if (!value(v)) return false;
             o.render.tailSeconds = v.getDoubleValue();
         } else if (a.startsWith("--")) {
-            error = "unknown option " + a;
+            error = "unknown option " + orvanehost::shown(a);
             return false;
         } else if (o.bundle.isEmpty()) {
             o.bundle = a;
@@ -275,10 +277,10 @@ juce::File pathOf(const juce::String& path) { return juce::File::getCurrentWorki
 // The files the run reads, checked before the plug-in loads: an empty text
 // when all are there, else what is missing.
 juce::String missingInput(const Options& o) {
-    if (!pathOf(o.bundle).exists()) return "no such bundle: " + o.bundle;
-    if (o.midiFile.isNotEmpty() && !pathOf(o.midiFile).existsAsFile()) return "no such MIDI file: " + o.midiFile;
-    if (o.stateIn.isNotEmpty() && !pathOf(o.stateIn).existsAsFile()) return "no such state file: " + o.stateIn;
-    if (o.snapshot.isNotEmpty() && !pathOf(o.snapshot).existsAsFile()) return "no such snapshot file: " + o.snapshot;
+    if (!pathOf(o.bundle).exists()) return "no such bundle: " + orvanehost::shown(o.bundle);
+    if (o.midiFile.isNotEmpty() && !pathOf(o.midiFile).existsAsFile()) return "no such MIDI file: " + orvanehost::shown(o.midiFile);
+    if (o.stateIn.isNotEmpty() && !pathOf(o.stateIn).existsAsFile()) return "no such state file: " + orvanehost::shown(o.stateIn);
+    if (o.snapshot.isNotEmpty() && !pathOf(o.snapshot).existsAsFile()) return "no such snapshot file: " + orvanehost::shown(o.snapshot);
     return {};
 }
 
@@ -288,7 +290,7 @@ int run(const Options& o) {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile(found, bundle.getFullPathName());
-    if (found.isEmpty()) return fail("no VST3 plug-in found in " + bundle.getFullPathName());
+    if (found.isEmpty()) return fail("no VST3 plug-in found in " + orvanehost::shown(bundle.getFullPathName()));
     const juce::PluginDescription& description = *found[0];
 
     juce::String error;
@@ -300,13 +302,13 @@ int run(const Options& o) {
 
     if (o.stateIn.isNotEmpty()) {
         juce::MemoryBlock state;
-        if (!pathOf(o.stateIn).loadFileAsData(state)) return fail("cannot read state " + o.stateIn);
+        if (!pathOf(o.stateIn).loadFileAsData(state)) return fail("cannot read state " + orvanehost::shown(o.stateIn));
         if (juce::String why; !orvanehost::readableState(state, why))
-            return fail("the state in " + o.stateIn + " cannot be restored: " + why);
+            return fail("the state in " + orvanehost::shown(o.stateIn) + " cannot be restored: " + why);
         const bool whole = orvanehost::restoreState(*plugin, state);
         std::printf("restored state: %zu bytes\n", state.getSize());
         if (!whole)
-            warn("the plug-in did not take all of the state in " + o.stateIn
+            warn("the plug-in did not take all of the state in " + orvanehost::shown(o.stateIn)
                  + " (its component refused what it could not read; it keeps what it could)");
         if (o.dumpState) orvanehost::printStateSummary("in", orvanehost::componentStateOf(state));
     }
@@ -326,7 +328,8 @@ int run(const Options& o) {
         float normalised = 0.0f;
         if (p == nullptr || !orvanehost::valueForText(*p, text, normalised, error)) return fail(error);
         p->setValueNotifyingHost(normalised);
-        std::printf("set \"%s\" from \"%s\": %s (normalised %g)\n", p->getName(256).toRawUTF8(), text.toRawUTF8(),
+        std::printf("set \"%s\" from \"%s\": %s (normalised %g)\n", p->getName(256).toRawUTF8(),
+                    orvanehost::shown(text).toRawUTF8(),
                     p->getCurrentValueAsText().toRawUTF8(), static_cast<double>(p->getValue()));
     }
     if (o.params) orvanehost::printParameters(*plugin, ids);
@@ -336,7 +339,8 @@ int run(const Options& o) {
             const juce::Result written = writeOutputFile(pathOf(o.stateOut), [&](juce::OutputStream& out) {
                 return out.write(state.getData(), state.getSize());
             });
-            if (written.failed()) return fail("cannot write state " + o.stateOut + " (" + written.getErrorMessage() + ")");
+            if (written.failed())
+                return fail("cannot write state " + orvanehost::shown(o.stateOut) + " (" + written.getErrorMessage() + ")");
             std::printf("saved state: %zu bytes\n", state.getSize());
         }
         if (o.dumpState) orvanehost::printStateSummary("out", state);
@@ -352,7 +356,7 @@ int run(const Options& o) {
     } else {
         orvanehost::MidiFileEvents file;
         if (!orvanehost::loadMidiFile(pathOf(o.midiFile), file, error)) return fail(error);
-        for (const juce::String& w : file.warnings) warn(o.midiFile + ": " + w);
+        for (const juce::String& w : file.warnings) warn(orvanehost::shown(o.midiFile) + ": " + w);
         sequence = std::move(file.sequence);
         settings.endSeconds = file.endSeconds;
     }
@@ -369,7 +373,7 @@ int run(const Options& o) {
     const juce::File out = pathOf(o.outFile);
     if (!orvanehost::writeWav(out, audio, settings.sampleRate, error)) return fail(error);
     const double peakDb = stats.peak > 0.0f ? 20.0 * std::log10(static_cast<double>(stats.peak)) : -HUGE_VAL;
-    std::printf("wrote: %s\n", out.getFullPathName().toRawUTF8());
+    std::printf("wrote: %s\n", orvanehost::shown(out.getFullPathName()).toRawUTF8());
     std::printf("length: %.3f s (%lld samples, %d channels at %.0f Hz)\n", stats.seconds,
                 static_cast<long long>(stats.samples), stats.channels, o.render.sampleRate);
     std::printf("peak: %.9g (%.2f dBFS)\n", static_cast<double>(stats.peak), peakDb);
