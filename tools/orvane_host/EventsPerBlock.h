@@ -34,10 +34,11 @@
 //   the next blocks.
 //
 // So every event reaches the plug-in at its own sample, in the sequence's
-// order, none left out and none late, whatever the block size. A block ends
-// at the nominal size otherwise: a sequence without moves, and without more
-// events in a block than it holds, is played in the very blocks it always
-// was (the same samples out).
+// order, none left out and none late, whatever the block size. Otherwise a
+// block ends where the render asks (OfflineRender.cpp: at the next multiple
+// of the block size), so a sequence without moves, and without more events in
+// a block than it holds, is played in the very blocks it always was (the
+// same samples out).
 //
 // Cost: each event is looked at once, or twice when a block ends at its
 // sample after it (it is then the first of the next); a burst of n moves of
