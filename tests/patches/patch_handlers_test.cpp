@@ -849,8 +849,10 @@ TEST_F(PatchFolderTest, SavesOverWhatTheListingRefusesAreRefusedAlike)
           outsideTheFolder, "b.txt->~/outside/t.json lead.l1.json->b.txt", "t.json=old" },
         { "a link to a file outside not there yet", [&] { return link("../outside/t.json", name); }, outsideTheFolder,
           "lead.l1.json->../outside/t.json", "" },
-        { "a link into a folder that is not there", [&] { return link("../gone/t.json", name); }, outsideTheFolder,
-          "lead.l1.json->../gone/t.json", "" },
+        { "a link into a folder that is not there", [&] { return link("../gone/t.json", name); },
+          "a symbolic link into a folder that does not exist", "lead.l1.json->../gone/t.json", "" },
+        { "a link to a folder outside", [&] { return file("outside/t.json") && link("../outside", name); },
+          "a symbolic link to a folder", "lead.l1.json->../outside", "t.json=old", false },
         { "a link into Factory",
           [&] { return juce::File(at("Presets/Factory")).createDirectory().wasOk() && file("Presets/Factory/lead.json")
                        && link("Factory/lead.json", name); },

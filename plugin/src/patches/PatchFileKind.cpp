@@ -117,8 +117,13 @@ PatchFileKind patchFileKind(const juce::File& file, const juce::File& folder)
     LinkChainEnd end;
     if (followLinkChain(file.getFullPathName().toStdString(), end).failed())
         return PatchFileKind::missing;
-    if (end.throughLink && !isDirectlyInside(end.path, folder))
-        return PatchFileKind::linkOutside;
+    if (end.throughLink && !isDirectlyInside(end.path, folder)) {
+        if (end.exists)
+            return end.kind == S_IFDIR ? PatchFileKind::linkToFolder : PatchFileKind::linkOutside;
+        struct stat parent {};
+        const bool parentIsFolder = ::stat(folderOfPath(end.path).c_str(), &parent) == 0 && S_ISDIR(parent.st_mode);
+        return parentIsFolder ? PatchFileKind::linkOutside : PatchFileKind::linkIntoMissingFolder;
+    }
     if (end.throughLink && reachesOwnFile(end, folder))
         return PatchFileKind::linkToOwnFile;
     if (!end.exists)
@@ -158,6 +163,10 @@ juce::String patchFileKindReason(PatchFileKind kind)
         return "not a regular file";
     case PatchFileKind::linkOutside:
         return "a symbolic link to a file outside the folder";
+    case PatchFileKind::linkToFolder:
+        return "a symbolic link to a folder";
+    case PatchFileKind::linkIntoMissingFolder:
+        return "a symbolic link into a folder that does not exist";
     case PatchFileKind::linkToOwnFile:
         return "a symbolic link to a file the folder keeps for itself";
     case PatchFileKind::regular:
