@@ -141,17 +141,27 @@ bool isSameFile(const juce::File& a, const juce::File& b)
 #endif
 }
 
-juce::String linkedPatchFileName(const juce::File& link, const juce::File& folder)
+juce::String linkEndName(const juce::File& link, const juce::File& folder)
 {
 #if JUCE_WINDOWS
     juce::ignoreUnused(link, folder);
+    return {};
 #else
     LinkChainEnd end;
-    if (followLinkChain(link.getFullPathName().toStdString(), end).failed() || !end.throughLink)
+    if (followLinkChain(link.getFullPathName().toStdString(), end).failed() || !end.throughLink
+        || !isDirectlyInside(end.path, folder))
         return {};
-    const auto name = juce::String::fromUTF8(nameOfPath(end.path).c_str());
-    if (name.endsWithIgnoreCase(".json") && !isOwnName(name.toStdString()) && isDirectlyInside(end.path, folder))
+    return juce::String::fromUTF8(nameOfPath(end.path).c_str());
+#endif
+}
+
+juce::String linkedPatchFileName(const juce::File& link, const juce::File& folder)
+{
+#if !JUCE_WINDOWS
+    if (const auto name = linkEndName(link, folder); name.endsWithIgnoreCase(".json") && !isOwnName(name.toStdString()))
         return name;
+#else
+    juce::ignoreUnused(link, folder);
 #endif
     return {};
 }

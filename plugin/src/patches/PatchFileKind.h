@@ -76,6 +76,13 @@ juce::Result followLinkChain(const std::string& start, LinkChainEnd& end);
 // when either is not there.
 bool isSameFile(const juce::File& a, const juce::File& b);
 
+// The name directly inside `folder` that a write to `link` replaces, when it
+// is a symbolic link whose chain ends (or would end) there: the writer
+// replaces the file at the end of the chain and keeps the links
+// (PatchFileWriter.h). Empty for a name that is no link, and for a chain that
+// ends anywhere else or cannot be followed.
+juce::String linkEndName(const juce::File& link, const juce::File& folder);
+
 // The name of the patch file `link` leads to, when it is a symbolic link whose
 // chain ends (or would end) at a name directly inside `folder` that the
 // listing reads as a patch file ("*.json", neither hidden nor "library.json");
