@@ -805,17 +805,23 @@ TEST(PatchFileWriter, LinksAreWrittenThroughAndPipesAndDevicesAreWrittenIntoOrRe
 // leaving every name (link, its target, pipe, folder) as it was. Links that
 // end directly in the folder are written through and stay links, but for
 // those that reach a file the folder keeps for itself (the library index, a
-// hidden name), which no save writes over.
+// hidden name), and those onto the file of another patch or of a patch file
+// the listing refuses, which the save would lose: no save writes over them,
+// and the other patch stays listed and readable. A link onto an older file of
+// the same patch is written through; a hard link is no way onto another
+// patch's file, since the save replaces the name alone.
 TEST_F(PatchFolderTest, SavesOverWhatTheListingRefusesAreRefusedAlike)
 {
     const auto outside = root_.getChildFile("outside");
     const auto home = root_.getFullPathName().toStdString();
     const auto at = [&](const char* path) { return home + "/" + path; };
-    const auto file = [&](const char* path) { return juce::File(at(path)).replaceWithText("old"); };
+    const auto file = [&](const char* path, const juce::String& text = "old") { return juce::File(at(path)).replaceWithText(text); };
     const auto link = [&](const std::string& to, const char* name) { return ::symlink(to.c_str(), at(name).c_str()) == 0; };
     const auto pipe = [&](const char* name) { return ::mkfifo(at(name).c_str(), 0644) == 0; };
     const char* const name = "Presets/lead.l1.json";
+    const auto bass = patchText("q1", "Bass");
     const juce::String outsideTheFolder = "a symbolic link to a file outside the folder";
+    const juce::String bassDuplicate = "lead.l1.json: duplicate id q1 (newer file bass.q1.json wins)";
     const juce::String notRegular = "not a regular file";
     const juce::String loop = std::strerror(ELOOP);
     const juce::String ownFile = "a symbolic link to a file the folder keeps for itself";
@@ -829,6 +835,8 @@ TEST_F(PatchFolderTest, SavesOverWhatTheListingRefusesAreRefusedAlike)
         std::string here;      // "Presets" afterwards; "new" is the saved patch
         std::string there;     // "outside" afterwards
         bool listedAtAll = true;  // false: the listing neither lists nor refuses the name
+        std::string alsoListed = {};       // the other patches listed: "file=id/name", apart by spaces
+        juce::String listingRefuses = {};  // the listing's refusals in name order, when not the save's reason
     } rows[] = {
         { "nothing there yet", [] { return true; }, "", "lead.l1.json=new", "" },
         { "an older file", [&] { return file(name); }, "", "lead.l1.json=new", "" },
@@ -849,8 +857,10 @@ TEST_F(PatchFolderTest, SavesOverWhatTheListingRefusesAreRefusedAlike)
           outsideTheFolder, "b.txt->~/outside/t.json lead.l1.json->b.txt", "t.json=old" },
         { "a link to a file outside not there yet", [&] { return link("../outside/t.json", name); }, outsideTheFolder,
           "lead.l1.json->../outside/t.json", "" },
-        { "a link into a folder that is not there", [&] { return link("../gone/t.json", name); }, outsideTheFolder,
-          "lead.l1.json->../gone/t.json", "" },
+        { "a link into a folder that is not there", [&] { return link("../gone/t.json", name); },
+          "a symbolic link into a folder that does not exist", "lead.l1.json->../gone/t.json", "" },
+        { "a link to a folder outside", [&] { return file("outside/t.json") && link("../outside", name); },
+          "a symbolic link to a folder", "lead.l1.json->../outside", "t.json=old", false },
         { "a link into Factory",
           [&] { return juce::File(at("Presets/Factory")).createDirectory().wasOk() && file("Presets/Factory/lead.json")
                        && link("Factory/lead.json", name); },
@@ -874,10 +884,30 @@ TEST_F(PatchFolderTest, SavesOverWhatTheListingRefusesAreRefusedAlike)
         { "a link to the file the library index leads to",
           [&] { return file("Presets/index.txt") && link("index.txt", "Presets/library.json") && link("index.txt", name); },
           ownFile, "index.txt=old lead.l1.json->index.txt library.json->index.txt", "" },
+        { "a link onto another patch's file", [&] { return file("Presets/bass.q1.json", bass) && link("bass.q1.json", name); },
+          "a symbolic link to bass.q1.json, the file of patch q1", "bass.q1.json=q1 lead.l1.json->bass.q1.json", "", true,
+          "bass.q1.json=q1/Bass", bassDuplicate },
+        { "a link onto the file another patch's link leads to",
+          [&] { return file("Presets/kept.txt", bass) && link("kept.txt", "Presets/bass.q1.json") && link("kept.txt", name); },
+          "a symbolic link to kept.txt, as bass.q1.json is, the file of patch q1",
+          "bass.q1.json->kept.txt kept.txt=q1 lead.l1.json->kept.txt", "", true, "bass.q1.json=q1/Bass", bassDuplicate },
+        { "a link onto a patch file the listing refuses", [&] { return file("Presets/broken.json", "[]") && link("broken.json", name); },
+          "a symbolic link to broken.json, a patch file the listing refuses: not a JSON object",
+          "broken.json=[] lead.l1.json->broken.json", "", true, "",
+          "broken.json: not a JSON object lead.l1.json: not a JSON object" },
+        { "a link onto an older file of the same patch",
+          [&] { return file("Presets/real.json", patchText("l1", "Lead was")) && link("real.json", name); }, "",
+          "lead.l1.json->real.json real.json=new", "", true, "", "real.json: duplicate id l1 (newer file lead.l1.json wins)" },
+        { "a hard link to another patch's file",
+          [&] { return file("Presets/bass.q1.json", bass) && ::link(at("Presets/bass.q1.json").c_str(), at(name).c_str()) == 0; },
+          "", "bass.q1.json=q1 lead.l1.json=new", "", true, "bass.q1.json=q1/Bass" },
     };
-    // The saved patch is "new"; any other text is shown as it is.
+    // The saved patch is "new", another patch its id; any other text is shown as it is.
     const auto shown = [](const std::string& text) {
-        return juce::String(text).contains("\"id\": \"l1\"") ? std::string("new") : text;
+        if (juce::String(text).contains("\"name\": \"Lead\""))
+            return std::string("new");
+        const auto id = juce::JSON::parse(text).getProperty("id", {});
+        return id.isString() ? id.toString().toStdString() : text;
     };
     const auto target = folder_.getChildFile("lead.l1.json");
     for (const auto& r : rows) {
@@ -915,11 +945,25 @@ TEST_F(PatchFolderTest, SavesOverWhatTheListingRefusesAreRefusedAlike)
             for (const auto& f : *chunk["refused"].getArray())
                 refused.add(f["file"].toString() + ": " + f["reason"].toString());
         }
-        EXPECT_EQ(listed.joinIntoString(" "), r.refusal.isEmpty() ? "lead.l1.json=l1/Lead" : "");
-        const auto expectedRefused = r.refusal.isEmpty() || !r.listedAtAll
-                                         ? juce::String()
-                                         : "lead.l1.json: could not be opened for reading: " + r.refusal;
+        listed.sort(false);
+        refused.sort(false);
+        juce::StringArray expectedListed;
+        expectedListed.addTokens(r.alsoListed, " ", "");
+        if (r.refusal.isEmpty())
+            expectedListed.add("lead.l1.json=l1/Lead");
+        expectedListed.sort(false);
+        EXPECT_EQ(listed.joinIntoString(" "), expectedListed.joinIntoString(" "));
+        auto expectedRefused = r.listingRefuses;
+        if (expectedRefused.isEmpty() && r.refusal.isNotEmpty() && r.listedAtAll)
+            expectedRefused = "lead.l1.json: could not be opened for reading: " + r.refusal;
         EXPECT_EQ(refused.joinIntoString(" "), expectedRefused);
+        // Another patch the save did not write over is read as it was.
+        if (r.alsoListed.find("=q1/") != std::string::npos) {
+            send("readPatch", obj({ { "id", "q1" } }));
+            const auto read = waitFor("patchRead");
+            EXPECT_TRUE(static_cast<bool>(read["ok"])) << read["error"].toString();
+            EXPECT_EQ(read["patch"]["name"].toString(), "Bass");
+        }
     }
 }
 

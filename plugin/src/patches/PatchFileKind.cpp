@@ -117,8 +117,13 @@ PatchFileKind patchFileKind(const juce::File& file, const juce::File& folder)
     LinkChainEnd end;
     if (followLinkChain(file.getFullPathName().toStdString(), end).failed())
         return PatchFileKind::missing;
-    if (end.throughLink && !isDirectlyInside(end.path, folder))
-        return PatchFileKind::linkOutside;
+    if (end.throughLink && !isDirectlyInside(end.path, folder)) {
+        if (end.exists)
+            return end.kind == S_IFDIR ? PatchFileKind::linkToFolder : PatchFileKind::linkOutside;
+        struct stat parent {};
+        const bool parentIsFolder = ::stat(folderOfPath(end.path).c_str(), &parent) == 0 && S_ISDIR(parent.st_mode);
+        return parentIsFolder ? PatchFileKind::linkOutside : PatchFileKind::linkIntoMissingFolder;
+    }
     if (end.throughLink && reachesOwnFile(end, folder))
         return PatchFileKind::linkToOwnFile;
     if (!end.exists)
@@ -136,17 +141,27 @@ bool isSameFile(const juce::File& a, const juce::File& b)
 #endif
 }
 
-juce::String linkedPatchFileName(const juce::File& link, const juce::File& folder)
+juce::String linkEndName(const juce::File& link, const juce::File& folder)
 {
 #if JUCE_WINDOWS
     juce::ignoreUnused(link, folder);
+    return {};
 #else
     LinkChainEnd end;
-    if (followLinkChain(link.getFullPathName().toStdString(), end).failed() || !end.throughLink)
+    if (followLinkChain(link.getFullPathName().toStdString(), end).failed() || !end.throughLink
+        || !isDirectlyInside(end.path, folder))
         return {};
-    const auto name = juce::String::fromUTF8(nameOfPath(end.path).c_str());
-    if (name.endsWithIgnoreCase(".json") && !isOwnName(name.toStdString()) && isDirectlyInside(end.path, folder))
+    return juce::String::fromUTF8(nameOfPath(end.path).c_str());
+#endif
+}
+
+juce::String linkedPatchFileName(const juce::File& link, const juce::File& folder)
+{
+#if !JUCE_WINDOWS
+    if (const auto name = linkEndName(link, folder); name.endsWithIgnoreCase(".json") && !isOwnName(name.toStdString()))
         return name;
+#else
+    juce::ignoreUnused(link, folder);
 #endif
     return {};
 }
@@ -158,6 +173,10 @@ juce::String patchFileKindReason(PatchFileKind kind)
         return "not a regular file";
     case PatchFileKind::linkOutside:
         return "a symbolic link to a file outside the folder";
+    case PatchFileKind::linkToFolder:
+        return "a symbolic link to a folder";
+    case PatchFileKind::linkIntoMissingFolder:
+        return "a symbolic link into a folder that does not exist";
     case PatchFileKind::linkToOwnFile:
         return "a symbolic link to a file the folder keeps for itself";
     case PatchFileKind::regular:

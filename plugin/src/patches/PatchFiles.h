@@ -202,6 +202,10 @@ private:
     // the index holding its id; the caller has the index up to date.
     bool writePatchFile(const juce::var& stored, const juce::String& id, const juce::String& name,
                         juce::File& path, juce::String& error);
+    // Why a save of patch `id` may not write through `target`: a symbolic
+    // link whose chain ends at a file in the folder that holds another patch
+    // (writePatchFile). Empty when the save may go on.
+    juce::String otherPatchBehindLink(const juce::File& target, const juce::String& id);
     // The library index: the four maps of "library.json" (and why the file
     // could not be read, when it is there but could not be: the maps are then
     // empty and the file is never written over), and what tells one version

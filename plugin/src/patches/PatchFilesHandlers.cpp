@@ -166,9 +166,14 @@ bool PatchFiles::writePatchFile(const juce::var& stored, const juce::String& id,
     // the target is always a direct child of the folder. What is there is held
     // to the listing's own rule: a file the listing would refuse (a link out
     // of the folder, a pipe) is refused here with the same reason, and neither
-    // it nor what it leads to is touched, so a save answered ok is listed.
+    // it nor what it leads to is touched, so a save answered ok is listed. A
+    // link onto the file of another patch (otherPatchBehindLink) is refused
+    // as well, and that patch stays listed and readable.
     const auto target = folder_.getChildFile(patchFileName(name, id));
-    if (const auto refused = patchFileKindReason(patchFileKind(target, folder_)); refused.isNotEmpty()) {
+    auto refused = patchFileKindReason(patchFileKind(target, folder_));
+    if (refused.isEmpty())
+        refused = otherPatchBehindLink(target, id);
+    if (refused.isNotEmpty()) {
         error = couldNotWrite(target, juce::Result::fail(refused));
         return false;
     }
@@ -199,6 +204,51 @@ bool PatchFiles::writePatchFile(const juce::var& stored, const juce::String& id,
     indexWrittenFile(target, removed);
     path = target;
     return true;
+}
+
+juce::String PatchFiles::otherPatchBehindLink(const juce::File& target, const juce::String& id)
+{
+    // A save through a link replaces the file at the end of its chain, and
+    // with it what every name leading there holds: it is this patch's file
+    // only when each of those names the listing reads is read as this patch.
+    // A file no name shows as a patch (a text file the player links the patch
+    // to) is written through. A second name of the same file made with a hard
+    // link is no concern: the new file takes the end's name alone, and the
+    // other name keeps the old one.
+    const auto end = linkEndName(target, folder_);
+    if (end.isEmpty() || !folder_.getChildFile(end).existsAsFile())
+        return {};
+    const auto read = [this](const juce::File& file) {
+        return readListedEntry(file, folder_, file.getSize(), modificationTimeMs(file));
+    };
+    const auto linkTo = "a symbolic link to " + end + ", ";
+
+    // The other names first, the file at the end itself and other links
+    // leading to it, each read as the listing reads it, under its own name (a
+    // file with no usable id of its own is listed under one made from its
+    // name). The names are taken from the index, and read outside its lock.
+    juce::StringArray listedNames;
+    {
+        const juce::ScopedLock lock(indexLock_);
+        for (const auto& [fileName, entry] : entriesByFile_)
+            if (fileName != target.getFileName())
+                listedNames.add(fileName);
+    }
+    for (const auto& other : listedNames) {
+        const auto file = folder_.getChildFile(other);
+        if (other != end && linkEndName(file, folder_) != end)
+            continue;
+        const auto entry = read(file);
+        if (entry.ok && entry.id == id)
+            continue;
+        const auto as = other == end ? juce::String() : "as " + other + " is, ";
+        return linkTo + as + (entry.ok ? "the file of patch " + entry.id : "a patch file the listing refuses: " + entry.error);
+    }
+    // The saved name itself, which the listing reads too: a patch of another
+    // id that only this link shows would be lost under it.
+    if (const auto entry = read(target); entry.ok && entry.id != id)
+        return linkTo + "the file of patch " + entry.id;
+    return {};
 }
 
 void PatchFiles::handleWritePatch(const juce::var& event)

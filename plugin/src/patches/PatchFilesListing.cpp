@@ -197,13 +197,14 @@ PatchFiles::LibraryIndex PatchFiles::readLibraryFile()
     // is read through the link, as it is written. A pipe or an endless device
     // is not read, and the read is bounded. No file (or a pipe or device,
     // which holds no index a write could lose, or a link to a file not made
-    // yet) is an empty index; a file that is there but cannot be read says why.
+    // yet, or into a folder not made yet) is an empty index; a file that is
+    // there but cannot be read says why.
     if (const auto patch = linkedPatchFileName(libraryFile_, folder_); patch.isNotEmpty()) {
         index.unreadable = "a symbolic link to " + patch + ", a patch file of the folder";
         return index;
     }
     const auto kind = patchFileKind(libraryFile_, folder_);
-    if (kind == PatchFileKind::missing || kind == PatchFileKind::notRegular
+    if (kind == PatchFileKind::missing || kind == PatchFileKind::notRegular || kind == PatchFileKind::linkIntoMissingFolder
         || (kind == PatchFileKind::linkOutside && !libraryFile_.exists()))
         return index;
     probe("read:" + libraryFile_.getFileName());
