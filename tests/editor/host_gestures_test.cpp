@@ -76,6 +76,26 @@ TEST_F(EditorTest, APlayersGestureReachesTheHostBracketedAndNothingElseIs) {
         {"a preset load: writes without a gesture",
          {R"({"type":"setParam","id":"cutoff","value":1500})", R"({"type":"setParam","id":"reso","value":0.2})"},
          {"change cutoff", "change reso"}},
+        // Osc 1 Level rests at its top (1), Cutoff now at 1500, Resonance at 0.2.
+        {"a drag on against the end stop: writes of the held value, and beyond it",
+         {R"({"type":"gestureBegin","id":"osc1_level"})", R"({"type":"setParam","id":"osc1_level","value":1})",
+          R"({"type":"setParam","id":"osc1_level","value":1.3})", R"({"type":"gestureEnd","id":"osc1_level"})"},
+         {}},
+        {"a step onto the value held, and writes of it outside a gesture",
+         {R"({"type":"gestureBegin","id":"cutoff"})", R"({"type":"setParam","id":"cutoff","value":1500})",
+          R"({"type":"gestureEnd","id":"cutoff"})", R"({"type":"setParam","id":"reso","value":0.2})",
+          R"({"type":"setParam","id":"cutoff","value":1500})"},
+         {}},
+        {"a drag that rests on the end stop, then leaves it: begun at the first change",
+         {R"({"type":"gestureBegin","id":"osc1_level"})", R"({"type":"setParam","id":"osc1_level","value":1.2})",
+          R"({"type":"setParam","id":"osc1_level","value":0.9})", R"({"type":"setParam","id":"osc1_level","value":1})",
+          R"({"type":"setParam","id":"osc1_level","value":1})", R"({"type":"gestureEnd","id":"osc1_level"})"},
+         {"begin osc1_level", "change osc1_level", "change osc1_level", "end osc1_level"}},
+        {"a gesture of two parameters that moves one",
+         {R"({"type":"gestureBegin","id":"reso"})", R"({"type":"setParam","id":"reso","value":0.2})",
+          R"({"type":"gestureBegin","id":"cutoff"})", R"({"type":"setParam","id":"cutoff","value":2500})",
+          R"({"type":"gestureEnd","id":"reso"})", R"({"type":"gestureEnd","id":"cutoff"})"},
+         {"begin cutoff", "change cutoff", "end cutoff"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -88,6 +108,7 @@ TEST_F(EditorTest, APlayersGestureReachesTheHostBracketedAndNothingElseIs) {
     juce::MemoryBlock saved;
     processor->getStateInformation(saved);
     event(R"({"type":"gestureBegin","id":"cutoff"})");
+    event(R"({"type":"setParam","id":"cutoff","value":3000})");
     param("reso").setValueNotifyingHost(0.9f);
     processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
     event(R"({"type":"gestureEnd","id":"cutoff"})");
@@ -96,28 +117,38 @@ TEST_F(EditorTest, APlayersGestureReachesTheHostBracketedAndNothingElseIs) {
 
 TEST_F(EditorTest, AGestureThePageLeftOpenEndsWhenThePageGoes) {
     HostEar host(*processor);
-    const auto open = [this] {
+    // Two gestures that moved their parameters (Resonance first) and one that
+    // has moved nothing yet: the host heard the first two begin, in that order.
+    float cutoff = 600.0f;
+    const auto open = [this, &cutoff] {
+        cutoff += 100.0f;
         event(R"({"type":"gestureBegin","id":"cutoff"})");
-        event(R"({"type":"setParam","id":"cutoff","value":700})");
         event(R"({"type":"gestureBegin","id":"reso"})");
+        event(R"({"type":"setParam","id":"reso","value":)" + juce::String(cutoff / 1000.0f) + "}");
+        event(R"({"type":"setParam","id":"cutoff","value":)" + juce::String(cutoff) + "}");
+        event(R"({"type":"gestureBegin","id":"osc1_level"})");
     };
+    const Heard told{"begin reso", "begin cutoff", "end reso", "end cutoff"};
 
     // Loaded again (the player reloaded it): the old page's gestures end,
-    // and a late end from it ends nothing.
+    // and a late end or write from it opens and ends nothing.
     open();
     page.finishPageLoad();
     event(R"({"type":"gestureEnd","id":"cutoff"})");
-    EXPECT_EQ(host.take(), (Heard{"begin cutoff", "change cutoff", "begin reso", "end cutoff", "end reso"}));
+    event(R"({"type":"setParam","id":"osc1_level","value":0.5})");
+    event(R"({"type":"gestureEnd","id":"osc1_level"})");
+    EXPECT_EQ(host.take(), (Heard{"begin reso", "change reso", "begin cutoff", "change cutoff", "end reso",
+                                  "end cutoff", "change osc1_level"}));
 
     // The page can no longer be shown (its helper is gone).
     open();
     page.setFailureReason("the helper program ended");
     editor->timerCallback();
-    EXPECT_EQ(host.take(true), (Heard{"begin cutoff", "begin reso", "end cutoff", "end reso"}));
+    EXPECT_EQ(host.take(true), told);
 
     // The window closed mid-drag.
     page.setFailureReason("");
     open();
     editor.reset();
-    EXPECT_EQ(host.take(true), (Heard{"begin cutoff", "begin reso", "end cutoff", "end reso"}));
+    EXPECT_EQ(host.take(true), told);
 }

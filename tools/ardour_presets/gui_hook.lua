@@ -5,7 +5,9 @@
 -- which runs on the run loop Ardour gives it. It waits PL_SETTLE seconds
 -- for the session and the editor to come up, loads the presets in turn, reads
 -- Ardour's modified mark at each check, and writes one line a load and then
--- the RESULT line to PL_RESULT.
+-- the RESULT line to PL_RESULT. With PL_DRAG set (run.sh --drag), after each
+-- load's checks it asks run.sh for a drag on the editor (a "DRAG n" line) and,
+-- once run.sh has made it (PL_DRAGGED holds n), reads the mark again.
 -- Ardour runs its hooks without dofile: the shared functions are read and
 -- compiled here.
 local source = assert (io.open (os.getenv ("PL_TOOL") .. "/loads.lua"))
@@ -19,6 +21,17 @@ local gap = checks[#checks] + 1
 local specs = { L.setting ("PL_PRESET_A"), L.setting ("PL_PRESET_B") }
 local t = L.tally ()
 local start, proc, i, t0, check, line, finished = nil, nil, 0, nil, 0, "", false
+local drag = L.setting ("PL_DRAG", "") ~= ""
+local dragAsked, dragSeen = 0, nil  -- the last drag asked for; when run.sh's was seen made
+
+-- How many drags run.sh has made (the number it wrote last), 0 before any.
+local function dragsMade ()
+  local f = io.open (L.setting ("PL_DRAGGED"))
+  if not f then return 0 end
+  local n = tonumber (f:read ("a")) or 0
+  f:close ()
+  return n
+end
 
 local function write (text)
   local f = assert (io.open (L.setting ("PL_RESULT"), "a"))
@@ -28,6 +41,17 @@ end
 
 local function step (now)
   if not proc then proc = L.plugin (Session:route_by_name ("Synth")) end
+  if drag and check > #checks and dragAsked == i and i > 0 and line ~= "" then
+    -- The mark 2 s after run.sh's drag, then the load's line.
+    if dragsMade () < i then return end
+    dragSeen = dragSeen or now
+    if now - dragSeen < 2 then return end
+    local m = L.marked ()
+    if m then t.dragMarked = t.dragMarked + 1 end
+    write (line .. string.format (" drag %s", m and "*" or "-"))
+    line, dragSeen, t0 = "", nil, now - gap
+    return
+  end
   if t0 == nil or (check > #checks and now - t0 >= gap) then
     if i == loads then
       write (L.result (t, how))
@@ -49,7 +73,12 @@ local function step (now)
     if check > #checks then
       if not L.took (proc, specs[(i - 1) % 2 + 1]) then t.untaken = t.untaken + 1 end
       t.loads = t.loads + 1
-      write (line)
+      if drag then
+        dragAsked = i
+        write ("DRAG " .. i)
+      else
+        write (line)
+      end
     end
   end
 end

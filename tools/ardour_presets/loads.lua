@@ -91,7 +91,7 @@ end
 
 -- A tally of the loads, and the line run.sh reads.
 function L.tally ()
-  local t = { marked = {}, untaken = 0, loads = 0, lines = {} }
+  local t = { marked = {}, untaken = 0, loads = 0, lines = {}, dragMarked = 0 }
   for _, s in ipairs (L.checks ()) do t.marked[s] = 0 end
   return t
 end
@@ -99,8 +99,12 @@ end
 function L.result (t, how)
   local parts = {}
   for _, s in ipairs (L.checks ()) do parts[#parts + 1] = string.format ("%ds=%d", s, t.marked[s]) end
-  return string.format ("RESULT %s %s: %d loads, marked modified at %s; loads whose values did not arrive: %d",
-    L.setting ("PL_PLUGIN"), how, t.loads, table.concat (parts, " "), t.untaken)
+  local drags = ""
+  if L.setting ("PL_DRAG", "") ~= "" then
+    drags = string.format ("; marked modified after the drag (%s) that followed: %d", L.setting ("PL_DRAG"), t.dragMarked)
+  end
+  return string.format ("RESULT %s %s: %d loads, marked modified at %s; loads whose values did not arrive: %d%s",
+    L.setting ("PL_PLUGIN"), how, t.loads, table.concat (parts, " "), t.untaken, drags)
 end
 
 return L

@@ -5,7 +5,8 @@
 #
 #   tools/ardour_presets/run.sh [--bundle PATH | --lv2 URI] [--editor | --window]
 #                               [--loads N] [--checks 1,3,8] [--controller MODE]
-#                               [--preset-a SPEC --preset-b SPEC] [--keep]
+#                               [--preset-a SPEC --preset-b SPEC] [--drag X,Y,UP]
+#                               [--keep]
 #
 #   --bundle PATH   the VST3 bundle (default: the Release build's Orvane.vst3 in
 #                   ./build); its name without .vst3 is the plug-in's name
@@ -25,6 +26,12 @@
 #   --preset-a/b    the presets' values, "Label=value;Label=value" with the
 #                   labels Ardour shows (defaults for Orvane, PresetProbe and
 #                   urn:ardour:a-comp)
+#   --drag X,Y,UP   with --editor: after each load's checks, a drag with the
+#                   mouse (xdotool) from X,Y in the plug-in window (pixels from
+#                   its top left corner) UP pixels up (down where negative), in
+#                   steps of 5 px, and the mark read 2 s later ("drag *" or
+#                   "drag -" ending the load's line); with --keep, a picture
+#                   of the screen after each drag (drag-N.png, by ffmpeg)
 #   --keep          keep the scratch home (printed) instead of removing it
 #
 # Everything happens under a scratch HOME of its own (Ardour's settings, its
@@ -49,6 +56,7 @@ checks="1,3,8"
 controller=""
 preset_a=""
 preset_b=""
+drag=""
 keep=0
 
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
@@ -64,10 +72,16 @@ while [[ $# -gt 0 ]]; do
     --controller) controller="$2"; shift 2 ;;
     --preset-a) preset_a="$2"; shift 2 ;;
     --preset-b) preset_b="$2"; shift 2 ;;
+    --drag) drag="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
     *) usage ;;
   esac
 done
+
+if [[ -n "$drag" && ( "$mode" != "editor" || ! "$drag" =~ ^[0-9]+,[0-9]+,-?[0-9]+$ ) ]]; then
+  echo "run.sh: --drag X,Y,UP goes with --editor" >&2
+  exit 2
+fi
 
 if [[ -n "$lv2" ]]; then
   plugin="$lv2"
@@ -188,6 +202,7 @@ EOF
 export PL_RESULT="$home/result"
 : > "$PL_RESULT"
 export PL_SETTLE=20
+export PL_DRAG="$drag" PL_DRAGGED="$home/dragged" PL_KEEP="$keep"
 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash -c '
   ardour -n -a "$PL_DIR/$PL_NAME.ardour" > "$HOME/ardour.log" 2>&1 &
   pid=$!
@@ -196,7 +211,28 @@ xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash -c '
   # titled "<track>: <plug-in> ...").
   sleep "$PL_SETTLE"
   xwininfo -root -tree | grep -o "\"Synth: [^\"]*\"" | sed "s/^/plug-in window open: /" > "$HOME/windows" || true
+  made=0
   until grep -q -E "^(RESULT|ERROR)" "$PL_RESULT" || [[ $(date +%s) -ge $end ]] || ! kill -0 $pid 2>/dev/null; do
+    # A drag the hook asks for: from X,Y in the plug-in window, UP px up in 5 px steps.
+    if [[ -n "$PL_DRAG" ]] && (( $(grep -c "^DRAG" "$PL_RESULT" || true) > made )); then
+      made=$((made + 1))
+      IFS=, read -r x y up <<< "$PL_DRAG"
+      win=$(xdotool search --name "^Synth: " | head -1)
+      eval "$(xdotool getwindowgeometry --shell "$win")"
+      echo "drag $made: plug-in window at $X,$Y, ${WIDTH}x$HEIGHT" >> "$HOME/windows"
+      xdotool mousemove --sync $((X + x)) $((Y + y)) mousedown 1
+      sign=$(( up < 0 ? -1 : 1 ))
+      for ((d = 5; d <= up * sign; d += 5)); do
+        sleep 0.05
+        xdotool mousemove --sync $((X + x)) $((Y + y - sign * d))
+      done
+      sleep 0.2
+      xdotool mouseup 1
+      if [[ "$PL_KEEP" == 1 ]]; then
+        ffmpeg -loglevel error -f x11grab -video_size 1600x1000 -i "$DISPLAY" -frames:v 1 "$HOME/drag-$made.png" || true
+      fi
+      echo "$made" > "$PL_DRAGGED"
+    fi
     sleep 1
   done
   kill $pid 2>/dev/null || true

@@ -110,8 +110,9 @@ void OrvaneAudioProcessorEditor::setParamFromUi(const juce::String& id, float pl
     juce::RangedAudioParameter* p = processor_.parameters().getParameter(id);
     if (p == nullptr) return;
     const auto& range = p->getNormalisableRange();
-    // snapToLegalValue clamps to the range and applies its step.
-    p->setValueNotifyingHost(range.convertTo0to1(range.snapToLegalValue(plainValue)));
+    // snapToLegalValue clamps to the range and applies its step; a write that
+    // changes nothing reaches neither the host nor the engine.
+    gestures_.write(*p, range.convertTo0to1(range.snapToLegalValue(plainValue)));
 }
 
 void OrvaneAudioProcessorEditor::loadTuningFromUi(bool isScala, const juce::var& event) {

@@ -22,7 +22,7 @@ import { fmt } from '../registry/fmt.js';
 import { hasMarks, markedRuler } from '../registry/marks.js';
 import { DISCRETE, knobElsById, state } from '../registry/page_state.js';
 import { asGesture, beginGesture, endGesture } from '../registry/param_gesture.js';
-import { setParam } from '../registry/param_writer.js';
+import { leavesValue, setParam } from '../registry/param_writer.js';
 import { noteUndoPoint, undoQuiet } from '../registry/undo_history.js';
 import { knobWheelEditsState } from '../shell/machine_prefs.js';
 import {
@@ -209,8 +209,11 @@ export function makeKnob(d, ariaLabel, labelControl = null) {
     setParam(d, discrete ? Math.round(v) : v);
     render();
   }
-  // One step of the player's (a notch, a key, a double-click, a ruler mark): a gesture of its own.
-  const step = (v) => asGesture(() => set(v));
+  // One step of the player's (a notch, a key, a double-click, a ruler mark): a gesture of its
+  // own, or nothing where it leaves the value as it is (a notch on against an end stop).
+  const step = (v) => {
+    if (!leavesValue(d, discrete ? Math.round(v) : v)) asGesture(() => set(v));
+  };
 
   function setModRing(spec) {
     const next = spec && typeof spec === 'object' ? spec : null;
@@ -261,9 +264,10 @@ export function makeKnob(d, ariaLabel, labelControl = null) {
 // Vertical drag on the dial. The press records the pointer's height and the knob's
 // position; each move sets the position moved by the height gained over 150 px (1500 px
 // with Shift). Changing Shift mid-drag re-anchors at the current position, so the value
-// never jumps. The first move opens the gesture's undo step and every move after it writes
-// inside that step, so a pause mid-drag does not split the gesture; the host's edit gesture
-// runs from the press to the release (or the lost capture).
+// never jumps. The first move that changes the value opens the gesture's undo step and every
+// move after it writes inside that step, so a pause mid-drag does not split the gesture; a
+// move that leaves the value as it is (on against an end stop) writes nothing. The host's
+// edit gesture runs from the first write to the release (or the lost capture).
 function wireDrag(el, dial, d, discrete, set, value) {
   let drag = null;
   const end = () => {
@@ -298,6 +302,7 @@ function wireDrag(el, dial, d, discrete, set, value) {
     const v = knobGestureValue(d, value(), discrete, {
       kind: 'drag', t0: drag.t0, dy: drag.y0 - ev.clientY, fine: drag.fine,
     });
+    if (leavesValue(d, discrete ? Math.round(v) : v)) return;
     if (!drag.opened) {
       noteUndoPoint(`param:${d.id}`);
       drag.opened = true;

@@ -10,7 +10,7 @@
 import { isFiniteNumber } from '../util/plain.js';
 import { defsById, slotRoutes, state } from '../registry/page_state.js';
 import { asGesture, beginGesture, endGesture } from '../registry/param_gesture.js';
-import { setParam } from '../registry/param_writer.js';
+import { leavesValue, setParam } from '../registry/param_writer.js';
 import { noteUndoPoint, undoQuiet } from '../registry/undo_history.js';
 import { modDepthId } from '../data/param_ids.js';
 import { angleAt, clampT, knobT, knobValueAtT } from '../console/knob_model.js';
@@ -87,6 +87,7 @@ export function beginJackAtten(key, y) {
     t0: model.t,
     fine: false,
     moved: false,
+    opened: false, // the undo step opened, at the first write that changed the depth
   };
   beginGesture();
   return true;
@@ -94,9 +95,10 @@ export function beginJackAtten(key, y) {
 
 // The pointer at height y (Shift held: fine). Nothing is written until the pointer has
 // moved 3 px from the press; then the depth follows the height gained, and the gesture's
-// first write opens its undo step, so a pause mid-drag does not split it. Changing Shift
-// re-anchors at the current position, so the depth never jumps. Returns the depth written,
-// or null.
+// first write opens its undo step, so a pause mid-drag does not split it; a move that leaves
+// the depth as it is (on against an end) writes nothing. Changing Shift re-anchors at the
+// current position, so the depth never jumps. Returns the depth it holds then, or null
+// before the pointer has moved.
 export function moveJackAtten(y, fine = false) {
   const g = gesture;
   if (!g || !isFiniteNumber(y)) return null;
@@ -109,9 +111,11 @@ export function moveJackAtten(y, fine = false) {
   }
   g.lastY = y;
   const v = knobValueAtT(g.depth, g.t0 + (g.y0 - y) / scale(g.fine));
-  if (!g.moved) {
+  g.moved = true;
+  if (leavesValue(g.depth, v)) return state.values[g.depth.id];
+  if (!g.opened) {
     noteUndoPoint(`param:${g.depth.id}`);
-    g.moved = true;
+    g.opened = true;
   }
   return undoQuiet(() => setParam(g.depth, v));
 }
@@ -130,15 +134,17 @@ export function jackAttenGesture() {
 }
 
 // The arrows on input `key`: moves its route's depth by 1/50 of the travel (1/200 when
-// fine) up (dir > 0) or down, held to the range. Returns the depth written, or null when
-// the input shows no route.
+// fine) up (dir > 0) or down, held to the range; at an end, on against it, nothing is
+// written. Returns the depth it holds then, or null when the input shows no route.
 export function nudgeJackAtten(key, dir, fine = false) {
   const input = destInput(key);
   const model = input && jackAttenModel(input.destIdx, input.socket);
   if (!model || !isFiniteNumber(dir) || dir === 0) return null;
   const step = (fine ? JACK_NUDGE_FINE : JACK_NUDGE) * Math.sign(dir);
   const d = defsById.get(model.depthId);
-  return asGesture(() => setParam(d, knobValueAtT(d, model.t + step)));
+  const v = knobValueAtT(d, model.t + step);
+  // On against an end: nothing written, no gesture.
+  return leavesValue(d, v) ? state.values[d.id] : asGesture(() => setParam(d, v));
 }
 
 // Double-click on an input: deletes the route it shows. Returns whether a route went.

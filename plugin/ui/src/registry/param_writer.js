@@ -41,6 +41,19 @@ function keepTuneRate(modeId, newMode) {
   return amount.id;
 }
 
+// Whether the player's gesture writing the plain value v to d would leave the value the page
+// holds as it is: the same number once clamped (a knob driven on against its end stop, a
+// step onto the value it has), or one a rounding away from it (a value taken to a taper and
+// back). A control skips such a write, so the host hears of no edit and no gesture that
+// changed nothing, and the undo history gains no step that undoes nothing. (setParam itself
+// writes whatever it is given: a patch load or an undo sends every value it sets.) A
+// billionth of the range is far below the finest step any control makes.
+export function leavesValue(d, v) {
+  const held = state.values[d.id];
+  if (!isFiniteNumber(v) || !isFiniteNumber(held)) return false;
+  return Math.abs(clampTo(d, v) - held) <= (d.max - d.min) * 1e-9;
+}
+
 // d: the registry entry; v: the plain value. Returns the value the parameter now holds. A
 // value that is not a finite number writes nothing, sends nothing and opens no step.
 export function setParam(d, v) {

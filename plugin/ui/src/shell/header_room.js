@@ -14,6 +14,10 @@
 //   player through the band's lines and the side column's rows, which do not line up), it
 //   hides each text and control it would show in part; they show again, whole, as the
 //   scrolling brings them in. So wherever it is scrolled to it shows each whole or not at all.
+//   A module's frame (the PITCH cluster's stripe, the MASTER strip's border) goes with what
+//   the module holds: its band above the module's first row rests and hides with that row, and
+//   a module the header would show some of but nothing of it whole (a sliver of its border at
+//   the header's foot or top) is hidden whole.
 // - once the player's scrolling of it ends, its top edge moves on, the way the player was
 //   scrolling, to the top of the next text or control, which so shows whole from the top.
 //   (While a button is held on it, a drag of its scroll bar, the scrolling has not ended.) It
@@ -28,13 +32,15 @@
 import { $, setClass, setHidden, setStyle } from '../util/dom.js';
 import { CONSOLE_ELEMENT_ID } from '../util/client_px.js';
 import { callStep, runHinge } from '../util/hinge.js';
-import { restingFloor, restingHeight, restingScroll, shownInPart } from './header_room_model.js';
+import { bareFrames, restingFloor, restingHeight, restingScroll, shownInPart } from './header_room_model.js';
 
 const TOOLS_SELECTOR = '.perf-band-group[data-group="toggles"]';
 // What the header holds whole as one: a knob with its label and value, a labelled control,
 // and any other control on its own.
 const CONTROLS = 'button, select, input, [role="slider"], .jack';
 const CONTROL_UNITS = '.knob, .ctl';
+// The header's modules, each drawn in a frame of its own.
+const MODULES = '.control-module, .master-strip';
 // The class that hides what the header would show in part (header.css).
 const SHOWN_IN_PART = 'header-cut';
 // The quiet after the last scroll event that ends the player's scrolling.
@@ -50,8 +56,9 @@ function headerRuler(header) {
   return (r) => [at(r.top), at(r.bottom)];
 }
 
-// What the header shows whole or not at all, each as {el, span, text} (the element hidden
-// when the header shows it in part, its [top, bottom] by `measure`, whether it is a text):
+// What the header shows whole or not at all, each as {el, at, span, text} (the element hidden
+// when the header shows it in part, the element it lies in, its [top, bottom] by `measure`,
+// whether it is a text):
 // every line of its texts, with the element that prints it, and each of its controls with its
 // label (its knob or labelled control, else the control itself); the row of tools (gone to the
 // foot) left out. (Not the panels or pictures around them: a panel cut off at the header's foot says
@@ -65,7 +72,7 @@ function wholeItems(header, tools, measure) {
   }
   for (const el of units) {
     const r = el.getBoundingClientRect();
-    if (r.height > 0.5) items.push({ el, span: measure(r), text: false });
+    if (r.height > 0.5) items.push({ el, at: el, span: measure(r), text: false });
   }
   const range = document.createRange();
   const walker = document.createTreeWalker(header, NodeFilter.SHOW_TEXT);
@@ -78,10 +85,32 @@ function wholeItems(header, tools, measure) {
     const own = !unit && el.querySelector(CONTROLS) === null;
     range.selectNodeContents(node);
     for (const r of range.getClientRects()) {
-      if (r.height > 0.5) items.push({ el: unit || (own ? el : null), span: measure(r), text: true });
+      if (r.height > 0.5) items.push({ el: unit || (own ? el : null), at: el, span: measure(r), text: true });
     }
   }
   return items;
+}
+
+// The header's modules, each as {el, span, holds, band}: the module, its box's [top, bottom]
+// by `measure`, the indices of the `items` it holds, and its frame's band from its top to the
+// foot of its first row (the first of its items), which the header shows whole or not at all
+// as it does a control. A module holding none of the items is left out.
+function moduleFrames(header, tools, items, measure) {
+  const frames = [];
+  for (const el of header.querySelectorAll(MODULES)) {
+    if (tools.contains(el)) continue;
+    const r = el.getBoundingClientRect();
+    if (r.height <= 0.5) continue;
+    const holds = [];
+    items.forEach((item, i) => {
+      if (el.contains(item.at)) holds.push(i);
+    });
+    if (holds.length === 0) continue;
+    const span = measure(r);
+    const first = holds.reduce((a, i) => (items[i].span[0] < items[a].span[0] ? i : a));
+    frames.push({ el, span, holds, band: [span[0], items[first].span[1]] });
+  }
+  return frames;
 }
 
 // What the controls pane's place depends on in the header's room: the header's and the foot
@@ -135,7 +164,8 @@ export function fitHeader() {
     setStyle(app, '--header-foot', `${foot.offsetHeight + appGap}px`);
     const measure = headerRuler(header);
     const items = wholeItems(header, tools, measure);
-    const spans = items.map((item) => item.span);
+    const frames = moduleFrames(header, tools, items, measure);
+    const spans = [...items.map((item) => item.span), ...frames.map((frame) => frame.band)];
     // The floor: the title row and the tallest control, raised past any text it would cut
     // (not past a control: the controls pane keeps its half, and a control the floor runs
     // through is hidden there).
@@ -174,20 +204,28 @@ function headerNow() {
   if (!header || !band || !foot) return null;
   // The band's own row of tools, else the one in the foot (nothing of the header is in the foot).
   const tools = band.querySelector(`:scope > ${TOOLS_SELECTOR}`) || foot;
-  return { header, items: wholeItems(header, tools, headerRuler(header)) };
+  const measure = headerRuler(header);
+  const items = wholeItems(header, tools, measure);
+  return { header, items, frames: moduleFrames(header, tools, items, measure) };
 }
 
-// Hides each text and control the header shows in part where it is scrolled to, and shows
-// again what it shows whole (or not at all). Run by every fit and on every scroll of the
-// header, before the frame that shows it is painted.
+// Hides each text and control the header shows in part where it is scrolled to, and each
+// module it would show bare, and shows again what it shows whole (or not at all). Run by every
+// fit and on every scroll of the header, before the frame that shows it is painted.
 function hideWhatTheHeaderCuts() {
   const now = headerNow();
   if (!now) return;
-  const { header, items } = now;
+  const { header, items, frames } = now;
   const scroll = header.scrollTop;
   const giving = header.scrollHeight > header.clientHeight + 1;
-  const cut = giving ? shownInPart(items.map((item) => item.span), scroll, scroll + header.clientHeight) : [];
+  const spans = items.map((item) => item.span);
+  const bottom = scroll + header.clientHeight;
+  const cut = giving ? shownInPart(spans, scroll, bottom) : [];
+  const bare = giving ? bareFrames(frames, spans, items.map((item) => item.el), scroll, bottom) : [];
   const hide = new Set(items.filter((item, i) => cut[i] && item.el).map((item) => item.el));
+  frames.forEach((frame, i) => {
+    if (bare[i]) hide.add(frame.el);
+  });
   for (const el of header.querySelectorAll(`.${SHOWN_IN_PART}`)) if (!hide.has(el)) setClass(el, SHOWN_IN_PART, false);
   for (const el of hide) setClass(el, SHOWN_IN_PART, true);
   hiddenFor = scroll;
@@ -198,9 +236,9 @@ function restAfterScrolling() {
   scrollEnd = null;
   const now = held ? null : headerNow();
   if (!now) return;
-  const { header, items } = now;
+  const { header, items, frames } = now;
   const scroll = header.scrollTop;
-  const tops = [0, ...items.map((item) => item.span[0])];
+  const tops = [0, ...items.map((item) => item.span[0]), ...frames.map((frame) => frame.span[0])];
   const max = header.scrollHeight - header.clientHeight;
   const rest = restingScroll(tops, { scroll, toward: Math.sign(scroll - restedScroll), max });
   if (rest !== scroll) header.scrollTop = rest;

@@ -3,7 +3,8 @@
 //
 // Heights and spans are layout pixels from the top of the header's content (as scrolled to
 // its start). A span is the [top, bottom] of something the header shows whole or not at all:
-// a line of a text, or a control with its label and value.
+// a line of a text, a control with its label and value, or the band of a module's frame above
+// what the module holds (its border and padding, which go with the module's first row).
 
 // Whether a height runs through a span: the span starts above it (by any amount: even a
 // sliver of a text is printed) and ends more than half a pixel below it (a span that only
@@ -39,6 +40,21 @@ export function restingFloor(spans, least) {
 // hides, so that it shows each whole or not at all.
 export function shownInPart(spans, top, bottom) {
   return spans.map(([a, b]) => (a < top - 0.5 && b > top) || (a < bottom && b > bottom + 0.5));
+}
+
+// Which of `frames` (the header's modules, each {span, holds}: the [top, bottom] of its box
+// and the indices in `spans` of what it holds) a view from `top` to `bottom` shows bare: some
+// of the module's box, more than half a pixel of it, but none of what it holds whole (a
+// sliver of its border under the header's foot or over its top, its texts and controls cut
+// or out of sight). `units` names, for each span, what it is hidden with (a knob's label and
+// value go with the knob; null: itself alone), so a text in view whose control is cut is not
+// shown either. The header hides such a module with its frame, so that a module too shows
+// whole what it shows, or nothing.
+export function bareFrames(frames, spans, units, top, bottom) {
+  const part = shownInPart(spans, top, bottom);
+  const cutUnits = new Set(units.filter((unit, i) => part[i] && unit !== null));
+  const whole = (i) => !part[i] && spans[i][0] < bottom && spans[i][1] > top && !cutUnits.has(units[i]);
+  return frames.map(({ span: [a, b], holds }) => a < bottom - 0.5 && b > top + 0.5 && !holds.some(whole));
 }
 
 // Where the header's scrolling comes to rest once the player's scrolling ends at `scroll`:

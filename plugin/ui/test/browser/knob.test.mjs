@@ -142,13 +142,14 @@ test('keys step a focused knob; the wheel edits it only while wheel edits are on
   const seen = { count: 0 };
   await native.paramsSince(seen);
   await page.focus(knobSel('arp_octaves'));
+  // [key, the value after it, whether it was sent: a step on against an end sends nothing]
   const keys = [
-    ['ArrowUp', 2], ['ArrowRight', 3], ['ArrowDown', 2], ['ArrowLeft', 1], ['ArrowDown', 1],
-    ['End', 4], ['ArrowUp', 4], ['Home', 1],
+    ['ArrowUp', 2, true], ['ArrowRight', 3, true], ['ArrowDown', 2, true], ['ArrowLeft', 1, true],
+    ['ArrowDown', 1, false], ['End', 4, true], ['ArrowUp', 4, false], ['Home', 1, true],
   ];
-  for (const [key, want] of keys) {
+  for (const [key, want, sent] of keys) {
     await page.keyboard.press(key);
-    assert.deepEqual(await native.paramsSince(seen), [['arp_octaves', want]], key);
+    assert.deepEqual(await native.paramsSince(seen), sent ? [['arp_octaves', want]] : [], key);
     assert.equal((await shown(page, 'arp_octaves')).readout, String(want), key);
   }
   // A key the knob does not use stays the page's, and an arrow aimed at an element inside
@@ -169,10 +170,10 @@ test('keys step a focused knob; the wheel edits it only while wheel edits are on
   assert.deepEqual(await native.paramsSince(seen), [], 'wheel edits off: the knob is not edited');
 
   await page.evaluate(async () => (await import('./app.js')).setKnobWheelEdits(true));
-  // A notch of any size is one step; up raises.
-  for (const [dy, want] of [[-100, 2], [-5000, 3], [-1, 4], [-100, 4], [100, 3], [9e6, 2]]) {
+  // A notch of any size is one step; up raises; a notch on against the top sends nothing.
+  for (const [dy, want] of [[-100, 2], [-5000, 3], [-1, 4], [-100, null], [100, 3], [9e6, 2]]) {
     await page.mouse.wheel(0, dy);
-    assert.deepEqual(await native.paramsSince(seen), [['arp_octaves', want]], `wheel ${dy}`);
+    assert.deepEqual(await native.paramsSince(seen), want === null ? [] : [['arp_octaves', want]], `wheel ${dy}`);
   }
   assert.equal(await pane(), 0, 'the console stayed put');
   assert.equal((await shown(page, 'arp_octaves')).readout, '2');
@@ -196,12 +197,13 @@ test('each gesture of the player\'s is one host edit gesture around its writes; 
   await page.mouse.up();
   assert.deepEqual(await native.gesturesSince(trail), []);
   // A drag whose pointer is taken away (the capture lost) ends there; its release adds nothing.
+  // (Down: the drag above left Cutoff near its top.)
   await page.mouse.down();
-  await page.mouse.move(c.x, c.y - 20, { steps: 2 });
+  await page.mouse.move(c.x, c.y + 20, { steps: 2 });
   await page.evaluate(() => document.querySelector('.knob[data-param="cutoff"] .k-dial')
     .dispatchEvent(new PointerEvent('pointercancel', { pointerId: 1 })));
   assert.deepEqual(await native.gesturesSince(trail), bracket('cutoff', 2));
-  await page.mouse.move(c.x, c.y - 40, { steps: 2 });
+  await page.mouse.move(c.x, c.y + 40, { steps: 2 });
   await page.mouse.up();
   assert.deepEqual(await native.gesturesSince(trail), []);
   // A double-click: one write, one gesture.
@@ -229,6 +231,56 @@ test('each gesture of the player\'s is one host edit gesture around its writes; 
   const written = await native.gesturesSince(trail);
   assert.equal(written[0], 'set arp_octaves');
   assert.ok(written.length > 1 && written.every((w) => w.startsWith('set ')), String(written));
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a gesture that leaves the value as it was tells the host nothing and adds no undo step; one that leaves the end stop is told from its first change', async () => {
+  const { context, page, native, errors } = await pageWithKnobs(['osc1_level', 'arp_octaves'], 3000);
+  await page.evaluate(async () => (await import('./app.js')).setKnobWheelEdits(true));
+  const trail = { count: 0 };
+  await native.gesturesSince(trail);
+  const depth0 = await undoDepth(page);
+  const wheel = (id, dy) => async () => {
+    const c = await dialCentre(page, id);
+    await page.mouse.move(c.x, c.y);
+    await page.mouse.wheel(0, dy);
+  };
+  const keys = (id, ...list) => async () => {
+    await page.focus(knobSel(id));
+    for (const k of list) await page.keyboard.press(k);
+  };
+
+  // Osc 1 Level rests at its top (1, its default) and Octaves at its bottom (1, its default).
+  const still = [
+    ['a drag on up past the top', () => drag(page, 'osc1_level', 60)],
+    ['a drag on down past the bottom of a whole-number knob', () => drag(page, 'arp_octaves', -60)],
+    ['a wheel notch up at the top', wheel('osc1_level', -100)],
+    ['a wheel notch down at the bottom', wheel('arp_octaves', 100)],
+    ['ArrowUp and End at the top', keys('osc1_level', 'ArrowUp', 'End')],
+    ['ArrowDown and Home at the bottom', keys('arp_octaves', 'ArrowDown', 'Home')],
+    ['a double-click on a knob at its default', () => page.dblclick(`${knobSel('osc1_level')} .k-dial`)],
+  ];
+  for (const [what, act] of still) {
+    await act();
+    assert.deepEqual(await native.gesturesSince(trail), [], what);
+    assert.equal(await undoDepth(page), depth0, what);
+    assert.deepEqual(await shown(page, 'osc1_level'), { readout: '1.00', now: '1', text: '1.00', value: 1 }, what);
+    assert.equal((await shown(page, 'arp_octaves')).value, 1, what);
+  }
+
+  // Pressed at the top, on up 30 px, then down to 30 px under the press: the moves above the
+  // press point change nothing, the three under it are the gesture.
+  const c = await dialCentre(page, 'osc1_level');
+  await page.mouse.move(c.x, c.y);
+  await page.mouse.down();
+  await page.mouse.move(c.x, c.y - 30, { steps: 3 });
+  await page.mouse.move(c.x, c.y + 30, { steps: 6 });
+  await page.mouse.up();
+  assert.deepEqual(await native.gesturesSince(trail),
+    ['gestureBegin osc1_level', 'set osc1_level', 'set osc1_level', 'set osc1_level', 'gestureEnd osc1_level']);
+  assert.equal(await undoDepth(page), depth0 + 1);
+  assert.equal((await shown(page, 'osc1_level')).value, 0.8);
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -203,6 +203,24 @@ test('the player drags a patched socket, presses the arrows and double-clicks it
   assert.deepEqual(await native.gesturesSince(trail), [...bracket(2), ...bracket(1), ...bracket(1)]);
   assert.equal(await page.evaluate(async () => (await import('./app.js')).state.values.cutoff), 1200, 'the knob never moved');
 
+  // Down past the end (-15) and on: the move that reaches it is written, those on against it
+  // are not; then an arrow down at the end, and a drag that only pushes on down: nothing.
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x, y + 40);
+  await page.mouse.move(x, y + 60);
+  await page.mouse.up();
+  await page.focus(s1);
+  await page.keyboard.press('ArrowDown');
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x, y + 10);
+  await page.mouse.move(x, y + 20);
+  await page.mouse.up();
+  assert.deepEqual(await native.routeWritesSince(cursor), [{ type: 'setParam', id: 'mod10_depth', value: -15 }]);
+  assert.deepEqual(await native.gesturesSince(trail), bracket(1));
+  assert.equal((await socket(page, CUTOFF, 1)).text, 'Env 1 depth -15.00 oct');
+
   // Double-click unplugs slot 9; slot 5 stays on socket 0 and socket 1 empties.
   await page.dblclick(s1);
   assert.deepEqual(await native.routeWritesSince(cursor), [

@@ -20,7 +20,8 @@
 //   the bar away from its name; and what the header, scrolled as it is, shows in part: a
 //   text, or a control with its label and value (a knob, a labelled control, any other
 //   control on its own), of which the header's scrolling box shows some but not all (a row
-//   of dials whose names lie under the header's foot, a drop-down cut through its value).
+//   of dials whose names lie under the header's foot, a drop-down cut through its value), and
+//   a module's frame the header shows a sliver of while it shows nothing of the module whole.
 //   `{ headerOnly: true }` walks that last part alone, wherever the player scrolled the header.
 // - keys: the on-screen keyboard open with white keys shorter than a finger's press (38
 //   layout pixels, the dock's own floor).
@@ -200,6 +201,39 @@
       span.selectNodeContents(node);
       const r = [...span.getClientRects()].map(toScreen).find(partly);
       if (r) headerCut.push(`"${textOf(el).slice(0, 40)}" (${describe(el)}): shown in part by the header, ${rows(r)}`);
+    }
+    // A module's frame (the PITCH cluster's stripe, the MASTER strip's border) goes with what
+    // it holds: where the header shows some of what the frame paints (its top or bottom
+    // border, its sides, its background), more than a pixel of it, but none of the module's
+    // texts and controls whole, the sliver of frame is as cut as a text.
+    const whole = (r) => r.bottom > r.top && r.top >= top - edge && r.bottom <= bottom + edge;
+    const shows = (a, b) => Math.min(b, bottom) - Math.max(a, top) > edge;
+    const framePainted = (module, r) => {
+      const cs = style(module);
+      const border = (side) => cs[`border${side}Style`] !== 'none' && cs[`border${side}Style`] !== 'hidden'
+        ? parseFloat(cs[`border${side}Width`]) * k : 0;
+      const fill = cs.backgroundImage !== 'none' || !/^(transparent|rgba\(.*, 0\))$/.test(cs.backgroundColor);
+      return (border('Top') > 0 && shows(r.top, r.top + border('Top')))
+        || (border('Bottom') > 0 && shows(r.bottom - border('Bottom'), r.bottom))
+        || ((fill || border('Left') > 0 || border('Right') > 0) && shows(r.top, r.bottom));
+    };
+    for (const module of header.querySelectorAll('.control-module, .master-strip')) {
+      if (!visible(module)) continue;
+      const r = boxOf(module);
+      if (!framePainted(module, r)) continue;
+      let held = [...units].some((unit) => module.contains(unit) && whole(boxOf(unit)));
+      const texts = document.createTreeWalker(module, NodeFilter.SHOW_TEXT);
+      for (let node = texts.nextNode(); node && !held; node = texts.nextNode()) {
+        if (!node.textContent.trim() || !visible(node.parentElement)) continue;
+        const span = document.createRange();
+        span.selectNodeContents(node);
+        held = [...span.getClientRects()].map(toScreen).some(whole);
+      }
+      if (!held) {
+        const title = module.querySelector('.module-title');
+        const shown = { top: Math.max(r.top, top), bottom: Math.min(r.bottom, bottom) };
+        headerCut.push(`the frame of module "${title ? textOf(title) : ''}" (${describe(module)}): shown by the header with nothing of what it holds, ${rows(shown)}`);
+      }
     }
   }
   if (headerOnly) return { unreachable: [], covered: [], cut: headerCut, keys: [], holes: [] };

@@ -1,10 +1,11 @@
 // The view a header that gives way rests at: the most its room allows that cuts none of its
 // items, never below its title row; and, scrolled by the player, what it hides because it
-// would show it in part, and where it comes to rest once the scrolling ends.
+// would show it in part (a module among them, where it would show only its frame), and where
+// it comes to rest once the scrolling ends.
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { restingFloor, restingHeight, restingScroll, shownInPart } from '../../src/shell/header_room_model.js';
+import { bareFrames, restingFloor, restingHeight, restingScroll, shownInPart } from '../../src/shell/header_room_model.js';
 
 test('the header rests at the largest height that cuts no item, between its title row and its room', () => {
   // [spans, room, floor, resting height]
@@ -72,6 +73,35 @@ test('scrolled from its start, the header hides what it shows in part', () => {
   ];
   for (const [top, bottom, expected] of rows) {
     assert.deepEqual(shownInPart(spans, top, bottom), expected, JSON.stringify({ top, bottom }));
+  }
+});
+
+test('a module whose frame the view shows with nothing of what it holds whole is bare, and hidden', () => {
+  // A title row; a module (76..160, its 2 px stripe and padding above its title) holding its
+  // title and a knob (96..156) whose value line (140..152) goes with it; a second module
+  // (200..260) holding one knob.
+  const spans = [[0, 30], [81, 93], [96, 156], [140, 152], [204, 256]];
+  const units = [null, null, 'knob', 'knob', 'knob 2'];
+  const frames = [{ span: [76, 160], holds: [1, 2, 3] }, { span: [200, 260], holds: [4] }];
+  // [view top, view bottom, bare]
+  const rows = [
+    // The foot a few pixels into the first module, above its title: a sliver of its stripe.
+    [0, 80, [true, false]],
+    // Within half a pixel of its top: nothing of it shows.
+    [0, 76.4, [false, false]],
+    // Its title whole under the stripe, the knobs cut: not bare.
+    [0, 120, [false, false]],
+    // The top edge past its knobs, in its padding, over the second module's top: the first
+    // shows its bottom edge only, the second a sliver of its top.
+    [158, 202, [true, true]],
+    // Scrolled into the first module's knob with the title gone: the knob cut and its value
+    // line, in sight, hidden with it: nothing of the module whole; the second whole.
+    [120, 260, [true, false]],
+    // Both whole.
+    [70, 270, [false, false]],
+  ];
+  for (const [top, bottom, expected] of rows) {
+    assert.deepEqual(bareFrames(frames, spans, units, top, bottom), expected, JSON.stringify({ top, bottom }));
   }
 });
 
