@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config locales
+  build-essential cmake ninja-build ccache mold pkg-config locales
   libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source juce-modules-source-data
   libasound2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg62-turbo-dev

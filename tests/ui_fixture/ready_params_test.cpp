@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "ov_api.h"
-#include "ready_params.h"
+#include "editor/ReadyParams.h"
 
 namespace {
 
 juce::var readOrFail(const std::string& text) {
     juce::var v;
     std::string error;
-    EXPECT_TRUE(ui_fixture::readRegistry(text, v, error)) << error;
+    EXPECT_TRUE(readyparams::readRegistry(text, v, error)) << error;
     return v;
 }
 
@@ -40,7 +40,7 @@ TEST(ReadyParams, EntriesTakeThePayloadKeyOrderAndKeepNumbersAndLabelsExactly) {
         R"( {"id":"m","name":"Marks","min":9.99999975e-05,"max":20000,"def":2,"value":2,"unit":"","marks":["Cap","Cone"]}])");
     std::string out;
     std::string error;
-    ASSERT_TRUE(ui_fixture::readyParamsAtDefaults(registry, "    ", out, error)) << error;
+    ASSERT_TRUE(readyparams::readyParamsAtDefaults(registry, "    ", out, error)) << error;
     EXPECT_EQ(out,
               "[\n"
               R"(    {"id":"a","name":"A \"quoted\" name","min":0.0500000007,"max":3.40282347e+38,"def":-12,"unit":"Hz",)"
@@ -56,7 +56,7 @@ TEST(ReadyParams, EveryRegistryNumberComesOutAsTheEngineWroteIt) {
     const juce::var registry = readOrFail(text);
     std::string out;
     std::string error;
-    ASSERT_TRUE(ui_fixture::readyParamsAtDefaults(registry, "", out, error)) << error;
+    ASSERT_TRUE(readyparams::readyParamsAtDefaults(registry, "", out, error)) << error;
     const std::vector<std::string> written = numberRuns(text, ",\"value\":");
     ASSERT_EQ(written.size(), static_cast<size_t>(registry.size()));
     EXPECT_EQ(numberRuns(out, ",\"unit\":"), written);
@@ -69,7 +69,7 @@ TEST(ReadyParams, MalformedRegistryTextOrEntriesAreRefused) {
     for (const std::string& text : badTexts) {
         juce::var v;
         std::string error;
-        EXPECT_FALSE(ui_fixture::readRegistry(text, v, error)) << text;
+        EXPECT_FALSE(readyparams::readRegistry(text, v, error)) << text;
         EXPECT_FALSE(error.empty()) << text;
     }
 
@@ -85,7 +85,7 @@ TEST(ReadyParams, MalformedRegistryTextOrEntriesAreRefused) {
         const juce::var registry = readOrFail(text);
         std::string out;
         std::string why;
-        EXPECT_FALSE(ui_fixture::readyParamsAtDefaults(registry, "  ", out, why)) << text;
+        EXPECT_FALSE(readyparams::readyParamsAtDefaults(registry, "  ", out, why)) << text;
         EXPECT_FALSE(why.empty()) << text;
     }
 }

@@ -2,7 +2,7 @@
 
 #include "fx/cabinet/air_room.h"
 #include "json_number.h"
-#include "json_string.h"
+#include "JsonString.h"
 
 namespace ui_fixture {
 
@@ -25,7 +25,7 @@ void appendAirRooms(std::string& out, const std::vector<AirRoomRow>& rows, std::
         out += i > 0 ? ",\n" : "\n";
         out += indent;
         out += "{\"name\":";
-        appendJsonString(out, rows[i].name);
+        orvane::appendJsonString(out, rows[i].name);
         out += ",\"dims\":";
         appendNumberList(out, rows[i].dims);
         out += ",\"cab\":";

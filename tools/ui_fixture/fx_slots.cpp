@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "json_string.h"
+#include "JsonString.h"
 #include "ov_api.h"
 
 namespace ui_fixture {
@@ -20,11 +20,11 @@ void appendFxSlots(std::string& out, const std::vector<FxSlotRow>& rows, std::st
         out += i > 0 ? ",\n" : "\n";
         out += indent;
         out += "{\"id\":";
-        appendJsonString(out, rows[i].id);
+        orvane::appendJsonString(out, rows[i].id);
         out += ",\"name\":";
-        appendJsonString(out, rows[i].name);
+        orvane::appendJsonString(out, rows[i].name);
         out += ",\"posParam\":";
-        appendJsonString(out, rows[i].posParam);
+        orvane::appendJsonString(out, rows[i].posParam);
         out += '}';
     }
     out += '\n';

@@ -42,7 +42,7 @@
 #include "mod_dest_global.h"
 #include "mod_dest_scale.h"
 #include "ov_api.h"
-#include "ready_params.h"
+#include "editor/ReadyParams.h"
 #include "reverb_rooms.h"
 #include "scatter_hashes.h"
 
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     }
     juce::var registry;
     std::string error;
-    const bool read = ui_fixture::readRegistry(ov_params_json(engine), registry, error);
+    const bool read = readyparams::readRegistry(ov_params_json(engine), registry, error);
     ui_fixture::LiveFrames frames;
     const bool live = read && ui_fixture::engineLiveFrames(engine, frames);
     std::string filterAnswers;
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     }
 
     std::string doc = "{\n  \"params\": ";
-    if (!ui_fixture::readyParamsAtDefaults(registry, "    ", doc, error)) {
+    if (!readyparams::readyParamsAtDefaults(registry, "    ", doc, error)) {
         std::fprintf(stderr, "orvane_ui_fixture: %s\n", error.c_str());
         return 1;
     }

@@ -2,7 +2,7 @@
 // message, offered until the page confirms it.
 //
 // The "params" entries are written by the same writer as the page tests'
-// engine fixture (tools/ui_fixture), straight from the registry's own JSON
+// engine fixture (ReadyParams), straight from the registry's own JSON
 // text, so the registry's numbers reach the page digit for digit and the
 // page's tests read exactly what the editor sends. Only "value" is the
 // host's: its 32-bit float written as the shortest text that reads back as
@@ -13,7 +13,7 @@
 #include "processor/RegistryText.h"
 #include "state/StateXml.h"
 #include "ov_api.h"
-#include "ready_params.h"
+#include "editor/ReadyParams.h"
 
 #include <cmath>
 #include <string>
@@ -27,7 +27,7 @@ const juce::var& registryDocument() {
         juce::var doc{juce::Array<juce::var>()};
         std::string error;
         juce::var parsed;
-        if (ui_fixture::readRegistry(registryJsonText().c_str(), parsed, error)) doc = std::move(parsed);
+        if (readyparams::readRegistry(registryJsonText().c_str(), parsed, error)) doc = std::move(parsed);
         return doc;
     }();
     return document;
@@ -90,13 +90,13 @@ juce::String OrvaneAudioProcessorEditor::buildReadyPayloadJson() {
             sent = raw->load();
             valueText = pluginstate::formatReal(static_cast<double>(sent));
         } else if (def.isInt() || def.isInt64() || def.isDouble()) {
-            ui_fixture::appendRegistryNumber(valueText, static_cast<double>(def));
+            readyparams::appendRegistryNumber(valueText, static_cast<double>(def));
             sent = static_cast<float>(static_cast<double>(def));
         } else {
             continue;  // not a registry entry the page could use
         }
         std::string one;
-        if (!ui_fixture::appendReadyParam(one, entry, valueText, error)) continue;
+        if (!readyparams::appendReadyParam(one, entry, valueText, error)) continue;
         if (!first) params += ',';
         params += one;
         first = false;

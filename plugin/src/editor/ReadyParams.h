@@ -11,12 +11,12 @@
 
 #include <juce_core/juce_core.h>
 
-#include "json_string.h"
+#include "editor/JsonString.h"
 
 #include <string>
 #include <string_view>
 
-namespace ui_fixture {
+namespace readyparams {
 
 // Reads the registry's JSON text (ov_params_json). Returns false with error set when the
 // text does not parse or is not an array.
@@ -36,4 +36,4 @@ bool appendReadyParam(std::string& out, const juce::var& entry, std::string_view
 // document is not an array of registry entries.
 bool readyParamsAtDefaults(const juce::var& registry, std::string_view indent, std::string& out, std::string& error);
 
-}  // namespace ui_fixture
+}  // namespace readyparams

@@ -1,10 +1,10 @@
-#include "ready_params.h"
+#include "editor/ReadyParams.h"
 
 #include "patches/PatchJson.h"
 
 #include <cstdio>
 
-namespace ui_fixture {
+namespace readyparams {
 
 namespace {
 
@@ -37,7 +37,7 @@ bool appendLabels(std::string& out, const char* key, const juce::var& labels, st
             return false;
         }
         if (k > 0) out += ',';
-        appendJsonString(out, labels[k].toString().toStdString());
+        orvane::appendJsonString(out, labels[k].toString().toStdString());
     }
     out += ']';
     return true;
@@ -78,9 +78,9 @@ bool appendReadyParam(std::string& out, const juce::var& entry, std::string_view
     if (unit == nullptr) return false;
 
     std::string line = "{\"id\":";
-    appendJsonString(line, id->toString().toStdString());
+    orvane::appendJsonString(line, id->toString().toStdString());
     line += ",\"name\":";
-    appendJsonString(line, name->toString().toStdString());
+    orvane::appendJsonString(line, name->toString().toStdString());
     line += ",\"min\":";
     appendRegistryNumber(line, static_cast<double>(*min));
     line += ",\"max\":";
@@ -88,7 +88,7 @@ bool appendReadyParam(std::string& out, const juce::var& entry, std::string_view
     line += ",\"def\":";
     appendRegistryNumber(line, static_cast<double>(*def));
     line += ",\"unit\":";
-    appendJsonString(line, unit->toString().toStdString());
+    orvane::appendJsonString(line, unit->toString().toStdString());
     for (const char* key : {"choices", "marks"}) {
         const juce::var* labels = entry.getDynamicObject()->getProperties().getVarPointer(key);
         if (labels == nullptr) continue;
@@ -130,4 +130,4 @@ bool readyParamsAtDefaults(const juce::var& registry, std::string_view indent, s
     return true;
 }
 
-}  // namespace ui_fixture
+}  // namespace readyparams
