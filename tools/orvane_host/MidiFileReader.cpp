@@ -219,11 +219,9 @@ public:
                 juce::MidiMessage off = juce::MidiMessage::noteOff(e.getChannel(), e.getNoteNumber());
                 off.setTimeStamp(seconds);
                 out.sequence.addEvent(off);
-                out.hostEvents.push_back(true);
             }
             order.played(e);
             out.sequence.addEvent(e);
-            out.hostEvents.push_back(false);
         };
         for (size_t from = 0; from < all.size();) {
             size_t to = from;

@@ -31,8 +31,8 @@
 // length) stays after that note-on, so the plug-in gets the two at the same
 // sample, in that order, and the note is struck and ended at once; the rest
 // keep their order, an earlier track's events first. A note struck again
-// while it sounds gets a note-off just before the new strike (marked in
-// hostEvents), as the framework's reader leaves it. Cost: the file is read whole (at most 200 MB); time grows with its
+// while it sounds gets a note-off just before the new strike, as the
+// framework's reader leaves it. Cost: the file is read whole (at most 200 MB); time grows with its
 // size as n log n (the sorts), however many tracks or events at one time.
 #pragma once
 
@@ -44,7 +44,6 @@ namespace orvanehost {
 
 struct MidiFileEvents {
     juce::MidiMessageSequence sequence;  // the events to play, times in seconds
-    std::vector<bool> hostEvents;        // by event of sequence: true for a note-off the reader put in
     double endSeconds = 0.0;             // the file's length: its last track end or event
     juce::StringArray warnings;          // one line per message left out
 };
