@@ -262,7 +262,7 @@ double ShaperKernels::processMode(int quality, double x) {
 // so the stages inline into the kernels instead of being called once per cascade. AVX without
 // FMA: the same roundings, so the same bits as the portable build. (The first-order kernels
 // stay apart: built this way they ran slower, though in fewer instructions.)
-__attribute__((flatten)) OV_AVX_FUNCTION double ShaperKernels::processHighAvx(double x) {
+OV_FLATTEN OV_AVX_FUNCTION double ShaperKernels::processHighAvx(double x) {
     switch (curve_) {
         case kTube: return tube4xAdaa2(x);
         case kTape: return tape8xTable(x);

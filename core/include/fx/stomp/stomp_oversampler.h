@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "dsp/double_lanes.h"
+#include "dsp/force_inline.h"
 #include "fx/cascade_oversampler.h"
 
 namespace ov {
@@ -42,7 +43,7 @@ public:
     // (flattened into this function, so it runs as AVX code too), then taken down. The same
     // results as process.
     template <class Core>
-    [[gnu::flatten]] OV_AVX_FUNCTION double processAvx(double x, Core&& core) {
+    OV_FLATTEN OV_AVX_FUNCTION double processAvx(double x, Core&& core) {
         constexpr int32_t kFactor = CascadeOversampler<N, Stages>::kFactor;
         float fast[kFactor];
         this->upsampleAvx(static_cast<float>(x), fast);
@@ -62,7 +63,7 @@ public:
     // before its finish, with the same operations: the same results as processAvx with a core of
     // lead then finish.
     template <int32_t kLeadAhead, class Lead, class Finish>
-    [[gnu::flatten]] OV_AVX_FUNCTION double processAvxStaggered(double x, Lead&& lead, Finish&& finish) {
+    OV_FLATTEN OV_AVX_FUNCTION double processAvxStaggered(double x, Lead&& lead, Finish&& finish) {
         constexpr int32_t kFactor = CascadeOversampler<N, Stages>::kFactor;
         float fast[kFactor];
         this->upsampleAvx(static_cast<float>(x), fast);
@@ -132,7 +133,7 @@ public:
     // core over them (flattened into this function) as the lanes of one register, then each
     // frame's taken down.
     template <class Core>
-    [[gnu::flatten]] OV_AVX_FUNCTION static void processLanesAvx(StompOversampler& a, StompOversampler& b, double xa,
+    OV_FLATTEN OV_AVX_FUNCTION static void processLanesAvx(StompOversampler& a, StompOversampler& b, double xa,
                                                                  double xb, Core& core, double& ya, double& yb) {
         constexpr int32_t kFactor = CascadeOversampler<N, Stages>::kFactor;
         float fastA[kFactor], fastB[kFactor];
@@ -151,7 +152,7 @@ public:
     // and finish staggered over them as in processAvxStaggered, each frame's decimators taking
     // their outputs as they come.
     template <int32_t kLeadAhead, class Lead, class Finish>
-    [[gnu::flatten]] OV_AVX_FUNCTION static void processLanesAvxStaggered(StompOversampler& a, StompOversampler& b,
+    OV_FLATTEN OV_AVX_FUNCTION static void processLanesAvxStaggered(StompOversampler& a, StompOversampler& b,
                                                                           double xa, double xb, Lead& lead,
                                                                           Finish& finish, double& ya, double& yb) {
         constexpr int32_t kFactor = CascadeOversampler<N, Stages>::kFactor;

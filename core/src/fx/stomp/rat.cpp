@@ -100,7 +100,7 @@ double RatCircuit::process(double x, const StompControls& c, StompMath& math, St
 }
 
 #if defined(OV_WIDE_AVX)
-[[gnu::flatten]] double RatCircuit::oversampledAvx(double in, double level, StompClipCounts& clips) {
+OV_FLATTEN double RatCircuit::oversampledAvx(double in, double level, StompClipCounts& clips) {
     const StompTableMath tables;
     const double inverse = 1.0 / level, filterK = filterK_;
     SlewedOpAmp opAmp = opAmp_;

@@ -60,7 +60,7 @@ double ScreamCircuit::oversampled(double x, double highpassK, Math& math, StompC
 // rail clipper, which only reads the node's result, so the rail and the decimators run in the
 // chain's wait. Every stage and each part of the core (railInputOf, the rail) see their samples
 // in time order, so the results are the depth-first frame's.
-[[gnu::flatten, gnu::aligned(256)]] double ScreamCircuit::oversampledAvx(double x, double highpassK, StompClipCounts& clips) {
+OV_FLATTEN [[gnu::aligned(256)]] double ScreamCircuit::oversampledAvx(double x, double highpassK, StompClipCounts& clips) {
     const StompTableMath tables;
     const double g = feedbackG_, capG = capG_;
     TrapezoidLowpass lowpass = inputLowpass_;
@@ -162,7 +162,7 @@ OV_FORCE_INLINE void ScreamCircuit::pairCores(ScreamCircuit& a, ScreamCircuit& b
 }
 
 #if defined(OV_WIDE_AVX)
-[[gnu::flatten, gnu::aligned(256)]] void ScreamCircuit::oversampledPairAvx(ScreamCircuit& a, ScreamCircuit& b,
+OV_FLATTEN [[gnu::aligned(256)]] void ScreamCircuit::oversampledPairAvx(ScreamCircuit& a, ScreamCircuit& b,
                                                                           double xa, double xb, __m128d highpassK,
                                                                           double& ua, double& ub,
                                                                           StompClipCounts& clipsA,
