@@ -10,6 +10,8 @@
 #include "fx/amp/operating_point.h"
 #include "fx/amp/preamp.h"
 
+namespace amp_models_test {
+
 namespace {
 
 struct ModelRow {
@@ -135,3 +137,5 @@ TEST(AmpModels, LoudnessCurveIsOneAtFullInputAndBoundedAcrossModels) {
 }
 
 }  // namespace
+
+}  // namespace amp_models_test

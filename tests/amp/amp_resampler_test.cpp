@@ -14,6 +14,8 @@
 #include "fx/amp/amp_resampler.h"
 #include "fx/cascade_oversampler.h"
 
+namespace amp_resampler_test {
+
 namespace {
 
 // Loud broadband noise with signed zeros, denormals and the largest samples the amplifier lets
@@ -146,3 +148,5 @@ TEST(AmpWideLanes, RendersTheBitsOfTheBaselineCode) {
 }
 
 }  // namespace
+
+}  // namespace amp_resampler_test

@@ -12,6 +12,8 @@
 #include "fx/amp/amp.h"
 #include "fx/cascade_oversampler.h"
 
+namespace amp_slot_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -278,3 +280,5 @@ TEST(AmpSlot, MeterReadingsDescribeThePeriodAndClearWhenRead) {
 }
 
 }  // namespace
+
+}  // namespace amp_slot_test

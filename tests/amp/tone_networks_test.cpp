@@ -12,6 +12,8 @@
 #include "fx/amp/tone_stack.h"
 #include "nodal_reference.h"
 
+namespace tone_networks_test {
+
 namespace {
 
 using amptest::Complex;
@@ -193,3 +195,5 @@ TEST(PresenceShelf, LiftsTheTopByTenDecibelsAndIsFlatAtZero) {
 }
 
 }  // namespace
+
+}  // namespace tone_networks_test

@@ -12,6 +12,8 @@
 #include "fx/amp/grounded_pair.h"
 #include "fx/amp/triode_stage.h"
 
+namespace triode_stage_test {
+
 namespace {
 
 using ov::gridCurrent;
@@ -262,3 +264,5 @@ TEST(TriodeStage, APairOfStagesSolvesEachAsTheSingleSolveDoes) {
 }
 
 }  // namespace
+
+}  // namespace triode_stage_test

@@ -7,6 +7,8 @@
 
 #include "arp_test_host.h"
 
+namespace arp_clock_test {
+
 namespace {
 
 using arptest::Host;
@@ -300,3 +302,5 @@ TEST(ArpClock, SwitchingOffQueuesOneNoteOffPerSoundingNote) {
 }
 
 }  // namespace
+
+}  // namespace arp_clock_test

@@ -8,6 +8,8 @@
 
 #include "arp_test_host.h"
 
+namespace arp_held_notes_test {
+
 namespace {
 
 using arptest::Host;
@@ -201,3 +203,5 @@ TEST_F(HeldFixture, KeysReachAnArpOnlyWhileItIsOn) {
 }
 
 }  // namespace
+
+}  // namespace arp_held_notes_test

@@ -9,6 +9,8 @@
 #include "params/param_indices.h"
 #include "params/params.h"
 
+namespace arp_pair_test {
+
 namespace {
 
 using arptest::Host;
@@ -253,3 +255,5 @@ TEST_F(PullFixture, UnchangedPullsRestartNothing) {
 }
 
 }  // namespace
+
+}  // namespace arp_pair_test

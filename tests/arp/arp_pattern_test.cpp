@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace arp_pattern_test {
+
 namespace {
 
 std::vector<int32_t> walk(int32_t mode, int32_t n, int32_t steps) {
@@ -81,3 +83,5 @@ TEST(ArpPattern, OctaveLayouts) {
 }
 
 }  // namespace
+
+}  // namespace arp_pattern_test

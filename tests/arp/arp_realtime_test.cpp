@@ -10,6 +10,8 @@
 #include "params/params.h"
 #include "support/allocation_counter.h"
 
+namespace arp_realtime_test {
+
 namespace {
 
 using arptest::Host;
@@ -116,3 +118,5 @@ TEST(ArpRealtime, NoteEdgesLandOnTheirSamplesInTheOutput) {
 }
 
 }  // namespace
+
+}  // namespace arp_realtime_test

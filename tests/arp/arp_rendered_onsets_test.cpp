@@ -10,6 +10,8 @@
 
 #include "support/engine_rig.h"
 
+namespace arp_rendered_onsets_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -125,3 +127,5 @@ TEST(ArpRenderedOnsets, StateFrameIsCopiedOnlyWhole) {
 }
 
 }  // namespace
+
+}  // namespace arp_rendered_onsets_test

@@ -11,6 +11,8 @@
 #include "arp_test_host.h"
 #include "engine/triple_buffer.h"
 
+namespace arp_snapshot_test {
+
 namespace {
 
 using arptest::Host;
@@ -161,3 +163,5 @@ TEST(TripleBuffer, WritesDuringASlowReadAvoidTheSlotBeingCopied) {
 }
 
 }  // namespace
+
+}  // namespace arp_snapshot_test

@@ -7,6 +7,8 @@
 #include "arp_test_host.h"
 #include "engine/xorshift32.h"
 
+namespace arp_steps_test {
+
 namespace {
 
 using arptest::Host;
@@ -323,3 +325,5 @@ TEST_F(MatrixFixture, SeqOnlyPlaysTheWholeChordTransposed) {
 }
 
 }  // namespace
+
+}  // namespace arp_steps_test

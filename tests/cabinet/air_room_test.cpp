@@ -6,6 +6,8 @@
 
 #include "fx/cabinet/air_room.h"
 
+namespace air_room_test {
+
 namespace {
 
 using ov::cab_detail::kAirRooms;
@@ -113,3 +115,5 @@ TEST(AirRoom, SegmentsMorphFromOneRoomToTheNextAtUnitPower) {
 }
 
 }  // namespace
+
+}  // namespace air_room_test

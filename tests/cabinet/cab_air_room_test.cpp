@@ -13,6 +13,8 @@
 #include "fx/cabinet/air_tap_sums.h"
 #include "fx/cabinet/cab_air_room.h"
 
+namespace cab_air_room_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -284,3 +286,5 @@ TEST(CabAirRoom, SettersClampAndNonFiniteInputLeavesFiniteOutput) {
 }
 
 }  // namespace
+
+}  // namespace cab_air_room_test

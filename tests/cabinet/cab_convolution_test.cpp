@@ -11,6 +11,8 @@
 #include "cabinet/cabinet_fixture.h"
 #include "fx/cabinet/cab_convolver.h"
 
+namespace cab_convolution_test {
+
 namespace {
 
 std::vector<float> noise(size_t n, uint32_t seed) {
@@ -118,3 +120,5 @@ TEST(CabConvolution, NonFiniteInputEntersAsSilence) {
 }
 
 }  // namespace
+
+}  // namespace cab_convolution_test

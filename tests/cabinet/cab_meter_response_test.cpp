@@ -12,6 +12,8 @@
 #include "fx/cabinet/mic_chain.h"
 #include "fx/fx_slot_telemetry.h"
 
+namespace cab_meter_response_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -146,3 +148,5 @@ TEST(CabResponse, TheRunningRoomAddsItsAirBranchAndItsSendReading) {
 }
 
 }  // namespace
+
+}  // namespace cab_meter_response_test

@@ -12,6 +12,8 @@
 #include "fx/cabinet/cab_size_stage.h"
 #include "fx/cabinet/enclosure_reflections.h"
 
+namespace cab_size_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -169,3 +171,5 @@ TEST(CabReflections, NoResonanceAddsNothingAndAnyResonanceAddsTheSixReflections)
 }
 
 }  // namespace
+
+}  // namespace cab_size_test

@@ -8,6 +8,8 @@
 #include "cabinet/cabinet_fixture.h"
 #include "support/allocation_counter.h"
 
+namespace cab_switching_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -136,3 +138,5 @@ TEST(CabSwitching, SwitchingAllocatesNothing) {
 }
 
 }  // namespace
+
+}  // namespace cab_switching_test

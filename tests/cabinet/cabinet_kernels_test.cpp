@@ -14,6 +14,8 @@
 #include "fx/cabinet/cabinet_sections.h"
 #include "fx/fx_chain.h"
 
+namespace cabinet_kernels_test {
+
 namespace {
 
 using ov::kCabinetSpecs;
@@ -304,3 +306,5 @@ TEST(CabinetKernels, TheChainsPairPlaysOneBankAndSoundsAsACabinetWithItsOwn) {
 }
 
 }  // namespace
+
+}  // namespace cabinet_kernels_test

@@ -10,6 +10,8 @@
 #include "fx/cabinet/mic_chain.h"
 #include "fx/cabinet/mic_slots.h"
 
+namespace mic_chain_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -182,3 +184,5 @@ TEST(MicChain, TheCabinetRebuildsItsMicrophoneOnlyWhenASettingMoved) {
 }
 
 }  // namespace
+
+}  // namespace mic_chain_test

@@ -16,6 +16,8 @@
 #include "fx/cabinet/fft_in_place.h"
 #include "fx/cabinet/spectrum_lanes.h"
 
+namespace spectrum_lanes_test {
+
 namespace {
 
 using ov::SpectrumLanes;
@@ -109,3 +111,5 @@ TEST(SpectrumLanes, AConvolverPlaysTheSameSamplesAtEveryWidth) {
 }
 
 }  // namespace
+
+}  // namespace spectrum_lanes_test

@@ -11,6 +11,8 @@
 
 #include "tone_measure.h"
 
+namespace biquad_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -96,3 +98,5 @@ TEST(Biquad, ResetClearsStateAndKeepsCoefficients) {
 }
 
 }  // namespace
+
+}  // namespace biquad_test

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace chaos_integrators_test {
+
 namespace {
 
 using StepFn = void (*)(double&, double&, double&, double);
@@ -161,3 +163,5 @@ TEST(ChaosSchedule, RunawayAndOutputScaling) {
 }
 
 }  // namespace
+
+}  // namespace chaos_integrators_test

@@ -11,6 +11,8 @@
 #include "dsp/adaa.h"
 #include "dsp/clip_curves.h"
 
+namespace clip_curves_test {
+
 namespace {
 
 using Fn = std::function<double(double)>;
@@ -216,3 +218,5 @@ TEST(AdaaRules, SecondOrderAveragesThreeSamplesOfALineAndFallsBack) {
 }
 
 }  // namespace
+
+}  // namespace clip_curves_test

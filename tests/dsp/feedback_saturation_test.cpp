@@ -7,6 +7,8 @@
 
 #include "dsp/feedback_saturation.h"
 
+namespace feedback_saturation_test {
+
 namespace {
 
 constexpr int32_t kMixer = 0, kTape = 1, kTube = 2, kDiode = 3, kFold = 4;
@@ -57,3 +59,5 @@ TEST(FeedbackSaturation, ANonFiniteReturnFeedsTheLoopZero) {
 }
 
 }  // namespace
+
+}  // namespace feedback_saturation_test

@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace fir243_decimator_test {
+
 namespace {
 
 // Both paths: eight-wide vectors where the processor has them, and the portable one.
@@ -54,3 +56,5 @@ TEST_P(Fir243DecimatorPaths, MatchesTheSampleBySampleFilterBitForBit) {
 INSTANTIATE_TEST_SUITE_P(WideAndPortable, Fir243DecimatorPaths, ::testing::Bool());
 
 }  // namespace
+
+}  // namespace fir243_decimator_test

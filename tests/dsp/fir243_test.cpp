@@ -10,6 +10,8 @@
 #include "dsp/fir_design.h"
 #include "tone_measure.h"
 
+namespace fir243_test {
+
 namespace {
 
 TEST(Fir243, TapsAreTheKaiserLowpassDesign) {
@@ -115,3 +117,5 @@ TEST(Fir243, ZeroStuffedInterpolationIsUnityGain) {
 }
 
 }  // namespace
+
+}  // namespace fir243_test

@@ -11,6 +11,8 @@
 
 #include "dsp/fir_dot.h"
 
+namespace fir_design_test {
+
 namespace {
 
 TEST(BesselI0, MatchesLibraryBesselAcrossTheKaiserRange) {
@@ -145,3 +147,5 @@ TEST(FirDot, AccumulatesInIncreasingOrderInSinglePrecision) {
 }
 
 }  // namespace
+
+}  // namespace fir_design_test

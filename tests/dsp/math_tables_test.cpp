@@ -20,6 +20,8 @@
 #include "dsp/tanh_log_cosh_table.h"
 #include "dsp/triode_tables.h"
 
+namespace math_tables_test {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -383,3 +385,5 @@ TEST(SoftplusOffset, EqualsTheSinglePrecisionSoftplusAtMinusOne) {
 }
 
 }  // namespace
+
+}  // namespace math_tables_test

@@ -7,6 +7,8 @@
 #include "modules/step_jitter.h"
 #include "modules/wavetable_fft.h"
 
+namespace oscillator_support_test {
+
 namespace {
 
 TEST(WavetableFftTwiddles, CosinesThenSinesOfPositiveAngles) {
@@ -74,3 +76,5 @@ TEST(StepJitter, BoundedCenteredAndReproducible) {
 }
 
 }  // namespace
+
+}  // namespace oscillator_support_test

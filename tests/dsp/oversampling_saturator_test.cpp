@@ -12,6 +12,8 @@
 
 #include "tone_measure.h"
 
+namespace oversampling_saturator_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -355,3 +357,5 @@ TEST(SaturatorRobustness, SecondRunIsBitIdentical) {
 }
 
 }  // namespace
+
+}  // namespace oversampling_saturator_test

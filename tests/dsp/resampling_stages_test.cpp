@@ -9,6 +9,8 @@
 #include "dsp/upsampler_2x.h"
 #include "tone_measure.h"
 
+namespace resampling_stages_test {
+
 namespace {
 
 struct StagePair {
@@ -123,3 +125,5 @@ TEST(ResamplingStages, ResetClearsHistoryButKeepsTaps) {
 }
 
 }  // namespace
+
+}  // namespace resampling_stages_test

@@ -16,6 +16,8 @@
 #include "dsp/clip_curves.h"
 #include "modules/shaper_kernels.h"
 
+namespace shaper_kernels_test {
+
 namespace {
 
 using ov::ShaperKernels;
@@ -365,3 +367,5 @@ TEST(ShaperKernels, TheAvxStagesRenderWhatThePortableStagesRender) {
 }
 
 }  // namespace
+
+}  // namespace shaper_kernels_test

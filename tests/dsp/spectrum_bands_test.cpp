@@ -11,6 +11,8 @@
 
 #include "dsp/spectrum_bands.h"
 
+namespace spectrum_bands_test {
+
 namespace {
 
 using ov::AnalysisRing;
@@ -80,3 +82,5 @@ TEST(SpectrumBands, BandsAboveTheLastBinAndSilenceReadTheFloor) {
 }
 
 }  // namespace
+
+}  // namespace spectrum_bands_test

@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+namespace zero_scan_test {
+
 namespace {
 
 TEST(ZeroScan, FiniteNonZeroRefusesAnyZeroInfinityOrNaNAnywhere) {
@@ -29,3 +31,5 @@ TEST(ZeroScan, FiniteNonZeroRefusesAnyZeroInfinityOrNaNAnywhere) {
 }
 
 }  // namespace
+
+}  // namespace zero_scan_test

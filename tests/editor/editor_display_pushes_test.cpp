@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace editor_display_pushes_test {
+
 using editortest::EditorTest;
 using editortest::isFxMeters;
 using editortest::kFxFrameHead;
@@ -343,3 +345,5 @@ TEST_F(EditorTest, FilterResponseAnswersSlots1And2WithTheMeasuredCurve) {
     // The default slot is a low-pass: the top of the range lies far below the bottom.
     EXPECT_GT(db[0] - db[127], 20.0f);
 }
+
+}  // namespace editor_display_pushes_test

@@ -9,6 +9,8 @@
 #include <vector>
 #include "support/wait_limits.h"
 
+namespace editor_events_test {
+
 using editortest::EditorTest;
 
 TEST_F(EditorTest, SetParamClampsAndSnapsPlainValuesAndIgnoresUnknownIds) {
@@ -233,3 +235,5 @@ TEST_F(EditorTest, TypesTheEditorDoesNotHandleGoWholeToThePatchLibrary) {
     editor.reset();
     processor.reset();
 }
+
+}  // namespace editor_events_test

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+namespace editor_frames_test {
+
 using editortest::EditorTest;
 using editortest::kAnalysisHead;
 using editortest::kArpHead;
@@ -378,3 +380,5 @@ TEST_F(EditorTest, AnalysisNamesTheRateTheOutputWasRenderedAt) {
         EXPECT_EQ(static_cast<double>(found[0]["sampleRate"]), rate);
     }
 }
+
+}  // namespace editor_frames_test

@@ -6,6 +6,8 @@
 
 #include <set>
 
+namespace editor_pushes_test {
+
 using editortest::EditorTest;
 
 TEST(EditorScripts, EveryFormIsGuardedByTheBridgeObject) {
@@ -221,3 +223,5 @@ TEST(UpdateThreadOwner, JoinsEveryAdoptedThreadWhenItGoes) {
     EXPECT_EQ(finished.load(), 2);
     releaser.join();
 }
+
+}  // namespace editor_pushes_test

@@ -7,6 +7,8 @@
 #include "editor/PageTheme.h"
 #include "webview/testing/ScratchFolder.h"
 
+namespace editor_theme_test {
+
 using namespace editortest;
 
 namespace {
@@ -58,3 +60,5 @@ TEST_F(EditorTheme, TheReportedThemeIsShownNowAndByTheNextEditorFromItsFirstFram
 }
 
 }  // namespace
+
+}  // namespace editor_theme_test

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace filter_response_beside_audio_test {
+
 namespace {
 
 using editortest::EditorTest;
@@ -95,3 +97,5 @@ TEST_F(EditorTest, FilterResponseRequestsWhileTheAudioThreadRendersWithFilterPar
 }
 
 }  // namespace
+
+}  // namespace filter_response_beside_audio_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace host_gestures_test {
+
 using editortest::EditorTest;
 
 namespace {
@@ -152,3 +154,5 @@ TEST_F(EditorTest, AGestureThePageLeftOpenEndsWhenThePageGoes) {
     editor.reset();
     EXPECT_EQ(host.take(true), told);
 }
+
+}  // namespace host_gestures_test

@@ -26,6 +26,8 @@
 #include <limits>
 #include <random>
 
+namespace page_event_fuzz_test {
+
 using editortest::EditorTest;
 
 namespace {
@@ -311,3 +313,5 @@ TEST_F(EditorTest, SeededPageEventsNeverHarmTheEditorOrTheProcessor) {
     editor.reset();
     processor.reset();
 }
+
+}  // namespace page_event_fuzz_test

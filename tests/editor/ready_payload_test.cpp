@@ -2,6 +2,8 @@
 // them with the host's current values, and what it records as already sent.
 #include "editor_fixture.h"
 
+namespace ready_payload_test {
+
 using editortest::EditorTest;
 using editortest::readyArgument;
 
@@ -130,3 +132,5 @@ TEST(ReadyPayloadHost, NamesTheFormatThatIsRunning) {
         EXPECT_EQ(static_cast<bool>(payload["host"]["outputClip"]), row.outputClip) << row.format;
     }
 }
+
+}  // namespace ready_payload_test

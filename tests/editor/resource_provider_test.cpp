@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace resource_provider_test {
+
 namespace {
 
 std::string bytesOf(const orvane::WebResource& r) {
@@ -62,3 +64,5 @@ TEST(ResourceProvider, TheEditorsViewServesThroughIt) {
     EXPECT_TRUE(page.fetch("/app.js").has_value());
     EXPECT_FALSE(page.fetch("/App.js").has_value());
 }
+
+}  // namespace resource_provider_test

@@ -11,6 +11,8 @@
 #include <system_error>
 #include "support/wait_limits.h"
 
+namespace update_check_test {
+
 using editortest::EditorTest;
 using editortest::LoopbackHttpServer;
 using updatecheck::ReleaseInfo;
@@ -364,3 +366,5 @@ TEST_F(UpdateCheckTest, ARefusedThreadEndsTheCheckAndTheNextOneStillRuns) {
     EXPECT_TRUE(static_cast<bool>(answers[0]["ok"]));
     EXPECT_EQ(server.requests().size(), 1u);
 }
+
+}  // namespace update_check_test

@@ -4,6 +4,8 @@
 #include "webview/testing/ScratchFolder.h"
 #include "support/wait_limits.h"
 
+namespace window_and_life_test {
+
 using editortest::EditorTest;
 
 TEST_F(EditorTest, OpensAt1360By860WithLimitsAndA33MsTimer) {
@@ -84,3 +86,5 @@ TEST_F(EditorTest, ClosingStopsTheListingPollAndDropsPatchLibraryAnswers) {
     EXPECT_EQ(page.evaluations().size(), before);
     processor.reset();
 }
+
+}  // namespace window_and_life_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace window_fit_test {
+
 TEST(WindowSizeWithin, KeepsTheLimitsAndThenTheScreensRoom) {
     const orvane::WindowLimits limits{900, 640, 2400, 1600};
     struct Row {
@@ -31,3 +33,5 @@ TEST(WindowSizeWithin, KeepsTheLimitsAndThenTheScreensRoom) {
         EXPECT_EQ(size.y, row.wantHeight) << row.width << " x " << row.height << " in " << row.room.toString();
     }
 }
+
+}  // namespace window_fit_test

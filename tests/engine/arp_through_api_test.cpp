@@ -7,6 +7,8 @@
 #include "support/engine_rig.h"
 #include "voice/voice.h"
 
+namespace arp_through_api_test {
+
 namespace {
 
 TEST(ArpThroughApi, HeldChordStartsNotesAtTheStepTimes) {
@@ -49,3 +51,5 @@ TEST(ArpThroughApi, HeldChordStartsNotesAtTheStepTimes) {
 }
 
 }  // namespace
+
+}  // namespace arp_through_api_test

@@ -6,6 +6,8 @@
 #include "engine/effect_sources.h"
 #include "support/engine_rig.h"
 
+namespace effect_sources_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -67,3 +69,5 @@ TEST(EffectSources, TapsReadTheChainAsThePullSetsIt) {
 }
 
 }  // namespace
+
+}  // namespace effect_sources_test

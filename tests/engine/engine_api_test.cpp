@@ -9,6 +9,8 @@
 
 #include "ov_api.h"
 
+namespace engine_api_test {
+
 namespace {
 
 struct EngineHandle {
@@ -286,3 +288,5 @@ TEST(EngineApi, TuningTextsInstallOrLeaveTheTuningAlone) {
 }
 
 }  // namespace
+
+}  // namespace engine_api_test

@@ -16,6 +16,8 @@
 #include "support/engine_rig.h"
 #include "support/machine_share.h"
 
+namespace filter_response_query_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -213,3 +215,5 @@ TEST(FilterResponseQuery, MeasuringDoesNotChangeWhatTheVoicesPlay) {
 }
 
 }  // namespace
+
+}  // namespace filter_response_query_test

@@ -14,6 +14,8 @@
 #include "support/engine_rig.h"
 #include "support/wait_limits.h"
 
+namespace fx_meter_frame_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -230,3 +232,5 @@ TEST(FxMeterFrameApi, ReaderThreadNeverSeesATornFrame) {
 }
 
 }  // namespace
+
+}  // namespace fx_meter_frame_test

@@ -17,6 +17,8 @@
 
 #include "support/engine_rig.h"
 
+namespace glitch_dropouts_test {
+
 namespace {
 
 using ovtest::kRate;
@@ -72,3 +74,5 @@ TEST(GlitchDropouts, AHeldNoteDropsOutAtTheRateItsGlitchSets) {
 }
 
 }  // namespace
+
+}  // namespace glitch_dropouts_test

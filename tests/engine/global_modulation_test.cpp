@@ -20,6 +20,8 @@
 #include "voice/mod_snapshot.h"
 #include "voice/voice.h"
 
+namespace global_modulation_test {
+
 namespace {
 
 using ovtest::kBlock;
@@ -803,3 +805,5 @@ TEST(GlobalModulationApi, BlocksAndRouteChangesWithGlobalRoutesAllocateNothing) 
 }
 
 }  // namespace
+
+}  // namespace global_modulation_test

@@ -10,6 +10,8 @@
 #include "voice/mod_routing.h"
 #include "voice/mod_snapshot.h"
 
+namespace notes_sound_test {
+
 namespace {
 
 using ovtest::kRate;
@@ -180,3 +182,5 @@ TEST(NotesSound, APhrasePlaysEachNoteAtItsPitchAndLevelWithSilenceBetween) {
 }
 
 }  // namespace
+
+}  // namespace notes_sound_test

@@ -8,6 +8,8 @@
 
 #include "engine/output_stage.h"
 
+namespace output_stage_test {
+
 namespace {
 
 using namespace ov::output_stage;
@@ -83,3 +85,5 @@ TEST(OutputStage, PeaksAccumulateUntilRead) {
 }
 
 }  // namespace
+
+}  // namespace output_stage_test

@@ -12,6 +12,8 @@
 #include "fx/character_stage.h"
 #include "support/engine_rig.h"
 
+namespace output_warmth_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -96,3 +98,5 @@ TEST(OutputWarmth, MovingTheWarmthDuringANoteDoesNotClick) {
 }
 
 }  // namespace
+
+}  // namespace output_warmth_test

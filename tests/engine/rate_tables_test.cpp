@@ -13,6 +13,8 @@
 #include "ov_api.h"
 #include "support/engine_rig.h"
 
+namespace rate_tables_test {
+
 namespace {
 
 // Peak of a note rendered for 2048 samples, or NaN when a sample was not finite.
@@ -108,3 +110,5 @@ TEST(RateTables, NearlyEqualRatesShareOneTable) {
 }
 
 }  // namespace
+
+}  // namespace rate_tables_test

@@ -10,6 +10,8 @@
 #include "engine/engine.h"
 #include "ov_api.h"
 
+namespace registry_shape_test {
+
 namespace {
 
 std::vector<std::string> idsOf(const ov::Engine& e, const std::vector<int32_t>& indices) {
@@ -106,3 +108,5 @@ TEST(RegistryShape, BuiltinScalesResolveAtConstruction) {
 }
 
 }  // namespace
+
+}  // namespace registry_shape_test

@@ -11,6 +11,8 @@
 #include "voice/mod_routing.h"
 #include "voice/voice.h"
 
+namespace render_modes_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -174,3 +176,5 @@ TEST(RenderModes, PrepareKeepsThePerformanceState) {
 }
 
 }  // namespace
+
+}  // namespace render_modes_test

@@ -16,6 +16,8 @@
 
 #include "support/engine_rig.h"
 
+namespace render_path_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -275,3 +277,5 @@ TEST(RenderPath, FilterResponseMeasuredWhileRenderingAndAutomating) {
 }
 
 }  // namespace
+
+}  // namespace render_path_test

@@ -6,6 +6,8 @@
 #include "engine/engine.h"
 #include "engine/render_quality.h"
 
+namespace render_quality_test {
+
 namespace {
 
 using namespace ov::render_quality;
@@ -66,3 +68,5 @@ TEST_F(RenderQuality, LatestStampCoversAllNine) {
 }
 
 }  // namespace
+
+}  // namespace render_quality_test

@@ -10,6 +10,8 @@
 #include "voice/audio_jacks.h"
 #include "voice/voice.h"
 
+namespace scope_tap_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -107,3 +109,5 @@ TEST(ScopeTap, TappingNeverChangesTheSound) {
 }
 
 }  // namespace
+
+}  // namespace scope_tap_test

@@ -10,6 +10,8 @@
 #include "engine/dc_blocker.h"
 #include "engine/envelope_follower.h"
 
+namespace side_chain_test {
+
 namespace {
 
 float settle(ov::EnvelopeFollower& f, float input, int samples) {
@@ -149,3 +151,5 @@ TEST(DcBlocker, RecoversAfterANaN) {
 }
 
 }  // namespace
+
+}  // namespace side_chain_test

@@ -20,6 +20,8 @@
 #include "support/machine_share.h"
 #include "voice/mod_snapshot.h"
 
+namespace silent_run_test {
+
 namespace {
 
 using Handle = std::unique_ptr<OvEngine, void (*)(OvEngine*)>;
@@ -224,3 +226,5 @@ TEST(SilentRunsFromTheStart, RouteChangesReachTheSnapshotAndALateNotePlaysTheSam
 }
 
 }  // namespace
+
+}  // namespace silent_run_test

@@ -21,6 +21,8 @@
 #include "voice/mod_routing.h"
 #include "voice/voice.h"
 
+namespace voice_runs_test {
+
 namespace {
 
 using Handle = std::unique_ptr<OvEngine, void (*)(OvEngine*)>;
@@ -243,3 +245,5 @@ TEST(VoiceRuns, StateLeftByRunsIsWhatSampleBySampleLeaves) {
 }
 
 }  // namespace
+
+}  // namespace voice_runs_test

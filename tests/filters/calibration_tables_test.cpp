@@ -14,6 +14,8 @@
 #include "filters/lowpass_gate.h"
 #include "support/allocation_counter.h"
 
+namespace calibration_tables_test {
+
 namespace {
 
 using Complex = std::complex<double>;
@@ -288,3 +290,5 @@ TEST(CalibrationTables, ComplexSolverSolvesAndRefusesSingularSystems) {
 }
 
 }  // namespace
+
+}  // namespace calibration_tables_test

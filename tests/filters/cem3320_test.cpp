@@ -9,6 +9,8 @@
 #include "filter_bench.h"
 #include "filters/cem3320.h"
 
+namespace cem3320_test {
+
 namespace {
 
 std::vector<float> square(std::size_t n, std::size_t halfPeriod, float level) {
@@ -93,3 +95,5 @@ TEST(Cem3320, TwoPoleWiringNeverRings) {
 }
 
 }  // namespace
+
+}  // namespace cem3320_test

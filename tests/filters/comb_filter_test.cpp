@@ -10,6 +10,8 @@
 #include "filter_bench.h"
 #include "filters/comb_filter.h"
 
+namespace comb_filter_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -184,3 +186,5 @@ TEST(Comb, UnpreparedItIsSilent) {
 }
 
 }  // namespace
+
+}  // namespace comb_filter_test

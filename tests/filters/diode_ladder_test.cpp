@@ -13,6 +13,8 @@
 #include "filter_bench.h"
 #include "filters/diode_ladder.h"
 
+namespace diode_ladder_test {
+
 namespace {
 
 struct PreparedDiode {
@@ -135,3 +137,5 @@ TEST(DiodeLadder, AtRestTheSolverMakesNoUpdate) {
 }
 
 }  // namespace
+
+}  // namespace diode_ladder_test

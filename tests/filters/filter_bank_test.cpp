@@ -12,6 +12,8 @@
 #include "filters/resonance_taper.h"
 #include "support/allocation_counter.h"
 
+namespace filter_bank_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -435,3 +437,5 @@ TEST(FilterBank, ScaledInputClampStopsJustBelowFive) {
 }
 
 }  // namespace
+
+}  // namespace filter_bank_test

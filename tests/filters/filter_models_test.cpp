@@ -20,6 +20,8 @@
 #include "filters/wasp_filter.h"
 #include "filters/xpander.h"
 
+namespace filter_models_test {
+
 namespace {
 
 // The top of each model's own resonance range (0: the model has no resonance).
@@ -113,3 +115,5 @@ TYPED_TEST(FilterModels, RendersFromResetAreBitIdentical) {
 }
 
 }  // namespace
+
+}  // namespace filter_models_test

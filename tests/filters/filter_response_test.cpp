@@ -14,6 +14,8 @@
 #include "filters/goertzel_magnitudes.h"
 #include "filters/response_edges.h"
 
+namespace filter_response_test {
+
 namespace {
 
 TEST(FilterProbe, SizingFollowsTheRate) {
@@ -243,3 +245,5 @@ TEST(FilterImpulseCapture, CurveAgreesWithASteadySineThroughTheSameFilter) {
 }
 
 }  // namespace
+
+}  // namespace filter_response_test

@@ -13,6 +13,8 @@
 #include "modules/filter_slot.h"
 #include "modules/filter_slot2.h"
 
+namespace filter_slots_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -291,3 +293,5 @@ TEST(FilterSlots, ADisabledSlotWritesZerosAndKeepsItsBanksFrozen) {
 }
 
 }  // namespace
+
+}  // namespace filter_slots_test

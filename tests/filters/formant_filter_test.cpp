@@ -9,6 +9,8 @@
 #include "filter_bench.h"
 #include "filters/formant_filter.h"
 
+namespace formant_filter_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -149,3 +151,5 @@ TEST(Formant, VowelAShowsItsFivePeaks) {
 }
 
 }  // namespace
+
+}  // namespace formant_filter_test

@@ -16,6 +16,8 @@
 #include "filter_bench.h"
 #include "filters/ladder_filter.h"
 
+namespace ladder_filter_test {
+
 namespace {
 
 using Complex = std::complex<double>;
@@ -525,3 +527,5 @@ TEST(Ladder, LogCoshLanesHoldTheOneArgumentBits) {
     }
 }
 #endif
+
+}  // namespace ladder_filter_test

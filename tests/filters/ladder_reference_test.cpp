@@ -12,6 +12,8 @@
 
 #include "ladder_reference_cases.h"
 
+namespace ladder_reference_test {
+
 namespace {
 
 constexpr double kMaxRelativeRms = 1e-5;
@@ -41,3 +43,5 @@ TEST(LadderReference, EveryCaseStaysWithinTheReferenceRender) {
 }
 
 }  // namespace
+
+}  // namespace ladder_reference_test

@@ -10,6 +10,8 @@
 #include "filters/ladder_stage_gain.h"
 #include "filters/log_cosh_grid.h"
 
+namespace ladder_stage_gain_test {
+
 namespace {
 
 using Long = long double;
@@ -161,3 +163,5 @@ TEST(LogCoshGrid, EvalExactMatchesLogCoshAndTanh) {
 }
 
 }  // namespace
+
+}  // namespace ladder_stage_gain_test

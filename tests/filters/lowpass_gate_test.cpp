@@ -12,6 +12,8 @@
 #include "filter_bench.h"
 #include "filters/lowpass_gate.h"
 
+namespace lowpass_gate_test {
+
 namespace {
 
 struct PreparedGate {
@@ -234,3 +236,5 @@ TEST(LowpassGate, SurvivesSilenceFullScaleNanAndRateChange) {
 }
 
 }  // namespace
+
+}  // namespace lowpass_gate_test

@@ -11,6 +11,8 @@
 #include "filter_bench.h"
 #include "filters/one_pole_filter.h"
 
+namespace one_pole_filter_test {
+
 namespace {
 
 using Complex = std::complex<double>;
@@ -98,3 +100,5 @@ TEST(OnePole, TheInputSaturatesAsTanhOfTheDrivenLevel) {
 }
 
 }  // namespace
+
+}  // namespace one_pole_filter_test

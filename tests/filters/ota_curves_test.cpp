@@ -16,6 +16,8 @@
 #include "filters/ota_curves.h"
 #include "filters/ota_curves_lanes.h"
 
+namespace ota_curves_test {
+
 namespace {
 
 using Curve = std::function<ov::CurvePoint(double)>;
@@ -195,3 +197,5 @@ TEST(OtaCurves, TanhStepInLanesHoldsTheScalarBits) {
 #endif
 
 }  // namespace
+
+}  // namespace ota_curves_test

@@ -18,6 +18,8 @@
 #include "filters/roland_ota.h"
 #include "filters/ssm2040.h"
 
+namespace ota_family_test {
+
 namespace {
 
 using Complex = std::complex<double>;
@@ -408,3 +410,5 @@ TEST(OtaFamily, RingsAtTheCutoffFromResonanceFour) {
 }
 
 }  // namespace
+
+}  // namespace ota_family_test

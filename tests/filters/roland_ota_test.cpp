@@ -10,6 +10,8 @@
 #include "filters/filter_calibration.h"
 #include "filters/roland_ota.h"
 
+namespace roland_ota_test {
+
 namespace {
 
 // The circuit with each curve replaced by its slope at 0, stepped as the model steps it: the
@@ -104,3 +106,5 @@ TEST(RolandOta, OffsetsBeyondTheBandReadTheTableEnds) {
 }
 
 }  // namespace
+
+}  // namespace roland_ota_test

@@ -12,6 +12,8 @@
 #include "filter_bench.h"
 #include "filters/sallen_key.h"
 
+namespace sallen_key_test {
+
 namespace {
 
 using Complex = std::complex<double>;
@@ -131,3 +133,5 @@ TEST(SallenKey, VintageWithoutFeedbackSaturatesTheLowpassAsThreeTanh) {
 }
 
 }  // namespace
+
+}  // namespace sallen_key_test

@@ -9,6 +9,8 @@
 #include "filter_bench.h"
 #include "filters/ssm2040.h"
 
+namespace ssm2040_test {
+
 namespace {
 
 // The output clip: the identity to 2.25, a quadratic knee to 3.75, flat at 3.
@@ -52,3 +54,5 @@ TEST(Ssm2040, DrivenHardItsStatesAndOutputKeepTheirBounds) {
 }
 
 }  // namespace
+
+}  // namespace ssm2040_test

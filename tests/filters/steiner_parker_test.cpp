@@ -12,6 +12,8 @@
 #include "filters/diode_pair_curve.h"
 #include "filters/steiner_parker.h"
 
+namespace steiner_parker_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -248,3 +250,5 @@ TEST(SteinerParker, RingsAtTheCutoffOnceTheFeedbackGainReachesB) {
 }
 
 }  // namespace
+
+}  // namespace steiner_parker_test

@@ -12,6 +12,8 @@
 #include "filter_bench.h"
 #include "filters/svf_ota.h"
 
+namespace svf_ota_test {
+
 namespace {
 
 using Complex = std::complex<double>;
@@ -97,3 +99,5 @@ TEST(SvfOta, TheIntegratorGainStopsAtOne) {
 }
 
 }  // namespace
+
+}  // namespace svf_ota_test

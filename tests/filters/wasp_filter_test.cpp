@@ -10,6 +10,8 @@
 #include "filter_bench.h"
 #include "filters/wasp_filter.h"
 
+namespace wasp_filter_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -203,3 +205,5 @@ TEST(WaspFilter, FourTimesTheRateCutsTheAliasesOfALoudInput) {
 }
 
 }  // namespace
+
+}  // namespace wasp_filter_test

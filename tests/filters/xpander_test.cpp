@@ -12,6 +12,8 @@
 #include "filters/xpander.h"
 #include "params/param_choices.h"
 
+namespace xpander_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -307,3 +309,5 @@ TEST(Xpander, LowPass24RingsWhereItsLoopGainReachesOne) {
 }
 
 }  // namespace
+
+}  // namespace xpander_test

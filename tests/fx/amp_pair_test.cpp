@@ -12,6 +12,8 @@
 
 #include "fx/amp/amp.h"
 
+namespace amp_pair_test {
+
 namespace {
 
 std::unique_ptr<ov::Amp> makeAmp(int32_t model, uint8_t quality) {
@@ -78,3 +80,5 @@ TEST(AmpPair, TheTwoChannelsSteppedTogetherRenderWhatEachRendersAlone) {
 }
 
 }  // namespace
+
+}  // namespace amp_pair_test

@@ -13,6 +13,8 @@
 #include "fx/half_band_oversampler.h"
 #include "fx/sparse_half_band.h"
 
+namespace cascade_oversampler_test {
+
 namespace {
 
 // A reproducible broadband signal.
@@ -156,3 +158,5 @@ TEST(CascadeOversampler, ShortInnerDecimatorsKeepTheLongCascadesDelayAndBand) {
 }
 
 }  // namespace
+
+}  // namespace cascade_oversampler_test

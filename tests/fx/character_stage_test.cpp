@@ -9,6 +9,8 @@
 #include "fx/character_stage.h"
 #include "fx_bench.h"
 
+namespace character_stage_test {
+
 namespace {
 
 using ov::CharacterStage;
@@ -211,3 +213,5 @@ TEST(CharacterStage, SurvivesSilenceFullScaleNaNAndRateChanges) {
 }
 
 }  // namespace
+
+}  // namespace character_stage_test

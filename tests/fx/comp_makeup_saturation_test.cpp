@@ -10,6 +10,8 @@
 #include "fx/comp_fixture.h"
 #include "fx/fx_bench.h"
 
+namespace comp_makeup_saturation_test {
+
 namespace {
 
 using compbench::kRate;
@@ -167,3 +169,5 @@ TEST(CompSaturation, TheAmountChangesColourNotLevel) {
 }
 
 }  // namespace
+
+}  // namespace comp_makeup_saturation_test

@@ -15,6 +15,8 @@
 #include "fx/fx_bench.h"
 #include "support/allocation_counter.h"
 
+namespace comp_test {
+
 namespace {
 
 using compbench::dcAt;
@@ -397,3 +399,5 @@ TEST(CompAndEq, NothingAllocatesAfterPrepare) {
 }
 
 }  // namespace
+
+}  // namespace comp_test

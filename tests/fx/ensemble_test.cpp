@@ -15,6 +15,8 @@
 #include "fx/ensemble.h"
 #include "fx_bench.h"
 
+namespace ensemble_test {
+
 namespace {
 
 using ov::BucketBrigadeVoice;
@@ -331,3 +333,5 @@ TEST(Ensemble, TheSineLfosRunningAheadRenderWhatEachSampleGivesAlone) {
 }
 
 }  // namespace
+
+}  // namespace ensemble_test

@@ -12,6 +12,8 @@
 #include "fx/fx_bench.h"
 #include "support/engine_rig.h"
 
+namespace eq_test {
+
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -244,3 +246,5 @@ TEST(Eq, MetersEachBandAndKeepsTheLastOutputsWhileOn) {
 }
 
 }  // namespace
+
+}  // namespace eq_test

@@ -12,6 +12,8 @@
 #include "fx/fat/fat.h"
 #include "fx/fx_bench.h"
 
+namespace fat_test {
+
 namespace {
 
 using ov::Fat;
@@ -287,3 +289,5 @@ TEST(Fat, EveryModeSurvivesANonFiniteBurstAndSettlesIdle) {
 }
 
 }  // namespace
+
+}  // namespace fat_test

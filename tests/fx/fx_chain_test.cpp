@@ -17,6 +17,8 @@
 #include "fx_bench.h"
 #include "tape_settings_fixture.h"
 
+namespace fx_chain_test {
+
 namespace {
 
 using ov::FxChain;
@@ -741,3 +743,5 @@ TEST(FxChain, EveryEntrySurvivesSilenceFullScaleNaNBurstsAndRateChanges) {
 }
 
 }  // namespace
+
+}  // namespace fx_chain_test

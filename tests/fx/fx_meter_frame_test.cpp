@@ -11,6 +11,8 @@
 #include "fx/fx_chain.h"
 #include "fx/fx_meter_frame.h"
 
+namespace fx_meter_frame_test {
+
 namespace {
 
 using ov::FxMeterFrame;
@@ -179,3 +181,5 @@ TEST(FxMeterFrame, CabinetResponseIsRelativeToItsMidBandMean) {
 }
 
 }  // namespace
+
+}  // namespace fx_meter_frame_test

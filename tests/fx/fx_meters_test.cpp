@@ -10,6 +10,8 @@
 
 #include "fx/fx_meters.h"
 
+namespace fx_meters_test {
+
 namespace {
 
 using ov::FxMeters;
@@ -296,3 +298,5 @@ TEST(FxMeters, NonFiniteTapsAndPeaksReadAsSilence) {
 }
 
 }  // namespace
+
+}  // namespace fx_meters_test

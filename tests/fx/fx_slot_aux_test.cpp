@@ -14,6 +14,8 @@
 #include "tape_settings_fixture.h"
 #include "wah_fixture.h"
 
+namespace fx_slot_aux_test {
+
 namespace {
 
 using ov::FxChain;
@@ -361,3 +363,5 @@ TEST(FxSlotAux, EachSlotTypePublishesItsReadingsOfThePeriod) {
 }
 
 }  // namespace
+
+}  // namespace fx_slot_aux_test

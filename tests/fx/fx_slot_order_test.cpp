@@ -9,6 +9,8 @@
 #include "fx/fx_slot_order.h"
 #include "ov_api.h"
 
+namespace fx_slot_order_test {
+
 namespace {
 
 using ov::FxSlotOrder;
@@ -98,3 +100,5 @@ TEST(FxSlotOrder, SlotTypesMatchTheExportedSlotVocabulary) {
 }
 
 }  // namespace
+
+}  // namespace fx_slot_order_test

@@ -11,6 +11,8 @@
 #include "ov_api.h"
 #include "support/allocation_counter.h"
 
+namespace fx_switching_test {
+
 namespace {
 
 constexpr int32_t kBlock = 256;
@@ -58,3 +60,5 @@ TEST(FxSwitching, EveryBlockOnOffAndAnotherModelAtEveryRate) {
 }
 
 }  // namespace
+
+}  // namespace fx_switching_test

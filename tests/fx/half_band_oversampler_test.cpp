@@ -9,6 +9,8 @@
 #include "fx/half_band_oversampler.h"
 #include "fx_bench.h"
 
+namespace half_band_oversampler_test {
+
 namespace {
 
 using ov::HalfbandDecimator;
@@ -160,3 +162,5 @@ TEST(HalfbandOversampler, ConstantSettlesToItselfThroughACascadeUpAndDown) {
 }
 
 }  // namespace
+
+}  // namespace half_band_oversampler_test

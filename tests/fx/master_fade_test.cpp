@@ -5,6 +5,8 @@
 
 #include "fx/master_fade.h"
 
+namespace master_fade_test {
+
 namespace {
 
 using ov::MasterFade;
@@ -69,3 +71,5 @@ TEST(MasterFade, LengthFollowsTheRateAndPrepareJumpsToTheSwitchedEnd) {
 }
 
 }  // namespace
+
+}  // namespace master_fade_test

@@ -13,6 +13,8 @@
 #include "fx/modulation.h"
 #include "fx_bench.h"
 
+namespace modulation_test {
+
 namespace {
 
 using ov::Modulation;
@@ -372,3 +374,5 @@ TEST(Modulation, IdleTicksKeepTheLfoRunningAndTheSourceAtZero) {
 }
 
 }  // namespace
+
+}  // namespace modulation_test

@@ -12,6 +12,8 @@
 #include "fx/comp_fixture.h"
 #include "fx/fx_bench.h"
 
+namespace multiband_detector_test {
+
 namespace {
 
 using compbench::dcAt;
@@ -133,3 +135,5 @@ TEST(MultibandDetector, ThePairsChannelsAreNotLinked) {
 }
 
 }  // namespace
+
+}  // namespace multiband_detector_test

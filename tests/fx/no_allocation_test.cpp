@@ -10,6 +10,8 @@
 #include "fx/reverb/reverb_shimmer.h"
 #include "support/allocation_counter.h"
 
+namespace no_allocation_test {
+
 namespace {
 
 TEST(FxChainAllocation, NothingAllocatesAfterPrepare) {
@@ -249,3 +251,5 @@ TEST(FxChainAllocation, TheWahAndTheFatStageAllocateNothingAcrossModels) {
     const std::size_t allocated = allocations.count();
     EXPECT_EQ(allocated, 0u);
 }
+
+}  // namespace no_allocation_test

@@ -16,6 +16,8 @@
 #include "support/allocation_counter.h"
 #include "support/tone_level.h"
 
+namespace reverb_dynamics_test {
+
 namespace {
 
 using ov::ReverbEngine;
@@ -469,3 +471,5 @@ TEST(ReverbDynamics, ARebuiltEngineRendersLikeANewOneAndAllocatesNothing) {
 }
 
 }  // namespace
+
+}  // namespace reverb_dynamics_test

@@ -12,6 +12,8 @@
 #include "fx/reverb/reverb_engine.h"
 #include "support/reverb_decay.h"
 
+namespace reverb_engine_test {
+
 namespace {
 
 using ov::ReverbEngine;
@@ -375,3 +377,5 @@ TEST(ReverbEngine, NonFiniteInputIsSilenceAndTheTailStaysFiniteAndFreeOfDenormal
 }
 
 }  // namespace
+
+}  // namespace reverb_engine_test

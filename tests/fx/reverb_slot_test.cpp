@@ -11,6 +11,8 @@
 #include "fx/reverb/plate_settings_map.h"
 #include "support/allocation_counter.h"
 
+namespace reverb_slot_test {
+
 namespace {
 
 using ov::FxChain;
@@ -240,3 +242,5 @@ TEST(ReverbSlot, WetMeterFollowsTheTailOfAnImpulse) {
 }
 
 }  // namespace
+
+}  // namespace reverb_slot_test

@@ -17,6 +17,8 @@
 #include "fx/reverb/room_shape.h"
 #include "support/allocation_counter.h"
 
+namespace reverb_tables_test {
+
 namespace {
 
 using ov::EarlyTap;
@@ -342,3 +344,5 @@ TEST(ReverbNetwork, ConstructionAllocatesTheTenNetworksAndNothingAfterAllocates)
 }
 
 }  // namespace
+
+}  // namespace reverb_tables_test

@@ -5,6 +5,8 @@
 
 #include "fx/room_width_rotation.h"
 
+namespace room_width_rotation_test {
+
 namespace {
 
 using ov::RoomWidthRotation;
@@ -97,3 +99,5 @@ TEST(RoomWidthRotation, OutOfRangeWidthsClampAndNaNIsIgnored) {
 }
 
 }  // namespace
+
+}  // namespace room_width_rotation_test

@@ -16,6 +16,8 @@
 #include "fx/tape_delay.h"
 #include "tape_settings_fixture.h"
 
+namespace tape_delay_test {
+
 namespace {
 
 using ov::TapeDelay;
@@ -643,3 +645,5 @@ TEST(TapeDelay, ReverseTurnsARisingSweepIntoAFallingOne) {
 }
 
 }  // namespace
+
+}  // namespace tape_delay_test

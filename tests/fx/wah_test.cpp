@@ -11,6 +11,8 @@
 #include "fx/wah/wah.h"
 #include "wah_fixture.h"
 
+namespace wah_test {
+
 namespace {
 
 using ov::Wah;
@@ -268,3 +270,5 @@ TEST(Wah, IdleTicksSettleTheFollowerAndTheSweep) {
 }
 
 }  // namespace
+
+}  // namespace wah_test

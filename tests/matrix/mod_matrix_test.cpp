@@ -13,6 +13,8 @@
 #include "voice/mod_route_slots.h"
 #include "voice/mod_routing.h"
 
+namespace mod_matrix_test {
+
 namespace {
 
 using ov::ModMatrix;
@@ -288,3 +290,5 @@ TEST(ModMatrix, RouteChangesAllocateNothing) {
 }
 
 }  // namespace
+
+}  // namespace mod_matrix_test

@@ -13,6 +13,8 @@
 #include "voice/mod_snapshot.h"
 #include "voice/voice.h"
 
+namespace mod_snapshot_test {
+
 namespace {
 
 using Frame = std::array<float, 500>;
@@ -178,3 +180,5 @@ TEST(ModSnapshot, PublicationsAvoidTheSlotTheReaderHolds) {
 }
 
 }  // namespace
+
+}  // namespace mod_snapshot_test

@@ -9,6 +9,8 @@
 
 #include "matrix_rig.h"
 
+namespace voice_modulation_test {
+
 namespace {
 
 using matrixtest::Rig;
@@ -299,3 +301,5 @@ TEST(VoiceRoutes, EnvelopeDecayRouteSetsItsBitAndRemovalRestoresTheTime) {
 }
 
 }  // namespace
+
+}  // namespace voice_modulation_test

@@ -10,6 +10,8 @@
 
 #include "matrix_rig.h"
 
+namespace voice_muting_test {
+
 namespace {
 
 using matrixtest::Rig;
@@ -336,3 +338,5 @@ TEST(VoiceMuting, SingleToParallelRunsTheMixAndContinuesTheFeedbackReturn) {
 }
 
 }  // namespace
+
+}  // namespace voice_muting_test

@@ -8,6 +8,8 @@
 
 #include "matrix_rig.h"
 
+namespace voice_phrase_test {
+
 namespace {
 
 constexpr double kRate = 96000.0;
@@ -70,3 +72,5 @@ TEST(VoicePhrase, NotesSoundAtTheirPitchAndFallSilentAfterRelease) {
 }
 
 }  // namespace
+
+}  // namespace voice_phrase_test

@@ -14,6 +14,8 @@
 #include "dsp/clip_curves.h"
 #include "matrix_rig.h"
 
+namespace voice_tick_test {
+
 namespace {
 
 using matrixtest::Rig;
@@ -246,3 +248,5 @@ TEST(VoiceTick, TicksAndRouteChangesAllocateNothing) {
 }
 
 }  // namespace
+
+}  // namespace voice_tick_test

@@ -10,6 +10,8 @@
 #include "module_rig.h"
 #include "modules/adsr.h"
 
+namespace adsr_test {
+
 namespace {
 
 using modtest::kRate;
@@ -507,3 +509,5 @@ TEST(Adsr, SamplesBeforeIdleIsWhereTheReleaseEnds) {
 }
 
 }  // namespace
+
+}  // namespace adsr_test

@@ -14,6 +14,8 @@
 #include "modules/chaos_integrators.h"
 #include "modules/lfo.h"
 
+namespace lfo_test {
+
 namespace {
 
 using modtest::kRate;
@@ -413,3 +415,5 @@ TEST(Lfo, SettingChangesRestartTheUpdateCountdown) {
 }
 
 }  // namespace
+
+}  // namespace lfo_test

@@ -19,6 +19,8 @@
 #include "modules/shaper_kernels.h"
 #include "modules/vca.h"
 
+namespace mixer_shaper_test {
+
 namespace {
 
 using modtest::kRate;
@@ -413,3 +415,5 @@ TEST(SmallModules, ExpVcaGainFollowsItsControlAndRange) {
 }
 
 }  // namespace
+
+}  // namespace mixer_shaper_test

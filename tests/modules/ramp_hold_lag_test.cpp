@@ -9,6 +9,8 @@
 #include "modules/sample_hold.h"
 #include "modules/slew.h"
 
+namespace ramp_hold_lag_test {
+
 namespace {
 
 using modtest::kRate;
@@ -221,3 +223,5 @@ TEST(Slew, ZeroTimePassesThatDirectionThrough) {
 }
 
 }  // namespace
+
+}  // namespace ramp_hold_lag_test

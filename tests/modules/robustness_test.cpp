@@ -28,6 +28,8 @@
 #include "modules/tap.h"
 #include "modules/vca.h"
 
+namespace robustness_test {
+
 namespace {
 
 using modtest::kRate;
@@ -436,3 +438,5 @@ TEST(Robustness, NoAllocationAfterPrepare) {
 }
 
 }  // namespace
+
+}  // namespace robustness_test

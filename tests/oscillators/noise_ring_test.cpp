@@ -17,6 +17,8 @@
 #include "modules/noise.h"
 #include "modules/ring_mod.h"
 
+namespace noise_ring_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -356,3 +358,5 @@ TEST(RingMod, TheAvxStagesRenderWhatThePortableStagesRender) {
 }
 
 }  // namespace
+
+}  // namespace noise_ring_test

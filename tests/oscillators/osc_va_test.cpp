@@ -14,6 +14,8 @@
 #include "modules/osc_slot.h"
 #include "modules/osc_va.h"
 
+namespace osc_va_test {
+
 namespace {
 
 struct OscSetup {
@@ -569,3 +571,5 @@ TEST(OscVA, SurvivesSilenceNanBurstsAndRateChanges) {
 }
 
 }  // namespace
+
+}  // namespace osc_va_test

@@ -15,6 +15,8 @@
 
 #include "modules/blep_residuals.h"
 
+namespace residual_ring_test {
+
 namespace {
 
 // The segment-by-segment form, on a plain ring of 32 floats.
@@ -69,3 +71,5 @@ TEST(ResidualRing, AddGivesEverySlotTheSegmentBySegmentBits) {
 }
 
 }  // namespace
+
+}  // namespace residual_ring_test

@@ -13,6 +13,8 @@
 
 #include "modules/blep_residuals.h"
 
+namespace residual_tables_reference_test {
+
 namespace {
 
 struct Reference {
@@ -80,3 +82,5 @@ TEST(ResidualTablesReference, EveryEntryMatchesTheWindowedSincIntegrals) {
 }
 
 }  // namespace
+
+}  // namespace residual_tables_reference_test

@@ -12,6 +12,8 @@
 #include "support/allocation_counter.h"
 #include "voice/voice.h"
 
+namespace sources_allocation_test {
+
 namespace {
 
 TEST(SourcesAllocation, PreparedSourcesRunWithoutAllocating) {
@@ -86,3 +88,5 @@ TEST(SourcesAllocation, NotesBendsAndTicksOfAWavetableVoiceDoNotAllocate) {
 }
 
 }  // namespace
+
+}  // namespace sources_allocation_test

@@ -13,6 +13,8 @@
 #include "voice/pitch_laws.h"
 #include "voice/voice.h"
 
+namespace voice_note_test {
+
 namespace {
 
 std::unique_ptr<ov::Voice> preparedVoice(double rate = 48000.0, uint32_t seed = 7u) {
@@ -558,3 +560,5 @@ TEST(VoiceReset, SurvivesSilenceBadValuesAndARateChange) {
 }
 
 }  // namespace
+
+}  // namespace voice_note_test

@@ -19,6 +19,8 @@
 #include "modules/osc_wt.h"
 #include "modules/wavetable_set.h"
 
+namespace wavetable_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -395,3 +397,5 @@ TEST(OscWt, SurvivesNanBurstsSilenceAndUnpreparedUse) {
 }
 
 }  // namespace
+
+}  // namespace wavetable_test

@@ -12,6 +12,8 @@
 #include "params/param_indices.h"
 #include "params/params.h"
 
+namespace declaration_order_test {
+
 namespace {
 
 struct Declared {
@@ -162,3 +164,5 @@ TEST(DeclarationOrder, FormattedStringsAreInternedOnce) {
 }
 
 }  // namespace
+
+}  // namespace declaration_order_test

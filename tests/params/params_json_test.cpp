@@ -6,6 +6,8 @@
 
 #include "params/params.h"
 
+namespace params_json_test {
+
 namespace {
 
 const char* const kTwo[] = {"A\"B", "C\\D\nE\tF\rG\x7f\xc3\xa9"};
@@ -75,3 +77,5 @@ TEST(ParamsJson, NullLabelIsAnEmptyString) {
 }
 
 }  // namespace
+
+}  // namespace params_json_test

@@ -7,6 +7,8 @@
 
 #include "params/params.h"
 
+namespace params_store_test {
+
 namespace {
 
 class ParamsStore : public ::testing::Test {
@@ -109,3 +111,5 @@ TEST(ParamsAdd, OrdersTheRangeAndClampsTheInitialValue) {
 }
 
 }  // namespace
+
+}  // namespace params_store_test

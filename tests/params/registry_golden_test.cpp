@@ -23,6 +23,8 @@
 
 #include "engine/engine.h"
 
+namespace registry_golden_test {
+
 namespace {
 
 constexpr int kExpectedParamCount = 897;
@@ -302,3 +304,5 @@ TEST_F(RegistryGolden, SharedSourceListsAreOneArrayEach) {
 }
 
 }  // namespace
+
+}  // namespace registry_golden_test

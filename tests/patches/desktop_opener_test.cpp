@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 
+namespace desktop_opener_test {
+
 namespace {
 
 using patchtest::obj;
@@ -181,3 +183,5 @@ TEST_F(DesktopOpenerTest, AHandlerThatKeepsRunningIsNoChildOfThisProcess)
 }
 
 }  // namespace
+
+}  // namespace desktop_opener_test

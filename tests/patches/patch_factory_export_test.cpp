@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+namespace patch_factory_export_test {
+
 namespace {
 
 using patchtest::obj;
@@ -439,3 +441,5 @@ TEST_F(FactoryExportTest, LinksAtTheExportsNamesAreReplacedNeverFollowed)
 }
 
 } // namespace
+
+}  // namespace patch_factory_export_test

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace patch_files_thread_test {
+
 namespace {
 
 using patchtest::obj;
@@ -416,3 +418,5 @@ TEST_F(PatchFolderTest, NoLockIsHeldDuringFileIo)
 }
 
 } // namespace
+
+}  // namespace patch_files_thread_test

@@ -15,6 +15,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+namespace patch_handlers_test {
+
 namespace {
 
 using patchtest::keysOf;
@@ -1063,3 +1065,5 @@ TEST_F(PatchFolderTest, ASaveTakesThePlaceOfCopiesDatedInTheFuture)
 }
 
 } // namespace
+
+}  // namespace patch_handlers_test

@@ -9,6 +9,8 @@
 #include <iostream>
 #include <random>
 
+namespace patch_import_fuzz_test {
+
 namespace {
 
 using patchtest::obj;
@@ -159,3 +161,5 @@ TEST_F(PatchFolderTest, RandomExtrasAndMigratedPatchesAreHandledSafely)
 }
 
 } // namespace
+
+}  // namespace patch_import_fuzz_test

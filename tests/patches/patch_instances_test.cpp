@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace patch_instances_test {
+
 namespace {
 
 using patchtest::obj;
@@ -400,3 +402,5 @@ TEST_F(PatchFolderTest, AListingRemovesWhatKilledWritesLeftAndNothingElse)
 }
 
 } // namespace
+
+}  // namespace patch_instances_test

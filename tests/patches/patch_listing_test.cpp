@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+namespace patch_listing_test {
+
 namespace {
 
 using patchtest::keysOf;
@@ -399,3 +401,5 @@ TEST_F(PatchFolderTest, HostileFilesAreRefusedAndNothingIsWrittenOutside)
 }
 
 } // namespace
+
+}  // namespace patch_listing_test

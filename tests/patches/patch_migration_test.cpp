@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+namespace patch_migration_test {
+
 namespace {
 
 using patchtest::keysOf;
@@ -148,3 +150,5 @@ TEST_F(PatchFolderTest, AnIndexThatCannotBeWrittenFailsTheMoveAndTheExport)
 }
 
 } // namespace
+
+}  // namespace patch_migration_test

@@ -19,6 +19,8 @@
 
 #include <sys/stat.h>
 
+namespace patch_reader_test {
+
 namespace {
 
 using patchtest::StrictJson;
@@ -546,3 +548,5 @@ TEST(PatchFileReader, TheLeanReadingOfAListingMatchesTheWholeReading)
 }
 
 } // namespace
+
+}  // namespace patch_reader_test

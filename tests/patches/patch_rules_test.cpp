@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace patch_rules_test {
+
 namespace {
 
 juce::var object(std::initializer_list<std::pair<const char*, juce::var>> members)
@@ -168,3 +170,5 @@ TEST(PatchRules, DerivedIdIsFnv1aOfTheFileName)
 }
 
 } // namespace
+
+}  // namespace patch_rules_test

@@ -10,6 +10,8 @@
 #include "own_mounts.h"
 #include "patch_test_support.h"
 
+namespace patch_small_disk_test {
+
 namespace {
 
 using patchtest::obj;
@@ -246,3 +248,5 @@ TEST_F(SmallDiskTest, AFactoryExportThatDoesNotFitSaysSoAndKeepsTheOlderExport)
 }
 
 } // namespace
+
+}  // namespace patch_small_disk_test

@@ -10,6 +10,8 @@
 
 #include "processor_fixture.h"
 
+namespace block_processing_test {
+
 namespace {
 
 using spy::Call;
@@ -466,3 +468,5 @@ TEST_F(BlockProcessingTest, EmptyBlocksStillTakeTheTuningTableButRenderNothing) 
 }
 
 }  // namespace
+
+}  // namespace block_processing_test

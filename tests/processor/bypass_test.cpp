@@ -10,6 +10,8 @@
 
 #include "processor_fixture.h"
 
+namespace bypass_test {
+
 namespace {
 
 constexpr int kBlock = 512;
@@ -116,3 +118,5 @@ TEST_F(BypassTest, TheReportedLatencyStaysTheSameWhileBypassed) {
 }
 
 }  // namespace
+
+}  // namespace bypass_test

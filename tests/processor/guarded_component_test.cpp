@@ -22,6 +22,8 @@
 
 #include "processor_fixture.h"
 
+namespace guarded_component_test {
+
 namespace {
 
 using namespace Steinberg;
@@ -430,3 +432,5 @@ TEST_F(GuardedComponentTest, TheHostReadsTheLatencyOnItsOwnThreadWhileItIsReport
 }
 
 }  // namespace
+
+}  // namespace guarded_component_test

@@ -22,6 +22,8 @@
 #include "support/juce_environment.h"
 #include "support/wait_limits.h"
 
+namespace guarded_controller_test {
+
 namespace {
 
 using namespace Steinberg;
@@ -470,3 +472,5 @@ TEST(GuardedFactory, OneLayerWhileTheHostHoldsItAndAnyOtherInstanceAsMade) {
 }
 
 }  // namespace
+
+}  // namespace guarded_controller_test

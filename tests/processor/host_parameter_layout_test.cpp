@@ -8,6 +8,8 @@
 #include "processor/ParamSlot.h"
 #include "processor_fixture.h"
 
+namespace host_parameter_layout_test {
+
 namespace {
 
 using hostparams::makeParameter;
@@ -175,3 +177,5 @@ TEST(HostParameterMaking, RoundHalfEvenIsExact) {
 }
 
 }  // namespace
+
+}  // namespace host_parameter_layout_test

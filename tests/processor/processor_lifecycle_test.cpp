@@ -9,6 +9,8 @@
 #include "processor_fixture.h"
 #include "support/machine_share.h"
 
+namespace processor_lifecycle_test {
+
 namespace {
 
 using spy::Call;
@@ -266,3 +268,5 @@ TEST(MtsEspClient, WithoutTheMasterLibraryEveryKeyIsEqualTempered) {
 }
 
 }  // namespace
+
+}  // namespace processor_lifecycle_test

@@ -12,6 +12,8 @@
 #include "processor_fixture.h"
 #include "support/machine_share.h"
 
+namespace realtime_test {
+
 namespace {
 
 #if defined(__SANITIZE_THREAD__)
@@ -192,3 +194,5 @@ TEST(CountingAllocator, SeesAllocationsAndLocksOnTheCountingThreadOnly) {
 }
 
 }  // namespace
+
+}  // namespace realtime_test

@@ -14,6 +14,8 @@
 #include "processor/UiNoteRing.h"
 #include "processor_fixture.h"
 
+namespace shared_records_test {
+
 namespace {
 
 TEST(TuningHandoff, AWriteInProgressIsNotTakenAndTheFinishedOneIs) {
@@ -192,3 +194,5 @@ TEST(FxLatency, EngagedStagesAddUpPerBusAndTheLongerBusCounts) {
 }
 
 }  // namespace
+
+}  // namespace shared_records_test

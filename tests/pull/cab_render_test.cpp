@@ -8,6 +8,8 @@
 #include "cabinet/cabinet_fixture.h"
 #include "support/engine_rig.h"
 
+namespace cab_render_test {
+
 namespace {
 
 using ovtest::kRate;
@@ -131,3 +133,5 @@ TEST(CabRender, TheAirRoomGivesLeftAndRightTheirOwnRooms) {
 }
 
 }  // namespace
+
+}  // namespace cab_render_test

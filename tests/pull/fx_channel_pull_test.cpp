@@ -5,6 +5,8 @@
 
 #include "support/engine_rig.h"
 
+namespace fx_channel_pull_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -180,3 +182,5 @@ TEST(FxChannelPull, PullsWhileTheRackIsFullyOffUnprimeTheStomp) {
 }
 
 }  // namespace
+
+}  // namespace fx_channel_pull_test

@@ -1,6 +1,8 @@
 // The effects half of the pull: settings records and the chain's own settings.
 #include "support/engine_rig.h"
 
+namespace fx_pull_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -103,3 +105,5 @@ TEST(FxPull, EqualPositionKeysKeepSlotTypeOrder) {
 }
 
 }  // namespace
+
+}  // namespace fx_pull_test

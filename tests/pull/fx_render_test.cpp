@@ -8,6 +8,8 @@
 #include "dsp/tone_measure.h"
 #include "support/engine_rig.h"
 
+namespace fx_render_test {
+
 namespace {
 
 using ovtest::kRate;
@@ -285,3 +287,5 @@ TEST(FxRender, FatAddsHarmonicsToASineInEveryMode) {
 }
 
 }  // namespace
+
+}  // namespace fx_render_test

@@ -3,6 +3,8 @@
 #include "support/engine_rig.h"
 #include "voice/mod_matrix.h"
 
+namespace migrations_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -159,3 +161,5 @@ TEST(LegacyQuality, SolverMasterSetsAnUntouchedFilterQuality) {
 }
 
 }  // namespace
+
+}  // namespace migrations_test

@@ -11,6 +11,8 @@
 #include "dsp/tone_measure.h"
 #include "support/engine_rig.h"
 
+namespace modulation_render_test {
+
 namespace {
 
 using ovtest::kRate;
@@ -97,3 +99,5 @@ TEST(ModulationRender, FlangerAtDepthZeroCutsItsCombIntoWhiteNoise) {
 }
 
 }  // namespace
+
+}  // namespace modulation_render_test

@@ -4,6 +4,8 @@
 #include "support/allocation_counter.h"
 #include "support/engine_rig.h"
 
+namespace pull_gate_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -150,3 +152,5 @@ TEST(PullGate, AFullPullAllocatesNothing) {
 }
 
 }  // namespace
+
+}  // namespace pull_gate_test

@@ -11,6 +11,8 @@
 #include "support/engine_rig.h"
 #include "support/tone_level.h"
 
+namespace reverb_render_test {
+
 namespace {
 
 using ovtest::kRate;
@@ -198,3 +200,5 @@ TEST(ReverbRender, TheFirstBlockAfterAPrepareRebuildsTheReverbWithoutAllocating)
 }
 
 }  // namespace
+
+}  // namespace reverb_render_test

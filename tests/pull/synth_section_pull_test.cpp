@@ -2,6 +2,8 @@
 // envelope trigger flags and the noise demand.
 #include "support/engine_rig.h"
 
+namespace synth_section_pull_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -48,3 +50,5 @@ TEST(SynthSectionPull, NoiseSelectedAnywhereTakesTheNoiseOffTheMixer) {
 }
 
 }  // namespace
+
+}  // namespace synth_section_pull_test

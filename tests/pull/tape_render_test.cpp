@@ -7,6 +7,8 @@
 #include "support/engine_rig.h"
 #include "voice/mod_routing.h"
 
+namespace tape_render_test {
+
 namespace {
 
 using ovtest::kBlock;
@@ -114,3 +116,5 @@ TEST(TapeRender, LfoRoutedIntoTapeTimeSweepsTheRepeatsOneBlockLate) {
 }
 
 }  // namespace
+
+}  // namespace tape_render_test

@@ -5,6 +5,8 @@
 
 #include "support/engine_rig.h"
 
+namespace tuning_and_sound_test {
+
 namespace {
 
 using ovtest::kRate;
@@ -111,3 +113,5 @@ TEST(Sound, GlideSweepsThePitch) {
 }
 
 }  // namespace
+
+}  // namespace tuning_and_sound_test

@@ -4,6 +4,8 @@
 
 #include "support/engine_rig.h"
 
+namespace tuning_buffers_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -48,3 +50,5 @@ TEST(TuningBuffers, AnInstallNeverWritesTheTableInUse) {
 }
 
 }  // namespace
+
+}  // namespace tuning_buffers_test

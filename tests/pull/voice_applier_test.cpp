@@ -10,6 +10,8 @@
 #include "support/engine_rig.h"
 #include "voice/voice_param_applier.h"
 
+namespace voice_applier_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -654,3 +656,5 @@ TEST(VoiceApplier, FilterRoutingFollowsTheJacksAsPatched) {
 }
 
 }  // namespace
+
+}  // namespace voice_applier_test

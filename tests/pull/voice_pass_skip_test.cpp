@@ -23,6 +23,8 @@
 #include "voice/audio_jacks.h"
 #include "voice/mod_routing.h"
 
+namespace voice_pass_skip_test {
+
 namespace {
 
 using Handle = std::unique_ptr<OvEngine, void (*)(OvEngine*)>;
@@ -349,3 +351,5 @@ TEST(VoicePassSkip, FullAutomationRendersTheSameBitsWithoutAPassAfterThePairsRou
 }
 
 }  // namespace
+
+}  // namespace voice_pass_skip_test

@@ -5,6 +5,8 @@
 
 #include "support/engine_rig.h"
 
+namespace voice_settings_test {
+
 namespace {
 
 using ovtest::Rig;
@@ -206,3 +208,5 @@ TEST(VoiceSettings, AnalogCharacterAndCapacitorFailureAdjustTheSharedValues) {
 }
 
 }  // namespace
+
+}  // namespace voice_settings_test

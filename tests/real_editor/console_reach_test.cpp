@@ -12,6 +12,8 @@
 
 #include <iostream>
 
+namespace console_reach_test {
+
 using namespace realeditor;
 using orvane::pumpMessagesUntil;
 
@@ -226,3 +228,5 @@ TEST_F(ConsoleReach, EveryControlIsWithinReachAtEveryScaleInEveryWindow)
 }
 
 }  // namespace
+
+}  // namespace console_reach_test

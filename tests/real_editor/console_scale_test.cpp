@@ -10,6 +10,8 @@
 #include <cmath>
 #include <memory>
 
+namespace console_scale_test {
+
 using namespace realeditor;
 using orvane::pumpMessagesUntil;
 
@@ -532,3 +534,5 @@ TEST_F(EditorInItsOwnWindow, AtLargeScalesInAWindowTooSmallTheConsoleStaysUsable
 }
 
 }  // namespace
+
+}  // namespace console_scale_test

@@ -7,6 +7,8 @@
 #include "embedded_window.h"
 #include "real_editor_fixture.h"
 
+namespace editor_close_test {
+
 using namespace realeditor;
 using orvane::pumpMessagesUntil;
 
@@ -87,3 +89,5 @@ TEST_F(EditorClosingInTheWindow, TheWebViewsEmbeddingOutlivesTheMessageItPostedF
 }
 
 }  // namespace
+
+}  // namespace editor_close_test

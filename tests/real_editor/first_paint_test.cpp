@@ -17,6 +17,8 @@
 #include <map>
 #include <memory>
 
+namespace first_paint_test {
+
 using namespace realeditor;
 using orvane::pumpMessagesUntil;
 
@@ -331,3 +333,5 @@ TEST_F(FirstPaint, EachStartShowsOnlyTheThemesBackgroundUntilTheConsole)
 }
 
 }  // namespace
+
+}  // namespace first_paint_test

@@ -54,6 +54,8 @@ std::ostream& operator<<(std::ostream& out, const PixelSize& s) { return out << 
 
 }  // namespace realeditor
 
+namespace plugin_host_test {
+
 namespace {
 
 using realeditor::HostWindow;
@@ -589,3 +591,5 @@ TEST_F(EditorInAHost, ShowsTheEditorAgainAsThePlayerLeftItWhenTheHostOnlyHidItsW
 }
 
 }  // namespace
+
+}  // namespace plugin_host_test

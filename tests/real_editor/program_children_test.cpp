@@ -26,6 +26,8 @@
 
 extern char** environ;
 
+namespace program_children_test {
+
 namespace {
 
 struct Child {
@@ -167,3 +169,5 @@ TEST(TheProgramsChildren, ProbesTheFrameworkGaveUpOnAreReaped)
 }
 
 }  // namespace
+
+}  // namespace program_children_test

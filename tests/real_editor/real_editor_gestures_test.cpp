@@ -6,6 +6,8 @@
 
 #include <iostream>
 
+namespace real_editor_gestures_test {
+
 using namespace realeditor;
 using orvane::pumpMessagesUntil;
 
@@ -194,3 +196,5 @@ TEST_F(GesturesInTheWindow, EveryMotionBarSitsAtTheRightOfItsTitleRowAndMeetsNot
 }
 
 }  // namespace
+
+}  // namespace real_editor_gestures_test

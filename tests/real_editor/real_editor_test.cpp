@@ -22,6 +22,8 @@
 #include <memory>
 #include <optional>
 
+namespace real_editor_test {
+
 using namespace realeditor;
 using orvane::pumpMessagesUntil;
 
@@ -1628,3 +1630,5 @@ TEST_F(PlayerInTheWindow, ScalesTheConsoleWithTheWindowAndKeepsCablesOnTheirSock
     ASSERT_TRUE(reset.has_value());
     EXPECT_EQ(reset->toString(), "1");
 }
+
+}  // namespace real_editor_test

@@ -7,6 +7,8 @@
 
 #include <iostream>
 
+namespace text_fit_test {
+
 using namespace realeditor;
 using orvane::pumpMessagesUntil;
 
@@ -349,3 +351,5 @@ TEST_F(TextFit, EveryShippedNameShowsWholeInTheHeader)
     atEachScaleStop([&](const Stop&) { expectWhole(showEach("app.presetLoad(entry.id)", juce::JSON::toString(widest, true)), 5); });
 }
 }  // namespace
+
+}  // namespace text_fit_test

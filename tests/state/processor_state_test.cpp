@@ -10,6 +10,8 @@
 #include "state/ProcessorStateBinding.h"
 #include "state_test_support.h"
 
+namespace processor_state_test {
+
 namespace {
 
 using namespace statetest;
@@ -171,3 +173,5 @@ TEST(ProcessorState, WithoutParametersOnlyRoutesAndIdentityChange) {
 }
 
 }  // namespace
+
+}  // namespace processor_state_test

@@ -12,6 +12,8 @@
 #include "state_test_support.h"
 #include "support/machine_share.h"
 
+namespace state_fuzz_test {
+
 namespace {
 
 using namespace statetest;
@@ -230,3 +232,5 @@ TEST(StateFuzz, MutatedStatesAreRefusedOrAppliedWhole) {
 }
 
 }  // namespace
+
+}  // namespace state_fuzz_test

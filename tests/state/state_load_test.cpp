@@ -11,6 +11,8 @@
 #include "processor/PluginProcessor.h"
 #include "state_test_support.h"
 
+namespace state_load_test {
+
 namespace {
 
 using namespace statetest;
@@ -317,3 +319,5 @@ TEST(StateLoad, StoredLengthLimitsTheTextAndTrailingBytesAreIgnored) {
 }
 
 }  // namespace
+
+}  // namespace state_load_test

@@ -10,6 +10,8 @@
 #include "state/StateMigrations.h"
 #include "state_test_support.h"
 
+namespace state_migrations_test {
+
 namespace {
 
 using namespace statetest;
@@ -373,3 +375,5 @@ TEST(StateMigrations, OldSessionAtEveryVersion) {
 }
 
 }  // namespace
+
+}  // namespace state_migrations_test

@@ -8,6 +8,8 @@
 
 #include "state_test_support.h"
 
+namespace state_save_test {
+
 namespace {
 
 using namespace statetest;
@@ -110,3 +112,5 @@ TEST(StateSave, MissingOrNonFiniteValuesAreWrittenAsTheDefault) {
 }
 
 }  // namespace
+
+}  // namespace state_save_test

@@ -12,6 +12,8 @@
 
 #include "state/WrapperTrailer.h"
 
+namespace wrapper_trailer_test {
+
 namespace {
 
 using pluginstate::WrapperTrailer;
@@ -169,3 +171,5 @@ TEST(WrapperTrailer, PrivateDataAreReadOnlyWhenTheReaderCanTakeThemWhole) {
 }
 
 }  // namespace
+
+}  // namespace wrapper_trailer_test

@@ -8,6 +8,8 @@
 #include "fx/stomp/stomp_oversampler.h"
 #include "stomp_rig.h"
 
+namespace stomp_circuits_test {
+
 namespace {
 
 using namespace stomptest;
@@ -203,3 +205,5 @@ TEST(StompCircuits, LoudSignalsStayBoundedAtExtremeRates) {
 }
 
 }  // namespace
+
+}  // namespace stomp_circuits_test

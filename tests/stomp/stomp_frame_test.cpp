@@ -14,6 +14,8 @@
 #include "fx/stomp/stomp_solvers.h"
 #include "stomp_rig.h"
 
+namespace stomp_frame_test {
+
 namespace {
 
 using namespace stomptest;
@@ -605,3 +607,5 @@ TEST(StompFrame, APairRendersWhatEachPedalRendersAlone) {
 }
 
 }  // namespace
+
+}  // namespace stomp_frame_test

@@ -10,6 +10,8 @@
 #include "fx/stomp/linear_solve.h"
 #include "stomp_rig.h"
 
+namespace stomp_transistor_test {
+
 namespace {
 
 using namespace stomptest;
@@ -164,3 +166,5 @@ TEST(StompTransistorCircuits, ClippingAndFlaggedSamplesRiseWithDrive) {
 }
 
 }  // namespace
+
+}  // namespace stomp_transistor_test

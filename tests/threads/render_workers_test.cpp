@@ -17,6 +17,8 @@
 #include "engine/render_workers.h"
 #include "support/allocation_counter.h"
 
+namespace render_workers_test {
+
 namespace {
 
 using ov::RenderWorkers;
@@ -138,3 +140,5 @@ TEST(RenderWorkers, RestartStopAndCallersOnChangingThreads) {
 }
 
 }  // namespace
+
+}  // namespace render_workers_test

@@ -20,6 +20,8 @@
 #include "ov_api.h"
 #include "voice/mod_routing.h"
 
+namespace threaded_render_test {
+
 namespace {
 
 using Handle = std::unique_ptr<OvEngine, void (*)(OvEngine*)>;
@@ -199,3 +201,5 @@ TEST(ThreadedRender, WorkersJoinOnlyWhenTheVoicesAreWorthIt) {
 }
 
 }  // namespace
+
+}  // namespace threaded_render_test

@@ -8,6 +8,8 @@
 #include "tuning/anamark_tun.h"
 #include "tuning_test_support.h"
 
+namespace anamark_tun_test {
+
 namespace {
 
 using tuning_test::equalHz;
@@ -199,3 +201,5 @@ TEST(AnamarkTun, ReportsEveryRefusal) {
 }
 
 }  // namespace
+
+}  // namespace anamark_tun_test

@@ -10,6 +10,8 @@
 #include "tuning/builtin_scales.h"
 #include "tuning_test_support.h"
 
+namespace builtin_scales_test {
+
 namespace {
 
 using tuning_test::isEmptyTable;
@@ -171,3 +173,5 @@ TEST(BuiltinScales, RefusesIndicesOutsideTheTable) {
 }
 
 }  // namespace
+
+}  // namespace builtin_scales_test

@@ -22,6 +22,8 @@
 #include "tuning/scala_tuning.h"
 #include "tuning_test_support.h"
 
+namespace decimal_locale_test {
+
 namespace {
 
 using tuning_test::scl;
@@ -120,3 +122,5 @@ TEST(DecimalLocale, TuningTextsReadTheSameUnderACommaDecimalPoint) {
 }
 
 }  // namespace
+
+}  // namespace decimal_locale_test

@@ -6,6 +6,8 @@
 
 #include "tuning/keyboard_map.h"
 
+namespace keyboard_map_test {
+
 namespace {
 
 struct Parsed {
@@ -112,3 +114,5 @@ TEST(KeyboardMap, LimitsAreInclusive) {
 }
 
 }  // namespace
+
+}  // namespace keyboard_map_test

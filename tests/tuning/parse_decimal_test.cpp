@@ -8,6 +8,8 @@
 
 #include "tuning/parse_decimal.h"
 
+namespace parse_decimal_test {
+
 namespace {
 
 struct Case {
@@ -98,3 +100,5 @@ TEST(ParseDecimal, NeverReadsPastTheGivenEnd) {
 }
 
 }  // namespace
+
+}  // namespace parse_decimal_test

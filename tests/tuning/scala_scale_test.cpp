@@ -9,6 +9,8 @@
 #include "tuning/scala_scale.h"
 #include "tuning_test_support.h"
 
+namespace scala_scale_test {
+
 namespace {
 
 using tuning_test::scl;
@@ -216,3 +218,5 @@ TEST(ScalaScale, DegreeCentsRepeatByPeriod) {
 }
 
 }  // namespace
+
+}  // namespace scala_scale_test

@@ -7,6 +7,8 @@
 #include "tuning/scala_tuning.h"
 #include "tuning_test_support.h"
 
+namespace scala_tuning_test {
+
 namespace {
 
 using tuning_test::equalHz;
@@ -159,3 +161,5 @@ TEST(ScalaTuning, EmptyMapTextMeansTheDefaultMap) {
 }
 
 }  // namespace
+
+}  // namespace scala_tuning_test

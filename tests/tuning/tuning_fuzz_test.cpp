@@ -19,6 +19,8 @@
 #include "tuning/scala_tuning.h"
 #include "tuning_test_support.h"
 
+namespace tuning_fuzz_test {
+
 namespace {
 
 constexpr int kInputsPerParser = 5000;
@@ -223,3 +225,5 @@ TEST(TuningFuzz, DecimalReaderStaysInsideItsSpan) {
 }
 
 }  // namespace
+
+}  // namespace tuning_fuzz_test

@@ -15,6 +15,8 @@
 #include "patches/PatchJson.h"
 #include "reverb_rooms.h"
 
+namespace engine_curves_test {
+
 TEST(FbSatCurve, FiveRowsOf25PointsFromMinus3To3ReadBackAsTheEnginesFloats) {
     const std::vector<std::vector<float>> rows = ui_fixture::engineFbSatCurve();
     ASSERT_EQ(rows.size(), 5u);
@@ -111,3 +113,5 @@ TEST(VelmRooms, TheReverbsFourStoredRoomsAndItsTapsReadBackExactly) {
         }
     }
 }
+
+}  // namespace engine_curves_test

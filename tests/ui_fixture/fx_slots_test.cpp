@@ -10,6 +10,8 @@
 #include "patches/PatchJson.h"
 #include "ov_api.h"
 
+namespace fx_slots_test {
+
 using ui_fixture::FxSlotRow;
 
 TEST(FxSlots, OneRowPerSlotTypeEachWithItsOwnRegisteredPositionParameter) {
@@ -59,3 +61,5 @@ TEST(FxSlots, TheSectionIsOneObjectPerLineAndReadsBackRowForRow) {
         EXPECT_EQ(row["posParam"].toString().toStdString(), engineRows[i].posParam);
     }
 }
+
+}  // namespace fx_slots_test

@@ -10,6 +10,8 @@
 #include "patches/PatchJson.h"
 #include "voice/mod_routing.h"
 
+namespace mod_dest_global_test {
+
 TEST(ModDestGlobal, TheSectionListsEachBusDestinationOnceAscending) {
     const std::vector<int> globals = ui_fixture::engineGlobalDestinations();
     ASSERT_EQ(globals.size(), 110u);
@@ -40,3 +42,5 @@ TEST(ModDestGlobal, WholeNumbersTakeTheRowLayout) {
               "    209\n"
               "  ]");
 }
+
+}  // namespace mod_dest_global_test

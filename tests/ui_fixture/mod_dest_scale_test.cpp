@@ -11,6 +11,8 @@
 #include "patches/PatchJson.h"
 #include "voice/mod_routing.h"
 
+namespace mod_dest_scale_test {
+
 TEST(ModDestScale, TheSectionReadsBackAsTheEnginesFloatsOnePerDestination) {
     const std::vector<float> scales = ui_fixture::engineModDestScale();
     ASSERT_EQ(scales.size(), static_cast<size_t>(ov::kModDestinationCount));
@@ -60,3 +62,5 @@ TEST(ModDestScale, TenToALineInTheShortestFormAndNullForWhatJsonCannotHold) {
     ui_fixture::appendFloatRows(empty, {}, "  ");
     EXPECT_EQ(empty, "[\n]");
 }
+
+}  // namespace mod_dest_scale_test

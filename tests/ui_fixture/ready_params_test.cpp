@@ -9,6 +9,8 @@
 #include "ov_api.h"
 #include "editor/ReadyParams.h"
 
+namespace ready_params_test {
+
 namespace {
 
 juce::var readOrFail(const std::string& text) {
@@ -89,3 +91,5 @@ TEST(ReadyParams, MalformedRegistryTextOrEntriesAreRefused) {
         EXPECT_FALSE(why.empty()) << text;
     }
 }
+
+}  // namespace ready_params_test

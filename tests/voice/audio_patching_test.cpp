@@ -12,6 +12,8 @@
 #include "support/allocation_counter.h"
 #include "voice/voice.h"
 
+namespace audio_patching_test {
+
 namespace {
 
 using ov::PortRef;
@@ -433,3 +435,5 @@ TEST(VoiceWiring, PatchInputAndSignalOrder) {
 }
 
 }  // namespace
+
+}  // namespace audio_patching_test

@@ -33,6 +33,8 @@
 #include "modules/value_source.h"
 #include "modules/vca.h"
 
+namespace module_defaults_test {
+
 namespace {
 
 template <class M>
@@ -410,3 +412,5 @@ TEST(FilterSlots, DisabledSlotsWriteZerosAndTheMixCombines) {
 }
 
 }  // namespace
+
+}  // namespace module_defaults_test

@@ -16,6 +16,8 @@
 #include "modules/vca.h"
 #include "voice/module_graph.h"
 
+namespace module_graph_test {
+
 namespace {
 
 // A module with any port counts. Output k = bias + k + the sum of its inputs, so a reader
@@ -529,3 +531,5 @@ TEST(ModuleGraphCompile, MoveTakesTheProgramAndEmptiesTheSource) {
 }
 
 }  // namespace
+
+}  // namespace module_graph_test

@@ -10,6 +10,8 @@
 
 #include "voice/random_walk.h"
 
+namespace random_walk_test {
+
 namespace {
 
 TEST(RandomWalk, StepsAreTheLeakyWalkOfTheDrawsToTheBit) {
@@ -44,3 +46,5 @@ TEST(RandomWalk, StepsAreTheLeakyWalkOfTheDrawsToTheBit) {
 }
 
 }  // namespace
+
+}  // namespace random_walk_test

@@ -11,6 +11,8 @@
 
 #include "voice/voice.h"
 
+namespace voice_construction_test {
+
 namespace {
 
 using ov::PortRef;
@@ -203,3 +205,5 @@ TEST(VoiceConstructionDeathTest, AFailedCompileWritesOneLineAndAborts) {
 }
 
 }  // namespace
+
+}  // namespace voice_construction_test

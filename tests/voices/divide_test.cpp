@@ -5,6 +5,8 @@
 
 #include "voice_rig.h"
 
+namespace divide_test {
+
 namespace {
 
 using voicetest::Rig;
@@ -262,3 +264,5 @@ TEST(DivideMode, MonophonicModesIgnoreDivide) {
 }
 
 }  // namespace
+
+}  // namespace divide_test

@@ -6,6 +6,8 @@
 #include "engine/mpe_config.h"
 #include "voice_rig.h"
 
+namespace midi_mpe_test {
+
 namespace {
 
 using voicetest::Rig;
@@ -260,3 +262,5 @@ TEST(MpeExpression, ChannelsOutsideTheZonesBendOnlyTheirOwnVoices) {
 }
 
 }  // namespace
+
+}  // namespace midi_mpe_test

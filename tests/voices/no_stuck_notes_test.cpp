@@ -6,6 +6,8 @@
 
 #include "voice_rig.h"
 
+namespace no_stuck_notes_test {
+
 namespace {
 
 using voicetest::Rig;
@@ -123,3 +125,5 @@ TEST(ArpRouting, KeysGoToTheArpeggiatorAndComeBackToTheVoices) {
 }
 
 }  // namespace
+
+}  // namespace no_stuck_notes_test

@@ -6,6 +6,8 @@
 
 #include "voice_rig.h"
 
+namespace noise_voices_test {
+
 namespace {
 
 using voicetest::Rig;
@@ -35,3 +37,5 @@ TEST(NoiseVoices, KeysOfANoisePatchAddInPower) {
 }
 
 }  // namespace
+
+}  // namespace noise_voices_test

@@ -4,6 +4,8 @@
 
 #include "voice_rig.h"
 
+namespace pedal_and_mono_test {
+
 namespace {
 
 using voicetest::Rig;
@@ -255,3 +257,5 @@ TEST(MonoModes, DuoPlaysPolyphonicallyWhileAnMpeZoneExists) {
 }
 
 }  // namespace
+
+}  // namespace pedal_and_mono_test

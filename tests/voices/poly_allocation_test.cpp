@@ -6,6 +6,8 @@
 
 #include "voice_rig.h"
 
+namespace poly_allocation_test {
+
 namespace {
 
 using voicetest::Rig;
@@ -307,3 +309,5 @@ TEST(PolyAllocation, OutOfRangeNotesAndChannelsAreIgnoredAndVelocitiesClamped) {
 }
 
 }  // namespace
+
+}  // namespace poly_allocation_test

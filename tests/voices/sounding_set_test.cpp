@@ -7,6 +7,8 @@
 #include "voice_rig.h"
 #include "voice/mod_snapshot.h"
 
+namespace sounding_set_test {
+
 namespace {
 
 using voicetest::Rig;
@@ -121,3 +123,5 @@ TEST(SoundingSet, KeptSetEqualsALookAtEveryVoice) {
 }
 
 }  // namespace
+
+}  // namespace sounding_set_test

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+namespace frame_test {
+
 namespace {
 
 using webviewtest::frameBytes;
@@ -274,3 +276,5 @@ TEST(WebViewFrame, Utf8CheckMatchesTheStandard)
 }
 
 }  // namespace
+
+}  // namespace frame_test

@@ -13,6 +13,8 @@
 #include <vector>
 #include "support/wait_limits.h"
 
+namespace helper_backend_test {
+
 namespace {
 
 using Browser = orvane::WebBrowserComponent;
@@ -278,3 +280,5 @@ TEST(WebViewHelperPlaces, HelperBesideTheBinaryAndDataPerHost)
 }
 
 }  // namespace
+
+}  // namespace helper_backend_test

@@ -11,6 +11,8 @@
 #include <vector>
 #include "support/wait_limits.h"
 
+namespace helper_channel_test {
+
 namespace {
 
 using orvane::HelperChannel;
@@ -265,3 +267,5 @@ TEST_F(WebViewHelperChannel, TheChildSeesOnlyItsTwoPipes)
 }
 
 }  // namespace
+
+}  // namespace helper_channel_test

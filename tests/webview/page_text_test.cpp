@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace page_text_test {
+
 namespace {
 
 TEST(WebViewPageText, ProviderPathsFromRequestUrls)
@@ -104,3 +106,5 @@ TEST(WebViewPageText, PageEventsNeedAnEventIdAndKeepThePayload)
 }
 
 }  // namespace
+
+}  // namespace page_text_test

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace test_double_test {
+
 namespace {
 
 using Browser = orvane::WebBrowserComponent;
@@ -229,3 +231,5 @@ TEST_F(WebViewTestDoubleTest, TheNewestLiveComponentIsAttached)
 }
 
 }  // namespace
+
+}  // namespace test_double_test

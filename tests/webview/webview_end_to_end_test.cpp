@@ -18,6 +18,8 @@
 #include <vector>
 #include "support/wait_limits.h"
 
+namespace webview_end_to_end_test {
+
 namespace {
 
 using Browser = orvane::WebBrowserComponent;
@@ -321,3 +323,5 @@ TEST_F(WebViewEndToEnd, AnotherProcessOnTheSameFolderKeepsItsOwnStorage)
 }
 
 }  // namespace
+
+}  // namespace webview_end_to_end_test
