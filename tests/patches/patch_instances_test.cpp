@@ -391,9 +391,13 @@ TEST_F(PatchFolderTest, AListingRemovesWhatKilledWritesLeftAndNothingElse)
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
-    // Once its writer is gone, the last one goes with the next listing.
+    // Once its writer is gone, the last one goes with the next listing. The
+    // worker may list the folder on its own before this request (the probe
+    // made above changed it), with no removals: the wait is for this request
+    // itself, a read sent after it being answered once the listing has
+    // removed what it removes.
     send("listPatches");
-    listing(2);
+    barrier();
     EXPECT_FALSE(folder_.getChildFile(".lead.p2_temp1234abcd.json").exists());
     EXPECT_FALSE(folder_.getChildFile("._temp5eed5eed.orvane-write-probe").exists());
     EXPECT_TRUE(folder_.getChildFile(".lead.p3_temp0badc0de.json").exists());
