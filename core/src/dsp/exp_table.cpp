@@ -10,7 +10,7 @@ ExpTable::ExpTable() {
 
 namespace {
 // Builds the table while the library loads, before any engine exists.
-[[maybe_unused]] const ExpTable& gBuiltAtLoad = ExpTable::get();
+[[maybe_unused]] const ExpTable& gExpTableAtLoad = ExpTable::get();
 }  // namespace
 
 }  // namespace ov

@@ -13,7 +13,7 @@ SinhCoshTable::SinhCoshTable() {
 
 namespace {
 // Builds the table while the library loads, before any engine exists.
-[[maybe_unused]] const SinhCoshTable& gBuiltAtLoad = SinhCoshTable::get();
+[[maybe_unused]] const SinhCoshTable& gSinhCoshTableAtLoad = SinhCoshTable::get();
 }  // namespace
 
 }  // namespace ov

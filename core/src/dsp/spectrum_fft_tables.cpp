@@ -26,7 +26,7 @@ SpectrumFftTables::SpectrumFftTables() {
 
 namespace {
 // Builds the tables while the library loads, before any engine exists.
-[[maybe_unused]] const SpectrumFftTables& gBuiltAtLoad = SpectrumFftTables::get();
+[[maybe_unused]] const SpectrumFftTables& gSpectrumFftTablesAtLoad = SpectrumFftTables::get();
 }  // namespace
 
 }  // namespace ov

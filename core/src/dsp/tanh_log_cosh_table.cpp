@@ -11,7 +11,7 @@ TanhLogCoshTable::TanhLogCoshTable() {
 
 namespace {
 // Builds the table while the library loads, before any engine exists.
-[[maybe_unused]] const TanhLogCoshTable& gBuiltAtLoad = TanhLogCoshTable::get();
+[[maybe_unused]] const TanhLogCoshTable& gTanhLogCoshTableAtLoad = TanhLogCoshTable::get();
 }  // namespace
 
 }  // namespace ov

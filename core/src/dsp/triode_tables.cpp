@@ -47,7 +47,7 @@ TriodeTables::TriodeTables() {
 
 namespace {
 // Builds the tables while the library loads, before any engine exists.
-[[maybe_unused]] const TriodeTables& gBuiltAtLoad = TriodeTables::get();
+[[maybe_unused]] const TriodeTables& gTriodeTablesAtLoad = TriodeTables::get();
 }  // namespace
 
 }  // namespace ov

@@ -16,7 +16,7 @@ constexpr int32_t kCcTimbre = 74;
 constexpr int32_t kCcAllSoundOff = 120;
 constexpr int32_t kCcAllNotesOff = 123;
 
-bool isChannel(int32_t channel) { return static_cast<uint32_t>(channel) < 16u; }
+bool isMidiChannel(int32_t channel) { return static_cast<uint32_t>(channel) < 16u; }
 
 float clampedOr0(float x, float lo, float hi) { return std::isfinite(x) ? std::clamp(x, lo, hi) : 0.0f; }
 
@@ -62,7 +62,7 @@ bool Engine::controller(int32_t channel, int32_t controller, int32_t value) {
             if (!mpe_.anyEnabled()) {
                 globalTimbre_ = t;
                 for (int32_t i = 0; i < synth_.voiceCount(); ++i) synth_.voice(i).performance().timbre = t;
-            } else if (isChannel(channel)) {
+            } else if (isMidiChannel(channel)) {
                 // Outside the zones a channel's timbre reaches only the voices it started.
                 for (int32_t i = 0; i < synth_.voiceCount(); ++i)
                     if (synth_.allocState(i).mpeChannel == channel && synth_.isVoiceSounding(i))
@@ -92,7 +92,7 @@ void Engine::pitchBend(int32_t channel, int32_t value) {
         setGlobalPitchBend(b);
     } else if (mpe_.channelRole(channel) != MpeConfig::kOutside) {
         refreshMpeExpression();
-    } else if (isChannel(channel)) {
+    } else if (isMidiChannel(channel)) {
         for (int32_t i = 0; i < synth_.voiceCount(); ++i)
             if (synth_.allocState(i).mpeChannel == channel && synth_.isVoiceSounding(i))
                 synth_.voice(i).setPitchBend(b);
@@ -106,7 +106,7 @@ void Engine::channelPressure(int32_t channel, int32_t value) {
         setGlobalPressure(p);
     } else if (mpe_.channelRole(channel) != MpeConfig::kOutside) {
         refreshMpeExpression();
-    } else if (isChannel(channel)) {
+    } else if (isMidiChannel(channel)) {
         for (int32_t i = 0; i < synth_.voiceCount(); ++i)
             if (synth_.allocState(i).mpeChannel == channel && synth_.isVoiceSounding(i))
                 synth_.voice(i).performance().aftertouch = p;
@@ -209,8 +209,8 @@ void Engine::refreshVoiceExpression(int32_t index, float bendRange) {
         }
     } else {
         // Outside the zones: the ordinary bend range, and the channel's bend when it has one.
-        applyBend(v, clampedOr0(bendRange, 0.0f, 24.0f), 0.0, isChannel(c) ? mpe_.channelBend(c) : v.pitchBend());
-        if (isChannel(c)) {
+        applyBend(v, clampedOr0(bendRange, 0.0f, 24.0f), 0.0, isMidiChannel(c) ? mpe_.channelBend(c) : v.pitchBend());
+        if (isMidiChannel(c)) {
             perf.aftertouch = clampedOr0(mpe_.channelPressure(c), 0.0f, 1.0f);
             perf.timbre = clampedOr0(mpe_.channelTimbre(c), -1.0f, 1.0f);
         }

@@ -10,7 +10,7 @@
 namespace ov {
 namespace {
 
-int32_t rounded(float v) { return static_cast<int32_t>(v + 0.5f); }
+int32_t migrationRounded(float v) { return static_cast<int32_t>(v + 0.5f); }
 
 constexpr int32_t kNoSlot = -1;
 
@@ -62,7 +62,7 @@ void Engine::migrateLegacyWahVoice() {
     const float ohms = param(pWahVoice_);
     if (ohms == def) return;
     // Only the vocal model's inductor circuit had the resistor: elsewhere it was inert.
-    if (!params_.isValidIndex(pWahModel_) || rounded(param(pWahModel_)) == 0) {
+    if (!params_.isValidIndex(pWahModel_) || migrationRounded(param(pWahModel_)) == 0) {
         const double o = std::isnan(ohms) ? 22000.0 : std::fmin(std::fmax(static_cast<double>(ohms), 22000.0), 100000.0);
         double reso;
         if (o <= 22000.0) {
@@ -113,7 +113,7 @@ void Engine::migrateLegacyModPairs() {
             owns = route != nullptr && route->destination == rec.destination && route->source == rec.lastSource;
         }
 
-        const int32_t choice = rounded(param(rec.sourceParam));
+        const int32_t choice = migrationRounded(param(rec.sourceParam));
         int32_t source = rec.sourceMapping == 2 ? busSource(choice) : choice - 1;
         if (source < 0 && owns && depthMoved && !sourceMoved) source = rec.lastSource;  // a depth change alone
 
@@ -179,7 +179,7 @@ void Engine::migrateLegacyQuality() {
             // "ECO", "STUDIO", "MASTER LITE", "MASTER" among "FOLLOW", "ECO", "STUDIO LITE",
             // "STUDIO", "MASTER LITE", "MASTER".
             constexpr float kTarget[4] = {1.0f, 3.0f, 4.0f, 5.0f};
-            int32_t choice = rounded(param(legacy[k]));
+            int32_t choice = migrationRounded(param(legacy[k]));
             choice = choice < 0 ? 0 : (choice > 3 ? 3 : choice);
             params_.set(target[k], kTarget[choice]);
         }

@@ -11,7 +11,7 @@ namespace ov {
 namespace {
 
 bool isNote(int32_t note) { return static_cast<uint32_t>(note) < 128u; }
-bool isChannel(int32_t channel) { return static_cast<uint32_t>(channel) < 16u; }
+bool isKeyChannel(int32_t channel) { return static_cast<uint32_t>(channel) < 16u; }
 
 }  // namespace
 
@@ -42,7 +42,7 @@ void Engine::recordKeyDown(int32_t note, float velocity, int32_t channel) {
     if (k.downs == 0) k.firstDownStamp = ++keyStampCounter_;
     if (k.downs != UINT16_MAX) ++k.downs;
     k.velocity = velocity;
-    k.channel = isChannel(channel) ? channel : -1;
+    k.channel = isKeyChannel(channel) ? channel : -1;
 }
 
 void Engine::clearKeyTable() {
@@ -73,7 +73,7 @@ void Engine::noteOff(int32_t note, int32_t channel) {
         return;
     }
     // The released finger's voices keep their last expression through their release.
-    const int32_t ch = isChannel(channel) ? channel : -1;
+    const int32_t ch = isKeyChannel(channel) ? channel : -1;
     for (int32_t i = 0; i < synth_.voiceCount(); ++i) {
         VoiceAllocState& s = synth_.allocState(i);
         if (synth_.voice(i).note() == note && s.mpeChannel == ch && synth_.isVoiceSounding(i)) s.mpeReleased = true;

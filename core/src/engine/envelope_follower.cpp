@@ -10,7 +10,7 @@
 namespace ov {
 namespace {
 
-float onePoleCoefficient(double seconds, double rate) {
+float followerCoefficient(double seconds, double rate) {
     const double samples = seconds * rate;
     if (!(samples > 0.0)) return 1.0f;
     return static_cast<float>(1.0 - std::exp(-1.0 / samples));
@@ -20,10 +20,10 @@ float onePoleCoefficient(double seconds, double rate) {
 
 void EnvelopeFollower::setTimes(double rate, float attackSeconds, float releaseSeconds) {
     const double r = rate > 0.0 && std::isfinite(rate) ? rate : 48000.0;
-    attack1_ = onePoleCoefficient(attackSeconds, r);
-    release1_ = onePoleCoefficient(releaseSeconds, r);
-    attack2_ = onePoleCoefficient(0.5, r);
-    release2_ = onePoleCoefficient(2.0, r);
+    attack1_ = followerCoefficient(attackSeconds, r);
+    release1_ = followerCoefficient(releaseSeconds, r);
+    attack2_ = followerCoefficient(0.5, r);
+    release2_ = followerCoefficient(2.0, r);
     settled_ = false;
 }
 

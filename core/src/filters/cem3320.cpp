@@ -12,8 +12,8 @@
 namespace ov {
 namespace {
 
-constexpr int kMaxNewtonIterations = 8;
-constexpr double kNewtonTolerance = 0.000244;
+constexpr int kCemMaxNewtonIterations = 8;
+constexpr double kCemNewtonTolerance = 0.000244;
 // Each stage's clip sees (input + own output) / c, c the chip's stage scale.
 constexpr double kScale = kCemStageScale;
 // The coupling from one stage into the next (and of the input into the first).
@@ -103,7 +103,7 @@ double Cem3320::fourPoleCore(double x, double g, double kf) {
     double y[4] = {stage_[0], stage_[1], stage_[2], stage_[3]};
     AdaaStep b{}, a1{}, m{};
     double e1 = 0.0, w[4] = {}, bAt = 0.0, aAt = 0.0;
-    for (int iteration = 0; iteration < kMaxNewtonIterations; ++iteration) {
+    for (int iteration = 0; iteration < kCemMaxNewtonIterations; ++iteration) {
         bAt = y[3];
         aAt = y[0];
         b = nodeStep(bAt, clipBPrev_, clipBPrevR_);
@@ -126,7 +126,7 @@ double Cem3320::fourPoleCore(double x, double g, double kf) {
         double delta[4];
         ++newtonIterations_;
         if (!solveCascadeNewton(j, residual, delta)) break;
-        if (iteration > 0 && largestMagnitude(delta) < kNewtonTolerance) break;
+        if (iteration > 0 && largestMagnitude(delta) < kCemNewtonTolerance) break;
         for (int i = 0; i < 4; ++i) y[i] -= delta[i];
     }
 
@@ -162,7 +162,7 @@ double Cem3320::twoPoleCore(double x, double g) {
     // low-pass integrator l takes (band - 0.091 low) / c; both nodes read through clip A.
     double band = svBand_, low = svLow_;
     AdaaStep lowClip{}, w1{}, w2{};
-    for (int iteration = 0; iteration < kMaxNewtonIterations; ++iteration) {
+    for (int iteration = 0; iteration < kCemMaxNewtonIterations; ++iteration) {
         const AdaaStep bandClip = nodeStep(band, svBandPrev_, bandPrevR);
         lowClip = nodeStep(low, svLowPrev_, lowPrevR);
         w1 = adaaStep(cemStageClip, (input - lowClip.value - damping * bandClip.value) / kScale, svPrev1_, prev1F, 0.5);
@@ -178,7 +178,7 @@ double Cem3320::twoPoleCore(double x, double g) {
         const double dLow = (m * r2 - v * r1) / det;
         ++newtonIterations_;
         if (!std::isfinite(dBand) || !std::isfinite(dLow)) break;
-        if (iteration > 0 && largerMagnitude(dBand, dLow) < kNewtonTolerance) break;
+        if (iteration > 0 && largerMagnitude(dBand, dLow) < kCemNewtonTolerance) break;
         band -= dBand;
         low -= dLow;
     }

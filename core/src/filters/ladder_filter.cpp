@@ -34,7 +34,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 // Newton stops after an update below this (about 2^-12) or after kMaxNewtonSteps.
-constexpr double kNewtonTolerance = 0.000244;
+constexpr double kLadderNewtonTolerance = 0.000244;
 constexpr int kMaxNewtonSteps = 8;
 // Below this step between arguments the antiderivative quotient loses its digits: use the
 // curve at the midpoint instead.
@@ -172,7 +172,7 @@ struct GridCurve {
 
 // One antiderivative tanh step of the Newton iteration: the argument, log cosh and tanh there
 // (unless midpoint), the step's value w and its slope dw/da.
-struct AdaaStep {
+struct LadderAdaaStep {
     double a = 0.0;
     double value = 0.0;
     double tanh = 0.0;
@@ -301,7 +301,7 @@ double Ladder::solveLoop(const LoopEquation& eq, const Curve& curve, LadderState
         const double slope = (f.slope - w0) * inv;
         const double step = (start - eq.g4 * w0 - eq.p4) / (eq.loopGain * slope + 1.0);
         const double moved = eq.kf * step;  // how far the step moves the argument
-        if (std::fabs(step) < kNewtonTolerance && std::fabs(moved) < kReuseDistance) {
+        if (std::fabs(step) < kLadderNewtonTolerance && std::fabs(moved) < kReuseDistance) {
             // The step moved the argument by a hair (often by nothing): the step's own
             // linearisation gives w there, and log cosh and tanh follow by their Taylor series,
             // so the final argument costs no evaluation. (The start and the step are finite here,
@@ -332,7 +332,7 @@ double Ladder::solveLoopInFull(const LoopEquation& eq, double y, const Curve& cu
     const double fPrev = st.fPrev;
     // The antiderivative tanh step from xPrev to a with its slope dw/da; the curve at the
     // midpoint when the two arguments are too close for the quotient.
-    AdaaStep last;
+    LadderAdaaStep last;
     auto evaluate = [&](double a) {
         const double d = a - xPrev;
         if (std::fabs(d) > kAdaaTolerance) {
@@ -351,7 +351,7 @@ double Ladder::solveLoopInFull(const LoopEquation& eq, double y, const Curve& cu
             evaluate(eq.u - eq.kf * y);
             lastStep = (y - eq.g4 * last.w - eq.p4) / (eq.loopGain * last.slope + 1.0);
             y -= lastStep;
-            if (std::fabs(lastStep) < kNewtonTolerance) break;
+            if (std::fabs(lastStep) < kLadderNewtonTolerance) break;
         }
     } else {
         // One evaluation, no iteration.
@@ -695,7 +695,7 @@ void Ladder::runLanes(Ladder& b, const float* audioA, const float* offsetA, floa
             const Lanes step = (start - g4 * w0 - p4) / (loopGain * slope + one);
             const Lanes moved = kf * step;
             const Lanes small =
-                (magnitude(step) < both(kNewtonTolerance)) & (magnitude(moved) < both(kReuseDistance));
+                (magnitude(step) < both(kLadderNewtonTolerance)) & (magnitude(moved) < both(kReuseDistance));
             const Lanes y = cleanFiniteLanes(start - step);
             const Lanes arg = u - kf * y;
             const Lanes da = arg - a0;

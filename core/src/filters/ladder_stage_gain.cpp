@@ -84,7 +84,7 @@ void LadderStageGainTable::fit(std::vector<double>& coefs, double start, int cel
 
 namespace {
 // Builds the table while the library loads, before any engine exists.
-[[maybe_unused]] const LadderStageGainTable& gBuiltAtLoad = LadderStageGainTable::get();
+[[maybe_unused]] const LadderStageGainTable& gLadderStageGainTableAtLoad = LadderStageGainTable::get();
 }  // namespace
 
 }  // namespace ov

@@ -13,8 +13,8 @@
 namespace ov {
 namespace {
 
-constexpr int kMaxNewtonIterations = 8;
-constexpr double kNewtonTolerance = 0.000244;
+constexpr int kRolandOtaMaxNewtonIterations = 8;
+constexpr double kRolandOtaNewtonTolerance = 0.000244;
 constexpr double kInputKnee = 3.0;   // input stage 3 tanh(x / 3)
 constexpr double kPoleKnee = 1.25;   // poles 1.25 tanh(x / 1.25)
 // Input gain per unit of resonance: 3.7 x drive at the top of the range.
@@ -85,7 +85,7 @@ double RolandOta::core(double x, const CalReading& table) {
     double y[4] = {stage_[0], stage_[1], stage_[2], stage_[3]};
     double u = 0.0, v = 0.0, w[4] = {};
     AdaaStep input{};
-    for (int iteration = 0; iteration < kMaxNewtonIterations; ++iteration) {
+    for (int iteration = 0; iteration < kRolandOtaMaxNewtonIterations; ++iteration) {
         u = u0 - kf * y[3];
         input = adaaStep(inputCurve, u, inputPrev_, inputPrevF_, 0.5);
         v = input.value;
@@ -117,7 +117,7 @@ double RolandOta::core(double x, const CalReading& table) {
         double delta[4];
         ++newtonIterations_;
         if (!solveCascadeNewton(j, residual, delta)) break;
-        if (iteration > 0 && largestMagnitude(delta) < kNewtonTolerance) break;
+        if (iteration > 0 && largestMagnitude(delta) < kRolandOtaNewtonTolerance) break;
         for (int i = 0; i < 4; ++i) y[i] -= delta[i];
     }
 

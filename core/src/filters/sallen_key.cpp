@@ -11,7 +11,7 @@ namespace ov {
 namespace {
 
 constexpr int kMaxNewtonUpdates = 8;
-constexpr double kNewtonTolerance = 0.000244;
+constexpr double kSallenKeyNewtonTolerance = 0.000244;
 constexpr double kMinDerivative = 0.001;
 // The solvers use the curves' full slope at the midpoint of a short step.
 constexpr double kMidpointSlope = 1.0;
@@ -71,7 +71,7 @@ double newton(double start, Function residual, uint64_t& updates) {
         const double step = r.value / d;
         v -= step;
         ++updates;
-        if (std::fabs(step) < kNewtonTolerance) break;
+        if (std::fabs(step) < kSallenKeyNewtonTolerance) break;
     }
     return v;
 }

@@ -13,8 +13,8 @@
 namespace ov {
 namespace {
 
-constexpr int kMaxNewtonIterations = 8;
-constexpr double kNewtonTolerance = 0.000244;
+constexpr int kSsmMaxNewtonIterations = 8;
+constexpr double kSsmNewtonTolerance = 0.000244;
 // The table's gain scaled to the stages' input divider: stages 2..4 divide by 0.5408, the
 // first by 0.53092, so it runs 1.8% faster.
 constexpr double kStageDivider = 0.5408;
@@ -120,7 +120,7 @@ void Ssm2040::process(const float* in, float* out) {
     double y[4] = {stage_[0], stage_[1], stage_[2], stage_[3]};
     double t[4] = {}, u[4] = {}, c4 = 0.0;
     AdaaStep output{};
-    for (int iteration = 0; iteration < kMaxNewtonIterations; ++iteration) {
+    for (int iteration = 0; iteration < kSsmMaxNewtonIterations; ++iteration) {
         AdaaStep c[4];
         for (int n = 0; n < 4; ++n) c[n] = stageClipStep(y[n], clipPrev_[n], clipPrevR[n]);
         c4 = c[3].value;
@@ -157,7 +157,7 @@ void Ssm2040::process(const float* in, float* out) {
         double delta[4];
         ++newtonIterations_;
         if (!solveCascadeNewton(j, residual, delta)) break;
-        if (iteration > 0 && largestMagnitude(delta) < kNewtonTolerance) break;
+        if (iteration > 0 && largestMagnitude(delta) < kSsmNewtonTolerance) break;
         for (int n = 0; n < 4; ++n) y[n] -= delta[n];
     }
 

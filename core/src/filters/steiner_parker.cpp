@@ -13,8 +13,8 @@
 namespace ov {
 namespace {
 
-constexpr int kMaxNewtonIterations = 8;
-constexpr double kNewtonTolerance = 0.000244;
+constexpr int kSteinerMaxNewtonIterations = 8;
+constexpr double kSteinerNewtonTolerance = 0.000244;
 constexpr double kDeterminantFloor = 0.001;
 constexpr double kFeedbackKnee = 2.0;  // feedback amplifier 2 tanh(x / 2)
 
@@ -90,7 +90,7 @@ void SteinerParker::process(const float* in, float* out) {
     const double fPrevI = sinhCurve(prevI_).F;
     const double s1 = stage_[0], s2 = stage_[1];
     double n1 = node_[0], n2 = node_[1];
-    for (int iteration = 0; iteration < kMaxNewtonIterations; ++iteration) {
+    for (int iteration = 0; iteration < kSteinerMaxNewtonIterations; ++iteration) {
         ++newtonIterations_;
         const AdaaStep e = adaaStep(feedbackCurve, kq * (n2 + x.highpass), prevT_, prevFT_, 0.5);
         const double K = kq * e.slope;
@@ -108,7 +108,7 @@ void SteinerParker::process(const float* in, float* out) {
         const double d2 = (j11 * r2 - j21 * r1) / det;
         n1 -= d1;
         n2 -= d2;
-        if (std::fabs(d1) < kNewtonTolerance && std::fabs(d2) < kNewtonTolerance) break;
+        if (std::fabs(d1) < kSteinerNewtonTolerance && std::fabs(d2) < kSteinerNewtonTolerance) break;
     }
 
     n1 = cleanState(n1);

@@ -11,7 +11,7 @@ namespace ov {
 namespace {
 
 constexpr int kMaxNewtonUpdates = 8;
-constexpr double kNewtonTolerance = 0.000244;
+constexpr double kSvfNewtonTolerance = 0.000244;
 constexpr int kLastEntry = SvfGainTable::kColumns - 1;
 
 // tanh from the log-cosh grid: the grid's slope is the curve, its value the antiderivative.
@@ -111,7 +111,7 @@ void SvfOta::process(const float* in, float* out) {
         const double step = r / d;
         w -= step;
         ++newtonUpdates_;
-        if (std::fabs(step) < kNewtonTolerance) break;
+        if (std::fabs(step) < kSvfNewtonTolerance) break;
     }
 
     // The band-pass current into the low-pass integrator over the move from bp to w.

@@ -13,8 +13,8 @@
 namespace ov {
 namespace {
 
-constexpr int kMaxNewtonIterations = 8;
-constexpr double kNewtonTolerance = 0.000244;
+constexpr int kWaspMaxNewtonIterations = 8;
+constexpr double kWaspNewtonTolerance = 0.000244;
 constexpr double kTransconductance = 0.30596;  // the integrators' input scale
 constexpr double kInputHighpassHz = 26.8;
 constexpr double kIntegratorSeconds = 2.7e-6;  // 2 pi fc 2.7 us: the summing node's own lag
@@ -202,7 +202,7 @@ double WaspFilter::core(double x, double factor, const WaspCoefs& w) {
 
     double l = loopOut_;
     const HeldTanh held1{heldU1_, heldTanh1_, heldValid1_};
-    for (int iteration = 0; iteration < kMaxNewtonIterations; ++iteration) {
+    for (int iteration = 0; iteration < kWaspMaxNewtonIterations; ++iteration) {
         ++newtonIterations_;
         const TanhStep w1 = tanhStep(k * l, prevU1_, F1, *grid_, held1);
         const double A = rails_.rangeClamp(w1.value * o + s1);
@@ -218,7 +218,7 @@ double WaspFilter::core(double x, double factor, const WaspCoefs& w) {
             (w2.slope * t * Q * J.slope + Q * w.b0 + q * k * (1.0 - T2 * T2) * J.slope * Q) * O.slope * w.sumGain + 1.0;
         const double step = (l - O.f) / slope;
         l -= step;
-        if (std::fabs(step) < kNewtonTolerance) break;
+        if (std::fabs(step) < kWaspNewtonTolerance) break;
     }
 
     l = cleanState(l);

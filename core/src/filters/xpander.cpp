@@ -14,8 +14,8 @@
 namespace ov {
 namespace {
 
-constexpr int kMaxNewtonIterations = 8;
-constexpr double kNewtonTolerance = 0.000244;
+constexpr int kXpanderMaxNewtonIterations = 8;
+constexpr double kXpanderNewtonTolerance = 0.000244;
 // Guarded characters: the Newton slope's floor and the largest step.
 constexpr double kSlopeFloor = 1e-6;
 constexpr double kStepLimit = 16.0;
@@ -73,7 +73,7 @@ double Xpander::loop(const Curve& curve, int32_t tag, bool guarded, double u0) {
     const double fPrev = (xPrev_ == cachedX_ && cacheTag_ == tag) ? cachedF_ : curve(xPrev_).F;
 
     double y4 = y4_;
-    for (int iteration = 0; iteration < kMaxNewtonIterations; ++iteration) {
+    for (int iteration = 0; iteration < kXpanderMaxNewtonIterations; ++iteration) {
         ++newtonIterations_;
         const double u = u0 - k * y4;
         const AdaaStep v = adaaStep(curve, u, xPrev_, fPrev, 0.5);
@@ -83,7 +83,7 @@ double Xpander::loop(const Curve& curve, int32_t tag, bool guarded, double u0) {
         double step = residual / slope;
         if (guarded) step = std::clamp(step, -kStepLimit, kStepLimit);
         y4 -= step;
-        if (std::fabs(step) < kNewtonTolerance) break;
+        if (std::fabs(step) < kXpanderNewtonTolerance) break;
     }
 
     y4 = cleanState(y4);

@@ -17,7 +17,7 @@ constexpr int32_t kAmp = slotIndex(FxSlotType::Amp);
 float magnitude(float x) { return std::fabs(x); }
 
 // The last guard of every entry: a non-finite sample leaves as 0.
-float finiteOrZero(float y) { return std::isfinite(y) ? y : 0.0f; }
+float finiteOutput(float y) { return std::isfinite(y) ? y : 0.0f; }
 
 // A run of one output value. +0, the sleeping chain's usual value, is all clear bits: a byte
 // fill, which the library makes with its widest stores (about a fifth of the instructions of
@@ -223,7 +223,7 @@ void FxChain::skipBypassRun(int32_t n, SleepingEntry entry, bool dualBus, float*
         meterRun(m, true);
         done += m;
     }
-    const float y = finiteOrZero(0.0f * outGain_);
+    const float y = finiteOutput(0.0f * outGain_);
     fillRun(left, n, y);
     if (right != nullptr) fillRun(right, n, y);
 }
@@ -729,7 +729,7 @@ float FxChain::processMono(float x) {
         const float y = characterA_.processMono(x);
         for (int32_t b = 0; b < FxMeters::kBoundaries; ++b) tapMono(b, y);
         meterTick(true);
-        return finiteOrZero(y * outGain_);
+        return finiteOutput(y * outGain_);
     }
     if (stayIdleMono(x, false)) {
         idleTicks(false, false);
@@ -756,7 +756,7 @@ float FxChain::processMono(float x) {
     const float out = y * outGain_;
     meterTick(true);
     updateIdle(magnitude(x), magnitude(y), false);
-    return finiteOrZero(out);
+    return finiteOutput(out);
 }
 
 float FxChain::processMonoDualBus(float a, float b) {
@@ -765,7 +765,7 @@ float FxChain::processMonoDualBus(float a, float b) {
         const float e = characterA_.processMono(a) + characterB_.processMono(b);
         for (int32_t i = 0; i < FxMeters::kBoundaries; ++i) tapMono(i, e);
         meterTick(true);
-        return finiteOrZero(e * outGain_);
+        return finiteOutput(e * outGain_);
     }
     if (stayIdleMono(std::max(magnitude(a), magnitude(b)), false)) {
         idleTicks(false, false);
@@ -790,7 +790,7 @@ float FxChain::processMonoDualBus(float a, float b) {
     updateIdle(std::max(magnitude(a), magnitude(b)), std::max(magnitude(bus[0]), magnitude(bus[1])), false);
     const float out = sum * outGain_;
     meterTick(true);
-    return finiteOrZero(out);
+    return finiteOutput(out);
 }
 
 void FxChain::processMonoToStereo(float x, float* outL, float* outR) {
@@ -804,8 +804,8 @@ void FxChain::processMonoToStereo(float x, float* outL, float* outR) {
         float l = y;
         float r = y;
         characterA_.applyWidth(l, r);
-        *outL = finiteOrZero(l * outGain_);
-        *outR = finiteOrZero(r * outGain_);
+        *outL = finiteOutput(l * outGain_);
+        *outR = finiteOutput(r * outGain_);
         meterTick(true);
         return;
     }
@@ -838,8 +838,8 @@ void FxChain::processMonoToStereo(float x, float* outL, float* outR) {
     }
     characterA_.applyWidth(s.l, s.r);
     updateIdle(magnitude(x), std::max(magnitude(s.l), magnitude(s.r)), order_.stereoCab);
-    *outL = finiteOrZero(s.l * outGain_);
-    *outR = finiteOrZero(s.r * outGain_);
+    *outL = finiteOutput(s.l * outGain_);
+    *outR = finiteOutput(s.r * outGain_);
     meterTick(true);
 }
 
@@ -851,8 +851,8 @@ void FxChain::processStereo(float l, float r, float* outL, float* outR) {
         characterA_.processStereo(yl, yr);
         for (int32_t b = 0; b < FxMeters::kBoundaries; ++b) tapStereo(b, yl, yr);
         characterA_.applyWidth(yl, yr);
-        *outL = finiteOrZero(yl * outGain_);
-        *outR = finiteOrZero(yr * outGain_);
+        *outL = finiteOutput(yl * outGain_);
+        *outR = finiteOutput(yr * outGain_);
         meterTick(true);
         return;
     }
@@ -880,8 +880,8 @@ void FxChain::processStereo(float l, float r, float* outL, float* outR) {
     }
     characterA_.applyWidth(yl, yr);
     updateIdle(std::max(magnitude(l), magnitude(r)), std::max(magnitude(yl), magnitude(yr)), true);
-    *outL = finiteOrZero(yl * outGain_);
-    *outR = finiteOrZero(yr * outGain_);
+    *outL = finiteOutput(yl * outGain_);
+    *outR = finiteOutput(yr * outGain_);
     meterTick(true);
 }
 
@@ -909,8 +909,8 @@ void FxChain::processStereoDualBus(float aL, float aR, bool aStereo, float bL, f
         const float r = a.r + b.r;
         for (int32_t i = 0; i < FxMeters::kBoundaries; ++i) tapStereo(i, l, r);
         meterTick(true);
-        *outL = finiteOrZero(l * outGain_);
-        *outR = finiteOrZero(r * outGain_);
+        *outL = finiteOutput(l * outGain_);
+        *outR = finiteOutput(r * outGain_);
         return;
     }
     const float inL = std::max(magnitude(aL), magnitude(bL));
@@ -945,8 +945,8 @@ void FxChain::processStereoDualBus(float aL, float aR, bool aStereo, float bL, f
     const float outLevel =
         std::max({magnitude(bus[0].l), magnitude(bus[0].r), magnitude(bus[1].l), magnitude(bus[1].r)});
     updateIdle(inLevel, outLevel, rightCab);
-    *outL = finiteOrZero(l * outGain_);
-    *outR = finiteOrZero(r * outGain_);
+    *outL = finiteOutput(l * outGain_);
+    *outR = finiteOutput(r * outGain_);
     meterTick(true);
 }
 

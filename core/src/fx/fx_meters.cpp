@@ -20,7 +20,7 @@ constexpr float kScopeKnee = 0.5f;
 constexpr float kHoldFloor = 1e-6f;
 constexpr float kTinySum = 1e-30f;
 
-float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+float finiteLevel(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 #if defined(__SSE2__)
 // Four cells' encodeScope as 32-bit integers: each lane runs the same float operations, the
@@ -202,7 +202,7 @@ int8_t FxMeters::encodeScope(float v) {
 }
 
 bool FxMeters::closeChannel(int32_t b, int32_t ch, float& peakOut, float& rmsOut, float& holdOut) {
-    const float p = enabled ? finiteOrZero(peak[b][ch]) : 0.0f;
+    const float p = enabled ? finiteLevel(peak[b][ch]) : 0.0f;
     float sum = enabled ? sumSquares[b][ch] : 0.0f;
     if (!std::isfinite(sum) || std::fabs(sum) < kTinySum) sum = 0.0f;
     peakOut = p;
@@ -251,9 +251,9 @@ bool FxMeters::lastRecordMatches(const int32_t order[kFxSlotCount], uint32_t byp
         for (int32_t k = 0; k < 3 && enabled; ++k)
             if (!same(slot.aux[k], aux[t][k])) return false;
     }
-    return !enabled || (same(r.headIn, finiteOrZero(headIn)) && same(r.headOut, finiteOrZero(headOut)) &&
-                        same(r.feedbackIn, finiteOrZero(feedbackPeak[0])) &&
-                        same(r.feedbackOut, finiteOrZero(feedbackPeak[1])));
+    return !enabled || (same(r.headIn, finiteLevel(headIn)) && same(r.headOut, finiteLevel(headOut)) &&
+                        same(r.feedbackIn, finiteLevel(feedbackPeak[0])) &&
+                        same(r.feedbackOut, finiteLevel(feedbackPeak[1])));
 }
 
 void FxMeters::capture(const int32_t order[kFxSlotCount], uint32_t bypassMask) {
@@ -320,10 +320,10 @@ void FxMeters::capture(const int32_t order[kFxSlotCount], uint32_t bypassMask) {
     if (enabled) {
         for (int32_t t = 0; t < kFxSlotCount; ++t)
             for (int32_t k = 0; k < 3; ++k) s.slots[t].aux[k] = aux[t][k];
-        s.headIn = finiteOrZero(headIn);
-        s.headOut = finiteOrZero(headOut);
-        s.feedbackIn = finiteOrZero(feedbackPeak[0]);
-        s.feedbackOut = finiteOrZero(feedbackPeak[1]);
+        s.headIn = finiteLevel(headIn);
+        s.headOut = finiteLevel(headOut);
+        s.feedbackIn = finiteLevel(feedbackPeak[0]);
+        s.feedbackOut = finiteLevel(feedbackPeak[1]);
         // A period of silence left every scope cell at +0 or -0, which code as 0, as the record starts.
         constexpr std::size_t kCells = static_cast<std::size_t>(kScopeColumns) * kBoundaries;
         constexpr std::size_t kFeedbackCells = static_cast<std::size_t>(kScopeColumns) * 2;

@@ -4,17 +4,17 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/constants.h"
 #include "fx/adopt_setting.h"
 
 namespace ov {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // The LFOs' random start values follow from their seeds (ov::Lfo's stream value 0):
 // 0.02305, -0.13712, 0.13550, -0.37659.
 constexpr double kLeftPhaseOffsets[2] = {0.0, 0.5};
 
-double wrapped(double phase) { return phase >= 1.0 ? phase - 1.0 : phase; }
+double wrappedPhase(double phase) { return phase >= 1.0 ? phase - 1.0 : phase; }
 
 // Rounded and clamped, a NaN reading as the low end.
 int32_t choice(int32_t v, int32_t hi) { return std::clamp(v, 0, hi); }
@@ -142,7 +142,7 @@ Modulation::LfoValues Modulation::nextLfoValues() {
             v.m4 = v.m2 + (v.m4 - v.m2) * spread_;
         }
     }
-    phase_ = wrapped(phase_ + rateHz_ / sampleRate_);
+    phase_ = wrappedPhase(phase_ + rateHz_ / sampleRate_);
     lfoOut_ = v.m1;
     return v;
 }
@@ -198,7 +198,7 @@ void Modulation::processStereo(float& l, float& r) {
 void Modulation::idleTick() {
     if (off_ || mode_ == kEnsembleMode) return;
     stepSmoothers();
-    phase_ = wrapped(phase_ + rateHz_ / sampleRate_);
+    phase_ = wrappedPhase(phase_ + rateHz_ / sampleRate_);
     if (lfoShape_ != Lfo::kSine) {
         float out = 0.0f;
         for (Lfo& lfo : lfos_) lfo.process(nullptr, &out);

@@ -7,10 +7,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/constants.h"
+
 namespace ov {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kNominalIps = 7.5;
 constexpr double kLinePad = 256.0;
 

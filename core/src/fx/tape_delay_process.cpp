@@ -7,12 +7,11 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
+#include "dsp/constants.h"
 #include "fx/tape_delay.h"
 
 namespace ov {
 namespace {
-
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 

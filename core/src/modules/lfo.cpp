@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
+#include "dsp/constants.h"
 #include "dsp/mix64.h"
 #include "modules/clean_sample.h"
 
@@ -12,7 +13,6 @@ namespace ov {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // Stream keys above every draw counter a running LFO can reach: the analog duty skew and the
 // two attractor placements take their own values of the seed's stream.
 constexpr uint32_t kAnalogKey = 0xffffffffu;

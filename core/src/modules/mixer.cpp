@@ -28,9 +28,9 @@ constexpr double kDriveCeilingSpan = 5.4545455;
 constexpr float kCompensationAmplitude = 1.25f;
 // softClip3 tends to 5 and reaches it in float once tanh rounds to 1 (inputs beyond about 21):
 // the largest float below 5 keeps the limiter's promise that magnitude 5 is never reached.
-constexpr float kOutputLimit = 4.9999995f;
+constexpr float kMixerOutputLimit = 4.9999995f;
 
-float limit(float x) { return std::clamp(softClip3(x), -kOutputLimit, kOutputLimit); }
+float limit(float x) { return std::clamp(softClip3(x), -kMixerOutputLimit, kMixerOutputLimit); }
 
 }  // namespace
 

@@ -5,12 +5,12 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
+#include "dsp/constants.h"
 #include "dsp/force_inline.h"
 
 namespace ov {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kMaxSlopeStep = 2.5;      // largest slope change one ramp residual may carry
 constexpr double kJitterSpan = 4.5e-5;     // phase offset of full comparator jitter
 constexpr double kSagMidpointSpan = 4e-4;  // turnaround wander of full sag (TRIANGLE core)

@@ -23,7 +23,7 @@ constexpr double kQuietCarrier = 1e-4;
 constexpr double kCornerExponent = 1.585;
 constexpr double kMaxCornerRise = 8.0;
 constexpr int32_t kCornerUpdateInterval = 32;
-constexpr double kOutputLimit = 5.0;
+constexpr double kRingOutputLimit = 5.0;
 
 double finiteOr0(double x) { return std::isfinite(x) ? x : 0.0; }
 
@@ -277,7 +277,7 @@ void RingModT<I, O>::process(const float* in, float* out) {
         transformerOut_ = cleanState(high);
         y = high;
     }
-    y = std::clamp(finiteOr0(y), -kOutputLimit, kOutputLimit);
+    y = std::clamp(finiteOr0(y), -kRingOutputLimit, kRingOutputLimit);
     out[0] = flushTiny(mix_ < 1.0f ? bus + (y - bus) * mix_ : y);
 }
 

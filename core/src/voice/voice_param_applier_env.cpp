@@ -11,7 +11,7 @@
 namespace ov {
 namespace {
 
-float clamped(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
+float envClamped(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
 
 }  // namespace
 
@@ -25,11 +25,11 @@ void VoiceParamApplier::applyEnvelopeStages(Voice& v) const {
 void VoiceParamApplier::applyVelocityAndEnvCharacter(Voice& v) const {
     // Stored only: they act at the next note start or velocity application.
     for (int e = 0; e < 3; ++e) {
-        v.setVelEnvLevel(e, clamped(in_.velEnvLevel[e], 0.0f, 1.0f));
-        v.setVelEnvRate(e, clamped(in_.velEnvRate[e], -4.0f, 4.0f));
+        v.setVelEnvLevel(e, envClamped(in_.velEnvLevel[e], 0.0f, 1.0f));
+        v.setVelEnvRate(e, envClamped(in_.velEnvRate[e], -4.0f, 4.0f));
     }
-    for (int r = 0; r < 2; ++r) v.setVelocityRampAmount(r, clamped(in_.velRampLevel[r], 0.0f, 1.0f));
-    v.setVelocityCutoff(clamped(in_.velCutoff, -10.0f, 10.0f));
+    for (int r = 0; r < 2; ++r) v.setVelocityRampAmount(r, envClamped(in_.velRampLevel[r], 0.0f, 1.0f));
+    v.setVelocityCutoff(envClamped(in_.velCutoff, -10.0f, 10.0f));
 
     for (int e = 0; e < 3; ++e) {
         Adsr& env = v.env_[e];
@@ -77,7 +77,7 @@ void VoiceParamApplier::applyModulators(Voice& v) const {
         const float offset = read(ix_.pVcaOffset_[n]);
         v.bases_.cvAmpGain[n] = offset;
         amp.setOffset(offset);
-        amp.setExpRangeDb(clamped(read(ix_.pVcaExpRange_[n]), 6.0f, 120.0f));
+        amp.setExpRangeDb(envClamped(read(ix_.pVcaExpRange_[n]), 6.0f, 120.0f));
         amp.setCvFeed(read(ix_.pVcaCvFt_[n]));
     }
 

@@ -14,12 +14,12 @@ namespace {
 constexpr int32_t kFilter2Jack = 2;
 constexpr int32_t kSelectFilt1 = 4;  // "FILT 1" among the patch-point sources (choice - 1)
 
-float clamped(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
+float filterClamped(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
 
 }  // namespace
 
 void VoiceParamApplier::applyFilters(Voice& v) const {
-    const float variance = clamped(in_.characterAnalog, 0.0f, 1.0f);
+    const float variance = filterClamped(in_.characterAnalog, 0.0f, 1.0f);
     if (variance != v.variance()) {
         v.setUnitVarianceAmount(variance);
         v.rollVariance();
@@ -45,7 +45,7 @@ void VoiceParamApplier::applyFilters(Voice& v) const {
         bank.applyOptions(options);
         twin.applyOptions(options);
         v.bases_.vowel[s] = raw[kOptVowel];
-        v.setVowel(s, clamped(raw[kOptVowel], 0.0f, 1.0f));
+        v.setVowel(s, filterClamped(raw[kOptVowel], 0.0f, 1.0f));
     }
 
     const bool varied = v.variance() != 0.0f;
@@ -64,12 +64,12 @@ void VoiceParamApplier::applyFilters(Voice& v) const {
         v.bases_.filterDrive[s] = drive;
         v.setFilterDrive(s, drive);
         v.bases_.filterMorph[s] = in_.morph[s];
-        v.setFilterMorph(s, clamped(in_.morph[s], 0.0f, 1.0f));
-        v.tick_.filterKeyTrack[s] = clamped(in_.keyTrack[s], 0.0f, 1.0f);
+        v.setFilterMorph(s, filterClamped(in_.morph[s], 0.0f, 1.0f));
+        v.tick_.filterKeyTrack[s] = filterClamped(in_.keyTrack[s], 0.0f, 1.0f);
     }
 
     v.bases_.filterBalance = in_.filterBalance;
-    v.filterMix_.setBalance(clamped(in_.filterBalance, 0.0f, 1.0f));
+    v.filterMix_.setBalance(filterClamped(in_.filterBalance, 0.0f, 1.0f));
 
     applyRouting(v, in_.patchSelect[kFilter2Jack]);
 }
@@ -84,11 +84,11 @@ void VoiceParamApplier::applyRouting(Voice& v, int32_t filter2Select) const {
 void VoiceParamApplier::applyFilterEnvAndSlopes(Voice& v) const {
     // The fixed LFO 1 -> cutoff path stays silent; LFO 1 reaches the cutoff through routes.
     v.lfo1Depth_.setFactor(0.0f);
-    v.tick_.lfo2ToCutoff = clamped(read(ix_.pLfo2ToCutoff_), -10.0f, 10.0f);
+    v.tick_.lfo2ToCutoff = filterClamped(read(ix_.pLfo2ToCutoff_), -10.0f, 10.0f);
 
     for (int s = 0; s < 2; ++s) {
         v.bases_.envToCutoff[s] = in_.envToCutoff[s];
-        v.envDepth_[s].setDepth(clamped(in_.envToCutoff[s], -10.0f, 10.0f));
+        v.envDepth_[s].setDepth(filterClamped(in_.envToCutoff[s], -10.0f, 10.0f));
     }
     for (int s = 0; s < 2; ++s) {
         const int32_t src = in_.filterEnvSrc[s] >= 0 && in_.filterEnvSrc[s] < Voice::kModSourceCount ? in_.filterEnvSrc[s] : -1;

@@ -11,7 +11,7 @@
 namespace ov {
 namespace {
 
-float clamped(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
+float lfoClamped(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ void VoiceParamApplier::applyLfos(Voice& v) const {
     const int32_t spread[3] = {ix_.pLfoSpread_, ix_.pLfo2Spread_, ix_.pLfo3Spread_};
     const int spreadDest[3] = {kDestLfo1Spread, kDestLfo2Spread, kDestLfo3Spread};
     for (int j = 0; j < 3; ++j) {
-        const float x = clamped(read(spread[j]), 0.0f, 1.0f);
+        const float x = lfoClamped(read(spread[j]), 0.0f, 1.0f);
         v.bases_.lfoSpread[j] = x;
         // A modulated spread is the tick's (a changed offset restarts the LFO's segment).
         if (!v.modulated(spreadDest[j])) v.updateLfoPhaseOffset(j, x);
@@ -50,7 +50,7 @@ void VoiceParamApplier::applyLfos(Voice& v) const {
     for (int j = 0; j < 3; ++j) v.setLfoPhaseSetting(j, read(phase[j]));
 
     const int32_t keyTrack[3] = {ix_.pLfoKeyTrack_, ix_.pLfo2KeyTrack_, ix_.pLfo3KeyTrack_};
-    for (int j = 0; j < 3; ++j) v.setLfoKeyTrack(j, clamped(read(keyTrack[j]), -1.0f, 1.0f));
+    for (int j = 0; j < 3; ++j) v.setLfoKeyTrack(j, lfoClamped(read(keyTrack[j]), -1.0f, 1.0f));
 
     if (in_.clockSeconds != nullptr) v.setClock(in_.clockSeconds);
 }

@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t kWaveTri = OscVA::kWaveTri;
 constexpr int32_t kSyncSoft = OscVA::kSyncSoft;
 
-float clamped(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
+float oscClamped(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
 
 }  // namespace
 
@@ -42,7 +42,7 @@ void VoiceParamApplier::applyOscillators(Voice& v) const {
 
         const float level = read(ix_.pOscLevel_[k]);
         v.bases_.mixerLevel[k] = level;
-        v.mixer_.setLevel(k, clamped(level, 0.0f, 1.0f));
+        v.mixer_.setLevel(k, oscClamped(level, 0.0f, 1.0f));
 
         const int32_t core = rnd(read(ix_.pOscCore_[k])) != 0 ? 1 : 0;
         if (core != osc.core()) {
@@ -50,7 +50,7 @@ void VoiceParamApplier::applyOscillators(Voice& v) const {
             osc.setDirection(1.0);
             osc.setCoreBias(osc.drawCoreBias());
         }
-        osc.setRolloff(clamped(read(ix_.pOscRolloff_[k]), 0.0f, 1.0f));
+        osc.setRolloff(oscClamped(read(ix_.pOscRolloff_[k]), 0.0f, 1.0f));
         osc.setModel(rnd(read(ix_.pOscModel_[k])) != 0 ? 1 : 0);
         osc.setWavetableWave(std::clamp(rnd(read(ix_.pOscWtWave_[k])), 0, 11));
 
@@ -59,14 +59,14 @@ void VoiceParamApplier::applyOscillators(Voice& v) const {
         const int32_t mode = ix_.pOscTuneMode_[k] >= 0 ? rnd(read(ix_.pOscTuneMode_[k])) : 0;
         v.setOscTuneLaw(k, mode, read(ix_.pOscTuneAmt_[k]));  // HERTZ precomputes its frequency
 
-        const float pwm = clamped(read(ix_.pOscPwm_[k]), -1.0f, 1.0f);
+        const float pwm = oscClamped(read(ix_.pOscPwm_[k]), -1.0f, 1.0f);
         v.bases_.pwmDepth[k] = pwm;
         v.pwmDepthNow_[k] = pwm;
         const float pwDepth = read(ix_.pOscPwDepth_[k]);
         v.bases_.pwAmount[k] = pwDepth;
-        osc.setPwDepth(clamped(pwDepth, 0.0f, 1.0f));
+        osc.setPwDepth(oscClamped(pwDepth, 0.0f, 1.0f));
         osc.setPwMode(read(ix_.pOscPwMode_[k]) >= 0.5f ? 1 : 0);
-        osc.setPwDc(clamped(read(ix_.pOscPwDc_[k]), 0.0f, 1.0f));
+        osc.setPwDc(oscClamped(read(ix_.pOscPwDc_[k]), 0.0f, 1.0f));
     }
 
     for (int k = 0; k < 3; ++k) {
@@ -97,10 +97,10 @@ void VoiceParamApplier::applyOscAnalog(Voice& v) const {
     for (int k = 0; k < 4; ++k) {
         OscSlot& osc = v.osc_[k];
         osc.setResetTrim(trim);
-        osc.setJitter(clamped(in_.oscJitter, 0.0f, 1.0f));
-        osc.setGrit(clamped(in_.oscGrit, 0.0f, 1.0f));
-        osc.setSag(clamped(in_.oscSag, 0.0f, 1.0f));
-        osc.setCurve(clamped(in_.oscCurve, -1.0f, 1.0f));
+        osc.setJitter(oscClamped(in_.oscJitter, 0.0f, 1.0f));
+        osc.setGrit(oscClamped(in_.oscGrit, 0.0f, 1.0f));
+        osc.setSag(oscClamped(in_.oscSag, 0.0f, 1.0f));
+        osc.setCurve(oscClamped(in_.oscCurve, -1.0f, 1.0f));
     }
 }
 

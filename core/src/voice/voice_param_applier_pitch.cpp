@@ -10,7 +10,7 @@
 namespace ov {
 namespace {
 
-float clamped(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
+float pitchClamped(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
 
 }  // namespace
 
@@ -27,9 +27,9 @@ void VoiceParamApplier::applyPitch(Voice& v) const {
 }
 
 void VoiceParamApplier::applyDrift(Voice& v) const {
-    v.tick_.slopCents = clamped(in_.slop, 0.0f, 50.0f);
+    v.tick_.slopCents = pitchClamped(in_.slop, 0.0f, 50.0f);
     v.setPitchRandAmount(in_.pitchRand);
-    v.tick_.filterDrift = clamped(in_.filterDrift, 0.0f, 1.0f);
+    v.tick_.filterDrift = pitchClamped(in_.filterDrift, 0.0f, 1.0f);
     v.tick_.lfoDrift[0] = in_.lfoDrift[0];
     v.tick_.lfoDrift[1] = in_.lfoDrift[1];
 }
@@ -38,13 +38,13 @@ void VoiceParamApplier::applyBends(Voice& v) const {
     v.setPowerStarve(read(ix_.pBendStarve_));
     v.setBodyContact(read(ix_.pBendContact_), rnd(read(ix_.pBendContactNode_)));
 
-    const float pull = clamped(read(ix_.pBendPull_), 0.0f, 1.0f);
+    const float pull = pitchClamped(read(ix_.pBendPull_), 0.0f, 1.0f);
     if (pull != v.tick_.pull) {
         v.tick_.pull = pull;
         // Oscillators 1..3 lean on their right-hand neighbour; oscillator 4 has none.
         for (int k = 0; k < 3; ++k) v.osc_[k].setPull(pull == 0.0f ? 0.0 : 0.02 * static_cast<double>(pull));
     }
-    v.tick_.bridge = clamped(read(ix_.pBendBridge_), 0.0f, 1.0f);
+    v.tick_.bridge = pitchClamped(read(ix_.pBendBridge_), 0.0f, 1.0f);
 }
 
 void VoiceParamApplier::applyGlide(Voice& v) const {

@@ -39,6 +39,7 @@ struct CabinetSpec {
 inline constexpr int32_t kCabinetModelCount = 10;
 inline constexpr int32_t kCabinetSpecValues = 12;
 inline constexpr double kReferenceBaffleIn = 29.5;
+inline constexpr double kMicDistanceM = 0.0508;  // the microphone, 2 inches in front of the facing cone
 
 // Indexed by `cab_ir`: 4X12, OPEN112, 2X10, BASS410, 1X15, LOFI108, OPEN110, BASS810, SUB118,
 // BIG412.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/constants.h"
 #include "fx/reverb/reverb_algorithm.h"
 #include "fx/reverb/room_shape.h"
 
@@ -20,8 +21,7 @@ namespace ov {
 
 inline constexpr int32_t kShapeTapCount = 49;
 inline constexpr int32_t kRealRoomTapCount = 64;
-inline constexpr double kSpeedOfSound = 343.0;  // m/s
-inline constexpr double kEarOffset = 0.09;      // m, each ear from the listener's x
+inline constexpr double kEarOffset = 0.09;  // m, each ear from the listener's x
 
 std::array<EarlyTap, kShapeTapCount> imageSourceTaps(const RoomShape& room);
 

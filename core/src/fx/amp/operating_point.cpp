@@ -7,7 +7,7 @@ namespace ov {
 
 namespace {
 
-constexpr double kMinPlateVolts = 0.5;
+constexpr double kMinRestPlateVolts = 0.5;
 
 double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
@@ -26,10 +26,10 @@ double solveCathodeCurrent(const TriodeStage& s, double gridVolts, double supply
     const double maxCurrent = finiteOr(rpk > 0.0 && supply > 0.0 ? supply / rpk : 0.0, 0.0);
     double current = within(5e-4, 0.0, maxCurrent);
     for (int i = 0; i < 80; ++i) {
-        const double vp = std::max(kMinPlateVolts, supply - current * rpk);
+        const double vp = std::max(kMinRestPlateVolts, supply - current * rpk);
         const double vg = gridVolts - current * rk;
         const TriodeCurrent law = s.current(vg, vp);
-        const double plateSlope = vp > kMinPlateVolts ? law.dVp * rpk : 0.0;
+        const double plateSlope = vp > kMinRestPlateVolts ? law.dVp * rpk : 0.0;
         const double step = (current - law.current) / (1.0 + law.dVg * rk + plateSlope);
         current = within(current - step, 0.0, maxCurrent);
         if (!(std::fabs(step) >= 1e-14)) break;
@@ -43,14 +43,14 @@ StageOperatingPoint solveOperatingPoint(const TriodeStage& s, double gridVolts, 
     const double hi = 2.0 * supply;
     if (s.cathodeResistance > 0.0) {
         const double current = solveCathodeCurrent(s, gridVolts, supply);
-        const double plate = within(supply - current * s.plateResistance, kMinPlateVolts, hi);
+        const double plate = within(supply - current * s.plateResistance, kMinRestPlateVolts, hi);
         return {plate, finiteOr(current * s.cathodeResistance, 0.0), current};
     }
-    double vp = within(0.6 * supply, kMinPlateVolts, hi);
+    double vp = within(0.6 * supply, kMinRestPlateVolts, hi);
     for (int i = 0; i < 60; ++i) {
         const TriodeCurrent law = s.current(s.fixedBias, vp);
         const double step = (s.plateResistance * law.current + vp - supply) / (s.plateResistance * law.dVp + 1.0);
-        vp = within(vp - step, kMinPlateVolts, hi);
+        vp = within(vp - step, kMinRestPlateVolts, hi);
         if (!(std::fabs(step) >= 1e-13)) break;
     }
     const double current = s.current(s.fixedBias, vp).current;

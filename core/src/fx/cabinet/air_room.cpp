@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dsp/constants.h"
+
 namespace ov {
 
 namespace cab_detail {
@@ -19,8 +21,6 @@ const char* const kAirRoomNames[kAirRoomCount] = {"TRACKING", "TILED BATH", "CIS
 }  // namespace cab_detail
 
 namespace {
-
-constexpr double kSpeedOfSound = 343.0;
 
 struct Image {
     int32_t key;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/constants.h"
 #include "fx/cabinet/cabinet_filter_designs.h"
 #include "fx/cabinet/cabinet_sections.h"
 #include "fx/cabinet/cabinet_spec.h"
@@ -11,12 +12,8 @@
 namespace ov {
 namespace {
 
-constexpr double kSpeedOfSound = 343.0;
-constexpr double kMetresPerInch = 0.0254;
-constexpr double kMicDistanceM = 0.0508;
-
-float clean(float v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20f) ? v : 0.0f; }
-double cleanState(double v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20) ? v : 0.0; }
+float cleanSize(float v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20f) ? v : 0.0f; }
+double cleanSizeState(double v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20) ? v : 0.0; }
 
 double safeDivisor(double v) { return std::fabs(v) <= 1e-300 ? 1e-300 : v; }
 
@@ -322,18 +319,18 @@ float CabSizeStage::process(float x) {
         Biquad& b = biquad_[k];
         const double in = y;
         const double out = b.b0 * in + b.s1;
-        b.s1 = cleanState(b.b1 * in + b.s2 - b.a1 * out);
-        b.s2 = cleanState(b.b2 * in - b.a2 * out);
+        b.s1 = cleanSizeState(b.b1 * in + b.s2 - b.a1 * out);
+        b.s2 = cleanSizeState(b.b2 * in - b.a2 * out);
         y = static_cast<float>(out);
     }
     for (int32_t k = 0; k < onePoles_; ++k) {
         OnePole& p = onePole_[k];
         const double in = y;
         const double out = p.b0 * in + p.s;
-        p.s = cleanState(p.b1 * in - p.a1 * out);
+        p.s = cleanSizeState(p.b1 * in - p.a1 * out);
         y = static_cast<float>(out);
     }
-    y = clean(y);
+    y = cleanSize(y);
     if (combTaps_ > 0) y = processComb(y);
 
     const bool settled = current_ == 1.0f && target_ == 1.0f && built_ == 1.0f && ramp_ == 0;
@@ -360,10 +357,10 @@ float CabSizeStage::processComb(float x) {
             combGain_[k] * combOut_[static_cast<size_t>((combWrite_ - static_cast<int32_t>(combDelay_[k])) & combMask_)];
     }
     const double lpScaled = combCurrent_.b0 * static_cast<double>(scaled) + combCurrent_.s;
-    combCurrent_.s = cleanState(combCurrent_.b1 * static_cast<double>(scaled) - combCurrent_.a1 * lpScaled);
+    combCurrent_.s = cleanSizeState(combCurrent_.b1 * static_cast<double>(scaled) - combCurrent_.a1 * lpScaled);
     const double lpOriginal = refB0_ * static_cast<double>(original) + refState_;
-    refState_ = cleanState(refB1_ * static_cast<double>(original) - refA1_ * lpOriginal);
-    const float y = clean(static_cast<float>(x + lpScaled - lpOriginal));
+    refState_ = cleanSizeState(refB1_ * static_cast<double>(original) - refA1_ * lpOriginal);
+    const float y = cleanSize(static_cast<float>(x + lpScaled - lpOriginal));
     combOut_[static_cast<size_t>(combWrite_)] = y;
     combWrite_ = (combWrite_ + 1) & combMask_;
     return y;

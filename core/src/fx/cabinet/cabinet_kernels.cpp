@@ -5,15 +5,12 @@
 #include <cstdio>
 #include <numbers>
 
+#include "dsp/constants.h"
 #include "fx/cabinet/cabinet_chain.h"
 #include "fx/cabinet/fft_in_place.h"
 
 namespace ov {
 namespace {
-
-constexpr double kSpeedOfSound = 343.0;
-constexpr double kMetresPerInch = 0.0254;
-constexpr double kMicDistanceM = 0.0508;  // the microphone, 2 inches in front of the facing cone
 
 int32_t nextPowerOfTwo(int64_t n) {
     int32_t p = 1;

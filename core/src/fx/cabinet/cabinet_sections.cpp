@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/constants.h"
+
 namespace ov {
 namespace {
 
-constexpr double kSpeedOfSound = 343.0;   // m/s
-constexpr double kMetresPerInch = 0.0254;
 // 115 Hz over the reference baffle (29.5 inches) in metres: the upper corner of the baffle step.
 constexpr double kReferenceBaffleStepHz = 153.47657813959697;
 

@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/constants.h"
 #include "fx/cabinet/cab_glide.h"
 #include "fx/cabinet/cabinet_spec.h"
 
 namespace ov {
 namespace {
 
-constexpr double kSpeedOfSound = 343.0;
-constexpr double kMetresPerInch = 0.0254;
 constexpr float kAmountScale = 1.25f;
 
-float clean(float v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20f) ? v : 0.0f; }
+float cleanReflection(float v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20f) ? v : 0.0f; }
 
 int32_t lineLengthFor(double rate) { return std::max(64, static_cast<int32_t>(std::ceil(0.05 * rate)) + 4); }
 
@@ -102,7 +101,7 @@ float EnclosureReflections::process(float x) {
     }
     write_ = write_ + 1 == length ? 0 : write_ + 1;
     if (amountTarget_ == 0.0f && !moving()) running_ = false;
-    return clean(x + kAmountScale * amount_ * clean(sum));
+    return cleanReflection(x + kAmountScale * amount_ * cleanReflection(sum));
 }
 
 double EnclosureReflections::responseMagnitude(int32_t cabinet, float ratio, float amount, double rate, double w) {

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/constants.h"
+
 namespace ov {
 namespace {
 
-constexpr double kSpeedOfSound = 343.0;
 constexpr double kClosestM = 0.0508;           // 2 inches; 6 x that at distance 1
 constexpr double kAxisOffsetSquared = 0.023225759999999995;  // a point 0.1524 m off the axis
 constexpr double kClosestRadiusSquared = 0.025806399999999993;  // that point's distance, closest

@@ -5,7 +5,7 @@
 namespace ov {
 namespace {
 
-float clean(float v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20f) ? v : 0.0f; }
+float cleanMic(float v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20f) ? v : 0.0f; }
 
 }  // namespace
 
@@ -53,8 +53,8 @@ void MicSlots::load(const MicChain& chain) {
         if (!s.on) continue;
         const double y = s.dcGain() * u;
         if (!was[k]) {
-            s.s1 = clean(static_cast<float>(y - s.b0 * u));
-            s.s2 = clean(static_cast<float>(s.b2 * u - s.a2 * y));
+            s.s1 = cleanMic(static_cast<float>(y - s.b0 * u));
+            s.s2 = cleanMic(static_cast<float>(s.b2 * u - s.a2 * y));
         }
         u = y;
     }
@@ -66,11 +66,11 @@ float MicSlots::process(float x) {
     for (Slot& s : slots_) {
         if (!s.on) continue;
         const float out = s.b0 * y + s.s1;
-        s.s1 = clean(s.b1 * y + s.s2 - s.a1 * out);
-        s.s2 = clean(s.b2 * y - s.a2 * out);
+        s.s1 = cleanMic(s.b1 * y + s.s2 - s.a1 * out);
+        s.s2 = cleanMic(s.b2 * y - s.a2 * out);
         y = out;
     }
-    return clean(y * gain_);
+    return cleanMic(y * gain_);
 }
 
 }  // namespace ov

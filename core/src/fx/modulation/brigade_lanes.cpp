@@ -5,13 +5,13 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
+#include "dsp/constants.h"
 #include "dsp/double_lanes.h"
 #include "fx/modulation/brigade_steps_lanes.h"
 
 namespace ov {
 namespace {
 
-constexpr double kHalfPi = std::numbers::pi / 2.0;
 constexpr double kFloor = BucketBrigadeVoice::kEnvelopeFloor;
 
 }  // namespace
@@ -80,7 +80,7 @@ void BrigadeLanes::processRun(BucketBrigadeVoice (&voices)[kVoices], const Motio
 
 namespace {
 
-double envelopeStep(double envelope, double level, double a) {
+double laneEnvelopeStep(double envelope, double level, double a) {
     return std::max(cleanState(a * level + (1.0 - a) * envelope), kFloor);
 }
 
@@ -95,7 +95,7 @@ double lowPass(double& s, double x, double k) {
 
 void BrigadeLanes::inLane(double x, double feedback, Sample& d, int32_t j) {
     const double w = (x + 0.6 * feedback * s_.lastOut[j]) / (s_.compressor[j] * kHalfPi);
-    s_.compressor[j] = envelopeStep(s_.compressor[j], std::fabs(w), a_);
+    s_.compressor[j] = laneEnvelopeStep(s_.compressor[j], std::fabs(w), a_);
     double v = w;
     for (int32_t p = 0; p < kPoles; ++p) v = lowPass(s_.input[p][j], v, k_);
     d.v[j] = cleanState(v);
@@ -109,7 +109,7 @@ void BrigadeLanes::outLane(const Motions& m, Sample& d, int32_t j) {
     const double curve = q > 1.0 ? 0.9925 : q < -1.0 ? -0.9955 : q - 0.0015 * q * q - 0.006 * q * q * q + 0.0015;
     double f = curve + m.noise[j];
     for (int32_t p = 0; p < kPoles; ++p) f = lowPass(s_.output[p][j], f, k_);
-    s_.expander[j] = envelopeStep(s_.expander[j], std::fabs(f), a_);
+    s_.expander[j] = laneEnvelopeStep(s_.expander[j], std::fabs(f), a_);
     d.y[j] = s_.lastOut[j] = cleanState(m.bleed[j] + f * s_.expander[j] * kHalfPi);
 }
 

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
+#include "dsp/constants.h"
 #include "dsp/double_lanes.h"
 #include "dsp/exp_inline.h"
 #include "dsp/exp_inline_lanes.h"
@@ -17,14 +18,12 @@
 namespace ov {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kHalfPi = std::numbers::pi / 2.0;
 constexpr double kLongestDelaySeconds = 256.0 / (BucketBrigadeVoice::kCentreClockHz - BucketBrigadeVoice::kClockSwingHz);
 constexpr double kReconstructionShare = 0.62;
 constexpr double kNoiseLevel = 0.0006;
 constexpr double kBleedLevel = 0.004;
 
-double wrapped(double phase) { return phase >= 1.0 ? phase - 1.0 : phase; }
+double wrappedClock(double phase) { return phase >= 1.0 ? phase - 1.0 : phase; }
 
 // The brigade's transfer: a slight even and odd bend with an offset, held outside +-1.
 double brigadeCurve(double r) {
@@ -125,7 +124,7 @@ BucketBrigadeVoice::Motion BucketBrigadeVoice::nextMotion(const Motion& before, 
     next.seed = seed;
     next.noise = law * kNoiseLevel * (static_cast<double>(static_cast<int32_t>(seed)) * 0x1p-31);
     // 8. The clock's bleed at half the clock.
-    next.clockPhase = wrapped(before.clockPhase + next.clock / 2.0 / sampleRate_);
+    next.clockPhase = wrappedClock(before.clockPhase + next.clock / 2.0 / sampleRate_);
     next.bleed = sineTurns(next.clockPhase) * law * kBleedLevel;
     return next;
 }
@@ -203,7 +202,7 @@ void BucketBrigadeVoice::stepSineRun(MotionRun& run, double rateHz, double depth
     uint32_t seed = noiseSeed_;
     const double noiseLevel = law * kNoiseLevel;
     for (int32_t k = 0; k < n; ++k) {
-        clockPhase = run.clockPhase[k] = wrapped(clockPhase + step[k]);
+        clockPhase = run.clockPhase[k] = wrappedClock(clockPhase + step[k]);
         seed ^= seed << 13;
         seed ^= seed >> 17;
         seed ^= seed << 5;

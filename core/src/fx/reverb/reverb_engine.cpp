@@ -6,13 +6,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/constants.h"
 #include "dsp/double_lanes_wide.h"
 #include "fx/reverb/room_shape.h"
 
 namespace ov {
 namespace {
 
-constexpr double kHalfPi = std::numbers::pi / 2.0;
 constexpr double kPredelayBufferSeconds = 3.1;  // a synced pre-delay reaches 60 / 40 x 2 = 3 s
 constexpr double kFrozenGain = 0.999999;
 

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "dsp/clean_state.h"
+#include "dsp/constants.h"
 #include "dsp/double_lanes.h"
 #include "dsp/double_lanes_wide.h"
 #include "dsp/force_inline.h"
@@ -17,7 +18,6 @@
 namespace ov {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kGlide = 0.0002;        // per sample, of the distance to a delay or tap target
 constexpr double kSnap = 1e-12;          // a smoothed value this close to its target takes it
 constexpr double kLimiterCeiling = 0.98;
@@ -33,6 +33,11 @@ constexpr double kLimiterCeiling = 0.98;
 // raw and filtered pairs, which sit side by side, are interpolated as one register each; every
 // lane runs the scalar operations in the scalar order, so the results are the same to the bit.
 #if defined(OV_DOUBLE_LANES)
+}  // namespace
+
+// Outside the anonymous namespace: earlyField's lambdas hold a ring, and GCC warns of a
+// member function's lambda that holds a file-local type when this file is compiled inside
+// another (the sanitizer builds batch the engine's files).
 struct EarlyRing {
     const ReverbEarlyFrame* frames;
     int32_t length;
@@ -40,6 +45,8 @@ struct EarlyRing {
     __m128d at, lengthPd;
     __m128i lengthPi, lastPi;
 };
+
+namespace {
 
 inline __m128d interpolateFrame(const ReverbEarlyFrame& a, const ReverbEarlyFrame& b, __m128d frac, __m128d mix) {
     const __m128d aRaw = _mm_loadu_pd(&a.rawL), aFiltered = _mm_loadu_pd(&a.filteredL);

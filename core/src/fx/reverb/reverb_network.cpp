@@ -4,13 +4,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/constants.h"
 #include "fx/reverb/reverb_algorithm.h"
 #include "fx/reverb/room_shape.h"
 
 namespace ov {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // Line buffers hold size 2 x shape scale 1.4, the modulation excursion (<= 1.8 ms) and a margin.
 constexpr double kLineRoom = 2.0 * 1.4;
 constexpr double kLineSpareSeconds = 0.002 + 0.005;

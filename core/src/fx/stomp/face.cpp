@@ -11,7 +11,7 @@ namespace {
 constexpr double kLoadOhm = 500000.0;
 constexpr double kOutputCapFarad = 1e-8;
 constexpr double kBypassCapFarad = 2e-5;
-constexpr double kPotOhm = 1000.0;
+constexpr double kFacePotOhm = 1000.0;
 constexpr double kCleanupOhm = 50000.0;
 constexpr double kNodeSettled = 1e-7;
 constexpr int32_t kSteps = 8;
@@ -62,8 +62,8 @@ void FaceCircuit::updateDrive(double drive) {
     if (d32 == driveFor_) return;
     driveFor_ = d32;
     pot_ = drivePotPosition(drive);
-    const double d = 1.0 / (pot_ * kPotOhm) + bypassG_;
-    const double r = (1.0 - pot_) * kPotOhm;
+    const double d = 1.0 / (pot_ * kFacePotOhm) + bypassG_;
+    const double r = (1.0 - pot_) * kFacePotOhm;
     const double e = 1.0 / (d * r + 1.0);
     potG_ = d * e;
     potCarry_ = bypassG_ * e;

@@ -6,7 +6,7 @@
 namespace ov {
 
 namespace {
-constexpr double kPotOhm = 100000.0;
+constexpr double kKlonPotOhm = 100000.0;
 constexpr double kToneCapFarad = 3.9e-9;
 constexpr double kToneFeedbackOhm = 100000.0;
 
@@ -56,8 +56,8 @@ void KlonCircuit::reset() {
 
 void KlonCircuit::updateDrive(double drive) {
     const double p = drivePotPosition(drive);
-    const double ra = p * kPotOhm;
-    const double rb = (1.0 - p) * kPotOhm;
+    const double ra = p * kKlonPotOhm;
+    const double rb = (1.0 - p) * kKlonPotOhm;
     feedbackG_ = 1.0 / ra + 1.0 / 422000.0 + feedbackCapG_;
     const double gR = driveCapG_ + driveShuntG_;
     driveW_ = 1.0 / (1.0 / gR + 2000.0 + rb);

@@ -6,8 +6,8 @@
 namespace ov {
 
 namespace {
-constexpr double kClipMark = 0.7071067811865476;  // of the rail
-constexpr double kPotOhm = 10000.0;
+constexpr double kOpMuffClipMark = 0.7071067811865476;  // of the rail
+constexpr double kOpMuffPotOhm = 10000.0;
 }  // namespace
 
 double OpMuffCircuit::driveFactor(double drive) {
@@ -18,7 +18,7 @@ double OpMuffCircuit::driveFactor(double drive) {
 
 ToneNetwork::Parts OpMuffCircuit::toneParts(double tone) {
     const double t = std::clamp(tone, 0.001, 0.999);
-    return {5600.0, 120e-9, t * kPotOhm, 100e-9, 1200.0, (1.0 - t) * kPotOhm, 100000.0};
+    return {5600.0, 120e-9, t * kOpMuffPotOhm, 100e-9, 1200.0, (1.0 - t) * kOpMuffPotOhm, 100000.0};
 }
 
 void OpMuffCircuit::prepare(double rate) {
@@ -59,7 +59,8 @@ double OpMuffCircuit::process(double x, const StompControls& c, StompMath& math,
         const double vi = rail * math.tanh(kInputGain * s / rail);
         const double y = gain_.solve(vi, rail, math);
         const double v = diode_.solve(y * stageGain_, 1.0, capG, math);
-        clips.add(std::fabs(vi) >= kClipMark * rail || std::fabs(y) >= kClipMark * rail || diode_.conducting);
+        clips.add(std::fabs(vi) >= kOpMuffClipMark * rail || std::fabs(y) >= kOpMuffClipMark * rail ||
+                  diode_.conducting);
         return tone_.process(output_.process(v, math));
     };
 #if defined(OV_WIDE_AVX)

@@ -8,7 +8,7 @@
 namespace ov {
 
 namespace {
-constexpr double kClipMark = 0.7071067811865476;  // of the clipping level
+constexpr double kRatClipMark = 0.7071067811865476;  // of the clipping level
 }  // namespace
 
 double RatCircuit::filterHz(int32_t variant, double tone) {
@@ -69,7 +69,7 @@ OV_FORCE_INLINE double RatCircuit::coreSample(double s, SlewedOpAmp& opAmp, doub
                                : level * tables.tanh(0.5 * (op + clipPrevious) * inverse);
     clipPrevious = op;
     clipPreviousLogCosh = logCosh;
-    clips.add(std::fabs(clipped) >= kClipMark * level);
+    clips.add(std::fabs(clipped) >= kRatClipMark * level);
     return filter.process(clipped, filterK);
 }
 
@@ -82,7 +82,7 @@ double RatCircuit::process(double x, const StompControls& c, StompMath& math, St
             const double op = opAmp_.process(s, math);
             const double clipped = math.adaaTanh(op, clipPrevious_, level);
             clipPrevious_ = op;
-            clips.add(std::fabs(clipped) >= kClipMark * level);
+            clips.add(std::fabs(clipped) >= kRatClipMark * level);
             return filter_.process(clipped, filterK_);
         }));
     }
@@ -137,7 +137,7 @@ void RatCircuit::processPair(RatCircuit& a, RatCircuit& b, double& xa, double& x
         const __m128d level = _mm_set_pd(levelB, levelA);
         const __m128d levelSquared = _mm_mul_pd(level, level);
         const __m128d inverse = _mm_div_pd(_mm_set1_pd(1.0), level);
-        const __m128d clipMark = _mm_mul_pd(_mm_set1_pd(kClipMark), level);
+        const __m128d clipMark = _mm_mul_pd(_mm_set1_pd(kRatClipMark), level);
         const __m128d filterK = loadLanes(a.filterK_, b.filterK_);
         // State, in registers over the sixteen fast samples.
         __m128d opState = loadLanes(a.opAmp_.state, b.opAmp_.state);
