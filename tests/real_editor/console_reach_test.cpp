@@ -161,7 +161,7 @@ TEST_F(ConsoleReach, EveryControlIsWithinReachAtEveryScaleInEveryWindow)
     const juce::String reachWalk = readWalk(ORVANE_REACH_WALK_FILE, "reachWalk");
     const juce::String misfits = readWalk(ORVANE_LABEL_MISFITS_FILE, "findMisfits");
     const juce::String measure = "JSON.stringify((" + reachWalk + ")({ scale: window.__realEditorCheck.app.uiScaleState().drawn, cut: (" + misfits
-                                 + ")().cut }));";
+                                 + ")({ cutOnly: true }).cut }));";
     const juce::String measureHeader =
         "JSON.stringify((" + reachWalk + ")({ scale: window.__realEditorCheck.app.uiScaleState().drawn, headerOnly: true }));";
     const juce::String headerSpot = "JSON.stringify((" + readWalk(ORVANE_HEADER_SPOT_FILE, "headerSpot") + ")());";

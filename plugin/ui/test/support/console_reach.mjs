@@ -127,7 +127,7 @@ export function reachInWindow(width, height) {
           }
           const found = await page.evaluate(async ([walk, misfits]) => {
             const a = await import('./app.js');
-            const { cut } = (0, eval)(`(${misfits})`)();
+            const { cut } = (0, eval)(`(${misfits})`)({ cutOnly: true });
             return (0, eval)(`(${walk})`)({ scale: a.uiScaleState().drawn, cut });
           }, [REACH_WALK, FIND_MISFITS]);
           const counts = KINDS.map((k) => `${k} ${found[k].length}`).join(', ');

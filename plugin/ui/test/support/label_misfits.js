@@ -4,7 +4,9 @@
 //
 // Called with no argument it walks the console (header, pages, performance bar) and leaves the
 // overlays out; `{ root: '#preset-browser' }` or `{ root: '#settings-modal' }` walks one
-// overlay instead. Returns {cut, wrapped, overlaps}, lists of descriptions:
+// overlay instead; `{ cutOnly: true }` looks for the cut texts alone (the reach walk's use:
+// the wrapped and overlapping ones are left empty, and the overlaps' hit tests, most of the
+// walk's time, are not made). Returns {cut, wrapped, overlaps}, lists of descriptions:
 // - cut: a text whose box is too small for it: its scroll width beyond its client width, or,
 //   where the box clips, its scroll height beyond its client height; or a text that a box
 //   around it (one that hides its overflow, rather than scrolling it) shows only in part, by
@@ -26,7 +28,7 @@
 // The header rests where it shows each text whole or not at all: its scrolling box (the
 // header gives way to the controls pane and scrolls) cuts a text it shows in part, as a box
 // that hides its overflow does.
-(function findMisfits({ root = null } = {}) {
+(function findMisfits({ root = null, cutOnly = false } = {}) {
   // The texts shortened on purpose, each with why, and how the player reads them whole: by
   // default an ellipsis (or a clamp to its lines) with the whole text in its own or an
   // ancestor's tooltip; `shownBy`: a visible control that shows what was cut.
@@ -218,6 +220,7 @@
   }
 
   for (const owner of partly) cut.push(`${describe(owner)}: shown in part by a box around it`);
+  if (cutOnly) return { cut, wrapped: [], overlaps: [] };
 
   // A box's texts are on more than one line when one of its rectangles shares less than half
   // its height with every line before it.
