@@ -6,6 +6,7 @@
 // The editor draws a cabinet from the exported drivers and cone size.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace ov {
@@ -40,6 +41,9 @@ inline constexpr int32_t kCabinetModelCount = 10;
 inline constexpr int32_t kCabinetSpecValues = 12;
 inline constexpr double kReferenceBaffleIn = 29.5;
 inline constexpr double kMicDistanceM = 0.0508;  // the microphone, 2 inches in front of the facing cone
+
+// A sample the cabinet's stages pass on or keep: non-finite and denormal-range values become 0.
+inline float cleanCabinetSample(float v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20f) ? v : 0.0f; }
 
 // Indexed by `cab_ir`: 4X12, OPEN112, 2X10, BASS410, 1X15, LOFI108, OPEN110, BASS810, SUB118,
 // BIG412.

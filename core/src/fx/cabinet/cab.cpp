@@ -1,4 +1,5 @@
 #include "fx/cabinet/cab.h"
+#include "fx/cabinet/cabinet_spec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +12,6 @@ namespace ov {
 namespace {
 
 constexpr double kLowBandHz = 150.0;
-
-float cleanCab(float v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20f) ? v : 0.0f; }
 
 }  // namespace
 
@@ -193,7 +192,7 @@ float Cab::processDry(float x) {
         y = enclosure_.process(y);
         shownReso_.store(enclosure_.running() ? sizeReso_ : 0.0f, std::memory_order_relaxed);
     }
-    if (mic_.active()) y = cleanCab(mic_.process(y));
+    if (mic_.active()) y = cleanCabinetSample(mic_.process(y));
     return y * level_;
 }
 
@@ -233,7 +232,7 @@ void Cab::processRun(const float* in, float* out, int32_t n) {
     float peak = lowBandPeak_;
     for (int32_t k = 0; k < n; ++k) {
         const float y = out[k] * level;
-        low = cleanCab(low + (cleanCab(y) - low) * coef);
+        low = cleanCabinetSample(low + (cleanCabinetSample(y) - low) * coef);
         peak = std::max(peak, std::fabs(low));
         out[k] = y;
     }
@@ -247,7 +246,7 @@ float Cab::airSendDb() const {
 }
 
 void Cab::meterOutput(float y) {
-    lowBand_ = cleanCab(lowBand_ + (cleanCab(y) - lowBand_) * lowBandCoef_);
+    lowBand_ = cleanCabinetSample(lowBand_ + (cleanCabinetSample(y) - lowBand_) * lowBandCoef_);
     lowBandPeak_ = std::max(lowBandPeak_, std::fabs(lowBand_));
 }
 

@@ -1,4 +1,5 @@
 #include "fx/cabinet/cab_air_room.h"
+#include "fx/cabinet/cabinet_spec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,6 @@ struct DriftSpec {
 };
 constexpr DriftSpec kDrift[2][2] = {{{0.09, 0.0}, {0.115, 0.53}}, {{0.10053, 0.37}, {0.128455, 0.19}}};
 
-float cleanAir(float v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20f) ? v : 0.0f; }
 
 int32_t powerOfTwoAtLeast(int64_t need, int32_t least) {
     int32_t n = least;
@@ -301,7 +301,7 @@ float CabAirRoom::process(float direct) {
 
     const int32_t mask = lineLength() - 1;
     write_ = (write_ + 1) & mask;
-    line_[static_cast<size_t>(write_)] = cleanAir(direct);
+    line_[static_cast<size_t>(write_)] = cleanCabinetSample(direct);
 
     if (advanceDrift()) {
         // The dry leg's level ramps over the block toward the air's fade.
@@ -349,7 +349,7 @@ float CabAirRoom::process(float direct) {
         }
     }
 
-    lowpass_ = cleanAir(lowpass_ + lowpassCoef_ * (sum - lowpass_));
+    lowpass_ = cleanCabinetSample(lowpass_ + lowpassCoef_ * (sum - lowpass_));
     // Schroeder all-pass, its delay K x room size read between samples.
     const int32_t diffMask = static_cast<int32_t>(diffLine_.size()) - 1;
     const float back = static_cast<float>(diffK_) * size_;
@@ -358,12 +358,12 @@ float CabAirRoom::process(float direct) {
     const int32_t i0 = (diffWrite_ - static_cast<int32_t>(whole) + diffMask + 1) & diffMask;
     const int32_t i1 = (i0 - 1) & diffMask;
     const float v = diffLine_[static_cast<size_t>(i0)] + (diffLine_[static_cast<size_t>(i1)] - diffLine_[static_cast<size_t>(i0)]) * frac;
-    const float w = cleanAir(kDiffuserGain * v + lowpass_);
+    const float w = cleanCabinetSample(kDiffuserGain * v + lowpass_);
     diffLine_[static_cast<size_t>(diffWrite_)] = w;
     diffWrite_ = (diffWrite_ + 1) & diffMask;
     const float diffused = v - kDiffuserGain * w;
-    highpass_ = cleanAir(highpass_ + highpassCoef_ * (diffused - highpass_));
-    const float y = cleanAir((diffused - highpass_) * send_);
+    highpass_ = cleanCabinetSample(highpass_ + highpassCoef_ * (diffused - highpass_));
+    const float y = cleanCabinetSample((diffused - highpass_) * send_);
 
     if (airTarget_ == 0.0f && air_ < 1e-6f) stop();
     return y;

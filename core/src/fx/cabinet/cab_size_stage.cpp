@@ -12,7 +12,6 @@
 namespace ov {
 namespace {
 
-float cleanSize(float v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20f) ? v : 0.0f; }
 double cleanSizeState(double v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20) ? v : 0.0; }
 
 double safeDivisor(double v) { return std::fabs(v) <= 1e-300 ? 1e-300 : v; }
@@ -330,7 +329,7 @@ float CabSizeStage::process(float x) {
         p.s = cleanSizeState(p.b1 * in - p.a1 * out);
         y = static_cast<float>(out);
     }
-    y = cleanSize(y);
+    y = cleanCabinetSample(y);
     if (combTaps_ > 0) y = processComb(y);
 
     const bool settled = current_ == 1.0f && target_ == 1.0f && built_ == 1.0f && ramp_ == 0;
@@ -360,7 +359,7 @@ float CabSizeStage::processComb(float x) {
     combCurrent_.s = cleanSizeState(combCurrent_.b1 * static_cast<double>(scaled) - combCurrent_.a1 * lpScaled);
     const double lpOriginal = refB0_ * static_cast<double>(original) + refState_;
     refState_ = cleanSizeState(refB1_ * static_cast<double>(original) - refA1_ * lpOriginal);
-    const float y = cleanSize(static_cast<float>(x + lpScaled - lpOriginal));
+    const float y = cleanCabinetSample(static_cast<float>(x + lpScaled - lpOriginal));
     combOut_[static_cast<size_t>(combWrite_)] = y;
     combWrite_ = (combWrite_ + 1) & combMask_;
     return y;

@@ -12,7 +12,6 @@ namespace {
 
 constexpr float kAmountScale = 1.25f;
 
-float cleanReflection(float v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20f) ? v : 0.0f; }
 
 int32_t lineLengthFor(double rate) { return std::max(64, static_cast<int32_t>(std::ceil(0.05 * rate)) + 4); }
 
@@ -101,7 +100,7 @@ float EnclosureReflections::process(float x) {
     }
     write_ = write_ + 1 == length ? 0 : write_ + 1;
     if (amountTarget_ == 0.0f && !moving()) running_ = false;
-    return cleanReflection(x + kAmountScale * amount_ * cleanReflection(sum));
+    return cleanCabinetSample(x + kAmountScale * amount_ * cleanCabinetSample(sum));
 }
 
 double EnclosureReflections::responseMagnitude(int32_t cabinet, float ratio, float amount, double rate, double w) {

@@ -1,14 +1,9 @@
 #include "fx/cabinet/mic_slots.h"
+#include "fx/cabinet/cabinet_spec.h"
 
 #include <cmath>
 
 namespace ov {
-namespace {
-
-float cleanMic(float v) { return (std::isfinite(v) && std::fabs(v) >= 1e-20f) ? v : 0.0f; }
-
-}  // namespace
-
 // In double: for a section tuned far below the rate 1 + a1 + a2 is a small difference.
 double MicSlots::Slot::dcGain() const {
     const double den = 1.0 + static_cast<double>(a1) + a2;
@@ -53,8 +48,8 @@ void MicSlots::load(const MicChain& chain) {
         if (!s.on) continue;
         const double y = s.dcGain() * u;
         if (!was[k]) {
-            s.s1 = cleanMic(static_cast<float>(y - s.b0 * u));
-            s.s2 = cleanMic(static_cast<float>(s.b2 * u - s.a2 * y));
+            s.s1 = cleanCabinetSample(static_cast<float>(y - s.b0 * u));
+            s.s2 = cleanCabinetSample(static_cast<float>(s.b2 * u - s.a2 * y));
         }
         u = y;
     }
@@ -66,11 +61,11 @@ float MicSlots::process(float x) {
     for (Slot& s : slots_) {
         if (!s.on) continue;
         const float out = s.b0 * y + s.s1;
-        s.s1 = cleanMic(s.b1 * y + s.s2 - s.a1 * out);
-        s.s2 = cleanMic(s.b2 * y - s.a2 * out);
+        s.s1 = cleanCabinetSample(s.b1 * y + s.s2 - s.a1 * out);
+        s.s2 = cleanCabinetSample(s.b2 * y - s.a2 * out);
         y = out;
     }
-    return cleanMic(y * gain_);
+    return cleanCabinetSample(y * gain_);
 }
 
 }  // namespace ov
